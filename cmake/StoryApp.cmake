@@ -1,0 +1,37 @@
+# storyapp_library(NAME DIR [DEPS ...]): a static library of every .cpp under DIR except tests (*Test.cpp)
+# and fuzz targets (*Fuzz.cpp), with includes rooted at the repository root.
+function(storyapp_library name dir)
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+    list(FILTER sources EXCLUDE REGEX "(Test|Fuzz|Bench)\\.cpp$")
+    list(FILTER sources EXCLUDE REGEX "/app/main\\.cpp$")
+    if(NOT sources)
+        # A layer that has only headers so far still gives a library to link.
+        set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+        file(WRITE ${sources} "")
+    endif()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# storyapp_tests(NAME DIR [DEPS ...]): one test executable of every *Test.cpp under DIR (sub-folders included
+# unless EXCLUDE_DIRS names them), registered with CTest.
+function(storyapp_tests name dir)
+    if(NOT STORYAPP_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*Test.cpp")
+    foreach(ex ${ARG_EXCLUDE_DIRS})
+        list(FILTER sources EXCLUDE REGEX "^${ex}/")
+    endforeach()
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing_main GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE STORYAPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
+endfunction()
