@@ -1,0 +1,239 @@
+#include "app/foundation/GWStore.h"
+
+#include <map>
+
+#include "platform/core/AppFolders.h"
+#include "platform/core/Log.h"
+#include "platform/core/Thread.h"
+
+namespace {
+
+struct Registry {
+    std::recursive_mutex mutex;  // the class lock: re-entrant, storeForObject() may make the shared store
+    std::map<std::string, std::shared_ptr<GWStore>> stores;
+    std::map<std::string, std::shared_ptr<GWStore>> bindings;
+    std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
+    std::shared_ptr<GWStore> shared;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+struct Row {
+    const char* className;
+    const char* storeName;
+    const char* modelFile;
+};
+
+// Entity class, store name, model file: every entity of the app and where it lives.
+constexpr Row kRegistrations[] = {
+    {"CDMSuit", "ZireModel", "ZireModel"},
+    {"CDMEvent", "ZireModel", "ZireModel"},
+    {"CDMObject", "ZireModel", "ZireModel"},
+    {"CDMItem", "ZireModel", "ZireModel"},
+    {"BGVCDRecord", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"BGVCDRank", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"BGVCDRankList", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"BGVCDMatch", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"BGVCDMatchList", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"BGVCDRankInfo", "VideRadurCacheModel", "VideRadurCacheModel"},
+    {"MWHomeBannerData", "MWBannerModel", "MWBannerModel"},
+    {"MWRecommModel", "MWStatModel", "MWStatModel"},
+    {"MWStatStoryPlayedCount", "MWStatModel", "MWStatModel"},
+    {"CDAgeData", "MWHomeAndCategoryDB", "MWHomeAndCategoryDB"},
+    {"CDCategoryData", "MWHomeAndCategoryDB", "MWHomeAndCategoryDB"},
+    {"CDHomeData", "MWHomeAndCategoryDB", "MWHomeAndCategoryDB"},
+    {"CDMMActionData", "MWZiruDaziModel", "MWZiruDaziModel"},
+    {"CDMMStamp", "MWZiruDaziModel", "MWZiruDaziModel"},
+    {"CDPhoto", "MWPhotoWallModel", "MWPhotoWallModel"},
+    {"CDFolder", "CDLocalStorys", "CDLocalStorys"},
+    {"CDRecord", "CDLocalStorys", "CDLocalStorys"},
+    {"CDStory", "CDLocalStorys", "CDLocalStorys"},
+    {"MWStatisticsRecord", "statistics", "MWStatistics"},
+};
+
+}  // namespace
+
+void GWStore::init() {
+    registerBuiltInModels();
+    for (const auto& row : kRegistrations) {
+        auto store = registerStoreWithName(row.storeName, row.modelFile);
+        bindObjectClass(row.className, store);
+    }
+}
+
+std::shared_ptr<GWStore> GWStore::registerStoreWithName(const std::string& name, const std::string& modelFile) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto& slot = r.stores[name];
+    if (!slot) slot = std::make_shared<GWStore>(modelFile);
+    return slot;
+}
+
+std::shared_ptr<GWStore> GWStore::storeForName(const std::string& name) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.stores.find(name);
+    return it == r.stores.end() ? nullptr : it->second;
+}
+
+void GWStore::bindObjectClass(const std::string& className, const std::shared_ptr<GWStore>& store) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.bindings[className] = store;
+}
+
+std::shared_ptr<GWStore> GWStore::storeForObject(const std::string& className) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto it = r.bindings.find(className);
+    if (it != r.bindings.end() && it->second) return it->second;
+    return sharedStore();
+}
+
+std::shared_ptr<GWStore> GWStore::sharedStore() {
+    auto& r = registry();
+    std::shared_ptr<GWStore> made;
+    {
+        std::lock_guard lock(r.mutex);
+        if (r.shared) return r.shared;
+        r.shared = std::make_shared<GWStore>("MWStatistics");
+        made = r.shared;
+    }
+    made->managedObjectContext();
+    return made;
+}
+
+void GWStore::destory() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.shared.reset();
+}
+
+void GWStore::registerModel(const std::string& modelFile, ModelBuilder builder) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.models[modelFile].push_back(std::move(builder));
+}
+
+void GWStore::resetRegistry() {
+    auto& r = registry();
+    std::vector<std::shared_ptr<GWStore>> dropped;
+    {
+        std::lock_guard lock(r.mutex);
+        for (auto& [name, s] : r.stores) dropped.push_back(s);
+        if (r.shared) dropped.push_back(r.shared);
+        r.stores.clear();
+        r.bindings.clear();
+        r.models.clear();
+        r.shared.reset();
+    }
+    for (auto& s : dropped) s->resetPersistentStore();
+}
+
+core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context) {
+    if (!context) return {};
+    core::Status status;
+    if (context->hasChanges()) {
+        status = context->save();
+        if (!status) LOG_ERROR("GWStore", "save failed: " << status.error().describe());
+    }
+    if (!core::isMainThread()) context->reset();
+    return status;
+}
+
+GWStore::GWStore(std::string modelFileName) : modelFileName_(std::move(modelFileName)) {}
+
+std::string GWStore::applicationDocumentsDirectory() { return core::AppFolders::documents(); }
+
+std::string GWStore::databasePath() const {
+    return applicationDocumentsDirectory() + "/" + modelFileName_ + "_DB.sqlite";
+}
+
+std::shared_ptr<store::Model> GWStore::managedObjectModel() {
+    {
+        std::lock_guard lock(mutex_);
+        if (model_) return model_;
+    }
+    // The declarations are read under the class lock, never while holding this store's lock.
+    std::vector<ModelBuilder> builders;
+    {
+        auto& r = registry();
+        std::lock_guard classLock(r.mutex);
+        auto it = r.models.find(modelFileName_);
+        if (it != r.models.end()) builders = it->second;
+    }
+    auto model = std::make_shared<store::Model>(modelFileName_);
+    for (const auto& build : builders) build(*model);
+    std::lock_guard lock(mutex_);
+    if (!model_) model_ = model;
+    return model_;
+}
+
+std::shared_ptr<store::Store> GWStore::persistentStoreCoordinator() {
+    auto model = managedObjectModel();
+    std::shared_ptr<store::Store> stale;
+    std::lock_guard lock(mutex_);
+    // A new app home (a test, a new user folder) means another Documents folder: open the file there.
+    if (store_ && homeGeneration_ != core::AppFolders::generation()) stale = std::move(store_);
+    if (!store_) {
+        homeGeneration_ = core::AppFolders::generation();
+        store_ = store::Store::create(databasePath(), model);
+        auto status = store_->open();
+        if (!status) LOG_ERROR("GWStore", "store " << modelFileName_ << " has no database: " << status.error().describe());
+    }
+    if (stale) stale->reset();
+    return store_;
+}
+
+std::shared_ptr<store::Context> GWStore::managedObjectContext() { return persistentStoreCoordinator()->context(); }
+
+std::shared_ptr<store::Context> GWStore::mainManagedObjectContext() {
+    return persistentStoreCoordinator()->mainContext();
+}
+
+core::Status GWStore::saveContext() { return saveContext(managedObjectContext()); }
+
+void GWStore::resetPersistentStore() {
+    std::shared_ptr<store::Store> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = store_;
+    }
+    if (old) {
+        (void)saveContext(old->context());
+        old->reset();
+    }
+    std::lock_guard lock(mutex_);
+    store_.reset();
+    model_.reset();
+}
+
+std::shared_ptr<store::ManagedObject> GWStore::objectWithID(const store::ObjectID& objectID) {
+    if (!objectID.valid()) return nullptr;
+    return managedObjectContext()->objectWithID(objectID);
+}
+
+void GWStore::deleteObject(const std::shared_ptr<store::ManagedObject>& object) {
+    managedObjectContext()->deleteObject(object);
+}
+
+std::shared_ptr<store::ManagedObject> GWStore::insertNewObjectForEntityForName(const std::string& entityName) {
+    return managedObjectContext()->insertNewObject(entityName);
+}
+
+void GWStore::deleteObjectByID(const store::ObjectID& objectID) {
+    auto context = managedObjectContext();
+    if (auto object = context->objectWithID(objectID)) context->deleteObject(object);
+}
+
+const store::EntityDescription* GWStore::entityForName(const std::string& entityName) {
+    return managedObjectContext()->entityForName(entityName);
+}
+
+core::Result<std::vector<std::shared_ptr<store::ManagedObject>>> GWStore::executeFetchRequest(
+    const store::FetchRequest& request) {
+    return managedObjectContext()->execute(request);
+}

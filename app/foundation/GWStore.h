@@ -1,0 +1,86 @@
+#pragma once
+// The registry of the app's stores: which store holds which entity class, each store's model and
+// database file ("<model file>_DB.sqlite" in Documents), one context per thread per store, and the merge
+// of other threads' saves into the main context (store::Store does the per-thread contexts and the
+// merge: a save off the main thread returns only once the main context has merged it).
+//
+// Models are declared in C++ (GWStoreModels.cpp), one builder per model file name; a store loads its
+// model on first use. Entity classes are named by their entity name (the class's own name).
+//
+// Thread contract: every method may be called from any thread. The class tables are guarded by one
+// re-entrant class lock; each store guards its own lazy creation. Contexts and their objects are used only
+// on the thread that asked for them; objects cross threads as store::ObjectID.
+//
+// Failure contract: a database that cannot be opened is moved aside (never deleted) and an empty one takes
+// its place; if even that fails, the store's contexts work in memory and answer errors. Save errors are
+// returned (and logged), not swallowed.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/store/Context.h"
+#include "platform/store/Store.h"
+
+class GWStore : public std::enable_shared_from_this<GWStore> {
+public:
+    // Declares the entities of one model file.
+    using ModelBuilder = std::function<void(store::Model&)>;
+
+    // Registers the 23 entity classes of the app with their stores (opens nothing). Called once at launch.
+    static void init();
+    // The store registered under `name`, or a new one on `modelFile` (a known name keeps its first store).
+    static std::shared_ptr<GWStore> registerStoreWithName(const std::string& name, const std::string& modelFile);
+    static std::shared_ptr<GWStore> storeForName(const std::string& name);
+    // Binds an entity class (by name) to a store; a later binding replaces an earlier one.
+    static void bindObjectClass(const std::string& className, const std::shared_ptr<GWStore>& store);
+    // The bound store, or sharedStore() for an unbound class.
+    static std::shared_ptr<GWStore> storeForObject(const std::string& className);
+    // A store on the model "MWStatistics", made on first call (its calling thread's context opens at once).
+    static std::shared_ptr<GWStore> sharedStore();
+    static void destory();
+    static void saveAllStore() {}
+    // Saves the context if it has changes; off the main thread then resets it, saved or not (objects
+    // fetched there before must be fetched again). A null context does nothing.
+    static core::Status saveContext(const std::shared_ptr<store::Context>& context);
+
+    // Model declarations by model file name. The built-in ones are registered by init(); tests may add more.
+    static void registerModel(const std::string& modelFile, ModelBuilder builder);
+    // Empties the tables and the model declarations and drops the shared store (tests, between cases).
+    static void resetRegistry();
+
+    explicit GWStore(std::string modelFileName);
+    const std::string& modelFileName() const { return modelFileName_; }
+
+    // The calling thread's context (the main context on the main thread).
+    std::shared_ptr<store::Context> managedObjectContext();
+    std::shared_ptr<store::Context> mainManagedObjectContext();
+    std::shared_ptr<store::Model> managedObjectModel();
+    // The opened store (file, coordinator and per-thread contexts). Never null.
+    std::shared_ptr<store::Store> persistentStoreCoordinator();
+    static std::string applicationDocumentsDirectory();
+    std::string databasePath() const;
+
+    core::Status saveContext();
+    // Saves, then forgets the main context, the model and the store; they are made again on next use.
+    void resetPersistentStore();
+    std::shared_ptr<store::ManagedObject> objectWithID(const store::ObjectID& objectID);
+    void deleteObject(const std::shared_ptr<store::ManagedObject>& object);
+    std::shared_ptr<store::ManagedObject> insertNewObjectForEntityForName(const std::string& entityName);
+    void deleteObjectByID(const store::ObjectID& objectID);
+    const store::EntityDescription* entityForName(const std::string& entityName);
+    core::Result<std::vector<std::shared_ptr<store::ManagedObject>>> executeFetchRequest(
+        const store::FetchRequest& request);
+    void didReceiveMemoryWarning() {}
+
+private:
+    static void registerBuiltInModels();
+
+    const std::string modelFileName_;
+    std::mutex mutex_;  // guards the lazily made model and store
+    std::shared_ptr<store::Model> model_;
+    std::shared_ptr<store::Store> store_;
+    uint64_t homeGeneration_ = 0;  // the app home the store was opened in
+};

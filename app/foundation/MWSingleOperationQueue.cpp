@@ -1,0 +1,194 @@
+#include "app/foundation/MWSingleOperationQueue.h"
+
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
+
+namespace {
+
+std::mutex& classMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<MWSingleOperationQueue>& sharedSlot() {
+    static std::shared_ptr<MWSingleOperationQueue> queue;
+    return queue;
+}
+
+// The internal thread lives for the whole process: contexts made on it stay valid, and nothing ever waits
+// to join it.
+core::RunLoopThread& internalThread() {
+    static core::RunLoopThread* thread = new core::RunLoopThread("MWSingleOpQueue");
+    return *thread;
+}
+
+// Signals a waiter when destroyed, whether the task holding it ran or was dropped.
+struct DoneSignal {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+
+    void signal() {
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        cv.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [&] { return done; });
+    }
+};
+
+struct SignalOnDestroy {
+    std::shared_ptr<DoneSignal> signal;
+    explicit SignalOnDestroy(std::shared_ptr<DoneSignal> s) : signal(std::move(s)) {}
+    ~SignalOnDestroy() { signal->signal(); }
+};
+
+// Posts `block` to `loop` and waits until it has run or the loop dropped it.
+void runOnLoopAndWait(const std::shared_ptr<core::RunLoop>& loop,
+                      const MWSingleOperationQueue::Block& block) {
+    auto done = std::make_shared<DoneSignal>();
+    auto guard = std::make_shared<SignalOnDestroy>(done);
+    loop->post([block, guard]() mutable {
+        block();
+        guard.reset();
+    });
+    guard.reset(); // the posted task now holds the only reference
+    done->wait();
+}
+
+void performOnInternalThread(const MWSingleOperationQueue::Block& block) {
+    auto loop = internalThread().loop();
+    if (loop->isCurrent()) {
+        block();
+        return;
+    }
+    runOnLoopAndWait(loop, block);
+}
+
+} // namespace
+
+MWSingleOperationQueue::MWSingleOperationQueue() : state_(std::make_shared<State>()) {
+    // The worker holds the state, not the queue: releasing the queue never waits for it.
+    std::thread(workerLoop, state_).detach();
+}
+
+MWSingleOperationQueue::~MWSingleOperationQueue() {
+    std::deque<OperationPtr> dropped;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopping = true;
+        dropped.swap(state_->pending);
+    }
+    state_->cv.notify_all();
+    if (!dropped.empty()) {
+        LOG_WARN("queue", "serial queue released with " << dropped.size() << " operations not started");
+    }
+}
+
+void MWSingleOperationQueue::workerLoop(std::shared_ptr<State> state) {
+    for (;;) {
+        OperationPtr op;
+        {
+            std::unique_lock<std::mutex> lock(state->mutex);
+            state->cv.wait(lock, [&] { return state->stopping || !state->pending.empty(); });
+            if (state->stopping) {
+                return;
+            }
+            op = std::move(state->pending.front());
+            state->pending.pop_front();
+        }
+        if (op->body_) {
+            op->body_();
+        }
+        op->body_ = nullptr; // release what the blocks captured on this thread
+        op->finished_ = true;
+    }
+}
+
+void MWSingleOperationQueue::enqueue(const OperationPtr& operation) {
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->pending.push_back(operation);
+    }
+    state_->cv.notify_all();
+}
+
+std::shared_ptr<MWSingleOperationQueue> MWSingleOperationQueue::sharedQueue() {
+    std::lock_guard<std::mutex> lock(classMutex());
+    internalThread();
+    if (!sharedSlot()) {
+        sharedSlot() = std::make_shared<MWSingleOperationQueue>();
+    }
+    return sharedSlot();
+}
+
+void MWSingleOperationQueue::destoryQueue() {
+    std::shared_ptr<MWSingleOperationQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(classMutex());
+        queue = std::move(sharedSlot());
+        sharedSlot().reset();
+    }
+}
+
+std::thread::id MWSingleOperationQueue::internalThreadId() {
+    return internalThread().loop()->threadId();
+}
+
+void MWSingleOperationQueue::performBlock(const Block& block) {
+    performOnInternalThread([this, &block] { performBlockInInternalThread(block); });
+}
+
+void MWSingleOperationQueue::runOnMainAndWait(const Block& block) {
+    if (core::isMainThread()) {
+        block();
+        return;
+    }
+    runOnLoopAndWait(core::RunLoop::main(), block);
+}
+
+MWSingleOperationQueue::OperationPtr MWSingleOperationQueue::operationWithBlock(Block block,
+                                                                                Block completion) {
+    auto op = std::make_shared<Operation>();
+    op->body_ = [block = std::move(block), completion = std::move(completion)] {
+        if (block) {
+            performOnInternalThread(block);
+        }
+        if (completion) {
+            runOnMainAndWait(completion);
+        }
+    };
+    return op;
+}
+
+void MWSingleOperationQueue::addOperation(const OperationPtr& operation) {
+    if (!operation || operation->added_.exchange(true)) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(classMutex());
+    internalThread();
+    if (!sharedSlot()) {
+        sharedSlot() = std::make_shared<MWSingleOperationQueue>();
+    }
+    sharedSlot()->enqueue(operation);
+}
+
+void MWSingleOperationQueue::addTask(Block task, Block syncCompletion, Block asyncCompletion) {
+    auto op = std::make_shared<Operation>();
+    op->body_ = [task = std::move(task), syncCompletion = std::move(syncCompletion),
+                 asyncCompletion = std::move(asyncCompletion)] {
+        if (task) {
+            task();
+        }
+        if (syncCompletion) {
+            runOnMainAndWait(syncCompletion);
+        }
+        if (asyncCompletion) {
+            core::RunLoop::main()->post(asyncCompletion);
+        }
+    };
+    addOperation(op);
+}

@@ -1,0 +1,122 @@
+#include "app/foundation/MWSingleOperationQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
+
+namespace {
+
+class MWSingleOperationQueueTest : public ::testing::Test {
+protected:
+    void TearDown() override { MWSingleOperationQueue::destoryQueue(); }
+
+    // Pumps the main loop until `pred` holds (bounded).
+    static bool pumpUntil(const std::function<bool()>& pred) { return core::RunLoop::main()->runUntil(pred); }
+
+    std::mutex mutex_;
+    std::vector<std::string> events_;
+    void record(const std::string& e) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back(e);
+    }
+    size_t eventCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return events_.size();
+    }
+};
+
+TEST_F(MWSingleOperationQueueTest, WorkRunsInOrderOnTheInternalThreadEachAfterThePreviousCompletion) {
+    std::vector<std::thread::id> workThreads;
+    std::atomic<bool> completionOnMain{true};
+    for (int i = 0; i < 3; ++i) {
+        auto op = MWSingleOperationQueue::operationWithBlock(
+            [&, i] {
+                workThreads.push_back(std::this_thread::get_id());
+                record("work" + std::to_string(i));
+            },
+            [&, i] {
+                completionOnMain = completionOnMain && core::isMainThread();
+                record("done" + std::to_string(i));
+            });
+        MWSingleOperationQueue::addOperation(op);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return eventCount() == 6; }));
+    EXPECT_EQ(events_, (std::vector<std::string>{"work0", "done0", "work1", "done1", "work2", "done2"}));
+    EXPECT_TRUE(completionOnMain);
+    ASSERT_EQ(workThreads.size(), 3u);
+    for (auto id : workThreads) {
+        EXPECT_EQ(id, MWSingleOperationQueue::internalThreadId());
+    }
+    EXPECT_NE(workThreads[0], std::this_thread::get_id());
+}
+
+TEST_F(MWSingleOperationQueueTest, EmptyWorkStillCompletesAndUnqueuedOperationsNeverRun) {
+    std::atomic<bool> neverRan{true};
+    auto unqueued =
+        MWSingleOperationQueue::operationWithBlock([&] { neverRan = false; }, [&] { neverRan = false; });
+    bool completed = false;
+    auto op = MWSingleOperationQueue::operationWithBlock(nullptr, [&] { completed = true; });
+    MWSingleOperationQueue::addOperation(op);
+    ASSERT_TRUE(pumpUntil([&] { return completed && op->isFinished(); }));
+    EXPECT_TRUE(neverRan);
+    EXPECT_FALSE(unqueued->isFinished());
+}
+
+TEST_F(MWSingleOperationQueueTest, OperationAddedFromWorkRunsAfterItNotInsideIt) {
+    std::atomic<bool> outerDone{false};
+    auto inner = MWSingleOperationQueue::operationWithBlock(
+        [&] { record(outerDone ? "inner-after" : "inner-inside"); }, nullptr);
+    auto outer = MWSingleOperationQueue::operationWithBlock(
+        [&] {
+            MWSingleOperationQueue::addOperation(inner);
+            record("outer");
+        },
+        [&] { outerDone = true; });
+    MWSingleOperationQueue::addOperation(outer);
+    ASSERT_TRUE(pumpUntil([&] { return inner->isFinished(); }));
+    EXPECT_EQ(events_, (std::vector<std::string>{"outer", "inner-after"}));
+}
+
+TEST_F(MWSingleOperationQueueTest, TaskRunsOnTheWorkerThreadThenSyncThenAsyncCompletionOnMain) {
+    std::thread::id taskThread;
+    MWSingleOperationQueue::addTask(
+        [&] {
+            taskThread = std::this_thread::get_id();
+            record("task");
+        },
+        [&] { record(core::isMainThread() ? "sync-main" : "sync-other"); },
+        [&] { record(core::isMainThread() ? "async-main" : "async-other"); });
+    ASSERT_TRUE(pumpUntil([&] { return eventCount() == 3; }));
+    EXPECT_EQ(events_, (std::vector<std::string>{"task", "sync-main", "async-main"}));
+    EXPECT_NE(taskThread, MWSingleOperationQueue::internalThreadId());
+    EXPECT_NE(taskThread, std::this_thread::get_id());
+}
+
+TEST_F(MWSingleOperationQueueTest, DestroyingWhileAnOperationWaitsForTheMainLoopDoesNotDeadlock) {
+    std::atomic<bool> workDone{false};
+    bool completed = false;
+    auto first =
+        MWSingleOperationQueue::operationWithBlock([&] { workDone = true; }, [&] { completed = true; });
+    std::atomic<bool> secondRan{false};
+    auto second = MWSingleOperationQueue::operationWithBlock([&] { secondRan = true; }, nullptr);
+    MWSingleOperationQueue::addOperation(first);
+    MWSingleOperationQueue::addOperation(second);
+    // Wait (without pumping the main loop) until the first operation waits for its completion.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return workDone.load(); }));
+    MWSingleOperationQueue::destoryQueue(); // on the main thread: must return at once
+    ASSERT_TRUE(pumpUntil([&] { return completed && first->isFinished(); }));
+    EXPECT_FALSE(secondRan);
+    // A new queue serves new work.
+    bool again = false;
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock(nullptr, [&] { again = true; }));
+    EXPECT_TRUE(pumpUntil([&] { return again; }));
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+// MWUtilityClass: network checks, JSON parsing, background work and the player checks.
+#include <thread>
+
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerManager.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Alert.h"
+
+namespace {
+
+// Whether the bytes nest arrays and objects deeper than the limit (brackets inside strings ignored).
+bool nestsDeeperThan(std::string_view data, int limit) {
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : data) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int MWUtilityClass::networkStatus() {
+    return static_cast<int>(net::Reachability::networkStatus());
+}
+
+bool MWUtilityClass::isNetWifi() {
+    return networkStatus() == net::ReachableViaWiFi;
+}
+
+bool MWUtilityClass::isNet3G() {
+    return networkStatus() == net::ReachableViaWWAN;
+}
+
+bool MWUtilityClass::isNetWorkNotAvailable() {
+    return networkStatus() == net::NotReachable;
+}
+
+bool MWUtilityClass::isNetworkMatchWifiDownloadOnly() {
+    return !(isNet3G() && MWUserDefaults::boolForKey("DownloadWifiOnly"));
+}
+
+bool MWUtilityClass::checkNetWorkAndShowAlert() {
+    if (!isNetWorkNotAvailable()) {
+        return true;
+    }
+    auto alert = std::make_shared<ui::AlertView>("网络读取失败", "当前无网络，请联网后重试。",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "确定");
+    alert->show();
+    return false;
+}
+
+std::optional<core::Json> MWUtilityClass::jsonParser(std::optional<std::string_view> data) {
+    if (!data) {
+        return core::Json::object();
+    }
+    if (nestsDeeperThan(*data, kMaxJsonDepth)) {
+        LOG_WARN("MWUtilityClass", "jsonParser: nesting deeper than " << kMaxJsonDepth << " refused");
+        return std::nullopt;
+    }
+    core::Json parsed = core::Json::parse(data->begin(), data->end(), nullptr, false);
+    if (!parsed.is_object()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+void MWUtilityClass::createThread(std::function<void()> work, std::function<void()> completion) {
+    std::thread([work = std::move(work), completion = std::move(completion)]() mutable {
+        if (work) {
+            work();
+        }
+        if (completion) {
+            core::RunLoop::main()->post(std::move(completion));
+        }
+    }).detach();
+}
+
+bool MWUtilityClass::isPlayingStory(const std::string& storyId) {
+    const auto playing = MWPlayerManager::sharedInstance()->playingStoryId();
+    return playing && *playing == storyId;
+}
+
+bool MWUtilityClass::isPlayingRecord(const std::string& recordId) {
+    const auto playing = MWPlayerManager::sharedInstance()->playingRecordId();
+    return playing && *playing == recordId;
+}

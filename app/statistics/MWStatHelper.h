@@ -1,0 +1,22 @@
+#pragma once
+// MWStatHelper: the statistics event API every feature calls. Events go to both analytics SDKs
+// (sdk::TapLog and sdk::UserActionAnalytics); the SDK calls always run on the main run loop, so any thread
+// may report. Fire and forget: invalid names or labels are dropped silently, nothing reports an error.
+#include <string>
+
+#include "platform/core/Json.h"
+
+class MWStatHelper {
+public:
+    MWStatHelper() = delete;
+
+    // A non-empty name: the first SDK's event and the second SDK's user action (success, -1, 0).
+    static void reportEvent(const std::string& name);
+    // A non-empty name and label: the first SDK's labelled event and the second SDK's user action with
+    // {"name": label}. Nothing at all when either is empty.
+    static void reportEvent(const std::string& name, const std::string& label);
+    // A service call's outcome to the second SDK: elapsed whole milliseconds, size in whole kilobytes, and
+    // the parameters only when they are an object whose every key is non-empty. Nothing for an empty id.
+    static void onServiceID(const std::string& serviceId, bool isSucceed, double costTime, double packageSize,
+                            const core::Json& params = nullptr);
+};

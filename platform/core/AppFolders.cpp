@@ -1,0 +1,108 @@
+#include "platform/core/AppFolders.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+
+namespace core {
+
+namespace {
+
+std::mutex& homeMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& explicitHome() {
+    static std::string h;
+    return h;
+}
+std::atomic<uint64_t> homeGeneration{1};
+
+std::string environmentHome() {
+    if (const char* env = std::getenv("STORYAPP_HOME"); env != nullptr && *env != '\0') return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        return std::string(xdg) + "/storyapp";
+    }
+    if (const char* user = std::getenv("HOME"); user != nullptr && *user != '\0') {
+        return std::string(user) + "/.local/share/storyapp";
+    }
+    return (std::filesystem::temp_directory_path() / "storyapp").string();
+}
+
+std::string ensured(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) {
+        std::filesystem::create_directories(path, ec);
+        if (ec) LOG_ERROR("folders", "cannot create " << path << ": " << ec.message());
+    }
+    return path;
+}
+
+} // namespace
+
+std::string AppFolders::home() {
+    std::string h;
+    {
+        std::lock_guard lock(homeMutex());
+        h = explicitHome();
+    }
+    return ensured(h.empty() ? environmentHome() : h);
+}
+
+void AppFolders::setHome(const std::string& path) {
+    {
+        std::lock_guard lock(homeMutex());
+        explicitHome() = path;
+    }
+    homeGeneration.fetch_add(1);
+}
+
+void AppFolders::resetHome() {
+    setHome("");
+}
+
+uint64_t AppFolders::generation() {
+    return homeGeneration.load();
+}
+
+std::string AppFolders::documents() {
+    return ensured(home() + "/Documents");
+}
+std::string AppFolders::library() {
+    return ensured(home() + "/Library");
+}
+std::string AppFolders::caches() {
+    return ensured(home() + "/Library/Caches");
+}
+std::string AppFolders::preferences() {
+    return ensured(home() + "/Library/Preferences");
+}
+std::string AppFolders::tmp() {
+    return ensured(home() + "/tmp");
+}
+
+std::string AppFolders::bundle() {
+    return Config::bundlePath();
+}
+std::string AppFolders::bundleResource(const std::string& name) {
+    return bundle() + "/" + name;
+}
+
+AppHomeScope::AppHomeScope(const std::string& path) {
+    {
+        std::lock_guard lock(homeMutex());
+        previous_ = explicitHome();
+    }
+    AppFolders::setHome(path);
+}
+
+AppHomeScope::~AppHomeScope() {
+    AppFolders::setHome(previous_);
+}
+
+} // namespace core

@@ -1,0 +1,49 @@
+#pragma once
+// The app's home folder and the standard folders inside it:
+//   <home>/Documents, <home>/Library, <home>/Library/Caches, <home>/Library/Preferences, <home>/tmp
+// The home is, in order: the folder given with setHome() (the program's --home, or a test), $STORYAPP_HOME,
+// $XDG_DATA_HOME/storyapp, ~/.local/share/storyapp. Folders are created on demand when asked for; a folder
+// that cannot be created is logged and its path still returned (the later file operation fails instead).
+//
+// Thread contract: every function may be called from any thread. setHome()/resetHome() bump generation(),
+// which lets holders of per-home state (user defaults, keychain, caches) notice a new home and reopen.
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+class AppFolders {
+public:
+    AppFolders() = delete;
+
+    static std::string home();
+    static void setHome(const std::string& path);
+    // Back to the environment's choice.
+    static void resetHome();
+    // Changes each time the home is set or reset.
+    static uint64_t generation();
+
+    static std::string documents();
+    static std::string library();
+    static std::string caches();
+    static std::string preferences();
+    static std::string tmp();
+
+    // The read-only bundle (the installed resources folder), and a path inside it.
+    static std::string bundle();
+    static std::string bundleResource(const std::string& name);
+};
+
+// Points the home at a folder for the life of the scope (a test) and restores the previous one after.
+class AppHomeScope {
+public:
+    explicit AppHomeScope(const std::string& path);
+    ~AppHomeScope();
+    AppHomeScope(const AppHomeScope&) = delete;
+    AppHomeScope& operator=(const AppHomeScope&) = delete;
+
+private:
+    std::string previous_;
+};
+
+} // namespace core

@@ -1,0 +1,101 @@
+#include "platform/core/Clock.h"
+
+#include <atomic>
+#include <cmath>
+
+#include "platform/core/RunLoop.h"
+
+namespace core {
+
+namespace {
+
+std::mutex& sharedMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<Clock>& sharedSlot() {
+    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
+    return clock;
+}
+
+} // namespace
+
+int64_t millisSince2001(TimePoint t) {
+    return static_cast<int64_t>(std::floor(secondsSince2001(t) * 1000.0));
+}
+
+TimePoint fromMillisSince2001(int64_t ms) {
+    return fromSecondsSince2001(static_cast<double>(ms) / 1000.0);
+}
+
+int64_t millisSince1970(TimePoint t) {
+    return static_cast<int64_t>(std::floor(t * 1000.0));
+}
+
+TimePoint fromMillisSince1970(int64_t ms) {
+    return static_cast<double>(ms) / 1000.0;
+}
+
+std::chrono::system_clock::time_point toSystemTime(TimePoint t) {
+    auto micros = static_cast<int64_t>(std::llround(t * 1e6));
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::microseconds(micros)));
+}
+
+TimePoint fromSystemTime(std::chrono::system_clock::time_point tp) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(tp.time_since_epoch()).count();
+    return static_cast<double>(micros) / 1e6;
+}
+
+std::shared_ptr<Clock> Clock::shared() {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    return sharedSlot();
+}
+
+void Clock::setShared(std::shared_ptr<Clock> clock) {
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex());
+        sharedSlot() = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    }
+    // Loops waiting on the old clock re-evaluate their next due time.
+    RunLoop::wakeAll();
+}
+
+TimePoint SystemClock::now() const {
+    return fromSystemTime(std::chrono::system_clock::now());
+}
+
+ManualClock::ManualClock(TimePoint start) : now_(start) {}
+
+TimePoint ManualClock::now() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return now_;
+}
+
+void ManualClock::set(TimePoint t) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_ = t;
+    }
+    RunLoop::wakeAll();
+}
+
+void ManualClock::advance(double seconds) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        now_ += seconds;
+    }
+    RunLoop::wakeAll();
+}
+
+ManualClockScope::ManualClockScope(TimePoint start)
+    : clock_(std::make_shared<ManualClock>(start)), previous_(Clock::shared()) {
+    Clock::setShared(clock_);
+}
+
+ManualClockScope::~ManualClockScope() {
+    Clock::setShared(previous_);
+}
+
+} // namespace core

@@ -1,0 +1,233 @@
+#include "platform/core/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <system_error>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+
+namespace core::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error ioError(const std::string& what, const std::string& path, int err) {
+    return Error{kDomain, err, what + " " + path + ": " + std::strerror(err)};
+}
+
+bool writeFully(int fd, std::string_view bytes) {
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::mutex& sourceMutex() {
+    static std::mutex m;
+    return m;
+}
+FreeSpaceSource& sourceSlot() {
+    static FreeSpaceSource s;
+    return s;
+}
+
+} // namespace
+
+Status writeAtomically(const std::string& path, std::string_view bytes) {
+    fs::path target(path);
+    std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::string pattern = folder + "/." + target.filename().string() + ".tmp-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return ioError("cannot create a temporary file for", path, errno);
+    // mkstemp makes the file 0600; a rewritten file gets the usual mode.
+    ::fchmod(fd, 0644);
+    bool ok = writeFully(fd, bytes) && ::fsync(fd) == 0;
+    int err = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        return ioError("cannot write", path, err);
+    }
+    // Make the rename itself durable.
+    int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return Status::success();
+}
+
+Status append(const std::string& path, std::string_view bytes) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) return ioError("cannot open", path, errno);
+    bool ok = writeFully(fd, bytes);
+    int err = errno;
+    ::close(fd);
+    if (!ok) return ioError("cannot append to", path, err);
+    return Status::success();
+}
+
+std::optional<std::string> readAll(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string out;
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+Result<std::string> safeName(std::string_view text) {
+    auto refuse = [&](const char* why) { return Error{kDomain, EINVAL, std::string("unsafe name: ") + why}; };
+    if (text.empty()) return refuse("empty");
+    if (text == "." || text == "..") return refuse("dot entry");
+    for (unsigned char c : text) {
+        if (c == '/' || c == '\\') return refuse("path separator");
+        if (c < 0x20 || c == 0x7F) return refuse("control character");
+    }
+    return std::string(text);
+}
+
+bool isSafeName(std::string_view text) {
+    return safeName(text).ok();
+}
+
+bool isInsideFolder(const std::string& path, const std::string& folder) {
+    std::error_code ec;
+    fs::path base = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    fs::path candidate = fs::weakly_canonical(path, ec);
+    if (ec) return false;
+    auto b = base.begin(), be = base.end();
+    auto c = candidate.begin(), ce = candidate.end();
+    // weakly_canonical may leave a trailing empty element for a trailing separator.
+    if (be != b && std::prev(be)->empty()) --be;
+    if (ce != c && std::prev(ce)->empty()) --ce;
+    for (; b != be; ++b, ++c) {
+        if (c == ce || *b != *c) return false;
+    }
+    return c != ce;
+}
+
+std::optional<std::string> moveAside(const std::string& path) {
+    std::time_t t = static_cast<std::time_t>(Clock::current());
+    std::tm parts{};
+    ::gmtime_r(&t, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    std::string base = path + ".corrupt-" + stamp;
+    std::string target = base;
+    std::error_code ec;
+    for (int i = 1; fs::exists(fs::symlink_status(target, ec)) && i < 1000; ++i) {
+        target = base + "-" + std::to_string(i);
+    }
+    if (::rename(path.c_str(), target.c_str()) != 0) {
+        LOG_ERROR("files", "cannot move aside " << path << ": " << std::strerror(errno));
+        return std::nullopt;
+    }
+    LOG_WARN("files", "moved a damaged file aside: " << target);
+    return target;
+}
+
+std::optional<uint64_t> freeSpace(const std::string& path) {
+    FreeSpaceSource source;
+    {
+        std::lock_guard lock(sourceMutex());
+        source = sourceSlot();
+    }
+    if (source) return source(path);
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint64_t>(st.f_bavail) * static_cast<uint64_t>(st.f_frsize);
+}
+
+void setFreeSpaceSource(FreeSpaceSource source) {
+    std::lock_guard lock(sourceMutex());
+    sourceSlot() = std::move(source);
+}
+
+std::optional<uint64_t> fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<std::string> list(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool createFolders(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return fs::is_directory(path, ec);
+}
+
+bool remove(const std::string& path) {
+    std::error_code ec;
+    return fs::remove(path, ec) && !ec;
+}
+
+} // namespace core::files

@@ -1,0 +1,159 @@
+#include "platform/core/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "platform/core/AppFolders.h"
+#include "testing/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDir;
+
+// Lowers the process's file-size limit for the scope, so that a real write fails with EFBIG part-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit lowered = previous_;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+TEST(FilesTest, AtomicWriteReplacesTheFileAndLeavesNoTemporaryFiles) {
+    TempDir dir;
+    std::string path = (dir / "a.txt").string();
+    ASSERT_TRUE(core::files::writeAtomically(path, "first").ok());
+    ASSERT_TRUE(core::files::writeAtomically(path, "second").ok());
+    EXPECT_EQ(core::files::readAll(path), "second");
+    EXPECT_EQ(core::files::list(dir.str()), std::vector<std::string>{"a.txt"});
+}
+
+TEST(FilesTest, AFailedAtomicWriteKeepsTheOldFileWhole) {
+    TempDir dir;
+    std::string path = (dir / "settings.plist").string();
+    ASSERT_TRUE(core::files::writeAtomically(path, "old contents").ok());
+    core::Status status;
+    {
+        FileSizeLimit limit(16);
+        status = core::files::writeAtomically(path, std::string(4096, 'x'));
+    }
+    EXPECT_FALSE(status.ok());
+    EXPECT_EQ(core::files::readAll(path), "old contents");
+    EXPECT_EQ(core::files::list(dir.str()).size(), 1u) << "the temporary file must be removed";
+}
+
+TEST(FilesTest, WritingIntoAMissingFolderFails) {
+    TempDir dir;
+    EXPECT_FALSE(core::files::writeAtomically((dir / "no/such/file").string(), "x").ok());
+}
+
+TEST(FilesTest, SafeNamesTable) {
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    const Case cases[] = {
+        {"123_high.mp4", true}, {"故事.mp3", true},   {"a..b", true},
+        {".hidden", true},      {"", false},          {".", false},
+        {"..", false},          {"a/b", false},       {"../x", false},
+        {"/etc/passwd", false}, {"a\\b", false},      {std::string("a\0b", 3), false},
+        {"line\nbreak", false}, {"tab\there", false}, {"del\x7f", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::files::isSafeName(c.name), c.safe) << "name: " << c.name;
+        auto result = core::files::safeName(c.name);
+        EXPECT_EQ(result.ok(), c.safe);
+        if (result.ok()) {
+            EXPECT_EQ(result.value(), c.name);
+        }
+    }
+}
+
+TEST(FilesTest, InsideFolderResolvesDotsAndLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "cache/sub");
+    fs::create_directories(dir / "other");
+    fs::create_directory_symlink(dir / "other", dir / "cache/escape");
+    std::string cache = (dir / "cache").string();
+    EXPECT_TRUE(core::files::isInsideFolder(cache + "/file.mp3", cache));
+    EXPECT_TRUE(core::files::isInsideFolder(cache + "/sub/new/file", cache)); // not existing yet
+    EXPECT_FALSE(core::files::isInsideFolder(cache, cache));
+    EXPECT_FALSE(core::files::isInsideFolder(cache + "/../other/x", cache));
+    EXPECT_FALSE(core::files::isInsideFolder(cache + "/escape/x", cache));
+    EXPECT_FALSE(core::files::isInsideFolder(cache + "2/x", cache)); // a sibling sharing the prefix
+}
+
+TEST(FilesTest, MoveAsideKeepsTheBytesUnderANewName) {
+    TempDir dir;
+    std::string path = (dir / "bad.plist").string();
+    ASSERT_TRUE(core::files::writeAtomically(path, "garbage").ok());
+    auto first = core::files::moveAside(path);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(core::files::exists(path));
+    EXPECT_EQ(core::files::readAll(*first), "garbage");
+    EXPECT_NE(first->find("bad.plist.corrupt-"), std::string::npos);
+    // A second damaged file within the same second gets a name of its own.
+    ASSERT_TRUE(core::files::writeAtomically(path, "again").ok());
+    auto second = core::files::moveAside(path);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(core::files::readAll(*second), "again");
+    EXPECT_FALSE(core::files::moveAside(path).has_value()); // nothing left to move
+}
+
+TEST(FilesTest, FreeSpaceTellsCannotTellFromNone) {
+    TempDir dir;
+    EXPECT_TRUE(core::files::freeSpace(dir.str()).has_value());
+    EXPECT_FALSE(core::files::freeSpace((dir / "missing/folder").string()).has_value());
+    core::files::setFreeSpaceSource([](const std::string&) { return std::optional<uint64_t>(0); });
+    EXPECT_EQ(core::files::freeSpace(dir.str()), std::optional<uint64_t>(0));
+    core::files::setFreeSpaceSource(nullptr);
+}
+
+TEST(FilesTest, SizesListingsAndFolders) {
+    TempDir dir;
+    ASSERT_TRUE(core::files::createFolders((dir / "x/y").string()));
+    ASSERT_TRUE(core::files::writeAtomically((dir / "b").string(), "12345").ok());
+    EXPECT_EQ(core::files::fileSize((dir / "b").string()), std::optional<uint64_t>(5));
+    EXPECT_FALSE(core::files::fileSize((dir / "x").string()).has_value()); // a folder has no file size
+    EXPECT_FALSE(core::files::readAll((dir / "x").string()).has_value());
+    EXPECT_EQ(core::files::list(dir.str()), (std::vector<std::string>{"b", "x"}));
+    ASSERT_TRUE(core::files::append((dir / "log").string(), "a").ok());
+    ASSERT_TRUE(core::files::append((dir / "log").string(), "b").ok());
+    EXPECT_EQ(core::files::readAll((dir / "log").string()), "ab");
+}
+
+TEST(AppFoldersTest, HomeScopeCreatesTheStandardFoldersAndRestores) {
+    TempDir dir;
+    auto before = core::AppFolders::home();
+    auto generation = core::AppFolders::generation();
+    {
+        core::AppHomeScope scope(dir.str());
+        EXPECT_NE(core::AppFolders::generation(), generation);
+        EXPECT_EQ(core::AppFolders::documents(), dir.str() + "/Documents");
+        EXPECT_EQ(core::AppFolders::caches(), dir.str() + "/Library/Caches");
+        EXPECT_EQ(core::AppFolders::preferences(), dir.str() + "/Library/Preferences");
+        EXPECT_EQ(core::AppFolders::tmp(), dir.str() + "/tmp");
+        for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
+            EXPECT_TRUE(fs::is_directory(dir / sub)) << sub;
+        }
+    }
+    EXPECT_EQ(core::AppFolders::home(), before);
+}
+
+} // namespace

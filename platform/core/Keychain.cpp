@@ -1,0 +1,226 @@
+#include "platform/core/Keychain.h"
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/AppFolders.h"
+#include "platform/core/Base64.h"
+#include "platform/core/Files.h"
+#include "platform/core/Json.h"
+#include "platform/core/Log.h"
+
+namespace core {
+
+namespace {
+
+constexpr size_t kKeySize = crypto_secretbox_KEYBYTES;
+constexpr size_t kNonceSize = crypto_secretbox_NONCEBYTES;
+constexpr char kMagic[] = "SKC1"; // file format tag, 4 bytes
+
+struct SharedSlot {
+    std::mutex mutex;
+    std::shared_ptr<Keychain> instance;
+    uint64_t generation = 0;
+};
+SharedSlot& slot() {
+    static SharedSlot s;
+    return s;
+}
+
+bool matches(const KeychainItem& item, const KeychainQuery& q) {
+    return (!q.service || *q.service == item.service) && (!q.generic || *q.generic == item.generic) &&
+           (!q.account || *q.account == item.account);
+}
+
+bool sameIdentity(const KeychainItem& a, const KeychainItem& b) {
+    return a.service == b.service && a.generic == b.generic && a.account == b.account;
+}
+
+Error error(Keychain::Code code, const std::string& message) {
+    return Error{Keychain::kDomain, code, message};
+}
+
+} // namespace
+
+Keychain::Keychain(std::string folder) : folder_(std::move(folder)) {
+    if (sodium_init() < 0) LOG_ERROR("keychain", "libsodium cannot start");
+    std::lock_guard lock(mutex_);
+    (void)loadLocked();
+}
+
+std::shared_ptr<Keychain> Keychain::shared() {
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    uint64_t generation = AppFolders::generation();
+    if (!s.instance || s.generation != generation) {
+        s.instance = std::make_shared<Keychain>(AppFolders::library() + "/Keychain");
+        s.generation = generation;
+    }
+    return s.instance;
+}
+
+void Keychain::resetShared() {
+    auto& s = slot();
+    std::lock_guard lock(s.mutex);
+    s.instance.reset();
+}
+
+std::optional<std::string> Keychain::keyLocked(bool create) {
+    if (auto existing = files::readAll(keyPath())) {
+        if (existing->size() == kKeySize) return existing;
+        LOG_ERROR("keychain", "key file has the wrong size");
+        return std::nullopt;
+    }
+    if (!create) return std::nullopt;
+    if (!files::createFolders(folder_)) return std::nullopt;
+    ::chmod(folder_.c_str(), 0700);
+    std::string key(kKeySize, '\0');
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char*>(key.data()));
+    // Written under a temporary name with mode 0600 from the start, then linked into place: a key file is
+    // either complete or absent, and never readable by others, not even for a moment.
+    std::string temp = keyPath() + ".tmp";
+    ::unlink(temp.c_str());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        LOG_ERROR("keychain", "cannot create the key file: " << std::strerror(errno));
+        return std::nullopt;
+    }
+    bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    // link() fails when another key appeared meanwhile, so an existing key is never replaced.
+    ok = ok && ::link(temp.c_str(), keyPath().c_str()) == 0;
+    ::unlink(temp.c_str());
+    sodium_memzero(key.data(), key.size());
+    // Whether ours or a concurrent creator's, the key on disk is the one to use.
+    (void)ok;
+    return files::readAll(keyPath());
+}
+
+Status Keychain::loadLocked() {
+    items_.clear();
+    auto sealed = files::readAll(itemsPath());
+    if (!sealed) return Status::success();
+    auto key = keyLocked(false);
+    bool opened = false;
+    if (key && sealed->size() >= 4 + kNonceSize + crypto_secretbox_MACBYTES &&
+        sealed->compare(0, 4, kMagic, 4) == 0) {
+        const auto* nonce = reinterpret_cast<const unsigned char*>(sealed->data() + 4);
+        const auto* box = reinterpret_cast<const unsigned char*>(sealed->data() + 4 + kNonceSize);
+        size_t boxSize = sealed->size() - 4 - kNonceSize;
+        std::string plain(boxSize - crypto_secretbox_MACBYTES, '\0');
+        if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), box, boxSize, nonce,
+                                       reinterpret_cast<const unsigned char*>(key->data())) == 0) {
+            Json parsed = Json::parse(plain, nullptr, false);
+            if (parsed.is_array()) {
+                for (const auto& j : parsed) {
+                    if (!j.is_object()) continue;
+                    KeychainItem item;
+                    item.service = j.value("service", "");
+                    item.generic = j.value("generic", "");
+                    item.account = j.value("account", "");
+                    item.data = base64::decode(j.value("data", "")).value_or("");
+                    items_.push_back(std::move(item));
+                }
+                opened = true;
+            }
+            sodium_memzero(plain.data(), plain.size());
+        }
+        sodium_memzero(key->data(), key->size());
+    }
+    if (!opened) {
+        LOG_ERROR("keychain", "cannot open the sealed items; keeping them aside and starting empty");
+        files::moveAside(itemsPath());
+        return error(kSealError, "sealed items cannot be opened");
+    }
+    return Status::success();
+}
+
+Status Keychain::saveLocked(const std::vector<KeychainItem>& items) {
+    auto key = keyLocked(true);
+    if (!key) return error(kIoError, "no key");
+    Json list = Json::array();
+    for (const auto& item : items) {
+        list.push_back(Json{{"service", item.service},
+                            {"generic", item.generic},
+                            {"account", item.account},
+                            {"data", base64::encode(item.data)}});
+    }
+    std::string plain = list.dump();
+    std::string out(4 + kNonceSize + crypto_secretbox_MACBYTES + plain.size(), '\0');
+    std::memcpy(out.data(), kMagic, 4);
+    auto* nonce = reinterpret_cast<unsigned char*>(out.data() + 4);
+    randombytes_buf(nonce, kNonceSize);
+    crypto_secretbox_easy(reinterpret_cast<unsigned char*>(out.data() + 4 + kNonceSize),
+                          reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
+                          reinterpret_cast<const unsigned char*>(key->data()));
+    sodium_memzero(plain.data(), plain.size());
+    sodium_memzero(key->data(), key->size());
+    Status written = files::writeAtomically(itemsPath(), out);
+    if (!written) return error(kIoError, written.error().message);
+    ::chmod(itemsPath().c_str(), 0600);
+    return Status::success();
+}
+
+Status Keychain::add(const KeychainItem& item) {
+    std::lock_guard lock(mutex_);
+    for (const auto& existing : items_) {
+        if (sameIdentity(existing, item)) return error(kDuplicateItem, "duplicate item");
+    }
+    auto next = items_;
+    next.push_back(item);
+    Status status = saveLocked(next);
+    if (status) items_ = std::move(next);
+    return status;
+}
+
+std::optional<KeychainItem> Keychain::find(const KeychainQuery& query) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& item : items_) {
+        if (matches(item, query)) return item;
+    }
+    return std::nullopt;
+}
+
+Status Keychain::update(const KeychainQuery& query, const KeychainItem& item) {
+    std::lock_guard lock(mutex_);
+    auto next = items_;
+    for (auto& existing : next) {
+        if (matches(existing, query)) {
+            existing = item;
+            Status status = saveLocked(next);
+            if (status) items_ = std::move(next);
+            return status;
+        }
+    }
+    return error(kItemNotFound, "no such item");
+}
+
+Status Keychain::set(const KeychainQuery& query, const KeychainItem& item) {
+    Status updated = update(query, item);
+    if (updated || updated.error().code != kItemNotFound) return updated;
+    return add(item);
+}
+
+Status Keychain::remove(const KeychainQuery& query) {
+    std::lock_guard lock(mutex_);
+    std::vector<KeychainItem> next;
+    for (const auto& existing : items_) {
+        if (!matches(existing, query)) next.push_back(existing);
+    }
+    if (next.size() == items_.size()) return error(kItemNotFound, "no such item");
+    Status status = saveLocked(next);
+    if (status) items_ = std::move(next);
+    return status;
+}
+
+void Keychain::reload() {
+    std::lock_guard lock(mutex_);
+    (void)loadLocked();
+}
+
+} // namespace core

@@ -1,0 +1,229 @@
+#include "platform/core/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
+#include "platform/core/Timer.h"
+
+namespace {
+
+using core::ManualClockScope;
+using core::RunLoop;
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void TearDown() override { RunLoop::main()->clear(); }
+    ManualClockScope clock_;
+};
+
+TEST_F(RunLoopTest, TestMainThreadOwnsTheMainLoop) {
+    EXPECT_TRUE(core::isMainThread());
+    EXPECT_TRUE(RunLoop::main()->isCurrent());
+    EXPECT_EQ(RunLoop::current(), RunLoop::main());
+    std::shared_ptr<RunLoop> seen;
+    bool main = true;
+    std::thread t([&] {
+        seen = RunLoop::current();
+        main = core::isMainThread();
+    });
+    t.join();
+    EXPECT_NE(seen, RunLoop::main());
+    EXPECT_FALSE(main);
+}
+
+TEST_F(RunLoopTest, DelayedWorkFiresInDueOrderWithTiesInSchedulingOrder) {
+    auto loop = RunLoop::main();
+    std::vector<std::string> order;
+    loop->postDelayed(2.0, [&] { order.push_back("b2"); });
+    loop->postDelayed(1.0, [&] { order.push_back("a1"); });
+    loop->postDelayed(2.0, [&] { order.push_back("c2"); });
+    loop->postDelayed(5.0, [&] { order.push_back("late"); });
+    loop->post([&] { order.push_back("posted"); });
+
+    loop->runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted"}));
+
+    clock_.advance(1.999);
+    loop->runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "a1"}));
+
+    clock_.advance(0.001); // exactly due counts as due
+    loop->runUntilIdle();
+    EXPECT_EQ(order, (std::vector<std::string>{"posted", "a1", "b2", "c2"}));
+    EXPECT_EQ(loop->pendingCount(), 1u);
+    EXPECT_DOUBLE_EQ(*loop->nextDueTime(), clock_.now() + 3.0);
+}
+
+TEST_F(RunLoopTest, WorkAddedWhileRunningRunsInTheSameIdlePassButCancelledWorkNever) {
+    auto loop = RunLoop::main();
+    std::vector<int> order;
+    RunLoop::TimerId victim = loop->postDelayed(1.0, [&] { order.push_back(99); });
+    loop->post([&] {
+        order.push_back(1);
+        loop->post([&] { order.push_back(2); });
+        loop->postDelayed(0, [&] { order.push_back(3); });
+        EXPECT_TRUE(loop->cancel(victim));
+    });
+    clock_.advance(1.0);
+    EXPECT_EQ(loop->runUntilIdle(), 3u);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_FALSE(loop->cancel(victim));
+}
+
+TEST_F(RunLoopTest, PostsFromOtherThreadsAllArrive) {
+    auto loop = RunLoop::main();
+    std::atomic<int> count{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                loop->post([&] { ++count; });
+            }
+        });
+    }
+    EXPECT_TRUE(loop->runUntil([&] { return count == 400; }));
+    for (auto& t : threads) {
+        t.join();
+    }
+    loop->runUntilIdle();
+    EXPECT_EQ(count, 400);
+}
+
+TEST_F(RunLoopTest, RunUntilGivesUpAfterItsWallTimeBound) {
+    auto loop = RunLoop::main();
+    bool ran = false;
+    loop->postDelayed(10.0, [&] { ran = true; }); // never due: the manual clock does not move
+    EXPECT_FALSE(loop->runUntil([&] { return ran; }, std::chrono::milliseconds(30)));
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(RunLoopTest, RunUntilWakesWhenAnotherThreadAdvancesTheClock) {
+    auto loop = RunLoop::main();
+    bool ran = false;
+    loop->postDelayed(10.0, [&] { ran = true; });
+    std::thread t([&] { clock_.advance(10.0); });
+    EXPECT_TRUE(loop->runUntil([&] { return ran; }));
+    t.join();
+}
+
+TEST_F(RunLoopTest, LoopThreadRunsPostedWorkOnItsOwnThreadAndStopsOnDestruction) {
+    std::thread::id workerId;
+    std::atomic<bool> done{false};
+    std::thread::id loopThread;
+    {
+        core::RunLoopThread worker("test-worker");
+        loopThread = worker.loop()->threadId();
+        worker.loop()->post([&] {
+            workerId = std::this_thread::get_id();
+            EXPECT_EQ(RunLoop::current(), worker.loop());
+            RunLoop::main()->post([&] { done = true; });
+        });
+        EXPECT_TRUE(RunLoop::main()->runUntil([&] { return done.load(); }));
+    }
+    EXPECT_EQ(workerId, loopThread);
+    EXPECT_NE(workerId, std::this_thread::get_id());
+}
+
+TEST_F(RunLoopTest, LoopThreadFiresTimersWhenTheManualClockAdvances) {
+    core::RunLoopThread worker;
+    std::atomic<bool> fired{false};
+    worker.loop()->postDelayed(5.0, [&] {
+        fired = true;
+        RunLoop::main()->post([] {});
+    });
+    clock_.advance(5.0);
+    EXPECT_TRUE(RunLoop::main()->runUntil([&] { return fired.load(); }));
+}
+
+TEST(RunLoopSystemClockTest, LoopThreadWakesForItsNextTimerOnTheSystemClock) {
+    core::RunLoopThread worker;
+    std::atomic<bool> fired{false};
+    worker.loop()->postDelayed(0.01, [&] { fired = true; });
+    EXPECT_TRUE(RunLoop::main()->runUntil([&] { return fired.load(); }));
+}
+
+TEST(RunLoopSystemClockTest, StopBeforeRunReturnsAtOnce) {
+    RunLoop loop;
+    loop.stop();
+    loop.run(); // would hang if the stop were lost
+    SUCCEED();
+}
+
+// ---- Timer ----
+
+TEST_F(RunLoopTest, OneShotTimerFiresOnceAndDestructionCancels) {
+    int fired = 0;
+    {
+        core::Timer timer;
+        timer.start(2.0, false, [&] { ++fired; });
+        EXPECT_TRUE(timer.isValid());
+        EXPECT_DOUBLE_EQ(*timer.fireDate(), clock_.now() + 2.0);
+        clock_.advance(2.0);
+        RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(fired, 1);
+        EXPECT_FALSE(timer.isValid());
+        timer.start(1.0, false, [&] { ++fired; });
+    }
+    clock_.advance(5.0);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerFiresOncePerIntervalUntilInvalidatedFromItsCallback) {
+    core::Timer timer;
+    std::vector<double> at;
+    timer.start(1.0, true, [&] {
+        at.push_back(clock_.now());
+        if (at.size() == 5) {
+            timer.invalidate();
+        }
+    });
+    double t0 = clock_.now();
+    clock_.advance(0.5);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(at.empty());
+    clock_.advance(2.5); // t0 + 3: three intervals passed
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(at.size(), 3u);
+    EXPECT_DOUBLE_EQ(*timer.fireDate(), t0 + 4.0);
+    clock_.advance(10.0);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(at.size(), 5u);
+    EXPECT_FALSE(timer.isValid());
+    EXPECT_EQ(RunLoop::main()->pendingCount(), 0u);
+}
+
+TEST_F(RunLoopTest, TimerCallbackMayDestroyItsOwner) {
+    struct Owner {
+        core::Timer timer;
+    };
+    auto owner = std::make_unique<Owner>();
+    int fired = 0;
+    owner->timer.start(1.0, true, [&] {
+        ++fired;
+        owner.reset();
+    });
+    clock_.advance(3.0);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(RunLoopTest, RestartReplacesTheSchedule) {
+    core::Timer timer;
+    std::vector<int> fired;
+    timer.start(1.0, false, [&] { fired.push_back(1); });
+    timer.start(3.0, false, [&] { fired.push_back(2); });
+    clock_.advance(2.0);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(fired.empty());
+    clock_.advance(1.0);
+    RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(fired, (std::vector<int>{2}));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "platform/core/Text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(TextTest, Utf16LengthCountsUnitsAsThePlatformDoes) {
+    struct Case {
+        std::string text;
+        size_t units;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"é", 1},      // 2 bytes
+        {"小兔子", 3}, // CJK: 3 bytes each, one unit each
+        {"😀", 2},      // outside the BMP: a surrogate pair
+        {"a😀b", 4},
+        {"👨‍👩‍👧", 8},    // a joined emoji is several characters
+        {std::string("\xFF\xFE"), 2}, // ill-formed bytes count one unit each
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(core::utf16Length(c.text), c.units) << c.text;
+    }
+}
+
+TEST(TextTest, Utf8Validity) {
+    EXPECT_TRUE(core::isValidUtf8("小兔子😀 \xEF\xBF\xBD"));
+    EXPECT_FALSE(core::isValidUtf8("\xC0\xAF"));         // overlong '/'
+    EXPECT_FALSE(core::isValidUtf8("\xED\xA0\x80"));     // a surrogate
+    EXPECT_FALSE(core::isValidUtf8("\xE5\xB0"));         // truncated
+    EXPECT_FALSE(core::isValidUtf8("\xF4\x90\x80\x80")); // above U+10FFFF
+}
+
+TEST(TextTest, CutsNeverSplitACharacter) {
+    EXPECT_EQ(core::utf16Prefix("ab😀cd", 3), "ab"); // the pair would be split
+    EXPECT_EQ(core::utf16Prefix("ab😀cd", 4), "ab😀");
+    EXPECT_EQ(core::utf16Prefix("小兔子", 2), "小兔");
+    EXPECT_EQ(core::utf16Prefix("abc", 10), "abc");
+    EXPECT_EQ(core::utf16Substring("a😀bc", 2, 3), "bc"); // starts inside the pair: moves past it
+    EXPECT_EQ(core::utf16Substring("a😀bc", 1, 2), "😀");
+    EXPECT_EQ(core::utf16Substring("abc", 5, 1), "");
+}
+
+TEST(TextTest, Utf16RoundTripAndTrim) {
+    std::string s = "故事 😀 story";
+    EXPECT_EQ(core::toUtf16(s).size(), core::utf16Length(s));
+    EXPECT_EQ(core::fromUtf16(core::toUtf16(s)), s);
+    EXPECT_EQ(core::trimWhitespace(" \t 小 兔\r\n"), "小 兔");
+    EXPECT_EQ(core::trimWhitespace(" \n "), "");
+}
+
+} // namespace

@@ -1,0 +1,98 @@
+#include "platform/core/Timer.h"
+
+#include <algorithm>
+
+namespace core {
+
+Timer::Timer(double interval, bool repeats, Callback callback) {
+    start(interval, repeats, std::move(callback));
+}
+
+Timer::~Timer() {
+    invalidate();
+}
+
+void Timer::start(double interval, bool repeats, Callback callback, std::shared_ptr<RunLoop> loop) {
+    invalidate();
+    auto state = std::make_shared<State>();
+    state->callback = std::move(callback);
+    state->interval = interval > 0 ? interval : 0;
+    state->repeats = repeats;
+    if (repeats) {
+        state->interval = std::max(state->interval, 0.001);
+    }
+    state->loop = loop ? loop : RunLoop::current();
+    state->due = Clock::current() + state->interval;
+    state_ = state;
+    schedule(state);
+}
+
+void Timer::schedule(const std::shared_ptr<State>& state) {
+    auto loop = state->loop.lock();
+    if (!loop) {
+        state->valid = false;
+        return;
+    }
+    std::weak_ptr<State> weak = state;
+    state->id = loop->postAt(state->due, [weak] {
+        if (auto s = weak.lock()) {
+            onFire(s);
+        }
+    });
+}
+
+void Timer::onFire(const std::shared_ptr<State>& state) {
+    if (!state->valid) {
+        return;
+    }
+    state->id = 0;
+    if (state->repeats) {
+        state->due += state->interval;
+        schedule(state);
+    } else {
+        state->valid = false;
+    }
+    // A copy: the callback may invalidate or restart the timer, which replaces the stored one.
+    Callback callback = state->callback;
+    if (callback) {
+        callback();
+    }
+}
+
+void Timer::fire() {
+    auto state = state_;
+    if (!state || !state->valid) {
+        return;
+    }
+    if (!state->repeats) {
+        invalidate();
+    }
+    Callback callback = state->callback;
+    if (callback) {
+        callback();
+    }
+}
+
+void Timer::invalidate() {
+    auto state = std::move(state_);
+    state_.reset();
+    if (!state) {
+        return;
+    }
+    state->valid = false;
+    if (state->id != 0) {
+        if (auto loop = state->loop.lock()) {
+            loop->cancel(state->id);
+        }
+        state->id = 0;
+    }
+}
+
+std::optional<TimePoint> Timer::fireDate() const {
+    if (!isValid()) {
+        return std::nullopt;
+    }
+    return state_->due;
+}
+
+} // namespace core

@@ -1,0 +1,185 @@
+#include "platform/net/Gzip.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "platform/net/NetError.h"
+
+namespace net {
+namespace {
+
+core::Error compressionError(const std::string& what) {
+    return makeHttpError(kCompressionError, what);
+}
+
+// windowBits 15 + 16 writes a gzip header; 15 + 32 reads gzip or zlib, detecting which.
+constexpr int kGzipWindow = 15 + 16;
+constexpr int kAutoWindow = 15 + 32;
+constexpr size_t kChunk = 64 * 1024;
+
+} // namespace
+
+core::Result<std::string> gzipCompress(std::string_view data) {
+    z_stream zs{};
+    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return compressionError("deflateInit2 failed");
+    }
+    std::string out;
+    out.resize(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    int rc = deflate(&zs, Z_FINISH);
+    size_t produced = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        return compressionError("deflate failed");
+    }
+    out.resize(produced);
+    return out;
+}
+
+core::Result<std::string> gzipInflate(std::string_view data, size_t maxSize) {
+    z_stream zs{};
+    if (inflateInit2(&zs, kAutoWindow) != Z_OK) {
+        return compressionError("inflateInit2 failed");
+    }
+    std::string out;
+    std::vector<char> buf(kChunk);
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        zs.next_out = reinterpret_cast<Bytef*>(buf.data());
+        zs.avail_out = static_cast<uInt>(buf.size());
+        rc = inflate(&zs, Z_NO_FLUSH);
+        if (rc != Z_OK && rc != Z_STREAM_END) {
+            inflateEnd(&zs);
+            return compressionError("corrupt compressed data");
+        }
+        size_t got = buf.size() - zs.avail_out;
+        if (out.size() + got > maxSize) {
+            inflateEnd(&zs);
+            return compressionError("inflated data too large");
+        }
+        out.append(buf.data(), got);
+        if (rc == Z_OK && got == 0 && zs.avail_in == 0) {
+            inflateEnd(&zs);
+            return compressionError("truncated compressed data");
+        }
+    }
+    inflateEnd(&zs);
+    return out;
+}
+
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const {
+        if (f) {
+            std::fclose(f);
+        }
+    }
+};
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+// Streams `from` through a zlib stream into a temporary beside `to`, then renames it over `to`.
+core::Status transformFile(const std::string& from, const std::string& to, bool compress, size_t maxSize) {
+    FilePtr in(std::fopen(from.c_str(), "rb"));
+    if (!in) {
+        return makeHttpError(kFileManagementError, "Failed to read file at path '" + from + "'");
+    }
+    std::string tmp = to + ".z-part";
+    FilePtr out(std::fopen(tmp.c_str(), "wb"));
+    if (!out) {
+        return makeHttpError(kFileManagementError, "Failed to write file at path '" + tmp + "'");
+    }
+    z_stream zs{};
+    int init = compress
+                   ? deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY)
+                   : inflateInit2(&zs, kAutoWindow);
+    if (init != Z_OK) {
+        return compressionError("zlib init failed");
+    }
+    std::vector<char> inBuf(kChunk), outBuf(kChunk);
+    size_t written = 0;
+    bool ok = true;
+    bool done = false;
+    std::string failure = compress ? "deflate failed" : "corrupt compressed data";
+    while (ok && !done) {
+        size_t n = std::fread(inBuf.data(), 1, inBuf.size(), in.get());
+        bool eof = n < inBuf.size();
+        if (std::ferror(in.get())) {
+            ok = false;
+            break;
+        }
+        zs.next_in = reinterpret_cast<Bytef*>(inBuf.data());
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(outBuf.data());
+            zs.avail_out = static_cast<uInt>(outBuf.size());
+            int rc = compress ? deflate(&zs, eof ? Z_FINISH : Z_NO_FLUSH) : inflate(&zs, Z_NO_FLUSH);
+            if (rc == Z_STREAM_ERROR || rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_NEED_DICT) {
+                ok = false;
+                break;
+            }
+            size_t got = outBuf.size() - zs.avail_out;
+            written += got;
+            if (!compress && written > maxSize) {
+                failure = "inflated data too large";
+                ok = false;
+                break;
+            }
+            if (got && std::fwrite(outBuf.data(), 1, got, out.get()) != got) {
+                failure = "write failed";
+                ok = false;
+                break;
+            }
+            if (rc == Z_STREAM_END) {
+                done = true;
+                break;
+            }
+            if (rc == Z_BUF_ERROR && zs.avail_in == 0) {
+                break; // needs more input
+            }
+        } while (zs.avail_out == 0 || zs.avail_in > 0);
+        if (ok && !done && eof) {
+            if (!compress) {
+                failure = "truncated compressed data";
+            }
+            ok = false;
+        }
+    }
+    compress ? deflateEnd(&zs) : inflateEnd(&zs);
+    bool flushed = std::fflush(out.get()) == 0;
+    out.reset();
+    std::error_code ec;
+    if (!ok || !flushed) {
+        std::filesystem::remove(tmp, ec);
+        return compressionError(failure);
+    }
+    std::filesystem::rename(tmp, to, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return makeHttpError(kFileManagementError, "Failed to move file to path '" + to + "'");
+    }
+    return core::Status::success();
+}
+
+} // namespace
+
+core::Status gzipFile(const std::string& from, const std::string& to) {
+    return transformFile(from, to, true, 0);
+}
+
+core::Status inflateFile(const std::string& from, const std::string& to, size_t maxSize) {
+    return transformFile(from, to, false, maxSize);
+}
+
+} // namespace net

@@ -1,0 +1,109 @@
+#pragma once
+// The process's HTTP client: one libcurl multi handle driven by one network thread. Requests
+// (HttpRequest) are handed to it by startAsynchronous(); their callbacks go to the main run loop.
+//
+// Shared by every request: the cookie store, the connection cache and the bandwidth limit (a token bucket
+// measured on core::Clock; a transfer that finds the bucket empty pauses from its write callback and
+// resumes when tokens return). Time-outs are measured on core::Clock too, so a test can make a request
+// time out by advancing a manual clock.
+//
+// Thread contract: every public method may be called from any thread.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/core/Error.h"
+#include "platform/net/BandwidthThrottle.h"
+
+namespace net {
+
+class HttpRequest;
+struct Transfer;
+
+class HttpClient {
+public:
+    // The process-wide client; its network thread starts on first use and stops at exit.
+    static HttpClient& shared();
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Bytes per second for all transfers together; 0 = unlimited.
+    void setMaxBandwidthPerSecond(uint64_t bytesPerSecond);
+    uint64_t maxBandwidthPerSecond() const;
+    bool isBandwidthThrottled() const { return maxBandwidthPerSecond() > 0; }
+
+    struct ThrottleStats {
+        uint64_t limit = 0;
+        uint64_t bytesAdmitted = 0; // body bytes let through since the limit was set
+        uint64_t tokensEarned = 0;  // tokens refilled since the limit was set (the first bucket excluded)
+        int64_t tokens = 0;
+        size_t pausedTransfers = 0;
+        size_t activeTransfers = 0;
+    };
+    ThrottleStats throttleStats() const;
+
+    // Empties the shared cookie store. Waits (bounded) for the network thread to do it.
+    void clearCookies();
+    // Number of requests running or waiting to be set up.
+    size_t activeCount() const;
+
+    // Default time-out of new requests (seconds without progress). 10 by default.
+    static double defaultTimeOutSeconds();
+    static void setDefaultTimeOutSeconds(double seconds);
+    // "User-Agent" of requests that set none: "<app.name>/<app.version>" from the configuration.
+    static std::string defaultUserAgent();
+
+    // Used by HttpRequest.
+    void start(std::shared_ptr<HttpRequest> request);
+    void cancel(const std::shared_ptr<HttpRequest>& request);
+
+private:
+    struct Command {
+        enum Kind { Start, Cancel, Run } kind;
+        std::shared_ptr<HttpRequest> request;
+        std::function<void()> work;
+    };
+    void post(Command command);
+    void threadMain();
+    void drainCommands();
+    void startTransfer(const std::shared_ptr<HttpRequest>& request);
+    void removeTransfer(Transfer* transfer);
+    void finishTransfer(Transfer* transfer, int curlCode);
+    void failTransfer(Transfer* transfer, const core::Error& error);
+    void retryTransfer(Transfer* transfer);
+    bool setUpEasy(Transfer* transfer);
+    void checkTimeouts();
+    void serviceThrottle();
+    void publishStats();
+
+    friend struct Transfer;
+
+    void* multi_ = nullptr; // CURLM*
+    void* share_ = nullptr; // CURLSH*
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+
+    mutable std::mutex commandsMutex_;
+    std::deque<Command> commands_;
+    size_t pendingStarts_ = 0;
+
+    // Network thread only.
+    std::deque<std::unique_ptr<Transfer>> transfers_;
+    BandwidthThrottle throttle_;
+
+    mutable std::mutex statsMutex_;
+    ThrottleStats stats_;
+    std::atomic<uint64_t> limitRequested_{0};
+    std::atomic<bool> limitChanged_{false};
+};
+
+} // namespace net

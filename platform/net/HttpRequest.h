@@ -1,0 +1,275 @@
+#pragma once
+// One HTTP request of the shared HTTP client (HttpClient): URL, method, body from memory or a file,
+// headers, cookies, an inactivity time-out with retries, gzip of the body and of replies, progress,
+// download to a file with byte-range resume, and cancellation.
+//
+// Threads:
+// - Configure the request (setters) on the main thread before startAsynchronous(), or on the network
+//   thread from requestStartedOnRequestThread(), which runs before the body and headers are built.
+// - The body and headers are built on the network thread, once per request (a retry on time-out reuses
+//   them). Subclasses may override buildPostBody(), buildRequestHeaders(), isResponseCompressed() and
+//   responseData(); the first two run on the network thread.
+// - Every callback except requestStartedOnRequestThread runs on the main run loop
+//   (core::RunLoop::main()). After finished or failed has been delivered, no further callback comes.
+// - cancel() may be called from any thread; the request then fails with kRequestCancelledError, delivered
+//   on the main run loop, and nothing else is delivered after it.
+// - Response accessors may be called from any thread; the body is complete once finished is delivered.
+//
+// Ownership: the client holds the request while it runs; delegates are held weakly, handlers strongly
+// (capture weak pointers in them).
+//
+// Replies: every completed reply is "finished", whatever its status, except for file downloads, where a
+// non-2xx reply fails with kHttpStatusError and never touches the files (an error body must never pass
+// for the file). A resumed download accepts 206 only when "Content-Range" starts where the partial file
+// ends; a 200 starts the file over.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+
+namespace net {
+
+struct CaseInsensitiveLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+// Header names compare without regard to case. Repeated reply headers are joined with ", ".
+using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
+
+class HttpRequest;
+
+// Optional callbacks (empty bodies by default).
+class HttpRequestDelegate {
+public:
+    virtual ~HttpRequestDelegate() = default;
+    // Network thread, before the body and headers are built: the last moment to change the URL, body or
+    // headers. Must be safe to call off the main thread.
+    virtual void requestStartedOnRequestThread(const std::shared_ptr<HttpRequest>&) {}
+    virtual void requestStarted(const std::shared_ptr<HttpRequest>&) {}
+    virtual void requestDidReceiveResponseHeaders(const std::shared_ptr<HttpRequest>&, const HeaderMap&) {}
+    // Only when setStreamsResponseData(true): each chunk of the body, which is then not kept.
+    virtual void requestDidReceiveData(const std::shared_ptr<HttpRequest>&, const std::string&) {}
+    virtual void requestFinished(const std::shared_ptr<HttpRequest>&) {}
+    virtual void requestFailed(const std::shared_ptr<HttpRequest>&) {}
+};
+
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+public:
+    using Callback = std::function<void(const std::shared_ptr<HttpRequest>&)>;
+    // (bytes done, bytes expected; 0 when unknown). For downloads the counts include a resumed file's part.
+    using ProgressHandler = std::function<void(uint64_t done, uint64_t total)>;
+
+    enum class State { Ready, Running, Finished, Failed, Cancelled };
+
+    explicit HttpRequest(std::string url);
+    static std::shared_ptr<HttpRequest> create(std::string url);
+    virtual ~HttpRequest();
+    HttpRequest(const HttpRequest&) = delete;
+    HttpRequest& operator=(const HttpRequest&) = delete;
+
+    // --- Configuration -----------------------------------------------------------------------------
+    std::string url() const;
+    void setUrl(std::string url);
+    // "GET" by default. A non-empty body turns "GET", "HEAD" and "DELETE" into "POST".
+    std::string requestMethod() const;
+    void setRequestMethod(std::string method);
+
+    // Body in memory (replaces any body file) ...
+    void setPostBody(std::string body);
+    void appendPostData(const std::string& bytes);
+    std::string postBody() const;
+    // ... or streamed from a file (replaces any memory body).
+    void setPostBodyFilePath(std::string path);
+    std::string postBodyFilePath() const;
+
+    void addRequestHeader(const std::string& name, const std::string& value);
+    void removeRequestHeader(const std::string& name);
+    HeaderMap requestHeaders() const;
+    // Cookies sent with this request besides the shared cookie store's.
+    void addRequestCookie(const std::string& name, const std::string& value);
+    // Whether the shared cookie store is used (sends stored cookies, keeps received ones). Default true.
+    bool useCookiePersistence() const;
+    void setUseCookiePersistence(bool on);
+    std::string userAgent() const;
+    void setUserAgent(std::string agent);
+
+    // Seconds without any byte moving after which the request times out (10 by default).
+    double timeOutSeconds() const;
+    void setTimeOutSeconds(double seconds);
+    // How many times a timed-out request starts again before failing with kRequestTimedOutError.
+    int numberOfTimesToRetryOnTimeout() const;
+    void setNumberOfTimesToRetryOnTimeout(int count);
+    int retryCount() const;
+
+    // gzip the body and send "Content-Encoding: gzip". Default false.
+    bool shouldCompressRequestBody() const;
+    void setShouldCompressRequestBody(bool on);
+    // Send "Accept-Encoding: gzip" and inflate a gzip reply (once it is complete). Default true.
+    bool allowCompressedResponse() const;
+    void setAllowCompressedResponse(bool on);
+    bool shouldRedirect() const;
+    void setShouldRedirect(bool on);
+    bool validatesSecureCertificate() const;
+    void setValidatesSecureCertificate(bool on);
+
+    // Download into a file: bytes go to the temporary path (destination + ".download" when not set) and
+    // the file moves to the destination when the download succeeds.
+    std::string downloadDestinationPath() const;
+    void setDownloadDestinationPath(std::string path);
+    std::string temporaryFileDownloadPath() const;
+    void setTemporaryFileDownloadPath(std::string path);
+    // Continue an existing temporary file with a byte range. Default false (the file starts over).
+    bool allowResumeForFileDownloads() const;
+    void setAllowResumeForFileDownloads(bool on);
+    // When false the finished download stays at the temporary path (not moved, not removed). Default true.
+    bool needsRemoveTemporaryFileAfterDownload() const;
+    void setNeedsRemoveTemporaryFileAfterDownload(bool on);
+
+    // Deliver body chunks to requestDidReceiveData / the data handler instead of keeping them.
+    void setStreamsResponseData(bool on);
+
+    std::weak_ptr<HttpRequestDelegate> delegate() const;
+    void setDelegate(std::weak_ptr<HttpRequestDelegate> delegate);
+    // Handler forms of the delegate's main-thread callbacks; both are called when both are set.
+    void setStartedOnRequestThreadHandler(Callback handler); // network thread
+    void setCompletionHandler(Callback handler);
+    void setFailedHandler(Callback handler);
+    void setHeadersHandler(std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> h);
+    void setDataHandler(std::function<void(const std::shared_ptr<HttpRequest>&, const std::string&)> h);
+    void setDownloadProgressHandler(ProgressHandler handler);
+    void setUploadProgressHandler(ProgressHandler handler);
+    // Free-form tag for the owner.
+    int tag() const { return tag_.load(); }
+    void setTag(int tag) { tag_.store(tag); }
+
+    // --- Running -----------------------------------------------------------------------------------
+    // Hands the request to HttpClient::shared(). A request runs once; starting it again does nothing.
+    void startAsynchronous();
+    void cancel();
+    // Drops the delegate and handlers, then cancels: nothing is delivered afterwards.
+    void clearDelegatesAndCancel();
+
+    State state() const { return state_.load(); }
+    bool isExecuting() const { return state() == State::Running; }
+    bool isFinished() const; // finished, failed or cancelled
+    bool isCancelled() const { return state() == State::Cancelled; }
+
+    // --- Response ----------------------------------------------------------------------------------
+    int responseStatusCode() const;
+    std::string responseStatusMessage() const;
+    HeaderMap responseHeaders() const;
+    std::optional<std::string> responseHeader(const std::string& name) const;
+    // Cookies the final reply set (name -> value).
+    std::map<std::string, std::string> responseCookies() const;
+    // The error of a failed or cancelled request.
+    std::optional<core::Error> error() const;
+    // The reply body as received (memory requests).
+    std::string rawResponseData() const;
+    // The plain reply: rawResponseData() inflated when isResponseCompressed(). Computed once; later calls
+    // answer the same bytes. A body that does not inflate answers the raw bytes.
+    virtual std::string responseData();
+    std::string responseString() { return responseData(); }
+    // True when "Content-Encoding" contains "gzip".
+    virtual bool isResponseCompressed() const;
+
+    // Bytes of the body received in this run (not counting a resumed file's part).
+    uint64_t totalBytesRead() const;
+    // Bytes of the temporary file that the download continued from (0 when it started over).
+    uint64_t partialDownloadSize() const;
+    // The whole length expected: "Content-Length" (+ the resumed part), or the total of "Content-Range".
+    uint64_t contentLength() const;
+
+protected:
+    // Builds the bytes to send from the body (gzip when asked). Runs once, on the network thread; a
+    // failure fails the request with the error. Subclasses that transform the body further call this
+    // first, then setBodyToSend().
+    virtual core::Status buildPostBody();
+    // Adds the headers the flags ask for (user agent, gzip headers). Runs once, on the network thread,
+    // after buildPostBody(). "Content-Length" and "Range" are added by the client afterwards.
+    virtual void buildRequestHeaders();
+    // The bytes that go on the wire (memory bodies), as built so far.
+    std::string bodyToSend() const;
+    void setBodyToSend(std::string bytes);
+    // The file that goes on the wire (file bodies): the body file or its gzipped copy.
+    std::string bodyFileToSend() const;
+
+private:
+    friend class HttpClient;
+    friend struct Transfer;
+    friend class HttpRequestQueue;
+
+    // Main-thread deliveries; each checks that the request still runs.
+    void deliverStarted();
+    void deliverHeaders(const HeaderMap& headers);
+    void deliverData(const std::string& chunk);
+    void deliverProgress(bool upload, uint64_t done, uint64_t total);
+    void deliverFinished();
+    void deliverFailed(core::Error error);
+    void deliverCancelled();
+    // Runs build steps once (network thread); answers the error that fails the request, if any.
+    core::Status prepareOnNetworkThread();
+    void resetResponseForAttempt();
+    // Called on the main thread after the final delivery (used by HttpRequestQueue).
+    void setEndHook(std::function<void(const std::shared_ptr<HttpRequest>&)> hook);
+    void runEndHook();
+
+    mutable std::mutex mutex_;
+    std::string url_;
+    std::string method_ = "GET";
+    std::string postBody_;
+    std::string postBodyFile_;
+    HeaderMap requestHeaders_;
+    std::vector<std::pair<std::string, std::string>> requestCookies_;
+    bool useCookiePersistence_ = true;
+    std::string userAgent_;
+    double timeOut_;
+    int retriesOnTimeout_ = 0;
+    int retryCount_ = 0;
+    bool compressBody_ = false;
+    bool allowCompressedResponse_ = true;
+    bool redirect_ = true;
+    bool validatesCertificate_ = true;
+    std::string destinationPath_;
+    std::string temporaryPath_;
+    bool allowResume_ = false;
+    bool removeTemporaryAfterDownload_ = true;
+    bool streamsData_ = false;
+
+    std::weak_ptr<HttpRequestDelegate> delegate_;
+    Callback startedOnThreadHandler_;
+    Callback completionHandler_;
+    Callback failedHandler_;
+    std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> headersHandler_;
+    std::function<void(const std::shared_ptr<HttpRequest>&, const std::string&)> dataHandler_;
+    ProgressHandler downloadProgress_;
+    ProgressHandler uploadProgress_;
+    std::function<void(const std::shared_ptr<HttpRequest>&)> endHook_;
+    std::atomic<int> tag_{0};
+
+    // Built once on the network thread.
+    bool built_ = false;
+    std::string bodyToSend_;
+    bool bodyToSendSet_ = false;
+    std::string bodyFileToSend_;
+    std::string compressedBodyFile_; // removed when the request is destroyed
+
+    std::atomic<State> state_{State::Ready};
+    int status_ = 0;
+    std::string statusMessage_;
+    HeaderMap responseHeaders_;
+    std::map<std::string, std::string> responseCookies_;
+    std::optional<core::Error> error_;
+    std::string raw_;
+    std::optional<std::string> plain_;
+    uint64_t bytesRead_ = 0;
+    uint64_t partial_ = 0;
+    uint64_t contentLength_ = 0;
+};
+
+} // namespace net

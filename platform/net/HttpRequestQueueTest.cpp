@@ -1,0 +1,97 @@
+#include "platform/net/HttpRequestQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "platform/core/Clock.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/net/NetTestSupport.h"
+
+namespace net {
+namespace {
+
+class HttpRequestQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.setKeepAlive(false);
+        server.http().Get(R"(/q/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(req.matches[1]);
+            }
+            if (req.matches[1] == "1") {
+                gate.enterAndWait();
+            }
+            res.set_content(req.matches[1], "text/plain");
+        });
+        ASSERT_TRUE(server.start().ok());
+        LoopbackServer closed;
+        ASSERT_TRUE(closed.start().ok());
+        refusedUrl = closed.baseUrl() + "/";
+    }
+    void TearDown() override { gate.open(); }
+
+    core::ManualClockScope clock;
+    LoopbackServer server;
+    testing::Gate gate;
+    std::mutex mutex;
+    std::vector<std::string> order;
+    std::string refusedUrl;
+};
+
+TEST_F(HttpRequestQueueTest, RunsOneAtATimeAndAFailureDoesNotStopTheRest) {
+    auto queue = HttpRequestQueue::create();
+    std::vector<std::string> finished, failed;
+    bool queueDone = false;
+    queue->setRequestDidFinishHandler([&](const auto& r) { finished.push_back(r->responseData()); });
+    queue->setRequestDidFailHandler([&](const auto& r) { failed.push_back(r->url()); });
+    queue->setQueueDidFinishHandler([&] { queueDone = true; });
+
+    auto first = HttpRequest::create(server.baseUrl() + "/q/1");
+    auto refused = HttpRequest::create(refusedUrl);
+    auto third = HttpRequest::create(server.baseUrl() + "/q/3");
+    queue->addOperation(first);
+    queue->addOperation(refused);
+    queue->addOperation(third);
+
+    ASSERT_TRUE(gate.waitForEntries(1));
+    // While the first is held by the server, nothing else has been handed to the client.
+    EXPECT_EQ(queue->runningCount(), 1u);
+    EXPECT_EQ(queue->operationCount(), 3u);
+    EXPECT_EQ(HttpClient::shared().activeCount(), 1u);
+    EXPECT_FALSE(refused->isExecuting() || third->isExecuting());
+    gate.open();
+
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return queueDone; }));
+    EXPECT_EQ(finished, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(failed, (std::vector<std::string>{refusedUrl}));
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(queue->operationCount(), 0u);
+}
+
+TEST_F(HttpRequestQueueTest, CancelAllCancelsRunningAndWaitingRequests) {
+    auto queue = HttpRequestQueue::create();
+    int failures = 0;
+    bool queueDone = false;
+    queue->setRequestDidFailHandler([&](const auto& r) {
+        EXPECT_TRUE(r->isCancelled());
+        ++failures;
+    });
+    queue->setQueueDidFinishHandler([&] { queueDone = true; });
+    auto first = HttpRequest::create(server.baseUrl() + "/q/1");
+    auto second = HttpRequest::create(server.baseUrl() + "/q/2");
+    queue->addOperation(first);
+    queue->addOperation(second);
+    ASSERT_TRUE(gate.waitForEntries(1));
+    queue->cancelAllOperations();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return queueDone; }));
+    EXPECT_EQ(failures, 2);
+    gate.open();
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"1"})); // the second never went out
+}
+
+} // namespace
+} // namespace net

@@ -1,0 +1,337 @@
+#include "platform/net/HttpRequest.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
+#include "platform/net/Gzip.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/net/NetError.h"
+#include "platform/net/NetTestSupport.h"
+#include "testing/support/TempDir.h"
+
+namespace net {
+namespace {
+
+using testing::Gate;
+using testing::runUntilFinished;
+
+// Records every callback with the thread it ran on.
+class RecordingDelegate : public HttpRequestDelegate {
+public:
+    std::vector<std::string> events;
+    bool allOnMain = true;
+    bool startedOffMain = false;
+
+    void note(const std::string& e) {
+        events.push_back(e);
+        allOnMain = allOnMain && core::isMainThread();
+    }
+    void requestStartedOnRequestThread(const std::shared_ptr<HttpRequest>& r) override {
+        startedOffMain = !core::isMainThread();
+        r->addRequestHeader("X-Hooked", "yes"); // the hook may still shape the request
+    }
+    void requestStarted(const std::shared_ptr<HttpRequest>&) override { note("started"); }
+    void requestDidReceiveResponseHeaders(const std::shared_ptr<HttpRequest>&, const HeaderMap&) override {
+        note("headers");
+    }
+    void requestFinished(const std::shared_ptr<HttpRequest>&) override { note("finished"); }
+    void requestFailed(const std::shared_ptr<HttpRequest>&) override { note("failed"); }
+};
+
+class HttpRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& http = server.http();
+        http.Get("/hello", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Served", "hello");
+            res.set_header("X-Seen-Hook", req.get_header_value("X-Hooked"));
+            res.set_header("X-Seen-Custom", req.get_header_value("X-Custom"));
+            res.set_content("hello world", "application/octet-stream");
+        });
+        auto echo = [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Method", req.method);
+            res.set_header("X-Content-Type", req.get_header_value("Content-Type"));
+            res.set_header("X-Content-Encoding", req.get_header_value("Content-Encoding"));
+            res.set_content(req.body, "application/octet-stream");
+        };
+        http.Post("/echo", echo);
+        http.Put("/echo", echo);
+        http.Get("/cookies", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("Cookie"), "application/octet-stream");
+        });
+        http.Get("/login", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "session=abc123; Path=/");
+            res.set_content("ok", "application/octet-stream");
+        });
+        http.Get("/gzipped", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Accept-Encoding", req.get_header_value("Accept-Encoding"));
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(*gzipCompress("a compressed reply"), "application/octet-stream");
+        });
+        http.Get("/redirect",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        http.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("not here", "application/octet-stream");
+        });
+        http.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            int n = ++slowHits;
+            if (n <= blockFirst) {
+                gate.enterAndWait();
+            }
+            res.set_content("late", "application/octet-stream");
+        });
+        server.setKeepAlive(false);
+        ASSERT_TRUE(server.start().ok());
+        HttpClient::shared().clearCookies();
+    }
+    void TearDown() override {
+        gate.open();
+        server.stop();
+    }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    core::ManualClockScope clock;
+    LoopbackServer server;
+    Gate gate;
+    std::atomic<int> slowHits{0};
+    int blockFirst = 1;
+};
+
+TEST_F(HttpRequestTest, GetDeliversHeadersAndBodyOnTheMainThreadInOrder) {
+    auto request = HttpRequest::create(url("/hello"));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    request->setDelegate(delegate);
+    request->addRequestHeader("X-Custom", "42");
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+
+    EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+    EXPECT_EQ(request->responseStatusCode(), 200);
+    EXPECT_EQ(request->responseData(), "hello world");
+    EXPECT_EQ(request->responseHeader("x-served"), "hello"); // names compare without case
+    EXPECT_EQ(request->responseHeader("X-Seen-Custom"), "42");
+    EXPECT_EQ(request->responseHeader("X-Seen-Hook"), "yes");
+    EXPECT_EQ(delegate->events, (std::vector<std::string>{"started", "headers", "finished"}));
+    EXPECT_TRUE(delegate->allOnMain);
+    EXPECT_TRUE(delegate->startedOffMain);
+}
+
+TEST_F(HttpRequestTest, BodiesPickTheMethodAndRoundTrip) {
+    testing_support::TempDir dir;
+    std::string filePath = (dir / "body.bin").string();
+    std::string fileBody(100000, 'f');
+    std::ofstream(filePath, std::ios::binary) << fileBody;
+
+    struct Case {
+        std::string method;
+        std::string body;
+        bool fromFile;
+        bool gzip;
+        std::string wantMethod;
+    };
+    const Case cases[] = {
+        {"POST", "plain body", false, false, "POST"},
+        {"GET", "a body turns GET into POST", false, false, "POST"},
+        {"PUT", "put body", false, false, "PUT"},
+        {"POST", std::string(50000, 'z'), false, true, "POST"},
+        {"POST", fileBody, true, false, "POST"},
+        {"POST", fileBody, true, true, "POST"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method + (c.fromFile ? " file" : " memory") + (c.gzip ? " gzip" : ""));
+        auto request = HttpRequest::create(url("/echo"));
+        request->setRequestMethod(c.method);
+        if (c.fromFile) {
+            request->setPostBodyFilePath(filePath);
+        } else {
+            request->setPostBody(c.body);
+        }
+        request->setShouldCompressRequestBody(c.gzip);
+        uint64_t uploaded = 0;
+        request->setUploadProgressHandler([&](uint64_t done, uint64_t) { uploaded = done; });
+        request->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(request));
+        ASSERT_EQ(request->responseStatusCode(), 200)
+            << (request->error() ? request->error()->describe() : "");
+        EXPECT_EQ(request->responseHeader("X-Method"), c.wantMethod);
+        EXPECT_EQ(request->responseHeader("X-Content-Encoding"), c.gzip ? "gzip" : "");
+        EXPECT_EQ(request->responseHeader("X-Content-Type"), ""); // no made-up form type
+        // The server inflates a gzip body itself, so equality also proves the gzip was valid.
+        EXPECT_EQ(request->responseData(), c.body);
+        EXPECT_GT(uploaded, 0u);
+        if (!c.gzip) {
+            EXPECT_EQ(uploaded, c.body.size());
+        }
+    }
+}
+
+TEST_F(HttpRequestTest, CookiesAreSentAndKeptInTheSharedStore) {
+    auto login = HttpRequest::create(url("/login"));
+    login->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(login));
+    EXPECT_EQ(login->responseCookies().at("session"), "abc123");
+
+    auto withStore = HttpRequest::create(url("/cookies"));
+    withStore->addRequestCookie("lang", "zh");
+    withStore->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(withStore));
+    std::string sent = withStore->responseData();
+    EXPECT_NE(sent.find("session=abc123"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("lang=zh"), std::string::npos) << sent;
+
+    auto withoutStore = HttpRequest::create(url("/cookies"));
+    withoutStore->setUseCookiePersistence(false);
+    withoutStore->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(withoutStore));
+    EXPECT_EQ(withoutStore->responseData().find("session"), std::string::npos);
+
+    HttpClient::shared().clearCookies();
+    auto afterClear = HttpRequest::create(url("/cookies"));
+    afterClear->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(afterClear));
+    EXPECT_EQ(afterClear->responseData(), "");
+}
+
+TEST_F(HttpRequestTest, GzipReplyIsInflatedOnceAndRawBytesStayAvailable) {
+    auto request = HttpRequest::create(url("/gzipped"));
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->responseHeader("X-Accept-Encoding"), "gzip");
+    EXPECT_TRUE(request->isResponseCompressed());
+    EXPECT_EQ(request->responseData(), "a compressed reply");
+    EXPECT_EQ(request->responseData(), "a compressed reply"); // reading twice answers the same bytes
+    EXPECT_EQ(*gzipInflate(request->rawResponseData()), "a compressed reply");
+}
+
+TEST_F(HttpRequestTest, RedirectsAreFollowedAndErrorStatusesStillFinish) {
+    auto redirected = HttpRequest::create(url("/redirect"));
+    redirected->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(redirected));
+    EXPECT_EQ(redirected->responseStatusCode(), 200);
+    EXPECT_EQ(redirected->responseData(), "hello world");
+
+    // A memory request reports every completed reply as finished; the caller reads the status.
+    auto missing = HttpRequest::create(url("/missing"));
+    missing->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(missing));
+    EXPECT_EQ(missing->state(), HttpRequest::State::Finished);
+    EXPECT_EQ(missing->responseStatusCode(), 404);
+    EXPECT_EQ(missing->responseData(), "not here");
+}
+
+TEST_F(HttpRequestTest, TimeOutRetriesThenSucceeds) {
+    auto request = HttpRequest::create(url("/slow"));
+    request->setTimeOutSeconds(5);
+    request->setNumberOfTimesToRetryOnTimeout(1);
+    request->startAsynchronous();
+    ASSERT_TRUE(gate.waitForEntries(1));
+    clock.advance(4); // not yet a time-out
+    clock.advance(2);
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+    EXPECT_EQ(request->retryCount(), 1);
+    EXPECT_EQ(request->responseData(), "late");
+    EXPECT_EQ(slowHits.load(), 2);
+}
+
+TEST_F(HttpRequestTest, TimeOutFailsOnceRetriesAreSpent) {
+    blockFirst = 2;
+    auto request = HttpRequest::create(url("/slow"));
+    request->setTimeOutSeconds(5);
+    request->setNumberOfTimesToRetryOnTimeout(1);
+    request->startAsynchronous();
+    ASSERT_TRUE(gate.waitForEntries(1));
+    clock.advance(6);
+    ASSERT_TRUE(gate.waitForEntries(2));
+    clock.advance(6);
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->domain, kHttpErrorDomain);
+    EXPECT_EQ(request->error()->code, kRequestTimedOutError);
+}
+
+TEST_F(HttpRequestTest, CancelFailsOnceWithTheCancelledKindAndNothingElse) {
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto running = HttpRequest::create(url("/slow"));
+    running->setDelegate(delegate);
+    running->startAsynchronous();
+    ASSERT_TRUE(gate.waitForEntries(1));
+    core::RunLoop::main()->runUntilIdle();
+    running->cancel();
+    running->cancel(); // a second cancel changes nothing
+    ASSERT_TRUE(runUntilFinished(running));
+    gate.open();
+    EXPECT_EQ(running->state(), HttpRequest::State::Cancelled);
+    EXPECT_EQ(running->error()->code, kRequestCancelledError);
+    EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "failed"), 1);
+    EXPECT_EQ(std::count(delegate->events.begin(), delegate->events.end(), "finished"), 0);
+
+    // Cancelled before it started: it never reaches the server.
+    int failures = 0;
+    auto never = HttpRequest::create(url("/hello"));
+    never->setFailedHandler([&](const std::shared_ptr<HttpRequest>&) { ++failures; });
+    never->cancel();
+    never->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(never));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(never->responseStatusCode(), 0);
+
+    // clearDelegatesAndCancel: nothing is delivered at all.
+    auto silent = HttpRequest::create(url("/hello"));
+    bool called = false;
+    silent->setFailedHandler([&](const std::shared_ptr<HttpRequest>&) { called = true; });
+    silent->setCompletionHandler([&](const std::shared_ptr<HttpRequest>&) { called = true; });
+    silent->startAsynchronous();
+    silent->clearDelegatesAndCancel();
+    ASSERT_TRUE(runUntilFinished(silent));
+    EXPECT_FALSE(called);
+}
+
+TEST_F(HttpRequestTest, ConnectionRefusedIsAConnectionFailure) {
+    uint16_t port;
+    {
+        LoopbackServer closed;
+        ASSERT_TRUE(closed.start().ok());
+        port = closed.port();
+    }
+    auto request = HttpRequest::create("http://127.0.0.1:" + std::to_string(port) + "/");
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    EXPECT_EQ(request->error()->domain, kHttpErrorDomain);
+    EXPECT_EQ(request->error()->code, kConnectionFailureError);
+}
+
+TEST_F(HttpRequestTest, UnreadableBodyFileFailsWithTheFileError) {
+    auto request = HttpRequest::create(url("/echo"));
+    request->setPostBodyFilePath("/nonexistent/body.bin");
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    EXPECT_EQ(request->error()->code, kFileManagementError);
+    EXPECT_EQ(request->error()->message, "Failed to get attributes for file at path '/nonexistent/body.bin'");
+}
+
+TEST_F(HttpRequestTest, StreamedDataGoesToTheHandlerInsteadOfTheBuffer) {
+    auto request = HttpRequest::create(url("/hello"));
+    request->setStreamsResponseData(true);
+    std::string streamed;
+    request->setDataHandler(
+        [&](const std::shared_ptr<HttpRequest>&, const std::string& chunk) { streamed += chunk; });
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(streamed, "hello world");
+    EXPECT_EQ(request->rawResponseData(), "");
+    EXPECT_EQ(request->totalBytesRead(), 11u);
+}
+
+} // namespace
+} // namespace net

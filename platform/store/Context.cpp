@@ -1,0 +1,656 @@
+#include "platform/store/Context.h"
+
+#include <algorithm>
+#include <atomic>
+#include <unordered_set>
+
+#include "platform/core/Log.h"
+
+namespace store {
+
+namespace {
+
+constexpr int64_t kNoObjectError = 133000;
+
+Value decodeColumn(const AttributeDescription& a, Value raw) {
+    if (raw.isNull()) return raw;
+    if (a.type == AttributeType::Transformable) {
+        if (!raw.isString()) return {};
+        core::Json j = core::Json::parse(raw.toString(), nullptr, false);
+        if (j.is_discarded()) return {};
+        return Value(std::move(j));
+    }
+    if (a.type == AttributeType::Binary) return raw.isBytes() ? raw : Value(raw.toBytes());
+    return a.coerce(raw);
+}
+
+std::string q(const std::string& name) {
+    return Coordinator::quote(name);
+}
+
+} // namespace
+
+std::shared_ptr<Context> Context::create(std::shared_ptr<Coordinator> coordinator,
+                                         std::shared_ptr<Model> model, std::string storeIdentifier,
+                                         core::Error openError) {
+    std::shared_ptr<Context> c(new Context());
+    c->model_ = std::move(model);
+    c->storeIdentifier_ = std::move(storeIdentifier);
+    c->sharedIdentifier_ = std::make_shared<const std::string>(c->storeIdentifier_);
+    c->openError_ = std::move(openError);
+    if (coordinator) {
+        auto db = coordinator->connect();
+        if (db) {
+            c->db_ = std::move(db.value());
+            c->coordinator_ = std::move(coordinator);
+        } else {
+            c->openError_ = db.error();
+            LOG_ERROR("store", "cannot connect to " << c->storeIdentifier_ << ": " << db.error().describe());
+        }
+    }
+    (void)c->model_->finalize();
+    return c;
+}
+
+Context::~Context() = default;
+
+core::Error Context::noDatabase() const {
+    core::Error e = openError_;
+    if (e.domain.empty()) e = core::Error{"store", 1, "the store is not open"};
+    return e;
+}
+
+size_t Context::registeredCount() const {
+    size_t n = 0;
+    for (const auto& [k, w] : registry_)
+        if (!w.expired()) ++n;
+    return n;
+}
+
+std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key) {
+    std::shared_ptr<ManagedObject> obj = e.factory ? e.factory() : std::make_shared<ManagedObject>();
+    obj->entity_ = &e;
+    obj->context_ = weak_from_this();
+    obj->storeIdentifier_ = sharedIdentifier_;
+    obj->key_ = key;
+    obj->values_.reserve(e.attributes.size());
+    for (const auto& a : e.attributes)
+        obj->values_.push_back(a.defaultValue);
+    obj->changed_.assign(e.attributes.size(), false);
+    obj->relations_.resize(e.relationships.size());
+    return obj;
+}
+
+std::shared_ptr<ManagedObject> Context::registered(int64_t key) const {
+    auto it = registry_.find(key);
+    return it == registry_.end() ? nullptr : it->second.lock();
+}
+
+std::shared_ptr<ManagedObject> Context::objectForKey(const EntityDescription& e, int64_t key) {
+    if (auto obj = registered(key)) return obj;
+    auto obj = makeObject(e, key);
+    registry_[key] = obj;
+    return obj;
+}
+
+void Context::noteChanged(ManagedObject& object) {
+    pending_[object.key_] = object.shared_from_this();
+}
+
+std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entityName) {
+    const EntityDescription* e = model_->entityNamed(entityName);
+    if (!e) {
+        LOG_ERROR("store", "no entity " << entityName << " in model " << model_->name());
+        return nullptr;
+    }
+    static std::atomic<int64_t> offlineKeys{1};
+    int64_t key = coordinator_ ? coordinator_->allocateKey() : offlineKeys.fetch_add(1);
+    auto obj = makeObject(*e, key);
+    obj->fault_ = false;
+    obj->inserted_ = true;
+    if (pending_.size() + 1 > pending_.bucket_count()) {
+        // Grow both tables ahead in large steps: a bulk insert otherwise rehashes them over and over.
+        pending_.reserve(pending_.size() * 2 + 64);
+        registry_.reserve(registry_.size() + pending_.size() * 2 + 64);
+    }
+    for (auto& r : obj->relations_)
+        r.loaded = true;
+    registry_[key] = obj;
+    pending_[key] = obj;
+    return obj;
+}
+
+std::string Context::selectColumns(const EntityDescription& e) const {
+    std::string cols = "t0.Z_PK";
+    for (const auto& a : e.attributes)
+        if (!a.transient) cols += ", t0." + q(a.name);
+    for (const auto* r : e.toOnes())
+        cols += ", t0." + q("Z_" + r->name);
+    return cols;
+}
+
+void Context::fillFromRow(ManagedObject& obj, const Statement& row, bool keepChanged) {
+    const EntityDescription& e = *obj.entity_;
+    for (const auto& a : e.attributes) {
+        if (a.transient || (keepChanged && obj.changed_[size_t(a.index)])) continue;
+        obj.values_[size_t(a.index)] = decodeColumn(a, row.column(a.column + 1));
+    }
+    int col = int(e.storedColumnCount()) + 1;
+    for (const auto* r : e.toOnes()) {
+        auto& rel = obj.relations_[size_t(r->index)];
+        if (!(keepChanged && rel.changed)) {
+            rel.keys.clear();
+            if (!row.columnIsNull(col)) rel.keys.push_back(row.columnInteger(col));
+            rel.loaded = true;
+        }
+        ++col;
+    }
+    obj.fault_ = false;
+    obj.missing_ = false;
+}
+
+bool Context::loadObject(ManagedObject& obj) {
+    obj.fault_ = false;
+    if (!db_ || obj.inserted_) {
+        if (!obj.inserted_) obj.missing_ = true;
+        return !obj.missing_;
+    }
+    const EntityDescription& e = *obj.entity_;
+    auto st =
+        db_->prepare("SELECT " + selectColumns(e) + " FROM " + q(e.tableName()) + " t0 WHERE t0.Z_PK = ?");
+    if (!st) {
+        obj.missing_ = true;
+        return false;
+    }
+    st->bindAll({obj.key_});
+    if (st->step() == SQLITE_ROW) {
+        fillFromRow(obj, *st, false);
+    } else {
+        obj.missing_ = true;
+        for (const auto* r : e.toOnes())
+            obj.relations_[size_t(r->index)].loaded = true;
+    }
+    st->reset();
+    return !obj.missing_;
+}
+
+std::vector<int64_t> Context::loadRelation(ManagedObject& obj, const RelationshipDescription& r) {
+    std::vector<int64_t> keys;
+    if (!db_ || obj.inserted_) return keys;
+    std::string sql;
+    if (r.storedByInverseColumn()) {
+        sql = "SELECT Z_PK FROM " + q(r.destination->tableName()) + " WHERE " + q("Z_" + r.inverse->name) +
+              " = ? ORDER BY Z_PK";
+    } else if (r.ownsJoinTable) {
+        sql = "SELECT Z_DST FROM " + q(r.joinTable) + " WHERE Z_SRC = ? ORDER BY Z_ORD, Z_DST";
+    } else {
+        sql = "SELECT Z_SRC FROM " + q(r.joinTable) + " WHERE Z_DST = ? ORDER BY Z_SRC";
+    }
+    auto st = db_->prepare(sql);
+    if (!st) return keys;
+    st->bindAll({obj.key_});
+    while (st->step() == SQLITE_ROW)
+        keys.push_back(st->columnInteger(0));
+    st->reset();
+    return keys;
+}
+
+core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const FetchRequest& request) {
+    const EntityDescription* e = model_->entityNamed(request.entityName);
+    if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
+    if (!db_) return noDatabase();
+    bool pendingHere = false;
+    if (request.includesPendingChanges)
+        for (const auto& [k, o] : pending_)
+            if (o->entity_ == e) {
+                pendingHere = true;
+                break;
+            }
+
+    std::vector<Value> binds;
+    std::string where = "1";
+    if (request.predicate) {
+        auto sql = request.predicate->toSql(*e, binds);
+        if (!sql) return sql.error();
+        where = sql.value();
+    }
+    std::string order;
+    for (const auto& sd : request.sortDescriptors) {
+        const AttributeDescription* a = e->attributeNamed(sd.key);
+        if (!a || a->transient) return core::Error{"store", 1, "cannot sort " + e->name + " by " + sd.key};
+        std::string expr = "t0." + q(a->name);
+        if (sd.comparison == Comparison::CaseInsensitive && a->type == AttributeType::String)
+            expr = "store_fold(" + expr + ")";
+        if (sd.comparison == Comparison::LocalizedStandard && a->type == AttributeType::String)
+            expr += " COLLATE LOCALIZED";
+        order += expr + (sd.ascending ? " ASC, " : " DESC, ");
+    }
+    order += "t0.Z_PK ASC";
+    std::string sql = "SELECT " + selectColumns(*e) + " FROM " + q(e->tableName()) + " t0 WHERE " + where +
+                      " ORDER BY " + order;
+    if (!pendingHere && (request.fetchLimit || request.fetchOffset)) {
+        sql += " LIMIT ? OFFSET ?";
+        const int64_t limit = request.fetchLimit ? int64_t(request.fetchLimit) : -1;
+        const int64_t offset = int64_t(request.fetchOffset);
+        binds.emplace_back(limit);
+        binds.emplace_back(offset);
+    }
+    core::Error error;
+    auto st = db_->prepare(sql, &error);
+    if (!st) return error;
+    st->bindAll(binds);
+    std::vector<std::shared_ptr<ManagedObject>> results;
+    int rc;
+    while ((rc = st->step()) == SQLITE_ROW) {
+        int64_t key = st->columnInteger(0);
+        auto obj = registered(key);
+        if (!obj) {
+            obj = makeObject(*e, key);
+            fillFromRow(*obj, *st, false);
+            registry_[key] = obj;
+        } else if (obj->fault_) {
+            fillFromRow(*obj, *st, false);
+        }
+        results.push_back(std::move(obj));
+    }
+    if (rc != SQLITE_DONE) {
+        auto err = db_->lastError("fetch " + e->name);
+        st->reset();
+        return err;
+    }
+    st->reset();
+    if (!pendingHere) return results;
+
+    // Pending changes take part: drop what was deleted or no longer matches, add what now matches, and
+    // order everything in memory by the same rules as the SQL.
+    std::unordered_set<int64_t> seen;
+    std::vector<std::shared_ptr<ManagedObject>> merged;
+    for (auto& o : results) {
+        seen.insert(o->key_);
+        if (o->deleted_) continue;
+        if (o->updated_ && request.predicate && !request.predicate->evaluate(*o)) continue;
+        merged.push_back(std::move(o));
+    }
+    std::vector<std::shared_ptr<ManagedObject>> candidates;
+    for (const auto& [k, o] : pending_)
+        if (o->entity_ == e && !o->deleted_ && !seen.count(k)) candidates.push_back(o);
+    for (auto& o : candidates)
+        if (!request.predicate || request.predicate->evaluate(*o)) merged.push_back(std::move(o));
+    std::vector<const AttributeDescription*> keys;
+    for (const auto& sd : request.sortDescriptors)
+        keys.push_back(e->attributeNamed(sd.key));
+    std::stable_sort(merged.begin(), merged.end(), [&](const auto& a, const auto& b) {
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const auto& sd = request.sortDescriptors[i];
+            int c = compareForSort(a->values_[size_t(keys[i]->index)], b->values_[size_t(keys[i]->index)],
+                                   sd.comparison);
+            if (c != 0) return sd.ascending ? c < 0 : c > 0;
+        }
+        return a->key_ < b->key_;
+    });
+    size_t begin = std::min(request.fetchOffset, merged.size());
+    size_t end = request.fetchLimit ? std::min(merged.size(), begin + request.fetchLimit) : merged.size();
+    return std::vector<std::shared_ptr<ManagedObject>>(merged.begin() + long(begin),
+                                                       merged.begin() + long(end));
+}
+
+core::Result<size_t> Context::count(const FetchRequest& request) {
+    const EntityDescription* e = model_->entityNamed(request.entityName);
+    if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
+    if (!db_) return noDatabase();
+    bool pendingHere = false;
+    for (const auto& [k, o] : pending_)
+        if (o->entity_ == e) pendingHere = true;
+    if (pendingHere || request.fetchLimit || request.fetchOffset) {
+        auto all = execute(request);
+        if (!all) return all.error();
+        return all.value().size();
+    }
+    std::vector<Value> binds;
+    std::string where = "1";
+    if (request.predicate) {
+        auto sql = request.predicate->toSql(*e, binds);
+        if (!sql) return sql.error();
+        where = sql.value();
+    }
+    core::Error error;
+    auto st = db_->prepare("SELECT count(*) FROM " + q(e->tableName()) + " t0 WHERE " + where, &error);
+    if (!st) return error;
+    st->bindAll(binds);
+    if (st->step() != SQLITE_ROW) {
+        auto err = db_->lastError("count " + e->name);
+        st->reset();
+        return err;
+    }
+    size_t n = size_t(st->columnInteger(0));
+    st->reset();
+    return n;
+}
+
+std::shared_ptr<ManagedObject> Context::objectWithID(const ObjectID& id) {
+    if (!id.valid() || id.storeIdentifier != storeIdentifier_) return nullptr;
+    const EntityDescription* e = model_->entityNamed(id.entity);
+    if (!e) return nullptr;
+    auto obj = objectForKey(*e, id.key);
+    if (obj->entity_ != e) return nullptr; // the key belongs to another entity's row
+    return obj;
+}
+
+core::Result<std::shared_ptr<ManagedObject>> Context::existingObjectWithID(const ObjectID& id) {
+    auto obj = objectWithID(id);
+    if (obj) obj->fireFault();
+    if (!obj || obj->missing_ || obj->deleted_)
+        return core::Error{"store", kNoObjectError, "no object " + id.uri()};
+    return obj;
+}
+
+void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+    if (!object || object->context_.lock().get() != this) return;
+    if (object->deleted_) return;
+    object->fireFault();
+    object->deleted_ = true;
+    pending_[object->key_] = object;
+    for (const auto& r : object->entity_->relationships) {
+        if (r.deleteRule == DeleteRule::Deny || r.deleteRule == DeleteRule::NoAction) continue;
+        auto keys = object->relation(r).keys;
+        for (int64_t k : keys) {
+            auto target = objectForKey(*r.destination, k);
+            if (target->deleted_) continue;
+            if (r.deleteRule == DeleteRule::Cascade) {
+                deleteObject(target);
+            } else if (r.inverse) {
+                if (r.inverse->toMany) {
+                    primitiveRemove(*target, *r.inverse, object->key_);
+                } else {
+                    auto& back = target->relation(*r.inverse);
+                    if (!back.keys.empty() && back.keys.front() == object->key_)
+                        primitiveSetOne(*target, *r.inverse, 0);
+                }
+            }
+        }
+    }
+}
+
+void Context::primitiveAdd(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    auto& rel = a.relation(r);
+    if (std::find(rel.keys.begin(), rel.keys.end(), key) != rel.keys.end()) return;
+    rel.keys.push_back(key);
+    rel.changed = true;
+    a.markUpdated();
+}
+
+void Context::primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    auto& rel = a.relation(r);
+    auto it = std::find(rel.keys.begin(), rel.keys.end(), key);
+    if (it == rel.keys.end()) return;
+    rel.keys.erase(it);
+    rel.changed = true;
+    a.markUpdated();
+}
+
+void Context::primitiveSetOne(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    auto& rel = a.relation(r);
+    std::vector<int64_t> keys;
+    if (key) keys.push_back(key);
+    if (rel.keys == keys) return;
+    rel.keys = std::move(keys);
+    rel.changed = true;
+    a.markUpdated();
+}
+
+void Context::setToOne(ManagedObject& a, const RelationshipDescription& r,
+                       const std::shared_ptr<ManagedObject>& b) {
+    int64_t bkey = b ? b->key_ : 0;
+    auto& rel = a.relation(r);
+    int64_t old = rel.keys.empty() ? 0 : rel.keys.front();
+    if (old == bkey) return;
+    if (old && r.inverse) {
+        auto o = objectForKey(*r.destination, old);
+        if (r.inverse->toMany)
+            primitiveRemove(*o, *r.inverse, a.key_);
+        else
+            primitiveSetOne(*o, *r.inverse, 0);
+    }
+    primitiveSetOne(a, r, bkey);
+    if (b && r.inverse) {
+        if (r.inverse->toMany) {
+            primitiveAdd(*b, *r.inverse, a.key_);
+        } else {
+            auto& back = b->relation(*r.inverse);
+            int64_t partner = back.keys.empty() ? 0 : back.keys.front();
+            if (partner && partner != a.key_) primitiveSetOne(*objectForKey(*a.entity_, partner), r, 0);
+            primitiveSetOne(*b, *r.inverse, a.key_);
+        }
+    }
+}
+
+void Context::addToMany(ManagedObject& a, const RelationshipDescription& r,
+                        const std::shared_ptr<ManagedObject>& b) {
+    if (r.inverse && !r.inverse->toMany) {
+        setToOne(*b, *r.inverse, a.shared_from_this());
+        return;
+    }
+    primitiveAdd(a, r, b->key_);
+    if (r.inverse) primitiveAdd(*b, *r.inverse, a.key_);
+}
+
+void Context::removeToMany(ManagedObject& a, const RelationshipDescription& r,
+                           const std::shared_ptr<ManagedObject>& b) {
+    if (r.inverse && !r.inverse->toMany) {
+        auto& back = b->relation(*r.inverse);
+        if (!back.keys.empty() && back.keys.front() == a.key_)
+            setToOne(*b, *r.inverse, nullptr);
+        else
+            primitiveRemove(a, r, b->key_);
+        return;
+    }
+    primitiveRemove(a, r, b->key_);
+    if (r.inverse) primitiveRemove(*b, *r.inverse, a.key_);
+}
+
+core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& objects) {
+    auto st = db_->begin();
+    if (!st) return st;
+    auto fail = [this](const std::string& what) {
+        core::Error e = db_->lastError(what);
+        db_->rollback();
+        return core::Status(e);
+    };
+    auto run = [](const std::shared_ptr<Statement>& s, const std::vector<Value>& binds) {
+        s->bindAll(binds);
+        int rc = s->step();
+        s->reset();
+        return rc == SQLITE_DONE;
+    };
+    std::unordered_map<const EntityDescription*, std::pair<std::string, std::string>> writeSql;
+    for (auto& obj : objects) {
+        const EntityDescription& e = *obj->entity_;
+        const std::string table = q(e.tableName());
+        const int64_t key = obj->key_;
+        if (obj->deleted_) {
+            if (obj->inserted_) continue;
+            auto del = db_->prepare("DELETE FROM " + table + " WHERE Z_PK = ?");
+            if (!del || !run(del, {key})) return fail("delete " + e.name);
+            for (const auto& other : model_->entities())
+                for (const auto& r : other->relationships) {
+                    if (!r.storedInJoinTable() || !r.ownsJoinTable) continue;
+                    for (const char* col : {"Z_SRC", "Z_DST"}) {
+                        bool refers = std::string(col) == "Z_SRC" ? other.get() == &e : r.destination == &e;
+                        if (!refers) continue;
+                        auto j = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE " + col + " = ?");
+                        if (!j || !run(j, {key})) return fail("delete links of " + e.name);
+                    }
+                }
+            continue;
+        }
+        // One INSERT and one UPDATE text per entity; values are bound straight from the object.
+        auto& texts = writeSql[&e];
+        if (texts.first.empty()) {
+            std::string columns = "Z_PK", values = "?", sets;
+            for (const auto& a : e.attributes)
+                if (!a.transient) {
+                    columns += ", " + q(a.name);
+                    values += ", ?";
+                    sets += (sets.empty() ? "" : ", ") + q(a.name) + " = ?";
+                }
+            for (const auto* r : e.toOnes()) {
+                columns += ", " + q("Z_" + r->name);
+                values += ", ?";
+                sets += (sets.empty() ? "" : ", ") + q("Z_" + r->name) + " = ?";
+            }
+            texts.first = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+            if (!sets.empty()) texts.second = "UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?";
+        }
+        const std::string& sql = obj->inserted_ ? texts.first : texts.second;
+        if (!sql.empty()) {
+            auto w = db_->prepare(sql);
+            if (!w) return fail("write " + e.name);
+            // The object's values outlive the step, so they are bound without copies.
+            int n = 1;
+            if (obj->inserted_) w->bindInteger(n++, key);
+            for (const auto& a : e.attributes) {
+                if (a.transient) continue;
+                const Value& v = obj->values_[size_t(a.index)];
+                if (v.isJson() && v.toJson().is_null())
+                    w->bindNull(n++);
+                else
+                    w->bindStatic(n++, v);
+            }
+            for (const auto* r : e.toOnes()) {
+                const auto& keys = obj->relations_[size_t(r->index)].keys;
+                if (keys.empty())
+                    w->bindNull(n++);
+                else
+                    w->bindInteger(n++, keys.front());
+            }
+            if (!obj->inserted_) w->bindInteger(n++, key);
+            if (!w->run()) return fail("write " + e.name);
+        }
+        for (const auto& r : e.relationships) {
+            const auto& rel = obj->relations_[size_t(r.index)];
+            if (!r.storedInJoinTable() || !r.ownsJoinTable || !rel.changed) continue;
+            auto clear = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ?");
+            if (!clear || !run(clear, {key})) return fail("write links of " + e.name);
+            auto ins = db_->prepare("INSERT OR REPLACE INTO " + q(r.joinTable) +
+                                    " (Z_SRC, Z_DST, Z_ORD) VALUES (?, ?, ?)");
+            if (!ins) return fail("write links of " + e.name);
+            int64_t ord = 0;
+            for (int64_t k : rel.keys) {
+                auto target = registered(k);
+                if (target && target->deleted_) continue;
+                if (!run(ins, {key, k, ord++})) return fail("write links of " + e.name);
+            }
+        }
+    }
+    st = db_->commit();
+    if (!st) {
+        db_->rollback();
+        return st;
+    }
+    return {};
+}
+
+core::Status Context::save() {
+    if (pending_.empty()) return {};
+    if (!db_) return noDatabase();
+    std::vector<std::shared_ptr<ManagedObject>> objects;
+    objects.reserve(pending_.size());
+    // Rows go in key order: SQLite appends ascending keys to its tables cheaply, and the change set is
+    // deterministic. (Correctness does not depend on it: links to deleted rows are skipped either way.)
+    for (const auto& [k, o] : pending_)
+        objects.push_back(o);
+    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a->key_ < b->key_; });
+
+    for (const auto& obj : objects) {
+        if (!obj->deleted_) continue;
+        for (const auto& r : obj->entity_->relationships) {
+            if (r.deleteRule != DeleteRule::Deny) continue;
+            for (int64_t k : obj->relation(r).keys) {
+                auto target = objectForKey(*r.destination, k);
+                target->fireFault();
+                if (!target->deleted_ && !target->missing_)
+                    return core::Error{"store", 1560,
+                                       "cannot delete " + obj->objectID().uri() + ": " + r.name +
+                                           " still holds " + target->objectID().uri()};
+            }
+        }
+    }
+
+    auto st = writeChanges(objects);
+    if (!st) {
+        LOG_ERROR("store", "save of " << model_->name() << " failed: " << st.error().describe());
+        return st;
+    }
+    // The change set is built only for someone who listens (a worker context's store).
+    const bool report = bool(didSave_);
+    ChangeSet changes;
+    changes.storeIdentifier = storeIdentifier_;
+    for (auto& obj : objects) {
+        if (obj->deleted_) {
+            if (report && !obj->inserted_) changes.deleted.push_back(obj->objectID());
+            registry_.erase(obj->key_);
+            obj->context_.reset();
+            obj->inserted_ = obj->updated_ = false;
+            continue;
+        }
+        if (report) (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
+        obj->inserted_ = obj->updated_ = false;
+        std::fill(obj->changed_.begin(), obj->changed_.end(), false);
+        for (auto& r : obj->relations_)
+            r.changed = false;
+    }
+    pending_.clear();
+    if (report && !changes.empty()) {
+        auto handler = didSave_;
+        handler(changes);
+    }
+    return {};
+}
+
+void Context::reset() {
+    for (auto& [k, w] : registry_)
+        if (auto o = w.lock()) o->context_.reset();
+    registry_.clear();
+    pending_.clear();
+}
+
+void Context::mergeChanges(const ChangeSet& changes) {
+    if (changes.storeIdentifier != storeIdentifier_) return;
+    for (const auto& id : changes.deleted) {
+        auto obj = registered(id.key);
+        if (!obj) continue;
+        pending_.erase(id.key);
+        registry_.erase(id.key);
+        obj->missing_ = true;
+        obj->fault_ = false;
+        obj->context_.reset();
+    }
+    for (const auto& id : changes.updated) {
+        auto obj = registered(id.key);
+        if (!obj || obj->fault_ || !db_) continue;
+        const EntityDescription& e = *obj->entity_;
+        auto st = db_->prepare("SELECT " + selectColumns(e) + " FROM " + q(e.tableName()) +
+                               " t0 WHERE t0.Z_PK = ?");
+        if (!st) continue;
+        st->bindAll({id.key});
+        if (st->step() == SQLITE_ROW) {
+            fillFromRow(*obj, *st, true);
+        } else {
+            obj->missing_ = true;
+        }
+        st->reset();
+        for (const auto& r : e.relationships) {
+            auto& rel = obj->relations_[size_t(r.index)];
+            if (r.toMany && !rel.changed) {
+                rel.loaded = false;
+                rel.keys.clear();
+            }
+        }
+    }
+    if (didMerge_) {
+        auto handler = didMerge_;
+        handler(changes);
+    }
+}
+
+} // namespace store

@@ -1,0 +1,124 @@
+#pragma once
+// A managed object context: one thread's view of one store, with its own database connection. It keeps
+// one object per row (identity), the pending inserts, changes and deletions, and writes them in one
+// transaction on save().
+//
+// Thread contract: a context is used only by the thread that owns it (the store hands each thread its own,
+// see Store). Its objects are used only on that thread; other threads go through ObjectIDs.
+//
+// Failure contract: fetches and saves answer errors as values. A failed save rolls back and leaves every
+// pending change in place (a later save may retry). A context whose store could not be opened answers an
+// error to every fetch and save and still works in memory.
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/store/Coordinator.h"
+#include "platform/store/ManagedObject.h"
+#include "platform/store/Predicate.h"
+
+namespace store {
+
+// What one save changed, handed to other contexts so they can merge it.
+struct ChangeSet {
+    std::string storeIdentifier;
+    std::vector<ObjectID> inserted, updated, deleted;
+    bool empty() const { return inserted.empty() && updated.empty() && deleted.empty(); }
+};
+
+class Context : public std::enable_shared_from_this<Context> {
+public:
+    using DidSaveHandler = std::function<void(const ChangeSet&)>;
+    using DidMergeHandler = std::function<void(const ChangeSet&)>;
+
+    // `coordinator` may be null (the store failed to open); `openError` then says why.
+    static std::shared_ptr<Context> create(std::shared_ptr<Coordinator> coordinator,
+                                           std::shared_ptr<Model> model, std::string storeIdentifier,
+                                           core::Error openError = {});
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    const Model& model() const { return *model_; }
+    const std::string& storeIdentifier() const { return storeIdentifier_; }
+    bool hasDatabase() const { return db_ != nullptr; }
+
+    // A new object of the entity, with its attributes' default values. nullptr for an unknown entity.
+    std::shared_ptr<ManagedObject> insertNewObject(const std::string& entityName);
+    template <typename T> std::shared_ptr<T> insertNewObject(const std::string& entityName) {
+        return std::dynamic_pointer_cast<T>(insertNewObject(entityName));
+    }
+    const EntityDescription* entityForName(const std::string& name) const {
+        return model_->entityNamed(name);
+    }
+
+    core::Result<std::vector<std::shared_ptr<ManagedObject>>> execute(const FetchRequest& request);
+    core::Result<size_t> count(const FetchRequest& request);
+
+    // The registered object of that id, or a fault for it (which may turn out missing). nullptr for an
+    // invalid id or one of another store.
+    std::shared_ptr<ManagedObject> objectWithID(const ObjectID& id);
+    // The object, loaded; an error when the row does not exist (or is deleted in this context).
+    core::Result<std::shared_ptr<ManagedObject>> existingObjectWithID(const ObjectID& id);
+
+    // Marks the object deleted and applies its relationships' delete rules (nullify, cascade; deny is
+    // checked on save). Objects of another context are ignored.
+    void deleteObject(const std::shared_ptr<ManagedObject>& object);
+
+    bool hasChanges() const { return !pending_.empty(); }
+    // Writes every pending change in one transaction. Then the did-save handler gets the change set.
+    core::Status save();
+    // Forgets every object and pending change; objects handed out before are detached.
+    void reset();
+    // Brings other contexts' saved changes into this one: deleted rows disappear, changed rows reload
+    // (values changed here and not saved win), to-many relationships reload on next use.
+    void mergeChanges(const ChangeSet& changes);
+
+    void setDidSaveHandler(DidSaveHandler handler) { didSave_ = std::move(handler); }
+    void setDidMergeHandler(DidMergeHandler handler) { didMerge_ = std::move(handler); }
+
+    size_t registeredCount() const;
+
+private:
+    friend class ManagedObject;
+    Context() = default;
+
+    std::shared_ptr<ManagedObject> makeObject(const EntityDescription& e, int64_t key);
+    std::shared_ptr<ManagedObject> objectForKey(const EntityDescription& e, int64_t key);
+    std::shared_ptr<ManagedObject> registered(int64_t key) const;
+    void noteChanged(ManagedObject& object);
+    std::string selectColumns(const EntityDescription& e) const;
+    void fillFromRow(ManagedObject& object, const Statement& row, bool keepChanged);
+    bool loadObject(ManagedObject& object);
+    std::vector<int64_t> loadRelation(ManagedObject& object, const RelationshipDescription& r);
+    core::Error noDatabase() const;
+
+    // Relationship changes with inverse upkeep.
+    void setToOne(ManagedObject& a, const RelationshipDescription& r,
+                  const std::shared_ptr<ManagedObject>& b);
+    void addToMany(ManagedObject& a, const RelationshipDescription& r,
+                   const std::shared_ptr<ManagedObject>& b);
+    void removeToMany(ManagedObject& a, const RelationshipDescription& r,
+                      const std::shared_ptr<ManagedObject>& b);
+    void primitiveAdd(ManagedObject& a, const RelationshipDescription& r, int64_t key);
+    void primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key);
+    void primitiveSetOne(ManagedObject& a, const RelationshipDescription& r, int64_t key);
+
+    core::Status writeChanges(std::vector<std::shared_ptr<ManagedObject>>& objects);
+
+    std::shared_ptr<Coordinator> coordinator_;
+    std::shared_ptr<Model> model_;
+    std::string storeIdentifier_;
+    std::shared_ptr<const std::string> sharedIdentifier_; // shared by this context's objects
+    core::Error openError_;
+    std::unique_ptr<Database> db_;
+    std::unordered_map<int64_t, std::weak_ptr<ManagedObject>> registry_;
+    std::unordered_map<int64_t, std::shared_ptr<ManagedObject>> pending_;
+    DidSaveHandler didSave_;
+    DidMergeHandler didMerge_;
+};
+
+} // namespace store

@@ -1,0 +1,285 @@
+// Contexts over a real database file: identity, typed attributes, relationships with their inverses,
+// delete rules, pending changes in fetches, reset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/store/Context.h"
+#include "platform/store/Store.h"
+#include "platform/store/StoreTestModel.h"
+#include "testing/support/TempDir.h"
+
+namespace store {
+namespace {
+
+std::vector<int64_t> numbers(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                             const std::string& key) {
+    std::vector<int64_t> out;
+    for (const auto& o : objects)
+        out.push_back(o->integer(key));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+class ContextTest : public ::testing::Test {
+protected:
+    ContextTest() : path_((dir_ / "c.sqlite").string()) { reopen(); }
+
+    // A fresh store object and context on the same file: what the next launch would see.
+    void reopen() {
+        if (store_) store_->reset();
+        ctx_.reset();
+        store_ = Store::create(path_, testing::makeLibraryModel());
+        ctx_ = store_->mainContext();
+    }
+
+    std::shared_ptr<ManagedObject> insert(const std::string& entity, const std::string& key, Value v) {
+        auto o = ctx_->insertNewObject(entity);
+        o->setValue(key, std::move(v));
+        return o;
+    }
+
+    std::vector<std::shared_ptr<ManagedObject>> all(const std::string& entity) {
+        auto r = ctx_->execute(FetchRequest(entity));
+        EXPECT_TRUE(r.ok());
+        return r.ok() ? r.value() : std::vector<std::shared_ptr<ManagedObject>>{};
+    }
+
+    std::shared_ptr<ManagedObject> only(const std::string& entity) {
+        auto objects = all(entity);
+        EXPECT_EQ(objects.size(), 1u);
+        return objects.empty() ? nullptr : objects[0];
+    }
+
+    testing_support::TempDir dir_;
+    std::string path_;
+    std::shared_ptr<Store> store_;
+    std::shared_ptr<Context> ctx_;
+};
+
+TEST_F(ContextTest, OneObjectPerRowPerContext) {
+    auto s = insert("Story", "storyID", 7);
+    ASSERT_TRUE(ctx_->save());
+    ObjectID id = s->objectID();
+
+    EXPECT_EQ(only("Story"), s);
+    EXPECT_EQ(ctx_->objectWithID(id), s);
+    FetchRequest r("Story");
+    r.predicate = Key("storyID") == 7;
+    EXPECT_EQ(ctx_->execute(r).value().at(0), s);
+
+    // Another context of the same store has its own object for the row, with the saved values.
+    auto offline = Context::create(nullptr, store_->model(), path_); // a store that failed to open
+    EXPECT_FALSE(offline->existingObjectWithID(id).ok());
+    EXPECT_FALSE(offline->execute(FetchRequest("Story")).ok());
+    auto coordinator = Coordinator::open(path_, store_->model());
+    ASSERT_TRUE(coordinator.ok());
+    auto second = Context::create(coordinator.value(), store_->model(), path_);
+    auto there = second->existingObjectWithID(id);
+    ASSERT_TRUE(there.ok());
+    EXPECT_NE(there.value(), s);
+    EXPECT_EQ(there.value()->integer("storyID"), 7);
+    EXPECT_EQ(second->objectWithID(id), there.value());
+
+    // Ids are permanent from insertion, and distinct across contexts of one store.
+    auto a = ctx_->insertNewObject("Story");
+    auto b = second->insertNewObject("Story");
+    EXPECT_NE(a->objectID().key, b->objectID().key);
+    EXPECT_FALSE(second->existingObjectWithID(ObjectID{path_, "Story", 999999}).ok());
+    EXPECT_EQ(second->objectWithID(ObjectID{"/elsewhere.sqlite", "Story", id.key}), nullptr);
+}
+
+TEST_F(ContextTest, AttributesKeepTheirTypesThroughTheFile) {
+    auto s = ctx_->insertNewObject("Story");
+    EXPECT_EQ(s->boolean("isVideo", true), false); // the declared default
+    s->setValue("storyID", int64_t(1) << 40);
+    s->setValue("small", 70000); // wraps to 16 bits, as the stored width does
+    s->setValue("orderby", int64_t(1) << 33 | 5);
+    s->setValue("score", 2.5);
+    s->setValue("isVideo", 3);
+    s->setValue("added", Date{1.5e9 + 0.25});
+    s->setValue("stamps", Bytes{});
+    s->setValue("info", core::Json{{"1_4_fav", {{"stamp", 123456789012345}}}});
+    s->setValue("name", "故事");
+    s->setValue("scratch", 9);
+    s->setValue("nosuch", 1); // logged, ignored
+    s->setValue("name", 5);   // wrong kind: logged, becomes nil
+    s->setValue("name", "故事 2");
+    EXPECT_EQ(s->integer("scratch"), 9);
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    auto t = only("Story");
+    EXPECT_EQ(t->integer("storyID"), int64_t(1) << 40);
+    EXPECT_EQ(t->integer("small"), 4464);
+    EXPECT_EQ(t->integer("orderby"), 5);
+    EXPECT_DOUBLE_EQ(t->real("score"), 2.5);
+    EXPECT_TRUE(t->value("isVideo") == Value(1));
+    EXPECT_EQ(t->date("added").value(), 1.5e9 + 0.25);
+    EXPECT_TRUE(t->value("stamps").isBytes()); // empty data is not nil
+    EXPECT_EQ(t->json("info")["1_4_fav"]["stamp"].get<int64_t>(), 123456789012345);
+    EXPECT_EQ(t->string("name"), "故事 2");
+    EXPECT_TRUE(t->value("scratch").isNull()); // transient: never stored
+    EXPECT_TRUE(t->value("nosuch").isNull());
+    EXPECT_FALSE(t->date("nosuch").has_value());
+}
+
+TEST_F(ContextTest, ManyToManyKeepsBothSidesInMemoryAndInTheFile) {
+    auto fav = insert("Folder", "name", "fav");
+    auto list = insert("Folder", "name", "list");
+    auto s1 = insert("Story", "storyID", 1);
+    auto s2 = insert("Story", "storyID", 2);
+    fav->addObject("storys", s1);
+    fav->addObject("storys", s2);
+    s1->addObject("folders", list);
+    fav->addObject("storys", s1); // already there: no change
+    EXPECT_EQ(numbers(fav->objects("storys"), "storyID"), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(s1->count("folders"), 2u);
+    EXPECT_TRUE(list->containsObject("storys", s1));
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    FetchRequest r("Folder");
+    r.predicate = Key("name") == "fav";
+    auto fav2 = ctx_->execute(r).value().at(0);
+    EXPECT_EQ(numbers(fav2->objects("storys"), "storyID"), (std::vector<int64_t>{1, 2}));
+    auto story1 = fav2->objects("storys")[0]->integer("storyID") == 1 ? fav2->objects("storys")[0]
+                                                                      : fav2->objects("storys")[1];
+    EXPECT_EQ(story1->count("folders"), 2u);
+    fav2->removeObject("storys", story1);
+    EXPECT_EQ(story1->count("folders"), 1u); // the inverse followed
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    FetchRequest s("Story");
+    s.predicate = Key("storyID") == 1;
+    auto again = ctx_->execute(s).value().at(0);
+    ASSERT_EQ(again->count("folders"), 1u);
+    EXPECT_EQ(again->objects("folders")[0]->string("name"), "list");
+}
+
+TEST_F(ContextTest, OneToManyAndOrderedRelationships) {
+    auto o1 = insert("Owner", "name", "one");
+    auto o2 = insert("Owner", "name", "two");
+    auto p = insert("Page", "number", 1);
+    p->setObject("owner", o1);
+    EXPECT_EQ(o1->count("pages"), 1u);
+    o2->addObject("pages", p); // moves the page: its to-one and the old owner's list follow
+    EXPECT_EQ(p->object("owner"), o2);
+    EXPECT_EQ(o1->count("pages"), 0u);
+
+    auto age = insert("Age", "ageID", 3);
+    std::vector<std::shared_ptr<ManagedObject>> cats;
+    for (int id : {30, 10, 20})
+        cats.push_back(insert("Category", "categoryID", id));
+    age->setObjects("categorys", cats);
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    auto page = only("Page");
+    EXPECT_EQ(page->object("owner")->string("name"), "two");
+    auto a = only("Age");
+    auto ordered = a->objects("categorys");
+    ASSERT_EQ(ordered.size(), 3u);
+    EXPECT_EQ(ordered[0]->integer("categoryID"), 30);
+    EXPECT_EQ(ordered[2]->integer("categoryID"), 20);
+    a->setObjects("categorys", {ordered[2], ordered[0]});
+    EXPECT_EQ(ordered[1]->count("ages"), 0u);
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    auto b = only("Age")->objects("categorys");
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0]->integer("categoryID"), 20);
+    EXPECT_EQ(b[1]->integer("categoryID"), 30);
+    EXPECT_EQ(all("Category").size(), 3u); // nullify removes links, not rows
+}
+
+TEST_F(ContextTest, DeleteRules) {
+    auto fav = insert("Folder", "name", "fav");
+    auto s = insert("Story", "storyID", 1);
+    fav->addObject("storys", s);
+    auto owner = insert("Owner", "name", "o");
+    for (int n : {1, 2})
+        insert("Page", "number", n)->setObject("owner", owner);
+    auto shelf = insert("Shelf", "name", "s");
+    auto book = insert("Book", "title", "b");
+    book->setObject("shelf", shelf);
+    ASSERT_TRUE(ctx_->save());
+
+    // Nullify: the story stays and no longer lists the folder.
+    ctx_->deleteObject(fav);
+    EXPECT_EQ(s->count("folders"), 0u);
+    // Cascade: the owner's pages go with it.
+    ctx_->deleteObject(owner);
+    EXPECT_EQ(all("Page").size(), 0u); // pending deletions already left out of fetches
+    ASSERT_TRUE(ctx_->save());
+
+    // Deny: the save fails while the shelf holds a book, writes nothing, and keeps the changes pending.
+    ctx_->deleteObject(shelf);
+    auto refused = ctx_->save();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(ctx_->hasChanges());
+    ctx_->deleteObject(book);
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    EXPECT_EQ(all("Folder").size(), 0u);
+    ASSERT_EQ(all("Story").size(), 1u);
+    EXPECT_EQ(only("Story")->count("folders"), 0u);
+    EXPECT_EQ(all("Owner").size(), 0u);
+    EXPECT_EQ(all("Page").size(), 0u);
+    EXPECT_EQ(all("Shelf").size(), 0u);
+    EXPECT_EQ(all("Book").size(), 0u);
+}
+
+TEST_F(ContextTest, DeniedSaveLeavesTheFileAsItWas) {
+    auto shelf = insert("Shelf", "name", "kept");
+    insert("Book", "title", "b")->setObject("shelf", shelf);
+    ASSERT_TRUE(ctx_->save());
+    ctx_->deleteObject(shelf);
+    insert("Shelf", "name", "new one");
+    ASSERT_FALSE(ctx_->save().ok());
+
+    reopen();
+    auto shelves = all("Shelf");
+    ASSERT_EQ(shelves.size(), 1u); // neither the deletion nor the insert of the failed save
+    EXPECT_EQ(shelves[0]->string("name"), "kept");
+    EXPECT_EQ(shelves[0]->count("books"), 1u);
+}
+
+TEST_F(ContextTest, FetchesSeePendingChanges) {
+    for (int id : {1, 2, 3})
+        insert("Story", "storyID", id);
+    ASSERT_TRUE(ctx_->save());
+    auto stories = all("Story");
+    ctx_->deleteObject(stories[0]);
+    stories[1]->setValue("storyID", 20);
+    insert("Story", "storyID", 4);
+
+    FetchRequest small("Story");
+    small.predicate = Key("storyID") < 10;
+    EXPECT_EQ(numbers(ctx_->execute(small).value(), "storyID"), (std::vector<int64_t>{3, 4}));
+    EXPECT_EQ(ctx_->count(small).value(), 2u);
+
+    FetchRequest stored = small;
+    stored.includesPendingChanges = false;
+    EXPECT_EQ(numbers(ctx_->execute(stored).value(), "storyID"), (std::vector<int64_t>{1, 3, 20}));
+}
+
+TEST_F(ContextTest, ResetForgetsObjectsAndChanges) {
+    auto s = insert("Story", "storyID", 1);
+    ASSERT_TRUE(ctx_->save());
+    s->setValue("storyID", 2);
+    insert("Story", "storyID", 3);
+    ctx_->reset();
+    EXPECT_FALSE(ctx_->hasChanges());
+    EXPECT_EQ(s->managedObjectContext(), nullptr);
+    auto fresh = only("Story");
+    EXPECT_NE(fresh, s);
+    EXPECT_EQ(fresh->integer("storyID"), 1);
+    EXPECT_TRUE(ctx_->save()); // nothing to write
+}
+
+} // namespace
+} // namespace store

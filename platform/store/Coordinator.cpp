@@ -1,0 +1,196 @@
+#include "platform/store/Coordinator.h"
+
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace store {
+
+namespace {
+
+const char* columnType(AttributeType t) {
+    switch (t) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+    case AttributeType::Boolean:
+        return "INTEGER";
+    case AttributeType::Double:
+    case AttributeType::Float:
+    case AttributeType::Date:
+        return "REAL";
+    case AttributeType::Binary:
+        return "BLOB";
+    default:
+        return "TEXT";
+    }
+}
+
+// Failures that mean the file itself is unusable as our database (as opposed to the environment).
+bool isUnusableFile(const core::Error& e) {
+    int primary = int(e.code & 0xff);
+    return e.domain == "store.sqlite" &&
+           (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR ||
+            primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH);
+}
+
+std::mutex& registryMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, std::weak_ptr<Coordinator>>& registry() {
+    static std::map<std::string, std::weak_ptr<Coordinator>> r;
+    return r;
+}
+
+std::set<std::string> existingColumns(Database& db, const std::string& table) {
+    std::set<std::string> out;
+    auto st = db.prepare("PRAGMA table_info(" + Coordinator::quote(table) + ")");
+    if (!st) return out;
+    while (st->step() == SQLITE_ROW)
+        out.insert(st->column(1).toString());
+    return out;
+}
+
+} // namespace
+
+std::string moveDatabaseAside(const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return {};
+    std::time_t t = std::time_t(core::Clock::current());
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    std::string base = path + ".corrupt-" + stamp;
+    std::string target = base;
+    for (int i = 1; fs::exists(target, ec); ++i)
+        target = base + "-" + std::to_string(i);
+    fs::rename(path, target, ec);
+    if (ec) {
+        LOG_ERROR("store", "cannot move aside " << path << ": " << ec.message());
+        return {};
+    }
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ec2;
+        if (fs::exists(path + companion, ec2)) fs::rename(path + companion, target + companion, ec2);
+    }
+    LOG_WARN("store", "unusable database " << path << " moved aside to " << target);
+    return target;
+}
+
+core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& path,
+                                                             std::shared_ptr<Model> model) {
+    auto status = model->finalize();
+    if (!status) return status.error();
+    std::lock_guard lock(registryMutex());
+    if (auto existing = registry()[path].lock()) {
+        if (existing->model_->name() != model->name())
+            LOG_WARN("store",
+                     "database " << path << " is already open with model " << existing->model_->name());
+        return existing;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::shared_ptr<Coordinator> c(new Coordinator(path, std::move(model)));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto db = c->connect();
+        core::Status st = db ? c->migrate(*db.value()) : core::Status(db.error());
+        if (st) {
+            registry()[path] = c;
+            return c;
+        }
+        LOG_ERROR("store", "cannot open database " << path << ": " << st.error().describe());
+        if (attempt == 1 || !isUnusableFile(st.error())) return st.error();
+        if (db) db.value().reset(); // close before moving the file
+        if (moveDatabaseAside(path).empty()) return st.error();
+    }
+    return core::Error{"store", 1, "unreachable"};
+}
+
+core::Result<std::unique_ptr<Database>> Coordinator::connect() const {
+    return Database::open(path_);
+}
+
+core::Status Coordinator::migrate(Database& db) {
+    auto st = db.begin();
+    if (!st) return st;
+    int64_t maxKey = 0;
+    std::set<std::string> joinTables;
+    for (const auto& e : model_->entities()) {
+        std::string table = quote(e->tableName());
+        std::set<std::string> have = existingColumns(db, e->tableName());
+        if (have.empty()) {
+            std::string sql = "CREATE TABLE " + table + " (Z_PK INTEGER PRIMARY KEY";
+            for (const auto& a : e->attributes)
+                if (!a.transient) sql += ", " + quote(a.name) + " " + columnType(a.type);
+            for (const auto* r : e->toOnes())
+                sql += ", " + quote("Z_" + r->name) + " INTEGER";
+            sql += ")";
+            st = db.exec(sql);
+        } else {
+            if (!have.count("Z_PK"))
+                st = core::Error{"store.sqlite", SQLITE_MISMATCH, "table " + table + " has no Z_PK"};
+            for (const auto& a : e->attributes) {
+                if (!st || a.transient || have.count(a.name)) continue;
+                st = db.exec("ALTER TABLE " + table + " ADD COLUMN " + quote(a.name) + " " +
+                             columnType(a.type));
+                if (st && !a.defaultValue.isNull()) {
+                    auto up = db.prepare("UPDATE " + table + " SET " + quote(a.name) + " = ?");
+                    if (up) {
+                        up->bindAll({a.defaultValue});
+                        if (up->step() != SQLITE_DONE) st = db.lastError("default of " + a.name);
+                    }
+                }
+            }
+            for (const auto* r : e->toOnes()) {
+                if (!st || have.count("Z_" + r->name)) continue;
+                st = db.exec("ALTER TABLE " + table + " ADD COLUMN " + quote("Z_" + r->name) + " INTEGER");
+            }
+        }
+        for (const auto* r : e->toOnes()) {
+            if (!st) break;
+            st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(e->tableName() + "_Z_" + r->name) + " ON " +
+                         table + " (" + quote("Z_" + r->name) + ")");
+        }
+        for (const auto& r : e->relationships) {
+            if (!st || !r.storedInJoinTable() || !r.ownsJoinTable || !joinTables.insert(r.joinTable).second)
+                continue;
+            st = db.exec("CREATE TABLE IF NOT EXISTS " + quote(r.joinTable) +
+                         " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, Z_ORD INTEGER NOT NULL DEFAULT 0,"
+                         " PRIMARY KEY (Z_SRC, Z_DST)) WITHOUT ROWID");
+            if (st)
+                st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(r.joinTable + "_DST") + " ON " +
+                             quote(r.joinTable) + " (Z_DST)");
+        }
+        if (!st) break;
+        auto mx = db.prepare("SELECT max(Z_PK) FROM " + table);
+        if (!mx) {
+            st = db.lastError("max key");
+            break;
+        }
+        if (mx->step() == SQLITE_ROW) maxKey = std::max(maxKey, mx->columnInteger(0));
+        mx->reset();
+    }
+    if (!st) {
+        db.rollback();
+        return st;
+    }
+    st = db.commit();
+    if (!st) {
+        db.rollback();
+        return st;
+    }
+    nextKey_ = maxKey + 1;
+    return {};
+}
+
+} // namespace store

@@ -1,0 +1,52 @@
+#pragma once
+// One database file with its model: opens and migrates the file, hands out connections to contexts and
+// allocates object keys. One coordinator per file in the process: opening the same path again answers the
+// coordinator already open (so keys never collide between two stores on one file).
+//
+// Opening: the file is created when missing; new entities, attributes and relationships of the model are
+// added to an existing file (lightweight migration: columns and tables are only ever added). A file that
+// is not a database, is corrupt or whose schema cannot be brought to the model is moved aside as
+// "<file>.corrupt-<yyyyMMdd-HHmmss>" (with its -wal and -shm companions), logged, and an empty store takes
+// its place. Other failures (permissions, a full disk) leave the file alone and are answered as errors.
+//
+// Thread contract: open() and connect() from any thread; allocateKey() is lock-free.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/store/Database.h"
+#include "platform/store/Model.h"
+
+namespace store {
+
+class Coordinator {
+public:
+    static core::Result<std::shared_ptr<Coordinator>> open(const std::string& path,
+                                                           std::shared_ptr<Model> model);
+
+    const std::string& path() const { return path_; }
+    const Model& model() const { return *model_; }
+    // A new connection to the file, for one context.
+    core::Result<std::unique_ptr<Database>> connect() const;
+    // A key no row of any entity of this store has or will get from another allocation.
+    int64_t allocateKey() { return nextKey_.fetch_add(1); }
+
+    // Quotes an identifier that came from the model (already checked to be plain).
+    static std::string quote(const std::string& name) { return "\"" + name + "\""; }
+
+private:
+    Coordinator(std::string path, std::shared_ptr<Model> model)
+        : path_(std::move(path)), model_(std::move(model)) {}
+    core::Status migrate(Database& db);
+
+    std::string path_;
+    std::shared_ptr<Model> model_;
+    std::atomic<int64_t> nextKey_{1};
+};
+
+// Moves a database file and its companions aside under a timestamped name. Answers the new path of the
+// main file (empty when nothing was there to move).
+std::string moveDatabaseAside(const std::string& path);
+
+} // namespace store

@@ -1,0 +1,199 @@
+#include "platform/store/ManagedObject.h"
+
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/store/Context.h"
+
+namespace store {
+
+const AttributeDescription* ManagedObject::attributeOrLog(const std::string& key) const {
+    const AttributeDescription* a = entity_->attributeNamed(key);
+    if (!a) LOG_ERROR("store", "entity " << entity_->name << " has no attribute " << key);
+    return a;
+}
+
+const RelationshipDescription* ManagedObject::relationshipOrLog(const std::string& key, bool toMany) const {
+    const RelationshipDescription* r = entity_->relationshipNamed(key);
+    if (!r || r->toMany != toMany) {
+        LOG_ERROR("store", "entity " << entity_->name << " has no " << (toMany ? "to-many" : "to-one")
+                                     << " relationship " << key);
+        return nullptr;
+    }
+    return r;
+}
+
+void ManagedObject::fireFault() {
+    if (!fault_) return;
+    if (auto ctx = context_.lock()) {
+        ctx->loadObject(*this);
+    } else {
+        fault_ = false;
+    }
+}
+
+Value ManagedObject::value(const std::string& key) {
+    const AttributeDescription* a = attributeOrLog(key);
+    if (!a) return {};
+    if (!a->transient) fireFault();
+    return values_[size_t(a->index)];
+}
+
+std::optional<core::TimePoint> ManagedObject::date(const std::string& key) {
+    Value v = value(key);
+    if (!v.isNumber()) return std::nullopt;
+    return v.toDouble();
+}
+
+void ManagedObject::setValue(const std::string& key, Value v) {
+    const AttributeDescription* a = attributeOrLog(key);
+    if (!a) return;
+    const bool given = !v.isNull();
+    Value coerced = a->coerce(std::move(v));
+    if (given && coerced.isNull())
+        LOG_ERROR("store", "a value of the wrong kind for " << entity_->name << "." << key);
+    auto& slot = values_[size_t(a->index)];
+    if (a->transient) {
+        slot = std::move(coerced);
+        return;
+    }
+    if (!inserted_) {
+        fireFault();
+        if (!context_.lock()) {
+            slot = std::move(coerced);
+            return;
+        }
+    }
+    if (slot == coerced) return;
+    slot = std::move(coerced);
+    changed_[size_t(a->index)] = true;
+    markUpdated();
+}
+
+std::vector<std::string> ManagedObject::changedKeys() const {
+    std::vector<std::string> out;
+    for (const auto& a : entity_->attributes)
+        if (changed_[size_t(a.index)]) out.push_back(a.name);
+    return out;
+}
+
+void ManagedObject::markUpdated() {
+    if (inserted_ || updated_ || deleted_) return; // already pending
+    auto ctx = context_.lock();
+    if (!ctx) return;
+    fireFault(); // a changed object is written whole, so its values must be present
+    updated_ = true;
+    ctx->noteChanged(*this);
+}
+
+ManagedObject::Relation& ManagedObject::relation(const RelationshipDescription& r) {
+    Relation& rel = relations_[size_t(r.index)];
+    if (rel.loaded) return rel;
+    if (r.storedInColumn()) {
+        fireFault();
+    } else if (auto ctx = context_.lock()) {
+        rel.keys = ctx->loadRelation(*this, r);
+    }
+    rel.loaded = true;
+    return rel;
+}
+
+std::vector<int64_t> ManagedObject::relatedKeys(const RelationshipDescription& r) {
+    return relation(r).keys;
+}
+
+std::shared_ptr<ManagedObject> ManagedObject::object(const std::string& key) {
+    const RelationshipDescription* r = relationshipOrLog(key, false);
+    if (!r) return nullptr;
+    Relation& rel = relation(*r);
+    auto ctx = context_.lock();
+    if (rel.keys.empty() || !ctx) return nullptr;
+    return ctx->objectForKey(*r->destination, rel.keys.front());
+}
+
+void ManagedObject::setObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
+    const RelationshipDescription* r = relationshipOrLog(key, false);
+    auto ctx = context_.lock();
+    if (!r || !ctx) return;
+    if (target && (&target->entity() != r->destination || target->context_.lock() != ctx)) {
+        LOG_ERROR("store", "cannot relate " << entity_->name << "." << key
+                                            << " to an object of another entity or context");
+        return;
+    }
+    ctx->setToOne(*this, *r, target);
+}
+
+std::vector<std::shared_ptr<ManagedObject>> ManagedObject::objects(const std::string& key) {
+    std::vector<std::shared_ptr<ManagedObject>> out;
+    const RelationshipDescription* r = relationshipOrLog(key, true);
+    if (!r) return out;
+    auto keys = relation(*r).keys;
+    auto ctx = context_.lock();
+    if (!ctx) return out;
+    out.reserve(keys.size());
+    for (int64_t k : keys) {
+        auto o = ctx->objectForKey(*r->destination, k);
+        if (o && !o->deleted_ && !o->missing_) out.push_back(std::move(o));
+    }
+    return out;
+}
+
+size_t ManagedObject::count(const std::string& key) {
+    return objects(key).size();
+}
+
+bool ManagedObject::containsObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
+    const RelationshipDescription* r = relationshipOrLog(key, true);
+    if (!r || !target) return false;
+    const auto& keys = relation(*r).keys;
+    return std::find(keys.begin(), keys.end(), target->key_) != keys.end() && !target->deleted_;
+}
+
+void ManagedObject::addObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
+    const RelationshipDescription* r = relationshipOrLog(key, true);
+    auto ctx = context_.lock();
+    if (!r || !ctx || !target) return;
+    if (&target->entity() != r->destination || target->context_.lock() != ctx) {
+        LOG_ERROR("store", "cannot add to " << entity_->name << "." << key
+                                            << " an object of another entity or context");
+        return;
+    }
+    ctx->addToMany(*this, *r, target);
+}
+
+void ManagedObject::removeObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
+    const RelationshipDescription* r = relationshipOrLog(key, true);
+    auto ctx = context_.lock();
+    if (!r || !ctx || !target || target->context_.lock() != ctx) return;
+    ctx->removeToMany(*this, *r, target);
+}
+
+void ManagedObject::setObjects(const std::string& key,
+                               const std::vector<std::shared_ptr<ManagedObject>>& targets) {
+    const RelationshipDescription* r = relationshipOrLog(key, true);
+    auto ctx = context_.lock();
+    if (!r || !ctx) return;
+    std::vector<int64_t> wanted;
+    for (const auto& t : targets) {
+        if (!t || &t->entity() != r->destination || t->context_.lock() != ctx) {
+            LOG_ERROR("store",
+                      "cannot put into " << entity_->name << "." << key << " a null or foreign object");
+            return;
+        }
+        if (std::find(wanted.begin(), wanted.end(), t->key_) == wanted.end()) wanted.push_back(t->key_);
+    }
+    auto current = relation(*r).keys;
+    for (int64_t k : current)
+        if (std::find(wanted.begin(), wanted.end(), k) == wanted.end())
+            ctx->removeToMany(*this, *r, ctx->objectForKey(*r->destination, k));
+    for (const auto& t : targets)
+        ctx->addToMany(*this, *r, t);
+    Relation& rel = relation(*r);
+    if (r->ordered && rel.keys != wanted) {
+        rel.keys = wanted;
+        rel.changed = true;
+        markUpdated();
+    }
+}
+
+} // namespace store

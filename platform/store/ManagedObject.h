@@ -1,0 +1,115 @@
+#pragma once
+// One row of an entity as seen by one context. A context holds at most one ManagedObject per row (identity
+// per context); other threads reach the same row through its ObjectID.
+//
+// An object may be a fault: its values load from the database on first read. Relationships load on first
+// access. Changing a relationship also changes its inverse on the objects at the other end, in memory,
+// so both sides agree before the save.
+//
+// Entity classes of the app derive from ManagedObject (declared with EntityDescription::objectClass<T>())
+// and add typed accessors over value()/setValue().
+//
+// Thread contract: an object is used only on its context's thread. Reading an unknown name logs an error
+// and answers null; setting one logs and changes nothing. An object whose context is gone (reset, or the
+// context destroyed) keeps the values it had loaded and changes nothing.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/store/Model.h"
+#include "platform/store/ObjectID.h"
+#include "platform/store/Value.h"
+
+namespace store {
+
+class Context;
+
+class ManagedObject : public std::enable_shared_from_this<ManagedObject> {
+public:
+    ManagedObject() = default;
+    virtual ~ManagedObject() = default;
+    ManagedObject(const ManagedObject&) = delete;
+    ManagedObject& operator=(const ManagedObject&) = delete;
+
+    const EntityDescription& entity() const { return *entity_; }
+    ObjectID objectID() const {
+        return ObjectID{storeIdentifier_ ? *storeIdentifier_ : std::string(), entity_->name, key_};
+    }
+    // The row's key, unique among all rows of the store.
+    int64_t key() const { return key_; }
+    std::shared_ptr<Context> managedObjectContext() const { return context_.lock(); }
+
+    bool isInserted() const { return inserted_; }
+    bool isUpdated() const { return updated_; }
+    bool isDeleted() const { return deleted_; }
+    bool isFault() const { return fault_; }
+    bool hasChanges() const { return inserted_ || updated_ || deleted_; }
+    // The row is gone from the store (deleted elsewhere, or the id named nothing).
+    bool isMissing() const { return missing_; }
+
+    // Attributes (stored and transient).
+    Value value(const std::string& key);
+    void setValue(const std::string& key, Value value);
+    int64_t integer(const std::string& key, int64_t fallback = 0) { return value(key).toInteger(fallback); }
+    double real(const std::string& key, double fallback = 0) { return value(key).toDouble(fallback); }
+    bool boolean(const std::string& key, bool fallback = false) { return value(key).toBool(fallback); }
+    std::string string(const std::string& key, const std::string& fallback = {}) {
+        return value(key).toString(fallback);
+    }
+    std::optional<core::TimePoint> date(const std::string& key);
+    Bytes bytes(const std::string& key) { return value(key).toBytes(); }
+    core::Json json(const std::string& key) { return value(key).toJson(); }
+    // Names of the stored attributes changed since the last save (or fetch).
+    std::vector<std::string> changedKeys() const;
+
+    // To-one relationships.
+    std::shared_ptr<ManagedObject> object(const std::string& relationship);
+    void setObject(const std::string& relationship, const std::shared_ptr<ManagedObject>& target);
+    // To-many relationships (ordered ones in their order, others in key order). Deleted objects are left
+    // out.
+    std::vector<std::shared_ptr<ManagedObject>> objects(const std::string& relationship);
+    size_t count(const std::string& relationship);
+    bool containsObject(const std::string& relationship, const std::shared_ptr<ManagedObject>& target);
+    void addObject(const std::string& relationship, const std::shared_ptr<ManagedObject>& target);
+    void removeObject(const std::string& relationship, const std::shared_ptr<ManagedObject>& target);
+    // Replaces the whole content (in the given order for an ordered relationship).
+    void setObjects(const std::string& relationship,
+                    const std::vector<std::shared_ptr<ManagedObject>>& targets);
+
+    template <typename T> std::shared_ptr<T> objectAs(const std::string& relationship) {
+        return std::dynamic_pointer_cast<T>(object(relationship));
+    }
+
+    // The keys of the related rows (fires the relationship's fault). For predicates and the context.
+    std::vector<int64_t> relatedKeys(const RelationshipDescription& relationship);
+
+private:
+    friend class Context;
+    struct Relation {
+        bool loaded = false;
+        bool changed = false;
+        std::vector<int64_t> keys; // to-one: zero or one key
+    };
+
+    void fireFault();
+    const AttributeDescription* attributeOrLog(const std::string& key) const;
+    const RelationshipDescription* relationshipOrLog(const std::string& key, bool toMany) const;
+    Relation& relation(const RelationshipDescription& r); // loaded
+    void markUpdated();
+
+    const EntityDescription* entity_ = nullptr;
+    std::weak_ptr<Context> context_;
+    std::shared_ptr<const std::string> storeIdentifier_;
+    int64_t key_ = 0;
+    std::vector<Value> values_;
+    std::vector<bool> changed_;
+    std::vector<Relation> relations_;
+    bool fault_ = true;
+    bool inserted_ = false;
+    bool updated_ = false;
+    bool deleted_ = false;
+    bool missing_ = false;
+};
+
+} // namespace store

@@ -1,0 +1,63 @@
+#pragma once
+// A store: one database file with its model, opened on first use, and one context per thread.
+//
+// - context() answers the calling thread's context: the main context on the main thread, else a context
+//   that belongs to the calling thread for as long as the thread lives.
+// - A save in any context but the main one hands its change set to the main run loop and returns only
+//   after the main context has merged it (when the main context exists). So after a worker's save returns,
+//   the main thread sees the change; the main thread itself never waits for another thread, and must not
+//   wait synchronously for a thread that may be saving.
+// - A file that cannot be opened is moved aside and replaced by an empty store (see Coordinator); when even
+//   that fails, contexts work in memory and answer errors to fetches and saves.
+//
+// Thread contract: every method may be called from any thread; mainContext() is meant for the main thread.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/store/Context.h"
+#include "platform/store/Coordinator.h"
+#include "platform/store/Model.h"
+
+namespace store {
+
+class Store : public std::enable_shared_from_this<Store> {
+public:
+    static std::shared_ptr<Store> create(std::string path, std::shared_ptr<Model> model);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::shared_ptr<Model>& model() const { return model_; }
+
+    // The calling thread's context.
+    std::shared_ptr<Context> context();
+    // The main thread's context, created on first call.
+    std::shared_ptr<Context> mainContext();
+    std::shared_ptr<Context> mainContextIfCreated() const;
+    // Opens the file if needed; answers whether it is usable.
+    core::Status open();
+    // Drops the main context and the coordinator; threads' contexts made before are replaced on their next
+    // context() call. The file is opened again on next use.
+    void reset();
+
+private:
+    Store(std::string path, std::shared_ptr<Model> model);
+    std::shared_ptr<Context> makeContext(bool main);
+    std::shared_ptr<Coordinator> coordinatorLocked(core::Error& error);
+    void mergeIntoMain(const ChangeSet& changes);
+
+    const uint64_t serial_;
+    std::string path_;
+    std::shared_ptr<Model> model_;
+    mutable std::mutex mutex_;
+    uint64_t generation_ = 1;
+    std::shared_ptr<Coordinator> coordinator_;
+    bool openTried_ = false;
+    core::Error openError_;
+    std::shared_ptr<Context> main_;
+};
+
+} // namespace store

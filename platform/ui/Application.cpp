@@ -1,0 +1,170 @@
+#include "platform/ui/Application.h"
+
+#include <algorithm>
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+std::unique_ptr<Application>& instance() {
+    static std::unique_ptr<Application> app;
+    return app;
+}
+
+std::string schemeOf(const std::string& url) {
+    auto pos = url.find(':');
+    if (pos == std::string::npos) {
+        return {};
+    }
+    std::string s = url.substr(0, pos);
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+} // namespace
+
+Application::Application() : schemes_{"http", "https", "mailto", "tel", "sms"} {}
+
+Application& Application::shared() {
+    auto& app = instance();
+    if (!app) {
+        app.reset(new Application());
+    }
+    return *app;
+}
+
+void Application::reset() {
+    // Move the old one out first: destroying windows may call back into shared().
+    auto old = std::move(instance());
+    instance().reset(new Application());
+    old.reset();
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const {
+    auto out = windows_;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a->windowLevel() < b->windowLevel(); });
+    return out;
+}
+
+void Application::addWindow(const std::shared_ptr<Window>& window) {
+    if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
+        windows_.push_back(window);
+    }
+}
+
+void Application::removeWindow(const Window* window) {
+    windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
+                                  [window](const auto& w) { return w.get() == window; }),
+                   windows_.end());
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+    return schemes_.count(schemeOf(url)) > 0;
+}
+
+void Application::setCanOpenScheme(const std::string& scheme, bool can) {
+    if (can) {
+        schemes_.insert(scheme);
+    } else {
+        schemes_.erase(scheme);
+    }
+}
+
+bool Application::openURL(const std::string& url) {
+    if (!canOpenURL(url)) {
+        return false;
+    }
+    openedURLs_.push_back(url);
+    return true;
+}
+
+void Application::launch() {
+    state_ = ApplicationState::Inactive;
+    if (auto d = delegate()) {
+        d->didFinishLaunching();
+    }
+    becomeActive();
+}
+
+void Application::resignActive() {
+    state_ = ApplicationState::Inactive;
+    if (auto d = delegate()) {
+        d->willResignActive();
+    }
+}
+
+void Application::enterBackground() {
+    if (state_ == ApplicationState::Active) {
+        resignActive();
+    }
+    state_ = ApplicationState::Background;
+    if (auto d = delegate()) {
+        d->didEnterBackground();
+    }
+}
+
+void Application::enterForeground() {
+    state_ = ApplicationState::Inactive;
+    if (auto d = delegate()) {
+        d->willEnterForeground();
+    }
+}
+
+void Application::becomeActive() {
+    state_ = ApplicationState::Active;
+    if (auto d = delegate()) {
+        d->didBecomeActive();
+    }
+}
+
+void Application::terminate() {
+    if (auto d = delegate()) {
+        d->willTerminate();
+    }
+}
+
+void Application::receiveMemoryWarning() {
+    if (auto d = delegate()) {
+        d->didReceiveMemoryWarning();
+    }
+}
+
+bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+    auto d = delegate();
+    return d && d->openURL(url, sourceApplication);
+}
+
+void Application::alertShown(const std::shared_ptr<AlertView>& a) {
+    alertDismissed(a.get());
+    alerts_.push_back(a);
+}
+
+void Application::alertDismissed(const AlertView* a) {
+    alerts_.erase(std::remove_if(alerts_.begin(), alerts_.end(), [a](const auto& x) { return x.get() == a; }),
+                  alerts_.end());
+}
+
+void Application::sheetShown(const std::shared_ptr<ActionSheet>& s) {
+    sheetDismissed(s.get());
+    sheets_.push_back(s);
+}
+
+void Application::sheetDismissed(const ActionSheet* s) {
+    sheets_.erase(std::remove_if(sheets_.begin(), sheets_.end(), [s](const auto& x) { return x.get() == s; }),
+                  sheets_.end());
+}
+
+void Application::toastShown(const std::shared_ptr<Toast>& t) {
+    toasts_.push_back(t);
+    toastHistory_.push_back(t->text());
+}
+
+void Application::toastDismissed(const Toast* t) {
+    toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(), [t](const auto& x) { return x.get() == t; }),
+                  toasts_.end());
+}
+
+} // namespace ui

@@ -1,0 +1,146 @@
+#pragma once
+// The application object: its windows and key window, the addresses it was asked to open, the icon badge,
+// the status bar, the idle timer, the life-cycle state, and the alerts, action sheets and toasts on screen
+// (recorded so that tests can find and click them).
+//
+// The program makes one with shared(); tests call Application::reset() between cases. Main thread only.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+
+namespace ui {
+
+class AlertView;
+class ActionSheet;
+class Toast;
+class Window;
+
+enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
+enum class ApplicationState { Active, Inactive, Background };
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching() { return true; }
+    virtual void willResignActive() {}
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+    virtual void didBecomeActive() {}
+    virtual void willTerminate() {}
+    virtual void didReceiveMemoryWarning() {}
+    virtual bool openURL(const std::string& url, const std::string& sourceApplication) {
+        (void)url;
+        (void)sourceApplication;
+        return false;
+    }
+};
+
+class Application {
+public:
+    static Application& shared();
+    // Drops windows, alerts, toasts and recorded state (tests, between cases).
+    static void reset();
+
+    void setDelegate(std::weak_ptr<ApplicationDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ApplicationDelegate> delegate() const { return delegate_.lock(); }
+
+    // Windows, back to front (by level, then order shown).
+    std::vector<std::shared_ptr<Window>> windows() const;
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    void addWindow(const std::shared_ptr<Window>& window);
+    void removeWindow(const Window* window);
+    void setKeyWindow(const std::shared_ptr<Window>& window) { keyWindow_ = window; }
+
+    // Addresses are recorded, never opened; answers whether a handler exists for the scheme (http, https,
+    // mailto, tel and sms by default, plus those registered with setCanOpenScheme).
+    bool openURL(const std::string& url);
+    bool canOpenURL(const std::string& url) const;
+    void setCanOpenScheme(const std::string& scheme, bool can);
+    const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+
+    int applicationIconBadgeNumber() const { return badge_; }
+    void setApplicationIconBadgeNumber(int n) { badge_ = n; }
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden, bool animated = false) {
+        (void)animated;
+        statusBarHidden_ = hidden;
+    }
+    StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+    void setStatusBarStyle(StatusBarStyle s, bool animated = false) {
+        (void)animated;
+        statusBarStyle_ = s;
+    }
+    Rect statusBarFrame() const { return statusBarHidden_ ? Rect() : Rect(0, 0, 320, 20); }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool d) { idleTimerDisabled_ = d; }
+    bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+    void setNetworkActivityIndicatorVisible(bool v) { networkActivity_ = v; }
+    void beginReceivingRemoteControlEvents() { remoteControl_ = true; }
+    void endReceivingRemoteControlEvents() { remoteControl_ = false; }
+    bool isReceivingRemoteControlEvents() const { return remoteControl_; }
+    // Push registration, recorded: the notification types asked for (badge, sound, alert bits).
+    void registerForRemoteNotificationTypes(unsigned types) { remoteNotificationTypes_ = types; }
+    unsigned registeredRemoteNotificationTypes() const { return remoteNotificationTypes_; }
+    // While ignoring, the test driver's touches reach nothing.
+    void beginIgnoringInteractionEvents() { ++ignoring_; }
+    void endIgnoringInteractionEvents() {
+        if (ignoring_ > 0) {
+            --ignoring_;
+        }
+    }
+    bool isIgnoringInteractionEvents() const { return ignoring_ > 0; }
+
+    // Life cycle, driven by the program or a test; each calls the delegate.
+    ApplicationState applicationState() const { return state_; }
+    void launch();
+    void resignActive();
+    void enterBackground();
+    void enterForeground();
+    void becomeActive();
+    void terminate();
+    void receiveMemoryWarning();
+    bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
+
+    // Alerts, sheets and toasts on screen (front last).
+    const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
+    std::shared_ptr<AlertView> topAlert() const { return alerts_.empty() ? nullptr : alerts_.back(); }
+    const std::vector<std::shared_ptr<ActionSheet>>& visibleActionSheets() const { return sheets_; }
+    const std::vector<std::shared_ptr<Toast>>& visibleToasts() const { return toasts_; }
+    // Every toast text shown since the last reset, oldest first.
+    const std::vector<std::string>& toastHistory() const { return toastHistory_; }
+
+    // Used by AlertView, ActionSheet and Toast.
+    void alertShown(const std::shared_ptr<AlertView>& a);
+    void alertDismissed(const AlertView* a);
+    void sheetShown(const std::shared_ptr<ActionSheet>& s);
+    void sheetDismissed(const ActionSheet* s);
+    void toastShown(const std::shared_ptr<Toast>& t);
+    void toastDismissed(const Toast* t);
+
+private:
+    Application();
+    std::weak_ptr<ApplicationDelegate> delegate_;
+    std::vector<std::shared_ptr<Window>> windows_;
+    std::weak_ptr<Window> keyWindow_;
+    std::vector<std::string> openedURLs_;
+    std::set<std::string> schemes_;
+    int badge_ = 0;
+    bool statusBarHidden_ = false;
+    StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+    bool idleTimerDisabled_ = false;
+    bool networkActivity_ = false;
+    bool remoteControl_ = false;
+    unsigned remoteNotificationTypes_ = 0;
+    int ignoring_ = 0;
+    ApplicationState state_ = ApplicationState::Inactive;
+    std::vector<std::shared_ptr<AlertView>> alerts_;
+    std::vector<std::shared_ptr<ActionSheet>> sheets_;
+    std::vector<std::shared_ptr<Toast>> toasts_;
+    std::vector<std::string> toastHistory_;
+};
+
+} // namespace ui

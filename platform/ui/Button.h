@@ -1,0 +1,99 @@
+#pragma once
+// A button: per-state titles, title colours, pictures and background pictures, with content, title and
+// image insets. Looks up a state's value as the platform does: the exact state, then selected (for
+// selected + highlighted), then normal. Its own title label and picture view are subviews that it lays out
+// itself; other subviews may be added as content. Main thread only.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Control.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+namespace ui {
+
+enum class ButtonType { Custom, System, RoundedRect, DetailDisclosure, InfoLight, InfoDark, ContactAdd };
+
+class Button : public Control {
+public:
+    explicit Button(Rect frame = {}, ButtonType type = ButtonType::Custom);
+    static std::shared_ptr<Button> create(ButtonType type = ButtonType::Custom, Rect frame = {});
+
+    ButtonType buttonType() const { return type_; }
+
+    void setTitle(const std::string& title, unsigned state = ControlStateNormal);
+    std::string titleForState(unsigned state) const;
+    void setTitleColor(const Color& color, unsigned state = ControlStateNormal);
+    Color titleColorForState(unsigned state) const;
+    void setTitleShadowColor(const Color& color, unsigned state = ControlStateNormal);
+    void setImage(ImagePtr image, unsigned state = ControlStateNormal);
+    void setImageNamed(const std::string& name, unsigned state = ControlStateNormal);
+    ImagePtr imageForState(unsigned state) const;
+    void setBackgroundImage(ImagePtr image, unsigned state = ControlStateNormal);
+    void setBackgroundImageNamed(const std::string& name, unsigned state = ControlStateNormal);
+    ImagePtr backgroundImageForState(unsigned state) const;
+
+    std::string currentTitle() const { return titleForState(state()); }
+    Color currentTitleColor() const { return titleColorForState(state()); }
+    ImagePtr currentImage() const { return imageForState(state()); }
+    ImagePtr currentBackgroundImage() const { return backgroundImageForState(state()); }
+    // Names of the current pictures (as asked by name, else the pictures' own names).
+    std::string currentImageName() const;
+    std::string currentBackgroundImageName() const;
+
+    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
+
+    EdgeInsets contentEdgeInsets() const { return contentInsets_; }
+    void setContentEdgeInsets(EdgeInsets i) {
+        contentInsets_ = i;
+        setNeedsLayout();
+    }
+    EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+    void setTitleEdgeInsets(EdgeInsets i) {
+        titleInsets_ = i;
+        setNeedsLayout();
+    }
+    EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+    void setImageEdgeInsets(EdgeInsets i) {
+        imageInsets_ = i;
+        setNeedsLayout();
+    }
+    bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
+    void setAdjustsImageWhenHighlighted(bool v) { adjustsImageWhenHighlighted_ = v; }
+    bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
+    void setAdjustsImageWhenDisabled(bool v) { adjustsImageWhenDisabled_ = v; }
+    bool showsTouchWhenHighlighted() const { return showsTouchWhenHighlighted_; }
+    void setShowsTouchWhenHighlighted(bool v) { showsTouchWhenHighlighted_ = v; }
+
+    void layoutSubviews() override;
+    Size sizeThatFits(Size size) const override;
+    void draw(cairo_t* cr, const Rect& rect) const override;
+    void describe(std::ostream& out) const override;
+    bool isInternalSubview(const View& v) const override;
+
+private:
+    template <typename V> static const V* lookup(const std::map<unsigned, V>& m, unsigned state);
+    void refresh();
+
+    ButtonType type_;
+    std::map<unsigned, std::string> titles_;
+    std::map<unsigned, Color> titleColors_;
+    std::map<unsigned, Color> shadowColors_;
+    std::map<unsigned, ImagePtr> images_;
+    std::map<unsigned, std::string> imageNames_;
+    std::map<unsigned, ImagePtr> backgrounds_;
+    std::map<unsigned, std::string> backgroundNames_;
+    std::shared_ptr<Label> titleLabel_;
+    std::shared_ptr<ImageView> imageView_;
+    EdgeInsets contentInsets_;
+    EdgeInsets titleInsets_;
+    EdgeInsets imageInsets_;
+    bool adjustsImageWhenHighlighted_ = true;
+    bool adjustsImageWhenDisabled_ = true;
+    bool showsTouchWhenHighlighted_ = false;
+};
+
+} // namespace ui

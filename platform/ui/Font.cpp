@@ -1,0 +1,139 @@
+#include "platform/ui/Font.h"
+
+#include <pango/pangocairo.h>
+
+#include <cmath>
+
+namespace ui {
+
+Font Font::named(const std::string& name, double size) {
+    bool bold = name.find("Bold") != std::string::npos || name.find("bold") != std::string::npos;
+    // The phone's faces are not installed; every name maps to the system faces so that measurements
+    // stay stable from machine to machine.
+    return Font(kSystemFamily, size, bold);
+}
+
+PangoFontDescription* Font::newPangoDescription() const {
+    PangoFontDescription* d = pango_font_description_from_string(family_.c_str());
+    pango_font_description_set_absolute_size(d, size_ * PANGO_SCALE);
+    pango_font_description_set_weight(d, bold_ ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    return d;
+}
+
+PangoContext* Font::measuringContext() {
+    static PangoContext* context = [] {
+        PangoFontMap* map = pango_cairo_font_map_new();
+        PangoContext* c = pango_font_map_create_context(map);
+        g_object_unref(map);
+        pango_cairo_context_set_resolution(c, 72.0);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(c, options);
+        cairo_font_options_destroy(options);
+        return c;
+    }();
+    return context;
+}
+
+void Font::configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
+                           LineBreakMode mode, TextAlignment alignment) const {
+    PangoFontDescription* d = newPangoDescription();
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    if (maxWidth > 0) {
+        pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+    if (maxWidth > 0) {
+        switch (mode) {
+        case LineBreakMode::TailTruncation:
+            ellipsize = PANGO_ELLIPSIZE_END;
+            break;
+        case LineBreakMode::HeadTruncation:
+            ellipsize = PANGO_ELLIPSIZE_START;
+            break;
+        case LineBreakMode::MiddleTruncation:
+            ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+            break;
+        default:
+            break;
+        }
+    }
+    if (numberOfLines == 1 && maxWidth > 0 && ellipsize == PANGO_ELLIPSIZE_NONE &&
+        mode != LineBreakMode::Clip) {
+        ellipsize = PANGO_ELLIPSIZE_END;
+    }
+    pango_layout_set_ellipsize(layout, ellipsize);
+    // A negative height limits the number of lines.
+    pango_layout_set_height(layout, numberOfLines > 0 ? -numberOfLines : -1000);
+    if (numberOfLines == 1 && (maxWidth <= 0 || mode == LineBreakMode::Clip)) {
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+    }
+    PangoAlignment a = PANGO_ALIGN_LEFT;
+    if (alignment == TextAlignment::Center) {
+        a = PANGO_ALIGN_CENTER;
+    } else if (alignment == TextAlignment::Right) {
+        a = PANGO_ALIGN_RIGHT;
+    }
+    pango_layout_set_alignment(layout, a);
+    pango_layout_set_justify(layout, alignment == TextAlignment::Justified);
+}
+
+Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLines, LineBreakMode mode) const {
+    if (text.empty()) {
+        return {0, 0};
+    }
+    PangoLayout* layout = pango_layout_new(measuringContext());
+    configureLayout(layout, text, maxWidth, numberOfLines, mode, TextAlignment::Left);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    double w = std::ceil(static_cast<double>(logical.width) / PANGO_SCALE);
+    double h = std::ceil(static_cast<double>(logical.height) / PANGO_SCALE);
+    if (maxWidth > 0 && w > maxWidth) {
+        w = maxWidth;
+    }
+    return {w, h};
+}
+
+namespace {
+PangoFontMetrics* metricsFor(const Font& f) {
+    PangoFontDescription* d = f.newPangoDescription();
+    PangoFontMetrics* m = pango_context_get_metrics(Font::measuringContext(), d, nullptr);
+    pango_font_description_free(d);
+    return m;
+}
+} // namespace
+
+double Font::ascender() const {
+    PangoFontMetrics* m = metricsFor(*this);
+    double v = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
+    pango_font_metrics_unref(m);
+    return v;
+}
+
+double Font::descender() const {
+    PangoFontMetrics* m = metricsFor(*this);
+    double v = -static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
+    pango_font_metrics_unref(m);
+    return v;
+}
+
+double Font::lineHeight() const {
+    return std::ceil(ascender() - descender());
+}
+
+} // namespace ui
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig and Pango keep process-lifetime caches that LeakSanitizer reports at exit; they are not ours.
+// Defined here because every program that draws or measures text links this file.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libharfbuzz\nleak:libglib\n";
+}
+#endif

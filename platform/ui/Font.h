@@ -1,0 +1,64 @@
+#pragma once
+// Fonts and text measuring. The system font is DejaVu Sans with WenQuanYi Micro Hei for Chinese (Pango
+// falls back per character); sizes are in points, and one point is one unit of the view tree.
+//
+// Thread contract: Font values may be copied anywhere; measuring uses a shared Pango context and is for
+// the main thread only.
+#include <string>
+
+#include "platform/ui/Geometry.h"
+
+typedef struct _PangoFontDescription PangoFontDescription;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _PangoContext PangoContext;
+
+namespace ui {
+
+enum class LineBreakMode { WordWrap, CharWrap, Clip, HeadTruncation, TailTruncation, MiddleTruncation };
+enum class TextAlignment { Left, Center, Right, Justified, Natural };
+
+class Font {
+public:
+    Font() = default;
+    Font(std::string family, double size, bool bold = false)
+        : family_(std::move(family)), size_(size), bold_(bold) {}
+
+    static Font system(double size) { return Font(kSystemFamily, size, false); }
+    static Font boldSystem(double size) { return Font(kSystemFamily, size, true); }
+    // A named face ("Helvetica-Bold", "Arial"): unknown families fall back to the system font; a name
+    // ending in "-Bold" is bold.
+    static Font named(const std::string& name, double size);
+
+    const std::string& family() const { return family_; }
+    double pointSize() const { return size_; }
+    bool isBold() const { return bold_; }
+    Font withSize(double size) const { return Font(family_, size, bold_); }
+    bool operator==(const Font&) const = default;
+
+    double ascender() const;
+    double descender() const; // negative, as the platform's
+    double lineHeight() const;
+
+    // The size of `text` laid out in at most `maxWidth` points (0: unbounded) and `numberOfLines` lines
+    // (0: any), rounded up to whole points.
+    Size sizeOfText(const std::string& text, double maxWidth = 0, int numberOfLines = 1,
+                    LineBreakMode mode = LineBreakMode::WordWrap) const;
+    double widthOfText(const std::string& text) const { return sizeOfText(text).width; }
+
+    // Pango glue for the renderer. The caller frees the description.
+    PangoFontDescription* newPangoDescription() const;
+    // The shared measuring context (72 dpi: one point per unit).
+    static PangoContext* measuringContext();
+    // Sets text, font, width, wrap and line limit on a layout.
+    void configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
+                         LineBreakMode mode, TextAlignment alignment) const;
+
+    static constexpr const char* kSystemFamily = "DejaVu Sans, WenQuanYi Micro Hei";
+
+private:
+    std::string family_ = kSystemFamily;
+    double size_ = 17;
+    bool bold_ = false;
+};
+
+} // namespace ui

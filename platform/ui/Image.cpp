@@ -1,0 +1,383 @@
+#include "platform/ui/Image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "platform/ui/Screen.h"
+
+#ifdef STORYAPP_HAVE_JPEG
+#include <jpeglib.h>
+
+#include <csetjmp>
+#endif
+
+namespace ui {
+
+namespace {
+
+const char* kTag = "ui.Image";
+
+core::Error imageError(int code, const std::string& message) {
+    return core::Error{"ui.image", code, message};
+}
+
+struct ReadCursor {
+    const uint8_t* data;
+    size_t size;
+    size_t pos;
+};
+
+cairo_status_t readFromCursor(void* closure, unsigned char* out, unsigned int length) {
+    auto* c = static_cast<ReadCursor*>(closure);
+    if (c->size - c->pos < length) {
+        return CAIRO_STATUS_READ_ERROR;
+    }
+    std::memcpy(out, c->data + c->pos, length);
+    c->pos += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t appendToVector(void* closure, const unsigned char* data, unsigned int length) {
+    auto* v = static_cast<std::vector<uint8_t>*>(closure);
+    v->insert(v->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+bool isPng(const std::vector<uint8_t>& b) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return b.size() >= 8 && std::memcmp(b.data(), sig, 8) == 0;
+}
+
+bool isJpeg(const std::vector<uint8_t>& b) {
+    return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
+}
+
+#ifdef STORYAPP_HAVE_JPEG
+struct JpegErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void jpegErrorExit(j_common_ptr info) {
+    auto* err = reinterpret_cast<JpegErrorManager*>(info->err);
+    std::longjmp(err->jump, 1);
+}
+
+// Decodes into a new ARGB32 surface, or nullptr. No C++ objects with destructors live across setjmp.
+cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
+    jpeg_decompress_struct info;
+    JpegErrorManager err;
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = jpegErrorExit;
+    cairo_surface_t* surface = nullptr;
+    unsigned char* row = nullptr;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        if (surface) {
+            cairo_surface_destroy(surface);
+        }
+        std::free(row);
+        return nullptr;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    int w = static_cast<int>(info.output_width);
+    int h = static_cast<int>(info.output_height);
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
+        jpeg_destroy_decompress(&info);
+        return nullptr;
+    }
+    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3));
+    unsigned char* dst = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    cairo_surface_flush(surface);
+    while (info.output_scanline < info.output_height) {
+        int y = static_cast<int>(info.output_scanline);
+        JSAMPROW rows[1] = {row};
+        jpeg_read_scanlines(&info, rows, 1);
+        auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < w; ++x) {
+            out[x] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) |
+                     uint32_t(row[3 * x + 2]);
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::free(row);
+    return surface;
+}
+#endif
+
+double scaleFromFileName(const std::string& path) {
+    std::string stem = std::filesystem::path(path).stem().string();
+    return stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0 ? 2.0 : 1.0;
+}
+
+std::mutex& cacheMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, ImagePtr>& cache() {
+    static std::map<std::string, ImagePtr> c;
+    return c;
+}
+
+// Candidate files for a bundle name, best first.
+std::vector<std::pair<std::string, double>> candidates(const std::string& name) {
+    std::filesystem::path p(name);
+    std::string ext = p.extension().string();
+    std::string base = name.substr(0, name.size() - ext.size());
+    std::string dir = core::Config::bundlePath() + "/images/";
+    std::vector<std::pair<std::string, double>> out;
+    std::vector<std::string> exts =
+        ext.empty() ? std::vector<std::string>{".png", ".jpg"} : std::vector<std::string>{ext};
+    for (const auto& e : exts) {
+        if (Screen::main().isTall()) {
+            out.emplace_back(dir + base + "-568h@2x" + e, 2.0);
+        }
+        out.emplace_back(dir + base + "@2x" + e, 2.0);
+        out.emplace_back(dir + base + e, 1.0);
+    }
+    return out;
+}
+
+} // namespace
+
+Image::Image(cairo_surface_t* surface, double scale, std::string name)
+    : surface_(cairo_surface_reference(surface)), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {
+    size_ = {cairo_image_surface_get_width(surface_) / scale_,
+             cairo_image_surface_get_height(surface_) / scale_};
+}
+
+Image::~Image() {
+    cairo_surface_destroy(surface_);
+}
+
+int Image::pixelWidth() const {
+    return cairo_image_surface_get_width(surface_);
+}
+
+int Image::pixelHeight() const {
+    return cairo_image_surface_get_height(surface_);
+}
+
+core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
+    cairo_surface_t* s = nullptr;
+    if (isPng(bytes)) {
+        ReadCursor cursor{bytes.data(), bytes.size(), 0};
+        s = cairo_image_surface_create_from_png_stream(readFromCursor, &cursor);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return imageError(2, "corrupt PNG data");
+        }
+        if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) {
+            // Normalise to ARGB32 so that pixel() and drawing see one format.
+            int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+            cairo_surface_t* argb = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+            cairo_t* cr = cairo_create(argb);
+            cairo_set_source_surface(cr, s, 0, 0);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_destroy(s);
+            s = argb;
+        }
+    } else if (isJpeg(bytes)) {
+#ifdef STORYAPP_HAVE_JPEG
+        s = decodeJpeg(bytes);
+        if (!s) {
+            return imageError(2, "corrupt JPEG data");
+        }
+#else
+        return imageError(3, "JPEG support not built");
+#endif
+    } else {
+        return imageError(1, "not a PNG or JPEG picture");
+    }
+    auto image = std::make_shared<const Image>(s, scale);
+    cairo_surface_destroy(s);
+    return ImagePtr(image);
+}
+
+core::Result<ImagePtr> Image::fromFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return imageError(4, "cannot read " + path);
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return fromData(bytes, scaleFromFileName(path));
+}
+
+ImagePtr Image::named(const std::string& name) {
+    if (name.empty()) {
+        return nullptr;
+    }
+    {
+        std::lock_guard lock(cacheMutex());
+        auto it = cache().find(name);
+        if (it != cache().end()) {
+            return it->second;
+        }
+    }
+    for (const auto& [path, scale] : candidates(name)) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec)) {
+            continue;
+        }
+        auto decoded = fromFile(path);
+        if (!decoded.ok()) {
+            LOG_WARN(kTag, "unreadable picture " << path << ": " << decoded.error().message);
+            continue;
+        }
+        auto named = std::make_shared<const Image>(decoded.value()->surface(), scale, name);
+        std::lock_guard lock(cacheMutex());
+        cache()[name] = named;
+        return named;
+    }
+    LOG_DEBUG(kTag, "no bundle picture named " << name);
+    return nullptr;
+}
+
+bool Image::existsNamed(const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const auto& c : candidates(name)) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(c.first, ec)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void Image::clearCache() {
+    std::lock_guard lock(cacheMutex());
+    cache().clear();
+}
+
+ImagePtr Image::draw(Size size, double scale, const std::function<void(cairo_t*)>& draw, std::string name) {
+    int w = std::max(1, static_cast<int>(std::ceil(size.width * scale)));
+    int h = std::max(1, static_cast<int>(std::ceil(size.height * scale)));
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_scale(cr, scale, scale);
+    if (draw) {
+        draw(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    auto image = std::make_shared<const Image>(s, scale, std::move(name));
+    cairo_surface_destroy(s);
+    return image;
+}
+
+ImagePtr Image::stretchable(double leftCapWidth, double topCapHeight) const {
+    // The platform's rule: the stretched part is one point wide, right after the left cap.
+    double right = leftCapWidth > 0 ? std::max(0.0, size_.width - leftCapWidth - 1) : 0;
+    double bottom = topCapHeight > 0 ? std::max(0.0, size_.height - topCapHeight - 1) : 0;
+    return resizable({topCapHeight, leftCapWidth, bottom, right});
+}
+
+ImagePtr Image::resizable(EdgeInsets capInsets) const {
+    auto copy = std::make_shared<Image>(surface_, scale_, name_);
+    copy->capInsets_ = capInsets;
+    copy->resizable_ = true;
+    return copy;
+}
+
+uint32_t Image::pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
+        return 0;
+    }
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    uint32_t v = *reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride + 4 * x);
+    uint32_t a = v >> 24;
+    if (a == 0) {
+        return 0;
+    }
+    auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (un((v >> 16) & 0xFF) << 16) | (un((v >> 8) & 0xFF) << 8) | un(v & 0xFF);
+}
+
+std::vector<uint8_t> Image::pngData() const {
+    std::vector<uint8_t> out;
+    cairo_surface_write_to_png_stream(surface_, appendToVector, &out);
+    return out;
+}
+
+core::Status Image::writePng(const std::string& path) const {
+    std::string tmp = path + ".tmp";
+    if (cairo_surface_write_to_png(surface_, tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
+        std::remove(tmp.c_str());
+        return imageError(5, "cannot write " + path);
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) {
+        return imageError(5, "cannot write " + path + ": " + ec.message());
+    }
+    return {};
+}
+
+namespace {
+void drawPatch(cairo_t* cr, cairo_surface_t* s, double scale, Rect src, Rect dst, double alpha) {
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.x(), dst.y());
+    cairo_scale(cr, dst.width() / (src.width() * scale), dst.height() / (src.height() * scale));
+    cairo_set_source_surface(cr, s, -src.x() * scale, -src.y() * scale);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+} // namespace
+
+void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        return;
+    }
+    if (!resizable_ || capInsets_.isZero()) {
+        drawPatch(cr, surface_, scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);
+        return;
+    }
+    // Nine slices; caps shrink in proportion when the target is smaller than both caps.
+    double l = capInsets_.left, r = capInsets_.right, t = capInsets_.top, b = capInsets_.bottom;
+    double kx = (l + r > rect.width() && l + r > 0) ? rect.width() / (l + r) : 1;
+    double ky = (t + b > rect.height() && t + b > 0) ? rect.height() / (t + b) : 1;
+    double sx[4] = {0, l, size_.width - r, size_.width};
+    double sy[4] = {0, t, size_.height - b, size_.height};
+    double dx[4] = {rect.x(), rect.x() + l * kx, rect.maxX() - r * kx, rect.maxX()};
+    double dy[4] = {rect.y(), rect.y() + t * ky, rect.maxY() - b * ky, rect.maxY()};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            drawPatch(cr, surface_, scale_, Rect(sx[j], sy[i], sx[j + 1] - sx[j], sy[i + 1] - sy[i]),
+                      Rect(dx[j], dy[i], dx[j + 1] - dx[j], dy[i + 1] - dy[i]), alpha);
+        }
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,83 @@
+#pragma once
+// Pictures: decoded PNG (and JPEG, when built with libjpeg) files, bundle pictures by name, pictures drawn
+// in code, and stretchable pictures with cap insets.
+//
+// - Image::named("nav_back_arrow.png") looks in core::Config::bundlePath() + "/images": on the tall screen
+//   "name-568h@2x.png" first, then "name@2x.png" (scale 2), then "name.png" (scale 1). Found pictures are
+//   cached by name. A missing picture answers nullptr, as the platform does; views that were given a
+//   picture by name (ImageView::setImageNamed, Button::setImageNamed) keep the name so that the renderer
+//   can draw a labelled placeholder and dumps can show it.
+// - Images are immutable once made and shared by std::shared_ptr<const Image>.
+//
+// Thread contract: named() and its cache are for the main thread; decoding files and drawing images may
+// run on any thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+#include "platform/ui/Geometry.h"
+
+typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+class Image {
+public:
+    // Takes a reference on an ARGB32 surface of pixels; size in points = pixels / scale.
+    Image(cairo_surface_t* surface, double scale, std::string name = {});
+    ~Image();
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+
+    static ImagePtr named(const std::string& name);
+    // Whether a bundle picture of that name exists (without decoding it).
+    static bool existsNamed(const std::string& name);
+    static void clearCache();
+
+    // A PNG or JPEG file; the scale is 2 when the file name has "@2x" before its extension.
+    static core::Result<ImagePtr> fromFile(const std::string& path);
+    static core::Result<ImagePtr> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
+    // A picture drawn in code: `draw` gets a Cairo context in points (already scaled) of `size`.
+    static ImagePtr draw(Size size, double scale, const std::function<void(cairo_t*)>& draw,
+                         std::string name = {});
+
+    // The same pixels stretched with caps (the platform's stretchableImageWithLeftCapWidth:topCapHeight:):
+    // the middle column and row stretch, the caps keep their size.
+    ImagePtr stretchable(double leftCapWidth, double topCapHeight) const;
+    ImagePtr resizable(EdgeInsets capInsets) const;
+
+    Size size() const { return size_; }
+    double scale() const { return scale_; }
+    const std::string& name() const { return name_; }
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool isResizable() const { return resizable_; }
+    cairo_surface_t* surface() const { return surface_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // The pixel at (x, y) in pixels, as 0xAARRGGBB (un-premultiplied); 0 outside.
+    uint32_t pixel(int x, int y) const;
+    // PNG bytes of the picture.
+    std::vector<uint8_t> pngData() const;
+    core::Status writePng(const std::string& path) const;
+
+    // Draws into `rect` of a Cairo context in points: scaled to fill, or nine-sliced when resizable.
+    void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1.0) const;
+
+private:
+    cairo_surface_t* surface_ = nullptr;
+    double scale_ = 1;
+    Size size_;
+    std::string name_;
+    EdgeInsets capInsets_;
+    bool resizable_ = false;
+};
+
+} // namespace ui

@@ -1,0 +1,76 @@
+#include "platform/ui/Label.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+
+namespace ui {
+
+Label::Label(Rect frame) : View(frame) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+Size Label::sizeThatFits(Size size) const {
+    double maxWidth = numberOfLines_ == 1 ? 0 : size.width;
+    return font_.sizeOfText(text_, maxWidth, numberOfLines_, lineBreakMode_);
+}
+
+Rect Label::textRect() const {
+    Rect b = bounds();
+    Size s = font_.sizeOfText(text_, b.width(), numberOfLines_, lineBreakMode_);
+    return {b.x(), b.y() + std::max(0.0, (b.height() - s.height) / 2), b.width(),
+            std::min(s.height, b.height())};
+}
+
+void drawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color, const Rect& rect,
+              TextAlignment alignment, int numberOfLines, LineBreakMode mode, bool centreVertically) {
+    if (text.empty() || rect.width() <= 0 || color.alpha() <= 0) {
+        return;
+    }
+    cairo_save(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_cairo_context_set_resolution(pango_layout_get_context(layout), 72.0);
+    pango_layout_context_changed(layout);
+    font.configureLayout(layout, text, rect.width(), numberOfLines, mode, alignment);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    double h = static_cast<double>(logical.height) / PANGO_SCALE;
+    double y = rect.y();
+    if (centreVertically) {
+        y += (rect.height() - h) / 2;
+    }
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_clip(cr);
+    cairo_move_to(cr, rect.x(), y);
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_restore(cr);
+}
+
+void Label::draw(cairo_t* cr, const Rect&) const {
+    Font font = font_;
+    Rect b = bounds();
+    if (adjustsFontSize_ && numberOfLines_ == 1) {
+        double w = font.widthOfText(text_);
+        if (w > b.width() && w > 0) {
+            font = font.withSize(std::max(6.0, font.pointSize() * b.width() / w));
+        }
+    }
+    Color c = highlighted_ ? highlightedTextColor_ : textColor_;
+    if (!enabled_) {
+        c = c.withAlpha(c.alpha() * 0.5);
+    }
+    if (!shadowColor_.isClear()) {
+        drawText(cr, text_, font, shadowColor_, b.offsetBy(shadowOffset_.width, shadowOffset_.height),
+                 textAlignment(), numberOfLines_, lineBreakMode_);
+    }
+    drawText(cr, text_, font, c, b, alignment_, numberOfLines_, lineBreakMode_);
+}
+
+void Label::describe(std::ostream& out) const {
+    out << " \"" << text_ << "\"";
+}
+
+} // namespace ui

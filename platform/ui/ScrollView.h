@@ -1,0 +1,99 @@
+#pragma once
+// A scroll view: content size, content offset (its bounds origin), insets, paging, bouncing and a delegate
+// told about scrolling, dragging and deceleration. A person's drag comes from the test driver
+// (TestDriver::drag): willBeginDragging, didScroll, didEndDragging, then, when it decelerates (paging or
+// pulled past an edge), willBeginDecelerating and, kDecelerationDuration later on the clock, the resting
+// offset, didScroll and didEndDecelerating. Main thread only.
+#include <memory>
+
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class ScrollView;
+
+class ScrollViewDelegate {
+public:
+    virtual ~ScrollViewDelegate() = default;
+    virtual void scrollViewDidScroll(ScrollView&) {}
+    virtual void scrollViewWillBeginDragging(ScrollView&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&, bool willDecelerate) { (void)willDecelerate; }
+    virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndDecelerating(ScrollView&) {}
+    virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+    virtual bool scrollViewShouldScrollToTop(ScrollView&) { return true; }
+    virtual void scrollViewDidScrollToTop(ScrollView&) {}
+};
+
+class ScrollView : public View {
+public:
+    explicit ScrollView(Rect frame = {});
+    ~ScrollView() override;
+
+    Size contentSize() const { return contentSize_; }
+    void setContentSize(Size s) { contentSize_ = s; }
+    Point contentOffset() const { return bounds().origin; }
+    // Moves the content; tells the delegate (didScroll). Animated: the offset moves over
+    // kScrollAnimationDuration and didEndScrollingAnimation follows.
+    void setContentOffset(Point offset, bool animated = false);
+    EdgeInsets contentInset() const { return contentInset_; }
+    void setContentInset(EdgeInsets i) { contentInset_ = i; }
+    bool isPagingEnabled() const { return paging_; }
+    void setPagingEnabled(bool p) { paging_ = p; }
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool b) { bounces_ = b; }
+    bool alwaysBounceVertical() const { return alwaysBounceVertical_; }
+    void setAlwaysBounceVertical(bool b) { alwaysBounceVertical_ = b; }
+    bool showsVerticalScrollIndicator() const { return showsV_; }
+    void setShowsVerticalScrollIndicator(bool s) { showsV_ = s; }
+    bool showsHorizontalScrollIndicator() const { return showsH_; }
+    void setShowsHorizontalScrollIndicator(bool s) { showsH_ = s; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool s) { scrollsToTop_ = s; }
+    void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ScrollViewDelegate> scrollDelegate() const { return delegate_.lock(); }
+
+    bool isDragging() const { return dragging_; }
+    bool isDecelerating() const { return decelerating_; }
+    // The largest offset that keeps content on screen (insets included).
+    Point maximumContentOffset() const;
+    Point minimumContentOffset() const;
+    void scrollRectToVisible(const Rect& rect, bool animated);
+
+    // A person's drag of the content by (dx, dy) finger movement (content moves with the finger: the
+    // offset changes by -dx, -dy).
+    void drag(double dx, double dy);
+    // A tap on the status bar.
+    void scrollToTop();
+
+    static constexpr double kDecelerationDuration = 0.3;
+    static constexpr double kScrollAnimationDuration = 0.3;
+
+protected:
+    // Called after every offset change (before the delegate); table views lay out rows here.
+    virtual void contentOffsetDidChange() {}
+    void setOffsetQuietly(Point p);
+
+private:
+    Point clampOffset(Point p) const;
+    Point pageOffset(Point p) const;
+    void notifyScroll();
+
+    Size contentSize_;
+    EdgeInsets contentInset_;
+    bool paging_ = false;
+    bool scrollEnabled_ = true;
+    bool bounces_ = true;
+    bool alwaysBounceVertical_ = false;
+    bool showsV_ = true;
+    bool showsH_ = true;
+    bool scrollsToTop_ = true;
+    bool dragging_ = false;
+    bool decelerating_ = false;
+    uint64_t timer_ = 0;
+    std::weak_ptr<ScrollViewDelegate> delegate_;
+};
+
+} // namespace ui

@@ -1,0 +1,82 @@
+#pragma once
+// A table row: content view with the style's labels and picture, accessory, selection and editing state.
+// The labels and the picture view are made on first use, so that a cell shows only what it was given.
+// Main thread only.
+#include <memory>
+#include <string>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class TableView;
+
+enum class TableViewCellStyle { Default, Value1, Value2, Subtitle };
+enum class TableViewCellAccessory { None, DisclosureIndicator, DetailDisclosureButton, Checkmark };
+enum class TableViewCellSelectionStyle { None, Blue, Gray };
+
+class TableViewCell : public View {
+public:
+    explicit TableViewCell(TableViewCellStyle style = TableViewCellStyle::Default,
+                           std::string reuseIdentifier = {});
+
+    TableViewCellStyle style() const { return style_; }
+    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+    const ViewPtr& contentView() const { return contentView_; }
+    std::shared_ptr<Label> textLabel();
+    std::shared_ptr<Label> detailTextLabel();
+    std::shared_ptr<ImageView> imageView();
+
+    TableViewCellAccessory accessoryType() const { return accessory_; }
+    void setAccessoryType(TableViewCellAccessory a) {
+        accessory_ = a;
+        setNeedsLayout();
+    }
+    const ViewPtr& accessoryView() const { return accessoryView_; }
+    void setAccessoryView(ViewPtr v);
+    TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
+    void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
+    const ViewPtr& backgroundView() const { return backgroundView_; }
+    void setBackgroundView(ViewPtr v);
+    const ViewPtr& selectedBackgroundView() const { return selectedBackgroundView_; }
+    void setSelectedBackgroundView(ViewPtr v);
+
+    bool isSelected() const { return selected_; }
+    virtual void setSelected(bool selected, bool animated);
+    bool isHighlighted() const { return highlighted_; }
+    virtual void setHighlighted(bool highlighted, bool animated);
+    bool isEditing() const { return editing_; }
+    virtual void setEditing(bool editing, bool animated);
+    // Called before the table hands the cell out again from dequeueReusableCell.
+    virtual void prepareForReuse() {}
+
+    // The table showing this cell, if any.
+    std::shared_ptr<TableView> tableView() const { return table_.lock(); }
+    void setTableView(std::weak_ptr<TableView> t) { table_ = std::move(t); }
+
+    bool handleTap(const Touch& touch) override;
+    void layoutSubviews() override;
+    void draw(cairo_t* cr, const Rect& rect) const override;
+    void describe(std::ostream& out) const override;
+
+private:
+    TableViewCellStyle style_;
+    std::string reuseIdentifier_;
+    ViewPtr contentView_;
+    std::shared_ptr<Label> textLabel_;
+    std::shared_ptr<Label> detailTextLabel_;
+    std::shared_ptr<ImageView> imageView_;
+    TableViewCellAccessory accessory_ = TableViewCellAccessory::None;
+    ViewPtr accessoryView_;
+    TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
+    ViewPtr backgroundView_;
+    ViewPtr selectedBackgroundView_;
+    bool selected_ = false;
+    bool highlighted_ = false;
+    bool editing_ = false;
+    std::weak_ptr<TableView> table_;
+};
+
+} // namespace ui

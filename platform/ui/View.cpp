@@ -1,0 +1,617 @@
+#include "platform/ui/View.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+Rect contentRect(ContentMode mode, Size c, const Rect& b) {
+    if (c.width <= 0 || c.height <= 0) {
+        return b;
+    }
+    switch (mode) {
+    case ContentMode::ScaleToFill:
+    case ContentMode::Redraw:
+        return b;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        double sx = b.width() / c.width, sy = b.height() / c.height;
+        double s = mode == ContentMode::ScaleAspectFit ? std::min(sx, sy) : std::max(sx, sy);
+        double w = c.width * s, h = c.height * s;
+        return {b.midX() - w / 2, b.midY() - h / 2, w, h};
+    }
+    default:
+        break;
+    }
+    double x = b.midX() - c.width / 2, y = b.midY() - c.height / 2;
+    switch (mode) {
+    case ContentMode::Top:
+        y = b.y();
+        break;
+    case ContentMode::Bottom:
+        y = b.maxY() - c.height;
+        break;
+    case ContentMode::Left:
+        x = b.x();
+        break;
+    case ContentMode::Right:
+        x = b.maxX() - c.width;
+        break;
+    case ContentMode::TopLeft:
+        x = b.x();
+        y = b.y();
+        break;
+    case ContentMode::TopRight:
+        x = b.maxX() - c.width;
+        y = b.y();
+        break;
+    case ContentMode::BottomLeft:
+        x = b.x();
+        y = b.maxY() - c.height;
+        break;
+    case ContentMode::BottomRight:
+        x = b.maxX() - c.width;
+        y = b.maxY() - c.height;
+        break;
+    default:
+        break;
+    }
+    return {x, y, c.width, c.height};
+}
+
+Point Touch::locationIn(const View& view) const {
+    return view.convertPointFrom(locationInWindow, nullptr);
+}
+
+View::View(Rect frame) : layer_(*this) {
+    bounds_ = Rect(0, 0, frame.width(), frame.height());
+    center_ = frame.center();
+}
+
+View::~View() {
+    for (auto& sub : subviews_) {
+        sub->superview_ = nullptr;
+    }
+}
+
+ViewPtr View::superview() const {
+    return superview_ ? superview_->weak_from_this().lock() : nullptr;
+}
+
+Rect View::frame() const {
+    AffineTransform t = transform();
+    if (t.isIdentity()) {
+        return {center_.x - bounds_.width() / 2, center_.y - bounds_.height() / 2, bounds_.width(),
+                bounds_.height()};
+    }
+    Rect local(-bounds_.width() / 2, -bounds_.height() / 2, bounds_.width(), bounds_.height());
+    return t.apply(local).offsetBy(center_.x, center_.y);
+}
+
+void View::setFrame(const Rect& frame) {
+    if (transform().isIdentity()) {
+        Rect b = bounds_;
+        b.size = frame.size;
+        setBounds(b);
+    }
+    setCenter(frame.center());
+}
+
+void View::setBounds(const Rect& bounds) {
+    if (bounds == bounds_) {
+        return;
+    }
+    Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
+    Size old = bounds_.size;
+    bounds_ = bounds;
+    if (old != bounds.size) {
+        boundsSizeDidChange(old);
+    }
+}
+
+void View::setCenter(Point center) {
+    if (center == center_) {
+        return;
+    }
+    Animator::shared().record(*this, ViewProperty::Center, center_, center);
+    center_ = center;
+}
+
+void View::setTransform(const AffineTransform& t) {
+    layer_.setTransform(Transform3D::fromAffine(t));
+}
+
+void View::setAlpha(double alpha) {
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha == alpha_) {
+        return;
+    }
+    Animator::shared().record(*this, ViewProperty::Alpha, alpha_, alpha);
+    alpha_ = alpha;
+}
+
+void View::setBackgroundColor(const Color& color) {
+    if (color == backgroundColor_) {
+        return;
+    }
+    Animator::shared().record(*this, ViewProperty::BackgroundColor, backgroundColor_, color);
+    backgroundColor_ = color;
+}
+
+void View::boundsSizeDidChange(Size oldSize) {
+    if (autoresizesSubviews_) {
+        for (auto& sub : std::vector<ViewPtr>(subviews_)) {
+            autoresizeSubview(*sub, oldSize, bounds_.size);
+        }
+    }
+    setNeedsLayout();
+}
+
+namespace {
+// Distributes `delta` over the flexible parts among (margin a, length, margin b), in proportion to their
+// sizes (evenly when they are all zero). Answers the new (a, length).
+std::pair<double, double> resizeAxis(double a, double len, double b, bool fa, bool fl, bool fb,
+                                     double delta) {
+    double total = (fa ? a : 0) + (fl ? len : 0) + (fb ? b : 0);
+    int count = int(fa) + int(fl) + int(fb);
+    if (count == 0) {
+        return {a, len};
+    }
+    auto share = [&](bool flexible, double part) {
+        if (!flexible) {
+            return 0.0;
+        }
+        return total > 0 ? delta * part / total : delta / count;
+    };
+    return {a + share(fa, a), len + share(fl, len)};
+}
+} // namespace
+
+void View::autoresizeSubview(View& sub, Size oldSize, Size newSize) {
+    unsigned m = sub.autoresizingMask_;
+    if (m == AutoresizingNone) {
+        return;
+    }
+    Rect f = sub.frame();
+    auto [x, w] = resizeAxis(f.x(), f.width(), oldSize.width - f.maxX(), m & AutoresizingFlexibleLeftMargin,
+                             m & AutoresizingFlexibleWidth, m & AutoresizingFlexibleRightMargin,
+                             newSize.width - oldSize.width);
+    auto [y, h] = resizeAxis(f.y(), f.height(), oldSize.height - f.maxY(), m & AutoresizingFlexibleTopMargin,
+                             m & AutoresizingFlexibleHeight, m & AutoresizingFlexibleBottomMargin,
+                             newSize.height - oldSize.height);
+    sub.setFrame(Rect(x, y, std::max(0.0, w), std::max(0.0, h)));
+}
+
+// Hierarchy.
+
+void View::attach(const ViewPtr& view, size_t index) {
+    if (!view || view.get() == this || isDescendantOf(*view)) {
+        return; // a view cannot contain itself or an ancestor
+    }
+    auto oldWindow = view->window();
+    if (view->superview_ != this) {
+        view->willMoveToSuperview(this);
+    }
+    bool moved = view->superview_ != this;
+    // Keep it alive while it moves between superviews.
+    ViewPtr keep = view;
+    if (View* old = view->superview_) {
+        auto& subs = old->subviews_;
+        auto it = std::find(subs.begin(), subs.end(), view);
+        if (it != subs.end()) {
+            if (old != this) {
+                old->willRemoveSubview(*view);
+            }
+            size_t oldIndex = static_cast<size_t>(it - subs.begin());
+            subs.erase(it);
+            if (old == this && oldIndex < index) {
+                --index;
+            }
+        }
+    }
+    index = std::min(index, subviews_.size());
+    subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(index), keep);
+    keep->superview_ = this;
+    keep->setNeedsLayout();
+    setNeedsLayout();
+    if (moved) {
+        keep->didMoveToSuperview();
+        didAddSubview(*keep);
+    }
+    if (keep->window() != oldWindow) {
+        notifyWindowChange(*keep);
+    }
+}
+
+void View::notifyWindowChange(View& view) {
+    view.didMoveToWindow();
+    for (auto& sub : std::vector<ViewPtr>(view.subviews_)) {
+        notifyWindowChange(*sub);
+    }
+}
+
+void View::addSubview(const ViewPtr& view) {
+    attach(view, subviews_.size());
+}
+
+void View::insertSubview(const ViewPtr& view, size_t index) {
+    attach(view, index);
+}
+
+void View::insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    attach(view, it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()));
+}
+
+void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), sibling);
+    attach(view, it == subviews_.end() ? subviews_.size() : static_cast<size_t>(it - subviews_.begin()) + 1);
+}
+
+void View::removeFromSuperview() {
+    View* parent = superview_;
+    if (!parent) {
+        return;
+    }
+    // Held by the superview until now; keep it alive to the end of this call when owned by shared_ptr.
+    ViewPtr self = weak_from_this().lock();
+    bool hadWindow = window() != nullptr;
+    if (isFirstResponder() ||
+        (hadWindow && window()->firstResponder() && window()->firstResponder()->isDescendantOf(*this))) {
+        if (auto w = window()) {
+            w->setFirstResponder(nullptr);
+        }
+    }
+    willMoveToSuperview(nullptr);
+    parent->willRemoveSubview(*this);
+    auto& subs = parent->subviews_;
+    subs.erase(std::remove_if(subs.begin(), subs.end(), [this](const ViewPtr& v) { return v.get() == this; }),
+               subs.end());
+    superview_ = nullptr;
+    parent->setNeedsLayout();
+    didMoveToSuperview();
+    if (hadWindow) {
+        notifyWindowChange(*this);
+    }
+}
+
+void View::bringSubviewToFront(const ViewPtr& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it != subviews_.end()) {
+        ViewPtr v = *it;
+        subviews_.erase(it);
+        subviews_.push_back(v);
+    }
+}
+
+void View::sendSubviewToBack(const ViewPtr& view) {
+    auto it = std::find(subviews_.begin(), subviews_.end(), view);
+    if (it != subviews_.end()) {
+        ViewPtr v = *it;
+        subviews_.erase(it);
+        subviews_.insert(subviews_.begin(), v);
+    }
+}
+
+void View::exchangeSubviews(size_t a, size_t b) {
+    if (a < subviews_.size() && b < subviews_.size()) {
+        std::swap(subviews_[a], subviews_[b]);
+    }
+}
+
+bool View::isDescendantOf(const View& view) const {
+    for (const View* v = this; v; v = v->superview_) {
+        if (v == &view) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ViewPtr View::viewWithTag(int tag) {
+    if (tag_ == tag) {
+        return shared_from_this();
+    }
+    for (auto& sub : subviews_) {
+        if (auto found = sub->viewWithTag(tag)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<Window> View::window() const {
+    const View* v = this;
+    while (v->superview_) {
+        v = v->superview_;
+    }
+    if (!dynamic_cast<const Window*>(v)) {
+        return nullptr;
+    }
+    return std::static_pointer_cast<Window>(std::const_pointer_cast<View>(v->weak_from_this().lock()));
+}
+
+// Layout.
+
+void View::layoutIfNeeded() {
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    for (auto& sub : std::vector<ViewPtr>(subviews_)) {
+        sub->layoutIfNeeded();
+    }
+}
+
+void View::layoutSubviews() {
+    if (layoutHandler_) {
+        layoutHandler_(*this);
+    }
+}
+
+Size View::sizeThatFits(Size) const {
+    return bounds_.size;
+}
+
+void View::sizeToFit() {
+    Size s = sizeThatFits(bounds_.size);
+    Rect f = frame();
+    setFrame(Rect(f.x(), f.y(), s.width, s.height));
+}
+
+// Hit testing.
+
+Point View::convertPointFromSuperview(Point p) const {
+    Point d = transform().inverted().apply(p - center_);
+    return {d.x + bounds_.x() + bounds_.width() / 2, d.y + bounds_.y() + bounds_.height() / 2};
+}
+
+Point View::convertPointToSuperview(Point p) const {
+    Point d{p.x - bounds_.x() - bounds_.width() / 2, p.y - bounds_.y() - bounds_.height() / 2};
+    return transform().apply(d) + center_;
+}
+
+Point View::convertPoint(Point p, const View* to) const {
+    // Up to the root, then down to `to`.
+    const View* v = this;
+    while (true) {
+        if (v == to) {
+            return p;
+        }
+        View* parent = v->superview_;
+        if (!parent) {
+            break;
+        }
+        p = v->convertPointToSuperview(p);
+        v = parent;
+    }
+    if (!to) {
+        return p;
+    }
+    return to->convertPointFrom(p, nullptr);
+}
+
+Point View::convertPointFrom(Point p, const View* from) const {
+    if (from) {
+        p = from->convertPoint(p, nullptr);
+    }
+    std::vector<const View*> chain;
+    for (const View* v = this; v; v = v->superview_) {
+        chain.push_back(v);
+    }
+    // chain.back() is the root; walk down from just below it.
+    for (size_t i = chain.size() - 1; i-- > 0;) {
+        p = chain[i]->convertPointFromSuperview(p);
+    }
+    return p;
+}
+
+Rect View::convertRect(const Rect& r, const View* to) const {
+    Point a = convertPoint(r.origin, to);
+    Point b = convertPoint(Point{r.maxX(), r.maxY()}, to);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+Rect View::convertRectFrom(const Rect& r, const View* from) const {
+    Point a = convertPointFrom(r.origin, from);
+    Point b = convertPointFrom(Point{r.maxX(), r.maxY()}, from);
+    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+}
+
+bool View::pointInside(Point p) const {
+    return bounds_.contains(p);
+}
+
+ViewPtr View::hitTest(Point p) {
+    if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) {
+        return nullptr;
+    }
+    if (!pointInside(p)) {
+        return nullptr;
+    }
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        ViewPtr sub = *it;
+        if (auto hit = sub->hitTest(sub->convertPointFromSuperview(p))) {
+            return hit;
+        }
+    }
+    return shared_from_this();
+}
+
+bool View::handleTap(const Touch&) {
+    return false;
+}
+
+bool View::becomeFirstResponder() {
+    auto w = window();
+    if (!canBecomeFirstResponder() || !w) {
+        return false;
+    }
+    if (w->firstResponder().get() == this) {
+        return true;
+    }
+    if (auto current = w->firstResponder()) {
+        if (!current->resignFirstResponder()) {
+            return false;
+        }
+    }
+    w->setFirstResponder(shared_from_this());
+    return true;
+}
+
+bool View::resignFirstResponder() {
+    auto w = window();
+    if (w && w->firstResponder().get() == this) {
+        w->setFirstResponder(nullptr);
+    }
+    return true;
+}
+
+bool View::isFirstResponder() const {
+    auto w = window();
+    return w && w->firstResponder().get() == this;
+}
+
+bool View::endEditing(bool force) {
+    auto w = window();
+    if (!w) {
+        return true;
+    }
+    auto current = w->firstResponder();
+    if (!current || !current->isDescendantOf(*this)) {
+        return true;
+    }
+    bool resigned = current->resignFirstResponder();
+    if (!resigned && force) {
+        w->setFirstResponder(nullptr);
+        return true;
+    }
+    return resigned;
+}
+
+void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    if (!recognizer ||
+        std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) {
+        return;
+    }
+    if (auto old = recognizer->view()) {
+        old->removeGestureRecognizer(recognizer);
+    }
+    recognizers_.push_back(recognizer);
+    recognizer->setView(weak_from_this());
+}
+
+void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
+    auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
+    if (it != recognizers_.end()) {
+        (*it)->setView({});
+        recognizers_.erase(it);
+    }
+}
+
+void View::draw(cairo_t*, const Rect&) const {}
+
+std::string View::className() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    auto pos = name.rfind("::");
+    return pos == std::string::npos ? name : name.substr(pos + 2);
+}
+
+void View::describe(std::ostream&) const {}
+
+// Presentation.
+
+Point View::presentationCenter() const {
+    auto v = Animator::shared().presentation(*this, ViewProperty::Center);
+    Point p = v ? std::get<Point>(*v) : center_;
+    if (auto k = layer_.presentationPoint("position")) {
+        p = *k;
+    }
+    return p;
+}
+
+Rect View::presentationBounds() const {
+    auto v = Animator::shared().presentation(*this, ViewProperty::Bounds);
+    return v ? std::get<Rect>(*v) : bounds_;
+}
+
+double View::presentationAlpha() const {
+    auto v = Animator::shared().presentation(*this, ViewProperty::Alpha);
+    double a = v ? std::get<double>(*v) : alpha_;
+    if (auto k = layer_.presentationScalar("opacity")) {
+        a = *k;
+    }
+    return a;
+}
+
+AffineTransform View::presentationTransform() const {
+    auto v = Animator::shared().presentation(*this, ViewProperty::Transform);
+    AffineTransform t = v ? std::get<Transform3D>(*v).affine() : transform();
+    if (auto r = layer_.presentationScalar("transform.rotation.z")) {
+        t = AffineTransform::rotation(*r).concat(t);
+    } else if (auto r2 = layer_.presentationScalar("transform.rotation")) {
+        t = AffineTransform::rotation(*r2).concat(t);
+    }
+    if (auto s = layer_.presentationScalar("transform.scale")) {
+        t = AffineTransform::scale(*s, *s).concat(t);
+    }
+    return t;
+}
+
+Color View::presentationBackgroundColor() const {
+    auto v = Animator::shared().presentation(*this, ViewProperty::BackgroundColor);
+    return v ? std::get<Color>(*v) : backgroundColor_;
+}
+
+bool View::hasRunningAnimations() const {
+    for (int p = 0; p <= 4; ++p) {
+        if (Animator::shared().presentation(*this, static_cast<ViewProperty>(p))) {
+            return true;
+        }
+    }
+    return !layer_.animationKeys().empty();
+}
+
+// Layer.
+
+Layer::~Layer() {
+    // Timers of running animations hold no pointer to the layer beyond a weak view reference.
+}
+
+bool Layer::masksToBounds() const {
+    return view_.clipsToBounds();
+}
+
+void Layer::setMasksToBounds(bool v) {
+    view_.setClipsToBounds(v);
+}
+
+double Layer::opacity() const {
+    return view_.alpha();
+}
+
+void Layer::setOpacity(double o) {
+    view_.setAlpha(o);
+}
+
+void Layer::setTransform(const Transform3D& t) {
+    if (t == transform_) {
+        return;
+    }
+    Animator::shared().record(view_, ViewProperty::Transform, transform_, t);
+    transform_ = t;
+}
+
+} // namespace ui

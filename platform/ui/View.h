@@ -1,0 +1,364 @@
+#pragma once
+// The retained view tree. A View has a frame in its superview's coordinates (kept as centre, bounds and
+// transform, as the platform does), ordered subviews, appearance (hidden, alpha, background colour,
+// clipping, layer corner radius, border, shadow, mask, transform), autoresizing, layout, hit testing,
+// gesture recognisers and a content drawing hook for the renderer.
+//
+// Ownership: a superview holds its subviews (shared_ptr); a view knows its superview weakly. Views are made
+// with std::make_shared (shared_from_this is used when adding subviews and delivering touches).
+// Thread contract: main thread only, like everything in namespace ui.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Color.h"
+#include "platform/ui/Geometry.h"
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+class Animation;
+class GestureRecognizer;
+class View;
+class ViewController;
+class Window;
+struct RunningPropertyAnimation;
+
+using ViewPtr = std::shared_ptr<View>;
+
+enum AutoresizingMask : unsigned {
+    AutoresizingNone = 0,
+    AutoresizingFlexibleLeftMargin = 1 << 0,
+    AutoresizingFlexibleWidth = 1 << 1,
+    AutoresizingFlexibleRightMargin = 1 << 2,
+    AutoresizingFlexibleTopMargin = 1 << 3,
+    AutoresizingFlexibleHeight = 1 << 4,
+    AutoresizingFlexibleBottomMargin = 1 << 5,
+};
+
+enum class ContentMode {
+    ScaleToFill,
+    ScaleAspectFit,
+    ScaleAspectFill,
+    Redraw,
+    Center,
+    Top,
+    Bottom,
+    Left,
+    Right,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
+
+// Where a picture of `content` size goes inside `bounds` for a content mode.
+Rect contentRect(ContentMode mode, Size content, const Rect& bounds);
+
+// One finger's touch, as a test driver delivers it.
+struct Touch {
+    Point locationInWindow;
+    int tapCount = 1;
+    Point locationIn(const View& view) const;
+};
+
+// The layer part of a view: border, corners, shadow, mask, 3-D transform and keyed animations.
+// Owned by its view; reach it with view->layer().
+class Layer {
+public:
+    explicit Layer(View& owner) : view_(owner) {}
+    Layer(const Layer&) = delete;
+    Layer& operator=(const Layer&) = delete;
+    ~Layer();
+
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double r) { cornerRadius_ = r; }
+    bool masksToBounds() const;
+    void setMasksToBounds(bool v);
+    double borderWidth() const { return borderWidth_; }
+    void setBorderWidth(double w) { borderWidth_ = w; }
+    const Color& borderColor() const { return borderColor_; }
+    void setBorderColor(const Color& c) { borderColor_ = c; }
+    const Color& shadowColor() const { return shadowColor_; }
+    void setShadowColor(const Color& c) { shadowColor_ = c; }
+    double shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(double o) { shadowOpacity_ = o; }
+    Size shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    double shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(double r) { shadowRadius_ = r; }
+    // The mask: only where the mask view draws (its background, content and subviews, by alpha) does this
+    // layer show. Its frame is in this view's bounds coordinates.
+    const ViewPtr& mask() const { return mask_; }
+    void setMask(ViewPtr mask) { mask_ = std::move(mask); }
+    double opacity() const;
+    void setOpacity(double o);
+    const Transform3D& transform() const { return transform_; }
+    void setTransform(const Transform3D& t);
+    double zPosition() const { return zPosition_; }
+    void setZPosition(double z) { zPosition_ = z; }
+
+    // Keyed animations (see Animation.h). The layer keeps its own copy; adding under a key that is in use
+    // stops the earlier one (its completion gets finished = false). An animation ends when the clock
+    // passes its end; then it is removed (unless removedOnCompletion is off) and its completion runs.
+    void addAnimation(const Animation& animation, const std::string& key);
+    std::shared_ptr<const Animation> animationForKey(const std::string& key) const;
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    std::vector<std::string> animationKeys() const;
+    // Value of a key path ("opacity", "transform.rotation.z", "transform.scale", "position") as the keyed
+    // animations show it now, if one animates it.
+    std::optional<double> presentationScalar(const std::string& keyPath) const;
+    std::optional<Point> presentationPoint(const std::string& keyPath) const;
+
+    View& view() const { return view_; }
+
+private:
+    friend class Animator;
+    struct Running {
+        std::shared_ptr<Animation> animation;
+        double begin = 0;
+        uint64_t timer = 0;
+    };
+    void finishAnimation(const std::string& key, bool finished);
+
+    View& view_;
+    double cornerRadius_ = 0;
+    double borderWidth_ = 0;
+    Color borderColor_ = Color::black();
+    Color shadowColor_ = Color::black();
+    double shadowOpacity_ = 0;
+    Size shadowOffset_{0, -3};
+    double shadowRadius_ = 3;
+    ViewPtr mask_;
+    Transform3D transform_;
+    double zPosition_ = 0;
+    std::vector<std::pair<std::string, Running>> animations_;
+};
+
+// Options of block animations.
+enum AnimationOptions : unsigned {
+    AnimationOptionNone = 0,
+    AnimationOptionLayoutSubviews = 1 << 0,
+    AnimationOptionAllowUserInteraction = 1 << 1,
+    AnimationOptionBeginFromCurrentState = 1 << 2,
+    AnimationOptionRepeat = 1 << 3,
+    AnimationOptionAutoreverse = 1 << 4,
+    AnimationOptionCurveEaseInOut = 0,
+    AnimationOptionCurveEaseIn = 1 << 16,
+    AnimationOptionCurveEaseOut = 2 << 16,
+    AnimationOptionCurveLinear = 3 << 16,
+    AnimationOptionTransitionNone = 0,
+    AnimationOptionTransitionFlipFromLeft = 1 << 20,
+    AnimationOptionTransitionFlipFromRight = 2 << 20,
+    AnimationOptionTransitionCurlUp = 3 << 20,
+    AnimationOptionTransitionCurlDown = 4 << 20,
+    AnimationOptionTransitionCrossDissolve = 5 << 20,
+    AnimationOptionTransitionFlipFromTop = 6 << 20,
+    AnimationOptionTransitionFlipFromBottom = 7 << 20,
+};
+
+class View : public std::enable_shared_from_this<View> {
+public:
+    explicit View(Rect frame = {});
+    virtual ~View();
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    // Geometry.
+    Rect frame() const;
+    void setFrame(const Rect& frame);
+    Rect bounds() const { return bounds_; }
+    void setBounds(const Rect& bounds);
+    Point center() const { return center_; }
+    void setCenter(Point center);
+    AffineTransform transform() const { return layer_.transform().affine(); }
+    void setTransform(const AffineTransform& t);
+
+    // Hierarchy. Adding a view that has another superview moves it; adding it to its own superview
+    // brings it to the front.
+    // Null while this view has no superview, or while the superview is still being constructed.
+    ViewPtr superview() const;
+    const std::vector<ViewPtr>& subviews() const { return subviews_; }
+    void addSubview(const ViewPtr& view);
+    void insertSubview(const ViewPtr& view, size_t index);
+    void insertSubviewBelow(const ViewPtr& view, const ViewPtr& sibling);
+    void insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling);
+    void removeFromSuperview();
+    void bringSubviewToFront(const ViewPtr& view);
+    void sendSubviewToBack(const ViewPtr& view);
+    void exchangeSubviews(size_t a, size_t b);
+    bool isDescendantOf(const View& view) const; // true for the view itself
+    // This view or the first descendant (depth first, in subview order) with the tag.
+    ViewPtr viewWithTag(int tag);
+    std::shared_ptr<Window> window() const;
+
+    // Appearance.
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+    double alpha() const { return alpha_; }
+    void setAlpha(double alpha);
+    const Color& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(const Color& color);
+    bool clipsToBounds() const { return clipsToBounds_; }
+    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    bool isOpaque() const { return opaque_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    int tag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    ContentMode contentMode() const { return contentMode_; }
+    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    Layer& layer() { return layer_; }
+    const Layer& layer() const { return layer_; }
+
+    // Interaction.
+    bool isUserInteractionEnabled() const { return userInteractionEnabled_; }
+    void setUserInteractionEnabled(bool enabled) { userInteractionEnabled_ = enabled; }
+    bool isExclusiveTouch() const { return exclusiveTouch_; }
+    void setExclusiveTouch(bool v) { exclusiveTouch_ = v; }
+    bool isMultipleTouchEnabled() const { return multipleTouchEnabled_; }
+    void setMultipleTouchEnabled(bool v) { multipleTouchEnabled_ = v; }
+
+    // Autoresizing and layout.
+    unsigned autoresizingMask() const { return autoresizingMask_; }
+    void setAutoresizingMask(unsigned mask) { autoresizingMask_ = mask; }
+    bool autoresizesSubviews() const { return autoresizesSubviews_; }
+    void setAutoresizesSubviews(bool v) { autoresizesSubviews_ = v; }
+    void setNeedsLayout() { needsLayout_ = true; }
+    bool needsLayout() const { return needsLayout_; }
+    // Lays out this view when needed, then its subviews, recursively.
+    void layoutIfNeeded();
+    // Subclasses place their subviews here; the base runs the layout handler, if any.
+    virtual void layoutSubviews();
+    // For views that are not subclassed: called from layoutSubviews.
+    void setLayoutHandler(std::function<void(View&)> handler) { layoutHandler_ = std::move(handler); }
+    virtual Size sizeThatFits(Size size) const;
+    void sizeToFit();
+    void setNeedsDisplay() {}
+
+    // Hit testing, in this view's bounds coordinates. Hidden views, views with alpha below 0.01 and views
+    // with user interaction off receive nothing, nor do their subviews.
+    virtual ViewPtr hitTest(Point point);
+    virtual bool pointInside(Point point) const;
+    Point convertPointToSuperview(Point p) const;
+    Point convertPointFromSuperview(Point p) const;
+    // To or from another view of the same tree; nullptr means the root of the tree (the window).
+    Point convertPoint(Point p, const View* to) const;
+    Point convertPointFrom(Point p, const View* from) const;
+    Rect convertRect(const Rect& r, const View* to) const;
+    Rect convertRectFrom(const Rect& r, const View* from) const;
+
+    // A tap that reached this view (after gesture recognisers had their turn). Answers whether it was
+    // handled; unhandled taps go on to the superview.
+    virtual bool handleTap(const Touch& touch);
+
+    // First responder (text entry); the window keeps track of it.
+    virtual bool canBecomeFirstResponder() const { return false; }
+    virtual bool becomeFirstResponder();
+    virtual bool resignFirstResponder();
+    bool isFirstResponder() const;
+    // Resigns the first responder within this view's subtree (the platform's endEditing:).
+    bool endEditing(bool force);
+
+    // Gesture recognisers, held by the view.
+    void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+
+    // The controller whose view this is, if any.
+    std::shared_ptr<ViewController> viewController() const { return controller_.lock(); }
+    void setViewController(const std::shared_ptr<ViewController>& c) { controller_ = c; }
+
+    // Content drawing for the renderer: `cr` is in this view's bounds coordinates, background already
+    // filled. Subclasses draw their content here (the platform's drawRect:).
+    virtual void draw(cairo_t* cr, const Rect& rect) const;
+
+    // Dumps: the class name (the dynamic type, without namespace), the details after the frame, and which
+    // subviews are parts of this view rather than content (buttons' own label and picture).
+    virtual std::string className() const;
+    virtual void describe(std::ostream& out) const;
+    virtual bool isInternalSubview(const View&) const { return false; }
+
+    // Values on screen now: model values, or where a running animation has got to on the clock.
+    Point presentationCenter() const;
+    Rect presentationBounds() const;
+    double presentationAlpha() const;
+    AffineTransform presentationTransform() const;
+    Color presentationBackgroundColor() const;
+    bool hasRunningAnimations() const;
+
+    // Block animations on the clock. Changes made inside `animations` take effect at once (the model);
+    // the renderer shows them moving; `completion(finished)` runs from the main run loop once the clock
+    // passes delay + duration (finished = false when every change was superseded by a later animation).
+    static void animate(double duration, const std::function<void()>& animations,
+                        std::function<void(bool)> completion = {});
+    static void animate(double duration, double delay, unsigned options,
+                        const std::function<void()>& animations, std::function<void(bool)> completion = {});
+    // Transition of a container's contents (flip, curl, cross-dissolve) of `duration`.
+    static void transition(const ViewPtr& view, double duration, unsigned options,
+                           const std::function<void()>& animations,
+                           std::function<void(bool)> completion = {});
+    // The older begin/commit form. A stop handler gets the animation name and whether it finished.
+    static void beginAnimations(const std::string& name);
+    static void setAnimationDuration(double seconds);
+    static void setAnimationDelay(double seconds);
+    static void setAnimationCurve(unsigned curveOption);
+    static void setAnimationRepeatCount(double count);
+    static void setAnimationDidStopHandler(std::function<void(const std::string& name, bool finished)> h);
+    static void commitAnimations();
+    // Runs `changes` without animating even inside an animation block.
+    static void performWithoutAnimation(const std::function<void()>& changes);
+
+protected:
+    virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
+    virtual void didMoveToSuperview() {}
+    virtual void didMoveToWindow() {}
+    virtual void didAddSubview(View&) {}
+    virtual void willRemoveSubview(View&) {}
+    // Bounds size changed: autoresizes the subviews and asks for layout.
+    virtual void boundsSizeDidChange(Size oldSize);
+
+private:
+    friend class Animator;
+    friend class Layer;
+    void attach(const ViewPtr& view, size_t index);
+    void detachFromSuperview();
+    void autoresizeSubview(View& sub, Size oldSize, Size newSize);
+    static void notifyWindowChange(View& view);
+
+    // Not owning: a superview owns its subviews and clears this link when it goes.
+    View* superview_ = nullptr;
+    std::vector<ViewPtr> subviews_;
+    Point center_;
+    Rect bounds_;
+    Layer layer_;
+    bool hidden_ = false;
+    double alpha_ = 1.0;
+    Color backgroundColor_;
+    bool clipsToBounds_ = false;
+    bool opaque_ = true;
+    int tag_ = 0;
+    ContentMode contentMode_ = ContentMode::ScaleToFill;
+    bool userInteractionEnabled_ = true;
+    bool exclusiveTouch_ = false;
+    bool multipleTouchEnabled_ = false;
+    unsigned autoresizingMask_ = AutoresizingNone;
+    bool autoresizesSubviews_ = true;
+    bool needsLayout_ = true;
+    std::function<void(View&)> layoutHandler_;
+    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
+    std::weak_ptr<ViewController> controller_;
+    std::map<int, std::shared_ptr<RunningPropertyAnimation>> running_;
+};
+
+// Makes a view of type T with a frame: auto v = ui::make<ui::Label>(ui::Rect(0, 0, 100, 20)).
+template <typename T = View, typename... Args> std::shared_ptr<T> make(Args&&... args) {
+    return std::make_shared<T>(std::forward<Args>(args)...);
+}
+
+} // namespace ui

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/testing/UiTestFixture.h"
+
+namespace ui {
+namespace {
+
+class ViewTreeTest : public UiTest {};
+
+struct HitCase {
+    const char* name;
+    std::function<void(View&)> change;
+    bool reachable;
+};
+
+TEST_F(ViewTreeTest, HitTestingSkipsHiddenTransparentAndNonInteractiveViews) {
+    const HitCase cases[] = {
+        {"plain", [](View&) {}, true},
+        {"hidden", [](View& v) { v.setHidden(true); }, false},
+        {"alpha 0", [](View& v) { v.setAlpha(0); }, false},
+        {"alpha just visible", [](View& v) { v.setAlpha(0.02); }, true},
+        {"interaction off", [](View& v) { v.setUserInteractionEnabled(false); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = make<View>(Rect(0, 0, 320, 480));
+        auto container = make<View>(Rect(10, 10, 200, 200));
+        auto target = make<View>(Rect(20, 20, 50, 50));
+        root->addSubview(container);
+        container->addSubview(target);
+        c.change(*container);
+        auto hit = root->hitTest(Point{10 + 20 + 25, 10 + 20 + 25});
+        EXPECT_EQ(hit == target, c.reachable);
+    }
+}
+
+TEST_F(ViewTreeTest, HitTestingFollowsBoundsOriginTransformAndOrder) {
+    auto root = make<View>(Rect(0, 0, 320, 480));
+    auto scroller = make<View>(Rect(0, 100, 320, 100));
+    scroller->setBounds(Rect(0, 300, 320, 100)); // content scrolled by 300
+    auto row = make<View>(Rect(0, 320, 320, 40));
+    scroller->addSubview(row);
+    root->addSubview(scroller);
+    EXPECT_EQ(root->hitTest(Point{5, 130}), row);
+    EXPECT_EQ(root->hitTest(Point{5, 170}), scroller);
+
+    // A subview sticking out of its superview is not reached there (the superview's bounds decide).
+    auto box = make<View>(Rect(0, 0, 50, 50));
+    auto stray = make<View>(Rect(60, 0, 20, 20));
+    box->addSubview(stray);
+    EXPECT_EQ(box->hitTest(Point{65, 5}), nullptr);
+
+    // Scaled by 2 about its centre: a 20-point view covers 40 points.
+    auto scaled = make<View>(Rect(100, 300, 20, 20));
+    scaled->setTransform(AffineTransform::scale(2, 2));
+    root->addSubview(scaled);
+    EXPECT_EQ(scaled->frame(), Rect(90, 290, 40, 40));
+    EXPECT_EQ(root->hitTest(Point{92, 292}), scaled);
+
+    // The front sibling wins where two overlap; bringing the back one forward changes that.
+    auto back = make<View>(Rect(0, 400, 100, 50));
+    auto front = make<View>(Rect(50, 400, 100, 50));
+    root->addSubview(back);
+    root->addSubview(front);
+    EXPECT_EQ(root->hitTest(Point{75, 420}), front);
+    root->bringSubviewToFront(back);
+    EXPECT_EQ(root->hitTest(Point{75, 420}), back);
+}
+
+TEST_F(ViewTreeTest, AutoresizingSharesTheChangeAmongFlexibleParts) {
+    auto parent = make<View>(Rect(0, 0, 100, 100));
+    auto fillWidth = make<View>(Rect(10, 10, 80, 20));
+    fillWidth->setAutoresizingMask(AutoresizingFlexibleWidth);
+    auto pinnedRight = make<View>(Rect(70, 40, 20, 20));
+    pinnedRight->setAutoresizingMask(AutoresizingFlexibleLeftMargin | AutoresizingFlexibleTopMargin);
+    auto fixed = make<View>(Rect(5, 5, 10, 10));
+    parent->addSubview(fillWidth);
+    parent->addSubview(pinnedRight);
+    parent->addSubview(fixed);
+    parent->setFrame(Rect(0, 0, 200, 150));
+    EXPECT_EQ(fillWidth->frame(), Rect(10, 10, 180, 20));
+    EXPECT_EQ(pinnedRight->frame(), Rect(170, 90, 20, 20));
+    EXPECT_EQ(fixed->frame(), Rect(5, 5, 10, 10));
+}
+
+TEST_F(ViewTreeTest, TagsConversionAndMovingBetweenSuperviews) {
+    auto a = make<View>(Rect(0, 0, 100, 100));
+    auto b = make<View>(Rect(50, 50, 100, 100));
+    auto child = make<View>(Rect(10, 10, 5, 5));
+    child->setTag(7);
+    a->addSubview(child);
+    window->addSubview(a);
+    window->addSubview(b);
+    EXPECT_EQ(window->viewWithTag(7), child);
+    EXPECT_EQ(child->convertPoint(Point{0, 0}, b.get()), (Point{-40, -40}));
+    b->addSubview(child);
+    EXPECT_TRUE(a->subviews().empty());
+    EXPECT_EQ(child->superview(), b);
+    EXPECT_EQ(a->viewWithTag(7), nullptr);
+    EXPECT_EQ(child->window(), window);
+    // A view cannot become its own ancestor's subview.
+    child->addSubview(b);
+    EXPECT_EQ(b->superview(), window);
+}
+
+// Records the control events and gesture taps that reach it.
+struct Recorder {
+    std::vector<std::string> events;
+    void buttonTapped(Control&) { events.push_back("button"); }
+    void backgroundTapped(GestureRecognizer&) { events.push_back("gesture"); }
+};
+
+TEST_F(ViewTreeTest, TapsReachTheButtonUnderTheFingerAndNotCoveredOrDisabledOnes) {
+    window->makeKeyAndVisible();
+    auto recorder = std::make_shared<Recorder>();
+    auto button = Button::create(ButtonType::Custom, Rect(20, 100, 100, 40));
+    button->setTitle("Play");
+    button->addTarget(recorder, &Recorder::buttonTapped, ControlEventTouchUpInside);
+    window->addSubview(button);
+
+    EXPECT_TRUE(TestDriver::tapButton("Play"));
+    EXPECT_EQ(recorder->events, std::vector<std::string>{"button"});
+
+    button->setEnabled(false);
+    EXPECT_FALSE(TestDriver::tapButton("Play"));
+    button->setEnabled(true);
+
+    // Covered by a view in front: the tap lands on the cover, not the button.
+    auto cover = make<View>(Rect(0, 90, 320, 60));
+    window->addSubview(cover);
+    EXPECT_FALSE(TestDriver::tap(button));
+    // A cover that lets touches through (interaction off) no longer blocks it.
+    cover->setUserInteractionEnabled(false);
+    EXPECT_TRUE(TestDriver::tap(button));
+    EXPECT_EQ(recorder->events.size(), 2u);
+
+    // A button moved outside its superview's bounds cannot be reached.
+    auto box = make<View>(Rect(0, 300, 50, 50));
+    window->addSubview(box);
+    box->addSubview(button);
+    button->setFrame(Rect(60, 0, 40, 40));
+    EXPECT_FALSE(TestDriver::tap(button));
+
+    // Once the target is gone, the action no longer runs.
+    button->setFrame(Rect(0, 0, 40, 40));
+    recorder.reset();
+    EXPECT_TRUE(TestDriver::tap(button));
+}
+
+TEST_F(ViewTreeTest, TapRecognisersAboveControlsAndCellsHaveTheirPlatformPrecedence) {
+    window->makeKeyAndVisible();
+    auto recorder = std::make_shared<Recorder>();
+    auto panel = make<View>(Rect(0, 0, 320, 480));
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    tap->addTarget(recorder, &Recorder::backgroundTapped);
+    panel->addGestureRecognizer(tap);
+    window->addSubview(panel);
+    auto button = Button::create(ButtonType::Custom, Rect(0, 0, 100, 40));
+    button->setTitle("OK");
+    button->addTarget(recorder, &Recorder::buttonTapped, ControlEventTouchUpInside);
+    panel->addSubview(button);
+    auto label = make<Label>(Rect(0, 200, 100, 40));
+    label->setText("caption");
+    panel->addSubview(label);
+
+    EXPECT_TRUE(TestDriver::tapButton("OK"));
+    EXPECT_TRUE(TestDriver::tapText("caption"));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"button", "gesture"}));
+
+    // A recogniser that does not cancel touches lets the view underneath have the tap too.
+    tap->setCancelsTouchesInView(false);
+    tap->setEnabled(false);
+    EXPECT_TRUE(TestDriver::tapAt(Point{50, 220}) == false);
+    EXPECT_EQ(recorder->events.size(), 2u);
+}
+
+} // namespace
+} // namespace ui

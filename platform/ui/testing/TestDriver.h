@@ -1,0 +1,93 @@
+#pragma once
+// Drives the view tree as a person would, for tests: taps (through hit testing, gesture recognisers and
+// controls), rows, typing, alert buttons, drags and pans, and the clock.
+//
+// A tap at a point goes to the frontmost window that takes it. Tap recognisers on the touched view or its
+// ancestors see the tap first (an enabled control under the finger wins over recognisers above it); one
+// that recognises and cancels touches ends it. Otherwise the touched view and then its ancestors get
+// handleTap until one handles it.
+//
+// The driver needs a core::ManualClock as the shared clock for advance(). Main thread only. Methods that
+// cannot act (nothing found, view covered, hidden or not interactive) answer false or nullptr and act not.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+class Window;
+
+class TestDriver {
+public:
+    // Views of every window on screen, front window first, in tree order.
+    static std::vector<ViewPtr> allViews(bool visibleOnly = true);
+    // Views showing exactly `text`: labels, button titles, text fields (text or placeholder), text views.
+    static std::vector<ViewPtr> findViews(const std::string& text, const ViewPtr& root = nullptr);
+    static ViewPtr findView(const std::string& text, const ViewPtr& root = nullptr);
+    static std::shared_ptr<Button> findButton(const std::string& title, const ViewPtr& root = nullptr);
+    template <typename T> static std::vector<std::shared_ptr<T>> findAll(const ViewPtr& root = nullptr);
+    // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) in a window.
+    static bool isVisible(const View& view);
+
+    // Taps.
+    static bool tapAt(Point windowPoint);
+    // A tap at the view's centre that must land on the view or inside it.
+    static bool tap(const ViewPtr& view);
+    // A tap at the centre of the visible view that shows `text` (landing on whatever is there).
+    static bool tapText(const std::string& text);
+    static bool tapButton(const std::string& title);
+    static bool selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);
+    static bool deleteRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);
+    static bool longPress(const ViewPtr& view);
+    static bool swipe(const ViewPtr& view, SwipeDirection direction);
+    // A pan from the view's centre by `translation`, in `steps` moves.
+    static bool pan(const ViewPtr& view, Point translation, int steps = 3);
+    static bool drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy);
+
+    // Text: focuses the field (as a tap does) and types at the end.
+    static bool typeText(const std::shared_ptr<TextField>& field, const std::string& text);
+    static bool pressReturn(const std::shared_ptr<TextField>& field);
+
+    // Alerts and sheets.
+    static bool clickAlertButton(const std::string& title);
+    static bool clickActionSheetButton(const std::string& title);
+
+    // Time: advances the manual clock (in steps no longer than `step`, so that work due in between runs in
+    // order) and runs what became due on the main run loop, then lays out every window.
+    static void advance(double seconds, double step = 0.05);
+    static void runDue();
+};
+
+template <typename T> std::vector<std::shared_ptr<T>> TestDriver::findAll(const ViewPtr& root) {
+    std::vector<std::shared_ptr<T>> out;
+    std::vector<ViewPtr> views;
+    if (root) {
+        std::vector<ViewPtr> stack{root};
+        while (!stack.empty()) {
+            auto v = stack.back();
+            stack.pop_back();
+            views.push_back(v);
+            for (auto it = v->subviews().rbegin(); it != v->subviews().rend(); ++it) {
+                stack.push_back(*it);
+            }
+        }
+    } else {
+        views = allViews(false);
+    }
+    for (auto& v : views) {
+        if (auto t = std::dynamic_pointer_cast<T>(v)) {
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+} // namespace ui

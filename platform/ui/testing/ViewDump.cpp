@@ -1,0 +1,55 @@
+#include "platform/ui/testing/ViewDump.h"
+
+#include <sstream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+void dumpInto(std::ostringstream& out, View& view, int depth, const DumpOptions& options) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << view.className() << " "
+        << toString(view.frame());
+    if (view.tag() != 0) {
+        out << " tag=" << view.tag();
+    }
+    if (view.isHidden()) {
+        out << " hidden";
+    }
+    if (view.alpha() < 1) {
+        out << " alpha=" << formatNumber(view.alpha());
+    }
+    if (options.showColors && !view.backgroundColor().isClear()) {
+        out << " bg=" << view.backgroundColor().hex();
+    }
+    view.describe(out);
+    out << "\n";
+    if (view.isHidden() && !options.showHiddenSubtrees) {
+        return;
+    }
+    for (auto& sub : view.subviews()) {
+        if (view.isInternalSubview(*sub)) {
+            continue;
+        }
+        dumpInto(out, *sub, depth + 1, options);
+    }
+}
+} // namespace
+
+std::string dumpView(View& root, const DumpOptions& options) {
+    root.layoutIfNeeded();
+    std::ostringstream out;
+    dumpInto(out, root, 0, options);
+    return out.str();
+}
+
+std::string dumpScreen(const DumpOptions& options) {
+    std::string out;
+    for (auto& w : Application::shared().windows()) {
+        out += dumpView(*w, options);
+    }
+    return out;
+}
+
+} // namespace ui

@@ -1,0 +1,232 @@
+#include "testing/content-server/ContentServer.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <mpg123.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/core/Json.h"
+#include "testing/content-server/SampleData.h"
+#include "testing/support/TempDir.h"
+
+namespace content_server {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// One server with generated data for the whole suite: generation encodes and draws every sample.
+class ContentServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new testing_support::TempDir();
+        fs::create_directories(root->path() / "data");
+        std::ofstream(root->path() / "secret.txt") << "top secret";
+        server = new ContentServer();
+        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+        server = nullptr;
+        root = nullptr;
+    }
+    static fs::path data() { return root->path() / "data"; }
+    httplib::Client client() {
+        httplib::Client c("127.0.0.1", server->port());
+        c.set_url_encode(false); // send paths exactly as written, hostile ones included
+        return c;
+    }
+
+    static testing_support::TempDir* root;
+    static ContentServer* server;
+};
+testing_support::TempDir* ContentServerTest::root = nullptr;
+ContentServer* ContentServerTest::server = nullptr;
+
+TEST_F(ContentServerTest, StartsOnAFreeLoopbackPortWithAGeneratedCatalogue) {
+    EXPECT_GT(server->port(), 0);
+    EXPECT_EQ(server->baseUrl(), "http://127.0.0.1:" + std::to_string(server->port()));
+    auto res = client().Get("/catalogue.json");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+    auto catalogue = core::Json::parse(res->body);
+    EXPECT_FALSE(catalogue["ages"].empty());
+    EXPECT_EQ(catalogue["albums"].size(), 2u);
+    ASSERT_EQ(catalogue["stories"].size(), 4u);
+    for (const auto& story : catalogue["stories"]) {
+        EXPECT_TRUE(fs::is_regular_file(data() / story["audio"].get<std::string>()));
+        EXPECT_TRUE(fs::is_regular_file(data() / story["picture"].get<std::string>()));
+    }
+}
+
+TEST_F(ContentServerTest, ServesByteRangesOfAnMp3) {
+    std::string mp3 = readFile(data() / "audio/1001.mp3");
+    ASSERT_GT(mp3.size(), 1000u);
+    auto c = client();
+    auto res = c.Get("/audio/1001.mp3", {{"Range", "bytes=100-599"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 206);
+    EXPECT_EQ(res->get_header_value("Content-Range"), "bytes 100-599/" + std::to_string(mp3.size()));
+    EXPECT_EQ(res->body, mp3.substr(100, 500));
+
+    auto tail = c.Get("/audio/1001.mp3", {{"Range", "bytes=" + std::to_string(mp3.size() - 10) + "-"}});
+    ASSERT_TRUE(tail);
+    EXPECT_EQ(tail->status, 206);
+    EXPECT_EQ(tail->body, mp3.substr(mp3.size() - 10));
+
+    auto whole = c.Get("/audio/1001.mp3");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/mpeg");
+    EXPECT_EQ(whole->body, mp3);
+}
+
+TEST_F(ContentServerTest, RefusesPathsThatLeaveTheDataFolder) {
+    std::error_code ec;
+    fs::create_symlink(root->path() / "secret.txt", data() / "link.txt", ec);
+    ASSERT_FALSE(ec);
+    for (const char* path :
+         {"/../secret.txt", "/audio/../../secret.txt", "/audio/%2e%2e/%2e%2e/secret.txt",
+          "/audio/..%2f..%2fsecret.txt", "/..%5csecret.txt", "/link.txt", "/audio/.%00/x"}) {
+        SCOPED_TRACE(path);
+        auto res = client().Get(path);
+        if (res) { // the server may also drop the connection outright
+            EXPECT_NE(res->status, 200);
+            EXPECT_EQ(res->body.find("top secret"), std::string::npos);
+        }
+    }
+    fs::remove(data() / "link.txt");
+
+    const fs::path base = data();
+    EXPECT_EQ(ContentServer::resolveDataPath(base, "/audio/1001.mp3"), base / "audio/1001.mp3");
+    EXPECT_EQ(ContentServer::resolveDataPath(base, "//audio//1001.mp3"), base / "audio/1001.mp3");
+    for (const std::string& bad :
+         std::vector<std::string>{"/", "/../x", "/./x", "/a\\b", "/a\nb", std::string("/a\0b", 4)}) {
+        EXPECT_FALSE(ContentServer::resolveDataPath(base, bad)) << bad;
+    }
+    EXPECT_EQ(client().Get("/audio/none.mp3")->status, 404);
+}
+
+TEST_F(ContentServerTest, RegisteredHandlersAnswerTheirPathsFirst) {
+    server->handle("POST", "/story/", [](const httplib::Request& req, httplib::Response& res) {
+        res.set_content("echo:" + req.body, "application/octet-stream");
+    });
+    auto c = client();
+    auto res = c.Post("/story/", "packet", "application/octet-stream");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "echo:packet");
+    auto unknown = c.Post("/nothing/", "x", "application/octet-stream");
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->status, 404);
+}
+
+// Walks the MPEG audio frames of a file: every frame header must follow the previous frame exactly.
+TEST_F(ContentServerTest, GeneratedMp3IsA32kbpsMonoFrameStreamThatDecodes) {
+    std::string mp3 = readFile(data() / "audio/1002.mp3");
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(mp3[i]); };
+    size_t pos = 0;
+    if (mp3.compare(0, 3, "ID3") == 0) { // skip the ID3v2 tag (syncsafe size)
+        pos =
+            10 + ((byte(6) & 0x7f) << 21 | (byte(7) & 0x7f) << 14 | (byte(8) & 0x7f) << 7 | (byte(9) & 0x7f));
+    }
+    size_t end = mp3.size();
+    if (end >= 128 && mp3.compare(end - 128, 3, "TAG") == 0) {
+        end -= 128;
+    }
+    int frames = 0;
+    while (pos + 4 <= end) {
+        ASSERT_EQ(byte(pos), 0xFF) << "frame " << frames << " at " << pos;
+        ASSERT_EQ(byte(pos + 1) & 0xE0, 0xE0);
+        int version = (byte(pos + 1) >> 3) & 3; // 2 = MPEG-2
+        int layer = (byte(pos + 1) >> 1) & 3;   // 1 = layer III
+        int bitrateIndex = byte(pos + 2) >> 4;
+        int rateIndex = (byte(pos + 2) >> 2) & 3;
+        int padding = (byte(pos + 2) >> 1) & 1;
+        int channelMode = byte(pos + 3) >> 6;
+        ASSERT_EQ(version, 2);
+        ASSERT_EQ(layer, 1);
+        ASSERT_EQ(rateIndex, 0);   // 22050 Hz
+        ASSERT_EQ(channelMode, 3); // mono
+        if (frames > 0) {
+            ASSERT_EQ(bitrateIndex, 4); // 32 kbps in MPEG-2 layer III (the first frame is the info frame)
+        }
+        int bitrate =
+            std::array{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}[bitrateIndex] * 1000;
+        pos += 72 * bitrate / 22050 + padding;
+        ++frames;
+    }
+    EXPECT_EQ(pos, end);
+    EXPECT_GE(frames, 3 * 22050 / 576);
+
+    // And a real decoder agrees: about three seconds of 22050 Hz mono.
+    ASSERT_EQ(mpg123_init(), MPG123_OK);
+    mpg123_handle* h = mpg123_new(nullptr, nullptr);
+    ASSERT_TRUE(h);
+    mpg123_open_feed(h);
+    std::vector<unsigned char> out(1 << 16);
+    size_t decoded = 0, got = 0;
+    int rc = mpg123_decode(h, reinterpret_cast<const unsigned char*>(mp3.data()), mp3.size(), out.data(),
+                           out.size(), &got);
+    decoded += got;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    while (rc != MPG123_ERR && rc != MPG123_NEED_MORE) {
+        if (rc == MPG123_NEW_FORMAT) {
+            mpg123_getformat(h, &rate, &channels, &encoding);
+        }
+        rc = mpg123_decode(h, nullptr, 0, out.data(), out.size(), &got);
+        decoded += got;
+    }
+    mpg123_delete(h);
+    EXPECT_EQ(rate, 22050);
+    EXPECT_EQ(channels, 1);
+    double seconds = static_cast<double>(decoded) / 2 / 22050;
+    EXPECT_NEAR(seconds, 3.0, 0.1);
+}
+
+TEST_F(ContentServerTest, PicturesArePngsOfTheirSize) {
+    struct Case {
+        const char* file;
+        int size;
+    };
+    for (auto c : {Case{"images/album_101.png", 200}, Case{"images/story_1003.png", 160},
+                   Case{"images/category_12.png", 120}}) {
+        SCOPED_TRACE(c.file);
+        std::string png = readFile(data() / c.file);
+        ASSERT_GE(png.size(), 8u);
+        EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+        cairo_surface_t* s = cairo_image_surface_create_from_png((data() / c.file).c_str());
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(s), c.size);
+        EXPECT_EQ(cairo_image_surface_get_height(s), c.size);
+        cairo_surface_destroy(s);
+    }
+}
+
+TEST(ContentServerData, AFolderWithContentIsLeftAlone) {
+    testing_support::TempDir dir;
+    std::ofstream(dir / "mine.txt") << "mine";
+    ContentServer server;
+    ASSERT_TRUE(server.start(dir.str()).ok());
+    EXPECT_FALSE(fs::exists(dir / "catalogue.json"));
+    httplib::Client c("127.0.0.1", server.port());
+    auto res = c.Get("/mine.txt");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, "mine");
+}
+
+} // namespace
+} // namespace content_server

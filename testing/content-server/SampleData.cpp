@@ -1,0 +1,219 @@
+#include "testing/content-server/SampleData.h"
+
+#include <cairo.h>
+#include <lame.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+#include "platform/core/Json.h"
+
+namespace content_server {
+namespace {
+
+namespace fs = std::filesystem;
+
+core::Error sampleError(const std::string& message) {
+    return core::Error{"content_server", 1, message};
+}
+
+core::Status writeAtomically(const fs::path& path, const std::string& bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) {
+            return sampleError("cannot write " + tmp.string());
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        return sampleError("cannot rename " + tmp.string());
+    }
+    return core::Status::success();
+}
+
+struct SampleStory {
+    int id;
+    int albumId;
+    const char* name;
+    std::vector<double> tones;
+};
+
+} // namespace
+
+core::Status SampleData::encodeTones(const std::string& path, double seconds,
+                                     const std::vector<double>& frequencies, const std::string& title,
+                                     int sampleRate, int kbps) {
+    if (frequencies.empty() || seconds <= 0) {
+        return sampleError("nothing to encode");
+    }
+    auto samples = static_cast<size_t>(seconds * sampleRate);
+    std::vector<short> pcm(samples);
+    size_t part = (samples + frequencies.size() - 1) / frequencies.size();
+    for (size_t i = 0; i < samples; ++i) {
+        double f = frequencies[std::min(i / part, frequencies.size() - 1)];
+        double t = static_cast<double>(i) / sampleRate;
+        // A soft fade at each tone's edges avoids clicks.
+        double edge = std::min<double>(i % part, part - i % part) / (0.01 * sampleRate);
+        double gain = std::min(1.0, edge);
+        pcm[i] = static_cast<short>(9000.0 * gain * std::sin(2 * std::numbers::pi * f * t));
+    }
+
+    lame_t lame = lame_init();
+    if (!lame) {
+        return sampleError("lame_init failed");
+    }
+    lame_set_num_channels(lame, 1);
+    lame_set_in_samplerate(lame, sampleRate);
+    lame_set_out_samplerate(lame, sampleRate);
+    lame_set_mode(lame, MONO);
+    lame_set_brate(lame, kbps);
+    lame_set_VBR(lame, vbr_off);
+    lame_set_quality(lame, 7);
+    id3tag_init(lame);
+    id3tag_add_v2(lame);
+    id3tag_set_title(lame, title.c_str());
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        return sampleError("lame_init_params failed");
+    }
+    std::string mp3;
+    std::vector<unsigned char> buf(samples * 5 / 4 + 7200 + 16384);
+    int n = lame_encode_buffer(lame, pcm.data(), nullptr, static_cast<int>(samples), buf.data(),
+                               static_cast<int>(buf.size()));
+    if (n < 0) {
+        lame_close(lame);
+        return sampleError("lame_encode_buffer failed");
+    }
+    mp3.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
+    n = lame_encode_flush(lame, buf.data(), static_cast<int>(buf.size()));
+    lame_close(lame);
+    if (n < 0) {
+        return sampleError("lame_encode_flush failed");
+    }
+    mp3.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
+    return writeAtomically(path, mp3);
+}
+
+core::Status SampleData::drawPicture(const std::string& path, int width, int height, int seed) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return sampleError("cannot create surface");
+    }
+    cairo_t* cr = cairo_create(surface);
+    double hue = (seed * 47 % 360) / 360.0;
+    cairo_set_source_rgb(cr, 0.5 + 0.4 * std::sin(6.28 * hue), 0.5 + 0.4 * std::sin(6.28 * (hue + 0.33)),
+                         0.5 + 0.4 * std::sin(6.28 * (hue + 0.66)));
+    cairo_paint(cr);
+    for (int i = 0; i < 3; ++i) {
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.25 + 0.15 * i);
+        cairo_arc(cr, width * (0.25 + 0.25 * i), height * 0.45, std::min(width, height) * (0.18 - 0.04 * i),
+                  0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+    }
+    // Stripes along the bottom tell pictures apart at a glance (text would pull in the font machinery).
+    for (int bit = 0; bit < 8; ++bit) {
+        double shade = (seed >> bit) & 1 ? 0.15 : 0.85;
+        cairo_set_source_rgb(cr, shade, shade, shade);
+        cairo_rectangle(cr, width * bit / 8.0, height * 0.8, width / 8.0, height * 0.2);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+
+    std::string tmp = path + ".tmp";
+    cairo_status_t status = cairo_surface_write_to_png(surface, tmp.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        return sampleError("cannot write " + tmp);
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    return ec ? core::Status(sampleError("cannot rename " + tmp)) : core::Status::success();
+}
+
+core::Status SampleData::generateIfEmpty(const std::string& dir) {
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) {
+        return core::Status::success();
+    }
+    return generate(dir);
+}
+
+core::Status SampleData::generate(const std::string& dir) {
+    fs::path root(dir);
+    std::error_code ec;
+    fs::create_directories(root / "audio", ec);
+    fs::create_directories(root / "images", ec);
+    if (ec) {
+        return sampleError("cannot create " + dir);
+    }
+
+    const std::vector<SampleStory> stories = {
+        {1001, 101, "The Little Star", {440, 554.37, 659.25}},
+        {1002, 101, "Moon Rabbit", {392, 493.88, 587.33}},
+        {1003, 102, "Three Little Bears", {349.23, 440, 523.25}},
+        {1004, 102, "The Brave Duckling", {523.25, 659.25, 783.99}},
+    };
+    core::Json catalogue;
+    catalogue["ages"] = core::Json::array({{{"id", 1}, {"name", "0-2"}},
+                                           {{"id", 2}, {"name", "3-4"}},
+                                           {{"id", 3}, {"name", "5-6"}},
+                                           {{"id", 99}, {"name", "all ages"}}});
+    catalogue["categories"] =
+        core::Json::array({{{"id", 11}, {"name", "Bedtime"}, {"picture", "images/category_11.png"}},
+                           {{"id", 12}, {"name", "Fables"}, {"picture", "images/category_12.png"}}});
+    catalogue["albums"] = core::Json::array({{{"id", 101},
+                                              {"name", "Night Sky"},
+                                              {"categoryId", 11},
+                                              {"ages", {1, 2}},
+                                              {"picture", "images/album_101.png"}},
+                                             {{"id", 102},
+                                              {"name", "Forest Friends"},
+                                              {"categoryId", 12},
+                                              {"ages", {2, 3}},
+                                              {"picture", "images/album_102.png"}}});
+    catalogue["stories"] = core::Json::array();
+
+    for (const auto& c : catalogue["categories"]) {
+        auto status =
+            drawPicture((root / c["picture"].get<std::string>()).string(), 120, 120, c["id"].get<int>());
+        if (!status) {
+            return status;
+        }
+    }
+    for (const auto& a : catalogue["albums"]) {
+        auto status =
+            drawPicture((root / a["picture"].get<std::string>()).string(), 200, 200, a["id"].get<int>());
+        if (!status) {
+            return status;
+        }
+    }
+    constexpr double kSeconds = 3.0;
+    for (const auto& s : stories) {
+        std::string audio = "audio/" + std::to_string(s.id) + ".mp3";
+        std::string picture = "images/story_" + std::to_string(s.id) + ".png";
+        if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, s.name); !status) {
+            return status;
+        }
+        if (auto status = drawPicture((root / picture).string(), 160, 160, s.id); !status) {
+            return status;
+        }
+        catalogue["stories"].push_back({{"id", s.id},
+                                        {"name", s.name},
+                                        {"albumId", s.albumId},
+                                        {"duration", static_cast<int>(kSeconds)},
+                                        {"audio", audio},
+                                        {"picture", picture},
+                                        {"size", fs::file_size(root / audio, ec)}});
+    }
+    return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
+}
+
+} // namespace content_server
