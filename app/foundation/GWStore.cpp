@@ -9,7 +9,7 @@
 namespace {
 
 struct Registry {
-    std::recursive_mutex mutex;  // the class lock: re-entrant, storeForObject() may make the shared store
+    std::recursive_mutex mutex; // the class lock: re-entrant, storeForObject() may make the shared store
     std::map<std::string, std::shared_ptr<GWStore>> stores;
     std::map<std::string, std::shared_ptr<GWStore>> bindings;
     std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
@@ -54,7 +54,7 @@ constexpr Row kRegistrations[] = {
     {"MWStatisticsRecord", "statistics", "MWStatistics"},
 };
 
-}  // namespace
+} // namespace
 
 void GWStore::init() {
     registerBuiltInModels();
@@ -64,7 +64,8 @@ void GWStore::init() {
     }
 }
 
-std::shared_ptr<GWStore> GWStore::registerStoreWithName(const std::string& name, const std::string& modelFile) {
+std::shared_ptr<GWStore> GWStore::registerStoreWithName(const std::string& name,
+                                                        const std::string& modelFile) {
     auto& r = registry();
     std::lock_guard lock(r.mutex);
     auto& slot = r.stores[name];
@@ -123,14 +124,16 @@ void GWStore::resetRegistry() {
     std::vector<std::shared_ptr<GWStore>> dropped;
     {
         std::lock_guard lock(r.mutex);
-        for (auto& [name, s] : r.stores) dropped.push_back(s);
+        for (auto& [name, s] : r.stores)
+            dropped.push_back(s);
         if (r.shared) dropped.push_back(r.shared);
         r.stores.clear();
         r.bindings.clear();
         r.models.clear();
         r.shared.reset();
     }
-    for (auto& s : dropped) s->resetPersistentStore();
+    for (auto& s : dropped)
+        s->resetPersistentStore();
 }
 
 core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context) {
@@ -146,7 +149,9 @@ core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context
 
 GWStore::GWStore(std::string modelFileName) : modelFileName_(std::move(modelFileName)) {}
 
-std::string GWStore::applicationDocumentsDirectory() { return core::AppFolders::documents(); }
+std::string GWStore::applicationDocumentsDirectory() {
+    return core::AppFolders::documents();
+}
 
 std::string GWStore::databasePath() const {
     return applicationDocumentsDirectory() + "/" + modelFileName_ + "_DB.sqlite";
@@ -166,7 +171,8 @@ std::shared_ptr<store::Model> GWStore::managedObjectModel() {
         if (it != r.models.end()) builders = it->second;
     }
     auto model = std::make_shared<store::Model>(modelFileName_);
-    for (const auto& build : builders) build(*model);
+    for (const auto& build : builders)
+        build(*model);
     std::lock_guard lock(mutex_);
     if (!model_) model_ = model;
     return model_;
@@ -182,19 +188,25 @@ std::shared_ptr<store::Store> GWStore::persistentStoreCoordinator() {
         homeGeneration_ = core::AppFolders::generation();
         store_ = store::Store::create(databasePath(), model);
         auto status = store_->open();
-        if (!status) LOG_ERROR("GWStore", "store " << modelFileName_ << " has no database: " << status.error().describe());
+        if (!status)
+            LOG_ERROR("GWStore",
+                      "store " << modelFileName_ << " has no database: " << status.error().describe());
     }
     if (stale) stale->reset();
     return store_;
 }
 
-std::shared_ptr<store::Context> GWStore::managedObjectContext() { return persistentStoreCoordinator()->context(); }
+std::shared_ptr<store::Context> GWStore::managedObjectContext() {
+    return persistentStoreCoordinator()->context();
+}
 
 std::shared_ptr<store::Context> GWStore::mainManagedObjectContext() {
     return persistentStoreCoordinator()->mainContext();
 }
 
-core::Status GWStore::saveContext() { return saveContext(managedObjectContext()); }
+core::Status GWStore::saveContext() {
+    return saveContext(managedObjectContext());
+}
 
 void GWStore::resetPersistentStore() {
     std::shared_ptr<store::Store> old;
@@ -220,7 +232,8 @@ void GWStore::deleteObject(const std::shared_ptr<store::ManagedObject>& object) 
     managedObjectContext()->deleteObject(object);
 }
 
-std::shared_ptr<store::ManagedObject> GWStore::insertNewObjectForEntityForName(const std::string& entityName) {
+std::shared_ptr<store::ManagedObject>
+GWStore::insertNewObjectForEntityForName(const std::string& entityName) {
     return managedObjectContext()->insertNewObject(entityName);
 }
 
@@ -233,7 +246,7 @@ const store::EntityDescription* GWStore::entityForName(const std::string& entity
     return managedObjectContext()->entityForName(entityName);
 }
 
-core::Result<std::vector<std::shared_ptr<store::ManagedObject>>> GWStore::executeFetchRequest(
-    const store::FetchRequest& request) {
+core::Result<std::vector<std::shared_ptr<store::ManagedObject>>>
+GWStore::executeFetchRequest(const store::FetchRequest& request) {
     return managedObjectContext()->execute(request);
 }

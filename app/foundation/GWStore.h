@@ -32,7 +32,8 @@ public:
     // Registers the 23 entity classes of the app with their stores (opens nothing). Called once at launch.
     static void init();
     // The store registered under `name`, or a new one on `modelFile` (a known name keeps its first store).
-    static std::shared_ptr<GWStore> registerStoreWithName(const std::string& name, const std::string& modelFile);
+    static std::shared_ptr<GWStore> registerStoreWithName(const std::string& name,
+                                                          const std::string& modelFile);
     static std::shared_ptr<GWStore> storeForName(const std::string& name);
     // Binds an entity class (by name) to a store; a later binding replaces an earlier one.
     static void bindObjectClass(const std::string& className, const std::shared_ptr<GWStore>& store);
@@ -71,16 +72,16 @@ public:
     std::shared_ptr<store::ManagedObject> insertNewObjectForEntityForName(const std::string& entityName);
     void deleteObjectByID(const store::ObjectID& objectID);
     const store::EntityDescription* entityForName(const std::string& entityName);
-    core::Result<std::vector<std::shared_ptr<store::ManagedObject>>> executeFetchRequest(
-        const store::FetchRequest& request);
+    core::Result<std::vector<std::shared_ptr<store::ManagedObject>>>
+    executeFetchRequest(const store::FetchRequest& request);
     void didReceiveMemoryWarning() {}
 
 private:
     static void registerBuiltInModels();
 
     const std::string modelFileName_;
-    std::mutex mutex_;  // guards the lazily made model and store
+    std::mutex mutex_; // guards the lazily made model and store
     std::shared_ptr<store::Model> model_;
     std::shared_ptr<store::Store> store_;
-    uint64_t homeGeneration_ = 0;  // the app home the store was opened in
+    uint64_t homeGeneration_ = 0; // the app home the store was opened in
 };

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <filesystem>
 
+#include "app/foundation/CDStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
 
@@ -117,6 +118,41 @@ MWAStory::MWAStory(const core::Json& d) {
     encrypt_ = d.contains("encryType") ? readInteger(d, "encryType") : std::optional<int64_t>(1);
     iconHasExisted_ = readBool(d, "iconHasExisted");
     playViewImageHasExisted_ = readBool(d, "playViewImageHasExisted");
+}
+
+std::shared_ptr<MWAStory> MWAStory::initWithCDStory(CDStory& stored) {
+    auto story = std::make_shared<MWAStory>();
+    story->fillFrom(stored);
+    return story;
+}
+
+void MWAStory::fillFrom(CDStory& stored) {
+    name_ = stored.name();
+    storyID_ = stored.storyID();
+    domain_ = stored.domain();
+    timeLength_ = stored.timeLength();
+    speakerName_ = stored.speakerName();
+    updateTime_ = stored.updateTime();
+    spic_ = stored.spic();
+    bpic_ = stored.bpic();
+    hstory_ = stored.hstory();
+    lstory_ = stored.lstory();
+    picversion_ = stored.picversion();
+    orderby_ = stored.orderby();
+    categoryName_ = stored.categoryName();
+    albumid_ = stored.albumid();
+    encrypt_ = stored.encrypt();
+    lrcVer_ = stored.lrcVer();
+    lrcaddress_ = stored.lrcaddress();
+    downloadStamp_ = stored.downloadStamp();
+    playCounts_ = stored.playCounts();
+    isUpdate_ = stored.isUpdate();
+    stamp_ = stored.stamp();
+    isVideo_ = stored.isVideo();
+    ageID_ = stored.ageID();
+    ageBegin_ = stored.ageBegin();
+    ageEnd_ = stored.ageEnd();
+    storyUpdateTime_ = stored.storyUpdateTime();
 }
 
 std::shared_ptr<MWAStory> MWAStory::initWithDictionary(const core::Json& dictionary) {

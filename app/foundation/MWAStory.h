@@ -13,12 +13,17 @@
 
 #include "platform/core/Json.h"
 
+class CDStory;
+
 class MWAStory {
 public:
     MWAStory() = default;
     // Reads the keys of the dictionary form ("id", "name", "spic", ...); other keys are ignored.
     explicit MWAStory(const core::Json& dictionary);
     static std::shared_ptr<MWAStory> initWithDictionary(const core::Json& dictionary);
+    // A story from its stored record, with the per-folder values (stamp, ageID, album fields) that the
+    // folder listing put on the record before. Runs on the thread of the record's context.
+    static std::shared_ptr<MWAStory> initWithCDStory(CDStory& stored);
     // A story for a plain audio address: nothing unless 1 <= number <= 9999 and the address and title are
     // non-empty; storyID is -number, both audio addresses are the address, bpic the picture when non-empty.
     static std::shared_ptr<MWAStory> storyWithAudioURL(const std::string& audioURL, const std::string& title,
@@ -136,6 +141,7 @@ public:
     }
 
 private:
+    void fillFrom(CDStory& stored);
     std::optional<std::string> addressFrom(const std::optional<std::string>& field,
                                            const std::string& resourceId) const;
 

@@ -22,7 +22,7 @@ bool isBlank(char16_t c) {
            c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
-}  // namespace
+} // namespace
 
 std::string MWUtilityClass::changToTimeFormatWithString(int32_t seconds) {
     return format("%02d:%02d", seconds / 60, seconds % 60);

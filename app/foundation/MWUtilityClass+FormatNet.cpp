@@ -38,7 +38,7 @@ bool nestsDeeperThan(std::string_view data, int limit) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int MWUtilityClass::networkStatus() {
     return static_cast<int>(net::Reachability::networkStatus());

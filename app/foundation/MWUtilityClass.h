@@ -7,10 +7,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 class MWAStory;
 
@@ -138,6 +143,38 @@ public:
     // Bytes of the play cache's mp3 files, the picture cache (banners excepted) and the video cache.
     static double getCacheTotalCapacity();
 
+    // ---- Prompts ----
+    // The store-review, parenting-share and eye-care counters, kept in the settings ("reviewInAppStore",
+    // "UDKEY_PARENTING_CONTINUOUS_USED", "eyeCareUserSetCount", "eyeCarePlayCount", "eyeCareRecordDate").
+    // Dates inside the records are property-list dates, compared by calendar day in the device's time
+    // zone. Each read-modify-write runs under one lock. Main thread (showEyeCareAlert shows an alert);
+    // the others may be called from any thread.
+    // Counts a new day of use; posts "showReviewAlert" (no object) from the fourth different day on, until
+    // the parent answered the prompt.
+    static void showReviewLogic();
+    // The last counted use day is not today (a missing date counts as today).
+    static bool checkDateIsValid();
+    static bool checkIsNeedToShowReview();
+    static void showReviewLogicInParental();
+    static bool checkIsNeedToShowReviewInParental();
+    // true clears the whole review state; false marks the prompt answered for good.
+    static void setShowReviewEnable(bool enable);
+    // "Ask me later": the day count restarts at 1 and the later count rises (at most 4).
+    static void resetReviewInfo();
+    static void setValidPlayForParentingDic();
+    static bool checkIsNeedToShowShare();
+    // true clears the whole share state; false marks the prompt answered.
+    static void setShowShare(bool show);
+    // Keeps the two latest of the three dates and makes now the third.
+    static void filterEarliestDate(core::Json& state);
+    // How many of the three pairs of dates lie less than seven days apart (0 for fewer than three dates).
+    static int caculateUseCountsWithDates(const std::vector<core::TimePoint>& dates);
+    static bool checkIsBelowSevenDays(core::TimePoint a, core::TimePoint b);
+    static bool isSameDate(std::optional<core::TimePoint> a, std::optional<core::TimePoint> b);
+    // Counts one video start against the daily limit; true when the limit is reached (must not play).
+    static bool eyeCarePlayCount();
+    static void showEyeCareAlert();
+
     // ---- Formatting, dates, network checks and JSON parsing ----
     // Stateless; any thread, except checkNetWorkAndShowAlert (main thread). Dates are core::TimePoint on
     // core::Clock::shared(), in the device's time zone (core::TimeZone::defaultZone()); day strings are
@@ -200,10 +237,54 @@ public:
     static bool isPlayingRecord(const std::string& recordId);
 
     // ---- Resource addresses and pictures ----
+    // Address helpers are pure (any thread); the picture and control makers are for the main thread.
 
     // "http://" + domain + "/" + the unscrambled path segment + "/" + resourceId; nothing when any of the
     // three is missing.
     static std::optional<std::string> getUrlWithDomain(const std::optional<std::string>& domain,
                                                        const std::optional<std::string>& encryptionString,
                                                        const std::optional<std::string>& resourceId);
+    // The path segment unscrambled (same length, same characters; see MWResourcePathCode.h).
+    static std::string urlDecryption(const std::string& scrambled);
+    // The address with every "http://", "<domain>/" and "/<resourceName>" removed: the path segment
+    // between them (the inverse of the address building, without scrambling).
+    static std::string getEncryptStringFromDecryptString(const std::string& address, const std::string& domain,
+                                                         const std::string& resourceName);
+    // The picture kind's name suffix (1 "_home" ... 16 "_riddle_answer_pic", others ""); from version 11 on
+    // "_V<version><suffix>".
+    static std::string getPicSuffix(int type, int picVersion);
+    // The kind whose suffix the name ends with (case-sensitive), 0 when none.
+    static int getTypeFromSuffix(const std::string& name);
+    // The default picture with the story's name on "playerDefault.png": 580 x 380 pixels; the name in bold
+    // 36-point text, or 360 / length points for a name longer than 10 characters (UTF-16 units).
+    static ui::ImagePtr storyDefaultImageWithName(const std::string& name);
+    // The font size storyDefaultImageWithName uses for the name.
+    static int storyDefaultNameFontSize(const std::string& name);
+    // The picture of a story without picture: "default_happy" on a light ground with the text under it.
+    static ui::ImagePtr storyDefaultPictureImageWithName(const std::string& text);
+    // The same with "正在缓冲，请稍后".
+    static ui::ImagePtr storyDefaultPictureImage();
+    // A picture view with the bundle picture of that name (kept by name when the bundle lacks it).
+    static std::shared_ptr<ui::ImageView> createImageView(const std::string& imageName, const ui::Rect& frame);
+    // A custom button with the bundle picture for the normal state on a clear background; with a target,
+    // the action runs on touch-up-inside.
+    static std::shared_ptr<ui::Button> creatNomarlButton(const ui::Rect& frame, const std::string& fileName);
+    template <typename T, typename M>
+    static std::shared_ptr<ui::Button> creatNomarlButton(const ui::Rect& frame, const std::string& fileName,
+                                                         const std::shared_ptr<T>& target, M action) {
+        auto button = creatNomarlButton(frame, fileName);
+        button->addTarget(target, action, ui::ControlEventTouchUpInside);
+        return button;
+    }
+    // A button whose background is "<base>.png" normally and "<base>Selected.png" highlighted.
+    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame, const std::string& baseName);
+    template <typename T, typename M>
+    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame, const std::string& baseName,
+                                                                const std::shared_ptr<T>& target, M action) {
+        auto button = creatImageSelectedButton(frame, baseName);
+        button->addTarget(target, action, ui::ControlEventTouchUpInside);
+        return button;
+    }
+    // A label with a clear background, bold 12-point system font, left-aligned.
+    static std::shared_ptr<ui::Label> createLabel(const std::string& text, const ui::Rect& frame);
 };

@@ -15,7 +15,9 @@ bool ActiveRecordObject::deleteInContext(const std::shared_ptr<store::Context>& 
     return true;
 }
 
-core::Status ActiveRecordObject::save() { return GWStore::saveContext(managedObjectContext()); }
+core::Status ActiveRecordObject::save() {
+    return GWStore::saveContext(managedObjectContext());
+}
 
 std::shared_ptr<store::ManagedObject> ActiveRecordObject::objectInCurrentThreadContext() {
     auto context = GWStore::storeForObject(entity().name)->managedObjectContext();

@@ -36,18 +36,21 @@ public:
     std::shared_ptr<store::ManagedObject> objectInCurrentThreadContext();
 };
 
-template <typename T>
-class ActiveRecord : public ActiveRecordObject {
+template <typename T> class ActiveRecord : public ActiveRecordObject {
 public:
     using Objects = std::vector<std::shared_ptr<T>>;
 
     static std::string entityName() { return T::kEntityName; }
     static std::shared_ptr<GWStore> currentStore() { return GWStore::storeForObject(entityName()); }
-    static std::shared_ptr<store::Context> contextForCurrentThread() { return currentStore()->managedObjectContext(); }
+    static std::shared_ptr<store::Context> contextForCurrentThread() {
+        return currentStore()->managedObjectContext();
+    }
     static store::FetchRequest fetchRequestInContext(const std::shared_ptr<store::Context>&) {
         return store::FetchRequest(entityName());
     }
-    static store::FetchRequest defaultFetchRequest() { return fetchRequestInContext(contextForCurrentThread()); }
+    static store::FetchRequest defaultFetchRequest() {
+        return fetchRequestInContext(contextForCurrentThread());
+    }
 
     static core::Result<Objects> executeFetchRequest(const store::FetchRequest& request) {
         auto found = contextForCurrentThread()->execute(request);
@@ -75,16 +78,20 @@ public:
     static void deleteAllObjects() {
         auto all = findAllWithError();
         if (!all) return;
-        for (const auto& object : all.value()) object->deleteSelf();
+        for (const auto& object : all.value())
+            object->deleteSelf();
     }
-    static void deleteObjectByID(const store::ObjectID& objectID) { currentStore()->deleteObjectByID(objectID); }
+    static void deleteObjectByID(const store::ObjectID& objectID) {
+        currentStore()->deleteObjectByID(objectID);
+    }
     static bool deleteAllMatchingPredicate(const store::Predicate& predicate) {
         auto context = contextForCurrentThread();
         auto request = fetchRequestInContext(context);
         request.predicate = predicate;
         auto found = context->execute(request);
         if (found)
-            for (const auto& object : found.value()) context->deleteObject(object);
+            for (const auto& object : found.value())
+                context->deleteObject(object);
         return true;
     }
     static core::Status saveCurrentContext() { return GWStore::saveContext(contextForCurrentThread()); }

@@ -16,7 +16,7 @@ std::shared_ptr<MWDownLoadManager>& instanceSlot() {
     return slot;
 }
 
-}  // namespace
+} // namespace
 
 MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::create()) {}
 

@@ -14,7 +14,12 @@
 class MWPlayerManager {
 public:
     // The active special page.
-    enum PlayMode : int32_t { PlayModeNone = 0, PlayModeRiddle = 3, PlayModeContestEntry = 6, PlayModeRecord = 7 };
+    enum PlayMode : int32_t {
+        PlayModeNone = 0,
+        PlayModeRiddle = 3,
+        PlayModeContestEntry = 6,
+        PlayModeRecord = 7
+    };
 
     // Created on first use.
     static std::shared_ptr<MWPlayerManager> sharedInstance();

@@ -23,8 +23,8 @@ void MWStatHelper::reportEvent(const std::string& name, const std::string& label
     });
 }
 
-void MWStatHelper::onServiceID(const std::string& serviceId, bool isSucceed, double costTime, double packageSize,
-                               const core::Json& params) {
+void MWStatHelper::onServiceID(const std::string& serviceId, bool isSucceed, double costTime,
+                               double packageSize, const core::Json& params) {
     if (serviceId.empty()) {
         return;
     }

@@ -14,8 +14,8 @@ namespace core {
 namespace {
 
 std::mutex& homeMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    return *m;
 }
 std::string& explicitHome() {
     static std::string h;

@@ -9,14 +9,16 @@ namespace core {
 
 namespace {
 
+// The shared clock and its lock are never destroyed: threads that live for the whole process (the serial
+// work queue, stream feeders) may still read the clock while static objects are torn down at exit.
 std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::shared_ptr<Clock>& sharedSlot() {
-    static std::shared_ptr<Clock> clock = std::make_shared<SystemClock>();
-    return clock;
+    static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+    return *clock;
 }
 
 } // namespace

@@ -16,8 +16,8 @@ namespace core {
 namespace {
 
 std::mutex& defaultMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    return *m;
 }
 
 std::optional<TimeZone>& defaultSlot() {

@@ -43,8 +43,8 @@ bool writeFully(int fd, std::string_view bytes) {
 }
 
 std::mutex& sourceMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    return *m;
 }
 FreeSpaceSource& sourceSlot() {
     static FreeSpaceSource s;

@@ -16,13 +16,13 @@ void ensureSodium() {
 }
 
 std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    return *m;
 }
 
 std::shared_ptr<Random>& sharedSlot() {
-    static std::shared_ptr<Random> random = std::make_shared<SystemRandom>();
-    return random;
+    static auto* random = new std::shared_ptr<Random>(std::make_shared<SystemRandom>());
+    return *random;
 }
 
 } // namespace

@@ -18,14 +18,16 @@ extern std::atomic<std::thread::id> gMainThreadId;
 
 namespace {
 
+// Never destroyed, like the main loop: loop threads that live for the whole process still register,
+// unregister and wake one another while static objects are torn down at exit.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::set<RunLoop*>& registry() {
-    static std::set<RunLoop*> loops;
-    return loops;
+    static auto* loops = new std::set<RunLoop*>;
+    return *loops;
 }
 
 thread_local std::shared_ptr<RunLoop> tCurrentLoop;

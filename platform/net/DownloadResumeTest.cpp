@@ -95,12 +95,13 @@ protected:
     }
 
     core::ManualClockScope clock;
-    LoopbackServer server;
     testing_support::TempDir dir;
     fs::path destination = dir / "story.mp3";
     fs::path temporary = dir / "story.mp3.part";
     std::string content;
     std::string seenRange;
+    // Last, so that it stops before what its handlers use goes away (a worker may still be in send()).
+    LoopbackServer server;
 };
 
 TEST_F(DownloadResumeTest, PartialFileContinuesWithA206) {

@@ -38,7 +38,7 @@ void answerLoad(const std::shared_ptr<T>& ad, std::weak_ptr<AdDelegate> delegate
     });
 }
 
-}  // namespace
+} // namespace
 
 AdBanner::AdBanner(std::string appKey, std::string placementId)
     : appKey_(std::move(appKey)), placementId_(std::move(placementId)) {}
@@ -69,7 +69,8 @@ void AdBanner::reset() {
 AdInterstitial::AdInterstitial(std::string appKey, std::string placementId)
     : appKey_(std::move(appKey)), placementId_(std::move(placementId)) {}
 
-std::shared_ptr<AdInterstitial> AdInterstitial::create(const std::string& appKey, const std::string& placementId) {
+std::shared_ptr<AdInterstitial> AdInterstitial::create(const std::string& appKey,
+                                                       const std::string& placementId) {
     adLog().record("interstitial.create", {{"appKey", appKey}, {"placementId", placementId}});
     return std::shared_ptr<AdInterstitial>(new AdInterstitial(appKey, placementId));
 }
@@ -99,4 +100,4 @@ void AdInterstitial::close() {
     }
 }
 
-}  // namespace sdk
+} // namespace sdk

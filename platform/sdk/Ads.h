@@ -62,4 +62,4 @@ private:
     bool shown_ = false;
 };
 
-}  // namespace sdk
+} // namespace sdk

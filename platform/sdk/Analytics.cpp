@@ -33,7 +33,7 @@ ActionState& actions() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 void TapLog::setAppVersion(const std::string& version) {
     log().record("setAppVersion", {{"version", version}});
@@ -45,7 +45,8 @@ void TapLog::setLogSendInterval(double seconds) {
     log().record("setLogSendInterval", {{"seconds", seconds}});
 }
 void TapLog::startWithAppkey(const std::string& appKey, int reportPolicy, const std::string& channelId) {
-    log().record("startWithAppkey", {{"appKey", appKey}, {"reportPolicy", reportPolicy}, {"channelId", channelId}});
+    log().record("startWithAppkey",
+                 {{"appKey", appKey}, {"reportPolicy", reportPolicy}, {"channelId", channelId}});
 }
 void TapLog::event(const std::string& eventId) {
     log().record("event", {{"event", eventId}});
@@ -88,7 +89,8 @@ void TapLog::updateOnlineConfig() {
     log().record("updateOnlineConfig");
     core::Json config = getConfigParams();
     core::RunLoop::main()->post([config = std::move(config)] {
-        core::NotificationCenter::defaultCenter().post(kTapLogOnlineConfigDidFinishedNotification, {}, config);
+        core::NotificationCenter::defaultCenter().post(kTapLogOnlineConfigDidFinishedNotification, {},
+                                                       config);
     });
 }
 
@@ -148,8 +150,8 @@ void UserActionAnalytics::setNetFlowEnabled(bool on) {
     log().record("setNetFlowEnabled", {{"on", on}});
 }
 
-void UserActionAnalytics::onUserAction(const std::string& name, bool success, int64_t elapsedMs, int64_t sizeKb,
-                                       const core::Json& params) {
+void UserActionAnalytics::onUserAction(const std::string& name, bool success, int64_t elapsedMs,
+                                       int64_t sizeKb, const core::Json& params) {
     {
         std::lock_guard lock(actions().mutex);
         actions().actions.push_back({name, success, elapsedMs, sizeKb, params});
@@ -212,4 +214,4 @@ void CrashReporter::reset() {
     actions().crashLog.clear();
 }
 
-}  // namespace sdk
+} // namespace sdk

@@ -49,8 +49,8 @@ public:
 
     // Online configuration.
     static void updateOnlineConfig();
-    static core::Json getConfigParams();  // the whole configuration (an object)
-    static std::string getConfigParams(const std::string& key);  // a text value, "" when absent
+    static core::Json getConfigParams();                        // the whole configuration (an object)
+    static std::string getConfigParams(const std::string& key); // a text value, "" when absent
 
     // ---- Test side ----
     static void setOnlineConfig(core::Json config);
@@ -106,4 +106,4 @@ public:
     static void reset();
 };
 
-}  // namespace sdk
+} // namespace sdk

@@ -47,4 +47,4 @@ void CallLog::clear() {
     calls_.clear();
 }
 
-}  // namespace sdk
+} // namespace sdk

@@ -14,7 +14,7 @@ namespace sdk {
 
 struct Call {
     std::string name;
-    core::Json args;  // an object of the named arguments (null when the call has none)
+    core::Json args; // an object of the named arguments (null when the call has none)
 };
 
 class CallLog {
@@ -33,4 +33,4 @@ private:
     std::vector<Call> calls_;
 };
 
-}  // namespace sdk
+} // namespace sdk

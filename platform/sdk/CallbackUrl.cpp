@@ -23,4 +23,4 @@ std::optional<std::string> callbackQueryValue(const std::string& url, const std:
     return std::nullopt;
 }
 
-}  // namespace sdk
+} // namespace sdk

@@ -9,4 +9,4 @@ namespace sdk {
 // value; nothing when the key is absent. Values are not percent-decoded.
 std::optional<std::string> callbackQueryValue(const std::string& url, const std::string& key);
 
-}  // namespace sdk
+} // namespace sdk

@@ -109,4 +109,4 @@ void Feedback::reset() {
     log_.clear();
 }
 
-}  // namespace sdk
+} // namespace sdk

@@ -22,7 +22,7 @@ inline constexpr const char* kFeedbackCheckFinishedNotification = "FeedbackCheck
 
 struct FeedbackEntry {
     std::string content;
-    std::string type;  // "user_reply" or "dev_reply"
+    std::string type; // "user_reply" or "dev_reply"
     core::TimePoint datetime = 0;
 };
 
@@ -65,4 +65,4 @@ private:
     CallLog log_;
 };
 
-}  // namespace sdk
+} // namespace sdk

@@ -15,7 +15,7 @@ State& state() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 bool MessageComposer::isAvailable() {
     return state().available;
@@ -61,4 +61,4 @@ void MessageComposer::reset() {
     state() = State{};
 }
 
-}  // namespace sdk
+} // namespace sdk

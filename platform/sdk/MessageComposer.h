@@ -55,4 +55,4 @@ private:
     bool presented_ = false;
 };
 
-}  // namespace sdk
+} // namespace sdk

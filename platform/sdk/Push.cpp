@@ -108,4 +108,4 @@ void PushService::reset() {
     log_.clear();
 }
 
-}  // namespace sdk
+} // namespace sdk

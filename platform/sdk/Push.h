@@ -69,4 +69,4 @@ private:
     CallLog log_;
 };
 
-}  // namespace sdk
+} // namespace sdk

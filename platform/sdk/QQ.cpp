@@ -42,7 +42,7 @@ QQApiSendResultCode send(const SendMessageToQQReq& request, bool toQZone) {
     return EQQAPISENDSUCESS;
 }
 
-}  // namespace
+} // namespace
 
 TencentOAuth::TencentOAuth(std::string appId, std::weak_ptr<TencentSessionDelegate> delegate)
     : appId_(std::move(appId)), delegate_(std::move(delegate)) {}
@@ -117,7 +117,8 @@ bool TencentOAuth::iphoneQQSupportSSOLogin() {
     return iphoneQQInstalled();
 }
 
-void TencentOAuth::completeLogin(const std::string& accessToken, const std::string& openId, double expiresIn) {
+void TencentOAuth::completeLogin(const std::string& accessToken, const std::string& openId,
+                                 double expiresIn) {
     authorizing_ = false;
     accessToken_ = accessToken;
     openId_ = openId;
@@ -171,4 +172,4 @@ void QQApiInterface::reset() {
     TencentOAuth::reset();
 }
 
-}  // namespace sdk
+} // namespace sdk

@@ -77,11 +77,11 @@ private:
 struct QQApiObject {
     enum Kind { Text, Audio, News };
     Kind kind = Text;
-    std::string text;  // Text
+    std::string text; // Text
     std::string title;
     std::string description;
-    std::string url;  // Audio: the page address; News: the article address
-    std::string flashURL;  // Audio: the stream address
+    std::string url;      // Audio: the page address; News: the article address
+    std::string flashURL; // Audio: the stream address
     std::string previewImageURL;
 };
 
@@ -117,4 +117,4 @@ public:
     static void reset();
 };
 
-}  // namespace sdk
+} // namespace sdk

@@ -26,7 +26,7 @@ core::RunLoopThread& telephonyThread() {
     return *thread;
 }
 
-}  // namespace
+} // namespace
 
 const char* callStateName(CallState state) {
     switch (state) {
@@ -102,4 +102,4 @@ bool TelephonyService::flush(std::chrono::milliseconds maxWait) {
     return future.wait_for(maxWait) == std::future_status::ready;
 }
 
-}  // namespace sdk
+} // namespace sdk

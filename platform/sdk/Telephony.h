@@ -54,4 +54,4 @@ public:
     static bool flush(std::chrono::milliseconds maxWait = std::chrono::milliseconds(5000));
 };
 
-}  // namespace sdk
+} // namespace sdk

@@ -29,7 +29,7 @@ bool hasContent(const SendMessageToWXReq& r) {
     return !std::holds_alternative<std::monostate>(r.message.mediaObject) || !r.message.title.empty();
 }
 
-}  // namespace
+} // namespace
 
 bool WXApi::registerApp(const std::string& appId) {
     auto& s = state();
@@ -128,4 +128,4 @@ void WXApi::reset() {
     s.log.clear();
 }
 
-}  // namespace sdk
+} // namespace sdk

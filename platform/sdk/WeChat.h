@@ -19,7 +19,12 @@
 namespace sdk {
 
 enum WXScene : int { WXSceneSession = 0, WXSceneTimeline = 1 };
-enum WXErrCode : int { WXSuccess = 0, WXErrCodeCommon = -1, WXErrCodeUserCancel = -2, WXErrCodeSentFail = -3 };
+enum WXErrCode : int {
+    WXSuccess = 0,
+    WXErrCodeCommon = -1,
+    WXErrCodeUserCancel = -2,
+    WXErrCodeSentFail = -3
+};
 
 struct WXMusicObject {
     std::string musicUrl;
@@ -41,8 +46,8 @@ struct WXMediaMessage {
 
 struct SendMessageToWXReq {
     bool bText = false;
-    std::string text;  // when bText
-    WXMediaMessage message;  // otherwise
+    std::string text;       // when bText
+    WXMediaMessage message; // otherwise
     int scene = WXSceneSession;
 };
 
@@ -86,4 +91,4 @@ public:
     static void reset();
 };
 
-}  // namespace sdk
+} // namespace sdk

@@ -87,7 +87,9 @@ std::shared_ptr<ManagedObject> Context::registered(int64_t key) const {
 }
 
 std::shared_ptr<ManagedObject> Context::objectForKey(const EntityDescription& e, int64_t key) {
-    if (auto obj = registered(key)) return obj;
+    // A registered object of another entity under this key can only be a fault made from a wrong id (keys
+    // are unique across the store's entities); the row's real entity replaces it.
+    if (auto obj = registered(key); obj && obj->entity_ == &e) return obj;
     auto obj = makeObject(e, key);
     registry_[key] = obj;
     return obj;
@@ -129,11 +131,53 @@ std::string Context::selectColumns(const EntityDescription& e) const {
     return cols;
 }
 
+// Reads one column straight into an attribute's slot when the stored kind is the expected one (the
+// common case); anything else goes through the general decoding.
+static void readColumn(const AttributeDescription& a, const Statement& row, int col, Value& slot) {
+    sqlite3_stmt* st = row.raw();
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        slot = Value();
+        return;
+    case SQLITE_INTEGER:
+        switch (a.type) {
+        case AttributeType::Integer64:
+            slot = Value(int64_t(sqlite3_column_int64(st, col)));
+            return;
+        case AttributeType::Integer32:
+        case AttributeType::Integer16:
+        case AttributeType::Boolean:
+            slot = a.coerce(Value(int64_t(sqlite3_column_int64(st, col))));
+            return;
+        default:
+            break;
+        }
+        break;
+    case SQLITE_FLOAT:
+        if (a.type == AttributeType::Double || a.type == AttributeType::Date ||
+            a.type == AttributeType::Float) {
+            slot = Value(sqlite3_column_double(st, col));
+            return;
+        }
+        break;
+    case SQLITE_TEXT:
+        if (a.type == AttributeType::String) {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
+            slot = Value(std::string(t, size_t(sqlite3_column_bytes(st, col))));
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    slot = decodeColumn(a, row.column(col));
+}
+
 void Context::fillFromRow(ManagedObject& obj, const Statement& row, bool keepChanged) {
     const EntityDescription& e = *obj.entity_;
     for (const auto& a : e.attributes) {
         if (a.transient || (keepChanged && obj.changed_[size_t(a.index)])) continue;
-        obj.values_[size_t(a.index)] = decodeColumn(a, row.column(a.column + 1));
+        readColumn(a, row, a.column + 1, obj.values_[size_t(a.index)]);
     }
     int col = int(e.storedColumnCount()) + 1;
     for (const auto* r : e.toOnes()) {

@@ -87,6 +87,12 @@ TEST_F(ContextTest, OneObjectPerRowPerContext) {
     EXPECT_NE(a->objectID().key, b->objectID().key);
     EXPECT_FALSE(second->existingObjectWithID(ObjectID{path_, "Story", 999999}).ok());
     EXPECT_EQ(second->objectWithID(ObjectID{"/elsewhere.sqlite", "Story", id.key}), nullptr);
+    // An id naming the wrong entity finds nothing and does not hide the real row.
+    auto third = Context::create(coordinator.value(), store_->model(), path_);
+    EXPECT_FALSE(third->existingObjectWithID(ObjectID{path_, "Folder", id.key}).ok());
+    auto real = third->existingObjectWithID(id);
+    ASSERT_TRUE(real.ok());
+    EXPECT_EQ(real.value()->entity().name, "Story");
 }
 
 TEST_F(ContextTest, AttributesKeepTheirTypesThroughTheFile) {

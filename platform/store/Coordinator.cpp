@@ -1,5 +1,6 @@
 #include "platform/store/Coordinator.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -92,12 +93,11 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     auto status = model->finalize();
     if (!status) return status.error();
     std::lock_guard lock(registryMutex());
-    if (auto existing = registry()[path].lock()) {
-        if (existing->model_->name() != model->name())
-            LOG_WARN("store",
-                     "database " << path << " is already open with model " << existing->model_->name());
-        return existing;
-    }
+    auto existing = registry()[path].lock();
+    // The same model again shares the open coordinator (and its key counter). Another model (a newer one
+    // declared by the app, or a test) gets a coordinator of its own that migrates the file, keeping keys
+    // above any the older one handed out.
+    if (existing && existing->model_ == model) return existing;
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::shared_ptr<Coordinator> c(new Coordinator(path, std::move(model)));
@@ -105,6 +105,7 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
         auto db = c->connect();
         core::Status st = db ? c->migrate(*db.value()) : core::Status(db.error());
         if (st) {
+            if (existing) c->nextKey_ = std::max(c->nextKey_.load(), existing->nextKey_.load());
             registry()[path] = c;
             return c;
         }

@@ -138,6 +138,7 @@ const EntityDescription* Model::entityNamed(const std::string& n) const {
 }
 
 core::Status Model::finalize() {
+    std::lock_guard lock(finalizeMutex_);
     if (finalized_) return status_;
     finalized_ = true;
     auto fail = [this](const std::string& m) {

@@ -13,9 +13,11 @@
 //
 // Names of entities, attributes and relationships become SQL identifiers, so they must be plain
 // identifiers ([A-Za-z_][A-Za-z0-9_]*); finalize() checks this and the relationship inverses.
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -142,7 +144,8 @@ private:
     std::string name_;
     std::vector<std::unique_ptr<EntityDescription>> entities_;
     std::map<std::string, EntityDescription*> byName_;
-    bool finalized_ = false;
+    std::mutex finalizeMutex_; // stores on several threads may open with one model
+    std::atomic<bool> finalized_{false};
     core::Status status_;
 };
 

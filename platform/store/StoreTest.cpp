@@ -203,6 +203,20 @@ TEST(StoreTest, AFileThatCannotBeOpenedGivesErrorsNotCrashes) {
     EXPECT_TRUE(fs::is_directory(path / "inside"));
 }
 
+TEST(StoreTest, AnInvalidModelFailsToOpen) {
+    testing_support::TempDir dir;
+    auto badName = std::make_shared<Model>("Bad");
+    badName->entity("Story").attribute("name; DROP TABLE x", AttributeType::String);
+    auto badInverse = std::make_shared<Model>("Bad");
+    badInverse->entity("A").toMany("bs", "B", "a");
+    badInverse->entity("B").toOne("a", "A", "other");
+    for (const auto& model : {badName, badInverse}) {
+        auto store = Store::create((dir / "bad.sqlite").string(), model);
+        EXPECT_FALSE(store->open().ok());
+        EXPECT_FALSE(store->context()->execute(FetchRequest("Story")).ok());
+    }
+}
+
 // A child process saves in a loop and reports each finished save; it is killed at a random moment. The
 // reopened file must hold every reported save and no half of any save.
 TEST(StoreTest, KilledWriterLeavesAConsistentFile) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 
@@ -81,10 +82,10 @@ bool Application::openURL(const std::string& url) {
     return true;
 }
 
-void Application::launch() {
+void Application::launch(const core::Json& launchOptions) {
     state_ = ApplicationState::Inactive;
     if (auto d = delegate()) {
-        d->didFinishLaunching();
+        d->didFinishLaunchingWithOptions(launchOptions.is_object() ? launchOptions : core::Json::object());
     }
     becomeActive();
 }
@@ -111,6 +112,7 @@ void Application::enterForeground() {
     if (auto d = delegate()) {
         d->willEnterForeground();
     }
+    core::NotificationCenter::defaultCenter().post(kApplicationWillEnterForegroundNotification);
 }
 
 void Application::becomeActive() {
@@ -135,6 +137,38 @@ void Application::receiveMemoryWarning() {
 bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
     auto d = delegate();
     return d && d->openURL(url, sourceApplication);
+}
+
+bool Application::handleLegacyOpenURL(const std::string& url) {
+    auto d = delegate();
+    return d && d->handleOpenURL(url);
+}
+
+void Application::receiveRemoteNotification(const core::Json& payload) {
+    if (auto d = delegate()) {
+        d->didReceiveRemoteNotification(payload);
+    }
+}
+
+void Application::receiveLocalNotification(const core::Json& userInfo) {
+    if (auto d = delegate()) {
+        d->didReceiveLocalNotification(userInfo);
+    }
+}
+
+void Application::registerDeviceToken(const std::vector<uint8_t>& token) {
+    if (auto d = delegate()) {
+        d->didRegisterForRemoteNotificationsWithDeviceToken(token);
+    }
+}
+
+bool Application::sendRemoteControlEvent(const Event& event) {
+    auto d = delegate();
+    if (!d || !remoteControl_) {
+        return false;
+    }
+    d->remoteControlReceived(event);
+    return true;
 }
 
 void Application::alertShown(const std::shared_ptr<AlertView>& a) {

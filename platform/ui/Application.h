@@ -4,12 +4,14 @@
 // (recorded so that tests can find and click them).
 //
 // The program makes one with shared(); tests call Application::reset() between cases. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/core/Json.h"
 #include "platform/ui/Geometry.h"
 
 namespace ui {
@@ -20,12 +22,41 @@ class Toast;
 class Window;
 
 enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
+
+// Posted on the default notification centre by enterForeground(), after the delegate's willEnterForeground.
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "UIApplicationWillEnterForegroundNotification";
 enum class ApplicationState { Active, Inactive, Background };
+
+// An event the application hands to its delegate outside touches: remote-control events (type 2) carry the
+// subtype of the media key (100 play, 101 pause, 102 stop, 103 toggle, 104 next, 105 previous).
+inline constexpr int kEventTypeRemoteControl = 2;
+struct Event {
+    int type = 0;
+    int subtype = 0;
+};
 
 class ApplicationDelegate {
 public:
     virtual ~ApplicationDelegate() = default;
     virtual bool didFinishLaunching() { return true; }
+    // The launch options (an object; "remoteNotification" holds the payload of a push that launched the
+    // application). By default the plain form above.
+    virtual bool didFinishLaunchingWithOptions(const core::Json& launchOptions) {
+        (void)launchOptions;
+        return didFinishLaunching();
+    }
+    virtual void didReceiveRemoteNotification(const core::Json& payload) { (void)payload; }
+    virtual void didReceiveLocalNotification(const core::Json& userInfo) { (void)userInfo; }
+    virtual void didRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token) {
+        (void)token;
+    }
+    virtual void remoteControlReceived(const Event& event) { (void)event; }
+    // The older URL callback, without the source application.
+    virtual bool handleOpenURL(const std::string& url) {
+        (void)url;
+        return false;
+    }
     virtual void willResignActive() {}
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
@@ -96,7 +127,7 @@ public:
 
     // Life cycle, driven by the program or a test; each calls the delegate.
     ApplicationState applicationState() const { return state_; }
-    void launch();
+    void launch(const core::Json& launchOptions = nullptr);
     void resignActive();
     void enterBackground();
     void enterForeground();
@@ -104,6 +135,14 @@ public:
     void terminate();
     void receiveMemoryWarning();
     bool handleOpenURL(const std::string& url, const std::string& sourceApplication = {});
+    // The older URL callback (delegate handleOpenURL).
+    bool handleLegacyOpenURL(const std::string& url);
+    // Pushes and remote control, driven by the program or a test.
+    void receiveRemoteNotification(const core::Json& payload);
+    void receiveLocalNotification(const core::Json& userInfo);
+    void registerDeviceToken(const std::vector<uint8_t>& token);
+    // Delivered only while the application receives remote-control events; answers whether it was.
+    bool sendRemoteControlEvent(const Event& event);
 
     // Alerts, sheets and toasts on screen (front last).
     const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }

@@ -44,6 +44,7 @@ core::Status ContentServer::start(const std::string& dataDir, uint16_t port) {
     if (ec) {
         return core::Error{"content_server", 2, "cannot open data folder " + dataDir};
     }
+    protocol_ = std::make_unique<ProtocolDispatch>(*this, dataDir_);
     return server_.start(port);
 }
 

@@ -2,8 +2,9 @@
 // The local content server: the app's peer in integration tests and in scripts/run. It listens on
 // 127.0.0.1 only (a free port when asked for 0), generates its sample data into an empty data folder,
 // and answers
-// - requests for which a handler is registered (method + exact path): the protocol dispatch (WUP packets,
-//   command-id JSON envelopes, plain JSON requests, uploads) is added there;
+// - requests for which a handler is registered (method + exact path): the protocol dispatch
+//   (ProtocolDispatch: WUP packets, command-id JSON envelopes, plain JSON requests), installed by start(),
+//   registers its paths (ServerPaths) there; tests may replace any route;
 // - any other GET/HEAD with a file of the data folder, byte ranges included ("Range" -> 206 with
 //   "Content-Range"). Paths that would leave the folder ("..", ".", backslashes, control characters,
 //   links pointing out) are refused with 403; missing files answer 404.
@@ -24,6 +25,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/net/LoopbackServer.h"
+#include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
 
@@ -42,6 +44,10 @@ public:
     uint16_t port() const { return server_.port(); }
     std::string baseUrl() const { return server_.baseUrl(); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
+    // The protocol dispatch (valid after a successful start()).
+    ProtocolDispatch& protocol() { return *protocol_; }
+    // The configuration values that point the app at this server (ServerPaths::appConfig).
+    core::Json appConfig() const { return ServerPaths::appConfig("127.0.0.1:" + std::to_string(port())); }
 
     // Registers (or replaces) the handler of `method` ("GET", "POST", ...) on the exact `path`.
     void handle(const std::string& method, const std::string& path, Handler handler);
@@ -58,6 +64,7 @@ private:
     std::filesystem::path dataDir_;
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, Handler> handlers_;
+    std::unique_ptr<ProtocolDispatch> protocol_;
 };
 
 } // namespace content_server

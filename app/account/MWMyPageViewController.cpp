@@ -1,0 +1,3 @@
+#include "app/account/MWMyPageViewController.h"
+
+MWMyPageViewController::MWMyPageViewController() { setTabBarStyle(TabBarStyleTabButtons); }

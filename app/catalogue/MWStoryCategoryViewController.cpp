@@ -1,0 +1,3 @@
+#include "app/catalogue/MWStoryCategoryViewController.h"
+
+MWStoryCategoryViewController::MWStoryCategoryViewController() { setTabBarStyle(TabBarStyleTabButtons); }

@@ -1,0 +1,3 @@
+#include "app/contest/MWBabyShowViewController.h"
+
+MWBabyShowViewController::MWBabyShowViewController() { setTabBarStyle(TabBarStyleTabButtons); }

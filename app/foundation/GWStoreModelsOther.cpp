@@ -1,0 +1,68 @@
+// The models of the entities that other subsystems own: declared here so that every store opens with
+// its tables from the first launch on. An owner completes its entities by adding attributes in its
+// model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
+// with objectClass<T>(), objects are plain store::ManagedObject.
+#include "app/foundation/GWStore.h"
+
+namespace {
+
+using store::AttributeType;
+
+// The companion character's suits, objects, events and catalogue rows.
+void declareZireModel(store::Model& m) {
+    for (const char* entity : {"CDMSuit", "CDMEvent", "CDMObject", "CDMItem"})
+        m.entity(entity);
+}
+
+// The companion character's action data and stamps.
+void declareZiruDaziModel(store::Model& m) {
+    for (const char* entity : {"CDMMActionData", "CDMMStamp"})
+        m.entity(entity);
+}
+
+// The contest cache.
+void declareContestCache(store::Model& m) {
+    for (const char* entity :
+         {"BGVCDRecord", "BGVCDRank", "BGVCDRankList", "BGVCDMatch", "BGVCDMatchList", "BGVCDRankInfo"})
+        m.entity(entity);
+}
+
+void declareBanner(store::Model& m) {
+    m.entity("MWHomeBannerData");
+}
+
+void declarePhotoWall(store::Model& m) {
+    m.entity("CDPhoto");
+}
+
+// Per-story play counts and recommendation records waiting for the statistics servant.
+void declareStatModel(store::Model& m) {
+    m.entity("MWStatStoryPlayedCount")
+        .attribute("storyID", AttributeType::Integer64)
+        .attribute("playedCount", AttributeType::Integer64);
+    m.entity("MWRecommModel")
+        .attribute("storyID", AttributeType::Integer64)
+        .attribute("statType", AttributeType::Integer64)
+        .attribute("dIntegrity", AttributeType::Integer64);
+}
+
+// Queued behaviour records of the older statistics channel.
+void declareStatistics(store::Model& m) {
+    m.entity("MWStatisticsRecord")
+        .attribute("eventID", AttributeType::Integer64)
+        .attribute("targetID", AttributeType::Integer64)
+        .attribute("message", AttributeType::String)
+        .attribute("timeStamp", AttributeType::Date);
+}
+
+} // namespace
+
+void registerOtherSubsystemModels() {
+    GWStore::registerModel("ZireModel", declareZireModel);
+    GWStore::registerModel("MWZiruDaziModel", declareZiruDaziModel);
+    GWStore::registerModel("VideRadurCacheModel", declareContestCache);
+    GWStore::registerModel("MWBannerModel", declareBanner);
+    GWStore::registerModel("MWPhotoWallModel", declarePhotoWall);
+    GWStore::registerModel("MWStatModel", declareStatModel);
+    GWStore::registerModel("MWStatistics", declareStatistics);
+}

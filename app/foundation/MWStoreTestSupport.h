@@ -1,0 +1,35 @@
+#pragma once
+// Test support for the store-backed classes: a fresh app home with the app's stores registered, and a
+// bounded way to run a block on the serial work queue (the main loop is pumped until its completion ran).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "platform/core/RunLoop.h"
+
+class MWStoreTestHome : public MWFoundationTestHome {
+protected:
+    void SetUp() override {
+        GWStore::resetRegistry();
+        GWStore::init();
+    }
+    void TearDown() override {
+        MWSingleOperationQueue::destoryQueue();
+        core::RunLoop::main()->clear();
+        GWStore::resetRegistry();
+    }
+
+    // Runs the block on the serial work queue and pumps the main loop until its completion has run; what
+    // the block posted to the main loop before returning has run too.
+    static void onWorkQueue(std::function<void()> block) {
+        std::atomic<bool> done{false};
+        MWSingleOperationQueue::addOperation(
+            MWSingleOperationQueue::operationWithBlock(std::move(block), [&] { done = true; }));
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(20)));
+        core::RunLoop::main()->runUntilIdle();
+    }
+};

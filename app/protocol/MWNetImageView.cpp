@@ -1,0 +1,392 @@
+#include "app/protocol/MWNetImageView.h"
+
+#include <vector>
+
+#include "app/foundation/MWImageEffects.h"
+#include "app/foundation/MWUtilityClass.h"
+
+namespace {
+
+ui::ImagePtr blurred(const ui::ImagePtr& image) {
+    if (!image) {
+        return image;
+    }
+    auto result = MWImageEffects::applyMyBlurEffectAtFrame(image, MWNetImageView::blurFrame());
+    return result ? result : image;
+}
+
+} // namespace
+
+// ---- MWURLImageResponse ----
+
+core::Status MWURLImageResponse::processResponse(const std::shared_ptr<net::ImageRequest>& request,
+                                                 const net::ImageResponseData& data) {
+    if (auto p = std::any_cast<ui::ImagePtr>(&data.image)) {
+        image_ = *p;
+        return {};
+    }
+    if (!data.bytes) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(data.bytes->begin(), data.bytes->end());
+    auto decoded = ui::Image::fromData(bytes, data.scale);
+    if (!decoded) {
+        return core::Error{net::kImageErrorDomain, net::kInvalidImageError, "the reply is not a picture"};
+    }
+    image_ = decoded.value();
+    if (!request->respondedFromCache()) {
+        size_t cost = static_cast<size_t>(image_->pixelWidth()) * image_->pixelHeight() * 4;
+        MWNetImageView::sharedImageCache()->storeImage<ui::Image>(image_, request->urlPath(), cost);
+    }
+    return {};
+}
+
+// ---- MWNetImageView ----
+
+std::shared_ptr<net::ImageCache> MWNetImageView::sharedImageCache() {
+    auto cache = net::ImageCache::shared();
+    if (!cache->hasDecoder()) {
+        cache->setDecoder(
+            [](const std::string& bytes, double scale) -> std::optional<net::ImageCache::Decoded> {
+                auto decoded = ui::Image::fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
+                if (!decoded) {
+                    return std::nullopt;
+                }
+                ui::ImagePtr image = decoded.value();
+                size_t cost = static_cast<size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
+                return net::ImageCache::Decoded{std::any(image), cost};
+            });
+        cache->setDiskFolderProvider([] { return MWUtilityClass::getImageCacheFolderPath(); });
+    }
+    return cache;
+}
+
+MWNetImageView::MWNetImageView(ui::Rect frame) : MWImageView(frame), defaultFrame_(frame) {}
+
+std::shared_ptr<MWNetImageView> MWNetImageView::createFromNib(ui::Rect frame) {
+    auto view = std::make_shared<MWNetImageView>(frame);
+    view->needAnimation_ = false;
+    std::weak_ptr<MWNetImageView> weak = view;
+    auto& center = core::NotificationCenter::defaultCenter();
+    view->disappearToken_ =
+        center.addObserver(kMWViewWillDisappearNotification, [weak](const core::Notification& n) {
+            if (auto v = weak.lock()) {
+                v->viewDisappear(n);
+            }
+        });
+    view->appearToken_ =
+        center.addObserver(kMWViewWillAppearNotification, [weak](const core::Notification& n) {
+            if (auto v = weak.lock()) {
+                v->viewAppear(n);
+            }
+        });
+    return view;
+}
+
+MWNetImageView::~MWNetImageView() {
+    appearToken_.reset();
+    disappearToken_.reset();
+    delegate_.reset();
+    if (request_) {
+        auto request = std::move(request_);
+        request->setDelegate({});
+        request->cancel();
+    }
+}
+
+std::shared_ptr<MWNetImageView> MWNetImageView::self() {
+    return std::static_pointer_cast<MWNetImageView>(shared_from_this());
+}
+
+void MWNetImageView::viewAppear(const core::Notification& n) {
+    auto controller = n.userObjectAs<std::shared_ptr<ui::ViewController>>();
+    auto mine = viewController();
+    if (controller && mine && *controller == mine) {
+        reload();
+    }
+}
+
+void MWNetImageView::viewDisappear(const core::Notification& n) {
+    auto controller = n.userObjectAs<std::shared_ptr<ui::ViewController>>();
+    auto mine = viewController();
+    if (controller && mine && *controller == mine) {
+        stopLoading();
+    }
+}
+
+std::shared_ptr<ui::ViewController> MWNetImageView::viewController() const {
+    if (auto c = viewController_.lock()) {
+        return c;
+    }
+    for (auto view = superview(); view; view = view->superview()) {
+        if (auto c = view->ui::View::viewController()) {
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+void MWNetImageView::setUrlPath(const std::string& path) {
+    if (image() && path == urlPath_) {
+        return;
+    }
+    unsetImage();
+    urlPath_ = path;
+    if (!urlPath_.empty()) {
+        reload();
+    } else if (defaultImage_) {
+        setImage(defaultImage_);
+    }
+}
+
+void MWNetImageView::setDefaultImage(ui::ImagePtr image) {
+    defaultImage_ = std::move(image);
+    if (urlPath_.empty()) {
+        setImage(defaultImage_);
+    }
+}
+
+void MWNetImageView::setAutoDisplayActivityIndicator(bool v) {
+    autoDisplayActivityIndicator_ = v;
+    if (v) {
+        addSubview(activityIndicatorView());
+    } else if (activityIndicatorView_) {
+        activityIndicatorView_->removeFromSuperview();
+        activityIndicatorView_.reset();
+    }
+}
+
+std::shared_ptr<ui::ActivityIndicatorView> MWNetImageView::activityIndicatorView() {
+    if (!activityIndicatorView_) {
+        activityIndicatorView_ =
+            std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+        activityIndicatorView_->setCenter({bounds().width() / 2, bounds().height() / 2});
+    }
+    return activityIndicatorView_;
+}
+
+void MWNetImageView::setSendRequestOnClick(bool v) {
+    if (v != sendRequestOnClick_) {
+        sendRequestOnClick_ = v;
+        setUserInteractionEnabled(v);
+    }
+}
+
+void MWNetImageView::reload() {
+    if (request_ || urlPath_.empty()) {
+        return;
+    }
+    auto cache = sharedImageCache();
+    if (auto image = cache->imageForURL<ui::Image>(urlPath_)) {
+        if (blur_) {
+            image = blurred(image);
+        }
+        setBackgroundColor(ui::Color::clear());
+        setImage(image);
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, image); });
+        return;
+    }
+    if (net::ImageCache::isBundleURL(urlPath_) || net::ImageCache::isDocumentsURL(urlPath_)) {
+        if (cache->hasImageForURL(urlPath_, true)) {
+            setImage(cache->imageForURL<ui::Image>(urlPath_));
+            tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, nullptr); });
+        }
+        return;
+    }
+    bool sent = false;
+    if (!sendRequestOnClick_) {
+        sent = sendRequest();
+    }
+    if (!sent && defaultImage_ && !image()) {
+        setImage(defaultImage_);
+    }
+}
+
+bool MWNetImageView::sendRequest() {
+    auto request = std::make_shared<MWMowloImageRequest>(urlPath_);
+    request->setDelegate(std::static_pointer_cast<net::ImageRequestDelegate>(self()));
+    request->setCachePolicy(net::ImageCachePolicyMemory | net::ImageCachePolicyDisk);
+    request->setResponse(std::make_shared<MWURLImageResponse>());
+    request->setSuffix(suffix_);
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewWillSendARequest(*this, request); });
+    sharedImageCache();
+    return request->send();
+}
+
+void MWNetImageView::stopLoading() {
+    if (auto request = request_) {
+        request->cancel();
+        // A request the queue no longer knows reports nothing: let go of it all the same.
+        request_.reset();
+    }
+}
+
+void MWNetImageView::unsetImage() {
+    layer().removeAllAnimations();
+    if (activityIndicatorView_) {
+        activityIndicatorView_->stopAnimating();
+    }
+    stopLoading();
+    setImage(nullptr);
+}
+
+bool MWNetImageView::handleTap(const ui::Touch& touch) {
+    if (!sendRequestOnClick_) {
+        return MWImageView::handleTap(touch);
+    }
+    if (!isLoading() && !isLoaded() && bounds().contains(touch.locationIn(*this))) {
+        sendRequest();
+    }
+    return true;
+}
+
+void MWNetImageView::requestDidStartLoad(const std::shared_ptr<net::ImageRequest>& request) {
+    request_ = std::dynamic_pointer_cast<MWMowloImageRequest>(request);
+    imageViewDidStartLoad();
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidStartLoad(*this); });
+}
+
+void MWNetImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageRequest>& request) {
+    if (request_ && request_ != request) {
+        return;
+    }
+    isFinish_ = true;
+    request_.reset();
+    auto response = std::dynamic_pointer_cast<MWURLImageResponse>(request->response());
+    ui::ImagePtr picture = response ? response->image() : nullptr;
+    if (blur_) {
+        picture = blurred(picture);
+    }
+    auto parent = superview();
+    if (!parent || request->respondedFromCache()) {
+        setImage(picture);
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
+        imageViewDidLoadImage(picture);
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*this, picture); });
+    } else if (needAnimation_) {
+        // The old picture stays on a cover above this view while the new one fades in below it.
+        auto cover = std::make_shared<ui::ImageView>(frame());
+        cover->setImage(image());
+        cover->layer().setMasksToBounds(layer().masksToBounds());
+        cover->layer().setCornerRadius(layer().cornerRadius());
+        cover->setContentMode(contentMode());
+        parent->insertSubviewAbove(cover, self());
+        setAlpha(0);
+        setImage(picture);
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
+        std::weak_ptr<MWNetImageView> weak = self();
+        std::weak_ptr<ui::ImageView> weakCover = cover;
+        ui::View::animate(
+            0.5,
+            [weak, weakCover] {
+                if (auto v = weak.lock()) {
+                    v->setAlpha(1);
+                }
+                if (auto c = weakCover.lock()) {
+                    c->setAlpha(0);
+                }
+            },
+            [weak, weakCover, picture](bool) {
+                if (auto c = weakCover.lock()) {
+                    c->removeFromSuperview();
+                }
+                if (auto v = weak.lock()) {
+                    v->imageViewDidLoadImage(picture);
+                    v->tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*v, picture); });
+                }
+            });
+    } else {
+        setImage(picture);
+        imageViewDidLoadImage(picture);
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*this, picture); });
+        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
+    }
+}
+
+void MWNetImageView::dropRequest(const std::optional<core::Error>& error) {
+    request_.reset();
+    imageViewDidFailLoadWithError(error);
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidFailLoadWithError(*this, error); });
+}
+
+void MWNetImageView::requestDidFailLoadWithError(const std::shared_ptr<net::ImageRequest>&,
+                                                 const core::Error& error) {
+    dropRequest(error);
+}
+
+void MWNetImageView::requestDidCancelLoad(const std::shared_ptr<net::ImageRequest>&) {
+    dropRequest(std::nullopt);
+}
+
+void MWNetImageView::imageViewDidStartLoad() {
+    if (autoDisplayActivityIndicator_) {
+        activityIndicatorView()->startAnimating();
+    }
+}
+
+void MWNetImageView::imageViewDidLoadImage(const ui::ImagePtr&) {
+    // No border once a picture shows (a width of 0: a negative line width has no meaning when drawing).
+    layer().setBorderWidth(0);
+    layer().setBorderColor(ui::Color::clear());
+    setBackgroundColor(ui::Color::clear());
+    if (activityIndicatorView_) {
+        activityIndicatorView_->stopAnimating();
+    }
+}
+
+void MWNetImageView::imageViewDidFailLoadWithError(const std::optional<core::Error>&) {
+    if (activityIndicatorView_) {
+        activityIndicatorView_->stopAnimating();
+    }
+}
+
+// ---- MWNxConstant ----
+
+std::optional<std::string> MWNxConstant::getIdFromURL(const std::string& url) {
+    auto slash = url.rfind('/');
+    std::string last = slash == std::string::npos ? url : url.substr(slash + 1);
+    if (last.empty()) {
+        return std::nullopt;
+    }
+    auto dot = last.find('.');
+    if (dot == std::string::npos) {
+        return std::nullopt;
+    }
+    return last.substr(0, dot);
+}
+
+std::string MWNxConstant::stringByURL(const std::string& url, const std::string& suffix) {
+    return getIdFromURL(url).value_or("") + suffix;
+}
+
+// ---- MWImagePiexHelper ----
+
+std::string MWImagePiexHelper::suffixForType(int type) {
+    switch (type) {
+    case 0:
+        return "580";
+    case 1:
+        return "110";
+    case 2:
+        return "302";
+    case 3:
+        return "180";
+    case 4:
+        return "640";
+    default:
+        return "";
+    }
+}
+
+std::string MWImagePiexHelper::picURLWithType(int type, const std::string& baseURL) {
+    if (baseURL.size() < 3) {
+        return baseURL;
+    }
+    std::string base = baseURL;
+    if (base.compare(base.size() - 2, 2, "/0") == 0) {
+        base.pop_back();
+    } else if (base.back() != '/') {
+        return "";
+    }
+    return base + suffixForType(type);
+}

@@ -1,0 +1,289 @@
+#include "app/protocol/MWNetImageView.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/foundation/MWUtilityClass.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Digest.h"
+#include "platform/core/Files.h"
+#include "platform/ui/testing/UiTestFixture.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/support/TempDir.h"
+
+namespace {
+
+struct Case {
+    int type;
+    std::string base;
+    std::string expected;
+};
+
+TEST(MWImagePiexHelperTest, SizeSuffixedAddresses) {
+    const Case cases[] = {
+        {0, "http://pic.example.com/a/b/0", "http://pic.example.com/a/b/580"},
+        {1, "http://pic.example.com/a/", "http://pic.example.com/a/110"},
+        {2, "http://pic.example.com/a/", "http://pic.example.com/a/302"},
+        {3, "http://pic.example.com/a/", "http://pic.example.com/a/180"},
+        {4, "http://pic.example.com/a/", "http://pic.example.com/a/640"},
+        {0, "http://pic.example.com/a/12.png", ""},
+        {1, "ab", "ab"},
+        {7, "http://pic.example.com/a/0", "http://pic.example.com/a/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MWImagePiexHelper::picURLWithType(c.type, c.base), c.expected) << c.type << " " << c.base;
+    }
+}
+
+TEST(MWNxConstantTest, PictureIdsOfAddresses) {
+    EXPECT_EQ(MWNxConstant::getIdFromURL("http://h/pics/12345.png").value_or("?"), "12345");
+    EXPECT_EQ(MWNxConstant::getIdFromURL("http://h/pics/12345.tar.gz").value_or("?"), "12345");
+    EXPECT_FALSE(MWNxConstant::getIdFromURL("http://h/pics/12345"));
+    EXPECT_FALSE(MWNxConstant::getIdFromURL("http://h/pics/"));
+    EXPECT_EQ(MWNxConstant::stringByURL("http://h/pics/12345", "_storyIcon"), "_storyIcon");
+    EXPECT_EQ(MWNxConstant::stringByURL("http://h/pics/9.jpg", "_V12_home"), "9_V12_home");
+}
+
+// Records what a network picture view tells its delegate.
+struct Recorder : MWNetImageViewDelegate {
+    int started = 0, loaded = 0, failed = 0, willSend = 0, shown = 0;
+    std::optional<core::Error> lastError;
+    ui::ImagePtr lastShown;
+    void netImageViewDidStartLoad(MWNetImageView&) override { ++started; }
+    void netImageViewDidLoadImage(MWNetImageView&, const ui::ImagePtr&) override { ++loaded; }
+    void netImageViewDidFailLoadWithError(MWNetImageView&, const std::optional<core::Error>& e) override {
+        ++failed;
+        lastError = e;
+    }
+    void netImageViewWillSendARequest(MWNetImageView&, const std::shared_ptr<MWMowloImageRequest>&) override {
+        ++willSend;
+    }
+    void netImageViewFinishShowImage(MWNetImageView&, const ui::ImagePtr& image) override {
+        ++shown;
+        lastShown = image;
+    }
+};
+
+class MWNetImageViewTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        net::ImageRequestQueue::resetShared();
+        net::ImageCache::resetShared();
+        ASSERT_TRUE(server.start((dir / "data").string()));
+        recorder = std::make_shared<Recorder>();
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        net::ImageRequestQueue::resetShared();
+        net::ImageCache::resetShared();
+        server.stop();
+        ui::UiTest::TearDown();
+    }
+    std::shared_ptr<MWNetImageView> makeView(bool inWindow = true) {
+        auto view = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
+        view->setDelegate(recorder);
+        if (inWindow) {
+            window->addSubview(view);
+        }
+        return view;
+    }
+    bool waitForEnd(int loadedOrShown = 1) {
+        return core::RunLoop::main()->runUntil(
+            [&] { return recorder->failed > 0 || recorder->shown >= loadedOrShown; });
+    }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+    std::string diskPath(const std::string& address) const {
+        return MWUtilityClass::getImageCacheFolderPath() + "/" + core::digest::md5Hex(address);
+    }
+
+    testing_support::TempDir dir;
+    core::AppHomeScope home{(dir / "home").string()};
+    content_server::ContentServer server;
+    std::shared_ptr<Recorder> recorder;
+};
+
+TEST_F(MWNetImageViewTest, DownloadCrossFadesThenTheCacheAnswersAtOnce) {
+    auto view = makeView();
+    const std::string address = url("/images/category_11.png");
+    view->setUrlPath(address);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_EQ(recorder->willSend, 1);
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(recorder->failed, 0) << (recorder->lastError ? recorder->lastError->describe() : "");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 120);
+    EXPECT_TRUE(view->isFinish());
+    EXPECT_FALSE(view->isLoading());
+    // Made in code and in a window: the new picture fades in under a cover with the old one.
+    EXPECT_EQ(view->alpha(), 1.0); // the model value; the animation runs on the clock
+    EXPECT_EQ(window->subviews().size(), 2u);
+    EXPECT_EQ(recorder->loaded, 0);
+    advance(0.6);
+    EXPECT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(recorder->loaded, 1);
+    EXPECT_TRUE(core::files::isRegularFile(diskPath(address)));
+
+    // A second view of the same address: shown from memory inside setUrlPath, no request at all.
+    auto second = makeView();
+    second->setUrlPath(address);
+    EXPECT_EQ(second->image(), view->image());
+    EXPECT_FALSE(second->isLoading());
+    EXPECT_EQ(recorder->willSend, 1);
+    EXPECT_EQ(recorder->shown, 2);
+}
+
+TEST_F(MWNetImageViewTest, DiskCopyAnswersWithoutTheNetworkAndWithoutAnimation) {
+    const std::string address = url("/images/album_101.png");
+    {
+        auto view = makeView(false);
+        view->setUrlPath(address);
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_TRUE(view->image());
+    }
+    net::ImageCache::shared()->removeAll(false); // memory only
+    server.stop();
+    recorder = std::make_shared<Recorder>();
+    auto view = makeView();
+    view->setUrlPath(address);
+    ASSERT_TRUE(view->image()) << "answered from disk before setUrlPath returned";
+    EXPECT_EQ(view->image()->pixelWidth(), 200);
+    EXPECT_EQ(recorder->willSend, 1);
+    EXPECT_EQ(recorder->loaded, 1);
+    EXPECT_EQ(window->subviews().size(), 1u) << "no cross-fade cover for a cached picture";
+}
+
+TEST_F(MWNetImageViewTest, BadPicturesFailAndKeepTheDefaultPicture) {
+    // A truncated PNG, a file that is not a picture, and a missing file.
+    auto data = server.dataDir();
+    auto png = core::files::readAll((data / "images/category_12.png").string()).value();
+    ASSERT_TRUE(core::files::writeAtomically((data / "images/truncated.png").string(),
+                                             png.substr(0, png.size() / 2)));
+    ASSERT_TRUE(core::files::writeAtomically((data / "images/text.png").string(), "hello, not a picture"));
+    struct Bad {
+        std::string path;
+        std::string domain;
+        int64_t code;
+    };
+    const Bad cases[] = {{"/images/truncated.png", net::kImageErrorDomain, net::kInvalidImageError},
+                         {"/images/text.png", net::kImageErrorDomain, net::kInvalidImageError},
+                         {"/images/missing.png", "net.http", 12}};
+    auto placeholder = ui::Image::named("defaultStoryIcon.png");
+    ASSERT_TRUE(placeholder);
+    for (const auto& c : cases) {
+        recorder = std::make_shared<Recorder>();
+        auto view = makeView();
+        view->setDefaultImage(placeholder);
+        view->setUrlPath(url(c.path));
+        EXPECT_EQ(view->image(), placeholder) << "default shown while loading";
+        ASSERT_TRUE(waitForEnd()) << c.path;
+        ASSERT_EQ(recorder->failed, 1) << c.path;
+        ASSERT_TRUE(recorder->lastError);
+        EXPECT_EQ(recorder->lastError->domain, c.domain) << c.path;
+        EXPECT_EQ(recorder->lastError->code, c.code) << c.path;
+        EXPECT_EQ(view->image(), placeholder) << c.path;
+        EXPECT_FALSE(view->isLoading());
+        EXPECT_FALSE(view->isLoaded());
+        EXPECT_FALSE(core::files::exists(diskPath(url(c.path)))) << "nothing stored for " << c.path;
+        view->removeFromSuperview();
+    }
+}
+
+TEST_F(MWNetImageViewTest, ReplyWithoutContentLengthIsTakenAsItIs) {
+    auto png = core::files::readAll((server.dataDir() / "images/category_11.png").string()).value();
+    server.handle("GET", "/chunked.png", [png](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("image/png", [png](size_t offset, httplib::DataSink& sink) {
+            if (offset < png.size()) {
+                size_t n = std::min<size_t>(1000, png.size() - offset);
+                sink.write(png.data() + offset, n);
+            } else {
+                sink.done();
+            }
+            return true;
+        });
+    });
+    auto view = makeView(false);
+    view->setUrlPath(url("/chunked.png"));
+    ASSERT_TRUE(waitForEnd());
+    EXPECT_EQ(recorder->failed, 0) << (recorder->lastError ? recorder->lastError->describe() : "");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 120);
+}
+
+TEST_F(MWNetImageViewTest, SamePathKeepsThePictureAndTapLoadingWaitsForATap) {
+    auto view = makeView();
+    const std::string address = url("/images/category_11.png");
+    view->setUrlPath(address);
+    ASSERT_TRUE(waitForEnd());
+    auto shown = view->image();
+    view->setUrlPath(address);
+    EXPECT_EQ(view->image(), shown);
+    view->setUrlPath(url("/images/category_12.png"));
+    EXPECT_FALSE(view->image()) << "a new address clears the picture first";
+    EXPECT_TRUE(view->isLoading());
+    view->stopLoading();
+    EXPECT_FALSE(view->isLoading());
+
+    recorder = std::make_shared<Recorder>();
+    auto tapView = makeView();
+    auto placeholder = ui::Image::named("defaultStoryIcon.png");
+    tapView->setDefaultImage(placeholder);
+    tapView->setSendRequestOnClick(true);
+    tapView->setUrlPath(url("/images/album_102.png"));
+    EXPECT_EQ(tapView->image(), placeholder);
+    EXPECT_EQ(recorder->willSend, 0);
+    ASSERT_TRUE(ui::TestDriver::tap(tapView));
+    EXPECT_EQ(recorder->willSend, 1);
+    ASSERT_TRUE(waitForEnd());
+    advance(0.6);
+    EXPECT_TRUE(tapView->isLoaded());
+}
+
+TEST_F(MWNetImageViewTest, SuspendedQueueStartsNothingUntilResumed) {
+    auto queue = net::ImageRequestQueue::shared();
+    queue->setSuspended(true);
+    auto a = makeView(false);
+    auto b = makeView(false);
+    a->setUrlPath(url("/images/category_11.png"));
+    b->setUrlPath(url("/images/category_11.png"));
+    EXPECT_EQ(queue->loaderCount(), 1u) << "one download for one address";
+    EXPECT_EQ(queue->runningLoaderCount(), 0u);
+    queue->setSuspended(false);
+    EXPECT_EQ(queue->runningLoaderCount(), 1u);
+    ASSERT_TRUE(waitForEnd(2));
+    ASSERT_TRUE(a->image());
+    ASSERT_TRUE(b->image());
+    EXPECT_EQ(a->image()->pixelWidth(), b->image()->pixelWidth());
+}
+
+TEST_F(MWNetImageViewTest, BundleAddressAndScreenNotifications) {
+    auto view = MWNetImageView::createFromNib(ui::Rect(0, 0, 60, 60));
+    view->setDelegate(recorder);
+    view->setUrlPath("bundle://myHomePageHeadIcon.png");
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->scale(), 2.0);
+    EXPECT_EQ(recorder->shown, 1);
+    EXPECT_FALSE(recorder->lastShown) << "a disk answer is told without the picture";
+
+    auto controller = std::make_shared<ui::ViewController>();
+    view->setViewController(controller);
+    view->setUrlPath(url("/images/category_12.png"));
+    EXPECT_TRUE(view->isLoading());
+    auto other = std::make_shared<ui::ViewController>();
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(kMWViewWillDisappearNotification, {}, nullptr, std::any(other));
+    EXPECT_TRUE(view->isLoading()) << "another screen's notification is ignored";
+    center.post(kMWViewWillDisappearNotification, {}, nullptr, std::any(controller));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(recorder->failed, 1) << "a stopped load is told as a failure without error";
+    EXPECT_FALSE(recorder->lastError);
+    recorder->failed = 0;
+    center.post(kMWViewWillAppearNotification, {}, nullptr, std::any(controller));
+    EXPECT_TRUE(view->isLoading());
+    ASSERT_TRUE(waitForEnd(2));
+    EXPECT_TRUE(view->isLoaded());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+// The action base's conversions and the list result's home filter.
+#include <gtest/gtest.h>
+
+#include "app/contest/MWGVData.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/StoryServantCommon.h"
+#include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "testing/support/TempDir.h"
+
+namespace {
+
+class MWConversionsTest : public ::testing::Test {
+protected:
+    MWConversionsTest() : home_(dir_.str()), clock_(1.5e9) {}
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_;
+    core::ManualClockScope clock_;
+};
+
+TEST_F(MWConversionsTest, JceStoryAudioAddressesByResourceCount) {
+    struct Case {
+        size_t resources;
+        std::optional<std::string> low, high;
+    };
+    for (const Case& c : {Case{0, std::nullopt, std::nullopt}, Case{1, "a0", "a0"}, Case{2, "a0", "a1"}}) {
+        SStory record;
+        record.uID = 5;
+        record.uSeconds = 61;
+        record.eType = 2;
+        if (c.resources) {
+            record.vecRes.emplace();
+            for (size_t i = 0; i < c.resources; ++i) {
+                SRFile f;
+                f.strUrl = "a" + std::to_string(i);
+                record.vecRes->push_back(f);
+            }
+        }
+        auto story = MWBaseAction::getStoryWithJceStory(record, 9, "Album", 3);
+        EXPECT_EQ(story->lstory(), c.low);
+        EXPECT_EQ(story->hstory(), c.high);
+        EXPECT_EQ(story->isVideo(), false);
+        EXPECT_EQ(story->timeLength(), "61");
+        EXPECT_EQ(story->albumid(), 9);
+        EXPECT_EQ(story->categoryName(), "Album");
+        EXPECT_EQ(story->storyUpdateTime(), 1500000000);
+    }
+}
+
+TEST_F(MWConversionsTest, JsonStoryItems) {
+    core::Json reply = {{"domain", "d.example"},
+                        {"response",
+                         {{"itemlist",
+                           {{{"id", 1}, {"slen", 30}, {"bpic", "not-an-array"}, {"hstory", "h"}},
+                            {{"id", 2}, {"type", true}, {"hstory", "h"}, {"bpic", {"p0", "p1"}}}}}}}};
+    auto stories = MWBaseAction::transformToNewStoryDataWithDic(reply);
+    ASSERT_EQ(stories.size(), 2u);
+    EXPECT_EQ(stories[0]->bpic(), std::nullopt);
+    EXPECT_EQ(stories[0]->hstory(), "h");
+    EXPECT_EQ(stories[0]->timeLength(), "30");
+    EXPECT_EQ(stories[0]->domain(), "d.example");
+    EXPECT_EQ(stories[1]->hstory(), std::nullopt); // a video item without "video"
+    EXPECT_EQ(stories[1]->bpic(), "p0");
+    EXPECT_TRUE(MWBaseAction::transformToNewStoryDataWithDic(core::Json::object()).empty());
+}
+
+TEST_F(MWConversionsTest, RankEntries) {
+    core::Json entries = {
+        {{"id", 3},
+         {"picurl", ""},
+         {"zoompicurl", ""},
+         {"audurl", "https://a.example/x.mp3"},
+         {"user", {{"id", "42"}, {"district", 7}, {"photos", {"p", {{"url", "q"}}, 5}}}}},
+        nullptr,
+        {{"id", 4}, {"picurl", "http://p/"}, {"zoompicurl", "http://z/"}, {"user", {{"id", {1}}}}},
+    };
+    auto out = MWBaseAction::convertToRankMetaData(entries, "d.example");
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0]->picUrl, std::nullopt);
+    EXPECT_EQ(out[0]->basepicurl, "");
+    EXPECT_EQ(out[0]->iconPicUrl, std::nullopt);
+    EXPECT_EQ(out[0]->audioUrl, "https://a.example/x.mp3");
+    EXPECT_EQ(out[0]->authorID, 42);
+    EXPECT_EQ(out[0]->userDistrict, "7");
+    EXPECT_EQ(out[0]->userPhotos, std::vector<std::string>({"p", "q"}));
+    EXPECT_EQ(out[1]->picUrl, "http://p/0");
+    EXPECT_EQ(out[1]->iconPicUrl, "http://z/210");
+    EXPECT_EQ(out[1]->authorID, 0);
+}
+
+TEST_F(MWConversionsTest, ContestPage) {
+    core::Json answer = {
+        {"stamp", 9},
+        {"response", {{"total", 12}, {"itemlist", {{{"id", 7}, {"spic", ""}, {"name", "n"}}}}}}};
+    auto page = MWBaseAction::saveResponseData(answer);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->stamp, 9u);
+    EXPECT_EQ(page->total, 12u);
+    ASSERT_EQ(page->itemList.size(), 1u);
+    EXPECT_EQ(page->itemList[0]->recordName, "n");
+    EXPECT_EQ(page->itemList[0]->iconPicUrl, std::nullopt); // empty "spic"
+    EXPECT_EQ(page->itemList[0]->audioUrl, std::nullopt);   // no domain
+
+    answer["response"]["itemlist"] = core::Json::array();
+    EXPECT_TRUE(MWBaseAction::saveResponseData(answer)->itemList.empty());
+    answer["response"]["itemlist"] = {{{"id", 1}}, "not an entry"};
+    EXPECT_EQ(MWBaseAction::saveResponseData(answer), nullptr);
+}
+
+struct HomeEntry {
+    std::string homeID;
+};
+
+TEST_F(MWConversionsTest, ListFilterFollowsTheHomeSwitches) {
+    MWListInfo::registerHomeIdReader([](const MWCacheValue& v) -> std::optional<std::string> {
+        if (auto e = v.as<HomeEntry>()) return e->homeID;
+        return std::nullopt;
+    });
+    MWListInfo list;
+    EXPECT_EQ(list.countInDataManager(), 0);
+    EXPECT_TRUE(list.filteredResult().empty());
+    for (const char* id : {"1", "2", "3"})
+        list.result().push_back(MWCacheValue(std::make_shared<HomeEntry>(HomeEntry{id})));
+
+    const auto* first = &list.filteredResult();
+    EXPECT_EQ(first->size(), 3u); // no switch list: all on
+    MWUserDefaults::setValue({{"2", {{"ConfigureSwitchStatus", false}}}}, "ConfigureSwitchList");
+    const auto* second = &list.filteredResult();
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(second->size(), 2u);
+    EXPECT_EQ((*second)[1].as<HomeEntry>()->homeID, "3");
+    EXPECT_EQ(list.result().size(), 3u);
+}
+
+} // namespace

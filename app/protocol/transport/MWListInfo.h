@@ -1,0 +1,71 @@
+#pragma once
+// MWListInfo: the list result that list actions hand to screens and that the catalogue cache keeps per list:
+// the entries of every page fetched so far, the server's total, a view filtered by the home switches, the
+// removed entries of an incremental answer, a stamp, and the owner totals of personal pages.
+//
+// Entries are any objects (stories, albums, radios, home entries ...), held as MWCacheValue. Only entries
+// whose type registered a home-id reader take part in filtering; the home page's list is the one that does.
+//
+// Threads: main thread only. Held by std::shared_ptr (screens and the cache share one object).
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/foundation/MWDataManager.h"
+
+class MWListInfo {
+public:
+    using Entries = std::vector<MWCacheValue>;
+    // Answers the entry's home id when the entry is of a type the reader knows; nothing otherwise.
+    using HomeIdReader = std::function<std::optional<std::string>(const MWCacheValue&)>;
+
+    MWListInfo() = default;
+
+    // Entry types with a home id register a reader once (at start-up, main thread).
+    static void registerHomeIdReader(HomeIdReader reader);
+
+    bool isNewMessage() const { return isNewMessage_; }
+    void setIsNewMessage(bool v) { isNewMessage_ = v; }
+    bool isFromMemory() const { return isFromMemory_; }
+    void setIsFromMemory(bool v) { isFromMemory_ = v; }
+    bool isUseFilter() const { return isUseFilter_; }
+    void setIsUseFilter(bool v) { isUseFilter_ = v; }
+    int32_t totalPlayCount() const { return totalPlayCount_; }
+    void setTotalPlayCount(int32_t v) { totalPlayCount_ = v; }
+    int32_t totalPraiseCount() const { return totalPraiseCount_; }
+    void setTotalPraiseCount(int32_t v) { totalPraiseCount_ = v; }
+    uint32_t stamp() const { return stamp_; }
+    void setStamp(uint32_t v) { stamp_ = v; }
+    Entries& result() { return result_; }
+    const Entries& result() const { return result_; }
+    void setResult(Entries v) { result_ = std::move(v); }
+    // Rebuilt on every read from result(): the entries whose home entry is switched on, in order. The same
+    // array object is answered every time.
+    const Entries& filteredResult();
+    void setFilteredResult(Entries v) { filteredResult_ = std::move(v); }
+    int32_t countInNet() const { return countInNet_; }
+    void setCountInNet(int32_t v) { countInNet_ = v; }
+    int32_t totalComment() const { return totalComment_; }
+    void setTotalComment(int32_t v) { totalComment_ = v; }
+    int32_t totalShare() const { return totalShare_; }
+    void setTotalShare(int32_t v) { totalShare_ = v; }
+    Entries& delList() { return delList_; }
+    void setDelList(Entries v) { delList_ = std::move(v); }
+    int32_t countInDataManager() const { return static_cast<int32_t>(result_.size()); }
+
+private:
+    bool isNewMessage_ = false;
+    bool isFromMemory_ = false;
+    bool isUseFilter_ = false;
+    int32_t totalPlayCount_ = 0;
+    int32_t totalPraiseCount_ = 0;
+    uint32_t stamp_ = 0;
+    Entries result_;
+    Entries filteredResult_;
+    int32_t countInNet_ = 0;
+    int32_t totalComment_ = 0;
+    int32_t totalShare_ = 0;
+    Entries delList_;
+};

@@ -1,0 +1,170 @@
+#include "app/protocol/transport/MWNetCallRequest.h"
+
+#include <utility>
+
+#include "app/protocol/GWCrypt.h"
+#include "platform/core/Log.h"
+#include "platform/net/Gzip.h"
+#include "platform/net/NetError.h"
+
+namespace {
+
+bool headerContains(const std::optional<std::string>& value, const char* token) {
+    return value && value->find(token) != std::string::npos;
+}
+
+JceByteView bytesOf(const std::string& s) {
+    return JceByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+
+} // namespace
+
+MWNetCallRequest::MWNetCallRequest(std::string url) : net::HttpRequest(std::move(url)) {}
+
+std::shared_ptr<MWNetCallRequest> MWNetCallRequest::requestWithURL(std::string url) {
+    return std::make_shared<MWNetCallRequest>(std::move(url));
+}
+
+std::shared_ptr<MWNetCallRequest> MWNetCallRequest::self() {
+    return std::static_pointer_cast<MWNetCallRequest>(shared_from_this());
+}
+
+std::string MWNetCallRequest::teaKey() const {
+    std::lock_guard lock(mwMutex_);
+    return teaKey_;
+}
+void MWNetCallRequest::setTeaKey(std::string key) {
+    std::lock_guard lock(mwMutex_);
+    teaKey_ = std::move(key);
+}
+std::string MWNetCallRequest::teaEncryptedPostBody() const {
+    std::lock_guard lock(mwMutex_);
+    return teaEncryptedPostBody_;
+}
+std::string MWNetCallRequest::teaEncryptedPostBodyFilePath() const {
+    std::lock_guard lock(mwMutex_);
+    return teaEncryptedPostBodyFilePath_;
+}
+void MWNetCallRequest::setTeaEncryptedPostBodyFilePath(std::string path) {
+    std::lock_guard lock(mwMutex_);
+    teaEncryptedPostBodyFilePath_ = std::move(path);
+}
+std::weak_ptr<MWNetCallDelegate> MWNetCallRequest::mowloNetCallDelegate() const {
+    std::lock_guard lock(mwMutex_);
+    return netCallDelegate_;
+}
+void MWNetCallRequest::setMowloNetCallDelegate(std::weak_ptr<MWNetCallDelegate> delegate) {
+    std::lock_guard lock(mwMutex_);
+    netCallDelegate_ = std::move(delegate);
+}
+
+core::Status MWNetCallRequest::buildPostBody() {
+    // The last moment the delegate may still change the address or the body.
+    if (auto delegate = mowloNetCallDelegate().lock()) {
+        delegate->requestStartedOnRquestThread(self());
+    }
+    if (auto status = net::HttpRequest::buildPostBody(); !status) {
+        return status;
+    }
+    if (!shouldTeaEncryptRequestBody()) {
+        return core::Status::success();
+    }
+    if (!postBodyFilePath().empty()) {
+        // Enciphering a streamed body is not supported; sending it in the clear would break the contract.
+        return net::makeHttpError(net::kInternalErrorWhileBuildingRequest,
+                                  "A body streamed from a file cannot be enciphered");
+    }
+    std::string plain = bodyToSend();
+    if (plain.empty()) {
+        return core::Status::success();
+    }
+    JceBytes sealed = GWCrypt::encrypt(bytesOf(plain), teaKey());
+    std::string wire(sealed.begin(), sealed.end());
+    {
+        std::lock_guard lock(mwMutex_);
+        teaEncryptedPostBody_ = wire;
+    }
+    setBodyToSend(std::move(wire));
+    return core::Status::success();
+}
+
+void MWNetCallRequest::buildRequestHeaders() {
+    net::HttpRequest::buildRequestHeaders();
+    bool hasBody = !postBody().empty() || !postBodyFilePath().empty();
+    if (allowStatEncrypt()) {
+        // The statistics pair replaces the whole gzip and cipher family; the body is still transformed.
+        removeRequestHeader("Accept-Encoding");
+        removeRequestHeader("Content-Encoding");
+        removeRequestHeader("Accept-Encrypt");
+        removeRequestHeader("Content-Encrypt");
+        addRequestHeader("QQ-S-Encrypt", "mttecr2");
+        addRequestHeader("QQ-S-ZIP", "gzip");
+        return;
+    }
+    if (allowTeaEncryptedResponse()) {
+        addRequestHeader("Accept-Encrypt", "qencrypt");
+    }
+    if (shouldTeaEncryptRequestBody() && hasBody) {
+        addRequestHeader("Content-Encrypt", "qencrypt");
+    }
+}
+
+bool MWNetCallRequest::isResponseTeaEncrypted() const {
+    if (auto encrypt = responseHeader("Content-Encrypt")) {
+        return headerContains(encrypt, "qencrypt");
+    }
+    return headerContains(responseHeader("QQ-S-Encrypt"), "mttecr2");
+}
+
+bool MWNetCallRequest::isResponseCompressed() const {
+    if (auto encoding = responseHeader("Content-Encoding")) {
+        return headerContains(encoding, "gzip");
+    }
+    return headerContains(responseHeader("QQ-S-ZIP"), "gzip");
+}
+
+std::string MWNetCallRequest::responseData() {
+    {
+        std::lock_guard lock(mwMutex_);
+        if (decoded_) {
+            return *decoded_;
+        }
+    }
+    std::string bytes = rawResponseData();
+    std::optional<core::Error> error;
+    if (!bytes.empty() && isResponseTeaEncrypted()) {
+        auto plain = GWCrypt::decrypt(bytesOf(bytes), teaKey());
+        if (plain) {
+            bytes.assign(plain->begin(), plain->end());
+        } else {
+            bytes.clear();
+            error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
+        }
+    }
+    if (!error && !bytes.empty() && isResponseCompressed()) {
+        auto inflated = net::gzipInflate(bytes);
+        if (inflated) {
+            bytes = std::move(*inflated);
+        } else {
+            bytes.clear();
+            error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
+        }
+    }
+    if (error) {
+        // The address may carry account parameters: it is not logged.
+        LOG_WARN("net", "bad reply: " << error->message);
+    }
+    auto s = state();
+    if (s == State::Finished || s == State::Failed) {
+        std::lock_guard lock(mwMutex_);
+        decoded_ = bytes;
+        decodeError_ = error;
+    }
+    return bytes;
+}
+
+std::optional<core::Error> MWNetCallRequest::responseDecodeError() {
+    (void)responseData();
+    std::lock_guard lock(mwMutex_);
+    return decodeError_;
+}

@@ -1,0 +1,159 @@
+// The request additions over real HTTP on loopback: body transforms and their headers, reply detection
+// by header precedence, a reply read twice, and the request-thread hook.
+#include <gtest/gtest.h>
+
+#include "app/protocol/GWCrypt.h"
+#include "app/protocol/WupPacketCodec.h"
+#include "app/protocol/transport/MWNetCallRequest.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/LoopbackServer.h"
+
+namespace {
+
+const std::string kKey = "0123456789abcdef";
+
+JceByteView view(const std::string& s) {
+    return JceByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+std::string text(const JceBytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+class MWNetCallRequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.setKeepAlive(false);
+        server.http().Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            lastBody = req.body;
+            lastHeaders = req.headers;
+            res.set_content("ok", "application/octet-stream");
+        });
+        server.http().Get("/reply", [this](const httplib::Request&, httplib::Response& res) {
+            for (const auto& [k, v] : replyHeaders)
+                res.set_header(k, v);
+            res.set_content(replyBody, "application/octet-stream");
+        });
+        ASSERT_TRUE(server.start().ok());
+    }
+
+    std::shared_ptr<MWNetCallRequest> runRequest(std::shared_ptr<MWNetCallRequest> request) {
+        bool done = false;
+        request->setCompletionHandler([&](const auto&) { done = true; });
+        request->setFailedHandler([&](const auto&) { done = true; });
+        request->startAsynchronous();
+        EXPECT_TRUE(core::RunLoop::main()->runUntil([&] { return done; }));
+        return request;
+    }
+    std::string header(const char* name) {
+        std::lock_guard lock(mutex);
+        auto it = lastHeaders.find(name);
+        return it == lastHeaders.end() ? "" : it->second;
+    }
+
+    net::LoopbackServer server;
+    std::mutex mutex;
+    std::string lastBody;
+    httplib::Headers lastHeaders;
+    std::vector<std::pair<std::string, std::string>> replyHeaders;
+    std::string replyBody;
+};
+
+// The WUP form: TEA(gzip(body)) announced by the statistics pair only, which replaces the whole family.
+TEST_F(MWNetCallRequestTest, WupBodyIsTeaOfGzipUnderTheStatisticsHeaders) {
+    auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
+    request->setTeaKey(kKey);
+    request->setShouldCompressRequestBody(true);
+    request->setShouldTeaEncryptRequestBody(true);
+    request->setAllowStatEncrypt(true);
+    request->appendPostData("the packet bytes");
+    runRequest(request);
+
+    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    ASSERT_TRUE(plain);
+    auto inflated = WupPacketCodec::gunzip(*plain);
+    ASSERT_TRUE(inflated);
+    EXPECT_EQ(text(*inflated), "the packet bytes");
+    EXPECT_EQ(header("Content-Length"), std::to_string(lastBody.size()));
+    EXPECT_EQ(request->teaEncryptedPostBody(), lastBody);
+    EXPECT_EQ(header("QQ-S-Encrypt"), "mttecr2");
+    EXPECT_EQ(header("QQ-S-ZIP"), "gzip");
+    for (const char* absent : {"Accept-Encoding", "Content-Encoding", "Accept-Encrypt", "Content-Encrypt"}) {
+        EXPECT_EQ(header(absent), "") << absent;
+    }
+}
+
+// The JSON form: TEA(body) with the separate cipher headers.
+TEST_F(MWNetCallRequestTest, JsonBodyIsTeaWithTheCipherHeaders) {
+    auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
+    request->setTeaKey(kKey);
+    request->setShouldTeaEncryptRequestBody(true);
+    request->appendPostData("{\"cid\":1}");
+    runRequest(request);
+    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(text(*plain), "{\"cid\":1}");
+    EXPECT_EQ(header("Content-Encrypt"), "qencrypt");
+    EXPECT_EQ(header("Accept-Encrypt"), "qencrypt");
+    EXPECT_EQ(header("Accept-Encoding"), "gzip");
+    EXPECT_EQ(header("Content-Encoding"), "");
+    EXPECT_EQ(header("QQ-S-Encrypt"), "");
+}
+
+TEST_F(MWNetCallRequestTest, RequestThreadHookMaySetTheBody) {
+    struct Hook : MWNetCallDelegate {
+        void requestStartedOnRquestThread(const std::shared_ptr<MWNetCallRequest>& r) override {
+            onMain = core::RunLoop::main()->isCurrent();
+            r->setPostBody("set on the request thread");
+        }
+        bool onMain = true;
+    };
+    auto hook = std::make_shared<Hook>();
+    auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
+    request->setMowloNetCallDelegate(hook);
+    request->appendPostData("original");
+    runRequest(request);
+    EXPECT_FALSE(hook->onMain);
+    EXPECT_EQ(lastBody, "set on the request thread");
+}
+
+TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSameTwice) {
+    std::string payload = "plain reply";
+    auto gz = WupPacketCodec::gzip(view(payload));
+    auto sealedGz = GWCrypt::encrypt(gz, kKey);
+    auto sealed = GWCrypt::encrypt(view(payload), kKey);
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string body;
+        std::string expected;
+        bool bad;
+    };
+    const std::vector<Case> cases = {
+        {{{"QQ-S-Encrypt", "mttecr2"}, {"QQ-S-ZIP", "gzip"}}, text(sealedGz), payload, false},
+        {{{"Content-Encrypt", "qencrypt"}}, text(sealed), payload, false},
+        // A present "Content-Encrypt" without "qencrypt" wins over "QQ-S-Encrypt": not deciphered.
+        {{{"Content-Encrypt", "none"}, {"QQ-S-Encrypt", "mttecr2"}}, text(sealed), text(sealed), false},
+        {{{"QQ-S-ZIP", "gzip"}}, text(gz), payload, false},
+        {{{"Content-Encrypt", "qencrypt"}}, std::string(24, '\x33'), "", true},
+        {{{"QQ-S-ZIP", "gzip"}}, "not gzip at all", "", true},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        replyHeaders = cases[i].headers;
+        replyBody = cases[i].body;
+        auto request = runRequest(MWNetCallRequest::requestWithURL(server.baseUrl() + "/reply"));
+        request->setTeaKey(kKey);
+        EXPECT_EQ(request->responseData(), cases[i].expected) << i;
+        EXPECT_EQ(request->responseData(), cases[i].expected) << "second read, case " << i;
+        EXPECT_EQ(request->responseDecodeError().has_value(), cases[i].bad) << i;
+    }
+}
+
+TEST(NxRequestLoaderCheck, LengthsAreComparedOnlyWhenAnnounced) {
+    EXPECT_FALSE(NxRequestLoaderCheck::isDownloadShort(1200, std::nullopt));
+    EXPECT_FALSE(NxRequestLoaderCheck::isDownloadShort(1200, 1200));
+    EXPECT_TRUE(NxRequestLoaderCheck::isDownloadShort(1000, 1200));
+    EXPECT_EQ(NxRequestLoaderCheck::downloadUnFinishError().domain, "GWNx.downloadUnFinish");
+    EXPECT_EQ(NxRequestLoaderCheck::downloadUnFinishError().code, 1);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#pragma once
+// Test support for server calls: one local content server per test suite (its sample data is generated
+// once), the app's hosts pointed at it, a fresh app home and a manual clock per test, and a delegate that
+// records what an action reported and on which thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/protocol/transport/MWBaseAction.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Config.h"
+#include "platform/core/RunLoop.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/support/TempDir.h"
+
+class RecordingActionDelegate : public MWBaseActionDelegate {
+public:
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override {
+        errors.push_back(error);
+        threads.push_back(std::this_thread::get_id());
+        lastAction = action;
+    }
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override {
+        datas.push_back(data);
+        threads.push_back(std::this_thread::get_id());
+        lastAction = action;
+    }
+    size_t answers() const { return errors.size() + datas.size(); }
+
+    std::vector<core::Error> errors;
+    std::vector<MWActionData> datas;
+    std::vector<std::thread::id> threads;
+    std::shared_ptr<MWBaseAction> lastAction;
+};
+
+class ServerCallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new testing_support::TempDir();
+        server_ = new content_server::ContentServer();
+        auto status = server_->start((root_->path() / "data").string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete root_;
+        root_ = nullptr;
+    }
+
+    ServerCallTest() : home_(homeDir_.str()), clock_(1.5e9) {}
+
+    void SetUp() override {
+        server_->protocol().reset();
+        pointAppAt(server_->appConfig());
+    }
+    void TearDown() override { core::Config::shared().reload(); }
+
+    static void pointAppAt(const core::Json& values) {
+        for (const auto& [key, value] : values.items())
+            core::Config::shared().set(key, value);
+    }
+
+    // Runs the main loop until the delegate has `count` answers (bounded; false when it did not happen).
+    static bool waitForAnswers(const RecordingActionDelegate& delegate, size_t count = 1) {
+        return core::RunLoop::main()->runUntil([&] { return delegate.answers() >= count; },
+                                               std::chrono::milliseconds(10000));
+    }
+
+    static content_server::ContentServer& server() { return *server_; }
+    static content_server::ProtocolDispatch& protocol() { return server_->protocol(); }
+
+    testing_support::TempDir homeDir_;
+    core::AppHomeScope home_;
+    core::ManualClockScope clock_;
+
+    static inline testing_support::TempDir* root_ = nullptr;
+    static inline content_server::ContentServer* server_ = nullptr;
+};

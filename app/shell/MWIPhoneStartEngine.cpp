@@ -1,0 +1,395 @@
+// MWIPhoneStartEngine: launch, splash and welcome pages.
+#include "app/shell/MWIPhoneStartEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWMyPageViewController.h"
+#include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWStoryCategoryViewController.h"
+#include "app/community/MWMessageCenterManage.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWHelper.h"
+#include "app/foundation/MWNetworkStatusManager.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/home/MWHomeController.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/shell/MWCheckinManager.h"
+#include "app/shell/MWConfigurationRequestAction.h"
+#include "app/shell/MWNewSplash40View.h"
+#include "app/shell/MWPushReportManager.h"
+#include "app/shell/MWSplashManager.h"
+#include "app/shell/MWSplashView.h"
+#include "app/shell/MWVersionUpdateManager.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "app/statistics/MWRozAdazServantHelper.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/core/Config.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/Push.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+constexpr const char* kTag = "start";
+
+std::shared_ptr<MWIPhoneStartEngine>& instance() {
+    static std::shared_ptr<MWIPhoneStartEngine> p;
+    return p;
+}
+
+double nowSeconds() { return core::Clock::current(); }
+} // namespace
+
+std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
+    if (!instance()) {
+        instance() = std::make_shared<MWIPhoneStartEngine>();
+    }
+    return instance();
+}
+
+void MWIPhoneStartEngine::releaseInstance() { instance().reset(); }
+
+MWIPhoneStartEngine::MWIPhoneStartEngine() = default;
+
+MWIPhoneStartEngine::~MWIPhoneStartEngine() {
+    splashTimer_.invalidate();
+    observers_.clear();
+    for (auto* slot : {&checkinAction_, &configurationRequestAction_}) {
+        if (*slot) {
+            (*slot)->setActionDelegate({});
+            (*slot)->cancel();
+        }
+    }
+    if (callCenter_) {
+        callCenter_->setCallEventHandler(nullptr);
+    }
+    ui::Application::shared().endReceivingRemoteControlEvents();
+    MWDownLoadManager::destorySharedInstance();
+    MWSplashManager::destorySharedInstance();
+    MWMessageCenterManage::destroyInstance();
+}
+
+std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const { return MWHelper::window(); }
+
+std::shared_ptr<MWSplashView> MWIPhoneStartEngine::splashView() const {
+    auto w = window();
+    return w ? std::dynamic_pointer_cast<MWSplashView>(w->viewWithTag(kMWSplashViewTag)) : nullptr;
+}
+
+void MWIPhoneStartEngine::showStatusBar() {
+    auto& app = ui::Application::shared();
+    app.setStatusBarHidden(false);
+    app.setStatusBarStyle(ui::StatusBarStyle::Default);
+}
+
+double MWIPhoneStartEngine::getUserInfoBirthday() const {
+    // The signed-in profile's birthday comes with the account subsystem; until then none is known.
+    return 0;
+}
+
+// ---- Launch ----
+
+bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions) {
+    note("launch");
+    GWStore::init();
+    MWStatHelper::init();
+    sdk::TapLog::updateOnlineConfig();
+
+    std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
+    auto& center = core::NotificationCenter::defaultCenter();
+    // Registered before any player's handler, so that it sees the playing state from before a toggle.
+    observers_.push_back(center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
+        auto self = weak.lock();
+        if (auto event = n.userObjectAs<ui::Event>(); self && event) {
+            self->remoteControlNotification(*event);
+        }
+    }));
+    observers_.push_back(center.addObserver("showReviewAlert", [weak](const core::Notification&) {
+        if (auto self = weak.lock()) {
+            self->showReviewAlert();
+        }
+    }));
+
+    MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
+    isFromBackground_ = false;
+
+    if (MWUserDefaults::newVersionWelcomeFlag()) {
+        showSplash();
+    } else {
+        showWelcomeView();
+        if (!MWUtilityClass::isExistsAgePlist()) {
+            auto w = window();
+            auto welcome = w ? w->viewWithTag(kMWNewSplash40ViewTag) : nullptr;
+            if (welcome) {
+                MWAgeConfirmView::showBelowView(welcome, getUserInfoBirthday());
+            } else {
+                MWAgeConfirmView::show(getUserInfoBirthday());
+            }
+        }
+    }
+
+    lastDisplaySplashDate_ = MWUtilityClass::todayDateString();
+    startAppDate_ = core::Clock::current();
+    dataStartTime_ = MWUtilityClass::nowTimeDouble();
+
+    ui::Application::shared().beginReceivingRemoteControlEvents();
+    MWUserDefaults::setBool(false, "needShowDetail");
+    MWMessageCenterManage::initMessageManage()->start();
+    MWUserDefaults::GDT_resetFullScreenCloseCount();
+    isCategoryGDT_ = true;
+    isEducationGDT_ = true;
+
+    callCenter_ = sdk::CallCenter::create();
+    callCenter_->setCallEventHandler([](const sdk::CTCall& call) {
+        const char* name = nullptr;
+        switch (call.callState) {
+        case sdk::CallState::Disconnected: name = "phone_disconnected"; break;
+        case sdk::CallState::Connected: name = "phone_connected"; break;
+        case sdk::CallState::Incoming: name = "phone_incoming"; break;
+        case sdk::CallState::Dialing: break;
+        }
+        if (name) {
+            core::NotificationCenter::defaultCenter().post(name);
+        }
+    });
+    return true;
+}
+
+void MWIPhoneStartEngine::showSplash() {
+    note("splash");
+    splashShowFinished_ = false;
+    auto splash = std::make_shared<MWSplashView>(!isFromBackground_);
+    if (auto w = window()) {
+        w->addSubview(splash);
+        w->bringSubviewToFront(splash);
+    }
+    splashAddTime_ = nowSeconds();
+    if (!splash->bIsDefaultSplash()) {
+        MWRozAdazServantHelper::sendCommReportWithType(1000, splash->splashID());
+    }
+    if (splash->guoduImageView()) {
+        splash->guoduImageView()->setAlpha(1);
+    }
+    std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
+    auto afterCover = [weak] {
+        if (auto self = weak.lock()) {
+            self->showStatusBar();
+            self->startInitDataUnderSplash();
+            self->manageSplash();
+        }
+    };
+    if (splash->bIsDefaultSplash()) {
+        afterCover();
+        return;
+    }
+    splash->imageView()->setAlpha(1);
+    auto cover = splash->guoduImageView();
+    ui::View::animate(
+        0.5, [cover] {
+            if (cover) {
+                cover->setAlpha(0);
+            }
+        },
+        [afterCover](bool) { afterCover(); });
+}
+
+void MWIPhoneStartEngine::showWelcomeView() {
+    note("welcome");
+    startInitDataUnderSplash();
+    MWUserDefaults::setNewVersionWelcomeFlag(true);
+    MWNewSplash40View::show();
+}
+
+void MWIPhoneStartEngine::startInitDataUnderSplash() {
+    if (initDone_) {
+        return; // once per process on either path
+    }
+    initDone_ = true;
+    showStatusBar();
+    auto& config = core::Config::shared();
+    sdk::WXApi::registerApp(config.string("sdk.wechat.app_id"));
+    qqShare_ = sdk::TencentOAuth::create(config.string("sdk.qq.app_id"), weak_from_this());
+    const unsigned types = sdk::RemoteNotificationTypeBadge | sdk::RemoteNotificationTypeSound |
+                           sdk::RemoteNotificationTypeAlert;
+    ui::Application::shared().registerForRemoteNotificationTypes(types);
+    sdk::PushService::shared().registerForRemoteNotificationTypes(types);
+    initData();
+    initUIControllers();
+    sendCheckinRequest();
+    configurationRequest();
+    if (MWUserDefaults::integerForKey("gwretstat") < 1) {
+        MWRozAdazServantHelper::sendRegist();
+    }
+}
+
+void MWIPhoneStartEngine::initData() {
+    note("initData");
+    const auto now = static_cast<int64_t>(MWUtilityClass::nowTimeDouble());
+    for (const char* key : {"LanchTime2", "updateStamp"}) {
+        if (MWUserDefaults::valueForKey(key).is_null()) {
+            MWUserDefaults::setInteger(now, key);
+        }
+    }
+    if (MWUserDefaults::valueForKey("next_change_res").is_null()) {
+        MWUserDefaults::setInteger(0, "next_change_res");
+    }
+    if (MWUserDefaults::valueForKey("videoEnable").is_null()) {
+        MWUserDefaults::setBool(true, "videoEnable");
+    }
+    auto defaults = core::UserDefaults::standard();
+    if (!defaults->has("eyeCareUserSetCount")) {
+        (void)defaults->setInteger("eyeCareUserSetCount", -1);
+    }
+    MWUserDefaults::resetDateOfLastJumpInPlayingController();
+
+    for (const auto& folder : {MWUtilityClass::getDaduZudodFolderPath(), MWUtilityClass::getStoryCacheFolderPath()}) {
+        if (!core::files::exists(folder)) {
+            core::files::createFolders(folder);
+        }
+        MWUtilityClass::addSkipBackupAttributeToItemAtURL(folder);
+    }
+    const std::pair<const char*, core::Json> files[] = {{"localStoryListNew", core::Json::array()},
+                                                        {"hasReadStory", core::Json::array()},
+                                                        {"ziruDaziSkinNew", core::Json::array()},
+                                                        {"bookFile", core::Json::object()}};
+    for (const auto& [name, empty] : files) {
+        if (!core::files::exists(MWUtilityClass::fileWithPath(std::string(name) + ".plist"))) {
+            MWUtilityClass::writeDataToPlistFile(empty, name);
+        }
+    }
+    MWVersionUpdateManager::handleWhenVersionUpdate();
+    MWDownLoadManager::sharedInstance()->breakPointDownLoad();
+}
+
+void MWIPhoneStartEngine::initUIControllers() {
+    note("initUIControllers");
+    auto home = ui::NavigationController::create(std::make_shared<MWHomeController>());
+    home->navigationBar()->setTranslucent(true);
+    auto category = ui::NavigationController::create(std::make_shared<MWStoryCategoryViewController>());
+    auto babyShow = ui::NavigationController::create(std::make_shared<MWBabyShowViewController>());
+    auto myPage = ui::NavigationController::create(std::make_shared<MWMyPageViewController>());
+    tabBarController_ = std::make_shared<MWTabBarController>();
+    tabBarController_->setViewControllers({home, category, babyShow, myPage});
+    if (auto w = window()) {
+        w->setRootViewController(tabBarController_);
+        if (auto splash = w->viewWithTag(kMWSplashViewTag)) {
+            w->bringSubviewToFront(splash);
+        }
+    }
+}
+
+void MWIPhoneStartEngine::sendCheckinRequest() {
+    note("checkin");
+    cancelAction(checkinAction_);
+    checkinAction_ = std::make_shared<MWCheckinAction>();
+    checkinAction_->setActionDelegate(weak_from_this());
+    auto action = checkinAction_;
+    action->start();
+}
+
+void MWIPhoneStartEngine::configurationRequest() {
+    note("configuration");
+    cancelAction(configurationRequestAction_);
+    configurationRequestAction_ = std::make_shared<MWConfigurationRequestAction>();
+    configurationRequestAction_->setActionDelegate(weak_from_this());
+    auto action = configurationRequestAction_;
+    action->start();
+}
+
+void MWIPhoneStartEngine::manageSplash() {
+    auto splash = splashView();
+    double hold = !splash ? 0 : splash->bIsDefaultSplash() ? 1.0 : static_cast<double>(splash->showTime());
+    double delay = std::max(0.0, hold - (nowSeconds() - splashAddTime_));
+    std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
+    splashTimer_.start(delay, false, [weak] {
+        if (auto self = weak.lock()) {
+            self->removeSplash();
+        }
+    });
+}
+
+void MWIPhoneStartEngine::removeSplash() {
+    auto splash = splashView();
+    if (!splash) {
+        return;
+    }
+    note("removeSplash");
+    if (!MWUtilityClass::isExistsAgePlist()) {
+        MWAgeConfirmView::showBelowView(splash, getUserInfoBirthday());
+    }
+    std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
+    auto done = [weak, splash](bool) {
+        if (auto self = weak.lock()) {
+            self->splashFinished(splash);
+        }
+    };
+    if (splash->bIsDefaultSplash()) {
+        auto cover = splash->guoduImageView();
+        ui::View::animate(
+            0.3, [cover] {
+                if (cover) {
+                    cover->setAlpha(0);
+                }
+            },
+            done);
+    } else {
+        auto picture = splash->imageView();
+        ui::View::animate(
+            1.0, [picture] {
+                picture->setAlpha(0);
+                picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+            },
+            done);
+    }
+    MWNetworkStatusManager::observerStatusChanged();
+}
+
+void MWIPhoneStartEngine::splashFinished(const std::shared_ptr<ui::View>& splash) {
+    splash->removeFromSuperview();
+    splashShowFinished_ = true;
+    notificationForceUpdateAlert();
+    core::NotificationCenter::defaultCenter().post(kSplashDisplayFinishedNotification);
+}
+
+void MWIPhoneStartEngine::displaySplash() {
+    note("dailySplash");
+    splashShowFinished_ = false;
+    auto splash = std::make_shared<MWSplashView>(!isFromBackground_);
+    if (auto w = window()) {
+        w->addSubview(splash);
+        w->bringSubviewToFront(splash);
+    }
+    const bool builtIn = splash->bIsDefaultSplash();
+    const double hold = builtIn ? 1.0 : std::max(0.0, static_cast<double>(splash->showTime()) - 1.0);
+    const double fade = builtIn ? 0.3 : 1.0;
+    if (!builtIn) {
+        MWRozAdazServantHelper::sendCommReportWithType(1000, splash->splashID());
+    }
+    auto picture = splash->imageView();
+    std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
+    ui::View::animate(0, [picture] { picture->setAlpha(0.99); }, [=](bool) {
+        ui::View::animate(hold, [picture] { picture->setAlpha(1.0); }, [=](bool) {
+            ui::View::animate(
+                fade,
+                [picture, builtIn] {
+                    picture->setAlpha(0);
+                    if (!builtIn) {
+                        picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+                    }
+                },
+                [weak, splash](bool) {
+                    if (auto self = weak.lock()) {
+                        self->splashFinished(splash);
+                    }
+                });
+        });
+    });
+}

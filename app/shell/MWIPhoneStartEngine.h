@@ -1,0 +1,155 @@
+#pragma once
+// MWIPhoneStartEngine: the application-wide object that the application delegate forwards every
+// application event to. It launches the app (data initialisation, stores, SDK and push registration, the
+// root tab bar with its four tabs, check-in and configuration requests), shows the launch splash or the
+// welcome pages and the daily splash, and follows the life cycle: background, foreground, activation,
+// termination, push token and payloads, URL callbacks, remote-control events, the review prompt and the
+// forced-update alert.
+//
+// Links from outside (push "cmd", the check-in's update address) go through the deep-link router and open
+// only http and https addresses. A push payload or URL callback that is not of the expected form is
+// ignored with a log line.
+//
+// Ownership: a plain lazy singleton (no lock: every caller is on the main thread); releaseInstance()
+// drops it. It keeps each action it starts in a slot and is that action's delegate; a new request of a
+// kind cancels the one in its slot, an answer or error empties the slot.
+//
+// Thread contract: main thread. The telephony handler posts "phone_disconnected", "phone_connected" and
+// "phone_incoming" from the telephony thread.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/protocol/transport/MWBaseAction.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Json.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Timer.h"
+#include "platform/sdk/QQ.h"
+#include "platform/sdk/Telephony.h"
+#include "platform/sdk/WeChat.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+
+class MWTabBarController;
+class MWSplashView;
+namespace ui {
+class Window;
+}
+
+inline constexpr int kMWForceUpdateAlertTag = 478;
+inline constexpr const char* kSplashDisplayFinishedNotification = "splash_display_finished_notification";
+inline constexpr const char* kRemoteControlChangedNotification = "remoteControlChanged";
+
+class MWIPhoneStartEngine : public MWBaseActionDelegate,
+                            public sdk::WXApiDelegate,
+                            public sdk::TencentSessionDelegate,
+                            public ui::AlertViewDelegate,
+                            public std::enable_shared_from_this<MWIPhoneStartEngine> {
+public:
+    static std::shared_ptr<MWIPhoneStartEngine> sharedInstance();
+    static void releaseInstance();
+    MWIPhoneStartEngine();
+    ~MWIPhoneStartEngine() override;
+
+    // ---- Life cycle (called by the application delegate) ----
+    void didReceiveMemoryWarning();
+    bool applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions);
+    void applicationdidRegisterForRemoteNotificationsWithDeviceToken(const std::vector<uint8_t>& token);
+    void applicationDidReceiveRemoteNotification(const core::Json& payload);
+    void applicationWillResignActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationDidBecomeActive();
+    void applicationWillTerminate();
+    bool applicationHandleOpenURL(const std::string& url);
+    bool applicationOpenURL(const std::string& url, const std::string& sourceApplication);
+    void remoteControlReceivedWithEvent(const ui::Event& event);
+
+    // ---- Launch steps ----
+    void showSplash();
+    void showWelcomeView();
+    void startInitDataUnderSplash();
+    void initData();
+    void initUIControllers();
+    void sendCheckinRequest();
+    void configurationRequest();
+    void manageSplash();
+    void removeSplash();
+    void displaySplash();
+
+    // ---- Forced update and review ----
+    void modifyForceUpdateState(int64_t updateType);
+    void notificationForceUpdateAlert();
+    void cancelForceUpdateAlert();
+    void showReviewAlert();
+    void gotoAppStoreForReview();
+
+    // ---- Services for other subsystems ----
+    std::shared_ptr<ui::Window> window() const;
+    const std::shared_ptr<MWTabBarController>& tabBarController() const { return tabBarController_; }
+    const std::string& tokenString() const { return tokenString_; }
+    bool isFromBackground() const { return isFromBackground_; }
+    bool isAppBackgroundNow() const { return isAppBackgroundNow_; }
+    bool splashShowFinished() const { return splashShowFinished_; }
+    float systemVolume() const { return systemVolume_; }
+    void setSystemVolume(float v) { systemVolume_ = v; }
+    bool volumeHasChange() const { return volumeHasChange_; }
+    void setVolumeHasChange(bool v) { volumeHasChange_ = v; }
+    bool isCategoryGDT() const { return isCategoryGDT_; }
+    bool isEducationGDT() const { return isEducationGDT_; }
+    const std::string& lastDisplaySplashDate() const { return lastDisplaySplashDate_; }
+    void setLastDisplaySplashDate(const std::string& day) { lastDisplaySplashDate_ = day; }
+    double dataStartTime() const { return dataStartTime_; }
+    double splashAddTime() const { return splashAddTime_; }
+    const std::shared_ptr<ui::AlertView>& forceUpdateAlertView() const { return forceUpdateAlertView_; }
+    const std::shared_ptr<MWBaseAction>& checkinAction() const { return checkinAction_; }
+    const std::shared_ptr<MWBaseAction>& configurationRequestAction() const { return configurationRequestAction_; }
+    void sendAppContent(const sdk::WXMediaMessage& message, bool isMulti);
+
+    // ---- Delegates ----
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    void onResp(const sdk::BaseResp& resp) override;
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+    // Event counters of the launch, in order (for the program's log and tests): "initData",
+    // "initUIControllers", "checkin", "configuration", "splash", "welcome", "removeSplash", ...
+    const std::vector<std::string>& launchLog() const { return launchLog_; }
+
+private:
+    void note(const std::string& step) { launchLog_.push_back(step); }
+    void releaseAction(const std::shared_ptr<MWBaseAction>& action);
+    void cancelAction(const std::shared_ptr<MWBaseAction>& action);
+    void remoteControlNotification(const ui::Event& event);
+    void splashFinished(const std::shared_ptr<ui::View>& splash);
+    void showStatusBar();
+    double getUserInfoBirthday() const;
+    void openUpdateAddress();
+    std::shared_ptr<MWSplashView> splashView() const;
+
+    bool isAppBackgroundNow_ = false;
+    bool isFromBackground_ = false;
+    bool splashShowFinished_ = false;
+    bool volumeHasChange_ = false;
+    bool isCategoryGDT_ = false;
+    bool isEducationGDT_ = false;
+    bool initDone_ = false;
+    float systemVolume_ = 1.0f;
+    double dataStartTime_ = 0;
+    double splashAddTime_ = 0;
+    core::TimePoint startAppDate_ = 0;
+    std::string lastDisplaySplashDate_;
+    std::string tokenString_;
+    std::shared_ptr<MWTabBarController> tabBarController_;
+    std::shared_ptr<ui::AlertView> forceUpdateAlertView_;
+    std::shared_ptr<MWBaseAction> checkinAction_;
+    std::shared_ptr<MWBaseAction> configurationRequestAction_;
+    std::shared_ptr<sdk::TencentOAuth> qqShare_;
+    std::shared_ptr<sdk::CallCenter> callCenter_;
+    core::Timer splashTimer_;
+    std::vector<core::ObserverToken> observers_;
+    std::vector<std::string> launchLog_;
+};

@@ -1,0 +1,284 @@
+#include "app/shell/MWSplashManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/foundation/MWUtilityClass.h"
+#include "app/shell/MWCheckinManager.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/PropertyList.h"
+
+namespace {
+constexpr const char* kTag = "splash";
+
+std::mutex& instanceMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<MWSplashManager>& instance() {
+    static std::shared_ptr<MWSplashManager> p;
+    return p;
+}
+
+// Numbers as the check-in delivered them (number or numeric text) as decimal text for comparison.
+std::string decimalText(const core::Json& v) {
+    if (v.is_number_integer()) {
+        return std::to_string(v.get<int64_t>());
+    }
+    if (v.is_number()) {
+        double d = v.get<double>();
+        if (d == std::floor(d) && std::fabs(d) < 9e15) {
+            return std::to_string(static_cast<int64_t>(d));
+        }
+        return std::to_string(d);
+    }
+    if (v.is_string()) {
+        return v.get<std::string>();
+    }
+    return {};
+}
+
+double asDouble(const core::Json& v) {
+    if (v.is_number()) {
+        return v.get<double>();
+    }
+    if (v.is_string()) {
+        try {
+            return std::stod(v.get<std::string>());
+        } catch (...) {
+        }
+    }
+    return NAN;
+}
+
+std::string stringIn(const core::Json& entry, const char* key) {
+    return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()
+                                                                                : std::string();
+}
+} // namespace
+
+std::shared_ptr<MWSplashManager> MWSplashManager::sharedInstance() {
+    std::lock_guard lock(instanceMutex());
+    if (!instance()) {
+        instance() = std::make_shared<MWSplashManager>();
+    }
+    return instance();
+}
+
+void MWSplashManager::destorySharedInstance() {
+    std::shared_ptr<MWSplashManager> old;
+    {
+        std::lock_guard lock(instanceMutex());
+        old = std::move(instance());
+    }
+}
+
+MWSplashManager::MWSplashManager() : queue_(net::HttpRequestQueue::create()) {
+    queue_->setMaxConcurrentOperationCount(1);
+    queue_->setShouldCancelAllRequestsOnFailure(false);
+    queue_->setSuspended(false);
+}
+
+MWSplashManager::~MWSplashManager() { queue_->cancelAllOperations(); }
+
+std::string MWSplashManager::splashFolder() { return MWUtilityClass::fileWithPath("splash"); }
+std::string MWSplashManager::plistPath() { return MWUtilityClass::fileWithPath("splash/splash.plist"); }
+std::string MWSplashManager::picturePath(const std::string& id) {
+    return MWUtilityClass::fileWithPath("splash/" + id + "_splash.png");
+}
+
+std::string MWSplashManager::idText(const core::Json& entry) {
+    if (!entry.is_object() || !entry.contains("id")) {
+        return {};
+    }
+    auto text = decimalText(entry["id"]);
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos ||
+        text == "0") {
+        return {};
+    }
+    return text;
+}
+
+core::Json MWSplashManager::readSchedule() {
+    core::files::createFolders(splashFolder());
+    if (!core::files::exists(plistPath())) {
+        (void)core::PropertyList::write(plistPath(), core::Json::object());
+    }
+    auto stored = core::PropertyList::read(plistPath());
+    return stored && stored->is_object() ? *stored : core::Json::object();
+}
+
+void MWSplashManager::checkSplashInfos() {
+    auto holder = MWCheckinManager::shareInstance();
+    checkSplashInfos(holder ? holder->splashs : core::Json::array());
+}
+
+void MWSplashManager::checkSplashInfos(const core::Json& entries) {
+    isPlistChange_ = false;
+    splashInfos_ = core::Json::array();
+    if (entries.is_array()) {
+        for (const auto& e : entries) {
+            if (!idText(e).empty()) {
+                splashInfos_.push_back(e);
+            }
+        }
+    }
+    auto toDownload = needDownLoadSplashs(splashInfos_);
+    saveSplashPlistToFile();
+    if (!toDownload.empty()) {
+        downLoadSplashInfos(toDownload);
+    }
+}
+
+core::Json MWSplashManager::needDownLoadSplashs(const core::Json& entries) {
+    auto stored = readSchedule();
+    core::Json out = core::Json::array();
+    std::vector<std::string> ids;
+    for (const auto& entry : entries) {
+        auto id = idText(entry);
+        if (id.empty()) {
+            continue;
+        }
+        ids.push_back(id);
+        bool need = !stored.contains(id) || !core::files::exists(picturePath(id));
+        if (!need) {
+            const auto& old = stored[id];
+            need = stringIn(old, "splash_url") != stringIn(entry, "splash_url") ||
+                   decimalText(old.value("start_time", core::Json())) !=
+                       decimalText(entry.value("start_time", core::Json())) ||
+                   decimalText(old.value("end_time", core::Json())) != decimalText(entry.value("end_time", core::Json()));
+        }
+        if (need) {
+            isPlistChange_ = true;
+            out.push_back(entry);
+        }
+    }
+    for (const auto& item : stored.items()) {
+        if (std::find(ids.begin(), ids.end(), item.key()) == ids.end()) {
+            isPlistChange_ = true;
+            if (core::files::isSafeName(item.key())) {
+                core::files::remove(picturePath(item.key()));
+            }
+        }
+    }
+    return out;
+}
+
+void MWSplashManager::saveSplashPlistToFile() {
+    readSchedule(); // folder and empty file when missing
+    if (!isPlistChange_) {
+        return;
+    }
+    core::Json schedule = core::Json::object();
+    for (const auto& entry : splashInfos_) {
+        core::Json value = core::Json::object();
+        for (const char* key : {"start_time", "end_time", "splash_url", "show_times"}) {
+            if (entry.contains(key) && !entry[key].is_null()) {
+                value[key] = entry[key];
+            }
+        }
+        schedule[idText(entry)] = value;
+    }
+    if (auto status = core::PropertyList::write(plistPath(), schedule); !status) {
+        LOG_WARN(kTag, "cannot write the splash schedule: " << status.error().message);
+    }
+}
+
+void MWSplashManager::downLoadSplashInfos(const core::Json& entries) {
+    queue_->cancelAllOperations();
+    pendingIds_.clear();
+    for (const auto& entry : entries) {
+        addDownloadSplashTask(entry);
+    }
+}
+
+void MWSplashManager::addDownloadSplashTask(const core::Json& entry) {
+    auto url = stringIn(entry, "splash_url");
+    if (!MWIsWebAddress(url)) {
+        LOG_WARN(kTag, "splash " << idText(entry) << " has no http(s) picture address; not fetched");
+        return;
+    }
+    auto request = net::HttpRequest::create(url);
+    request->setTimeOutSeconds(8);
+    request->setNumberOfTimesToRetryOnTimeout(2);
+    request->setDelegate(weak_from_this());
+    pendingIds_[request.get()] = idText(entry);
+    queue_->addOperation(request);
+}
+
+std::string MWSplashManager::takePendingId(const net::HttpRequest* request) {
+    auto it = pendingIds_.find(request);
+    if (it == pendingIds_.end()) {
+        return {};
+    }
+    auto id = it->second;
+    pendingIds_.erase(it);
+    return id;
+}
+
+void MWSplashManager::requestFinished(const std::shared_ptr<net::HttpRequest>& request) {
+    auto id = takePendingId(request.get());
+    auto data = request->responseData();
+    auto status = request->responseStatusCode();
+    if (status < 200 || status > 299 || data.size() < request->contentLength()) {
+        LOG_WARN(kTag, "splash picture not kept (status " << status << ", " << data.size() << " bytes)");
+        return;
+    }
+    downLoadFinished(id, data);
+}
+
+void MWSplashManager::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
+    takePendingId(request.get());
+    LOG_INFO(kTag, "splash picture download failed: " << (request->error() ? request->error()->message : ""));
+}
+
+void MWSplashManager::downLoadFinished(const std::string& picId, const std::string& picData) {
+    if (!core::files::isSafeName(picId)) {
+        return;
+    }
+    std::vector<uint8_t> bytes(picData.begin(), picData.end());
+    if (!ui::Image::fromData(bytes, 2.0)) {
+        LOG_WARN(kTag, "splash picture " << picId << " does not decode; not kept");
+        return;
+    }
+    core::files::createFolders(splashFolder());
+    if (auto s = core::files::writeAtomically(picturePath(picId), picData); !s) {
+        LOG_WARN(kTag, "cannot write splash picture " << picId << ": " << s.error().message);
+    }
+}
+
+ui::ImagePtr MWSplashManager::getSplashImage() {
+    double now = core::Clock::current();
+    auto stored = core::PropertyList::read(plistPath());
+    if (!stored || !stored->is_object()) {
+        return nullptr;
+    }
+    for (const auto& item : stored->items()) {
+        const auto& entry = item.value();
+        if (!entry.is_object() || !core::files::isSafeName(item.key())) {
+            continue;
+        }
+        double start = asDouble(entry.value("start_time", core::Json()));
+        double end = asDouble(entry.value("end_time", core::Json()));
+        if (!(start <= now && now <= end)) {
+            continue;
+        }
+        auto path = picturePath(item.key());
+        if (!core::files::isRegularFile(path)) {
+            continue;
+        }
+        auto image = ui::Image::fromFile(path);
+        if (!image) {
+            LOG_WARN(kTag, "splash picture " << item.key() << " unreadable; skipped");
+            continue;
+        }
+        double shown = asDouble(entry.value("show_times", core::Json()));
+        uint32_t seconds = (std::isnan(shown) || shown <= 0) ? 4 : shown >= 11 ? 10 : static_cast<uint32_t>(shown);
+        showTime_ = seconds;
+        splashID_ = static_cast<uint32_t>(std::stoull(item.key()));
+        return image.value();
+    }
+    return nullptr;
+}

@@ -1,0 +1,471 @@
+#include "app/shell/MWVersionUpdateManager.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/store/Context.h"
+
+namespace {
+
+constexpr const char* kTag = "migration";
+namespace fs = std::filesystem;
+
+std::mutex& libraryMutex() {
+    static std::mutex m;
+    return m;
+}
+MWVersionUpdateManager::Library& libraryHooks() {
+    static MWVersionUpdateManager::Library library;
+    return library;
+}
+MWVersionUpdateManager::Library library() {
+    std::lock_guard lock(libraryMutex());
+    return libraryHooks();
+}
+
+std::string textOf(const core::Json& v) {
+    if (v.is_string()) {
+        return v.get<std::string>();
+    }
+    if (v.is_number_integer()) {
+        return std::to_string(v.get<int64_t>());
+    }
+    if (v.is_number()) {
+        return std::to_string(static_cast<int64_t>(v.get<double>()));
+    }
+    return {};
+}
+
+std::optional<std::string> optText(const core::Json& entry, const char* key) {
+    if (!entry.is_object() || !entry.contains(key) || entry[key].is_null()) {
+        return std::nullopt;
+    }
+    auto t = textOf(entry[key]);
+    if (t.empty() && !entry[key].is_string()) {
+        return std::nullopt;
+    }
+    return t;
+}
+
+std::optional<int64_t> optInt(const core::Json& entry, const char* key) {
+    if (!entry.is_object() || !entry.contains(key)) {
+        return std::nullopt;
+    }
+    const auto& v = entry[key];
+    if (v.is_number()) {
+        return static_cast<int64_t>(v.get<double>());
+    }
+    if (v.is_boolean()) {
+        return v.get<bool>() ? 1 : 0;
+    }
+    if (v.is_string()) {
+        try {
+            return std::stoll(v.get<std::string>());
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+core::Json readArray(const std::string& name) {
+    auto list = MWUtilityClass::readPlistFileWithPath(name, 1);
+    return list && list->is_array() ? *list : core::Json::array();
+}
+
+// A file name built from outside text: only a single safe component.
+std::optional<std::string> safeFileName(const std::string& stem, const std::string& suffix) {
+    std::string name = stem + suffix;
+    if (stem.empty() || !core::files::isSafeName(name)) {
+        return std::nullopt;
+    }
+    return name;
+}
+
+// Moves inside the story folder; never replaces an existing file (that would lose a story).
+void moveInStoryFolder(const std::string& from, const std::string& to) {
+    auto src = MWUtilityClass::fileWithPath(from);
+    auto dst = MWUtilityClass::fileWithPath(to);
+    if (!core::files::isRegularFile(src)) {
+        return;
+    }
+    if (core::files::exists(dst)) {
+        LOG_WARN(kTag, "not moving " << from << ": " << to << " already exists");
+        return;
+    }
+    std::error_code ec;
+    fs::rename(src, dst, ec);
+    if (ec) {
+        LOG_WARN(kTag, "cannot move " << from << " to " << to << ": " << ec.message());
+    }
+}
+
+void removeInStoryFolder(const std::string& name) { core::files::remove(MWUtilityClass::fileWithPath(name)); }
+
+// Deletes every object of the entities, when their store declares them (an entity whose model is not
+// declared has nothing stored).
+void deleteAllObjects(const std::vector<std::string>& entities) {
+    for (const auto& name : entities) {
+        auto gw = GWStore::storeForObject(name);
+        auto context = gw ? gw->managedObjectContext() : nullptr;
+        if (!context || !context->entityForName(name)) {
+            continue;
+        }
+        auto found = context->execute(store::FetchRequest(name));
+        if (!found) {
+            LOG_WARN(kTag, "cannot read " << name << ": " << found.error().message);
+            continue;
+        }
+        for (const auto& object : found.value()) {
+            context->deleteObject(object);
+        }
+        if (auto saved = GWStore::saveContext(context); !saved) {
+            LOG_WARN(kTag, "cannot save after deleting " << name << ": " << saved.error().message);
+        }
+    }
+}
+
+void rerootRecords() {
+    const std::string name = "CDRecord";
+    auto gw = GWStore::storeForObject(name);
+    auto context = gw ? gw->managedObjectContext() : nullptr;
+    if (!context || !context->entityForName(name)) {
+        return;
+    }
+    auto found = context->execute(store::FetchRequest(name));
+    if (!found) {
+        LOG_WARN(kTag, "cannot read recordings: " << found.error().message);
+        return;
+    }
+    for (const auto& record : found.value()) {
+        for (const char* key : {"audio_path", "icon_path", "pic_path"}) {
+            auto path = record->string(key);
+            if (!path.empty()) {
+                record->setValue(key, MWUtilityClass::getNewRecordPathFrom(path));
+            }
+        }
+    }
+    if (auto saved = GWStore::saveContext(context); !saved) {
+        LOG_WARN(kTag, "cannot save recordings: " << saved.error().message);
+    }
+}
+
+void queue(std::function<void()> block) {
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(std::move(block), {}));
+}
+
+} // namespace
+
+void MWVersionUpdateManager::setLibrary(Library l) {
+    std::lock_guard lock(libraryMutex());
+    libraryHooks() = std::move(l);
+}
+
+std::shared_ptr<MWAStory> MWVersionUpdateManager::storyFromOldEntry(const core::Json& entry) {
+    auto story = std::make_shared<MWAStory>();
+    story->setStoryID(optInt(entry, "id").value_or(0));
+    story->setName(optText(entry, "name"));
+    story->setAlbumid(optInt(entry, "albumid"));
+    story->setCategoryName(optText(entry, "albumnm"));
+    story->setSpeakerName(optText(entry, "anc"));
+    if (entry.contains("bpic") && entry["bpic"].is_array() && !entry["bpic"].empty()) {
+        story->setBpic(textOf(entry["bpic"][0]));
+    }
+    story->setDomain(optText(entry, "domain"));
+    story->setDownloadStamp(optInt(entry, "downloadStamp"));
+    story->setEncrypt(optInt(entry, "encryType").value_or(1));
+    story->setHstory(optText(entry, "hstory"));
+    story->setIsUpdate(0);
+    story->setLstory(optText(entry, "lstory"));
+    story->setOrderby(optInt(entry, "orderby"));
+    story->setPicversion(optInt(entry, "picversion"));
+    story->setPlayCounts(optInt(entry, "playCounts"));
+    story->setTimeLength(optText(entry, "slen"));
+    story->setSpic(optText(entry, "spic"));
+    return story;
+}
+
+void MWVersionUpdateManager::setSortFieldValue() {
+    auto list = readArray("localStoryListNew");
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].is_object()) {
+            list[i]["isStoryInfoUpdated"] = false;
+            list[i]["downloadStamp"] = static_cast<int64_t>(i);
+        }
+    }
+    MWUtilityClass::writeDataToPlistFile(list, "localStoryListNew");
+}
+
+void MWVersionUpdateManager::copyLocalStoryImageFromCacheToDocumentFolder() {
+    auto cache = MWUtilityClass::getImageCacheFolderPath();
+    for (const auto& entry : readArray("localStoryListNew")) {
+        auto id = optText(entry, "id").value_or("");
+        for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
+            auto name = safeFileName(id, suffix);
+            if (!name) {
+                continue;
+            }
+            std::error_code ec;
+            auto dst = MWUtilityClass::fileWithPath(*name);
+            if (core::files::isRegularFile(cache + "/" + *name) && !core::files::exists(dst)) {
+                fs::copy_file(cache + "/" + *name, dst, ec);
+            }
+        }
+    }
+}
+
+void MWVersionUpdateManager::renameLocalStory() {
+    for (const auto& entry : readArray("localStoryListNew")) {
+        auto from = safeFileName(optText(entry, "name").value_or(""), ".mp3");
+        auto to = safeFileName(optText(entry, "id").value_or(""), ".mp3");
+        if (!from || !to) {
+            LOG_WARN(kTag, "old story entry with an unusable name or id left as it is");
+            continue;
+        }
+        moveInStoryFolder(*from, *to);
+    }
+}
+
+bool MWVersionUpdateManager::removeCacheFolder() {
+    auto folder = MWUtilityClass::getStoryCacheFolderPath();
+    if (!core::files::exists(folder)) {
+        return true;
+    }
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return !ec && !core::files::exists(folder);
+}
+
+void MWVersionUpdateManager::versionUpdateRemoveCacheFolder() {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (removeCacheFolder()) {
+            break;
+        }
+    }
+    auto folder = MWUtilityClass::getStoryCacheFolderPath();
+    if (!core::files::exists(folder)) {
+        core::files::createFolders(folder);
+        MWUtilityClass::addSkipBackupAttributeToItemAtURL(folder);
+    }
+}
+
+void MWVersionUpdateManager::updateSaveFlowNum() {
+    MWUserDefaults::removeSaveFlow();
+    MWUserDefaults::setSaveFlowAndDate(
+        core::Json{{"saveFlowDate", MWUtilityClass::getCurrentYearAndMonth()}, {"saveFlowNum", 0.0}});
+}
+
+void MWVersionUpdateManager::removeDownloading() {
+    auto caches = core::AppFolders::caches();
+    for (const auto& name : core::files::list(caches)) {
+        auto path = caches + "/" + name;
+        if (name.size() > 4 && name.ends_with(".mp3") && !core::files::isDirectory(path)) {
+            core::files::remove(path);
+        }
+    }
+}
+
+void MWVersionUpdateManager::renameLocalStory_4_3() {
+    auto lib = library();
+    if (!lib.readStorysFromLocal) {
+        LOG_INFO(kTag, "no local library registered: stored stories keep their names");
+        return;
+    }
+    for (const auto& story : lib.readStorysFromLocal()) {
+        if (!story || story->storyID() <= 0) {
+            continue;
+        }
+        auto id = std::to_string(story->storyID());
+        bool enciphered = story->encrypt().value_or(0) != 0;
+        moveInStoryFolder(id + ".mp3", id + (enciphered ? "_1.mp3" : "_0.mp3"));
+    }
+}
+
+bool MWVersionUpdateManager::convertOldestLocalStoryList() {
+    if (!core::files::exists(MWUtilityClass::fileWithPath("localStoryList.plist"))) {
+        return true;
+    }
+    auto version = MWUtilityClass::getBundleVersion();
+    core::Json converted = core::Json::array();
+    for (const auto& entry : readArray("localStoryList")) {
+        if (!entry.is_object() || textOf(entry.value("protocalVersion", core::Json())) != "2.0") {
+            continue;
+        }
+        core::Json story = core::Json::object();
+        const std::pair<const char*, const char*> fields[] = {
+            {"id", "localStoryID"},       {"name", "localStoryName"},      {"slen", "localStoryLen"},
+            {"anc", "localStoryAnc"},     {"des", "localStoryDes"},        {"domain", "localStoryDomain"},
+            {"lstory", "localStoryUrl"},  {"hstory", "localStoryUrlHigh"}, {"spic", "localStorySquarePic"},
+            {"bpic", "localStoryCloundPic"}};
+        for (const auto& [to, from] : fields) {
+            if (entry.contains(from)) {
+                story[to] = entry[from];
+            }
+        }
+        story["productVersion"] = version;
+        converted.push_back(std::move(story));
+    }
+    if (!MWUtilityClass::writeDataToPlistFile(converted, "localStoryListNew")) {
+        LOG_WARN(kTag, "cannot write the converted story list; the old one is kept");
+        return false;
+    }
+    removeInStoryFolder("localStoryList.plist");
+    return true;
+}
+
+bool MWVersionUpdateManager::handleWhenVersionUpdate() {
+    const int64_t current = MWUtilityClass::getInternalBundleVersion();
+    const int64_t previous = MWUserDefaults::internalVersion();
+    if (current == previous) {
+        return false;
+    }
+    LOG_INFO(kTag, "migrating from build " << previous << " to " << current);
+    bool complete = true;
+
+    // 2. Request timers and forced update start afresh.
+    MWUserDefaults::setForceUpdate(false);
+    MWUserDefaults::setForceUpdateMessage("");
+    MWUserDefaults::setInteger(0, "next_req_time");
+    MWUserDefaults::setInteger(0, "last_req_302_time");
+    MWUserDefaults::setNeedForceUpdateHomeData();
+
+    // 3. The older companion animations.
+    if (previous <= 4599) {
+        queue([] {
+            deleteAllObjects({"CDMMActionData", "CDMMStamp"});
+            std::error_code ec;
+            fs::remove_all(MWUtilityClass::ziruDaziFolderPath(), ec);
+        });
+        MWUserDefaults::setCurrentPlayingModeNormal(false);
+        if (previous < 3200) {
+            MWUtilityClass::writeDataToPlistFile(core::Json::array(), "recordPlayCount");
+        }
+    }
+
+    // 4. The contest cache.
+    queue([] {
+        deleteAllObjects({"BGVCDMatch", "BGVCDMatchList", "BGVCDRank", "BGVCDRankInfo", "BGVCDRankList",
+                          "BGVCDRecord"});
+    });
+
+    // 5. Old banner pictures.
+    if (core::files::exists(MWUtilityClass::fileWithPath("banner.plist"))) {
+        auto cache = MWUtilityClass::getImageCacheFolderPath();
+        for (const auto& entry : readArray("banner")) {
+            auto name = safeFileName(MWUtilityClass::getIdFromURL(optText(entry, "img_url").value_or("")),
+                                     "_banner");
+            if (name) {
+                core::files::remove(cache + "/" + *name);
+            }
+        }
+        MWUtilityClass::writeDataToPlistFile(core::Json::array(), "banner");
+    }
+
+    // 6. The oldest builds' files.
+    auto previousText = MWUserDefaults::internalVersionNum();
+    double previousVersion = 0;
+    if (previousText) {
+        try {
+            previousVersion = std::stod(*previousText);
+        } catch (...) {
+            previousVersion = 0;
+        }
+    }
+    if (previousVersion < 3) {
+        removeInStoryFolder("downLoadList.plist");
+        for (const auto& name : core::files::list(MWUtilityClass::getDaduZudodFolderPath())) {
+            if (name.ends_with(".png") && core::files::isRegularFile(MWUtilityClass::fileWithPath(name))) {
+                removeInStoryFolder(name);
+            }
+        }
+        for (const char* name :
+             {"狼来了.mp3", "猴子捞月亮.mp3", "白雪公主.mp3", "阿文的小毯子.mp3", "青蛙小弟睡午觉.mp3"}) {
+            removeInStoryFolder(name);
+        }
+        complete = convertOldestLocalStoryList() && complete;
+    }
+
+    // 7, 8. Sort fields, pictures and names of the later lists.
+    if (previous <= 3399) {
+        setSortFieldValue();
+    }
+    if (previous <= 3499) {
+        copyLocalStoryImageFromCacheToDocumentFolder();
+        renameLocalStory();
+    }
+
+    // 9. The later lists into the library.
+    if (previous < 3600) {
+        auto lib = library();
+        auto local = readArray("localStoryListNew");
+        auto downloads = readArray("downLoadList");
+        if (lib.addStoryToLocal && lib.addStoryToDownload) {
+            for (const auto& entry : local) {
+                if (entry.is_object()) {
+                    lib.addStoryToLocal(storyFromOldEntry(entry));
+                }
+            }
+            for (const auto& entry : downloads) {
+                if (entry.is_object()) {
+                    lib.addStoryToDownload(storyFromOldEntry(entry));
+                }
+            }
+        } else if (!local.empty() || !downloads.empty()) {
+            LOG_WARN(kTag, "no local library registered: old story lists not converted this time");
+            complete = false;
+        }
+    }
+
+    // 10. Caches, saved traffic, push token, prompts.
+    versionUpdateRemoveCacheFolder();
+    updateSaveFlowNum();
+    MWUserDefaults::deleteKey("token");
+    MWUtilityClass::setShowShare(true);
+    MWUtilityClass::setShowReviewEnable(true);
+
+    // 12. The old profile record.
+    if (previous <= 3899) {
+        MWUserDefaults::deleteKey("sinfo");
+    }
+    // 13. No saved player volume.
+    if (previous <= 4199) {
+        MWUserDefaults::setUserSaveVolume(-1.0f);
+    }
+
+    // 14. Recordings re-rooted onto the current story folder.
+    queue([] { rerootRecords(); });
+
+    // 15. The 4.3 naming and a fresh download list.
+    if (previous <= 4299) {
+        removeDownloading();
+        auto lib = library();
+        if (lib.modifyLocalStorys_4_3) {
+            lib.modifyLocalStorys_4_3();
+        }
+        renameLocalStory_4_3();
+        MWUserDefaults::setIsUpdateToLastest(false);
+        MWUserDefaults::setInteger(static_cast<int64_t>(MWUtilityClass::nowTimeDouble()), "LanchTime2");
+        MWUtilityClass::writeDataToPlistFile(core::Json::object(), "bookFile");
+        MWUserDefaults::setDownloadingBadgeCounts(0);
+        MWUserDefaults::setDownloadingVideoBadgeCounts(0);
+    }
+
+    // 16. Leftovers, and the build is recorded (unless a step must run again).
+    removeInStoryFolder("activityData.plist");
+    if (!complete) {
+        LOG_WARN(kTag, "migration incomplete; it runs again on the next start");
+        return false;
+    }
+    MWUserDefaults::setInternalVersion(current);
+    MWUserDefaults::setInternalVersionNum(MWUtilityClass::getBundleVersion());
+    return true;
+}

@@ -1,0 +1,182 @@
+// The launch: order of the work, the splash timing on the manual clock, the welcome pages and the
+// age-confirmation view.
+#include <gtest/gtest.h>
+
+#include "app/catalogue/MWAgeConfirmView.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/shell/MWNewSplash40View.h"
+#include "app/shell/MWSplashView.h"
+#include "app/shell/ShellTestSupport.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Renderer.h"
+
+namespace {
+
+size_t indexIn(const std::vector<std::string>& log, const std::string& step) {
+    return static_cast<size_t>(std::find(log.begin(), log.end(), step) - log.begin());
+}
+
+// A scheduled splash picture valid now, shown for `showTimes` seconds.
+void scheduleSplash(core::TimePoint now, int showTimes) {
+    core::files::createFolders(MWSplashManager::splashFolder());
+    auto picture = ui::Image::draw({320, 480}, 2.0, [](cairo_t*) {});
+    ASSERT_TRUE(ui::Renderer::writePng(*std::make_shared<ui::View>(ui::Rect(0, 0, 32, 48)),
+                                       MWSplashManager::picturePath("7")));
+    (void)picture;
+    core::Json schedule = {{"7",
+                            {{"start_time", now - 10},
+                             {"end_time", now + 3600},
+                             {"splash_url", "http://127.0.0.1:1/s.png"},
+                             {"show_times", showTimes}}}};
+    ASSERT_TRUE(core::PropertyList::write(MWSplashManager::plistPath(), schedule));
+}
+
+} // namespace
+
+TEST_F(ShellTest, FirstLaunchOfAVersionShowsWelcomePagesOverTheTabsWithAgeViewBeneath) {
+    auto engine = launch();
+    const auto& log = engine->launchLog();
+    // The tab bar and the requests exist before the welcome pages appear; no splash on this path.
+    ASSERT_LT(indexIn(log, "initData"), indexIn(log, "initUIControllers"));
+    ASSERT_LT(indexIn(log, "initUIControllers"), indexIn(log, "checkin"));
+    ASSERT_LT(indexIn(log, "checkin"), indexIn(log, "configuration"));
+    EXPECT_EQ(count(log, "splash"), 0u);
+    EXPECT_TRUE(MWUserDefaults::newVersionWelcomeFlag());
+
+    auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWTabBarController>(window->rootViewController()));
+    auto welcome = std::dynamic_pointer_cast<MWNewSplash40View>(viewWithTag(kMWNewSplash40ViewTag));
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->totalPageCount(), 5u); // a new user
+    // The age-confirmation view lies directly beneath the welcome pages.
+    const auto& subviews = window->subviews();
+    auto at = std::find(subviews.begin(), subviews.end(), welcome);
+    ASSERT_NE(at, subviews.begin());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWAgeConfirmView>(*(at - 1)));
+
+    // No splash timer: nothing is removed or finished later.
+    advance(6);
+    EXPECT_EQ(count(engine->launchLog(), "removeSplash"), 0u);
+
+    // Done on the last page fades the pages out (a second tap meanwhile does nothing); the age view stays.
+    auto scroll = welcome->scrollView();
+    scroll->setContentOffset({scroll->contentSize().width - 320, 0});
+    EXPECT_EQ(welcome->pageControlView()->currentPage(), 4u);
+    ASSERT_TRUE(welcome->doneButton());
+    ASSERT_TRUE(ui::TestDriver::tap(welcome->doneButton()));
+    EXPECT_FALSE(welcome->canExit());
+    welcome->onClickButton();
+    advance(0.5);
+    EXPECT_FALSE(viewWithTag(kMWNewSplash40ViewTag));
+    EXPECT_TRUE(viewWithTag(kMWAgeConfirmViewTag));
+}
+
+TEST_F(ShellTest, WelcomePagesForAStoredAgeAreTwoWithDotsCentred) {
+    storeAge();
+    auto view = MWNewSplash40View::create();
+    EXPECT_EQ(view->totalPageCount(), 2u);
+    const auto& dots = view->pageControlView()->imageViews();
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[0]->frame().origin.x, 142);
+    EXPECT_EQ(dots[1]->frame().origin.x, 160);
+    EXPECT_EQ(dots[0]->imageName(), "welcome_page_count_1_selected");
+}
+
+TEST_F(ShellTest, BuiltInSplashIsRemovedOneSecondAfterItWasAddedWithAShortFade) {
+    bool finished = false;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSplashDisplayFinishedNotification, [&](const core::Notification&) { finished = true; });
+    auto engine = launchLater();
+    auto splash = std::dynamic_pointer_cast<MWSplashView>(viewWithTag(kMWSplashViewTag));
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->bIsDefaultSplash());
+    // The work under the splash ran at once, and the splash stays in front of the tab bar.
+    EXPECT_EQ(count(engine->launchLog(), "initUIControllers"), 1u);
+    EXPECT_EQ(ui::Application::shared().keyWindow()->subviews().back(), splash);
+
+    advance(0.95);
+    EXPECT_EQ(count(engine->launchLog(), "removeSplash"), 0u);
+    advance(0.1); // 1 s: the fade starts
+    EXPECT_EQ(count(engine->launchLog(), "removeSplash"), 1u);
+    EXPECT_FALSE(engine->splashShowFinished());
+    advance(0.35); // 0.3 s fade
+    EXPECT_TRUE(engine->splashShowFinished());
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(viewWithTag(kMWSplashViewTag));
+}
+
+TEST_F(ShellTest, DownloadedSplashDissolvesThenHoldsForItsShowTime) {
+    MWUserDefaults::setNewVersionWelcomeFlag(true);
+    storeAge();
+    scheduleSplash(kNoon, 4);
+    auto engine = launch();
+    auto splash = std::dynamic_pointer_cast<MWSplashView>(viewWithTag(kMWSplashViewTag));
+    ASSERT_TRUE(splash);
+    EXPECT_FALSE(splash->bIsDefaultSplash());
+    EXPECT_EQ(splash->showTime(), 4u);
+    // Reported to the statistics servant as a shown splash.
+    auto reports = MWRozAdazServantHelper::pendingReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.front().type, 1000);
+    EXPECT_EQ(reports.front().uID, 7);
+
+    // The work under the splash waits for the 0.5 s dissolve.
+    EXPECT_EQ(count(engine->launchLog(), "initData"), 0u);
+    advance(0.6);
+    EXPECT_EQ(count(engine->launchLog(), "initData"), 1u);
+    advance(3.3); // 3.9 s after it was added
+    EXPECT_EQ(count(engine->launchLog(), "removeSplash"), 0u);
+    advance(0.2); // 4 s: the 1 s fade begins
+    EXPECT_EQ(count(engine->launchLog(), "removeSplash"), 1u);
+    advance(1.1);
+    EXPECT_TRUE(engine->splashShowFinished());
+}
+
+TEST_F(ShellTest, CorruptSplashRecordOrMissingPictureFallsBackToBuiltInSplash) {
+    MWUserDefaults::setNewVersionWelcomeFlag(true);
+    storeAge();
+    core::files::createFolders(MWSplashManager::splashFolder());
+    // A schedule whose picture is missing, then one that is not a property list at all.
+    core::Json schedule = {{"9", {{"start_time", kNoon - 10}, {"end_time", kNoon + 10}, {"show_times", 5}}}};
+    ASSERT_TRUE(core::PropertyList::write(MWSplashManager::plistPath(), schedule));
+    EXPECT_TRUE(MWSplashView(true).bIsDefaultSplash());
+    ASSERT_TRUE(core::files::writeAtomically(MWSplashManager::picturePath("9"), "not a picture"));
+    EXPECT_TRUE(MWSplashView(true).bIsDefaultSplash());
+    ASSERT_TRUE(core::files::writeAtomically(MWSplashManager::plistPath(), "\x01garbage{"));
+    auto engine = launch();
+    auto splash = std::dynamic_pointer_cast<MWSplashView>(viewWithTag(kMWSplashViewTag));
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->bIsDefaultSplash());
+    advance(1.5);
+    EXPECT_TRUE(engine->splashShowFinished());
+}
+
+TEST_F(ShellTest, LaterLaunchWithoutAgePutsAgeViewBeneathSplashBeforeTheFade) {
+    MWUserDefaults::setNewVersionWelcomeFlag(true);
+    auto engine = launch();
+    EXPECT_FALSE(viewWithTag(kMWAgeConfirmViewTag));
+    advance(1.05);
+    auto window = ui::Application::shared().keyWindow();
+    auto splash = viewWithTag(kMWSplashViewTag);
+    ASSERT_TRUE(splash);
+    auto age = viewWithTag(kMWAgeConfirmViewTag);
+    ASSERT_TRUE(age);
+    const auto& subviews = window->subviews();
+    auto at = std::find(subviews.begin(), subviews.end(), splash);
+    ASSERT_NE(at, subviews.begin());
+    EXPECT_EQ(*(at - 1), age);
+}
+
+TEST_F(ShellTest, DeviceRegistrationIsAskedUnderTheSplashUntilAnIdIsStored) {
+    launchLater();
+    EXPECT_EQ(MWRozAdazServantHelper::registrationRequests(), 1);
+    TearDown();
+    SetUp();
+    MWUserDefaults::setInteger(42, "gwretstat");
+    launchLater();
+    EXPECT_EQ(MWRozAdazServantHelper::registrationRequests(), 0);
+}

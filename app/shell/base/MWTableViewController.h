@@ -1,0 +1,170 @@
+#pragma once
+// The older pair of list bases that a few screens still use (comments, record play pages, the riddle
+// screen, the audio course page, another user's photo wall):
+// - MWTableViewController: a plain table with a 61-point header area, 5-point section footers, a hidden
+//   load-more footer (tag 8908241), a title label and back and now-playing buttons that subclasses make,
+//   one row selection per appearance, and the gift-eggs offer;
+// - MWListViewController: a list fed by one request action with an action state (0 idle, 1 requesting,
+//   2 loaded, 3 failed, 4 filled by the subclass), the older loading view, error texts chosen from the
+//   error code, the rope picture that stretches while the list is pulled down, and the load-more footer.
+//
+// The gift-eggs offer ("gift_eggs_show_notification") shows only on the visible screen of the selected
+// tab of the older custom tab bar, and opens its page only when it is an http(s) address of our hosts.
+//
+// Thread contract: main thread only.
+#include <memory>
+#include <string>
+
+#include "app/protocol/transport/MWBaseAction.h"
+#include "app/shell/base/MWBaseTableViewController.h"
+#include "app/shell/base/MWLoadMoreFooterView.h"
+#include "app/shell/common/MWEmptyView.h"
+#include "app/shell/common/MWLoadingView.h"
+#include "app/shell/common/MWNavButton.h"
+#include "app/shell/common/MWRopeView.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Label.h"
+
+class MWTableViewController : public MWBaseViewController,
+                              public ui::TableViewDataSource,
+                              public ui::TableViewDelegate,
+                              public MWLoadMoreFooterDelegate,
+                              public ui::AlertViewDelegate {
+public:
+    static constexpr int kFooterTag = 8908241;
+    static constexpr int kGiftEggsAlertTag = 201;
+    static constexpr int kHeaderPictureTag = 201213;
+
+    MWTableViewController();
+    ~MWTableViewController() override;
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    virtual void initListUI();
+    virtual void initChildUI();
+    virtual void willAppearDid();
+    void backButtonPress();
+    void labelPress();
+    virtual void retryAction(const ui::ViewPtr& view) { (void)view; }
+    void showGiftEggsWebView(const core::Notification& notification);
+
+    // ---- Table ----
+    int numberOfRowsInSection(ui::TableView&, int) override { return 0; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    double heightForFooterInSection(ui::TableView&, int) override { return 5; }
+    ui::ViewPtr viewForFooterInSection(ui::TableView& table, int) override;
+    virtual std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath& ip,
+                                                                              const std::string& identifier);
+    virtual void updateTableViewCell(ui::TableViewCell& cell, const ui::IndexPath& ip) {
+        (void)cell;
+        (void)ip;
+    }
+    void setEditing(bool editing, bool animated) override;
+    void scrollViewWillBeginDragging(ui::ScrollView&) override;
+    void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override;
+    void scrollViewDidEndDecelerating(ui::ScrollView&) override;
+
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    void setTableView(std::shared_ptr<ui::TableView> t) { tableView_ = std::move(t); }
+    bool clearsSelectionOnViewWillAppear() const { return clearsSelectionOnViewWillAppear_; }
+    void setClearsSelectionOnViewWillAppear(bool v) { clearsSelectionOnViewWillAppear_ = v; }
+    bool reloading() const { return reloading_; }
+    bool cellSelected() const { return cellSelected_; }
+    const std::string& titleStr() const { return titleStr_; }
+    void setTitleStr(std::string s) { titleStr_ = std::move(s); }
+    const std::shared_ptr<MWLoadMoreFooterView>& loadMoreFooter() const { return footer_; }
+
+    // Made by subclasses; not retained.
+    void setViewTitle(const std::shared_ptr<ui::Label>& l) { viewTitle_ = l; }
+    void setBackButton(const std::shared_ptr<MWNavButton>& b) { backButton_ = b; }
+    void setPlayingButton(const std::shared_ptr<MWNavButton>& b) { playingButton_ = b; }
+
+protected:
+    bool reloading_ = false;
+    bool cellSelected_ = false;
+    std::shared_ptr<MWLoadMoreFooterView> footer_;
+    std::weak_ptr<ui::Label> viewTitle_;
+    std::weak_ptr<MWNavButton> backButton_;
+    std::weak_ptr<MWNavButton> playingButton_;
+
+private:
+    std::shared_ptr<ui::TableView> tableView_;
+    bool clearsSelectionOnViewWillAppear_ = false;
+    std::string titleStr_;
+    core::ObserverToken giftEggsObserver_;
+};
+
+class MWListViewController : public MWTableViewController,
+                             public MWBaseActionDelegate,
+                             public MWLoadingDelegate,
+                             public MWEmptyViewTouchDelegate {
+public:
+    enum ActionState : int { StateIdle = 0, StateRequesting = 1, StateLoaded = 2, StateFailed = 3, StateOwnList = 4 };
+    static constexpr int kErrorTag = 101;
+    static constexpr int kFirstRequestType = 90213;
+    static constexpr int kNextPageType = 90212;
+
+    MWListViewController();
+    ~MWListViewController() override;
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The action, created when there is none (here a plain MWBaseAction with this screen as delegate).
+    virtual std::shared_ptr<MWBaseAction> action();
+    void setAction(std::shared_ptr<MWBaseAction> a) { action_ = std::move(a); }
+    void releaseAction();
+    void showLoadingView();
+    void loadingHidden() override;
+    void retryAction(const ui::ViewPtr& view) override;
+    void touchEmptyView() override { retryAction(nullptr); }
+    void reloadTableViewDataSource();
+    void doneLoadingTableViewData();
+    void loadMoreTableFooterDidTriggerRefresh() override { reloadTableViewDataSource(); }
+    bool loadMoreTableFooterDataSourceIsLoading() override { return reloading_; }
+    void removeErrTips();
+    void showErrorView(const std::string& text, bool canTap);
+
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+
+    // Hooks (empty here).
+    virtual void requestNullData() {}
+    virtual void doCell(const std::shared_ptr<ui::TableViewCell>& cell) { (void)cell; }
+    virtual void didSelectedAtObject(const MWCacheValue& object) { (void)object; }
+    virtual void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
+        (void)cell;
+        (void)object;
+    }
+
+    int numberOfSectionsInTableView(ui::TableView&) override { return 1; }
+    int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(itemArray_.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+
+    int actionState() const { return actionState_; }
+    void setActionState(int s) { actionState_ = s; }
+    const MWBaseTableViewController::Items& itemArray() const { return itemArray_; }
+    void setItemArray(MWBaseTableViewController::Items items) { itemArray_ = std::move(items); }
+    int countInNet() const { return countInNet_; }
+    const std::shared_ptr<MWRopeView>& ropeView() const { return ropeView_; }
+    const std::shared_ptr<MWLoadingView>& loadingView() const { return loadingView_; }
+    MWCacheValue objectAtRow(int row) const;
+
+private:
+    MWBaseTableViewController::Items itemArray_;
+    std::shared_ptr<MWBaseAction> action_;
+    int actionState_ = StateIdle;
+    std::shared_ptr<MWRopeView> ropeView_;
+    double lastScrollOffsetY_ = 0;
+    double ropeViewHeight_ = 61;
+    int countInNet_ = 0;
+    std::shared_ptr<MWLoadingView> loadingView_;
+    core::ObserverToken downloadObserver_;
+};

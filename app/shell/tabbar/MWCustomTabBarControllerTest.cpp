@@ -1,0 +1,72 @@
+// The older drawn tab bar: tab changes, the pop of the selected tab, and the badge dot of the fourth tab.
+#include <gtest/gtest.h>
+
+#include "app/foundation/MWUserDefaults.h"
+#include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "platform/core/AppFolders.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/TempDir.h"
+
+namespace {
+
+class CustomTabBarTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        std::vector<std::shared_ptr<ui::ViewController>> navs;
+        for (int i = 0; i < 4; ++i) navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
+        tabs = std::make_shared<MWCustomTabBarController>();
+        tabs->setViewControllers(navs);
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<ui::NavigationController> nav(size_t i) {
+        return std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[i]);
+    }
+    testing_support::TempDir homeDir;
+    core::AppHomeScope appHome{homeDir.str()};
+    std::shared_ptr<MWCustomTabBarController> tabs;
+};
+
+TEST_F(CustomTabBarTest, DrawnBarSwitchesTabsAndPopsTheSelectedOne) {
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    ASSERT_EQ(tabs->tabBarItems().size(), 4u);
+    EXPECT_TRUE(tabs->tabBarItems()[0]->isSelected());
+    EXPECT_EQ(tabs->view()->viewWithTag(MWCustomTabBarController::kBarTag), tabs->customTabBarView());
+
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->tabBarItems()[2]));
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(tabs->tabBarItems()[2]->isSelected());
+    EXPECT_FALSE(tabs->tabBarItems()[0]->isSelected());
+
+    nav(2)->pushViewController(std::make_shared<ui::ViewController>(), false);
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->tabBarItems()[2]));
+    advance(1);
+    EXPECT_EQ(nav(2)->viewControllers().size(), 1u);
+
+    // Leaving a video screen of the second tab while video is off pops it.
+    MWUserDefaults::setBool(false, "videoEnable");
+    nav(1)->pushViewController(std::make_shared<ui::ViewController>(), false);
+    tabs->setHasEnteredVideoSubController(true);
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->tabBarItems()[1]));
+    EXPECT_EQ(nav(1)->viewControllers().size(), 1u);
+    EXPECT_FALSE(tabs->hasEnteredVideoSubController());
+}
+
+TEST_F(CustomTabBarTest, BadgeGoesOnTheFourthButtonAndTheFourthTabClearsIt) {
+    MWUserDefaults::setInteger(3, "tabBarBadgeValue");
+    core::NotificationCenter::defaultCenter().post("addBadgeToTabBar", "3", core::Json{{"index", "3"}});
+    core::NotificationCenter::defaultCenter().post("addBadgeToTabBar", "4", core::Json{{"index", "3"}});
+    auto fourth = tabs->tabBarItems()[3];
+    int dots = 0;
+    for (auto& v : fourth->subviews()) dots += v->tag() == MWCustomTabBarController::kBadgeTag ? 1 : 0;
+    EXPECT_EQ(dots, 1) << "a new badge replaces the old one";
+
+    ASSERT_TRUE(ui::TestDriver::tap(fourth));
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    EXPECT_EQ(MWUserDefaults::integerForKey("tabBarBadgeValue"), 0);
+    EXPECT_EQ(fourth->viewWithTag(MWCustomTabBarController::kBadgeTag), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+// The root tab bar over the four tab roots: tab switching, the faces that screens ask for on push and pop
+// (with their navigation-bar views), the slide-up playing screen with its guards, the faces for player
+// states, and a picture of a tab root.
+#include <gtest/gtest.h>
+
+#include "app/account/MWMyPageViewController.h"
+#include "app/catalogue/MWStoryCategoryViewController.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWHelper.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/home/MWHomeController.h"
+#include "app/player/MWPlayingViewController.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWStreamingRadioController.h"
+#include "app/player/MWTabPlayingButton.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/tabbar/MWTabBarItemsView.h"
+#include "app/shell/tabbar/MWTabControlView.h"
+#include "app/shell/tabbar/MWTabPlayStateImage.h"
+#include "platform/core/AppFolders.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/TempDir.h"
+
+namespace {
+
+std::shared_ptr<MWAStory> story(int64_t id, const std::string& name, const std::string& speaker) {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName(name);
+    s->setSpeakerName(speaker);
+    return s;
+}
+
+// A pushed screen that hangs a title into the bar when it appears, as feature screens do.
+class TitledScreen : public MWBaseViewController {
+public:
+    explicit TitledScreen(std::string title) : title_(std::move(title)) {}
+    void viewWillAppear(bool animated) override {
+        MWBaseViewController::viewWillAppear(animated);
+        setNavBarTitle(title_);
+    }
+
+private:
+    std::string title_;
+};
+
+class TabBarTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        MWStoryPlayerAction::destroySharedPlayer();
+        MWRadioManager::destroyInstance();
+        sdk::TapLog::reset();
+        home = std::make_shared<MWHomeController>();
+        roots = {home, std::make_shared<MWStoryCategoryViewController>(), std::make_shared<MWBabyShowViewController>(),
+                 std::make_shared<MWMyPageViewController>()};
+        std::vector<std::shared_ptr<ui::ViewController>> navs;
+        for (auto& r : roots) navs.push_back(ui::NavigationController::create(r));
+        tabs = std::make_shared<MWTabBarController>();
+        tabs->setViewControllers(navs);
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        advance(1); // every slide ends (their guards are process-wide)
+        tabs.reset();
+        roots.clear();
+        home.reset();
+        MWStoryPlayerAction::destroySharedPlayer();
+        MWRadioManager::destroyInstance();
+        ui::UiTest::TearDown();
+    }
+    std::shared_ptr<ui::NavigationController> nav(int i) {
+        return std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[static_cast<size_t>(i)]);
+    }
+    bool tabBarShown() { return tabs->tabBar()->superview() == tabs->view() && !tabs->tabBar()->isHidden(); }
+    bool showsItemsFace() { return tabs->itemsView()->superview() == tabs->contentView(); }
+    bool showsMiniPlayer() { return tabs->controlView()->superview() == tabs->contentView(); }
+    std::shared_ptr<ui::View> playingView() { return tabs->playingController()->view(); }
+    std::vector<std::string> events(const std::string& label = {}) {
+        core::RunLoop::main()->runUntilIdle();
+        std::vector<std::string> out;
+        for (auto& c : sdk::TapLog::log().callsNamed("event")) {
+            if (label.empty() || c.args.value("label", "") == label) out.push_back(c.args.value("event", ""));
+        }
+        return out;
+    }
+
+    testing_support::TempDir homeDir;
+    core::AppHomeScope appHome{homeDir.str()};
+    std::shared_ptr<MWHomeController> home;
+    std::vector<std::shared_ptr<MWBaseViewController>> roots;
+    std::shared_ptr<MWTabBarController> tabs;
+};
+
+TEST_F(TabBarTest, TabButtonsSwitchTabsAndTheSelectedOnePopsToItsRoot) {
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_TRUE(showsItemsFace()) << "the tab roots ask for the tab buttons";
+    EXPECT_TRUE(tabs->itemsView()->buttonAtIndex(0)->pressed());
+
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->buttonAtIndex(1)));
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    int pressed = 0;
+    for (size_t i = 0; i < 4; ++i) pressed += tabs->itemsView()->buttonAtIndex(i)->pressed() ? 1 : 0;
+    EXPECT_EQ(pressed, 1);
+    EXPECT_TRUE(tabs->itemsView()->buttonAtIndex(1)->pressed());
+    EXPECT_EQ(events("分类"), std::vector<std::string>{"MWSubStat_4_3_OneTabClicked"});
+    EXPECT_EQ(events("category"), std::vector<std::string>{"MWSubStat_4_4_OneTabClicked_Vezavi"});
+    EXPECT_EQ(events().front(), "MWSubStat_4_5_categoryTabClicked");
+
+    nav(1)->pushViewController(std::make_shared<TitledScreen>("Albums"), false);
+    ASSERT_EQ(nav(1)->viewControllers().size(), 2u);
+    // The pushed screen shows the mini player; tap the selected tab through the tab buttons' handler.
+    ui::Button& categoryButton = *tabs->itemsView()->buttonAtIndex(1);
+    tabs->onClickTabButton(categoryButton);
+    advance(1);
+    EXPECT_EQ(nav(1)->viewControllers().size(), 1u) << "the selected tab pops to its root";
+    EXPECT_TRUE(showsItemsFace());
+
+    tabs->switchTab(4);
+    EXPECT_EQ(tabs->selectedIndex(), 1) << "no fifth tab";
+    tabs->statClickTab(7);
+    EXPECT_EQ(events("unknown"), std::vector<std::string>{"MWSubStat_4_4_OneTabClicked_Vezavi"});
+}
+
+TEST_F(TabBarTest, OnlyTheContentViewStaysInTheTabBar) {
+    // The system bar made its own item buttons for the four controllers; none survive.
+    ASSERT_EQ(tabs->tabBar()->subviews().size(), 1u);
+    EXPECT_EQ(tabs->tabBar()->subviews()[0], tabs->contentView());
+    tabs->setViewControllers(tabs->viewControllers());
+    EXPECT_EQ(tabs->tabBar()->subviews().size(), 1u);
+    auto stray = ui::make<ui::View>(ui::Rect(0, 0, 10, 10));
+    tabs->tabBar()->addSubview(stray);
+    tabs->switchTab(2);
+    EXPECT_TRUE(stray->isHidden()) << "anything else put into the bar is hidden";
+    EXPECT_FALSE(tabs->contentView()->isHidden());
+}
+
+TEST_F(TabBarTest, PushAndPopSetTheFaceAndTheBarViews) {
+    auto detail = std::make_shared<TitledScreen>("Detail");
+    nav(0)->pushViewController(detail, false);
+    EXPECT_TRUE(showsMiniPlayer()) << "an ordinary screen shows the mini player";
+    EXPECT_FALSE(showsItemsFace());
+    auto bar = nav(0)->navigationBar();
+    ASSERT_NE(detail->customTitleView(), nullptr);
+    EXPECT_EQ(detail->customTitleView()->superview(), bar);
+    ASSERT_NE(ui::TestDriver::findView("Detail", bar), nullptr);
+    ASSERT_NE(detail->leftItemButton(), nullptr) << "a pushed screen gets the back arrow";
+    EXPECT_EQ(detail->leftItemButton()->frame(), ui::Rect(0, 9, 50, 28));
+    EXPECT_EQ(detail->leftItemButton()->currentImageName(), "nav_back_arrow_2.png");
+
+    // A second title leaves one title view; a background put in after it stays below it.
+    detail->setNavBarTitle("Detail 2");
+    EXPECT_EQ(ui::TestDriver::findView("Detail", bar), nullptr);
+    detail->setNavBarBackgroundWithImage(nullptr, "nav_default_bg.png");
+    auto& subs = bar->subviews();
+    auto at = [&](const ui::ViewPtr& v) { return std::find(subs.begin(), subs.end(), v) - subs.begin(); };
+    EXPECT_LT(at(detail->customImgView()), at(detail->customTitleView()));
+    EXPECT_EQ(detail->customImgView()->frame(), ui::Rect(0, -20, 320, 64));
+
+    // The back arrow pops; the leaving screen takes its views out of the bar.
+    auto back = detail->leftItemButton();
+    auto title = detail->customTitleView();
+    ASSERT_TRUE(ui::TestDriver::tap(back));
+    advance(1);
+    EXPECT_EQ(nav(0)->topViewController(), home);
+    EXPECT_EQ(back->superview(), nullptr);
+    EXPECT_EQ(title->superview(), nullptr);
+    EXPECT_EQ(detail->customTitleView(), nullptr);
+    EXPECT_TRUE(showsItemsFace()) << "the root asks for the tab buttons again";
+
+    // The root gets a title but no back arrow.
+    home->setNavBarTitle("Home");
+    EXPECT_NE(home->customTitleView(), nullptr);
+    EXPECT_EQ(home->leftItemButton(), nullptr);
+}
+
+TEST_F(TabBarTest, ScreensThatHideTheBottomBarHideTheTabBarUntilPopped) {
+    auto full = std::make_shared<TitledScreen>("Full");
+    full->setHidesBottomBarWhenPushed(true);
+    full->setHideNavigationBarWhenPush(true);
+    nav(0)->pushViewController(full, false);
+    EXPECT_FALSE(tabBarShown());
+    EXPECT_TRUE(playingView()->isHidden());
+    EXPECT_TRUE(nav(0)->isNavigationBarHidden());
+
+    auto next = std::make_shared<TitledScreen>("Next");
+    nav(0)->pushViewController(next, false);
+    EXPECT_FALSE(nav(0)->isNavigationBarHidden()) << "a screen over a bar-less one shows the bar again";
+    EXPECT_TRUE(tabBarShown());
+    EXPECT_FALSE(playingView()->isHidden());
+    nav(0)->popToRootViewController(false);
+    EXPECT_TRUE(tabBarShown());
+}
+
+TEST_F(TabBarTest, AnotherTabBarControllerIsLeftAlone) {
+    ui::Application::reset();
+    auto w = std::make_shared<ui::Window>();
+    auto plain = std::make_shared<ui::TabBarController>();
+    auto screen = std::make_shared<TitledScreen>("Plain");
+    screen->setHidesBottomBarWhenPushed(true);
+    plain->setViewControllers({ui::NavigationController::create(screen)});
+    w->setRootViewController(plain);
+    w->makeKeyAndVisible();
+    EXPECT_EQ(plain->tabBar()->superview(), plain->view());
+    EXPECT_FALSE(plain->tabBar()->isHidden());
+}
+
+TEST_F(TabBarTest, PlayingViewSlidesUpAndDownWithItsGuards) {
+    double rest = MWTabBarController::playingViewRestY();
+    EXPECT_EQ(playingView()->frame().y(), rest);
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    tabs->playingController()->setPlayingType(MWPlayingViewController::PlayingStoryList);
+    MWUserDefaults::setCurrentPlayingModeNormal(true);
+
+    tabs->showPlayingView();
+    EXPECT_TRUE(MWTabBarController::isShowingPlayingView());
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "a story list plays as it opens";
+    EXPECT_EQ(tabs->playingController()->subScreen(), MWPlayingViewController::SubScreen::Normal);
+    player->pause();
+    tabs->showPlayingView(); // ignored while the slide runs
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+
+    advance(0.31);
+    EXPECT_FALSE(MWTabBarController::isShowingPlayingView());
+    EXPECT_EQ(playingView()->frame().y(), 0);
+    EXPECT_TRUE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->contentView()->alpha(), 0);
+
+    tabs->hidePlayingView();
+    tabs->hidePlayingView(); // ignored while the slide runs
+    EXPECT_TRUE(MWTabBarController::isHidingPlayingView());
+    EXPECT_NE(tabs->playingController()->subScreen(), MWPlayingViewController::SubScreen::None)
+        << "the content stays until the slide ends";
+    advance(0.26);
+    EXPECT_EQ(playingView()->frame().y(), rest);
+    EXPECT_EQ(tabs->playingController()->subScreen(), MWPlayingViewController::SubScreen::None);
+    EXPECT_FALSE(tabs->tabBar()->isHidden());
+    EXPECT_EQ(tabs->contentView()->alpha(), 1);
+    EXPECT_EQ(tabs->contentView()->frame().y(), 0);
+
+    // The middle playing button opens it without playing.
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->playingButton()));
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+    advance(0.31);
+    EXPECT_EQ(playingView()->frame().y(), 0);
+    EXPECT_EQ(events(), std::vector<std::string>{"MWStat_4_3_HomeTabBarMiddlePlayingButtonClicked"});
+}
+
+TEST_F(TabBarTest, DraggingThePlayingViewSlidesAndFadesTheFaces) {
+    auto pc = tabs->playingController();
+    double rest = MWTabBarController::playingViewRestY();
+    double h = playingView()->frame().height();
+    struct Case {
+        double top;
+        double alpha;
+        double faceY;
+        bool barHidden;
+    };
+    for (const Case& c : {Case{rest - h / 6, 0.5, 24.5, false}, Case{rest - h / 3, 0, 49, true},
+                          Case{rest - h / 2, 0, 73.5, true}, Case{rest, 1, 0, false}}) {
+        pc->setViewFrame(ui::Rect(0, c.top, 320, h));
+        EXPECT_NEAR(tabs->contentView()->alpha(), c.alpha, 1e-9) << c.top;
+        EXPECT_NEAR(tabs->contentView()->frame().y(), c.faceY, 1e-9) << c.top;
+        EXPECT_EQ(tabs->tabBar()->isHidden(), c.barHidden) << c.top;
+    }
+}
+
+TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
+    nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
+    auto face = tabs->controlView();
+    ASSERT_TRUE(showsMiniPlayer());
+    EXPECT_EQ(face->titleLabel()->text(), "没有正在播放的故事");
+    EXPECT_EQ(face->authorLabel()->text(), "未知");
+    EXPECT_EQ(face->playStateView()->imageName(), "t_paused");
+
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    EXPECT_EQ(face->titleLabel()->text(), "The Little Star");
+    EXPECT_EQ(face->authorLabel()->text(), "Grandma");
+    EXPECT_EQ(face->iconButton()->pictureURL(), "bundle://storyDefaultIcon.png") << "no picture address";
+
+    struct Case {
+        int state;
+        const char* picture;
+        bool turning;
+    };
+    for (const Case& c : {Case{2, "t_loading", true}, Case{1, "t_playing", false}, Case{3, "t_paused", false},
+                          Case{2, "t_loading", true}, Case{0, "t_paused", false}}) {
+        player->setState(c.state);
+        EXPECT_EQ(face->playStateView()->imageName(), c.picture) << c.state;
+        EXPECT_EQ(face->playStateView()->layer().animationForKey(MWTabPlayStateImage::kLoadingAnimationKey) != nullptr,
+                  c.turning)
+            << c.state;
+    }
+
+    // The live radio takes over the face; the next button stops reacting until a story shows again.
+    auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+    auto column = std::make_shared<MWColumnInfo>();
+    column->setColumnName("Bedtime");
+    column->setColumnInfo("Songs");
+    radio->setChannel(1, column, nullptr);
+    EXPECT_TRUE(face->isRadio());
+    EXPECT_EQ(face->titleLabel()->text(), "Bedtime");
+    EXPECT_EQ(face->nextButton()->currentImageName(), "t_playing_new_next");
+    EXPECT_FALSE(face->nextButton()->isUserInteractionEnabled());
+    player->setPlaylist({story(8, "Moon Rabbit", "Uncle")}, 0);
+    EXPECT_FALSE(face->isRadio());
+    EXPECT_EQ(face->nextButton()->currentImageName(), "t_next");
+    EXPECT_TRUE(face->nextButton()->isUserInteractionEnabled());
+}
+
+TEST_F(TabBarTest, MiniPlayerButtonsAreDebounced) {
+    nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    player->setPlaylist({story(7, "A", "B"), story(8, "C", "D")}, 0);
+    auto face = tabs->controlView();
+
+    ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
+    ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "the second tap within 0.5 s is ignored";
+    advance(0.51);
+    ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+    core::NotificationCenter::defaultCenter().post(kUIApplicationDidBecomeActiveNotification);
+    ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "becoming active clears the flag early";
+
+    ASSERT_TRUE(ui::TestDriver::tap(face->nextButton()));
+    ASSERT_TRUE(ui::TestDriver::tap(face->nextButton()));
+    EXPECT_EQ(player->currentIndex(), 1u);
+    advance(0.51);
+    tabs->playingController()->setPlayingType(MWPlayingViewController::PlayingLiveRadio);
+    tabs->onClickNextButton();
+    EXPECT_EQ(player->currentIndex(), 1u) << "no next story while the live radio plays";
+}
+
+TEST_F(TabBarTest, NewsFlags) {
+    core::NotificationCenter::defaultCenter().post("MWShowBadgeIconNotification");
+    EXPECT_FALSE(tabs->itemsView()->babyshowFlagView()->isHidden());
+    tabs->switchTab(2);
+    EXPECT_TRUE(tabs->itemsView()->babyshowFlagView()->isHidden()) << "opening the tab hides its flag";
+    core::NotificationCenter::defaultCenter().post("MWShowBadgeIconNotification");
+    EXPECT_TRUE(tabs->itemsView()->babyshowFlagView()->isHidden()) << "not shown over the selected tab";
+
+    core::NotificationCenter::defaultCenter().post("MWShowMineBadgeIconNotification");
+    EXPECT_FALSE(tabs->itemsView()->mineFlagView()->isHidden());
+    MWUserDefaults::setShowNeedUpdateFlagInTabBar(true);
+    tabs->switchTab(3);
+    EXPECT_TRUE(tabs->itemsView()->mineFlagView()->isHidden());
+    EXPECT_FALSE(MWUserDefaults::shouldShowNeedUpdateFlagInTabBar());
+
+    MWUserDefaults::setShowNeedUpdateFlagInTabBar(true);
+    auto fresh = MWTabBarItemsView::create();
+    EXPECT_FALSE(fresh->mineFlagView()->isHidden()) << "the stored flag shows at start";
+    fresh->setSelectedIndex(4);
+    EXPECT_EQ(fresh->selectedIndex(), 0u);
+}
+
+TEST_F(TabBarTest, HelperReachesTheTabsOfTheWindow) {
+    EXPECT_EQ(MWHelper::tabBarController(), tabs);
+    EXPECT_EQ(MWHelper::selectedNavigationController(), nav(0));
+    EXPECT_EQ(MWHelper::babyshowNavigationController(), tabs->viewControllers()[2]);
+}
+
+TEST_F(TabBarTest, RendersATabRoot) {
+    home->setNavBarTitle("首页");
+    MWStoryPlayerAction::sharedPlayer()->setState(MWStoryPlayerAction::StatePlaying);
+    core::NotificationCenter::defaultCenter().post("MWShowMineBadgeIconNotification");
+    ui::TestDriver::runDue();
+    auto path = std::string(STORYAPP_SOURCE_DIR) + "/build/h10/tab_root.png";
+    ASSERT_TRUE(ui::Renderer::writeScreenPng(path).ok());
+    nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
+    MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    ui::TestDriver::runDue();
+    ASSERT_TRUE(ui::Renderer::writeScreenPng(std::string(STORYAPP_SOURCE_DIR) + "/build/h10/mini_player.png").ok());
+}
+
+} // namespace

@@ -1,0 +1,335 @@
+// The transport under load, on loopback in one process.
+//
+// Downloads: a 64 MiB file served from memory by an in-process loopback server, written to a file, once
+// through the app's HTTP client (net::HttpRequest on the client's network thread, delivered to the main
+// run loop, temporary file renamed at the end) and once through plain libcurl easy calls writing to a
+// file. BM_Download64MiB_Net and BM_Download64MiB_RawCurl give each figure alone; BM_Download64MiB_Ratio
+// runs both in turn in every iteration (the order alternating) and reports both throughputs and net/raw,
+// which should be at least 0.9.
+//
+// Server calls: one WUP call end to end (action -> service -> MWNetCallRequest -> content server ->
+// decode -> delegate) answering a page of 100 stories; reports calls per second.
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/foundation/MWAStory.h"
+#include "app/protocol/LibraryStructures.h"
+#include "app/protocol/StoryServantCommon.h"
+#include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/transport/MWServiceFamilies.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/sdk/Analytics.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFileSize = 64u << 20;
+constexpr size_t kServePiece = 1u << 20;
+constexpr uint32_t kPageStories = 100;
+constexpr uint32_t kBenchAlbum = 9001;
+
+fs::path gWorkDir;
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// --- Downloads ---------------------------------------------------------------------------------------
+
+class FileServer {
+public:
+    static FileServer& shared() {
+        static FileServer instance;
+        return instance;
+    }
+    std::string url() const { return server_.baseUrl() + "/story.mp3"; }
+
+private:
+    FileServer() : body_(kFileSize, '\0') {
+        uint32_t x = 1;
+        for (auto& c : body_) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        server_.http().Get("/story.mp3", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                body_.size(), "audio/mpeg", [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return sink.write(body_.data() + offset, std::min(length, kServePiece));
+                });
+        });
+        if (auto status = server_.start(); !status) {
+            std::fprintf(stderr, "cannot start the file server: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+    }
+
+    std::string body_; // before server_: the server stops first
+    net::LoopbackServer server_{4};
+};
+
+// Answers the time taken, or a negative value when the download failed.
+double downloadWithNet(const std::string& url, const fs::path& destination) {
+    auto request = net::HttpRequest::create(url);
+    request->setDownloadDestinationPath(destination.string());
+    request->setAllowResumeForFileDownloads(true); // as story downloads run; no partial file here
+    auto begin = std::chrono::steady_clock::now();
+    request->startAsynchronous();
+    bool ended = core::RunLoop::main()->runUntil([&] { return request->isFinished(); },
+                                                 std::chrono::milliseconds(120000));
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    if (!ended || request->state() != net::HttpRequest::State::Finished ||
+        fs::file_size(destination) != kFileSize) {
+        return -1;
+    }
+    return elapsed;
+}
+
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+double downloadWithCurl(const std::string& url, const fs::path& destination) {
+    auto begin = std::chrono::steady_clock::now();
+    FILE* out = std::fopen(destination.c_str(), "wb");
+    if (!out) return -1;
+    CURL* easy = curl_easy_init();
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+    CURLcode code = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_cleanup(easy);
+    bool closed = std::fclose(out) == 0;
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    if (code != CURLE_OK || status != 200 || !closed || fs::file_size(destination) != kFileSize) {
+        return -1;
+    }
+    return elapsed;
+}
+
+void BM_Download64MiB_Net(benchmark::State& state) {
+    auto url = FileServer::shared().url();
+    auto destination = gWorkDir / "net.mp3";
+    for (auto _ : state) {
+        double t = downloadWithNet(url, destination);
+        if (t < 0) {
+            state.SkipWithError("net download failed");
+            break;
+        }
+        state.SetIterationTime(t);
+        fs::remove(destination);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_Download64MiB_Net)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Download64MiB_RawCurl(benchmark::State& state) {
+    auto url = FileServer::shared().url();
+    auto destination = gWorkDir / "raw.mp3";
+    for (auto _ : state) {
+        double t = downloadWithCurl(url, destination);
+        if (t < 0) {
+            state.SkipWithError("raw download failed");
+            break;
+        }
+        state.SetIterationTime(t);
+        fs::remove(destination);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_Download64MiB_RawCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Both clients in the same iteration, taking turns to go first.
+void BM_Download64MiB_Ratio(benchmark::State& state) {
+    auto url = FileServer::shared().url();
+    auto netFile = gWorkDir / "net.mp3", rawFile = gWorkDir / "raw.mp3";
+    double netTotal = 0, rawTotal = 0;
+    bool netFirst = true;
+    for (auto _ : state) {
+        double n = 0, r = 0;
+        if (netFirst) {
+            n = downloadWithNet(url, netFile);
+            r = downloadWithCurl(url, rawFile);
+        } else {
+            r = downloadWithCurl(url, rawFile);
+            n = downloadWithNet(url, netFile);
+        }
+        netFirst = !netFirst;
+        if (n < 0 || r < 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        netTotal += n;
+        rawTotal += r;
+        state.SetIterationTime(n + r);
+        fs::remove(netFile);
+        fs::remove(rawFile);
+    }
+    if (netTotal > 0 && rawTotal > 0) {
+        double mib = static_cast<double>(state.iterations()) * static_cast<double>(kFileSize) / (1 << 20);
+        state.counters["net_MiB/s"] = mib / netTotal;
+        state.counters["raw_MiB/s"] = mib / rawTotal;
+        state.counters["net/raw"] = rawTotal / netTotal;
+    }
+}
+BENCHMARK(BM_Download64MiB_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// --- WUP calls ---------------------------------------------------------------------------------------
+
+class AlbumPageService : public MWWupBaseService {
+public:
+    std::shared_ptr<JceObject> getJceObj() override {
+        auto request = std::make_shared<SGetAlbumStorysReq>();
+        request->uAlbumID = kBenchAlbum;
+        request->sComm.uLC = kStoryClientCode;
+        request->sComm.uCount = kPageStories;
+        return request;
+    }
+    std::string wupFunction() const override { return "getAlbumStorys"; }
+    std::string wupResponseClass() const override { return "SGetAlbumStorysResp"; }
+};
+
+// A list action as list screens use them, without the catalogue cache: every start is a server call.
+class AlbumPageAction : public MWBaseAction {
+public:
+    void start() override {
+        if (service()) return;
+        sendService(std::make_shared<AlbumPageService>());
+    }
+    void receiveData(const MWServiceResponse& response) override {
+        auto keep = shared_from_this();
+        releaseService();
+        if (onError(response)) return;
+        auto page = response.dataAs<SGetAlbumStorysResp>();
+        auto list = std::make_shared<MWListInfo>();
+        if (page && page->vecStorys) {
+            for (const auto& story : *page->vecStorys) {
+                list->result().push_back(
+                    MWCacheValue(getStoryWithJceStory(story, kBenchAlbum, "Bedtime", 0)));
+            }
+            list->setCountInNet(static_cast<int32_t>(page->uTotal));
+        }
+        reportData(MWActionData(list));
+    }
+};
+
+class CountingDelegate : public MWBaseActionDelegate {
+public:
+    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error&) override { ++errors; }
+    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) override {
+        auto list = data.as<MWListInfo>();
+        lastCount = list ? list->result().size() : 0;
+        ++answers;
+    }
+    int answers = 0, errors = 0;
+    size_t lastCount = 0;
+};
+
+// The content server with an album of 100 stories (the sample catalogue's albums are small).
+class BenchContentServer {
+public:
+    static BenchContentServer& shared() {
+        static BenchContentServer instance;
+        return instance;
+    }
+    void pointAppHere() {
+        for (const auto& [key, value] : server_.appConfig().items()) {
+            core::Config::shared().set(key, value);
+        }
+    }
+
+private:
+    BenchContentServer() {
+        if (auto status = server_.start((gWorkDir / "content").string()); !status) {
+            std::fprintf(stderr, "cannot start the content server: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+        std::string base = server_.baseUrl() + "/";
+        auto page = std::make_shared<SGetAlbumStorysResp>();
+        page->uStamp = 1;
+        page->uTotal = kPageStories;
+        page->vecStorys.emplace();
+        for (uint32_t i = 0; i < kPageStories; ++i) {
+            SStory story;
+            story.uID = 500000 + i;
+            story.strName = "睡前故事 " + std::to_string(i + 1);
+            story.strAnnouncer = "Storyteller";
+            story.uSeconds = 180 + i;
+            story.uAgeBegin = 2;
+            story.uAgeEnd = 6;
+            story.uStamp = 1;
+            story.sPic = SPFile{};
+            story.sPic->strUrl = base + "images/story_" + std::to_string(story.uID) + ".png";
+            story.vecRes.emplace();
+            SRFile audio;
+            audio.strUrl = base + "audio/" + std::to_string(story.uID) + ".mp3";
+            audio.uSize = 720000 + i;
+            story.vecRes->push_back(audio);
+            page->vecStorys->push_back(story);
+        }
+        server_.protocol().handleWup("story", "getAlbumStorys", [page](const UniPacket&) {
+            return content_server::WupReply{0, "resp", page};
+        });
+    }
+
+    content_server::ContentServer server_;
+};
+
+void BM_WupAlbumPage100(benchmark::State& state) {
+    BenchContentServer::shared().pointAppHere();
+    auto delegate = std::make_shared<CountingDelegate>();
+    for (auto _ : state) {
+        int before = delegate->answers + delegate->errors;
+        auto action = std::make_shared<AlbumPageAction>();
+        action->setActionDelegate(delegate);
+        action->start();
+        bool answered = core::RunLoop::main()->runUntil(
+            [&] { return delegate->answers + delegate->errors > before; }, std::chrono::milliseconds(10000));
+        if (!answered || delegate->errors > 0 || delegate->lastCount != kPageStories) {
+            state.SkipWithError("the call did not answer a page of 100 stories");
+            break;
+        }
+    }
+    // The statistics stand-in records every call; let it go between runs.
+    core::RunLoop::main()->runUntilIdle();
+    sdk::UserActionAnalytics::reset();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["calls/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WupAlbumPage100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    core::RunLoop::bindMainToCurrentThread();
+    core::Log::setLevel(core::LogLevel::Warning);
+    gWorkDir = fs::temp_directory_path() / ("transport-bench-" + std::to_string(::getpid()));
+    fs::create_directories(gWorkDir);
+    {
+        core::AppHomeScope scope((gWorkDir / "home").string());
+        ::benchmark::Initialize(&argc, argv);
+        ::benchmark::RunSpecifiedBenchmarks();
+        ::benchmark::Shutdown();
+    }
+    std::error_code ec;
+    fs::remove_all(gWorkDir, ec);
+    return 0;
+}

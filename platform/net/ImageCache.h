@@ -1,0 +1,113 @@
+#pragma once
+// The shared picture cache of the image request queue: decoded pictures in memory (least recently used
+// first out, within a byte budget) and the downloaded bytes on disk, one file per address.
+//
+// Decoded pictures belong to the UI layer, which this layer does not know: they are kept type-erased
+// (std::any) and made by a decoder that the UI side installs (setDecoder). imageForURL<T>() reads them
+// back as std::shared_ptr<const T>.
+//
+// Addresses:
+// - "http://", "https://": downloaded; their bytes are stored under the disk folder in a file named by the
+//   MD5 of the address (never by the address itself, which comes from outside).
+// - "bundle://<name>": a picture of the bundle (core::AppFolders::bundle() + "/images/", then the bundle
+//   root); "<stem>@2x<ext>" is preferred and decodes at scale 2.
+// - "documents://<path>": a file under the Documents folder.
+//   Bundle and documents paths are refused when they contain "..", a backslash or a control character.
+//
+// Thread contract: every method may be called from any thread (one lock guards the memory map; disk files
+// are written atomically). The decoder is called without the lock held.
+#include <any>
+#include <cstddef>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace net {
+
+class ImageCache {
+public:
+    // Bytes and the scale they decode at; nothing when they are not a picture.
+    struct Decoded {
+        std::any image;
+        size_t cost = 0; // bytes the decoded picture holds
+    };
+    using Decoder = std::function<std::optional<Decoded>(const std::string& bytes, double scale)>;
+
+    // The process-wide cache; its disk folder is <caches>/ImageCache unless set otherwise.
+    static std::shared_ptr<ImageCache> shared();
+    // Drops the shared cache (tests); the next shared() makes a new, empty one.
+    static void resetShared();
+
+    ImageCache();
+
+    void setDecoder(Decoder decoder);
+    bool hasDecoder() const;
+    // The disk folder, asked for on every use (the app's home may change between tests).
+    void setDiskFolderProvider(std::function<std::string()> provider);
+    std::string diskFolder() const;
+    // The memory budget in bytes of decoded pictures (8 MiB by default); 0 keeps nothing in memory.
+    void setMemoryBudget(size_t bytes);
+    size_t memoryCost() const;
+
+    // ---- Memory ----
+    std::any imageAnyForURL(const std::string& url) const;
+    template <typename T> std::shared_ptr<const T> imageForURL(const std::string& url) const {
+        auto a = imageAnyForURL(url);
+        if (auto p = std::any_cast<std::shared_ptr<const T>>(&a)) {
+            return *p;
+        }
+        return nullptr;
+    }
+    void storeImage(std::any image, const std::string& url, size_t cost);
+    template <typename T>
+    void storeImage(std::shared_ptr<const T> image, const std::string& url, size_t cost) {
+        storeImage(std::any(std::move(image)), url, cost);
+    }
+
+    // ---- Disk ----
+    // Writes downloaded bytes atomically (http and https addresses only); false on failure.
+    bool storeData(const std::string& bytes, const std::string& url);
+    // The bytes of the address: the disk copy of a download, or the bundle or documents file.
+    std::optional<std::string> dataForURL(const std::string& url, double* scale = nullptr) const;
+    bool hasDataForURL(const std::string& url) const;
+    // Where the disk copy of a download lives (whether or not it exists); empty for other addresses.
+    std::string cachePathForURL(const std::string& url) const;
+    static std::string keyForURL(const std::string& url);
+
+    // In memory; or, with fromDisk, readable from disk (or the bundle or documents) and decodable, in
+    // which case it is decoded and kept in memory so that imageForURL finds it next.
+    bool hasImageForURL(const std::string& url, bool fromDisk);
+    // Decodes the bytes with the installed decoder; nothing without a decoder or for bytes that are not
+    // a picture.
+    std::optional<Decoded> decode(const std::string& bytes, double scale) const;
+
+    void removeURL(const std::string& url, bool fromDisk);
+    void removeAll(bool fromDisk);
+
+    static bool isBundleURL(const std::string& url);
+    static bool isDocumentsURL(const std::string& url);
+    static bool isNetworkURL(const std::string& url);
+
+private:
+    struct Entry {
+        std::any image;
+        size_t cost = 0;
+        std::list<std::string>::iterator lru;
+    };
+    void evictLocked();
+    std::optional<std::string> localPath(const std::string& url, double* scale) const;
+
+    mutable std::mutex mutex_;
+    Decoder decoder_;
+    std::function<std::string()> folderProvider_;
+    size_t budget_ = 8u << 20;
+    size_t cost_ = 0;
+    std::map<std::string, Entry> entries_;
+    mutable std::list<std::string> lru_; // front: most recently used
+};
+
+} // namespace net

@@ -1,0 +1,106 @@
+#include "platform/ui/ImageProcessing.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ui::imaging {
+
+namespace {
+
+bool valid(const Buffer& b) {
+    return b.data && b.width > 0 && b.height > 0 && b.rowBytes >= static_cast<size_t>(b.width) * 4;
+}
+
+bool sameShape(const Buffer& a, const Buffer& b) {
+    return valid(a) && valid(b) && a.width == b.width && a.height == b.height;
+}
+
+// Horizontal running-sum box of one row of `n` pixels (four channels), edges extended.
+void boxRow(const uint8_t* in, uint8_t* out, int n, int k) {
+    const int r = k / 2;
+    const uint32_t half = static_cast<uint32_t>(k) / 2, div = static_cast<uint32_t>(k);
+    uint32_t sum[4] = {0, 0, 0, 0};
+    for (int i = -r; i <= r; ++i) {
+        const uint8_t* p = in + std::clamp(i, 0, n - 1) * 4;
+        for (int c = 0; c < 4; ++c) {
+            sum[c] += p[c];
+        }
+    }
+    for (int i = 0; i < n; ++i) {
+        for (int c = 0; c < 4; ++c) {
+            out[i * 4 + c] = static_cast<uint8_t>((sum[c] + half) / div);
+        }
+        const uint8_t* leaving = in + std::max(i - r, 0) * 4;
+        const uint8_t* entering = in + std::min(i + r + 1, n - 1) * 4;
+        for (int c = 0; c < 4; ++c) {
+            sum[c] = sum[c] - leaving[c] + entering[c];
+        }
+    }
+}
+
+} // namespace
+
+bool boxConvolveARGB8888(const Buffer& src, const Buffer& dst, int kernelHeight, int kernelWidth) {
+    if (!sameShape(src, dst) || kernelHeight <= 0 || kernelWidth <= 0 || kernelHeight % 2 == 0 ||
+        kernelWidth % 2 == 0) {
+        return false;
+    }
+    const int w = src.width, h = src.height;
+    // Horizontal pass into a packed temporary, vertical pass into the destination. Rounding happens in
+    // each pass, as a separable integer box filter does.
+    std::vector<uint8_t> tmp(static_cast<size_t>(w) * h * 4);
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* row = src.data + y * src.rowBytes;
+        uint8_t* trow = tmp.data() + static_cast<size_t>(y) * w * 4;
+        boxRow(row, trow, w, kernelWidth);
+    }
+    // Vertical pass row by row, with one running sum per column and channel (memory is walked in order).
+    const size_t rowLen = static_cast<size_t>(w) * 4;
+    const int r = kernelHeight / 2;
+    const uint32_t half = static_cast<uint32_t>(kernelHeight) / 2, div = static_cast<uint32_t>(kernelHeight);
+    auto trow = [&](int y) { return tmp.data() + static_cast<size_t>(std::clamp(y, 0, h - 1)) * rowLen; };
+    std::vector<uint32_t> sums(rowLen, 0);
+    for (int y = -r; y <= r; ++y) {
+        const uint8_t* row = trow(y);
+        for (size_t i = 0; i < rowLen; ++i) {
+            sums[i] += row[i];
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        uint8_t* out = dst.data + y * dst.rowBytes;
+        for (size_t i = 0; i < rowLen; ++i) {
+            out[i] = static_cast<uint8_t>((sums[i] + half) / div);
+        }
+        const uint8_t* leaving = trow(y - r);
+        const uint8_t* entering = trow(y + r + 1);
+        for (size_t i = 0; i < rowLen; ++i) {
+            sums[i] = sums[i] - leaving[i] + entering[i];
+        }
+    }
+    return true;
+}
+
+bool matrixMultiplyARGB8888(const Buffer& src, const Buffer& dst, const int16_t matrix[16], int32_t divisor) {
+    if (!sameShape(src, dst) || divisor == 0 || !matrix) {
+        return false;
+    }
+    const int64_t half = divisor > 0 ? divisor / 2 : -(divisor / 2);
+    for (int y = 0; y < src.height; ++y) {
+        const uint8_t* in = src.data + y * src.rowBytes;
+        uint8_t* out = dst.data + y * dst.rowBytes;
+        for (int x = 0; x < src.width; ++x, in += 4, out += 4) {
+            int64_t acc[4];
+            for (int c = 0; c < 4; ++c) {
+                acc[c] = int64_t(in[0]) * matrix[c] + int64_t(in[1]) * matrix[4 + c] +
+                         int64_t(in[2]) * matrix[8 + c] + int64_t(in[3]) * matrix[12 + c];
+            }
+            for (int c = 0; c < 4; ++c) {
+                int64_t v = acc[c] >= 0 ? (acc[c] + half) / divisor : (acc[c] - half) / divisor;
+                out[c] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace ui::imaging

@@ -1,0 +1,411 @@
+#include "testing/content-server/ProtocolDispatch.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "app/protocol/ConfigSceneStructures.h"
+#include "app/protocol/GWCrypt.h"
+#include "app/protocol/LibraryStructures.h"
+#include "app/protocol/WupPacketCodec.h"
+#include "platform/core/Config.h"
+#include "platform/core/Log.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace content_server {
+
+namespace {
+
+constexpr int64_t kClientLC = 141;
+constexpr int64_t kPlainChannel = 213001;
+constexpr uint32_t kDefaultPageSize = 99;
+
+JceByteView viewOf(const std::string& s) {
+    return JceByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+}
+std::string textOf(const JceBytes& b) {
+    return std::string(b.begin(), b.end());
+}
+
+bool headerHas(const httplib::Request& req, const char* name, const char* token) {
+    return req.has_header(name) && req.get_header_value(name).find(token) != std::string::npos;
+}
+
+std::string statKey() {
+    return core::Config::shared().string("tea.key.stat");
+}
+std::string cidKey() {
+    return core::Config::shared().string("tea.key.cid");
+}
+
+void answerJson(httplib::Response& res, const core::Json& reply, bool encipher) {
+    std::string body = reply.dump();
+    if (encipher) {
+        body = textOf(GWCrypt::encrypt(viewOf(body), cidKey()));
+        res.set_header("Content-Encrypt", "qencrypt");
+    }
+    res.set_content(body, "application/octet-stream");
+}
+
+bool isInteger(const core::Json& envelope, const char* key) {
+    return envelope.contains(key) && envelope[key].is_number_integer();
+}
+bool isString(const core::Json& envelope, const char* key) {
+    return envelope.contains(key) && envelope[key].is_string();
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+} // namespace
+
+core::Json ServerPaths::appConfig(const std::string& hostPort) {
+    return core::Json{{"host.wup", hostPort},
+                      {"host.json", hostPort},
+                      {"host.legacy_json", hostPort},
+                      {"host.stat", hostPort},
+                      {"path.stat", kStat}};
+}
+
+ProtocolDispatch::ProtocolDispatch(ContentServer& server, std::filesystem::path dataDir) {
+    catalogue_ = core::Json::parse(readFile(dataDir / "catalogue.json"), nullptr, false);
+    if (catalogue_.is_discarded() || !catalogue_.is_object()) {
+        LOG_WARN("content-server", "no readable catalogue.json; answering with an empty catalogue");
+        catalogue_ = core::Json::object();
+    }
+    base_ = &server;
+    registerRoutes();
+    installSampleHandlers();
+}
+
+void ProtocolDispatch::registerRoutes() {
+    auto self = this;
+    base_->handle("POST", ServerPaths::kWup,
+                  [self](const httplib::Request& req, httplib::Response& res) { self->onWup(req, res); });
+    for (const char* path : {ServerPaths::kStoryJson, ServerPaths::kMicroCloudJson, ServerPaths::kUserJson}) {
+        base_->handle("POST", path, [self](const httplib::Request& req, httplib::Response& res) {
+            self->onCommand(req, res);
+        });
+    }
+    base_->handle("POST", ServerPaths::kStat,
+                  [self](const httplib::Request& req, httplib::Response& res) { self->onPlain(req, res); });
+}
+
+void ProtocolDispatch::reset() {
+    {
+        std::lock_guard lock(mutex_);
+        wup_.clear();
+        commands_.clear();
+        plain_.clear();
+        received_.clear();
+        counts_.clear();
+    }
+    registerRoutes();
+    installSampleHandlers();
+}
+
+void ProtocolDispatch::handleWup(const std::string& servant, const std::string& function,
+                                 WupHandler handler) {
+    std::lock_guard lock(mutex_);
+    wup_[{servant, function}] = std::move(handler);
+}
+void ProtocolDispatch::handleCommand(int64_t cid, JsonHandler handler) {
+    std::lock_guard lock(mutex_);
+    commands_[cid] = std::move(handler);
+}
+void ProtocolDispatch::handlePlain(const std::string& requestName, JsonHandler handler) {
+    std::lock_guard lock(mutex_);
+    plain_[requestName] = std::move(handler);
+}
+
+std::optional<ProtocolDispatch::Received> ProtocolDispatch::lastReceived(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = received_.find(path);
+    if (it == received_.end()) return std::nullopt;
+    return it->second;
+}
+size_t ProtocolDispatch::requestCount(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    auto it = counts_.find(path);
+    return it == counts_.end() ? 0 : it->second;
+}
+void ProtocolDispatch::record(const std::string& path, Received received) {
+    std::lock_guard lock(mutex_);
+    received_[path] = std::move(received);
+    ++counts_[path];
+}
+
+// --- WUP -----------------------------------------------------------------------------------------------
+
+void ProtocolDispatch::onWup(const httplib::Request& req, httplib::Response& res) {
+    std::string body = req.body;
+    Received received{req.headers, nullptr, std::nullopt, body.size()};
+    bool enciphered =
+        headerHas(req, "QQ-S-Encrypt", "mttecr2") || headerHas(req, "Content-Encrypt", "qencrypt");
+    bool zipped = headerHas(req, "QQ-S-ZIP", "gzip") || headerHas(req, "Content-Encoding", "gzip");
+    if (enciphered) {
+        auto plain = GWCrypt::decrypt(viewOf(body), statKey());
+        if (!plain) {
+            record(ServerPaths::kWup, std::move(received));
+            res.status = 400;
+            return;
+        }
+        body = textOf(*plain);
+    }
+    if (zipped) {
+        auto inflated = WupPacketCodec::gunzip(viewOf(body));
+        if (!inflated) {
+            record(ServerPaths::kWup, std::move(received));
+            res.status = 400;
+            return;
+        }
+        body = textOf(*inflated);
+    }
+    auto packet = UniPacket::fromData(viewOf(body));
+    received.packet = packet;
+    record(ServerPaths::kWup, received);
+    if (!packet) {
+        res.status = 400;
+        return;
+    }
+    WupHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = wup_.find({packet->sServantName, packet->sFuncName});
+        if (it != wup_.end()) handler = it->second;
+    }
+    WupReply reply;
+    if (handler) {
+        reply = handler(*packet);
+    } else {
+        reply.ret = 1; // unknown function
+    }
+    UniPacket answer;
+    answer.iVersion = packet->iVersion;
+    answer.iRequestId = packet->iRequestId;
+    answer.sServantName = packet->sServantName;
+    answer.sFuncName = packet->sFuncName;
+    answer.attributes().setInt(reply.ret, "");
+    if (reply.object && !answer.putObjectAttr(reply.attribute, *reply.object)) {
+        res.status = 500;
+        return;
+    }
+    auto wire = WupPacketCodec::encode(answer, statKey());
+    if (!wire) {
+        res.status = 500;
+        return;
+    }
+    res.set_header("QQ-S-Encrypt", "mttecr2");
+    res.set_header("QQ-S-ZIP", "gzip");
+    res.set_content(textOf(*wire), "application/octet-stream");
+}
+
+// --- Command-id JSON -----------------------------------------------------------------------------------
+
+std::optional<std::string> ProtocolDispatch::checkCommandEnvelope(const std::string& path,
+                                                                  const core::Json& envelope) {
+    if (!envelope.is_object()) return "the envelope is not an object";
+    for (const char* key : {"cid", "stamp", "lc", "user"}) {
+        if (!isInteger(envelope, key)) return std::string("missing integer member ") + key;
+    }
+    for (const char* key : {"device", "ticket"}) {
+        if (!isString(envelope, key)) return std::string("missing text member ") + key;
+    }
+    if (envelope["lc"].get<int64_t>() != kClientLC) return "lc is not 141";
+    if (envelope["device"].get<std::string>().empty()) return "empty device";
+    if (path == ServerPaths::kMicroCloudJson) {
+        if (!isInteger(envelope, "api_version")) return "missing integer member api_version";
+        if (!isString(envelope, "openid")) return "missing text member openid";
+        if (envelope.contains("condition")) return "condition is not a micro-cloud member";
+    } else {
+        for (const char* key : {"condition", "definition"}) {
+            if (!isInteger(envelope, key)) return std::string("missing integer member ") + key;
+        }
+    }
+    if (envelope.contains("request") && !envelope["request"].is_object() && !envelope["request"].is_array()) {
+        return "request is neither an object nor an array";
+    }
+    return std::nullopt;
+}
+
+void ProtocolDispatch::onCommand(const httplib::Request& req, httplib::Response& res) {
+    bool encipherReply = headerHas(req, "Accept-Encrypt", "qencrypt");
+    std::string body = req.body;
+    Received received{req.headers, nullptr, std::nullopt, body.size()};
+    if (headerHas(req, "Content-Encrypt", "qencrypt")) {
+        auto plain = GWCrypt::decrypt(viewOf(body), cidKey());
+        if (!plain) {
+            record(req.path, std::move(received));
+            res.status = 400;
+            return;
+        }
+        body = textOf(*plain);
+    }
+    core::Json envelope = core::Json::parse(body, nullptr, false);
+    received.envelope = envelope.is_discarded() ? core::Json(nullptr) : envelope;
+    record(req.path, received);
+    if (auto problem = checkCommandEnvelope(req.path, received.envelope)) {
+        answerJson(res, core::Json{{"ret", 1}, {"msg", *problem}}, encipherReply);
+        return;
+    }
+    JsonHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = commands_.find(envelope["cid"].get<int64_t>());
+        if (it != commands_.end()) handler = it->second;
+    }
+    core::Json reply = handler ? handler(envelope) : core::Json{{"ret", 1}, {"msg", "unknown command"}};
+    answerJson(res, reply, encipherReply);
+}
+
+// --- Plain JSON ----------------------------------------------------------------------------------------
+
+std::optional<std::string> ProtocolDispatch::checkPlainEnvelope(const core::Json& envelope) {
+    if (!envelope.is_object()) return "the envelope is not an object";
+    for (const char* key : {"app_name", "identifier", "app_version", "api_version", "request_name"}) {
+        if (!isString(envelope, key)) return std::string("missing text member ") + key;
+    }
+    if (envelope["api_version"].get<std::string>() != "1.2") return "api_version is not 1.2";
+    if (!envelope.contains("request_info") || !envelope["request_info"].is_object()) return "no request_info";
+    if (!isInteger(envelope, "channel") || envelope["channel"].get<int64_t>() != kPlainChannel) {
+        return "channel is not 213001";
+    }
+    if (envelope.contains("index_id") && !envelope["index_id"].is_string()) return "index_id is not text";
+    if (envelope["request_name"] == "checkin") {
+        const core::Json& info = envelope["request_info"];
+        if (!info.contains("device_info") || !info["device_info"].is_object()) return "no device_info";
+        for (const char* key : {"system_name", "system_version", "model", "localized_model"}) {
+            if (!isString(info["device_info"], key)) return std::string("device_info lacks ") + key;
+        }
+        for (const char* key : {"screen_width", "screen_height"}) {
+            if (!isInteger(info["device_info"], key)) return std::string("device_info lacks ") + key;
+        }
+        if (!isString(info, "Statistics") || !isString(info, "last_update_date"))
+            return "checkin fields missing";
+    }
+    return std::nullopt;
+}
+
+void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& res) {
+    core::Json envelope = core::Json::parse(req.body, nullptr, false);
+    Received received{req.headers, envelope.is_discarded() ? core::Json(nullptr) : envelope, std::nullopt,
+                      req.body.size()};
+    record(ServerPaths::kStat, received);
+    if (auto problem = checkPlainEnvelope(received.envelope)) {
+        answerJson(res, core::Json{{"ret", 900}, {"msg", *problem}}, false);
+        return;
+    }
+    JsonHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = plain_.find(envelope["request_name"].get<std::string>());
+        if (it != plain_.end()) handler = it->second;
+    }
+    answerJson(res, handler ? handler(envelope) : core::Json{{"ret", 900}}, false);
+}
+
+// --- Sample answers ------------------------------------------------------------------------------------
+
+void ProtocolDispatch::installSampleHandlers() {
+    ContentServer* server = base_;
+    const core::Json catalogue = catalogue_;
+
+    handleWup("story", "getLCConfig", [](const UniPacket&) {
+        auto config = std::make_shared<SGetLCConfigResp>();
+        config->uRequestInterval = 86400;
+        config->uSyncInterval = 3600;
+        return WupReply{0, "resp", config};
+    });
+
+    handleWup("story", "getAgePlans", [catalogue](const UniPacket&) {
+        auto plans = std::make_shared<SGetAgePlansResp>();
+        plans->uStamp = 1;
+        plans->vecAgePlans.emplace();
+        for (const auto& age : catalogue.value("ages", core::Json::array())) {
+            SAgePlan plan;
+            plan.uID = age.value("id", 0u);
+            plan.strName = age.value("name", "");
+            plans->vecAgePlans->push_back(plan);
+        }
+        return WupReply{0, "resp", plans};
+    });
+
+    // Stories of an album in id order, paged by the request's cursor (the id of the last story held) and
+    // page size.
+    handleWup("story", "getAlbumStorys", [catalogue, server](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetAlbumStorysReq>("req");
+        if (!request) return WupReply{1, "resp", nullptr};
+        std::vector<core::Json> stories;
+        for (const auto& s : catalogue.value("stories", core::Json::array())) {
+            if (s.value("albumId", 0u) == request->uAlbumID) stories.push_back(s);
+        }
+        std::sort(stories.begin(), stories.end(), [](const core::Json& a, const core::Json& b) {
+            return a.value("id", 0u) < b.value("id", 0u);
+        });
+        uint32_t pageSize = request->sComm.uCount ? request->sComm.uCount : kDefaultPageSize;
+        auto answer = std::make_shared<SGetAlbumStorysResp>();
+        answer->uStamp = 1;
+        answer->uTotal = static_cast<uint32_t>(stories.size());
+        answer->vecStorys.emplace();
+        std::string base = server->baseUrl() + "/";
+        for (const auto& s : stories) {
+            uint32_t id = s.value("id", 0u);
+            if (request->sComm.uLastID != 0 && id <= request->sComm.uLastID) continue;
+            if (answer->vecStorys->size() >= pageSize) break;
+            SStory story;
+            story.uID = id;
+            story.strName = s.value("name", "");
+            story.strAnnouncer = "Storyteller";
+            story.uSeconds = s.value("duration", 0u);
+            story.uStamp = 1;
+            story.sPic = SPFile{};
+            story.sPic->strUrl = base + s.value("picture", "");
+            story.vecRes.emplace();
+            SRFile audio;
+            audio.strUrl = base + s.value("audio", "");
+            audio.uSize = s.value("size", 0u);
+            story.vecRes->push_back(audio);
+            answer->vecStorys->push_back(story);
+        }
+        return WupReply{0, "resp", answer};
+    });
+
+    // A user's upload list: one entry per sample story.
+    handleCommand(532, [catalogue, server](const core::Json&) {
+        core::Json items = core::Json::array();
+        for (const auto& s : catalogue.value("stories", core::Json::array())) {
+            items.push_back({{"id", s.value("id", 0)},
+                             {"name", s.value("name", "")},
+                             {"seconds", s.value("duration", 0)},
+                             {"author", "Sample Child"},
+                             {"praise", 3},
+                             {"count", 7},
+                             {"bpic", ""},
+                             {"spic", ""},
+                             {"audurl", ""}});
+        }
+        std::string host = server->baseUrl().substr(std::string("http://").size());
+        return core::Json{{"ret", 0},
+                          {"stamp", 1},
+                          {"domain", host},
+                          {"response", {{"total", items.size()}, {"itemlist", items}}}};
+    });
+
+    handlePlain("checkin", [server](const core::Json&) {
+        return core::Json{{"ret", 100},
+                          {"response_info",
+                           {{"popularize", core::Json::array()},
+                            {"recommend", core::Json::array()},
+                            {"splash", core::Json::array()},
+                            {"update_type", 0},
+                            {"url", server->baseUrl() + "/update"},
+                            {"recommend_url", core::Json::object()},
+                            {"msg", ""}}}};
+    });
+}
+
+} // namespace content_server

@@ -1,0 +1,192 @@
+// imagegen OUTPUT_FOLDER: draws every picture of PictureList.h into the folder as "<name>@2x.png".
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "PictureList.h"
+
+namespace {
+
+using imagegen::Picture;
+using imagegen::Style;
+
+void rgb(cairo_t* cr, unsigned c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, ((c >> 16) & 0xff) / 255.0, ((c >> 8) & 0xff) / 255.0, (c & 0xff) / 255.0,
+                          alpha);
+}
+
+void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, unsigned color) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold");
+    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout, desc);
+    pango_layout_set_text(layout, s.c_str(), -1);
+    int w = 0, h = 0;
+    pango_layout_get_pixel_size(layout, &w, &h);
+    rgb(cr, color);
+    cairo_move_to(cr, cx - w / 2.0, cy - h / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(desc);
+    g_object_unref(layout);
+}
+
+void drawCard(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height;
+    rgb(cr, p.background);
+    cairo_paint(cr);
+    // Rolling hills and a sun: a quiet scene behind the story's name.
+    rgb(cr, 0xFFF4C2);
+    cairo_arc(cr, w * 0.8, h * 0.25, h * 0.12, 0, 2 * M_PI);
+    cairo_fill(cr);
+    rgb(cr, p.accent);
+    cairo_move_to(cr, 0, h * 0.7);
+    cairo_curve_to(cr, w * 0.25, h * 0.55, w * 0.45, h * 0.8, w * 0.7, h * 0.62);
+    cairo_curve_to(cr, w * 0.85, h * 0.55, w * 0.95, h * 0.6, w, h * 0.58);
+    cairo_line_to(cr, w, h);
+    cairo_line_to(cr, 0, h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    // The band the name is written on.
+    rgb(cr, 0xFFFFFF, 0.55);
+    roundedRect(cr, 30, h - 66, w - 60, 56, 14);
+    cairo_fill(cr);
+    if (!p.text.empty()) {
+        text(cr, p.text, w / 2, h - 38, 30, 0x123900);
+    }
+}
+
+void drawFace(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height;
+    rgb(cr, p.background);
+    cairo_paint(cr);
+    const double r = std::min(w, h) * 0.36, cx = w / 2, cy = h / 2;
+    rgb(cr, p.accent);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+    rgb(cr, 0x5A4632);
+    cairo_arc(cr, cx - r * 0.35, cy - r * 0.2, r * 0.1, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, cx + r * 0.35, cy - r * 0.2, r * 0.1, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_line_width(cr, r * 0.08);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_arc(cr, cx, cy + r * 0.05, r * 0.5, M_PI * 0.15, M_PI * 0.85);
+    cairo_stroke(cr);
+}
+
+void drawAvatar(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height, cx = w / 2;
+    rgb(cr, p.background);
+    cairo_paint(cr);
+    rgb(cr, p.accent);
+    cairo_arc(cr, cx, h * 0.38, w * 0.18, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, h * 1.02, w * 0.36, M_PI, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawIcon(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.background);
+    roundedRect(cr, 0, 0, p.width, p.height, std::min(p.width, p.height) * 0.2);
+    cairo_fill(cr);
+    text(cr, p.text, p.width / 2, p.height / 2, std::min(p.width, p.height) * 0.4, p.accent);
+}
+
+void drawPlaceholder(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height, s = std::min(w, h);
+    rgb(cr, p.background);
+    cairo_paint(cr);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, std::max(1.0, s * 0.03));
+    roundedRect(cr, w / 2 - s * 0.3, h / 2 - s * 0.22, s * 0.6, s * 0.44, s * 0.05);
+    cairo_stroke(cr);
+    cairo_arc(cr, w / 2 + s * 0.12, h / 2 - s * 0.08, s * 0.06, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_move_to(cr, w / 2 - s * 0.26, h / 2 + s * 0.18);
+    cairo_line_to(cr, w / 2 - s * 0.08, h / 2 - s * 0.02);
+    cairo_line_to(cr, w / 2 + s * 0.06, h / 2 + s * 0.1);
+    cairo_line_to(cr, w / 2 + s * 0.14, h / 2 + s * 0.04);
+    cairo_line_to(cr, w / 2 + s * 0.26, h / 2 + s * 0.18);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+void drawFrame(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, std::max(1.0, s * 0.06));
+    roundedRect(cr, s * 0.03, s * 0.03, p.width - s * 0.06, p.height - s * 0.06, s * 0.12);
+    cairo_stroke(cr);
+}
+
+bool write(const Picture& p, const std::filesystem::path& folder) {
+    const double scale = 2.0;
+    cairo_surface_t* surface = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(p.width * scale), static_cast<int>(p.height * scale));
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, scale, scale);
+    switch (p.style) {
+    case Style::Card:
+        drawCard(cr, p);
+        break;
+    case Style::Face:
+        drawFace(cr, p);
+        break;
+    case Style::Avatar:
+        drawAvatar(cr, p);
+        break;
+    case Style::Icon:
+        drawIcon(cr, p);
+        break;
+    case Style::Placeholder:
+        drawPlaceholder(cr, p);
+        break;
+    case Style::Frame:
+        drawFrame(cr, p);
+        break;
+    }
+    cairo_destroy(cr);
+    const auto path = folder / (p.name + "@2x.png");
+    const auto tmp = folder / (p.name + "@2x.png.tmp");
+    bool ok = cairo_surface_write_to_png(surface, tmp.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    std::error_code ec;
+    if (ok) {
+        std::filesystem::rename(tmp, path, ec);
+        ok = !ec;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "imagegen: cannot write %s\n", path.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: imagegen OUTPUT_FOLDER\n");
+        return 2;
+    }
+    std::filesystem::path folder = argv[1];
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    int failures = 0;
+    for (const auto& p : imagegen::pictureList()) {
+        failures += write(p, folder) ? 0 : 1;
+    }
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Every picture of the bundle that is our own artwork, in one list. Add a line to add a picture; sizes are
+// in points, and each picture is written at scale 2 as "<name>@2x.png" (the bundle looks for "@2x" first).
+//
+// Styles: Card (rounded card with a title), Face (a smiling face on a coloured ground), Avatar (a head
+// and shoulders in a circle), Icon (a rounded square with a short label), Placeholder (a grey frame with a
+// picture glyph), Frame (a rounded border, clear inside).
+#include <string>
+#include <vector>
+
+namespace imagegen {
+
+enum class Style { Card, Face, Avatar, Icon, Placeholder, Frame };
+
+struct Picture {
+    std::string name; // file name without "@2x" and extension
+    double width;
+    double height;
+    Style style;
+    unsigned background; // 0xRRGGBB
+    unsigned accent;     // 0xRRGGBB
+    std::string text;    // drawn by Card and Icon
+};
+
+inline const std::vector<Picture>& pictureList() {
+    static const std::vector<Picture> list = {
+        // The playing screen's default story picture; the story's name is drawn over its lower band.
+        {"playerDefault", 580, 380, Style::Card, 0xCFE8B8, 0x7DB35A, ""},
+        // The picture of a story that has none yet (with "正在缓冲，请稍后" under it).
+        {"default_happy", 447, 291, Style::Face, 0xF7F5F1, 0xF2B33D, ""},
+        // The avatar shown before the user's own.
+        {"myHomePageHeadIcon", 60, 60, Style::Avatar, 0xBFDDF2, 0x3F7FB0, ""},
+        // Pictures the network picture views show while a picture loads.
+        {"defaultStoryIcon", 55, 55, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"defaultStoryPicture", 290, 190, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        // The launch picture under the splash, and the welcome pages (five for a new user, two otherwise).
+        {"Default", 320, 480, Style::Card, 0xBFE3F5, 0x2F8FCF, "蓝豆豆呀 故事时间"},
+        {"welcome46_1", 320, 480, Style::Card, 0xFCE9C8, 0xF29A2E, "听故事 长知识"},
+        {"welcome46_2", 320, 480, Style::Card, 0xD8F0D0, 0x5DAA4A, "儿歌 童谣 天天唱"},
+        {"welcome46_3", 320, 480, Style::Card, 0xE3DDF5, 0x7A62C2, "录下宝宝的声音"},
+        {"welcome46_4", 320, 480, Style::Card, 0xF7D9DF, 0xD9577A, "下载后随时收听"},
+        {"welcome46_5", 320, 480, Style::Card, 0xCDEBF2, 0x2C9AB4, "选择宝宝的年龄"},
+        {"welcome1", 320, 480, Style::Card, 0xFCE9C8, 0xF29A2E, "新版本 新故事"},
+        {"welcome2", 320, 480, Style::Card, 0xCDEBF2, 0x2C9AB4, "快来听吧"},
+        {"welcome_done", 105, 35, Style::Icon, 0xF29A2E, 0xFFFFFF, "开始体验"},
+        {"welcome_page_count_1", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_2", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_3", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_4", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_5", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_1_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"welcome_page_count_2_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"welcome_page_count_3_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"welcome_page_count_4_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"welcome_page_count_5_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        // Navigation bar: backgrounds, the text button, the back arrows and the feedback bubble.
+        {"nav_translucent_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
+        {"nav_default_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
+        {"nav_button_bg", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
+        {"nav_back_arrow", 35, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "<"},
+        {"nav_back_arrow_2", 35, 22, Style::Icon, 0xEDEBE6, 0x2F2D2D, "<"},
+        {"baby_show_msg", 65, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        // Root tab bar: the four tab buttons and their text pictures, the middle playing button and the
+        // mini player's parts.
+        {"t_home", 34, 33, Style::Icon, 0xEDEBE6, 0x8A8A8A, "首"},
+        {"t_category", 34, 33, Style::Icon, 0xEDEBE6, 0x8A8A8A, "类"},
+        {"t_babyshow", 34, 33, Style::Icon, 0xEDEBE6, 0x8A8A8A, "秀"},
+        {"t_mine", 34, 33, Style::Icon, 0xEDEBE6, 0x8A8A8A, "我"},
+        {"t_home_selected", 34, 33, Style::Icon, 0x8CC152, 0xFFFFFF, "首"},
+        {"t_category_selected", 34, 33, Style::Icon, 0x8CC152, 0xFFFFFF, "类"},
+        {"t_babyshow_selected", 34, 33, Style::Icon, 0x8CC152, 0xFFFFFF, "秀"},
+        {"t_mine_selected", 34, 33, Style::Icon, 0x8CC152, 0xFFFFFF, "我"},
+        {"t_home_text", 35, 13, Style::Icon, 0xF7F7F5, 0x5D5D5D, "首页"},
+        {"t_category_text", 35, 13, Style::Icon, 0xF7F7F5, 0x5D5D5D, "分类"},
+        {"t_babyshow_text", 35, 13, Style::Icon, 0xF7F7F5, 0x5D5D5D, "宝贝秀"},
+        {"t_mine_text", 35, 13, Style::Icon, 0xF7F7F5, 0x5D5D5D, "我的"},
+        {"t_playing_bg", 48, 48, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
+        {"t_play_bg", 45, 45, Style::Icon, 0xEDEBE6, 0xFFFFFF, ""},
+        {"t_paused", 45, 45, Style::Icon, 0x8CC152, 0xFFFFFF, "▶"},
+        {"t_playing", 45, 45, Style::Icon, 0x8CC152, 0xFFFFFF, "❚❚"},
+        {"t_loading", 45, 45, Style::Icon, 0x8CC152, 0xFFFFFF, "…"},
+        {"t_next", 45, 45, Style::Icon, 0xEDEBE6, 0x5D5D5D, "▶▶"},
+        {"t_playing_new_next", 45, 45, Style::Icon, 0xEDEBE6, 0xC8C8C8, "▶▶"},
+        {"t_icon_mask", 45, 45, Style::Frame, 0xFFFFFF, 0xDDDDDD, ""},
+        {"t_middle_default", 45, 45, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"cell_onestory_default", 45, 45, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"t_playing_radio", 45, 45, Style::Icon, 0x2C9AB4, 0xFFFFFF, "FM"},
+        // The older drawn tab bar.
+        {"player_green", 320, 66, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
+        {"tabBarItem_1", 80, 49, Style::Icon, 0x6FA23F, 0xFFFFFF, "首页"},
+        {"tabBarItem_2", 80, 49, Style::Icon, 0x6FA23F, 0xFFFFFF, "分类"},
+        {"tabBarItem_3", 80, 49, Style::Icon, 0x6FA23F, 0xFFFFFF, "宝贝秀"},
+        {"tabBarItem_4", 80, 49, Style::Icon, 0x6FA23F, 0xFFFFFF, "我"},
+        {"tabBarItem_selected_1", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "首页"},
+        {"tabBarItem_selected_2", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "分类"},
+        {"tabBarItem_selected_3", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "宝贝秀"},
+        {"tabBarItem_selected_4", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "我"},
+    };
+    return list;
+}
+
+} // namespace imagegen
