@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
-#include "app/catalogue/MWAgeConfirmView.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
@@ -53,12 +53,15 @@ void pump(double seconds) {
 }
 
 bool waitFor(const std::function<bool()>& pred, double maxSeconds) {
-    bool ok = core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(static_cast<int64_t>(maxSeconds * 1000)));
+    bool ok = core::RunLoop::main()->runUntil(
+        pred, std::chrono::milliseconds(static_cast<int64_t>(maxSeconds * 1000)));
     layoutAll();
     return ok;
 }
 
-std::shared_ptr<ui::Window> window() { return MWHelper::window(); }
+std::shared_ptr<ui::Window> window() {
+    return MWHelper::window();
+}
 
 ui::ViewPtr viewWithTag(int tag) {
     auto w = window();
@@ -111,12 +114,18 @@ bool tapTarget(const std::string& target) {
 
 bool sendEvent(const std::string& name, const std::string& arg) {
     auto& app = ui::Application::shared();
-    if (name == "resign") app.resignActive();
-    else if (name == "background") app.enterBackground();
-    else if (name == "foreground") app.enterForeground();
-    else if (name == "active") app.becomeActive();
-    else if (name == "terminate") app.terminate();
-    else if (name == "memory") app.receiveMemoryWarning();
+    if (name == "resign")
+        app.resignActive();
+    else if (name == "background")
+        app.enterBackground();
+    else if (name == "foreground")
+        app.enterForeground();
+    else if (name == "active")
+        app.becomeActive();
+    else if (name == "terminate")
+        app.terminate();
+    else if (name == "memory")
+        app.receiveMemoryWarning();
     else if (name == "remote") {
         try {
             return app.sendRemoteControlEvent({ui::kEventTypeRemoteControl, std::stoi(arg)});
@@ -268,7 +277,8 @@ int tour(const std::string& dir) {
             pump(0.3);
             ok = tabs->selectedIndex() == static_cast<int>(i);
         }
-        shot(std::string("tab-") + names[i], ok, std::string("tab ") + std::to_string(i) + " (" + names[i] + ")");
+        shot(std::string("tab-") + names[i], ok,
+             std::string("tab ") + std::to_string(i) + " (" + names[i] + ")");
     }
     if (tabs) {
         tabs->switchTab(0);

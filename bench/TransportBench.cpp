@@ -250,7 +250,8 @@ public:
         return instance;
     }
     void pointAppHere() {
-        for (const auto& [key, value] : server_.appConfig().items()) {
+        const core::Json values = server_.appConfig(); // items() does not keep a temporary alive
+        for (const auto& [key, value] : values.items()) {
             core::Config::shared().set(key, value);
         }
     }

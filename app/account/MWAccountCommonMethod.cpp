@@ -1,6 +1,8 @@
 #include "app/account/MWAccountCommonMethod.h"
 
+#include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/PropertyList.h"
 
 std::optional<std::string> MWAccountCommonMethod::loginRecordValue(const std::string& key) {
     core::KeychainQuery query{std::string(kLoginRecordService), std::nullopt, key};
@@ -23,4 +25,16 @@ std::optional<std::string> MWAccountCommonMethod::tencentAccessToken() {
 
 bool MWAccountCommonMethod::isLogin() {
     return tencentAccessToken().has_value() && tencentOpenID().has_value() && tencentGarrowUser().has_value();
+}
+
+std::optional<std::string> MWAccountCommonMethod::userBabyPic() {
+    auto profile = core::PropertyList::read(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"));
+    if (!profile || !profile->is_object()) {
+        return std::nullopt;
+    }
+    auto it = profile->find("userPic");
+    if (it == profile->end() || !it->is_string() || it->get<std::string>().empty()) {
+        return std::nullopt;
+    }
+    return it->get<std::string>();
 }

@@ -23,4 +23,8 @@ public:
 
     // The value of one key of the login record; nothing when absent or empty.
     static std::optional<std::string> loginRecordValue(const std::string& key);
+
+    // The avatar address ("userPic") of the local profile file Documents/daduZudod/userInfo/userInfo.plist;
+    // nothing when the file, the key or its text is missing.
+    static std::optional<std::string> userBabyPic();
 };

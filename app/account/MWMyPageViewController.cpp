@@ -1,3 +1,5 @@
 #include "app/account/MWMyPageViewController.h"
 
-MWMyPageViewController::MWMyPageViewController() { setTabBarStyle(TabBarStyleTabButtons); }
+MWMyPageViewController::MWMyPageViewController() {
+    setTabBarStyle(TabBarStyleTabButtons);
+}

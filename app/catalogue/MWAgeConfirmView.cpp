@@ -6,7 +6,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
-MWAgeConfirmView::MWAgeConfirmView(double birthday) : ui::View(ui::Screen::main().bounds()), birthday_(birthday) {
+MWAgeConfirmView::MWAgeConfirmView(double birthday)
+    : ui::View(ui::Screen::main().bounds()), birthday_(birthday) {
     setTag(kMWAgeConfirmViewTag);
     setBackgroundColor(ui::Color::rgb(255, 248, 230));
     auto title = std::make_shared<ui::Label>(ui::Rect(0, 120, 320, 30));

@@ -1,3 +1,5 @@
 #include "app/catalogue/MWStoryCategoryViewController.h"
 
-MWStoryCategoryViewController::MWStoryCategoryViewController() { setTabBarStyle(TabBarStyleTabButtons); }
+MWStoryCategoryViewController::MWStoryCategoryViewController() {
+    setTabBarStyle(TabBarStyleTabButtons);
+}

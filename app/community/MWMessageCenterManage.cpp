@@ -17,7 +17,9 @@ std::shared_ptr<MWMessageCenterManage> MWMessageCenterManage::initMessageManage(
     return instance();
 }
 
-void MWMessageCenterManage::destroyInstance() { instance().reset(); }
+void MWMessageCenterManage::destroyInstance() {
+    instance().reset();
+}
 
 void MWMessageCenterManage::start() {
     if (running_ || !MWAccountCommonMethod::isLogin()) {

@@ -1,3 +1,5 @@
 #include "app/contest/MWBabyShowViewController.h"
 
-MWBabyShowViewController::MWBabyShowViewController() { setTabBarStyle(TabBarStyleTabButtons); }
+MWBabyShowViewController::MWBabyShowViewController() {
+    setTabBarStyle(TabBarStyleTabButtons);
+}

@@ -13,5 +13,9 @@ std::shared_ptr<MWMatchRankDataManager> MWMatchRankDataManager::sharedInstance()
     }
     return instance();
 }
-void MWMatchRankDataManager::destroyInstance() { instance().reset(); }
-bool MWMatchRankDataManager::exists() { return instance() != nullptr; }
+void MWMatchRankDataManager::destroyInstance() {
+    instance().reset();
+}
+bool MWMatchRankDataManager::exists() {
+    return instance() != nullptr;
+}

@@ -11,9 +11,13 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
-std::shared_ptr<ui::ApplicationDelegate> MWHelper::delegate() { return ui::Application::shared().delegate(); }
+std::shared_ptr<ui::ApplicationDelegate> MWHelper::delegate() {
+    return ui::Application::shared().delegate();
+}
 
-std::shared_ptr<ui::Window> MWHelper::window() { return ui::Application::shared().keyWindow(); }
+std::shared_ptr<ui::Window> MWHelper::window() {
+    return ui::Application::shared().keyWindow();
+}
 
 void MWHelper::addSubviewToWindowFront(const ui::ViewPtr& view) {
     if (auto w = window(); w && view) {
@@ -33,8 +37,8 @@ std::vector<std::shared_ptr<MWAStory>> MWHelper::storiesPlayedRecently() {
                               MWUserDefaults::localSortIndex());
 }
 
-std::vector<std::shared_ptr<MWAStory>> MWHelper::sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories,
-                                                                    int64_t sortIndex) {
+std::vector<std::shared_ptr<MWAStory>>
+MWHelper::sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories, int64_t sortIndex) {
     std::erase(stories, nullptr);
     // Missing values sort as 0 (numbers) or as the empty text, as the platform's key-path sort reads nil.
     auto num = [](const std::optional<int64_t>& v) { return v.value_or(0); };
@@ -53,7 +57,8 @@ std::vector<std::shared_ptr<MWAStory>> MWHelper::sortedLocalStories(std::vector<
             if (num(a->albumid()) != num(b->albumid())) {
                 return num(a->albumid()) > num(b->albumid());
             }
-            int c = store::localizedStandardCompare(a->categoryName().value_or(""), b->categoryName().value_or(""));
+            int c = store::localizedStandardCompare(a->categoryName().value_or(""),
+                                                    b->categoryName().value_or(""));
             if (c != 0) {
                 return c < 0;
             }
@@ -85,5 +90,6 @@ std::shared_ptr<ui::ViewController> MWHelper::babyshowNavigationController() {
 
 std::shared_ptr<ui::NavigationController> MWHelper::selectedNavigationController() {
     auto tabs = tabBarController();
-    return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
+    return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController())
+                : nullptr;
 }

@@ -39,8 +39,8 @@ public:
     // The sort orders: 0 newest download first, then orderby; 1 albumid descending, then category name
     // (localized standard order), then orderby; 2 most played first, then storyID descending; any other
     // index keeps the given order.
-    static std::vector<std::shared_ptr<MWAStory>> sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories,
-                                                                     int64_t sortIndex);
+    static std::vector<std::shared_ptr<MWAStory>>
+    sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories, int64_t sortIndex);
 
     // The baby-show tab's controller (the third of the root tab bar) when there are at least three.
     static std::shared_ptr<ui::ViewController> babyshowNavigationController();

@@ -28,13 +28,16 @@ std::vector<int64_t> sortedIds(const std::vector<S>& input, int64_t index) {
         stories.push_back(st);
     }
     std::vector<int64_t> out;
-    for (const auto& st : MWHelper::sortedLocalStories(stories, index)) out.push_back(st->storyID());
+    for (const auto& st : MWHelper::sortedLocalStories(stories, index))
+        out.push_back(st->storyID());
     return out;
 }
 
 TEST(MWHelperTest, LocalStoriesSortByTheChosenOrder) {
-    const std::vector<S> stories = {
-        {1, 100, 2, 7, "第10集", 5}, {2, 300, 1, 7, "第2集", 9}, {3, 100, 1, 9, "b", 5}, {4, 200, 0, 7, "第2集", 5}};
+    const std::vector<S> stories = {{1, 100, 2, 7, "第10集", 5},
+                                    {2, 300, 1, 7, "第2集", 9},
+                                    {3, 100, 1, 9, "b", 5},
+                                    {4, 200, 0, 7, "第2集", 5}};
     struct Case {
         int64_t index;
         std::vector<int64_t> expected;

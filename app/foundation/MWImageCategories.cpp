@@ -61,6 +61,19 @@ ui::ImagePtr MWImageCategories::generateSquareImage(const ui::ImagePtr& image,
     return MWImageEffects::cropImageAtCenter(MWImageEffects::fixImageOrientation(image, orientation));
 }
 
+std::optional<std::vector<uint8_t>> MWImageCategories::generateSquareData(const ui::ImagePtr& image,
+                                                                          MWImageEffects::Orientation orientation) {
+    auto square = generateSquareImage(image, orientation);
+    if (!square) {
+        return std::nullopt;
+    }
+    auto jpeg = square->jpegData(0.5);
+    if (!jpeg) {
+        return std::nullopt;
+    }
+    return std::move(jpeg).value();
+}
+
 ui::ImagePtr MWImageCategories::transformWidth(const ui::ImagePtr& image, int width, int height) {
     if (!image || width <= 0 || height <= 0) {
         return nullptr;

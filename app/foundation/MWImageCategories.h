@@ -5,7 +5,10 @@
 //
 // Failures answer nullptr: a picture that is missing, unreadable or not a picture, or a rectangle that
 // lies outside it. Pure functions; bundle lookups (imageNamed2, imageNamed) are for the main thread.
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/foundation/MWImageEffects.h"
 #include "platform/ui/Color.h"
@@ -41,6 +44,11 @@ public:
     static ui::ImagePtr
     generateSquareImage(const ui::ImagePtr& image,
                         MWImageEffects::Orientation orientation = MWImageEffects::Orientation::Up);
+    // JPEG bytes of generateSquareImage at quality 0.5 (what photos are uploaded as); nothing without a
+    // picture or when encoding fails.
+    static std::optional<std::vector<uint8_t>>
+    generateSquareData(const ui::ImagePtr& image,
+                       MWImageEffects::Orientation orientation = MWImageEffects::Orientation::Up);
     // The picture drawn into exactly width x height pixels (aspect not kept), scale 1.
     static ui::ImagePtr transformWidth(const ui::ImagePtr& image, int width, int height);
 

@@ -1,5 +1,6 @@
 #include "app/foundation/MWImageCategories.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -209,6 +210,43 @@ TEST_F(MWImageCategoriesUiTest, ImageViewMasksAndForgetsItsNormalPicture) {
     ASSERT_TRUE(masked);
     EXPECT_NEAR((masked->pixel(5, 5) >> 24) & 0xff, 128, 2);
     EXPECT_EQ(view.imageWithColor()->size(), (ui::Size{10, 10}));
+}
+
+TEST(MWImageCategoriesTest, SquareDataIsTheUprightCentredSquareAsJpeg) {
+    // Stored 300 x 200 as three 100-pixel columns, red, green, blue; seen turned a quarter clockwise.
+    auto stored = ui::Image::draw(ui::Size{300, 200}, 1.0, [](cairo_t* cr) {
+        const double colours[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+        for (int i = 0; i < 3; ++i) {
+            cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
+            cairo_rectangle(cr, i * 100, 0, 100, 200);
+            cairo_fill(cr);
+        }
+    });
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 0xFF); };
+
+    auto flat = MWImageCategories::generateSquareData(stored);
+    ASSERT_TRUE(flat);
+    auto square = ui::Image::fromData(*flat);
+    ASSERT_TRUE(square.ok()) << "the bytes are a JPEG picture";
+    EXPECT_EQ((*flat)[0], 0xFF);
+    EXPECT_EQ((*flat)[1], 0xD8);
+    EXPECT_EQ((*square)->pixelWidth(), 200);
+    EXPECT_EQ((*square)->pixelHeight(), 200);
+    // The centred square keeps half of the red and blue columns and all of the green one.
+    EXPECT_GT(channel((*square)->pixel(20, 100), 16), 200);
+    EXPECT_GT(channel((*square)->pixel(100, 100), 8), 200);
+    EXPECT_GT(channel((*square)->pixel(180, 100), 0), 200);
+
+    // Turned upright first: the columns become rows (red on top), and the square is cut from those.
+    auto turned = MWImageCategories::generateSquareData(stored, MWImageEffects::Orientation::Right);
+    ASSERT_TRUE(turned);
+    auto upright = ui::Image::fromData(*turned);
+    ASSERT_TRUE(upright.ok());
+    EXPECT_EQ((*upright)->pixelWidth(), 200);
+    EXPECT_GT(channel((*upright)->pixel(100, 20), 16), 200);
+    EXPECT_GT(channel((*upright)->pixel(100, 180), 0), 200);
+
+    EXPECT_FALSE(MWImageCategories::generateSquareData(nullptr));
 }
 
 } // namespace

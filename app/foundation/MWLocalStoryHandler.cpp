@@ -71,7 +71,7 @@ void createBuiltIn(int innerType, const char* name) {
 }
 
 void addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<CDFolder>& folder,
-                       bool copyLocalState) {
+                 bool copyLocalState) {
     if (story) {
         if (auto stored = MWLocalStoryHelper::getStoryFromDB(*story)) {
             if (copyLocalState) {
@@ -141,7 +141,8 @@ void MWLocalStoryHandler::createLocalFolder() {
         createBuiltIn(CDFolder::kInnerLocal, kLocalFolderName);
         return;
     }
-    if (folder->name() != std::optional<std::string>(kLocalFolderName)) folder->setName(std::string(kLocalFolderName));
+    if (folder->name() != std::optional<std::string>(kLocalFolderName))
+        folder->setName(std::string(kLocalFolderName));
     save();
 }
 

@@ -59,7 +59,8 @@ protected:
         explicit Recorder(const std::string& name)
             : token(core::NotificationCenter::defaultCenter().addObserver(name, [this](const auto& n) {
                   ++count;
-                  if (auto s = n.template userObjectAs<std::shared_ptr<MWAStory>>()) storyIDs.push_back((*s)->storyID());
+                  if (auto s = n.template userObjectAs<std::shared_ptr<MWAStory>>())
+                      storyIDs.push_back((*s)->storyID());
               })) {}
         int count = 0;
         std::vector<int64_t> storyIDs;
@@ -194,7 +195,7 @@ TEST_F(MWLocalStoryHandlerTest, UserListsAreKeptByNameAndARenameToANameInUseIsRe
     for (const auto& f : Handler::readUserDefinedFolders())
         names.push_back(f->name().value_or(""));
     ASSERT_EQ(names.size(), 4u);
-    EXPECT_EQ(names.front(), "最新"); // newest createDate first
+    EXPECT_EQ(names.front(), "最新");                      // newest createDate first
     EXPECT_EQ(Handler::FolderByName("本地音频"), nullptr); // built-in folders never match
 
     onWorkQueue([] {

@@ -154,7 +154,8 @@ bool MWLocalStoryHelper::hasFolder(const std::string& name) {
     return getFolderByName(name) != nullptr;
 }
 
-std::shared_ptr<CDFolder> MWLocalStoryHelper::getCurrentThreadFolder(const std::shared_ptr<CDFolder>& folder) {
+std::shared_ptr<CDFolder>
+MWLocalStoryHelper::getCurrentThreadFolder(const std::shared_ptr<CDFolder>& folder) {
     if (!folder) return nullptr;
     const store::ObjectID id = folder->objectID();
     if (!id.valid()) return nullptr;

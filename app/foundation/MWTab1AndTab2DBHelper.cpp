@@ -49,9 +49,8 @@ void MWTab1AndTab2DBHelper::saveHomeData(const std::vector<std::shared_ptr<MWHom
                 if (!stored) continue;
                 entries[i]->changeToCDHomeData(*stored);
                 // The position of the first equal entry, as the list's order had it.
-                auto first = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
-                    return e && *e == *entries[i];
-                });
+                auto first = std::find_if(entries.begin(), entries.end(),
+                                          [&](const auto& e) { return e && *e == *entries[i]; });
                 stored->setIndex(static_cast<int64_t>(first - entries.begin()));
                 stored->setPullTime(now);
             }

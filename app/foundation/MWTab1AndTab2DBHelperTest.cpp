@@ -56,7 +56,9 @@ protected:
     }
 
     // Saves are queued: an empty operation behind them has run once they have.
-    static void flushQueue() { onWorkQueue([] {}); }
+    static void flushQueue() {
+        onWorkQueue([] {});
+    }
 };
 
 TEST_F(MWTab1AndTab2DBHelperTest, TheHomeListIsReplacedWholeAndReadBackInOrder) {
@@ -69,8 +71,9 @@ TEST_F(MWTab1AndTab2DBHelperTest, TheHomeListIsReplacedWholeAndReadBackInOrder) 
     MWTab1AndTab2DBHelper::saveHomeData({home(9), home(8, true), home(7, true)});
     flushQueue();
 
-    MWUserDefaults::setValue({{"8", {{"ConfigureSwitchStatus", false}}}, {"7", {{"ConfigureSwitchStatus", true}}}},
-                             "ConfigureSwitchList");
+    MWUserDefaults::setValue(
+        {{"8", {{"ConfigureSwitchStatus", false}}}, {"7", {{"ConfigureSwitchStatus", true}}}},
+        "ConfigureSwitchList");
     ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile({{"9_home", {{"plistBookShowNew", true}}}}, "bookFile"));
     auto info = MWTab1AndTab2DBHelper::getHomeDatas();
     EXPECT_EQ(homeIDs(*info), (std::vector<std::string>{"9", "7"})); // 8 was switched off
@@ -99,7 +102,8 @@ TEST_F(MWTab1AndTab2DBHelperTest, AgesShareCategoryRowsAndKeepTheirOwnOrder) {
     MWTab1AndTab2DBHelper::saveCategoryData({category(20, "英语"), category(12, "新故事")}, 5);
     flushQueue();
 
-    ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile({{"15_cagegory", {{"plistBookShowNew", true}}}}, "bookFile"));
+    ASSERT_TRUE(
+        MWUtilityClass::writeDataToPlistFile({{"15_cagegory", {{"plistBookShowNew", true}}}}, "bookFile"));
     auto three = MWTab1AndTab2DBHelper::getCategorysByAgeID(3);
     auto five = MWTab1AndTab2DBHelper::getCategorysByAgeID(5);
     ASSERT_NE(three, nullptr);
@@ -107,7 +111,7 @@ TEST_F(MWTab1AndTab2DBHelperTest, AgesShareCategoryRowsAndKeepTheirOwnOrder) {
     EXPECT_EQ(categoryIDs(*three), (std::vector<int32_t>{12, 15}));
     EXPECT_EQ(categoryIDs(*five), (std::vector<int32_t>{20, 12}));
     EXPECT_EQ(three->stamp() + 30, five->stamp());
-    EXPECT_EQ(CDCategoryData::findAllWithError().value().size(), 3u); // one row for category 12
+    EXPECT_EQ(CDCategoryData::findAllWithError().value().size(), 3u);    // one row for category 12
     EXPECT_EQ(three->result()[0].as<MWCategoryData>()->title, "新故事"); // the shared row, updated
     EXPECT_EQ(three->result()[0].as<MWCategoryData>()->updateTime, 4000000000u);
     EXPECT_TRUE(three->result()[1].as<MWCategoryData>()->isNew);

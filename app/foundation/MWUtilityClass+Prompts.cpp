@@ -27,7 +27,9 @@ std::recursive_mutex& promptsLock() {
     return m;
 }
 
-core::Json objectOrEmpty(core::Json v) { return v.is_object() ? v : core::Json::object(); }
+core::Json objectOrEmpty(core::Json v) {
+    return v.is_object() ? v : core::Json::object();
+}
 
 std::optional<core::TimePoint> dateIn(const core::Json& record, const char* key) {
     if (!record.is_object() || !record.contains(key)) {
@@ -50,9 +52,13 @@ int64_t intIn(const core::Json& record, const char* key) {
     return 0;
 }
 
-bool boolIn(const core::Json& record, const char* key) { return intIn(record, key) != 0; }
+bool boolIn(const core::Json& record, const char* key) {
+    return intIn(record, key) != 0;
+}
 
-core::Json nowDate() { return core::PropertyList::makeDate(core::Clock::current()); }
+core::Json nowDate() {
+    return core::PropertyList::makeDate(core::Clock::current());
+}
 
 bool isToday(std::optional<core::TimePoint> date) {
     return MWUtilityClass::isSameDate(date, core::Clock::current());

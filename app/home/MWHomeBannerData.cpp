@@ -29,7 +29,8 @@ std::string afterHead(const std::string& url, size_t headLength) {
 }
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -48,8 +49,12 @@ double number(const core::Json& v) {
 
 } // namespace
 
-std::string MWHomeBannerData::innerURL() const { return afterHead(openURL, 10); } // "webview://"
-std::string MWHomeBannerData::outerURL() const { return afterHead(openURL, 13); } // "webbrowser://"
+std::string MWHomeBannerData::innerURL() const {
+    return afterHead(openURL, 10);
+} // "webview://"
+std::string MWHomeBannerData::outerURL() const {
+    return afterHead(openURL, 13);
+} // "webbrowser://"
 
 int MWHomeBannerData::type() {
     realURL_.clear();
@@ -69,7 +74,8 @@ int MWHomeBannerData::type() {
     return 0;
 }
 
-std::shared_ptr<MWHomeBannerData> MWHomeBannerData::dataWithPushNotificationUserInfo(const core::Json& payload) {
+std::shared_ptr<MWHomeBannerData>
+MWHomeBannerData::dataWithPushNotificationUserInfo(const core::Json& payload) {
     if (!payload.is_object() || !payload.contains("cmd") || !payload["cmd"].is_string()) {
         return nullptr;
     }
@@ -88,10 +94,13 @@ void MWHomeBannerData::updateBanners(const core::Json& list) {
             }
             auto b = std::make_shared<MWHomeBannerData>();
             b->bannerID = static_cast<int64_t>(number(entry.value("id", core::Json())));
-            b->imageURL = entry.value("img_url", core::Json("")).is_string() ? entry["img_url"].get<std::string>() : "";
-            b->webTitle = entry.value("describe_msg", core::Json("")).is_string() ? entry["describe_msg"].get<std::string>()
-                                                                                  : "";
-            b->openURL = entry.value("run_url", core::Json("")).is_string() ? entry["run_url"].get<std::string>() : "";
+            b->imageURL =
+                entry.value("img_url", core::Json("")).is_string() ? entry["img_url"].get<std::string>() : "";
+            b->webTitle = entry.value("describe_msg", core::Json("")).is_string()
+                              ? entry["describe_msg"].get<std::string>()
+                              : "";
+            b->openURL =
+                entry.value("run_url", core::Json("")).is_string() ? entry["run_url"].get<std::string>() : "";
             b->beginTime = number(entry.value("start_time", core::Json()));
             b->endTime = number(entry.value("end_time", core::Json()));
             b->orderID = static_cast<int64_t>(fresh.size());

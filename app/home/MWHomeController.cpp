@@ -2,7 +2,9 @@
 
 #include "platform/core/NotificationCenter.h"
 
-MWHomeController::MWHomeController() { setTabBarStyle(TabBarStyleTabButtons); }
+MWHomeController::MWHomeController() {
+    setTabBarStyle(TabBarStyleTabButtons);
+}
 
 void MWHomeController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);

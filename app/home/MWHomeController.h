@@ -4,7 +4,8 @@
 // Thread contract: main thread only.
 #include "app/shell/base/MWBaseViewController.h"
 
-inline constexpr const char* kMWHomeControllerWillAppearNotification = "MWHomeControllerWillAppearNotification";
+inline constexpr const char* kMWHomeControllerWillAppearNotification =
+    "MWHomeControllerWillAppearNotification";
 
 class MWHomeController : public MWBaseViewController {
 public:

@@ -12,7 +12,7 @@ class CDHomeData;
 
 class MWHomeData {
 public:
-    std::string homeID; // decimal text
+    std::string homeID;   // decimal text
     std::string category; // the title
     std::string describe;
     std::string type;

@@ -61,7 +61,9 @@ void MWPlayingViewController::onClickPlayButton() {
     player_->playOrPause();
 }
 
-void MWPlayingViewController::onClickNextButton() { player_->playNext(); }
+void MWPlayingViewController::onClickNextButton() {
+    player_->playNext();
+}
 
 void MWPlayingViewController::loadLocalStoriesToPlaylist() {
     auto stories = MWHelper::storiesPlayedRecently();

@@ -18,7 +18,12 @@ class MWStoryPlayerAction;
 
 class MWPlayingViewController : public MWBaseViewController {
 public:
-    enum PlayingType : int { PlayingNone = 0, PlayingStoryList = 1, PlayingRecentLocal = 2, PlayingLiveRadio = 3 };
+    enum PlayingType : int {
+        PlayingNone = 0,
+        PlayingStoryList = 1,
+        PlayingRecentLocal = 2,
+        PlayingLiveRadio = 3
+    };
     // The sub-screen in the content view.
     enum class SubScreen { None, Empty, Normal, Companion, LiveRadio };
     static constexpr int kSubScreenTag = 40401;
@@ -46,7 +51,9 @@ public:
 
     // Moves the view and tells the frame observer.
     void setViewFrame(const ui::Rect& frame);
-    void setFrameObserver(std::function<void(const ui::Rect&)> observer) { frameObserver_ = std::move(observer); }
+    void setFrameObserver(std::function<void(const ui::Rect&)> observer) {
+        frameObserver_ = std::move(observer);
+    }
 
 private:
     int playingType_ = PlayingNone;

@@ -18,7 +18,9 @@ std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
     return p;
 }
 
-void MWStoryPlayerAction::destroySharedPlayer() { instance().reset(); }
+void MWStoryPlayerAction::destroySharedPlayer() {
+    instance().reset();
+}
 
 void MWStoryPlayerAction::setState(int state) {
     if (state == state_) {
@@ -32,7 +34,8 @@ void MWStoryPlayerAction::setState(int state) {
 void MWStoryPlayerAction::setPlaylist(std::vector<std::shared_ptr<MWAStory>> playlist, size_t index) {
     playlist_ = std::move(playlist);
     index_ = playlist_.empty() ? 0 : std::min(index, playlist_.size() - 1);
-    core::NotificationCenter::defaultCenter().post(kMWPlayerPlaylistIndexChangedNotification, shared_from_this());
+    core::NotificationCenter::defaultCenter().post(kMWPlayerPlaylistIndexChangedNotification,
+                                                   shared_from_this());
 }
 
 std::shared_ptr<MWAStory> MWStoryPlayerAction::currentStory() const {
@@ -57,14 +60,17 @@ void MWStoryPlayerAction::resume() {
     }
 }
 
-void MWStoryPlayerAction::stop() { setState(StateStopped); }
+void MWStoryPlayerAction::stop() {
+    setState(StateStopped);
+}
 
 void MWStoryPlayerAction::playNext() {
     if (playlist_.empty()) {
         return;
     }
     index_ = (index_ + 1) % playlist_.size();
-    core::NotificationCenter::defaultCenter().post(kMWPlayerPlaylistIndexChangedNotification, shared_from_this());
+    core::NotificationCenter::defaultCenter().post(kMWPlayerPlaylistIndexChangedNotification,
+                                                   shared_from_this());
     play();
 }
 

@@ -15,7 +15,8 @@
 class MWAStory;
 
 inline constexpr const char* kMWPlayerStateChangedNotification = "MWPlayerStateChangedNotification";
-inline constexpr const char* kMWPlayerPlaylistIndexChangedNotification = "MWPlayerPlaylistIndexChangedNotification";
+inline constexpr const char* kMWPlayerPlaylistIndexChangedNotification =
+    "MWPlayerPlaylistIndexChangedNotification";
 
 class MWStoryPlayerAction : public std::enable_shared_from_this<MWStoryPlayerAction> {
 public:

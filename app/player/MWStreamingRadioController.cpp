@@ -37,7 +37,9 @@ std::shared_ptr<MWRadioManager> MWRadioManager::shareInstance() {
     return m;
 }
 
-void MWRadioManager::destroyInstance() { radioInstance().reset(); }
+void MWRadioManager::destroyInstance() {
+    radioInstance().reset();
+}
 
 std::shared_ptr<MWStreamingRadioController> MWRadioManager::streamingRadioController() {
     if (!controller_) {

@@ -111,7 +111,8 @@ public:
     std::shared_ptr<ui::ViewController> viewController() const;
     void setViewController(const std::shared_ptr<ui::ViewController>& c) { viewController_ = c; }
 
-    void reload();
+    // Virtual: the variants (MWActivityImageView) look up the cache their own way.
+    virtual void reload();
     // Sends a request for urlPath; true when it was answered at once from the cache.
     bool sendRequest();
     void stopLoading();
@@ -134,6 +135,8 @@ protected:
     virtual void imageViewDidLoadImage(const ui::ImagePtr& image);
     virtual void imageViewDidFailLoadWithError(const std::optional<core::Error>& error);
     std::shared_ptr<MWNetImageView> self();
+    // Lets go of the held request without cancelling it (a variant's finished load).
+    void dropHeldRequest() { request_.reset(); }
     template <typename F> void tell(F f) {
         if (auto d = delegate_.lock()) {
             f(*d);

@@ -8,7 +8,9 @@
 #include "platform/ui/Alert.h"
 
 namespace {
-size_t totalTimeEvents() { return sdk::TapLog::log().count("beginEvent"); }
+size_t totalTimeEvents() {
+    return sdk::TapLog::log().count("beginEvent");
+}
 } // namespace
 
 TEST_F(ShellTest, ResignThenActiveResendsCheckinAndConfigurationOnce) {
@@ -65,7 +67,6 @@ TEST_F(ShellTest, BackgroundAndForegroundFollowTheTable) {
     EXPECT_TRUE(viewWithTag(kMWSplashViewTag));
     app.becomeActive();
     advance(1.5);
-    for (auto& l : engine->launchLog()) fprintf(stderr, "LOG %s\n", l.c_str());
     EXPECT_FALSE(viewWithTag(kMWSplashViewTag));
     app.enterBackground();
     app.enterForeground();
@@ -75,7 +76,8 @@ TEST_F(ShellTest, BackgroundAndForegroundFollowTheTable) {
     app.becomeActive();
     EXPECT_EQ(totalTimeEvents(), begun + 1); // every activation starts the total-time event
     app.terminate();
-    EXPECT_EQ(sdk::TapLog::log().last("endEvent").args.dump().find("MWStat_4_3_total_time") != std::string::npos,
+    EXPECT_EQ(sdk::TapLog::log().last("endEvent").args.dump().find("MWStat_4_3_total_time") !=
+                  std::string::npos,
               true);
 }
 
@@ -145,7 +147,8 @@ TEST_F(ShellTest, PushesOpenOnlyHttpLinksAndOnlyWhenTappedFromBackground) {
         MWRozAdazServantHelper::reset();
         auto before = app.openedURLs().size();
         app.receiveRemoteNotification(c.payload);
-        std::vector<std::string> opened(app.openedURLs().begin() + static_cast<long>(before), app.openedURLs().end());
+        std::vector<std::string> opened(app.openedURLs().begin() + static_cast<long>(before),
+                                        app.openedURLs().end());
         EXPECT_EQ(opened, c.opened);
         auto reports = MWRozAdazServantHelper::pendingReports();
         ASSERT_EQ(reports.size(), 1u);
@@ -158,6 +161,7 @@ TEST_F(ShellTest, PushesOpenOnlyHttpLinksAndOnlyWhenTappedFromBackground) {
     MWRozAdazServantHelper::reset();
     app.receiveRemoteNotification(core::Json("not a dictionary"));
     EXPECT_TRUE(MWRozAdazServantHelper::pendingReports().empty());
+    advance(1); // let the playing view's slides end
 }
 
 TEST_F(ShellTest, LaunchFromPushFollowsItsLinkWhenHomeFirstAppears) {
@@ -173,6 +177,7 @@ TEST_F(ShellTest, LaunchFromPushFollowsItsLinkWhenHomeFirstAppears) {
     core::NotificationCenter::defaultCenter().post("MWHomeControllerWillAppearNotification");
     EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"http://example.com/p"});
     EXPECT_TRUE(MWPushReportManager::savedPayload().is_null());
+    advance(1);
 }
 
 TEST_F(ShellTest, MalformedUrlCallbacksAreIgnored) {
@@ -210,8 +215,12 @@ TEST_F(ShellTest, RemoteControlInBackgroundKeepsTheUsagePeriodInStep) {
         bool openBefore;
         bool openAfter;
     };
-    const Case cases[] = {{100, false, true}, {104, true, true}, {101, true, false}, {102, true, false},
-                          {103, true, true} /* nothing plays: closes and opens */, {999, false, false}};
+    const Case cases[] = {{100, false, true},
+                          {104, true, true},
+                          {101, true, false},
+                          {102, true, false},
+                          {103, true, true} /* nothing plays: closes and opens */,
+                          {999, false, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.subtype);
         if (c.openBefore) {

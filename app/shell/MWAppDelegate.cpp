@@ -24,16 +24,30 @@ bool MWAppDelegate::didFinishLaunchingWithOptions(const core::Json& launchOption
     return currentStartEngine()->applicationDidFinishLaunchingWithOptions(launchOptions);
 }
 
-void MWAppDelegate::willResignActive() { currentStartEngine()->applicationWillResignActive(); }
-void MWAppDelegate::didEnterBackground() { currentStartEngine()->applicationDidEnterBackground(); }
-void MWAppDelegate::willEnterForeground() { currentStartEngine()->applicationWillEnterForeground(); }
-void MWAppDelegate::didBecomeActive() { currentStartEngine()->applicationDidBecomeActive(); }
-void MWAppDelegate::willTerminate() { currentStartEngine()->applicationWillTerminate(); }
-void MWAppDelegate::didReceiveMemoryWarning() { currentStartEngine()->didReceiveMemoryWarning(); }
+void MWAppDelegate::willResignActive() {
+    currentStartEngine()->applicationWillResignActive();
+}
+void MWAppDelegate::didEnterBackground() {
+    currentStartEngine()->applicationDidEnterBackground();
+}
+void MWAppDelegate::willEnterForeground() {
+    currentStartEngine()->applicationWillEnterForeground();
+}
+void MWAppDelegate::didBecomeActive() {
+    currentStartEngine()->applicationDidBecomeActive();
+}
+void MWAppDelegate::willTerminate() {
+    currentStartEngine()->applicationWillTerminate();
+}
+void MWAppDelegate::didReceiveMemoryWarning() {
+    currentStartEngine()->didReceiveMemoryWarning();
+}
 bool MWAppDelegate::openURL(const std::string& url, const std::string& sourceApplication) {
     return currentStartEngine()->applicationOpenURL(url, sourceApplication);
 }
-bool MWAppDelegate::handleOpenURL(const std::string& url) { return currentStartEngine()->applicationHandleOpenURL(url); }
+bool MWAppDelegate::handleOpenURL(const std::string& url) {
+    return currentStartEngine()->applicationHandleOpenURL(url);
+}
 void MWAppDelegate::didReceiveRemoteNotification(const core::Json& payload) {
     currentStartEngine()->applicationDidReceiveRemoteNotification(payload);
 }

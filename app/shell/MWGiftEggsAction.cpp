@@ -14,7 +14,8 @@ constexpr double kTimeOutSeconds = 8.0;
 constexpr int kRetries = 2;
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
@@ -27,9 +28,13 @@ std::string hostPart(const std::string& authority) {
     return authority.substr(0, authority.find(':'));
 }
 
-std::optional<core::Json> readPlist() { return MWUtilityClass::readPlistFileWithPath(kGiftEggsPlistName, 0); }
+std::optional<core::Json> readPlist() {
+    return MWUtilityClass::readPlistFileWithPath(kGiftEggsPlistName, 0);
+}
 
-void writePlist(const core::Json& plist) { MWUtilityClass::writeDataToPlistFile(plist, kGiftEggsPlistName); }
+void writePlist(const core::Json& plist) {
+    MWUtilityClass::writeDataToPlistFile(plist, kGiftEggsPlistName);
+}
 
 int64_t number(const core::Json& plist, const char* key) {
     auto it = plist.find(key);
@@ -44,13 +49,16 @@ std::string text(const core::Json& plist, const char* key) {
     return it != plist.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-core::Json errorJson(const core::Error& e) { return {{"domain", e.domain}, {"code", e.code}}; }
+core::Json errorJson(const core::Error& e) {
+    return {{"domain", e.domain}, {"code", e.code}};
+}
 
 } // namespace
 
 // ---- Service ----
 
-MWGiftEggsBaseService::MWGiftEggsBaseService(std::string requestUrlStr) : requestUrlStr_(std::move(requestUrlStr)) {
+MWGiftEggsBaseService::MWGiftEggsBaseService(std::string requestUrlStr)
+    : requestUrlStr_(std::move(requestUrlStr)) {
     setRequestCID(kGiftEggsRequestCID);
 }
 
@@ -65,8 +73,9 @@ void MWGiftEggsBaseService::defaultRequestMake() {
     setRequest(std::move(request));
 }
 
-std::optional<std::string> MWGiftEggsBaseService::convertResponseStringFromData(const std::string& data,
-                                                                                std::optional<core::Error>& error) {
+std::optional<std::string>
+MWGiftEggsBaseService::convertResponseStringFromData(const std::string& data,
+                                                     std::optional<core::Error>& error) {
     if (data.empty()) {
         error = MWServiceError(-2);
         return std::nullopt;
@@ -114,7 +123,8 @@ bool MWGiftEggsAction::isAllowedAddress(const std::string& address) {
     }
     std::string authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.empty() || authority.find('@') != std::string::npos ||
-        std::any_of(authority.begin(), authority.end(), [](unsigned char c) { return c <= ' ' || c == '\\'; })) {
+        std::any_of(authority.begin(), authority.end(),
+                    [](unsigned char c) { return c <= ' ' || c == '\\'; })) {
         return false;
     }
     std::string host = hostPart(authority);
@@ -193,7 +203,8 @@ void MWGiftEggsAction::finish(const core::Json& userInfo) {
     writePlist(*plist);
     if (userInfo.is_object() && userInfo.contains("kError")) {
         const core::Json& e = userInfo["kError"];
-        reportError(core::Error{e.value("domain", std::string(kMWServiceErrorDomain)), e.value("code", int64_t{-3}), ""});
+        reportError(core::Error{e.value("domain", std::string(kMWServiceErrorDomain)),
+                                e.value("code", int64_t{-3}), ""});
         return;
     }
     if (!isAllowedAddress(runUrlStr_)) {

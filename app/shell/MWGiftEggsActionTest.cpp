@@ -15,8 +15,13 @@ protected:
         ServerCallTest::SetUp();
         std::filesystem::create_directories(MWUtilityClass::getDaduZudodFolderPath());
         std::string base = server().baseUrl();
-        plist = {{"start_time", 1.5e9 - 100}, {"end_time", 1.5e9 + 100}, {"show_times", 3}, {"done_times", 0},
-                 {"played_count", 0}, {"download_url", base + "/gift"}, {"run_url", base + "/activity.html"},
+        plist = {{"start_time", 1.5e9 - 100},
+                 {"end_time", 1.5e9 + 100},
+                 {"show_times", 3},
+                 {"done_times", 0},
+                 {"played_count", 0},
+                 {"download_url", base + "/gift"},
+                 {"run_url", base + "/activity.html"},
                  {"gift_eggs_retry_cancel_flag", true}};
         answer("1");
         delegate = std::make_shared<RecordingActionDelegate>();
@@ -30,7 +35,9 @@ protected:
         });
     }
     void save() { ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile(plist, kGiftEggsPlistName)); }
-    core::Json stored() { return MWUtilityClass::readPlistFileWithPath(kGiftEggsPlistName, 0).value_or(nullptr); }
+    core::Json stored() {
+        return MWUtilityClass::readPlistFileWithPath(kGiftEggsPlistName, 0).value_or(nullptr);
+    }
 
     core::Json plist;
     std::shared_ptr<RecordingActionDelegate> delegate;
@@ -102,8 +109,9 @@ TEST_F(GiftEggsTest, CountsOnlyInsideTheWindowAndWhileOffersRemain) {
 }
 
 TEST_F(GiftEggsTest, ForeignOrNonWebAddressesAreNeverRequestedNorOffered) {
-    for (const std::string& bad : {std::string("http://evil.example/gift"), std::string("file:///etc/passwd"),
-                                   std::string("javascript:alert(1)"), std::string("http://user@127.0.0.1/gift")}) {
+    for (const std::string& bad :
+         {std::string("http://evil.example/gift"), std::string("file:///etc/passwd"),
+          std::string("javascript:alert(1)"), std::string("http://user@127.0.0.1/gift")}) {
         plist["played_count"] = 4;
         plist["download_url"] = bad;
         save();
@@ -133,10 +141,11 @@ TEST(GiftEggsAddressTest, OnlyHttpAndHttpsOnConfiguredHosts) {
         const char* address;
         bool allowed;
     };
-    for (const Case& c : {Case{"http://203.0.113.7/a", true}, Case{"HTTPS://203.0.113.7:8443/a?b#c", true},
-                          Case{"http://203.0.113.7.evil.example/a", false}, Case{"ftp://203.0.113.7/a", false},
-                          Case{"http://evil.example/?h=203.0.113.7", false}, Case{"http://", false},
-                          Case{"http://a@203.0.113.7/", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"http://203.0.113.7/a", true}, Case{"HTTPS://203.0.113.7:8443/a?b#c", true},
+          Case{"http://203.0.113.7.evil.example/a", false}, Case{"ftp://203.0.113.7/a", false},
+          Case{"http://evil.example/?h=203.0.113.7", false}, Case{"http://", false},
+          Case{"http://a@203.0.113.7/", false}, Case{"", false}}) {
         EXPECT_EQ(MWGiftEggsAction::isAllowedAddress(c.address), c.allowed) << c.address;
     }
     core::Config::shared().reload();

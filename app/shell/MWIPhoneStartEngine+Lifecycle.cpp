@@ -32,7 +32,9 @@ void MWIPhoneStartEngine::didReceiveMemoryWarning() {
     MWDownLoadManager::sharedInstance()->setDownLoadingStorys({});
 }
 
-void MWIPhoneStartEngine::applicationWillResignActive() { isFromBackground_ = true; }
+void MWIPhoneStartEngine::applicationWillResignActive() {
+    isFromBackground_ = true;
+}
 
 void MWIPhoneStartEngine::applicationDidEnterBackground() {
     isAppBackgroundNow_ = true;
@@ -84,7 +86,9 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
     }
 }
 
-void MWIPhoneStartEngine::applicationWillTerminate() { MWStatHelper::endEvent(kTotalTimeEvent); }
+void MWIPhoneStartEngine::applicationWillTerminate() {
+    MWStatHelper::endEvent(kTotalTimeEvent);
+}
 
 void MWIPhoneStartEngine::applicationdidRegisterForRemoteNotificationsWithDeviceToken(
     const std::vector<uint8_t>& token) {
@@ -116,11 +120,13 @@ void MWIPhoneStartEngine::applicationDidReceiveRemoteNotification(const core::Js
     }
     auto id = MWPushReportManager::pushIdOf(payload);
     MWRozAdazServantHelper::sendCommReportWithType(1002, id);
-    MWStatHelper::reportEvent("MWSubStat_4_6_StartApplicationWithPushID", std::to_string(static_cast<int32_t>(id)));
+    MWStatHelper::reportEvent("MWSubStat_4_6_StartApplicationWithPushID",
+                              std::to_string(static_cast<int32_t>(id)));
 }
 
 bool MWIPhoneStartEngine::applicationHandleOpenURL(const std::string& url) {
-    if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos || url.find(':') == std::string::npos) {
+    if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos ||
+        url.find(':') == std::string::npos) {
         LOG_WARN(kTag, "malformed URL callback ignored");
         return false;
     }
@@ -132,7 +138,8 @@ bool MWIPhoneStartEngine::applicationHandleOpenURL(const std::string& url) {
 
 bool MWIPhoneStartEngine::applicationOpenURL(const std::string& url, const std::string& sourceApplication) {
     (void)sourceApplication;
-    if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos || url.find(':') == std::string::npos) {
+    if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos ||
+        url.find(':') == std::string::npos) {
         LOG_WARN(kTag, "malformed URL callback ignored");
         return false;
     }
@@ -219,10 +226,12 @@ void MWIPhoneStartEngine::showReviewAlert() {
     });
     alert->show();
     auto info = MWUserDefaults::reviewInfo();
-    int64_t later = info.is_object() && info.contains("reviewLaterCount") && info["reviewLaterCount"].is_number()
-                        ? info["reviewLaterCount"].get<int64_t>()
-                        : 0;
-    MWStatHelper::reportEvent("MWStat_4_5_AppStoreReviewAlertPopCount", "弹" + std::to_string(later + 1) + "次");
+    int64_t later =
+        info.is_object() && info.contains("reviewLaterCount") && info["reviewLaterCount"].is_number()
+            ? info["reviewLaterCount"].get<int64_t>()
+            : 0;
+    MWStatHelper::reportEvent("MWStat_4_5_AppStoreReviewAlertPopCount",
+                              "弹" + std::to_string(later + 1) + "次");
 }
 
 void MWIPhoneStartEngine::gotoAppStoreForReview() {

@@ -45,7 +45,9 @@ std::shared_ptr<MWIPhoneStartEngine>& instance() {
     return p;
 }
 
-double nowSeconds() { return core::Clock::current(); }
+double nowSeconds() {
+    return core::Clock::current();
+}
 } // namespace
 
 std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
@@ -55,7 +57,9 @@ std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
     return instance();
 }
 
-void MWIPhoneStartEngine::releaseInstance() { instance().reset(); }
+void MWIPhoneStartEngine::releaseInstance() {
+    instance().reset();
+}
 
 MWIPhoneStartEngine::MWIPhoneStartEngine() = default;
 
@@ -77,7 +81,9 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWMessageCenterManage::destroyInstance();
 }
 
-std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const { return MWHelper::window(); }
+std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {
+    return MWHelper::window();
+}
 
 std::shared_ptr<MWSplashView> MWIPhoneStartEngine::splashView() const {
     auto w = window();
@@ -106,12 +112,13 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
     // Registered before any player's handler, so that it sees the playing state from before a toggle.
-    observers_.push_back(center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
-        auto self = weak.lock();
-        if (auto event = n.userObjectAs<ui::Event>(); self && event) {
-            self->remoteControlNotification(*event);
-        }
-    }));
+    observers_.push_back(
+        center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
+            auto self = weak.lock();
+            if (auto event = n.userObjectAs<ui::Event>(); self && event) {
+                self->remoteControlNotification(*event);
+            }
+        }));
     observers_.push_back(center.addObserver("showReviewAlert", [weak](const core::Notification&) {
         if (auto self = weak.lock()) {
             self->showReviewAlert();
@@ -151,10 +158,17 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     callCenter_->setCallEventHandler([](const sdk::CTCall& call) {
         const char* name = nullptr;
         switch (call.callState) {
-        case sdk::CallState::Disconnected: name = "phone_disconnected"; break;
-        case sdk::CallState::Connected: name = "phone_connected"; break;
-        case sdk::CallState::Incoming: name = "phone_incoming"; break;
-        case sdk::CallState::Dialing: break;
+        case sdk::CallState::Disconnected:
+            name = "phone_disconnected";
+            break;
+        case sdk::CallState::Connected:
+            name = "phone_connected";
+            break;
+        case sdk::CallState::Incoming:
+            name = "phone_incoming";
+            break;
+        case sdk::CallState::Dialing:
+            break;
         }
         if (name) {
             core::NotificationCenter::defaultCenter().post(name);
@@ -193,7 +207,8 @@ void MWIPhoneStartEngine::showSplash() {
     splash->imageView()->setAlpha(1);
     auto cover = splash->guoduImageView();
     ui::View::animate(
-        0.5, [cover] {
+        0.5,
+        [cover] {
             if (cover) {
                 cover->setAlpha(0);
             }
@@ -250,7 +265,8 @@ void MWIPhoneStartEngine::initData() {
     }
     MWUserDefaults::resetDateOfLastJumpInPlayingController();
 
-    for (const auto& folder : {MWUtilityClass::getDaduZudodFolderPath(), MWUtilityClass::getStoryCacheFolderPath()}) {
+    for (const auto& folder :
+         {MWUtilityClass::getDaduZudodFolderPath(), MWUtilityClass::getStoryCacheFolderPath()}) {
         if (!core::files::exists(folder)) {
             core::files::createFolders(folder);
         }
@@ -334,7 +350,8 @@ void MWIPhoneStartEngine::removeSplash() {
     if (splash->bIsDefaultSplash()) {
         auto cover = splash->guoduImageView();
         ui::View::animate(
-            0.3, [cover] {
+            0.3,
+            [cover] {
                 if (cover) {
                     cover->setAlpha(0);
                 }
@@ -343,7 +360,8 @@ void MWIPhoneStartEngine::removeSplash() {
     } else {
         auto picture = splash->imageView();
         ui::View::animate(
-            1.0, [picture] {
+            1.0,
+            [picture] {
                 picture->setAlpha(0);
                 picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
             },
@@ -373,23 +391,23 @@ void MWIPhoneStartEngine::displaySplash() {
     if (!builtIn) {
         MWRozAdazServantHelper::sendCommReportWithType(1000, splash->splashID());
     }
+    // The picture shows at once (the picture layer at full alpha), holds, then fades.
     auto picture = splash->imageView();
+    picture->setAlpha(1.0);
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
-    ui::View::animate(0, [picture] { picture->setAlpha(0.99); }, [=](bool) {
-        ui::View::animate(hold, [picture] { picture->setAlpha(1.0); }, [=](bool) {
-            ui::View::animate(
-                fade,
-                [picture, builtIn] {
-                    picture->setAlpha(0);
-                    if (!builtIn) {
-                        picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
-                    }
-                },
-                [weak, splash](bool) {
-                    if (auto self = weak.lock()) {
-                        self->splashFinished(splash);
-                    }
-                });
-        });
+    splashTimer_.start(hold, false, [weak, splash, picture, builtIn, fade] {
+        ui::View::animate(
+            fade,
+            [picture, builtIn] {
+                picture->setAlpha(0);
+                if (!builtIn) {
+                    picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+                }
+            },
+            [weak, splash](bool) {
+                if (auto self = weak.lock()) {
+                    self->splashFinished(splash);
+                }
+            });
     });
 }

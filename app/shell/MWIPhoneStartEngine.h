@@ -106,7 +106,9 @@ public:
     double splashAddTime() const { return splashAddTime_; }
     const std::shared_ptr<ui::AlertView>& forceUpdateAlertView() const { return forceUpdateAlertView_; }
     const std::shared_ptr<MWBaseAction>& checkinAction() const { return checkinAction_; }
-    const std::shared_ptr<MWBaseAction>& configurationRequestAction() const { return configurationRequestAction_; }
+    const std::shared_ptr<MWBaseAction>& configurationRequestAction() const {
+        return configurationRequestAction_;
+    }
     void sendAppContent(const sdk::WXMediaMessage& message, bool isMulti);
 
     // ---- Delegates ----

@@ -34,7 +34,9 @@ void MWPageControlView::setCurrentPage(unsigned index) {
     currentPage_ = index;
 }
 
-MWNewSplash40View::MWNewSplash40View() : ui::View(ui::Screen::main().bounds()) { setTag(kMWNewSplash40ViewTag); }
+MWNewSplash40View::MWNewSplash40View() : ui::View(ui::Screen::main().bounds()) {
+    setTag(kMWNewSplash40ViewTag);
+}
 
 std::shared_ptr<MWNewSplash40View> MWNewSplash40View::create() {
     auto view = std::shared_ptr<MWNewSplash40View>(new MWNewSplash40View());
@@ -52,9 +54,15 @@ std::shared_ptr<MWNewSplash40View> MWNewSplash40View::show() {
     return view;
 }
 
-bool MWNewSplash40View::isNewUser() const { return !MWUtilityClass::isExistsAgePlist(); }
-std::string MWNewSplash40View::filePrefix() const { return isNewUser() ? "welcome46_" : "welcome"; }
-unsigned MWNewSplash40View::totalPageCount() const { return isNewUser() ? 5 : 2; }
+bool MWNewSplash40View::isNewUser() const {
+    return !MWUtilityClass::isExistsAgePlist();
+}
+std::string MWNewSplash40View::filePrefix() const {
+    return isNewUser() ? "welcome46_" : "welcome";
+}
+unsigned MWNewSplash40View::totalPageCount() const {
+    return isNewUser() ? 5 : 2;
+}
 
 void MWNewSplash40View::initUI() {
     initForAllUsers();
@@ -102,8 +110,7 @@ void MWNewSplash40View::initForSomeUsers() {
             ui::Rect(107, bottom - (MWUtilityClass::isIPhone5() ? 61 : 55), 105, 35));
         doneButton_->setImageNamed("welcome_done");
         doneButton_->setTitle("");
-        doneButton_->addTarget(self(),
-                               &MWNewSplash40View::onClickButton, ui::ControlEventTouchUpInside);
+        doneButton_->addTarget(self(), &MWNewSplash40View::onClickButton, ui::ControlEventTouchUpInside);
         last->addSubview(doneButton_);
     }
 }

@@ -55,7 +55,9 @@ public:
 
 private:
     MWNewSplash40View();
-    std::shared_ptr<MWNewSplash40View> self() { return std::static_pointer_cast<MWNewSplash40View>(shared_from_this()); }
+    std::shared_ptr<MWNewSplash40View> self() {
+        return std::static_pointer_cast<MWNewSplash40View>(shared_from_this());
+    }
     void initUI();
     void initForAllUsers();
     void initForSomeUsers();

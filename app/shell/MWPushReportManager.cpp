@@ -68,7 +68,8 @@ void MWPushReportManager::reportLaunchedFromRemoteNotification(const core::Json&
     saved() = payload;
     auto id = pushIdOf(payload);
     MWRozAdazServantHelper::sendCommReportWithType(1002, id);
-    MWStatHelper::reportEvent("MWSubStat_4_6_StartApplicationWithPushID", std::to_string(static_cast<int32_t>(id)));
+    MWStatHelper::reportEvent("MWSubStat_4_6_StartApplicationWithPushID",
+                              std::to_string(static_cast<int32_t>(id)));
 }
 
 void MWPushReportManager::handlePushNotificationWhenHomeControllerWillAppear() {
@@ -107,7 +108,9 @@ void MWPushReportManager::start() {
     }
 }
 
-core::Json MWPushReportManager::savedPayload() { return saved(); }
+core::Json MWPushReportManager::savedPayload() {
+    return saved();
+}
 
 void MWPushReportManager::reset() {
     observer().reset(); // the centre keeps a running handler alive until it returns

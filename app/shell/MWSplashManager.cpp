@@ -55,7 +55,7 @@ double asDouble(const core::Json& v) {
 
 std::string stringIn(const core::Json& entry, const char* key) {
     return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()
-                                                                                : std::string();
+                                                                              : std::string();
 }
 } // namespace
 
@@ -81,10 +81,16 @@ MWSplashManager::MWSplashManager() : queue_(net::HttpRequestQueue::create()) {
     queue_->setSuspended(false);
 }
 
-MWSplashManager::~MWSplashManager() { queue_->cancelAllOperations(); }
+MWSplashManager::~MWSplashManager() {
+    queue_->cancelAllOperations();
+}
 
-std::string MWSplashManager::splashFolder() { return MWUtilityClass::fileWithPath("splash"); }
-std::string MWSplashManager::plistPath() { return MWUtilityClass::fileWithPath("splash/splash.plist"); }
+std::string MWSplashManager::splashFolder() {
+    return MWUtilityClass::fileWithPath("splash");
+}
+std::string MWSplashManager::plistPath() {
+    return MWUtilityClass::fileWithPath("splash/splash.plist");
+}
 std::string MWSplashManager::picturePath(const std::string& id) {
     return MWUtilityClass::fileWithPath("splash/" + id + "_splash.png");
 }
@@ -148,7 +154,8 @@ core::Json MWSplashManager::needDownLoadSplashs(const core::Json& entries) {
             need = stringIn(old, "splash_url") != stringIn(entry, "splash_url") ||
                    decimalText(old.value("start_time", core::Json())) !=
                        decimalText(entry.value("start_time", core::Json())) ||
-                   decimalText(old.value("end_time", core::Json())) != decimalText(entry.value("end_time", core::Json()));
+                   decimalText(old.value("end_time", core::Json())) !=
+                       decimalText(entry.value("end_time", core::Json()));
         }
         if (need) {
             isPlistChange_ = true;
@@ -275,7 +282,9 @@ ui::ImagePtr MWSplashManager::getSplashImage() {
             continue;
         }
         double shown = asDouble(entry.value("show_times", core::Json()));
-        uint32_t seconds = (std::isnan(shown) || shown <= 0) ? 4 : shown >= 11 ? 10 : static_cast<uint32_t>(shown);
+        uint32_t seconds = (std::isnan(shown) || shown <= 0) ? 4
+                           : shown >= 11                     ? 10
+                                                             : static_cast<uint32_t>(shown);
         showTime_ = seconds;
         splashID_ = static_cast<uint32_t>(std::stoull(item.key()));
         return image.value();

@@ -25,7 +25,8 @@
 #include "platform/net/HttpRequestQueue.h"
 #include "platform/ui/Image.h"
 
-class MWSplashManager : public net::HttpRequestDelegate, public std::enable_shared_from_this<MWSplashManager> {
+class MWSplashManager : public net::HttpRequestDelegate,
+                        public std::enable_shared_from_this<MWSplashManager> {
 public:
     static std::shared_ptr<MWSplashManager> sharedInstance();
     static void destorySharedInstance();

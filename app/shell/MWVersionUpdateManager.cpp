@@ -109,7 +109,9 @@ void moveInStoryFolder(const std::string& from, const std::string& to) {
     }
 }
 
-void removeInStoryFolder(const std::string& name) { core::files::remove(MWUtilityClass::fileWithPath(name)); }
+void removeInStoryFolder(const std::string& name) {
+    core::files::remove(MWUtilityClass::fileWithPath(name));
+}
 
 // Deletes every object of the entities, when their store declares them (an entity whose model is not
 // declared has nothing stored).
@@ -302,9 +304,9 @@ bool MWVersionUpdateManager::convertOldestLocalStoryList() {
         }
         core::Json story = core::Json::object();
         const std::pair<const char*, const char*> fields[] = {
-            {"id", "localStoryID"},       {"name", "localStoryName"},      {"slen", "localStoryLen"},
-            {"anc", "localStoryAnc"},     {"des", "localStoryDes"},        {"domain", "localStoryDomain"},
-            {"lstory", "localStoryUrl"},  {"hstory", "localStoryUrlHigh"}, {"spic", "localStorySquarePic"},
+            {"id", "localStoryID"},         {"name", "localStoryName"},      {"slen", "localStoryLen"},
+            {"anc", "localStoryAnc"},       {"des", "localStoryDes"},        {"domain", "localStoryDomain"},
+            {"lstory", "localStoryUrl"},    {"hstory", "localStoryUrlHigh"}, {"spic", "localStorySquarePic"},
             {"bpic", "localStoryCloundPic"}};
         for (const auto& [to, from] : fields) {
             if (entry.contains(from)) {
@@ -353,16 +355,16 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
 
     // 4. The contest cache.
     queue([] {
-        deleteAllObjects({"BGVCDMatch", "BGVCDMatchList", "BGVCDRank", "BGVCDRankInfo", "BGVCDRankList",
-                          "BGVCDRecord"});
+        deleteAllObjects(
+            {"BGVCDMatch", "BGVCDMatchList", "BGVCDRank", "BGVCDRankInfo", "BGVCDRankList", "BGVCDRecord"});
     });
 
     // 5. Old banner pictures.
     if (core::files::exists(MWUtilityClass::fileWithPath("banner.plist"))) {
         auto cache = MWUtilityClass::getImageCacheFolderPath();
         for (const auto& entry : readArray("banner")) {
-            auto name = safeFileName(MWUtilityClass::getIdFromURL(optText(entry, "img_url").value_or("")),
-                                     "_banner");
+            auto name =
+                safeFileName(MWUtilityClass::getIdFromURL(optText(entry, "img_url").value_or("")), "_banner");
             if (name) {
                 core::files::remove(cache + "/" + *name);
             }

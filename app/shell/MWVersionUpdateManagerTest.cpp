@@ -9,7 +9,9 @@
 
 namespace {
 
-std::string story(const std::string& name) { return MWUtilityClass::fileWithPath(name); }
+std::string story(const std::string& name) {
+    return MWUtilityClass::fileWithPath(name);
+}
 
 void writeFile(const std::string& path, const std::string& bytes) {
     core::files::createFolders(std::filesystem::path(path).parent_path().string());
@@ -58,7 +60,10 @@ TEST_F(MigrationTest, OldestListIsConvertedAndStoriesRenamedRefusingHostileNames
     // An old build's folder: the oldest list with a good entry, an entry of another protocol, and entries
     // whose names or ids would leave the story folder.
     core::Json oldest = core::Json::array({
-        {{"protocalVersion", "2.0"}, {"localStoryID", "11"}, {"localStoryName", "小熊"}, {"localStoryUrl", "http://a/l"}},
+        {{"protocalVersion", "2.0"},
+         {"localStoryID", "11"},
+         {"localStoryName", "小熊"},
+         {"localStoryUrl", "http://a/l"}},
         {{"protocalVersion", "1.0"}, {"localStoryID", "12"}, {"localStoryName", "旧的"}},
         {{"protocalVersion", "2.0"}, {"localStoryID", "13"}, {"localStoryName", "../../escape"}},
         {{"protocalVersion", "2.0"}, {"localStoryID", "../14"}, {"localStoryName", "evil"}},
@@ -115,8 +120,8 @@ TEST_F(MigrationTest, UpgradeFrom4200RenamesStoredStoriesByCipherFlag) {
 }
 
 TEST_F(MigrationTest, MigrationThatFailsPartWayRunsAgainWithoutLosingStories) {
-    core::Json oldest = core::Json::array(
-        {{{"protocalVersion", "2.0"}, {"localStoryID", "31"}, {"localStoryName", "月亮"}}});
+    core::Json oldest =
+        core::Json::array({{{"protocalVersion", "2.0"}, {"localStoryID", "31"}, {"localStoryName", "月亮"}}});
     ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile(oldest, "localStoryList"));
     writeFile(story("月亮.mp3"), "moon");
     // The converted list cannot be written: a folder stands where the file goes.

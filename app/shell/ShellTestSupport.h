@@ -80,7 +80,8 @@ protected:
     static void storeAge() {
         auto folder = core::AppFolders::documents() + "/ageDate";
         core::files::createFolders(folder);
-        (void)core::files::writeAtomically(folder + "/ageDate.plist", "<?xml version=\"1.0\"?><plist><dict/></plist>");
+        (void)core::files::writeAtomically(folder + "/ageDate.plist",
+                                           "<?xml version=\"1.0\"?><plist><dict/></plist>");
     }
 
     static ui::ViewPtr viewWithTag(int tag) {

@@ -169,6 +169,9 @@ TEST_F(ShellTest, LaterLaunchWithoutAgePutsAgeViewBeneathSplashBeforeTheFade) {
     auto at = std::find(subviews.begin(), subviews.end(), splash);
     ASSERT_NE(at, subviews.begin());
     EXPECT_EQ(*(at - 1), age);
+    advance(0.5); // the fade reveals it
+    EXPECT_FALSE(viewWithTag(kMWSplashViewTag));
+    EXPECT_TRUE(viewWithTag(kMWAgeConfirmViewTag));
 }
 
 TEST_F(ShellTest, DeviceRegistrationIsAskedUnderTheSplashUntilAnIdIsStored) {

@@ -28,7 +28,9 @@ void MWRozAdazServantHelper::sendReportToken(const std::string& token) {
     MWUserDefaults::setString(token, "token");
 }
 
-void MWRozAdazServantHelper::sendRegist() { ++registrations(); }
+void MWRozAdazServantHelper::sendRegist() {
+    ++registrations();
+}
 
 void MWRozAdazServantHelper::sendReports() {
     if (MWUserDefaults::integerForKey("gwretstat") < 1) {
@@ -38,8 +40,12 @@ void MWRozAdazServantHelper::sendReports() {
     LOG_DEBUG("stat-servant", pending().size() << " reports collected");
 }
 
-std::vector<MWRozAdazServantHelper::Report> MWRozAdazServantHelper::pendingReports() { return pending(); }
-int MWRozAdazServantHelper::registrationRequests() { return registrations(); }
+std::vector<MWRozAdazServantHelper::Report> MWRozAdazServantHelper::pendingReports() {
+    return pending();
+}
+int MWRozAdazServantHelper::registrationRequests() {
+    return registrations();
+}
 
 void MWRozAdazServantHelper::reset() {
     pending().clear();

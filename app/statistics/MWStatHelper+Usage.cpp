@@ -27,7 +27,9 @@ void MWStatHelper::init() {
     });
 }
 
-void MWStatHelper::appUsedBegin() { usedSince() = core::Clock::current(); }
+void MWStatHelper::appUsedBegin() {
+    usedSince() = core::Clock::current();
+}
 
 void MWStatHelper::appUsedEnd() {
     auto& since = usedSince();
@@ -39,7 +41,9 @@ void MWStatHelper::appUsedEnd() {
     sdk::TapLog::eventDurations("MWTimeStat_4_4_AppUsedTime", ms);
 }
 
-bool MWStatHelper::isAppUsedPeriodOpen() { return usedSince().has_value(); }
+bool MWStatHelper::isAppUsedPeriodOpen() {
+    return usedSince().has_value();
+}
 
 void MWStatHelper::beginEvent(const std::string& name) {
     if (!name.empty()) {

@@ -18,6 +18,10 @@ LoopbackServer::LoopbackServer(size_t workers) {
     server_.set_write_timeout(30, 0);
     // stop() waits for idle kept-alive connections to time out; loopback reconnects are cheap.
     server_.set_keep_alive_timeout(1);
+    // Replies go out as separate writes (status and headers, then the body). With Nagle's algorithm the
+    // body waits for the client's delayed acknowledgement of the headers: tens of milliseconds on every
+    // small reply. Set on the listening socket; accepted connections inherit it.
+    server_.set_tcp_nodelay(true);
 }
 
 LoopbackServer::~LoopbackServer() {

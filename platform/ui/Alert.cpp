@@ -218,6 +218,13 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool) {
     }
 }
 
+void AlertView::discard() {
+    auto self = shared_from_this();
+    visible_ = false;
+    removeFromSuperview();
+    window_.reset();
+}
+
 void AlertView::describe(std::ostream& out) const {
     out << " title=\"" << title_ << "\"";
     if (!message_.empty()) {
@@ -322,6 +329,13 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool) {
     if (auto d = delegate_.lock()) {
         d->actionSheetDidDismiss(*this, index);
     }
+}
+
+void ActionSheet::discard() {
+    auto self = shared_from_this();
+    visible_ = false;
+    removeFromSuperview();
+    window_.reset();
 }
 
 void ActionSheet::describe(std::ostream& out) const {

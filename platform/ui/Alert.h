@@ -79,6 +79,9 @@ public:
     // A person's click: delegate click, then dismissal with that index.
     void clickButtonAtIndex(int index);
     void dismissWithClickedButtonIndex(int index, bool animated);
+    // Takes it off screen without telling the delegate or the application (Application::reset, which
+    // drops its records itself): the overlay window and the alert no longer hold each other.
+    void discard();
 
     void layoutSubviews() override;
     void describe(std::ostream& out) const override;
@@ -133,6 +136,8 @@ public:
     bool isVisible() const { return visible_; }
     void clickButtonAtIndex(int index);
     void dismissWithClickedButtonIndex(int index, bool animated);
+    // As AlertView::discard().
+    void discard();
 
     void layoutSubviews() override;
     void describe(std::ostream& out) const override;

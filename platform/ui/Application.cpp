@@ -37,7 +37,24 @@ Application& Application::shared() {
 }
 
 void Application::reset() {
-    // Move the old one out first: destroying windows may call back into shared().
+    // Alerts, sheets and toasts on screen and their overlay windows hold each other: take them off screen
+    // first, or the pair outlives the application. Their delegates are not told (nothing was clicked).
+    if (auto& current = instance()) {
+        auto alerts = std::move(current->alerts_);
+        auto sheets = std::move(current->sheets_);
+        for (const auto& a : alerts) {
+            a->discard();
+        }
+        for (const auto& s : sheets) {
+            s->discard();
+        }
+        // A toast has no delegate: its own dismissal is enough (it also cancels its timer).
+        auto toasts = current->toasts_;
+        for (const auto& t : toasts) {
+            t->dismiss();
+        }
+    }
+    // Move the old one out next: destroying windows may call back into shared().
     auto old = std::move(instance());
     instance().reset(new Application());
     old.reset();

@@ -73,7 +73,8 @@ public:
 class Application {
 public:
     static Application& shared();
-    // Drops windows, alerts, toasts and recorded state (tests, between cases).
+    // Drops windows, alerts, toasts and recorded state (tests, between cases). Alerts, action sheets and
+    // toasts still on screen are taken off it first, without telling their delegates.
     static void reset();
 
     void setDelegate(std::weak_ptr<ApplicationDelegate> d) { delegate_ = std::move(d); }

@@ -197,6 +197,54 @@ TEST_F(ControllerTest, AlertButtonsClickedFromTheDriverReachTheDelegate) {
     EXPECT_TRUE(TestDriver::tapButton("behind"));
 }
 
+TEST_F(ControllerTest, ResetTakesAlertsSheetsAndToastsOffScreenAndFreesThem) {
+    window->makeKeyAndVisible();
+    auto delegate = std::make_shared<AlertRecorder>();
+    std::weak_ptr<AlertView> alert;
+    std::weak_ptr<ActionSheet> sheet;
+    std::weak_ptr<Toast> toast;
+    std::vector<std::weak_ptr<Window>> overlays;
+    {
+        auto a = std::make_shared<AlertView>("标题", "内容", delegate, "取消");
+        a->show();
+        auto s = std::make_shared<ActionSheet>("分享", std::weak_ptr<ActionSheetDelegate>(), "取消");
+        s->showInView(window);
+        toast = Toast::show("已收藏", 60);
+        alert = a;
+        sheet = s;
+        for (const auto& w : Application::shared().windows()) {
+            if (w != window) {
+                overlays.push_back(w);
+            }
+        }
+    }
+    ASSERT_EQ(overlays.size(), 3u);
+    ASSERT_FALSE(alert.expired());
+
+    Application::reset();
+    // Nothing but the application held them, so nothing is left: the alert and its overlay window used to
+    // keep each other alive.
+    EXPECT_TRUE(alert.expired());
+    EXPECT_TRUE(sheet.expired());
+    EXPECT_TRUE(toast.expired());
+    for (const auto& w : overlays) {
+        EXPECT_TRUE(w.expired());
+    }
+    EXPECT_TRUE(delegate->calls.empty()) << "no button was clicked";
+    EXPECT_TRUE(Application::shared().visibleAlerts().empty());
+
+    // An alert its owner still holds is no longer visible and can be shown again in the new application.
+    auto kept = std::make_shared<AlertView>("标题", "内容", delegate, "取消");
+    kept->show();
+    Application::reset();
+    EXPECT_FALSE(kept->isVisible());
+    EXPECT_EQ(kept->superview(), nullptr);
+    kept->show();
+    EXPECT_EQ(Application::shared().topAlert(), kept);
+    EXPECT_TRUE(TestDriver::clickAlertButton("取消"));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"click 0 tag 0", "dismissed 0"}));
+}
+
 TEST_F(ControllerTest, BlockAnimationsCompleteWhenTheClockPassesTheirEnd) {
     auto v = make<View>(Rect(0, 0, 100, 100));
     window->addSubview(v);

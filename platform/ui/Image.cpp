@@ -122,6 +122,35 @@ cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
     std::free(row);
     return surface;
 }
+
+// Encodes packed RGB rows. No C++ objects with destructors live across setjmp; `out` is malloc'ed by
+// libjpeg and freed by the caller.
+bool encodeJpeg(const unsigned char* rgb, int w, int h, int quality, unsigned char** out, unsigned long* size) {
+    jpeg_compress_struct info;
+    JpegErrorManager err;
+    info.err = jpeg_std_error(&err.base);
+    err.base.error_exit = jpegErrorExit;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, size);
+    info.image_width = static_cast<JDIMENSION>(w);
+    info.image_height = static_cast<JDIMENSION>(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {const_cast<unsigned char*>(rgb) + static_cast<size_t>(info.next_scanline) * w * 3};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
 #endif
 
 double scaleFromFileName(const std::string& path) {
@@ -322,6 +351,43 @@ std::vector<uint8_t> Image::pngData() const {
     std::vector<uint8_t> out;
     cairo_surface_write_to_png_stream(surface_, appendToVector, &out);
     return out;
+}
+
+core::Result<std::vector<uint8_t>> Image::jpegData(double quality) const {
+#ifdef STORYAPP_HAVE_JPEG
+    const int w = pixelWidth(), h = pixelHeight();
+    const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 99)) + 1;
+    // Premultiplied ARGB over white: c + (255 - a), which is the un-premultiplied colour blended on white.
+    cairo_surface_flush(surface_);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
+    for (int y = 0; y < h; ++y) {
+        const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        unsigned char* out = rgb.data() + static_cast<size_t>(y) * w * 3;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t v = in[x], white = 255 - (v >> 24);
+            out[3 * x] = static_cast<unsigned char>(std::min<uint32_t>(255, ((v >> 16) & 0xFF) + white));
+            out[3 * x + 1] = static_cast<unsigned char>(std::min<uint32_t>(255, ((v >> 8) & 0xFF) + white));
+            out[3 * x + 2] = static_cast<unsigned char>(std::min<uint32_t>(255, (v & 0xFF) + white));
+        }
+    }
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    const bool ok = encodeJpeg(rgb.data(), w, h, q, &buffer, &size);
+    std::vector<uint8_t> bytes;
+    if (ok && buffer) {
+        bytes.assign(buffer, buffer + size);
+    }
+    std::free(buffer);
+    if (!ok || bytes.empty()) {
+        return imageError(6, "JPEG encoding failed");
+    }
+    return bytes;
+#else
+    (void)quality;
+    return imageError(3, "JPEG support not built");
+#endif
 }
 
 core::Status Image::writePng(const std::string& path) const {

@@ -66,6 +66,10 @@ public:
     uint32_t pixel(int x, int y) const;
     // PNG bytes of the picture.
     std::vector<uint8_t> pngData() const;
+    // Baseline JPEG bytes (the platform's JPEG representation): quality 0.0 to 1.0, clamped, mapped to
+    // libjpeg's 1 to 100. JPEG has no alpha: translucent pixels are laid over white first. Fails when the
+    // platform was built without libjpeg or the encoder reports an error.
+    core::Result<std::vector<uint8_t>> jpegData(double quality) const;
     core::Status writePng(const std::string& path) const;
 
     // Draws into `rect` of a Cairo context in points: scaled to fill, or nine-sliced when resizable.

@@ -37,8 +37,8 @@ void MWBaseActionViewController::viewWillDisappear(bool animated) {
 std::shared_ptr<MWBaseAction> MWBaseActionViewController::baseAction() {
     if (!baseAction_) {
         baseAction_ = std::make_shared<MWBaseAction>();
-        baseAction_->setActionDelegate(
-            std::weak_ptr<MWBaseActionDelegate>(std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
+        baseAction_->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+            std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
     }
     return baseAction_;
 }
@@ -75,7 +75,8 @@ void MWBaseActionViewController::doneLoadingTableViewData() {
     }
 }
 
-void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
+void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& action,
+                                          const MWActionData& data) {
     Items items = tableViewArrayWithObj(data);
     uint32_t count = tableViewCountWithObj(data);
     ui::ViewPtr header = headerViewWithObj(data);
@@ -119,7 +120,8 @@ void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& a
     }
 }
 
-void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
+void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& action,
+                                          const core::Error& error) {
     nextPageFrom_.reset();
     removeWaiting();
     cancelAction();
@@ -137,8 +139,8 @@ void MWBaseActionViewController::showFooter() {
     if (!footer_) {
         footer_ = std::make_shared<MWLoadMoreFooterView>(
             ui::Rect(0, table->contentSize().height, table->bounds().width(), table->bounds().height()));
-        footer_->setDelegate(
-            std::weak_ptr<MWLoadMoreFooterDelegate>(std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
+        footer_->setDelegate(std::weak_ptr<MWLoadMoreFooterDelegate>(
+            std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
         footer_->setBackgroundColor(ui::Color::clear());
         table->addSubview(footer_);
     } else {
@@ -217,8 +219,8 @@ void MWBaseActionViewController::showErrorView(const std::string& text, bool can
     empty->update();
     empty->setFrame(ui::Rect(0, 40, b.width(), b.height() - 40));
     empty->setTag(kEmptyViewTag);
-    empty->setEmptyViewTouchDelegate(
-        std::weak_ptr<MWEmptyViewTouchDelegate>(std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
+    empty->setEmptyViewTouchDelegate(std::weak_ptr<MWEmptyViewTouchDelegate>(
+        std::static_pointer_cast<MWBaseActionViewController>(shared_from_this())));
     if (auto panel = empty->emptyBackgroundView()) {
         ui::Rect f = panel->frame();
         panel->setFrame(ui::Rect(f.x(), b.height() / 2 - f.height() / 2 - 30, f.width(), f.height()));
@@ -232,11 +234,20 @@ void MWBaseActionViewController::removeEmptyView() {
     }
 }
 
-MWBaseTableViewController::Items MWBaseActionViewController::tableViewArrayWithObj(const MWActionData&) { return {}; }
-uint32_t MWBaseActionViewController::tableViewCountWithObj(const MWActionData&) { return 0; }
-ui::ViewPtr MWBaseActionViewController::headerViewWithObj(const MWActionData&) { return nullptr; }
-ui::ViewPtr MWBaseActionViewController::footerViewWithObj(const MWActionData&) { return nullptr; }
-void MWBaseActionViewController::actionDidSuccess(const std::shared_ptr<MWBaseAction>&, const MWActionData&) {}
+MWBaseTableViewController::Items MWBaseActionViewController::tableViewArrayWithObj(const MWActionData&) {
+    return {};
+}
+uint32_t MWBaseActionViewController::tableViewCountWithObj(const MWActionData&) {
+    return 0;
+}
+ui::ViewPtr MWBaseActionViewController::headerViewWithObj(const MWActionData&) {
+    return nullptr;
+}
+ui::ViewPtr MWBaseActionViewController::footerViewWithObj(const MWActionData&) {
+    return nullptr;
+}
+void MWBaseActionViewController::actionDidSuccess(const std::shared_ptr<MWBaseAction>&, const MWActionData&) {
+}
 void MWBaseActionViewController::actionDidFail(const std::shared_ptr<MWBaseAction>&, const core::Error&) {}
 
 // ---- MWVideoContainBaseActionController ----

@@ -45,7 +45,8 @@ private:
 // One page after the list it is given: the answer is that list with the page appended.
 class AlbumPageAction : public MWBaseAction {
 public:
-    AlbumPageAction(std::shared_ptr<MWListInfo> held, uint32_t pageSize) : held_(std::move(held)), pageSize_(pageSize) {}
+    AlbumPageAction(std::shared_ptr<MWListInfo> held, uint32_t pageSize)
+        : held_(std::move(held)), pageSize_(pageSize) {}
     void start() override {
         if (service()) return;
         uint32_t lastId = 0;
@@ -81,8 +82,8 @@ public:
     std::shared_ptr<MWBaseAction> baseAction() override {
         if (!currentAction()) {
             auto action = std::make_shared<AlbumPageAction>(receivedItems().empty() ? nullptr : shown_, 1);
-            action->setActionDelegate(
-                std::weak_ptr<MWBaseActionDelegate>(std::static_pointer_cast<AlbumListScreen>(shared_from_this())));
+            action->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+                std::static_pointer_cast<AlbumListScreen>(shared_from_this())));
             setBaseAction(action);
         }
         return currentAction();
@@ -154,7 +155,8 @@ protected:
         auto table = screen->tableView();
         table->layoutIfNeeded();
         double beyond = table->contentSize().height - table->bounds().height();
-        ui::TestDriver::drag(table, 0, -(std::max(0.0, beyond) + MWLoadMoreFooterView::kTriggerDistance + 20));
+        ui::TestDriver::drag(table, 0,
+                             -(std::max(0.0, beyond) + MWLoadMoreFooterView::kTriggerDistance + 20));
     }
     static size_t requests() { return protocol().requestCount("/"); }
 
@@ -196,7 +198,9 @@ TEST_F(ListScreenTest, FirstPageThenPullForTheNextPageUntilTheEnd) {
 }
 
 TEST_F(ListScreenTest, FailedFirstPageShowsTheErrorViewAndATapRetries) {
-    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) { return WupReply{3, "resp", nullptr}; });
+    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) {
+        return WupReply{3, "resp", nullptr};
+    });
     show();
     ASSERT_TRUE(settle());
     ASSERT_EQ(screen->failures.size(), 1u);
@@ -217,7 +221,9 @@ TEST_F(ListScreenTest, FailedFirstPageShowsTheErrorViewAndATapRetries) {
 TEST_F(ListScreenTest, FailedNextPageKeepsTheRowsWithoutAnErrorView) {
     show();
     ASSERT_TRUE(settle());
-    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) { return WupReply{3, "resp", nullptr}; });
+    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) {
+        return WupReply{3, "resp", nullptr};
+    });
     pullPastEnd();
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->failures.size(), 1u);

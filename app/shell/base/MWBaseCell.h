@@ -5,15 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "app/protocol/MWNetImageView.h"
 #include "platform/ui/TableViewCell.h"
 
 class MWBaseCell : public ui::TableViewCell {
 public:
     static constexpr int kPictureTag = 201212;
 
-    explicit MWBaseCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default, std::string reuseIdentifier = {})
+    explicit MWBaseCell(ui::TableViewCellStyle style = ui::TableViewCellStyle::Default,
+                        std::string reuseIdentifier = {})
         : ui::TableViewCell(style, std::move(reuseIdentifier)) {}
 
-    // The picture view (the subview tagged kPictureTag), else null.
-    ui::ViewPtr baseNetImageView() { return viewWithTag(kPictureTag); }
+    // The picture view (the network picture view tagged kPictureTag), else null.
+    std::shared_ptr<MWNetImageView> baseNetImageView() {
+        return std::dynamic_pointer_cast<MWNetImageView>(viewWithTag(kPictureTag));
+    }
 };

@@ -64,7 +64,8 @@ protected:
     }
     static void fill(MWListInfo& list, std::vector<std::shared_ptr<MWAStory>> stories, int32_t total) {
         list.result().clear();
-        for (auto& s : stories) list.result().push_back(MWCacheValue(s));
+        for (auto& s : stories)
+            list.result().push_back(MWCacheValue(s));
         list.setCountInNet(total);
     }
     testing_support::TempDir homeDir;
@@ -77,7 +78,8 @@ TEST_F(BaseScreensTest, CellsAreTaggedByPosition) {
         size_t row;
         int tag;
     };
-    for (const Case& c : {Case{0, 100}, Case{1, 200}, Case{2, 300}, Case{3, 400}, Case{4, 400}, Case{5, 500}}) {
+    for (const Case& c :
+         {Case{0, 100}, Case{1, 200}, Case{2, 300}, Case{3, 400}, Case{4, 400}, Case{5, 500}}) {
         EXPECT_EQ(MWBaseTableViewController::positionTag(c.row, 6), c.tag) << c.row;
     }
     auto s = std::make_shared<Screen<MWBaseActionViewController>>();
@@ -141,7 +143,8 @@ TEST_F(BaseScreensTest, EmptyViewSitsBelowTheBarWithItsPanelRaised) {
     auto s = std::make_shared<Screen<MWBaseActionViewController>>();
     show(s);
     s->showErrorView("抱歉\n没有相关信息", false);
-    auto empty = std::dynamic_pointer_cast<MWEmptyView>(s->view()->viewWithTag(MWBaseActionViewController::kEmptyViewTag));
+    auto empty = std::dynamic_pointer_cast<MWEmptyView>(
+        s->view()->viewWithTag(MWBaseActionViewController::kEmptyViewTag));
     ASSERT_NE(empty, nullptr);
     ui::Rect b = s->view()->bounds();
     EXPECT_EQ(empty->frame(), ui::Rect(0, 40, b.width(), b.height() - 40));

@@ -3,7 +3,9 @@
 #include "platform/net/ImageRequestQueue.h"
 
 namespace {
-void suspendImages(bool suspended) { net::ImageRequestQueue::shared()->setSuspended(suspended); }
+void suspendImages(bool suspended) {
+    net::ImageRequestQueue::shared()->setSuspended(suspended);
+}
 } // namespace
 
 MWBaseTableViewController::MWBaseTableViewController() = default;
@@ -18,7 +20,8 @@ MWBaseTableViewController::~MWBaseTableViewController() {
 void MWBaseTableViewController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
     ui::Rect b = view()->bounds();
-    tableView_ = ui::make<ui::TableView>(ui::Rect(b.x(), b.y(), b.width(), b.height() - 2), ui::TableViewStyle::Plain);
+    tableView_ =
+        ui::make<ui::TableView>(ui::Rect(b.x(), b.y(), b.width(), b.height() - 2), ui::TableViewStyle::Plain);
     tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     tableView_->setClipsToBounds(false);
     tableView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
@@ -43,7 +46,8 @@ void MWBaseTableViewController::viewWillAppear(bool animated) {
 }
 
 std::shared_ptr<ui::TableViewCell>
-MWBaseTableViewController::tableViewCellForRowAtIndexPath(const ui::IndexPath&, const std::string& cellIdentifier) {
+MWBaseTableViewController::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
+                                                          const std::string& cellIdentifier) {
     return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, cellIdentifier);
 }
 
@@ -76,8 +80,8 @@ int MWBaseTableViewController::numberOfRowsInSection(ui::TableView&, int) {
     return static_cast<int>(itemArray().size());
 }
 
-std::shared_ptr<ui::TableViewCell> MWBaseTableViewController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                    const ui::IndexPath& indexPath) {
+std::shared_ptr<ui::TableViewCell>
+MWBaseTableViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell) {
         cell = tableViewCellForRowAtIndexPath(indexPath, kCellIdentifier);
@@ -86,16 +90,20 @@ std::shared_ptr<ui::TableViewCell> MWBaseTableViewController::cellForRowAtIndexP
     return cell;
 }
 
-void MWBaseTableViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+void MWBaseTableViewController::didSelectRowAtIndexPath(ui::TableView& table,
+                                                        const ui::IndexPath& indexPath) {
     didSelectedAtObject(objectAtIndexPath(indexPath));
     table.deselectRowAtIndexPath(indexPath, true);
 }
 
-void MWBaseTableViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) {
+void MWBaseTableViewController::willDisplayCell(ui::TableView&, ui::TableViewCell& cell,
+                                                const ui::IndexPath&) {
     cell.setBackgroundColor(ui::Color::rgb(247, 247, 245));
 }
 
-void MWBaseTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) { suspendImages(true); }
+void MWBaseTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    suspendImages(true);
+}
 
 void MWBaseTableViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) {
     if (!willDecelerate) {
@@ -103,11 +111,15 @@ void MWBaseTableViewController::scrollViewDidEndDragging(ui::ScrollView&, bool w
     }
 }
 
-void MWBaseTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) { suspendImages(false); }
+void MWBaseTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    suspendImages(false);
+}
 
 bool MWBaseTableViewController::scrollViewShouldScrollToTop(ui::ScrollView&) {
     suspendImages(true);
     return true;
 }
 
-void MWBaseTableViewController::scrollViewDidScrollToTop(ui::ScrollView&) { suspendImages(false); }
+void MWBaseTableViewController::scrollViewDidScrollToTop(ui::ScrollView&) {
+    suspendImages(false);
+}

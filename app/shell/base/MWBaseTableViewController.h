@@ -37,8 +37,8 @@ public:
     virtual void setItemArray(Items items) { itemArray_ = std::move(items); }
 
     // ---- Hooks ----
-    virtual std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
-                                                                              const std::string& cellIdentifier);
+    virtual std::shared_ptr<ui::TableViewCell>
+    tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath, const std::string& cellIdentifier);
     virtual void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object);
     virtual void didSelectedAtObject(const MWCacheValue& object);
     // The item at the row, empty at or past the end.
@@ -50,7 +50,8 @@ public:
 
     // ---- Table ----
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& indexPath) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return 0; }
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) override;
     void willDisplayCell(ui::TableView&, ui::TableViewCell& cell, const ui::IndexPath&) override;

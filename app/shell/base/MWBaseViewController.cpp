@@ -30,7 +30,8 @@ MWBaseViewController::~MWBaseViewController() {
     }
 }
 
-ui::ImagePtr MWBaseViewController::stretchedImageNamed(const std::string& name, double leftCap, double topCap) {
+ui::ImagePtr MWBaseViewController::stretchedImageNamed(const std::string& name, double leftCap,
+                                                       double topCap) {
     auto image = ui::Image::named(name);
     return image ? image->stretchable(leftCap, topCap) : nullptr;
 }
@@ -169,7 +170,8 @@ void MWBaseViewController::setBackIconButton() {
     setBackIconButtonWithImage(stretchedImageNamed("nav_back_arrow.png", 20, 2), "nav_back_arrow.png");
 }
 
-void MWBaseViewController::setBackIconButtonWithImage(const ui::ImagePtr& image, const std::string& imageName) {
+void MWBaseViewController::setBackIconButtonWithImage(const ui::ImagePtr& image,
+                                                      const std::string& imageName) {
     auto b = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 9, 50, 28));
     b->setTitle("");
     b->setImageEdgeInsets(ui::EdgeInsets{3, 0, 3, 15});
@@ -217,7 +219,8 @@ void MWBaseViewController::removeCustomTitleView() {
     }
 }
 
-void MWBaseViewController::setNavBarBackgroundWithImage(const ui::ImagePtr& image, const std::string& imageName) {
+void MWBaseViewController::setNavBarBackgroundWithImage(const ui::ImagePtr& image,
+                                                        const std::string& imageName) {
     removeCustomNavBarBackground();
     // Reaches under the status bar.
     customImgView_ = ui::make<ui::ImageView>(ui::Rect(0, -20, 320, 64));

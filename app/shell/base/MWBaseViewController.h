@@ -140,7 +140,8 @@ private:
         setLeftItemButton(b);
     }
     template <typename T, typename M>
-    void setRightItemButton(const std::shared_ptr<ui::Button>& b, const std::shared_ptr<T>& target, M action) {
+    void setRightItemButton(const std::shared_ptr<ui::Button>& b, const std::shared_ptr<T>& target,
+                            M action) {
         b->addTarget(target, action, ui::ControlEventTouchUpInside);
         setRightItemButton(b);
     }

@@ -4,6 +4,7 @@
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/MWGiftEggsAction.h"
+#include "app/shell/base/MWBaseCell.h"
 #include "app/shell/common/MWCustomAlertView.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/net/ImageRequestQueue.h"
@@ -12,7 +13,9 @@
 #include "platform/ui/Window.h"
 
 namespace {
-void suspendImages(bool suspended) { net::ImageRequestQueue::shared()->setSuspended(suspended); }
+void suspendImages(bool suspended) {
+    net::ImageRequestQueue::shared()->setSuspended(suspended);
+}
 
 const char* kNoContentText = "抱歉\n没有相关信息\n\n";
 const char* kNoNetworkText = "当前无网络\n请点击屏幕刷新\n  或者去听听本地故事吧！";
@@ -32,7 +35,8 @@ MWTableViewController::~MWTableViewController() {
 
 void MWTableViewController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
-    std::weak_ptr<MWTableViewController> weak = std::static_pointer_cast<MWTableViewController>(shared_from_this());
+    std::weak_ptr<MWTableViewController> weak =
+        std::static_pointer_cast<MWTableViewController>(shared_from_this());
     giftEggsObserver_ = core::NotificationCenter::defaultCenter().addObserver(
         "gift_eggs_show_notification", [weak](const core::Notification& n) {
             if (auto self = weak.lock()) {
@@ -87,7 +91,33 @@ void MWTableViewController::viewWillAppear(bool animated) {
     willAppearDid();
 }
 
+void MWTableViewController::forEachPicture(const std::function<void(MWNetImageView&)>& action) {
+    if (!tableView_) {
+        return;
+    }
+    for (auto& cell : tableView_->visibleCells()) {
+        if (auto base = std::dynamic_pointer_cast<MWBaseCell>(cell)) {
+            if (auto picture = base->baseNetImageView()) {
+                action(*picture);
+            }
+        }
+    }
+    if (auto header = tableView_->tableHeaderView()) {
+        if (auto picture =
+                std::dynamic_pointer_cast<MWNetImageView>(header->viewWithTag(kHeaderPictureTag))) {
+            action(*picture);
+        }
+    }
+}
+
+void MWTableViewController::viewWillDisappear(bool animated) {
+    MWBaseViewController::viewWillDisappear(animated);
+    // Pictures load only while the screen is shown.
+    forEachPicture([](MWNetImageView& picture) { picture.stopLoading(); });
+}
+
 void MWTableViewController::willAppearDid() {
+    forEachPicture([](MWNetImageView& picture) { picture.reload(); });
     cellSelected_ = true;
     auto self = std::static_pointer_cast<MWTableViewController>(shared_from_this());
     if (auto back = backButton_.lock()) {
@@ -103,7 +133,8 @@ void MWTableViewController::willAppearDid() {
             label->setText(nav->topViewController()->title());
         }
     }
-    if (playing && MWPlayerManager::sharedInstance()->controler_play_mode() != MWPlayerManager::PlayModeNone) {
+    if (playing &&
+        MWPlayerManager::sharedInstance()->controler_play_mode() != MWPlayerManager::PlayModeNone) {
         playing->setHidden(false);
     }
 }
@@ -120,8 +151,8 @@ void MWTableViewController::labelPress() {
     }
 }
 
-std::shared_ptr<ui::TableViewCell> MWTableViewController::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
-                                                                                        const std::string& identifier) {
+std::shared_ptr<ui::TableViewCell>
+MWTableViewController::tableViewCellForRowAtIndexPath(const ui::IndexPath&, const std::string& identifier) {
     return std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, identifier);
 }
 
@@ -148,26 +179,33 @@ void MWTableViewController::setEditing(bool editing, bool animated) {
     }
 }
 
-void MWTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) { suspendImages(true); }
+void MWTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
+    suspendImages(true);
+}
 void MWTableViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) {
     if (!willDecelerate) {
         suspendImages(false);
     }
 }
-void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) { suspendImages(false); }
+void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
+    suspendImages(false);
+}
 
 void MWTableViewController::showGiftEggsWebView(const core::Notification& notification) {
     // Only the screen on top of the selected tab of the older tab bar offers it.
     auto window = ui::Application::shared().keyWindow();
-    auto tabs = window ? std::dynamic_pointer_cast<MWCustomTabBarController>(window->rootViewController()) : nullptr;
-    auto nav = tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
+    auto tabs =
+        window ? std::dynamic_pointer_cast<MWCustomTabBarController>(window->rootViewController()) : nullptr;
+    auto nav =
+        tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
     if (!nav || nav->visibleViewController().get() != this) {
         return;
     }
-    auto alert = std::make_shared<MWAlertView>("恭喜你获得一次抽奖机会！", "大奖等你拿！",
-                                               std::weak_ptr<ui::AlertViewDelegate>(
-                                                   std::static_pointer_cast<MWTableViewController>(shared_from_this())),
-                                               "取消", std::vector<std::string>{"去看看"});
+    auto alert = std::make_shared<MWAlertView>(
+        "恭喜你获得一次抽奖机会！", "大奖等你拿！",
+        std::weak_ptr<ui::AlertViewDelegate>(
+            std::static_pointer_cast<MWTableViewController>(shared_from_this())),
+        "取消", std::vector<std::string>{"去看看"});
     alert->setUserInfo(notification.userInfo);
     alert->setTag(kGiftEggsAlertTag);
     alert->show();
@@ -201,7 +239,8 @@ void MWTableViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, 
 
 // ---- MWListViewController ----
 
-MWListViewController::MWListViewController() : ropeView_(std::make_shared<MWRopeView>(ui::Rect(0, 0, 320, 61))) {}
+MWListViewController::MWListViewController()
+    : ropeView_(std::make_shared<MWRopeView>(ui::Rect(0, 0, 320, 61))) {}
 
 MWListViewController::~MWListViewController() {
     if (action_) {
@@ -213,8 +252,8 @@ MWListViewController::~MWListViewController() {
 std::shared_ptr<MWBaseAction> MWListViewController::action() {
     if (!action_) {
         action_ = std::make_shared<MWBaseAction>();
-        action_->setActionDelegate(
-            std::weak_ptr<MWBaseActionDelegate>(std::static_pointer_cast<MWListViewController>(shared_from_this())));
+        action_->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+            std::static_pointer_cast<MWListViewController>(shared_from_this())));
     }
     return action_;
 }
@@ -288,15 +327,16 @@ void MWListViewController::showErrorView(const std::string& text, bool canTap) {
     auto empty = MWEmptyView::initWithContent(text, canTap);
     ui::Rect f = view()->frame();
     empty->setFrame(ui::Rect(0, 0, f.width(), f.height()));
-    empty->setEmptyViewTouchDelegate(
-        std::weak_ptr<MWEmptyViewTouchDelegate>(std::static_pointer_cast<MWListViewController>(shared_from_this())));
+    empty->setEmptyViewTouchDelegate(std::weak_ptr<MWEmptyViewTouchDelegate>(
+        std::static_pointer_cast<MWListViewController>(shared_from_this())));
     empty->setTag(kErrorTag);
     view()->addSubview(empty);
 }
 
 void MWListViewController::viewWillAppear(bool animated) {
     MWTableViewController::viewWillAppear(animated);
-    std::weak_ptr<MWListViewController> weak = std::static_pointer_cast<MWListViewController>(shared_from_this());
+    std::weak_ptr<MWListViewController> weak =
+        std::static_pointer_cast<MWListViewController>(shared_from_this());
     downloadObserver_ = core::NotificationCenter::defaultCenter().addObserver(
         "DidAddedNewDownloadTaskFinishedNotification", [weak](const core::Notification&) {
             if (auto self = weak.lock(); self && self->tableView()) {
@@ -359,7 +399,8 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
     }
     releaseAction();
     // A next page that brings nothing ends paging whatever the total says.
-    bool ended = static_cast<int64_t>(itemArray_.size()) >= countInNet_ || (wasNextPage && itemArray_.size() <= before);
+    bool ended = static_cast<int64_t>(itemArray_.size()) >= countInNet_ ||
+                 (wasNextPage && itemArray_.size() <= before);
     if (ended) {
         if (footer_) {
             footer_->removeFromSuperview();
@@ -369,9 +410,10 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
     } else if (!footer_ && table) {
         table->numberOfSections();
         ui::Rect tb = table->bounds();
-        footer_ = std::make_shared<MWLoadMoreFooterView>(ui::Rect(0, table->contentSize().height, tb.width(), tb.height()));
-        footer_->setDelegate(
-            std::weak_ptr<MWLoadMoreFooterDelegate>(std::static_pointer_cast<MWListViewController>(shared_from_this())));
+        footer_ = std::make_shared<MWLoadMoreFooterView>(
+            ui::Rect(0, table->contentSize().height, tb.width(), tb.height()));
+        footer_->setDelegate(std::weak_ptr<MWLoadMoreFooterDelegate>(
+            std::static_pointer_cast<MWListViewController>(shared_from_this())));
         footer_->setBackgroundColor(ui::Color::clear());
         footer_->setTag(kFooterTag);
         table->addSubview(footer_);
@@ -403,7 +445,8 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
 }
 
 MWCacheValue MWListViewController::objectAtRow(int row) const {
-    return row >= 0 && static_cast<size_t>(row) < itemArray_.size() ? itemArray_[static_cast<size_t>(row)] : MWCacheValue{};
+    return row >= 0 && static_cast<size_t>(row) < itemArray_.size() ? itemArray_[static_cast<size_t>(row)]
+                                                                    : MWCacheValue{};
 }
 
 std::shared_ptr<ui::TableViewCell> MWListViewController::cellForRowAtIndexPath(ui::TableView& table,
@@ -412,7 +455,8 @@ std::shared_ptr<ui::TableViewCell> MWListViewController::cellForRowAtIndexPath(u
     if (!cell) {
         cell = tableViewCellForRowAtIndexPath(ip, "Cell");
     }
-    cell->setTag(MWBaseTableViewController::positionTag(static_cast<size_t>(std::max(0, ip.row)), itemArray_.size()));
+    cell->setTag(
+        MWBaseTableViewController::positionTag(static_cast<size_t>(std::max(0, ip.row)), itemArray_.size()));
     updateTableViewCell(*cell, objectAtRow(ip.row));
     return cell;
 }

@@ -12,9 +12,11 @@
 // tab of the older custom tab bar, and opens its page only when it is an http(s) address of our hosts.
 //
 // Thread contract: main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/base/MWBaseTableViewController.h"
 #include "app/shell/base/MWLoadMoreFooterView.h"
@@ -41,6 +43,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     virtual void initListUI();
     virtual void initChildUI();
@@ -52,7 +55,8 @@ public:
 
     // ---- Table ----
     int numberOfRowsInSection(ui::TableView&, int) override { return 0; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override;
     double heightForFooterInSection(ui::TableView&, int) override { return 5; }
     ui::ViewPtr viewForFooterInSection(ui::TableView& table, int) override;
     virtual std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath& ip,
@@ -92,6 +96,9 @@ protected:
     std::weak_ptr<MWNavButton> playingButton_;
 
 private:
+    // The network pictures of the visible base cells and of the header (tag kHeaderPictureTag).
+    void forEachPicture(const std::function<void(MWNetImageView&)>& action);
+
     std::shared_ptr<ui::TableView> tableView_;
     bool clearsSelectionOnViewWillAppear_ = false;
     std::string titleStr_;
@@ -103,7 +110,13 @@ class MWListViewController : public MWTableViewController,
                              public MWLoadingDelegate,
                              public MWEmptyViewTouchDelegate {
 public:
-    enum ActionState : int { StateIdle = 0, StateRequesting = 1, StateLoaded = 2, StateFailed = 3, StateOwnList = 4 };
+    enum ActionState : int {
+        StateIdle = 0,
+        StateRequesting = 1,
+        StateLoaded = 2,
+        StateFailed = 3,
+        StateOwnList = 4
+    };
     static constexpr int kErrorTag = 101;
     static constexpr int kFirstRequestType = 90213;
     static constexpr int kNextPageType = 90212;
@@ -143,7 +156,8 @@ public:
 
     int numberOfSectionsInTableView(ui::TableView&) override { return 1; }
     int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(itemArray_.size()); }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;

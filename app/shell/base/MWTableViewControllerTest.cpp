@@ -20,8 +20,10 @@ class ScriptedAction : public MWBaseAction {
 public:
     void start() override {
         ++starts;
-        if (error) reportError(*error);
-        else reportData(MWActionData(list));
+        if (error)
+            reportError(*error);
+        else
+            reportData(MWActionData(list));
     }
     std::shared_ptr<MWListInfo> list = std::make_shared<MWListInfo>();
     std::optional<core::Error> error;
@@ -38,7 +40,9 @@ public:
     }
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return 57; }
     void requestNullData() override { ++nullAnswers; }
-    void didSelectedAtObject(const MWCacheValue& object) override { selected.push_back(object.as<MWAStory>()->storyID()); }
+    void didSelectedAtObject(const MWCacheValue& object) override {
+        selected.push_back(object.as<MWAStory>()->storyID());
+    }
 
     std::shared_ptr<ScriptedAction> script = std::make_shared<ScriptedAction>();
     int nullAnswers = 0;
@@ -70,7 +74,8 @@ protected:
         nav->popViewController(false);
     }
     std::string errorText() {
-        auto v = std::dynamic_pointer_cast<MWEmptyView>(screen->view()->viewWithTag(MWListViewController::kErrorTag));
+        auto v = std::dynamic_pointer_cast<MWEmptyView>(
+            screen->view()->viewWithTag(MWListViewController::kErrorTag));
         return v ? v->emptyTextlabel()->text() : "";
     }
     testing_support::TempDir homeDir;
@@ -133,14 +138,16 @@ TEST_F(OldListTest, SubclassFilledListNeverAsks) {
 
 TEST_F(OldListTest, GiftEggsOfferOpensOnlyOurPages) {
     std::vector<std::shared_ptr<ui::ViewController>> navs{nav};
-    for (int i = 0; i < 3; ++i) navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
+    for (int i = 0; i < 3; ++i)
+        navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
     auto tabs = std::make_shared<MWCustomTabBarController>();
     tabs->setViewControllers(navs);
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
     std::string host = core::Config::shared().string("host.json");
     for (const std::string& url : {std::string("http://evil.example/prize"), "http://" + host + "/prize"}) {
-        core::NotificationCenter::defaultCenter().post("gift_eggs_show_notification", nullptr, core::Json{{"run_url", url}});
+        core::NotificationCenter::defaultCenter().post("gift_eggs_show_notification", nullptr,
+                                                       core::Json{{"run_url", url}});
         ASSERT_TRUE(ui::TestDriver::clickAlertButton("去看看")) << url;
         advance(1);
     }

@@ -15,7 +15,8 @@ protected:
     void SetUp() override {
         ui::UiTest::SetUp();
         std::vector<std::shared_ptr<ui::ViewController>> navs;
-        for (int i = 0; i < 4; ++i) navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
+        for (int i = 0; i < 4; ++i)
+            navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));
         tabs = std::make_shared<MWCustomTabBarController>();
         tabs->setViewControllers(navs);
         window->setRootViewController(tabs);
@@ -60,7 +61,8 @@ TEST_F(CustomTabBarTest, BadgeGoesOnTheFourthButtonAndTheFourthTabClearsIt) {
     core::NotificationCenter::defaultCenter().post("addBadgeToTabBar", "4", core::Json{{"index", "3"}});
     auto fourth = tabs->tabBarItems()[3];
     int dots = 0;
-    for (auto& v : fourth->subviews()) dots += v->tag() == MWCustomTabBarController::kBadgeTag ? 1 : 0;
+    for (auto& v : fourth->subviews())
+        dots += v->tag() == MWCustomTabBarController::kBadgeTag ? 1 : 0;
     EXPECT_EQ(dots, 1) << "a new badge replaces the old one";
 
     ASSERT_TRUE(ui::TestDriver::tap(fourth));

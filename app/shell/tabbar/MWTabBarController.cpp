@@ -10,14 +10,23 @@
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "app/shell/tabbar/MWTabControlView.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
+// A slide's guard: set while its animation runs. It also lapses once the slide's time has passed on the
+// clock, so a slide whose completion never comes (its view gone mid-animation) cannot block the next one.
+struct MWTabBarController::SlideGuard {
+    bool busy = false;
+    double until = 0;
+    bool active() const { return busy && core::Clock::current() < until; }
+};
+
 namespace {
-bool gShowingPlayingView = false;
-bool gShowingWithoutAutoPlay = false;
-bool gHidingPlayingView = false;
+MWTabBarController::SlideGuard gShowingPlayingView;
+MWTabBarController::SlideGuard gShowingWithoutAutoPlay;
+MWTabBarController::SlideGuard gHidingPlayingView;
 bool gFirstAppearPosted = false;
 
 constexpr double kFaceHeight = 49;
@@ -25,12 +34,20 @@ constexpr double kFaceHeight = 49;
 
 MWTabBarController::MWTabBarController() = default;
 
-MWTabBarController::~MWTabBarController() { cancel(); }
+MWTabBarController::~MWTabBarController() {
+    cancel();
+}
 
-double MWTabBarController::playingViewRestY() { return ui::Screen::main().bounds().height() - kTabBarHeight; }
+double MWTabBarController::playingViewRestY() {
+    return ui::Screen::main().bounds().height() - kTabBarHeight;
+}
 
-bool MWTabBarController::isShowingPlayingView() { return gShowingPlayingView || gShowingWithoutAutoPlay; }
-bool MWTabBarController::isHidingPlayingView() { return gHidingPlayingView; }
+bool MWTabBarController::isShowingPlayingView() {
+    return gShowingPlayingView.active() || gShowingWithoutAutoPlay.active();
+}
+bool MWTabBarController::isHidingPlayingView() {
+    return gHidingPlayingView.active();
+}
 
 void MWTabBarController::viewDidLoad() {
     ui::TabBarController::viewDidLoad();
@@ -57,10 +74,14 @@ void MWTabBarController::viewDidLoad() {
         };
     };
     auto& c = core::NotificationCenter::defaultCenter();
-    observers_.push_back(c.addObserver("MWShowBadgeIconNotification", on(&MWTabBarController::showBabyshowFlag)));
-    observers_.push_back(c.addObserver("MWHideBadgeIconNotification", on(&MWTabBarController::hideBabyshowFlag)));
-    observers_.push_back(c.addObserver("MWShowMineBadgeIconNotification", on(&MWTabBarController::showMineFlag)));
-    observers_.push_back(c.addObserver("MWHideMineBadgeIconNotification", on(&MWTabBarController::hideMineFlag)));
+    observers_.push_back(
+        c.addObserver("MWShowBadgeIconNotification", on(&MWTabBarController::showBabyshowFlag)));
+    observers_.push_back(
+        c.addObserver("MWHideBadgeIconNotification", on(&MWTabBarController::hideBabyshowFlag)));
+    observers_.push_back(
+        c.addObserver("MWShowMineBadgeIconNotification", on(&MWTabBarController::showMineFlag)));
+    observers_.push_back(
+        c.addObserver("MWHideMineBadgeIconNotification", on(&MWTabBarController::hideMineFlag)));
     observers_.push_back(
         c.addObserver(kUIApplicationDidBecomeActiveNotification, on(&MWTabBarController::resetButtonFlags)));
 }
@@ -208,13 +229,17 @@ void MWTabBarController::showBabyshowFlag() {
         itemsView_->setShowBabyshowFlag(true);
     }
 }
-void MWTabBarController::hideBabyshowFlag() { itemsView_->setShowBabyshowFlag(false); }
+void MWTabBarController::hideBabyshowFlag() {
+    itemsView_->setShowBabyshowFlag(false);
+}
 void MWTabBarController::showMineFlag() {
     if (selectedIndex() != 3) {
         itemsView_->setShowMineFlag(true);
     }
 }
-void MWTabBarController::hideMineFlag() { itemsView_->setShowMineFlag(false); }
+void MWTabBarController::hideMineFlag() {
+    itemsView_->setShowMineFlag(false);
+}
 
 void MWTabBarController::setStyle(int style) {
     if (style == style_) {
@@ -244,9 +269,11 @@ void MWTabBarController::setHidden(bool hidden) {
     bar->setUserInteractionEnabled(!hidden);
 }
 
-void MWTabBarController::movePlayingView(double top, double duration, bool* busyFlag,
+void MWTabBarController::movePlayingView(double top, double duration, SlideGuard* busyFlag,
                                          std::function<void()> completion) {
-    *busyFlag = true;
+    busyFlag->busy = true;
+    // A little past the animation's end, so the completion (which clears the guard) comes first.
+    busyFlag->until = core::Clock::current() + duration + 0.1;
     std::weak_ptr<MWTabBarController> weak = std::static_pointer_cast<MWTabBarController>(shared_from_this());
     auto pc = playingController_;
     ui::View::animate(
@@ -256,7 +283,7 @@ void MWTabBarController::movePlayingView(double top, double duration, bool* busy
             pc->setViewFrame(ui::Rect(f.x(), top, f.width(), f.height()));
         },
         [busyFlag, completion](bool) {
-            *busyFlag = false;
+            busyFlag->busy = false;
             if (completion) {
                 completion();
             }
@@ -264,7 +291,7 @@ void MWTabBarController::movePlayingView(double top, double duration, bool* busy
 }
 
 void MWTabBarController::showPlayingView() {
-    if (gShowingPlayingView) {
+    if (gShowingPlayingView.active()) {
         return;
     }
     playingController_->showPlayingView();
@@ -275,7 +302,7 @@ void MWTabBarController::showPlayingView() {
 }
 
 void MWTabBarController::showPlayingViewWithoutAutoPlay() {
-    if (gShowingWithoutAutoPlay) {
+    if (gShowingWithoutAutoPlay.active()) {
         return;
     }
     playingController_->showPlayingView();
@@ -283,7 +310,7 @@ void MWTabBarController::showPlayingViewWithoutAutoPlay() {
 }
 
 void MWTabBarController::hidePlayingView() {
-    if (gHidingPlayingView) {
+    if (gHidingPlayingView.active()) {
         return;
     }
     std::weak_ptr<MWPlayingViewController> pc = playingController_;
@@ -305,7 +332,9 @@ void MWTabBarController::playingViewFrameChanged(const ui::Rect& frame) {
     itemsView_->update();
 }
 
-void MWTabBarController::onClickMiddleButton() { showPlayingViewWithoutAutoPlay(); }
+void MWTabBarController::onClickMiddleButton() {
+    showPlayingViewWithoutAutoPlay();
+}
 
 void MWTabBarController::onClickHomeTabBarMiddlePlayingButton() {
     MWStatHelper::reportEvent("MWStat_4_3_HomeTabBarMiddlePlayingButtonClicked");
@@ -338,7 +367,8 @@ void MWTabBarController::onClickPlayButton() {
 }
 
 void MWTabBarController::onClickNextButton() {
-    if (playingController_->playingType() == MWPlayingViewController::PlayingLiveRadio || hasClickedNextButton_) {
+    if (playingController_->playingType() == MWPlayingViewController::PlayingLiveRadio ||
+        hasClickedNextButton_) {
         return;
     }
     hasClickedNextButton_ = true;

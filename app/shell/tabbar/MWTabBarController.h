@@ -40,7 +40,8 @@ public:
     unsigned supportedInterfaceOrientations() override { return ui::OrientationMaskPortrait; }
 
     // The system's setters, then the tab bar is cleared of every view but the content view.
-    void setViewControllers(std::vector<std::shared_ptr<ui::ViewController>> controllers, bool animated = false);
+    void setViewControllers(std::vector<std::shared_ptr<ui::ViewController>> controllers,
+                            bool animated = false);
     void setSelectedIndex(int index);
 
     const std::shared_ptr<MWPlayingViewController>& playingController() const { return playingController_; }
@@ -87,6 +88,9 @@ public:
     void onClickNextButton();
     static void statClickTab(unsigned index);
 
+    // A slide's process-wide busy guard.
+    struct SlideGuard;
+
     // The playing view's frame changed (slides and the playing screen's drag).
     void playingViewFrameChanged(const ui::Rect& frame);
 
@@ -95,7 +99,7 @@ private:
     void createContentView();
     void createItemsView();
     void createControlView();
-    void movePlayingView(double top, double duration, bool* busyFlag, std::function<void()> completion);
+    void movePlayingView(double top, double duration, SlideGuard* busyFlag, std::function<void()> completion);
     void dropForeignTabBarViews();
 
     std::shared_ptr<MWTabContentView> contentView_;

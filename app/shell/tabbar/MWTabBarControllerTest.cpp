@@ -56,10 +56,11 @@ protected:
         MWRadioManager::destroyInstance();
         sdk::TapLog::reset();
         home = std::make_shared<MWHomeController>();
-        roots = {home, std::make_shared<MWStoryCategoryViewController>(), std::make_shared<MWBabyShowViewController>(),
-                 std::make_shared<MWMyPageViewController>()};
+        roots = {home, std::make_shared<MWStoryCategoryViewController>(),
+                 std::make_shared<MWBabyShowViewController>(), std::make_shared<MWMyPageViewController>()};
         std::vector<std::shared_ptr<ui::ViewController>> navs;
-        for (auto& r : roots) navs.push_back(ui::NavigationController::create(r));
+        for (auto& r : roots)
+            navs.push_back(ui::NavigationController::create(r));
         tabs = std::make_shared<MWTabBarController>();
         tabs->setViewControllers(navs);
         window->setRootViewController(tabs);
@@ -75,7 +76,8 @@ protected:
         ui::UiTest::TearDown();
     }
     std::shared_ptr<ui::NavigationController> nav(int i) {
-        return std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers()[static_cast<size_t>(i)]);
+        return std::dynamic_pointer_cast<ui::NavigationController>(
+            tabs->viewControllers()[static_cast<size_t>(i)]);
     }
     bool tabBarShown() { return tabs->tabBar()->superview() == tabs->view() && !tabs->tabBar()->isHidden(); }
     bool showsItemsFace() { return tabs->itemsView()->superview() == tabs->contentView(); }
@@ -105,7 +107,8 @@ TEST_F(TabBarTest, TabButtonsSwitchTabsAndTheSelectedOnePopsToItsRoot) {
     ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->buttonAtIndex(1)));
     EXPECT_EQ(tabs->selectedIndex(), 1);
     int pressed = 0;
-    for (size_t i = 0; i < 4; ++i) pressed += tabs->itemsView()->buttonAtIndex(i)->pressed() ? 1 : 0;
+    for (size_t i = 0; i < 4; ++i)
+        pressed += tabs->itemsView()->buttonAtIndex(i)->pressed() ? 1 : 0;
     EXPECT_EQ(pressed, 1);
     EXPECT_TRUE(tabs->itemsView()->buttonAtIndex(1)->pressed());
     EXPECT_EQ(events("分类"), std::vector<std::string>{"MWSubStat_4_3_OneTabClicked"});
@@ -294,7 +297,8 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
                           Case{2, "t_loading", true}, Case{0, "t_paused", false}}) {
         player->setState(c.state);
         EXPECT_EQ(face->playStateView()->imageName(), c.picture) << c.state;
-        EXPECT_EQ(face->playStateView()->layer().animationForKey(MWTabPlayStateImage::kLoadingAnimationKey) != nullptr,
+        EXPECT_EQ(face->playStateView()->layer().animationForKey(MWTabPlayStateImage::kLoadingAnimationKey) !=
+                      nullptr,
                   c.turning)
             << c.state;
     }
@@ -378,7 +382,8 @@ TEST_F(TabBarTest, RendersATabRoot) {
     nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
     MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
     ui::TestDriver::runDue();
-    ASSERT_TRUE(ui::Renderer::writeScreenPng(std::string(STORYAPP_SOURCE_DIR) + "/build/h10/mini_player.png").ok());
+    ASSERT_TRUE(
+        ui::Renderer::writeScreenPng(std::string(STORYAPP_SOURCE_DIR) + "/build/h10/mini_player.png").ok());
 }
 
 } // namespace

@@ -66,7 +66,8 @@ void MWTabBarItemsView::initUI() {
     const double xs[] = {4, 64, 195, 256};
     for (int i = 0; i < 4; ++i) {
         std::string name = names[i];
-        auto item = std::make_shared<MWTabBarItem>(ui::Point{xs[i], 0}, "t_" + name, "t_" + name + "_selected");
+        auto item =
+            std::make_shared<MWTabBarItem>(ui::Point{xs[i], 0}, "t_" + name, "t_" + name + "_selected");
         item->button()->setTag(i);
         item->button()->setExclusiveTouch(true);
         item->textImageView()->setImageNamed("t_" + name + "_text");
@@ -100,7 +101,9 @@ void MWTabBarItemsView::onPlayerStateChanged(const core::Notification& n) {
     }
 }
 
-void MWTabBarItemsView::update() { playingButton_->update(); }
+void MWTabBarItemsView::update() {
+    playingButton_->update();
+}
 
 void MWTabBarItemsView::setSelectedIndex(size_t index) {
     if (index >= tabItems_.size()) {

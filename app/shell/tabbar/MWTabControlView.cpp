@@ -8,8 +8,9 @@
 
 MWTabMiddleButton::MWTabMiddleButton(const ui::Rect& frame) : ui::Button(frame) {
     setBackgroundColor(ui::Color::clear());
-    pictureImageView_ = ui::make<ui::ImageView>(ui::Rect(0, 0, frame.width(), frame.height()));
+    pictureImageView_ = std::make_shared<MWNetImageView>(ui::Rect(0, 0, frame.width(), frame.height()));
     pictureImageView_->setImageNamed("t_middle_default");
+    pictureImageView_->setDefaultImage(ui::Image::named("t_middle_default"));
     pictureImageView_->setUserInteractionEnabled(false);
     addSubview(pictureImageView_);
 }
@@ -21,7 +22,8 @@ void MWTabMiddleButton::setPicture(const std::string& defaultImageName, const st
         name.erase(at, 3);
     }
     pictureImageView_->setImageNamed(name);
-    pictureURL_ = url;
+    pictureImageView_->setDefaultImage(ui::Image::named(name));
+    pictureImageView_->setUrlPath(url);
 }
 
 MWTabControlView::MWTabControlView() : ui::View(ui::Rect(0, 0, 320, 49)) {
@@ -40,13 +42,16 @@ std::shared_ptr<MWTabControlView> MWTabControlView::create() {
         };
     };
     auto& c = core::NotificationCenter::defaultCenter();
-    v->observers_.push_back(c.addObserver(kMWPlayerStateChangedNotification, on(&MWTabControlView::updatePlayStateView)));
+    v->observers_.push_back(
+        c.addObserver(kMWPlayerStateChangedNotification, on(&MWTabControlView::updatePlayStateView)));
     v->observers_.push_back(
         c.addObserver(kMWPlayerPlaylistIndexChangedNotification, on(&MWTabControlView::updateStoryInfo)));
+    v->observers_.push_back(c.addObserver(kUIApplicationWillEnterForegroundNotification,
+                                          on(&MWTabControlView::updatePlayStateView)));
     v->observers_.push_back(
-        c.addObserver(kUIApplicationWillEnterForegroundNotification, on(&MWTabControlView::updatePlayStateView)));
-    v->observers_.push_back(c.addObserver(kMWRadioPlaylistChangedNotification, on(&MWTabControlView::updateRadioInfo)));
-    v->observers_.push_back(c.addObserver(kMWRadioPlayStateNotification, on(&MWTabControlView::updateRadioPlayState)));
+        c.addObserver(kMWRadioPlaylistChangedNotification, on(&MWTabControlView::updateRadioInfo)));
+    v->observers_.push_back(
+        c.addObserver(kMWRadioPlayStateNotification, on(&MWTabControlView::updateRadioPlayState)));
     return v;
 }
 
@@ -103,8 +108,8 @@ void MWTabControlView::updatePlayStateView() {
 }
 
 void MWTabControlView::updateRadioPlayState() {
-    MWTabPlayStateImage::show(*playStateView_,
-                              MWRadioManager::shareInstance()->streamingRadioController()->getRadioPlayState());
+    MWTabPlayStateImage::show(
+        *playStateView_, MWRadioManager::shareInstance()->streamingRadioController()->getRadioPlayState());
 }
 
 void MWTabControlView::loadingView() {
@@ -116,7 +121,8 @@ void MWTabControlView::loadingView() {
 void MWTabControlView::updateStoryInfo() {
     if (auto story = MWStoryPlayerAction::sharedPlayer()->currentStory()) {
         std::string url = story->iconURL().value_or("");
-        iconButton_->setPicture("cell_onestory_default@2x.png", url.empty() ? "bundle://storyDefaultIcon.png" : url);
+        iconButton_->setPicture("cell_onestory_default@2x.png",
+                                url.empty() ? "bundle://storyDefaultIcon.png" : url);
         titleLabel_->setText(story->name().value_or(""));
         authorLabel_->setText(story->speakerName().value_or(""));
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/protocol/MWNetImageView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -19,20 +20,21 @@
 // the application delegate on the default centre.
 inline constexpr const char* kUIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
-inline constexpr const char* kUIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kUIApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
 
 // The mini player's story picture: a network picture view over the whole button, taking no touches.
 class MWTabMiddleButton : public ui::Button {
 public:
     explicit MWTabMiddleButton(const ui::Rect& frame);
-    const std::shared_ptr<ui::ImageView>& pictureImageView() const { return pictureImageView_; }
-    // The default picture shown until (and unless) the address loads, and the address.
+    const std::shared_ptr<MWNetImageView>& pictureImageView() const { return pictureImageView_; }
+    // The default picture shown until (and unless) the address loads, and the address (none: only the
+    // default picture).
     void setPicture(const std::string& defaultImageName, const std::string& url);
-    const std::string& pictureURL() const { return pictureURL_; }
+    const std::string& pictureURL() const { return pictureImageView_->urlPath(); }
 
 private:
-    std::shared_ptr<ui::ImageView> pictureImageView_;
-    std::string pictureURL_;
+    std::shared_ptr<MWNetImageView> pictureImageView_;
 };
 
 class MWTabControlView : public ui::View {

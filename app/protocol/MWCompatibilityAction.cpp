@@ -1,0 +1,57 @@
+#include "app/protocol/MWCompatibilityAction.h"
+
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/ConfigSceneStructures.h"
+
+std::shared_ptr<JceObject> MWCompatibilityService::getJceObj() {
+    auto request = std::make_shared<SCompatibilityReq>();
+    for (int64_t id : storyIDs_)
+        request->vecStoryID.push_back(static_cast<uint32_t>(id));
+    return request;
+}
+
+MWCompatibilityAction::~MWCompatibilityAction() {
+    releaseService();
+}
+
+std::shared_ptr<MWCompatibilityAction> MWCompatibilityAction::instance() {
+    static auto shared = std::make_shared<MWCompatibilityAction>();
+    return shared;
+}
+
+void MWCompatibilityAction::start() {
+    releaseService();
+    sendService(std::make_shared<MWCompatibilityService>(array_));
+}
+
+void MWCompatibilityAction::receiveData(const MWServiceResponse& response) {
+    auto self = std::static_pointer_cast<MWCompatibilityAction>(shared_from_this());
+    releaseService();
+    if (onError(response)) return;
+    auto answer = response.dataAs<SCompatibilityResp>();
+    if (!answer) {
+        reportError(MWServiceError(0));
+        return;
+    }
+    auto report = std::make_shared<MWCompatibilityReport>();
+    for (const auto& record : answer->vecStorys)
+        if (auto story = getStoryWithJceStoryX(record)) report->found.push_back(story);
+    if (answer->vecNotFount)
+        for (uint32_t id : *answer->vecNotFount)
+            report->unfound.push_back(id);
+    report->array = array_;
+
+    const bool isShared = self == instance();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [report] {
+            MWLocalStoryHandler::updateStorys_4_3(report->found);
+            MWLocalStoryHandler::updateUnfoundStorys_4_3(report->unfound);
+        },
+        [self, report, isShared] {
+            if (isShared) MWUserDefaults::setIsUpdateToLastest(true);
+            self->reportData(MWActionData(report));
+        }));
+}
