@@ -34,11 +34,12 @@ protected:
     void TearDown() override { gate.open(); }
 
     core::ManualClockScope clock;
-    LoopbackServer server;
     testing::Gate gate;
     std::mutex mutex;
     std::vector<std::string> order;
     std::string refusedUrl;
+    // Last, so it stops (and its handlers finish) before the state they use is destroyed.
+    LoopbackServer server;
 };
 
 TEST_F(HttpRequestQueueTest, RunsOneAtATimeAndAFailureDoesNotStopTheRest) {

@@ -237,12 +237,17 @@ TEST_F(MWWupServiceTest, ConnectionRefusedIsMinus4) {
 }
 
 TEST_F(MWWupServiceTest, TimeOutAfterRetriesIsMinus3) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    server().handle("POST", "/", [&](const httplib::Request&, httplib::Response& res) {
-        std::unique_lock lock(m);
-        cv.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+    // The handler state is shared, not borrowed from the test's frame: a retried request may still reach the
+    // server thread after the test has returned.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    server().handle("POST", "/", [gate](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate->m);
+        gate->cv.wait_for(lock, std::chrono::seconds(10), [&] { return gate->release; });
         res.status = 500;
     });
     auto delegate = std::make_shared<RecordingActionDelegate>();
@@ -256,10 +261,10 @@ TEST_F(MWWupServiceTest, TimeOutAfterRetriesIsMinus3) {
                                         std::chrono::milliseconds(300));
     }
     {
-        std::lock_guard lock(m);
-        release = true;
+        std::lock_guard lock(gate->m);
+        gate->release = true;
     }
-    cv.notify_all();
+    gate->cv.notify_all();
     ASSERT_EQ(delegate->errors.size(), 1u);
     EXPECT_EQ(delegate->errors[0].code, -3);
 }
