@@ -61,8 +61,8 @@ ui::ImagePtr MWImageCategories::generateSquareImage(const ui::ImagePtr& image,
     return MWImageEffects::cropImageAtCenter(MWImageEffects::fixImageOrientation(image, orientation));
 }
 
-std::optional<std::vector<uint8_t>> MWImageCategories::generateSquareData(const ui::ImagePtr& image,
-                                                                          MWImageEffects::Orientation orientation) {
+std::optional<std::vector<uint8_t>>
+MWImageCategories::generateSquareData(const ui::ImagePtr& image, MWImageEffects::Orientation orientation) {
     auto square = generateSquareImage(image, orientation);
     if (!square) {
         return std::nullopt;

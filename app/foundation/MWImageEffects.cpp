@@ -56,9 +56,10 @@ void clampPremultiplied(const ui::imaging::Buffer& b) {
     for (int y = 0; y < b.height; ++y) {
         uint8_t* p = b.data + y * b.rowBytes;
         for (int x = 0; x < b.width; ++x, p += 4) {
-            for (int c = 0; c < 3; ++c) {
-                p[c] = std::min(p[c], p[3]);
-            }
+            const uint8_t a = p[3];
+            p[0] = p[0] > a ? a : p[0];
+            p[1] = p[1] > a ? a : p[1];
+            p[2] = p[2] > a ? a : p[2];
         }
     }
 }

@@ -78,6 +78,26 @@ TEST(MWImageEffectsTest, BlurSpreadsColourAcrossTheEdgeAndKeepsFarPixels) {
     EXPECT_LT(blue(out->pixel(2, 20)), 5);
 }
 
+TEST(MWImageEffectsTest, PlayerBackgroundBlurCoversTheWholeStoryPicture) {
+    // The story picture (580 x 380 pixels) under the player's frame (0, 0, 1160, 760): the frame reaches
+    // past the picture, so all of it is blurred, at the screen's scale, and comes back at its own size.
+    auto source = halves(580, 380);
+    auto out = MWImageEffects::applyMyBlurEffectAtFrame(source, ui::Rect(0, 0, 1160, 760));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->pixelWidth(), 580);
+    EXPECT_EQ(out->pixelHeight(), 380);
+    // Radius 10 points: colours mix across the middle ...
+    uint32_t middle = out->pixel(290, 190);
+    EXPECT_GT(red(middle), 60);
+    EXPECT_GT(blue(middle), 60);
+    // ... but not 20 points (40 pixels at scale 2, 20 here) from it; the saturation of 0.9 and the faint
+    // white keep far colours nearly as they were.
+    EXPECT_GT(red(out->pixel(40, 190)), 220);
+    EXPECT_LT(blue(out->pixel(40, 190)), 30);
+    EXPECT_GT(blue(out->pixel(540, 190)), 220);
+    EXPECT_EQ(out->pixel(290, 10) >> 24, 0xFFu) << "opaque everywhere";
+}
+
 TEST(MWImageEffectsTest, TintPresetDesaturatesAndUsesAlphaSixTenths) {
     auto out = MWImageEffects::applyTintEffectWithColor(halves(200, 20), ui::Color::white(0.5, 1.0));
     ASSERT_TRUE(out);

@@ -73,7 +73,8 @@ void MWActivityImageView::crossFadeTo(const ui::ImagePtr& picture) {
 void MWActivityImageView::flipTo(const ui::ImagePtr& picture) {
     std::weak_ptr<MWActivityImageView> weak = std::static_pointer_cast<MWActivityImageView>(self());
     ui::View::transition(
-        self(), kFlipDuration, ui::AnimationOptionTransitionFlipFromRight | ui::AnimationOptionAllowUserInteraction,
+        self(), kFlipDuration,
+        ui::AnimationOptionTransitionFlipFromRight | ui::AnimationOptionAllowUserInteraction,
         [weak, picture] {
             if (auto v = weak.lock()) {
                 v->setImage(picture);

@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "app/protocol/MWRoundNetImageView.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/MWRoundNetImageView.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
@@ -23,7 +23,9 @@ struct CallLog : MWActivityImageViewDelegate {
     ui::ImagePtr lastShown;
     std::optional<core::Error> lastError;
     void netImageViewDidStartLoad(MWNetImageView&) override { calls.push_back("start"); }
-    void netImageViewDidLoadImage(MWNetImageView&, const ui::ImagePtr&) override { calls.push_back("loaded"); }
+    void netImageViewDidLoadImage(MWNetImageView&, const ui::ImagePtr&) override {
+        calls.push_back("loaded");
+    }
     void netImageViewDidFailLoadWithError(MWNetImageView&, const std::optional<core::Error>& e) override {
         calls.push_back("failed");
         lastError = e;

@@ -12,11 +12,13 @@
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWNetworkStatusManager.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/protocol/MWCompatibilityAction.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -48,6 +50,11 @@ std::shared_ptr<MWIPhoneStartEngine>& instance() {
 double nowSeconds() {
     return core::Clock::current();
 }
+
+// The store that holds the local library: once it is known, the entity classes were registered (by an
+// earlier launch of this process or by whoever set the stores up). Registering twice would declare every
+// model's entities twice.
+constexpr const char* kLibraryStoreName = "CDLocalStorys";
 } // namespace
 
 std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
@@ -65,6 +72,11 @@ MWIPhoneStartEngine::MWIPhoneStartEngine() = default;
 
 MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     splashTimer_.invalidate();
+    if (startedFreshnessCheck_) {
+        // The shared check outlives the engine: an answer after this point must not land in a library
+        // the next engine (a new home) owns. It runs again at the next launch while the mark is unset.
+        MWCompatibilityAction::instance()->cancel();
+    }
     observers_.clear();
     for (auto* slot : {&checkinAction_, &configurationRequestAction_}) {
         if (*slot) {
@@ -105,7 +117,7 @@ double MWIPhoneStartEngine::getUserInfoBirthday() const {
 
 bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions) {
     note("launch");
-    GWStore::init();
+    registerStores();
     MWStatHelper::init();
     sdk::TapLog::updateOnlineConfig();
 
@@ -281,8 +293,46 @@ void MWIPhoneStartEngine::initData() {
             MWUtilityClass::writeDataToPlistFile(empty, name);
         }
     }
+    createLibraryFolders();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
+    checkStoredStoriesFreshness();
+}
+
+void MWIPhoneStartEngine::registerStores() {
+    if (!GWStore::storeForName(kLibraryStoreName)) {
+        GWStore::init();
+    }
+}
+
+void MWIPhoneStartEngine::createLibraryFolders() {
+    // Each call makes its folder only when it is missing, so a later launch adds none. They run here on
+    // the main thread, in the main context, because the migration and the download engine that follow
+    // read the folders at once.
+    MWLocalStoryHandler::createDownloadFolder();
+    MWLocalStoryHandler::createHistoryFolder();
+    MWLocalStoryHandler::createMyLoveFolder();
+    MWLocalStoryHandler::createLocalFolder();
+    MWLocalStoryHandler::createLocalVideoFolder();
+    MWLocalStoryHandler::createVideoHistoryFolder();
+}
+
+void MWIPhoneStartEngine::checkStoredStoriesFreshness() {
+    if (MWUserDefaults::isDBUpdateToLastest()) {
+        return;
+    }
+    auto ids = MWLocalStoryHandler::needUpdataStorysID_4_3();
+    if (ids.empty()) {
+        MWUserDefaults::setIsUpdateToLastest(true);
+        return;
+    }
+    note("freshnessCheck");
+    // The shared instance sets the mark itself once the stored records were brought up to date; a
+    // failed request leaves it unset, so the next launch asks again.
+    auto action = MWCompatibilityAction::instance();
+    action->setArray(std::move(ids));
+    action->start();
+    startedFreshnessCheck_ = true;
 }
 
 void MWIPhoneStartEngine::initUIControllers() {

@@ -73,6 +73,14 @@ public:
     void showWelcomeView();
     void startInitDataUnderSplash();
     void initData();
+    // Registers the entity classes with their stores unless that was done already.
+    static void registerStores();
+    // The six built-in library folders (each made only when missing).
+    static void createLibraryFolders();
+    // While the story database is not marked up to date: asks the server for fresh records of the stored
+    // stories whose age plan is unknown (the shared MWCompatibilityAction marks it after the update), or
+    // marks it at once when there are none.
+    void checkStoredStoriesFreshness();
     void initUIControllers();
     void sendCheckinRequest();
     void configurationRequest();
@@ -118,7 +126,8 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
     // Event counters of the launch, in order (for the program's log and tests): "initData",
-    // "initUIControllers", "checkin", "configuration", "splash", "welcome", "removeSplash", ...
+    // "initUIControllers", "checkin", "configuration", "splash", "welcome", "removeSplash",
+    // "freshnessCheck" (a request for stored stories was sent), ...
     const std::vector<std::string>& launchLog() const { return launchLog_; }
 
 private:
@@ -139,6 +148,7 @@ private:
     bool isCategoryGDT_ = false;
     bool isEducationGDT_ = false;
     bool initDone_ = false;
+    bool startedFreshnessCheck_ = false;
     float systemVolume_ = 1.0f;
     double dataStartTime_ = 0;
     double splashAddTime_ = 0;

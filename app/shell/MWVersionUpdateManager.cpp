@@ -1,11 +1,12 @@
 #include "app/shell/MWVersionUpdateManager.h"
 
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -18,19 +19,6 @@ namespace {
 
 constexpr const char* kTag = "migration";
 namespace fs = std::filesystem;
-
-std::mutex& libraryMutex() {
-    static std::mutex m;
-    return m;
-}
-MWVersionUpdateManager::Library& libraryHooks() {
-    static MWVersionUpdateManager::Library library;
-    return library;
-}
-MWVersionUpdateManager::Library library() {
-    std::lock_guard lock(libraryMutex());
-    return libraryHooks();
-}
 
 std::string textOf(const core::Json& v) {
     if (v.is_string()) {
@@ -167,11 +155,6 @@ void queue(std::function<void()> block) {
 
 } // namespace
 
-void MWVersionUpdateManager::setLibrary(Library l) {
-    std::lock_guard lock(libraryMutex());
-    libraryHooks() = std::move(l);
-}
-
 std::shared_ptr<MWAStory> MWVersionUpdateManager::storyFromOldEntry(const core::Json& entry) {
     auto story = std::make_shared<MWAStory>();
     story->setStoryID(optInt(entry, "id").value_or(0));
@@ -277,12 +260,7 @@ void MWVersionUpdateManager::removeDownloading() {
 }
 
 void MWVersionUpdateManager::renameLocalStory_4_3() {
-    auto lib = library();
-    if (!lib.readStorysFromLocal) {
-        LOG_INFO(kTag, "no local library registered: stored stories keep their names");
-        return;
-    }
-    for (const auto& story : lib.readStorysFromLocal()) {
+    for (const auto& story : MWLocalStoryHandler::readStorysFromLocal()) {
         if (!story || story->storyID() <= 0) {
             continue;
         }
@@ -322,6 +300,39 @@ bool MWVersionUpdateManager::convertOldestLocalStoryList() {
     }
     removeInStoryFolder("localStoryList.plist");
     return true;
+}
+
+bool MWVersionUpdateManager::addOldListToLibrary(const std::string& listName, bool toDownload) {
+    auto list = readArray(listName);
+    if (list.empty()) {
+        return true;
+    }
+    // Without its folder a story would be stored in no folder at all: leave the list for the next start.
+    auto folder = toDownload ? MWLocalStoryHelper::getDownloadFolder() : MWLocalStoryHelper::getLocalFolder();
+    if (!folder) {
+        LOG_WARN(kTag, "the library has no folder for " << listName << " yet; it is added on a later start");
+        return false;
+    }
+    bool complete = true;
+    for (const auto& entry : list) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        auto story = storyFromOldEntry(entry);
+        if (toDownload) {
+            MWLocalStoryHandler::addStoryToDownload(story);
+        } else {
+            MWLocalStoryHandler::addStoryToLocal(story);
+        }
+        const bool stored = toDownload ? MWLocalStoryHandler::hasStoryInDownload(story->storyID())
+                                       : MWLocalStoryHandler::hasStoryInLocal(story->storyID());
+        if (!stored) {
+            LOG_WARN(kTag,
+                     "story " << story->storyID() << " of " << listName << " did not reach the library");
+            complete = false;
+        }
+    }
+    return complete;
 }
 
 bool MWVersionUpdateManager::handleWhenVersionUpdate() {
@@ -405,24 +416,16 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         renameLocalStory();
     }
 
-    // 9. The later lists into the library.
+    // 9. The later lists into the library. The old lists stay where they are: when a story did not reach
+    // its folder (the store could not be written), the build is not recorded and the next start adds the
+    // lists again (adding a stored story again only renews its entry).
     if (previous < 3600) {
-        auto lib = library();
-        auto local = readArray("localStoryListNew");
-        auto downloads = readArray("downLoadList");
-        if (lib.addStoryToLocal && lib.addStoryToDownload) {
-            for (const auto& entry : local) {
-                if (entry.is_object()) {
-                    lib.addStoryToLocal(storyFromOldEntry(entry));
-                }
-            }
-            for (const auto& entry : downloads) {
-                if (entry.is_object()) {
-                    lib.addStoryToDownload(storyFromOldEntry(entry));
-                }
-            }
-        } else if (!local.empty() || !downloads.empty()) {
-            LOG_WARN(kTag, "no local library registered: old story lists not converted this time");
+        complete = addOldListToLibrary("localStoryListNew", false) && complete;
+        complete = addOldListToLibrary("downLoadList", true) && complete;
+        // The folders above answer from memory; what counts is that the library's file holds them.
+        auto library = GWStore::storeForObject("CDStory");
+        if (auto saved = GWStore::saveContext(library ? library->managedObjectContext() : nullptr); !saved) {
+            LOG_WARN(kTag, "cannot save the library: " << saved.error().message);
             complete = false;
         }
     }
@@ -449,10 +452,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     // 15. The 4.3 naming and a fresh download list.
     if (previous <= 4299) {
         removeDownloading();
-        auto lib = library();
-        if (lib.modifyLocalStorys_4_3) {
-            lib.modifyLocalStorys_4_3();
-        }
+        MWLocalStoryHandler::modifyLocalStorys_4_3();
         renameLocalStory_4_3();
         MWUserDefaults::setIsUpdateToLastest(false);
         MWUserDefaults::setInteger(static_cast<int64_t>(MWUtilityClass::nowTimeDouble()), "LanchTime2");

@@ -13,12 +13,13 @@
 // be written), the old list is kept and the build is not recorded, so the next start runs the migration
 // again; every step can run twice without harm.
 //
-// The local library registers how stories are added and read (setLibrary); without it the steps that
-// need the library are skipped and logged. Store clean-ups run as blocks on the serial work queue.
+// Stories of the old lists go into the local library's built-in folders through MWLocalStoryHandler (in
+// the main thread's context; the folders must exist, the start-up makes them first). A story that does not
+// reach its folder leaves the migration incomplete, so it runs again; the old lists are never deleted.
+// Store clean-ups run as blocks on the serial work queue.
 //
 // Thread contract: main thread. Queued blocks run on MWSingleOperationQueue after the call returns.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,14 +31,6 @@ class MWAStory;
 class MWVersionUpdateManager {
 public:
     MWVersionUpdateManager() = delete;
-
-    struct Library {
-        std::function<void(const std::shared_ptr<MWAStory>&)> addStoryToLocal;
-        std::function<void(const std::shared_ptr<MWAStory>&)> addStoryToDownload;
-        std::function<std::vector<std::shared_ptr<MWAStory>>()> readStorysFromLocal;
-        std::function<void()> modifyLocalStorys_4_3;
-    };
-    static void setLibrary(Library library);
 
     // Runs the migration when the build changed. Answers whether the new build was recorded (false when
     // nothing had to run, or when a step failed and the migration will run again).
@@ -55,6 +48,9 @@ public:
     // Converts "localStoryList.plist" (protocol "2.0" entries only) into "localStoryListNew.plist"; the old
     // file is deleted only after the new one was written. False when the new list could not be written.
     static bool convertOldestLocalStoryList();
+    // Adds every entry of the old list ("localStoryListNew" or "downLoadList") to the downloaded-audio or
+    // the downloading folder. False when a story could not be found in its folder afterwards.
+    static bool addOldListToLibrary(const std::string& listName, bool toDownload);
 
     // An entry of "localStoryListNew.plist" or "downLoadList.plist" as a story value.
     static std::shared_ptr<MWAStory> storyFromOldEntry(const core::Json& entry);

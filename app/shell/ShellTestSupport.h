@@ -1,12 +1,19 @@
 #pragma once
 // Test support for the application shell: a fresh app home, a manual clock at noon in Shanghai, a fresh
-// application with the real delegate, and hosts pointed at a closed loopback port (requests fail fast)
-// unless a test points them at its own content server.
+// application with the real delegate, an empty store registry (the launch registers the stores, in the
+// test's home), and hosts pointed at a closed loopback port (requests fail fast) unless a test points them
+// at its own content server. Teardown lets the serial work queue finish what the launch queued before the
+// stores are dropped, so nothing of one case runs in the next.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWNetworkStatusManager.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWCheckinManager.h"
@@ -21,6 +28,7 @@
 #include "platform/core/Dates.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Push.h"
 #include "platform/ui/Alert.h"
@@ -43,10 +51,12 @@ protected:
         sdk::TapLog::reset();
         sdk::PushService::shared().reset();
         MWRozAdazServantHelper::reset();
+        GWStore::resetRegistry();
     }
 
     void TearDown() override {
         core::RunLoop::main()->runUntilIdle();
+        awaitNetworkReplies();
         // An alert left on screen holds its own window: dismiss them so nothing outlives the test.
         while (auto alert = ui::Application::shared().topAlert()) {
             alert->dismissWithClickedButtonIndex(0, false);
@@ -56,9 +66,37 @@ protected:
         MWPushReportManager::reset();
         MWCheckinManager::destroyInstance();
         MWSplashManager::destorySharedInstance();
+        // The splash's removal starts the process-wide network-status monitor; left running, a later
+        // case's network change would put a banner and a statistics event into that case.
+        MWNetworkStatusManager::cancelObserverStatusChanged();
         ui::Application::reset();
+        drainWorkQueue();
+        MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
+        GWStore::resetRegistry();
         core::Config::shared().reload();
+    }
+
+    // The launch's requests (check-in, configuration, splash pictures, statistics) answer on the main
+    // loop. Their answers must arrive in the case that sent them: one that lands after the loop was
+    // cleared runs in whatever case comes next, with that case's home, windows and statistics log.
+    static void awaitNetworkReplies() {
+        EXPECT_TRUE(core::RunLoop::main()->runUntil(
+            [] { return net::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(20)))
+            << "requests still running at the end of the case";
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    // Pumps the main loop until every operation queued so far has run (their saves wait for the main
+    // context's merge, so the main loop must run meanwhile). Bounded: a stuck queue fails the test.
+    static void drainWorkQueue() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        MWSingleOperationQueue::addOperation(
+            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
+        EXPECT_TRUE(
+            core::RunLoop::main()->runUntil([done] { return done->load(); }, std::chrono::seconds(20)))
+            << "the serial work queue did not finish";
+        core::RunLoop::main()->runUntilIdle();
     }
 
     // A launch as the system makes it (launch, then activation).

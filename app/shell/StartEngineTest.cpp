@@ -2,8 +2,16 @@
 // age-confirmation view.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/foundation/CDFolder.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/ConfigSceneStructures.h"
+#include "app/protocol/MWCompatibilityAction.h"
+#include "app/protocol/UniPacket.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/ShellTestSupport.h"
@@ -12,6 +20,7 @@
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Renderer.h"
+#include "testing/content-server/ContentServer.h"
 
 namespace {
 
@@ -182,4 +191,187 @@ TEST_F(ShellTest, DeviceRegistrationIsAskedUnderTheSplashUntilAnIdIsStored) {
     MWUserDefaults::setInteger(42, "gwretstat");
     launchLater();
     EXPECT_EQ(MWRozAdazServantHelper::registrationRequests(), 0);
+}
+
+// ---- The local library at launch ----
+
+namespace {
+
+std::vector<std::string> folderNames() {
+    std::vector<std::string> names;
+    auto all = CDFolder::executeFetchRequest(CDFolder::defaultFetchRequest());
+    if (all) {
+        for (const auto& f : all.value()) {
+            names.push_back(f->name().value_or("?"));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Launches against the local content server, which records the stored-story freshness requests and
+// answers them: story 1 is known (fresh address, album 30), every other id is unknown.
+class LibraryLaunchTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new testing_support::TempDir();
+        server_ = new content_server::ContentServer();
+        auto status = server_->start((root_->path() / "data").string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete root_;
+        root_ = nullptr;
+    }
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        {
+            std::lock_guard lock(askedMutex_);
+            asked_.clear();
+        }
+        server_->protocol().reset();
+        const auto config = server_->appConfig();
+        for (const auto& [key, value] : config.items()) {
+            core::Config::shared().set(key, value);
+        }
+        server_->protocol().handleWup("story", "compatibility", [this](const UniPacket& packet) {
+            auto request = packet.getObjectAttr<SCompatibilityReq>("req");
+            auto answer = std::make_shared<SCompatibilityResp>();
+            std::vector<uint32_t> unknown;
+            if (request) {
+                std::lock_guard lock(askedMutex_);
+                asked_.push_back(request->vecStoryID);
+                for (uint32_t id : request->vecStoryID) {
+                    if (id != 1) {
+                        unknown.push_back(id);
+                        continue;
+                    }
+                    SStoryx record;
+                    record.sStory.uID = 1;
+                    record.sStory.strName = "fresh";
+                    record.sStory.vecRes = std::vector<SRFile>{SRFile{}, SRFile{}};
+                    (*record.sStory.vecRes)[0].strUrl = "http://cdn/l1.mp3";
+                    (*record.sStory.vecRes)[1].strUrl = "http://cdn/h1.mp3";
+                    record.uAlbumID = 30;
+                    record.strAlbumName = "album 30";
+                    answer->vecStorys.push_back(record);
+                }
+            }
+            answer->vecNotFount = unknown;
+            return content_server::WupReply{0, "resp", answer};
+        });
+    }
+    void TearDown() override {
+        ShellTest::TearDown(); // the replies arrive first
+        server_->protocol().reset();
+    }
+
+    // Stores stories of unknown age plan in the downloaded-audio folder, as an earlier run left them; the
+    // installed build is already migrated.
+    static void storeStoriesOfUnknownAge(const std::vector<int64_t>& ids) {
+        MWIPhoneStartEngine::registerStores();
+        MWIPhoneStartEngine::createLibraryFolders();
+        for (int64_t id : ids) {
+            auto s = std::make_shared<MWAStory>();
+            s->setStoryID(id);
+            s->setHstory("old");
+            MWLocalStoryHandler::addStoryToLocal(s);
+        }
+        MWUserDefaults::setInternalVersion(MWUtilityClass::getInternalBundleVersion());
+        MWUserDefaults::setInternalVersionNum(MWUtilityClass::getBundleVersion());
+    }
+
+    std::vector<std::vector<uint32_t>> asked() {
+        std::lock_guard lock(askedMutex_);
+        return asked_;
+    }
+
+    // A launch, then the main loop until the story database is marked up to date (bounded).
+    bool launchUntilMarked() {
+        launchLater();
+        return core::RunLoop::main()->runUntil([] { return MWUserDefaults::isDBUpdateToLastest(); },
+                                               std::chrono::seconds(20));
+    }
+
+    static testing_support::TempDir* root_;
+    static content_server::ContentServer* server_;
+    std::mutex askedMutex_;
+    std::vector<std::vector<uint32_t>> asked_;
+};
+
+testing_support::TempDir* LibraryLaunchTest::root_ = nullptr;
+content_server::ContentServer* LibraryLaunchTest::server_ = nullptr;
+
+} // namespace
+
+TEST_F(LibraryLaunchTest, LaunchMakesTheSixBuiltInFoldersOnce) {
+    std::vector<std::string> builtIn = {"正在下载", "最近收听", "我喜欢的故事",
+                                        "本地音频", "本地视频", "最近收看"};
+    std::sort(builtIn.begin(), builtIn.end());
+    launch(); // the welcome path
+    EXPECT_EQ(folderNames(), builtIn);
+    EXPECT_EQ(MWLocalStoryHandler::innerTypeList().size(), 6u);
+
+    // The next start of the same installation (the store is opened again from its file) adds none.
+    TearDown();
+    SetUp();
+    launchLater(); // the splash path
+    EXPECT_EQ(folderNames(), builtIn);
+}
+
+TEST_F(LibraryLaunchTest, FreshnessCheckRunsWhileNotMarkedThenMarks) {
+    storeStoriesOfUnknownAge({1, 2});
+    MWUserDefaults::setIsUpdateToLastest(false);
+    ASSERT_TRUE(launchUntilMarked());
+    auto requests = asked();
+    ASSERT_EQ(requests.size(), 1u);
+    auto sent = requests[0];
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(sent, (std::vector<uint32_t>{1, 2}));
+    // The mark came after the stored records were brought up to date.
+    EXPECT_TRUE(MWLocalStoryHandler::needUpdataStorysID_4_3().empty());
+    for (const auto& s : MWLocalStoryHandler::readStorysFromLocal()) {
+        EXPECT_EQ(s->ageID(), 99u);
+        EXPECT_EQ(s->hstory(), std::optional<std::string>(s->storyID() == 1 ? "http://cdn/h1.mp3" : "old"));
+    }
+
+    // Marked: the next start asks nothing, even for a story of unknown age stored meanwhile.
+    TearDown();
+    SetUp();
+    storeStoriesOfUnknownAge({3});
+    ASSERT_TRUE(launchUntilMarked());
+    EXPECT_TRUE(asked().empty());
+    EXPECT_EQ(count(MWIPhoneStartEngine::sharedInstance()->launchLog(), "freshnessCheck"), 0u);
+}
+
+TEST_F(LibraryLaunchTest, FreshnessCheckWithNothingToAskOnlyMarks) {
+    MWUserDefaults::setIsUpdateToLastest(false);
+    auto engine = launchLater();
+    EXPECT_TRUE(MWUserDefaults::isDBUpdateToLastest());
+    EXPECT_EQ(count(engine->launchLog(), "freshnessCheck"), 0u);
+    EXPECT_TRUE(asked().empty());
+}
+
+TEST_F(LibraryLaunchTest, FailedFreshnessCheckLeavesTheMarkForTheNextStart) {
+    struct Listener : MWBaseActionDelegate {
+        void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error&) override { ++errors; }
+        int errors = 0;
+    };
+    storeStoriesOfUnknownAge({1});
+    MWUserDefaults::setIsUpdateToLastest(false);
+    server_->protocol().handleWup("story", "compatibility", [](const UniPacket&) {
+        return content_server::WupReply{5, "resp", nullptr};
+    });
+    auto listener = std::make_shared<Listener>();
+    MWCompatibilityAction::instance()->setActionDelegate(listener); // the answer may come during the launch
+    auto engine = launchLater();
+    EXPECT_EQ(count(engine->launchLog(), "freshnessCheck"), 1u);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return listener->errors > 0; }, std::chrono::seconds(20)));
+    MWCompatibilityAction::instance()->setActionDelegate({});
+    EXPECT_FALSE(MWUserDefaults::isDBUpdateToLastest());
+    EXPECT_EQ(MWLocalStoryHandler::needUpdataStorysID_4_3(), (std::vector<int64_t>{1}));
 }

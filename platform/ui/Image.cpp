@@ -125,7 +125,8 @@ cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
 
 // Encodes packed RGB rows. No C++ objects with destructors live across setjmp; `out` is malloc'ed by
 // libjpeg and freed by the caller.
-bool encodeJpeg(const unsigned char* rgb, int w, int h, int quality, unsigned char** out, unsigned long* size) {
+bool encodeJpeg(const unsigned char* rgb, int w, int h, int quality, unsigned char** out,
+                unsigned long* size) {
     jpeg_compress_struct info;
     JpegErrorManager err;
     info.err = jpeg_std_error(&err.base);
@@ -144,7 +145,8 @@ bool encodeJpeg(const unsigned char* rgb, int w, int h, int quality, unsigned ch
     jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {const_cast<unsigned char*>(rgb) + static_cast<size_t>(info.next_scanline) * w * 3};
+        JSAMPROW rows[1] = {const_cast<unsigned char*>(rgb) +
+                            static_cast<size_t>(info.next_scanline) * w * 3};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);

@@ -79,7 +79,8 @@ std::vector<uint8_t> referenceBox(const std::vector<uint8_t>& src, int w, int h,
                 for (int i = -kw / 2; i <= kw / 2; ++i) {
                     sum += at(src, x + i, y, c);
                 }
-                horizontal[(static_cast<size_t>(y) * w + x) * 4 + c] = static_cast<uint8_t>((sum + kw / 2) / kw);
+                horizontal[(static_cast<size_t>(y) * w + x) * 4 + c] =
+                    static_cast<uint8_t>((sum + kw / 2) / kw);
             }
         }
     }
@@ -104,7 +105,8 @@ TEST(ImageProcessingTest, FastPathsMatchTheDefinitionsExactly) {
         int w, h, kh, kw;
     };
     // Kernels from 1 to wider than the picture, odd sizes whose reciprocals round differently.
-    const Shape shapes[] = {{17, 9, 1, 1}, {17, 9, 3, 5}, {31, 23, 39, 39}, {12, 40, 7, 101}, {9, 5, 2049, 1025}};
+    const Shape shapes[] = {
+        {17, 9, 1, 1}, {17, 9, 3, 5}, {31, 23, 39, 39}, {12, 40, 7, 101}, {9, 5, 2049, 1025}};
     for (const auto& shape : shapes) {
         std::vector<uint8_t> src(static_cast<size_t>(shape.w) * shape.h * 4), dst(src.size());
         for (auto& v : src) {

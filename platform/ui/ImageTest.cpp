@@ -1,7 +1,7 @@
 #include "platform/ui/Image.h"
 
-#include <gtest/gtest.h>
 #include <cairo.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 

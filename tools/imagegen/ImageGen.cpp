@@ -68,10 +68,12 @@ void drawCard(cairo_t* cr, const Picture& p) {
     }
 }
 
-void drawFace(cairo_t* cr, const Picture& p) {
+void drawFace(cairo_t* cr, const Picture& p, bool ground = true) {
     const double w = p.width, h = p.height;
-    rgb(cr, p.background);
-    cairo_paint(cr);
+    if (ground) {
+        rgb(cr, p.background);
+        cairo_paint(cr);
+    }
     const double r = std::min(w, h) * 0.36, cx = w / 2, cy = h / 2;
     rgb(cr, p.accent);
     cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
@@ -132,6 +134,78 @@ void drawFrame(cairo_t* cr, const Picture& p) {
     cairo_stroke(cr);
 }
 
+void drawRing(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height), w = s * 0.1;
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // Three quarters of a ring: the gap shows it turning.
+    cairo_arc(cr, p.width / 2, p.height / 2, s / 2 - w, -M_PI / 2, M_PI);
+    cairo_stroke(cr);
+}
+
+void drawDot(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.accent);
+    cairo_arc(cr, p.width / 2, p.height / 2, std::min(p.width, p.height) / 2, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawPill(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.accent);
+    roundedRect(cr, 0, 0, p.width, p.height, std::min(p.width, p.height) / 2);
+    cairo_fill(cr);
+}
+
+void drawBubble(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height);
+    rgb(cr, p.background);
+    cairo_arc(cr, p.width / 2, p.height / 2, s / 2 - 1, 0, 2 * M_PI);
+    cairo_fill_preserve(cr);
+    rgb(cr, p.background == 0xFFFFFF ? p.accent : p.background);
+    cairo_set_line_width(cr, 2);
+    cairo_stroke(cr);
+    if (!p.text.empty()) {
+        text(cr, p.text, p.width / 2, p.height / 2, s * 0.3, p.accent);
+    }
+}
+
+// A panel with corners inside a 10-point cap; `arrow` -1 on the top edge, +1 on the bottom, 0 none. The
+// arrow sits right of the stretched column, so it keeps its distance from the right edge.
+void drawPanel(cairo_t* cr, const Picture& p, int arrow) {
+    const double a = 8, top = arrow < 0 ? a : 0, bottom = arrow > 0 ? p.height - a : p.height;
+    rgb(cr, p.background, 0.92);
+    roundedRect(cr, 0, top, p.width, bottom - top, 6);
+    cairo_fill(cr);
+    if (arrow != 0) {
+        const double x = p.width - 24, y = arrow < 0 ? top : bottom;
+        cairo_move_to(cr, x - a, y);
+        cairo_line_to(cr, x, y + arrow * a);
+        cairo_line_to(cr, x + a, y);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+}
+
+// Two ropes holding a swing seat across the middle.
+void drawRope(cairo_t* cr, const Picture& p) {
+    rgb(cr, 0xC8965A);
+    roundedRect(cr, p.width * 0.08, p.height * 0.35, p.width * 0.84, p.height * 0.15, 4);
+    cairo_fill(cr);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 3);
+    for (double x : {p.width * 0.15, p.width * 0.85}) {
+        cairo_move_to(cr, x, 0);
+        cairo_line_to(cr, x, p.height * 0.5);
+        cairo_stroke(cr);
+        // Twists along the rope.
+        for (double y = 4; y < p.height * 0.35; y += 8) {
+            cairo_move_to(cr, x - 2, y);
+            cairo_line_to(cr, x + 2, y + 4);
+            cairo_stroke(cr);
+        }
+    }
+}
+
 bool write(const Picture& p, const std::filesystem::path& folder) {
     const double scale = 2.0;
     cairo_surface_t* surface = cairo_image_surface_create(
@@ -145,6 +219,9 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
     case Style::Face:
         drawFace(cr, p);
         break;
+    case Style::Smile:
+        drawFace(cr, p, false);
+        break;
     case Style::Avatar:
         drawAvatar(cr, p);
         break;
@@ -156,6 +233,30 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
         break;
     case Style::Frame:
         drawFrame(cr, p);
+        break;
+    case Style::Ring:
+        drawRing(cr, p);
+        break;
+    case Style::Dot:
+        drawDot(cr, p);
+        break;
+    case Style::Pill:
+        drawPill(cr, p);
+        break;
+    case Style::Bubble:
+        drawBubble(cr, p);
+        break;
+    case Style::Panel:
+        drawPanel(cr, p, 0);
+        break;
+    case Style::PanelUp:
+        drawPanel(cr, p, -1);
+        break;
+    case Style::PanelDown:
+        drawPanel(cr, p, 1);
+        break;
+    case Style::Rope:
+        drawRope(cr, p);
         break;
     }
     cairo_destroy(cr);
@@ -175,6 +276,14 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
 }
 
 } // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig and Pango keep process-lifetime caches that LeakSanitizer reports at exit; they are not ours,
+// and a report would fail the bundle_images target in a sanitizer build.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig\nleak:libpango\nleak:libcairo\nleak:libharfbuzz\nleak:libglib\n";
+}
+#endif
 
 int main(int argc, char** argv) {
     if (argc != 2) {

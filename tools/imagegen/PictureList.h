@@ -2,15 +2,35 @@
 // Every picture of the bundle that is our own artwork, in one list. Add a line to add a picture; sizes are
 // in points, and each picture is written at scale 2 as "<name>@2x.png" (the bundle looks for "@2x" first).
 //
-// Styles: Card (rounded card with a title), Face (a smiling face on a coloured ground), Avatar (a head
-// and shoulders in a circle), Icon (a rounded square with a short label), Placeholder (a grey frame with a
-// picture glyph), Frame (a rounded border, clear inside).
+// Styles: Card (rounded card with a title), Face (a smiling face on a coloured ground), Smile (the face
+// alone), Avatar (a head and shoulders in a circle), Icon (a rounded square with a short label), Placeholder
+// (a grey frame with a picture glyph), Frame (a rounded border, clear inside), Ring (a loading ring with a
+// gap), Dot (a filled circle), Pill (a bar with round ends), Bubble (a disc with a ring and an optional
+// label), Panel (a rectangle with small round corners, for stretchable backgrounds), PanelUp and PanelDown (a
+// panel with an arrow on its top or bottom edge, right of the left cap), Rope (two ropes holding a swing
+// seat).
 #include <string>
 #include <vector>
 
 namespace imagegen {
 
-enum class Style { Card, Face, Avatar, Icon, Placeholder, Frame };
+enum class Style {
+    Card,
+    Face,
+    Smile,
+    Avatar,
+    Icon,
+    Placeholder,
+    Frame,
+    Ring,
+    Dot,
+    Pill,
+    Bubble,
+    Panel,
+    PanelUp,
+    PanelDown,
+    Rope
+};
 
 struct Picture {
     std::string name; // file name without "@2x" and extension
@@ -95,6 +115,53 @@ inline const std::vector<Picture>& pictureList() {
         {"tabBarItem_selected_2", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "分类"},
         {"tabBarItem_selected_3", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "宝贝秀"},
         {"tabBarItem_selected_4", 80, 49, Style::Icon, 0xF29A2E, 0xFFFFFF, "我"},
+        // The tab bar's picture of a story without one.
+        {"storyDefaultIcon", 45, 45, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        // Waiting, error and empty views: the shared picture, the turning ring inside it, the older
+        // waiting view's picture and dots, and the empty view's fallback pictures.
+        {"default_normal", 149, 97, Style::Face, 0xEFEDE8, 0xF2B33D, ""},
+        {"loadingGreen", 90, 90, Style::Ring, 0xFFFFFF, 0x6CBC45, ""},
+        {"loading", 200, 111, Style::Icon, 0xF7F5F1, 0x8CC152, "加载中"},
+        {"point", 10, 10, Style::Dot, 0xFFFFFF, 0x8CC152, ""},
+        {"zirudazijianying", 149, 97, Style::Avatar, 0xE3EEF5, 0x063B68, ""},
+        {"zirudazijianying_brown", 149, 97, Style::Avatar, 0xF3E9DC, 0x8B5A2B, ""},
+        // Badges, the date header of recording lists and the progress bar.
+        {"downLoadNum", 17, 17, Style::Dot, 0xFFFFFF, 0xF04B3C, ""},
+        {"badge_image_bg", 21, 17, Style::Pill, 0xFFFFFF, 0xF9D648, ""},
+        {"babyshow_date", 50, 50, Style::Bubble, 0xFFFFFF, 0x27A0E1, ""},
+        {"baby_show_today", 50, 50, Style::Bubble, 0x27A0E1, 0xFFFFFF, "今天"},
+        {"progress_bar_bg", 13, 5, Style::Pill, 0xFFFFFF, 0xDDDDDD, ""},
+        {"progress_bar_fill", 13, 5, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
+        {"ropeView", 320, 100, Style::Rope, 0xFFFFFF, 0xA0784B, ""},
+        {"network_view_bg", 200, 160, Style::Panel, 0x000000, 0x000000, ""},
+        // The story menu: its header figure and the row icons (grey ones for rows that cannot be used).
+        {"myPage_zireIcon", 61, 88, Style::Smile, 0xFFFFFF, 0x8CC152, ""},
+        {"myPage_match", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "赛"},
+        {"myPage_check", 30, 30, Style::Icon, 0x27A0E1, 0xFFFFFF, "i"},
+        {"myPage_share", 30, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, "享"},
+        {"myPage_upload", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "↑"},
+        {"myPage_delete", 30, 30, Style::Icon, 0xE0524A, 0xFFFFFF, "删"},
+        {"myPage_favorite_icon", 30, 30, Style::Icon, 0xF06C8C, 0xFFFFFF, "♥"},
+        {"myPage_downloading_icon", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "↓"},
+        {"myPage_add", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "+"},
+        {"myPage_checkAlbum", 30, 30, Style::Icon, 0x7A62C2, 0xFFFFFF, "辑"},
+        {"myPage_rename", 30, 30, Style::Icon, 0x2C9AB4, 0xFFFFFF, "名"},
+        {"menulist_upload_negative", 30, 30, Style::Icon, 0xDDDDDD, 0x9A9A9A, "↑"},
+        {"menulist_match_negative", 30, 30, Style::Icon, 0xDDDDDD, 0x9A9A9A, "赛"},
+        {"menulist_download_negative", 30, 30, Style::Icon, 0xDDDDDD, 0x9A9A9A, "↓"},
+        // The list pop-up menu: its bubble (arrow up, or down when it opens upwards) and its buttons.
+        {"pop_menu_bg", 60, 66, Style::PanelUp, 0x3A3A3A, 0x3A3A3A, ""},
+        {"pop_menu_bg_reverse", 60, 66, Style::PanelDown, 0x3A3A3A, 0x3A3A3A, ""},
+        {"pop_menu_download", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "↓"},
+        {"pop_menu_download_already", 50, 50, Style::Icon, 0x3A3A3A, 0x8A8A8A, "✓"},
+        {"pop_menu_favorite", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "♡"},
+        {"pop_menu_favorited_already", 50, 50, Style::Icon, 0x3A3A3A, 0xF06C8C, "♥"},
+        {"pop_menu_add_to", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "+"},
+        {"pop_menu_album_info", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "辑"},
+        {"pop_menu_delete", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "删"},
+        // The download-all button of the older list screens.
+        {"allDownloadBtn", 80, 30, Style::Icon, 0x8CC152, 0xFFFFFF, "全部下载"},
+        {"allHasDownloadBtn", 80, 30, Style::Icon, 0xDDDDDD, 0x8A8A8A, "已下载"},
     };
     return list;
 }
