@@ -14,11 +14,13 @@ struct Registry {
     std::map<std::string, std::shared_ptr<GWStore>> bindings;
     std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
     std::shared_ptr<GWStore> shared;
+    bool initialized = false; // init() ran since the last reset
 };
 
+// Never destroyed: the serial work queue's thread may still reach the registry while the process exits.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;
+    return *r;
 }
 
 struct Row {
@@ -57,6 +59,13 @@ constexpr Row kRegistrations[] = {
 } // namespace
 
 void GWStore::init() {
+    {
+        // A second call would declare every entity twice; registration happens once per reset.
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        if (r.initialized) return;
+        r.initialized = true;
+    }
     registerBuiltInModels();
     for (const auto& row : kRegistrations) {
         auto store = registerStoreWithName(row.storeName, row.modelFile);
@@ -131,6 +140,7 @@ void GWStore::resetRegistry() {
         r.bindings.clear();
         r.models.clear();
         r.shared.reset();
+        r.initialized = false;
     }
     for (auto& s : dropped)
         s->resetPersistentStore();

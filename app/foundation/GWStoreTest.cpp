@@ -100,6 +100,16 @@ TEST_F(GWStoreTest, EveryStoreOpensItsOwnFileInDocuments) {
         EXPECT_TRUE(home->executeFetchRequest(store::FetchRequest(entity)).ok()) << entity;
 }
 
+TEST_F(GWStoreTest, InitTwiceRegistersOnceAndTheStoreStillOpens) {
+    auto local = GWStore::storeForName("CDLocalStorys");
+    GWStore::init(); // the start-up engine and tests may both call it
+    EXPECT_EQ(GWStore::storeForName("CDLocalStorys"), local);
+    ASSERT_NE(local->managedObjectContext(), nullptr);
+    EXPECT_TRUE(local->managedObjectContext()->hasDatabase());
+    for (const char* entity : {"CDStory", "CDFolder", "CDRecord"})
+        EXPECT_TRUE(local->executeFetchRequest(store::FetchRequest(entity)).ok()) << entity;
+}
+
 TEST_F(GWStoreTest, ClassOperationsWorkInTheCallingThreadsContext) {
     for (int rank : {3, 1, 2})
         note("n" + std::to_string(rank), rank);

@@ -68,7 +68,7 @@ std::vector<std::pair<std::string, JceBytes>> makeSeeds() {
     course.sSpecialist = SSpecialist{};
     courses.opens = {course};
     courses.next = SCourseNext{};
-    add("reply-getSpecialistCourse", reply("getSpecialistCourse", "rsp", courses));
+    add("reply-teacher-courses", reply("getSpecialistCourse", "rsp", courses));
 
     SISResponse scene;
     SISResource resource;
