@@ -59,13 +59,13 @@ constexpr Row kRegistrations[] = {
 } // namespace
 
 void GWStore::init() {
-    {
-        // A second call would declare every entity twice; registration happens once per reset.
-        auto& r = registry();
-        std::lock_guard lock(r.mutex);
-        if (r.initialized) return;
-        r.initialized = true;
-    }
+    // A second call would declare every entity twice; registration happens once per reset. The class lock
+    // (re-entrant) is held throughout so a concurrent caller waits for the registrations instead of
+    // finding a half-filled table.
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    if (r.initialized) return;
+    r.initialized = true;
     registerBuiltInModels();
     for (const auto& row : kRegistrations) {
         auto store = registerStoreWithName(row.storeName, row.modelFile);

@@ -9,6 +9,7 @@
 
 #include "app/foundation/MWFoundationTestHome.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/NSManagedObject+ActiveRecord.h"
 #include "platform/core/RunLoop.h"
 
@@ -49,10 +50,7 @@ protected:
 
     // Runs a block on the serial work queue and pumps the main loop until its completion has run.
     static void onWorkQueue(std::function<void()> block) {
-        std::atomic<bool> done{false};
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock(std::move(block), [&] { done = true; }));
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runOnWorkQueueAndWait(std::move(block)));
     }
 };
 

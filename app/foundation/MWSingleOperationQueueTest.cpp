@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -99,24 +101,41 @@ TEST_F(MWSingleOperationQueueTest, TaskRunsOnTheWorkerThreadThenSyncThenAsyncCom
 }
 
 TEST_F(MWSingleOperationQueueTest, DestroyingWhileAnOperationWaitsForTheMainLoopDoesNotDeadlock) {
-    std::atomic<bool> workDone{false};
-    bool completed = false;
-    auto first =
-        MWSingleOperationQueue::operationWithBlock([&] { workDone = true; }, [&] { completed = true; });
-    std::atomic<bool> secondRan{false};
-    auto second = MWSingleOperationQueue::operationWithBlock([&] { secondRan = true; }, nullptr);
+    // Shared with the blocks, which may outlive this frame when an assertion ends the test early.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool workDone = false;
+        std::atomic<bool> completed{false};
+        std::atomic<bool> secondRan{false};
+        std::atomic<bool> again{false};
+    };
+    auto state = std::make_shared<State>();
+    auto first = MWSingleOperationQueue::operationWithBlock(
+        [state] {
+            std::lock_guard lock(state->mutex);
+            state->workDone = true;
+            state->cv.notify_all();
+        },
+        [state] { state->completed = true; });
+    auto second = MWSingleOperationQueue::operationWithBlock([state] { state->secondRan = true; }, nullptr);
     MWSingleOperationQueue::addOperation(first);
     MWSingleOperationQueue::addOperation(second);
-    // Wait (without pumping the main loop) until the first operation waits for its completion.
-    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return workDone.load(); }));
+    // Wait without pumping the main loop: a pump could run the first completion before the queue is
+    // released, and the second operation would then start. Unpumped, the first operation is held in its
+    // completion until the pump below.
+    {
+        std::unique_lock lock(state->mutex);
+        ASSERT_TRUE(state->cv.wait_for(lock, std::chrono::seconds(20), [&] { return state->workDone; }));
+    }
     MWSingleOperationQueue::destoryQueue(); // on the main thread: must return at once
-    ASSERT_TRUE(pumpUntil([&] { return completed && first->isFinished(); }));
-    EXPECT_FALSE(secondRan);
+    ASSERT_TRUE(pumpUntil([&] { return state->completed && first->isFinished(); }));
+    EXPECT_FALSE(state->secondRan);
+    EXPECT_FALSE(second->isFinished());
     // A new queue serves new work.
-    bool again = false;
     MWSingleOperationQueue::addOperation(
-        MWSingleOperationQueue::operationWithBlock(nullptr, [&] { again = true; }));
-    EXPECT_TRUE(pumpUntil([&] { return again; }));
+        MWSingleOperationQueue::operationWithBlock(nullptr, [state] { state->again = true; }));
+    EXPECT_TRUE(pumpUntil([&] { return state->again.load(); }));
 }
 
 } // namespace

@@ -4,12 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWFoundationTestHome.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "platform/core/RunLoop.h"
+
+// Runs the block on the serial work queue, then pumps the main loop until the operation's completion has
+// run (bounded: false when it did not). The completion's state is shared, not borrowed from the caller's
+// frame, so that a completion still running after a failed wait touches nothing gone.
+[[nodiscard]] inline bool runOnWorkQueueAndWait(std::function<void()> block) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock(std::move(block), [done] { *done = true; }));
+    return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+}
 
 class MWStoreTestHome : public MWFoundationTestHome {
 protected:
@@ -26,10 +38,7 @@ protected:
     // Runs the block on the serial work queue and pumps the main loop until its completion has run; what
     // the block posted to the main loop before returning has run too.
     static void onWorkQueue(std::function<void()> block) {
-        std::atomic<bool> done{false};
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock(std::move(block), [&] { done = true; }));
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runOnWorkQueueAndWait(std::move(block)));
         core::RunLoop::main()->runUntilIdle();
     }
 };

@@ -36,11 +36,24 @@ uint32_t wholeSeconds(const std::optional<core::TimePoint>& t) {
     return static_cast<uint32_t>(static_cast<int64_t>(*t));
 }
 
+// Copies of the values (null entries stay null), for work handed to another thread.
+template <typename T>
+std::vector<std::shared_ptr<const T>> snapshotOf(const std::vector<std::shared_ptr<T>>& values) {
+    std::vector<std::shared_ptr<const T>> out;
+    out.reserve(values.size());
+    for (const auto& v : values)
+        out.push_back(v ? std::make_shared<const T>(*v) : nullptr);
+    return out;
+}
+
 } // namespace
 
 void MWTab1AndTab2DBHelper::saveHomeData(const std::vector<std::shared_ptr<MWHomeData>>& entries) {
+    // The caller's entries stay in its hands (a screen's list, on the main thread): the queue works on a
+    // copy taken now, never on values another thread may be changing.
+    auto snapshot = snapshotOf(entries);
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [entries] {
+        [entries = std::move(snapshot)] {
             CDHomeData::deleteAllObjects();
             const core::TimePoint now = core::Clock::current();
             for (size_t i = 0; i < entries.size(); ++i) {
@@ -61,8 +74,9 @@ void MWTab1AndTab2DBHelper::saveHomeData(const std::vector<std::shared_ptr<MWHom
 
 void MWTab1AndTab2DBHelper::saveCategoryData(const std::vector<std::shared_ptr<MWCategoryData>>& categories,
                                              uint32_t ageID) {
+    auto snapshot = snapshotOf(categories); // as for the home list: the queue works on its own copy
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [categories, ageID] {
+        [categories = std::move(snapshot), ageID] {
             auto request = CDAgeData::defaultFetchRequest();
             request.predicate = Key("ageID") == ageID;
             auto found = CDAgeData::executeFetchRequest(request);

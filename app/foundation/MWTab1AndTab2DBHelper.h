@@ -3,8 +3,9 @@
 // "MWHomeAndCategoryDB" so that the first two tabs show them before (or instead of) a server answer. The
 // read results carry the time the list was fetched, which the screens compare with the cache interval.
 //
-// Thread contract: the save operations return at once and do their work as one operation on
-// MWSingleOperationQueue (no completion, failures are logged by the store layer). The reads run on the
+// Thread contract: the save operations copy the values they are given, return at once and do their work
+// as one operation on MWSingleOperationQueue (no completion, failures are logged by the store layer); the
+// caller may go on changing its values. The reads run on the
 // calling thread (the screens: the main thread) in its context, and see a save once the queue's save has
 // been merged into the main context. New marks are read afresh from "bookFile.plist" on every read.
 #include <cstdint>

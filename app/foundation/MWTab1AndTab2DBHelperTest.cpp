@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/CDHomeData.h"
 #include "app/foundation/MWStoreTestSupport.h"
@@ -58,6 +62,28 @@ protected:
     // Saves are queued: an empty operation behind them has run once they have.
     static void flushQueue() {
         onWorkQueue([] {});
+    }
+
+    // Holds the work queue until release(), so that what is queued meanwhile runs later.
+    struct QueueGate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            cv.notify_all();
+        }
+    };
+    static std::shared_ptr<QueueGate> holdQueue() {
+        auto gate = std::make_shared<QueueGate>();
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [gate] {
+                std::unique_lock lock(gate->mutex);
+                gate->cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+            },
+            nullptr));
+        return gate;
     }
 };
 
@@ -123,6 +149,28 @@ TEST_F(MWTab1AndTab2DBHelperTest, AgesShareCategoryRowsAndKeepTheirOwnOrder) {
     EXPECT_EQ(categoryIDs(*MWTab1AndTab2DBHelper::getCategorysByAgeID(3)), (std::vector<int32_t>{15}));
     EXPECT_EQ(categoryIDs(*MWTab1AndTab2DBHelper::getCategorysByAgeID(5)), (std::vector<int32_t>{20, 12}));
     EXPECT_EQ(CDAgeData::findAllWithError().value().size(), 2u);
+}
+
+TEST_F(MWTab1AndTab2DBHelperTest, SavesStoreTheValuesAsTheyWereWhenQueued) {
+    // The caller keeps its values and may change them before the queue gets to the save.
+    auto gate = holdQueue();
+    auto entry = home(1);
+    auto kept = category(12, "故事");
+    MWTab1AndTab2DBHelper::saveHomeData({entry, nullptr});
+    MWTab1AndTab2DBHelper::saveCategoryData({kept}, 3);
+    entry->category = "changed later";
+    entry->homeID = "99";
+    kept->title = "changed later";
+    gate->release();
+    flushQueue();
+
+    auto homes = MWTab1AndTab2DBHelper::getHomeDatas();
+    EXPECT_EQ(homeIDs(*homes), (std::vector<std::string>{"1"}));
+    EXPECT_EQ(homes->result()[0].as<MWHomeData>()->category, "entry 1");
+    auto categories = MWTab1AndTab2DBHelper::getCategorysByAgeID(3);
+    ASSERT_NE(categories, nullptr);
+    ASSERT_EQ(categoryIDs(*categories), (std::vector<int32_t>{12}));
+    EXPECT_EQ(categories->result()[0].as<MWCategoryData>()->title, "故事");
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/ConfigSceneStructures.h"
 #include "app/protocol/UniPacket.h"
@@ -59,10 +60,7 @@ protected:
     }
 
     static void runOnQueue(std::function<void()> work) {
-        std::atomic<bool> done{false};
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock(std::move(work), [&] { done = true; }));
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(20)));
+        ASSERT_TRUE(runOnWorkQueueAndWait(std::move(work)));
     }
 
     std::vector<std::vector<uint32_t>> asked; // written on the server's thread, read after the answer

@@ -53,6 +53,12 @@ double asDouble(const core::Json& v) {
     return NAN;
 }
 
+// A splash id as stored: a positive whole number in decimal text (it also names the picture file).
+bool isIdText(const std::string& text) {
+    return !text.empty() && text.size() <= 18 && text.find_first_not_of("0123456789") == std::string::npos &&
+           text.find_first_not_of('0') != std::string::npos;
+}
+
 std::string stringIn(const core::Json& entry, const char* key) {
     return entry.is_object() && entry.contains(key) && entry[key].is_string() ? entry[key].get<std::string>()
                                                                               : std::string();
@@ -100,11 +106,7 @@ std::string MWSplashManager::idText(const core::Json& entry) {
         return {};
     }
     auto text = decimalText(entry["id"]);
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos ||
-        text == "0") {
-        return {};
-    }
-    return text;
+    return isIdText(text) ? text : std::string();
 }
 
 core::Json MWSplashManager::readSchedule() {
@@ -264,7 +266,9 @@ ui::ImagePtr MWSplashManager::getSplashImage() {
     }
     for (const auto& item : stored->items()) {
         const auto& entry = item.value();
-        if (!entry.is_object() || !core::files::isSafeName(item.key())) {
+        // A key that is not an id (a schedule edited or damaged on disk) is passed over, like a missing
+        // picture: it names no picture of ours, and the id is read from it below.
+        if (!entry.is_object() || !isIdText(item.key())) {
             continue;
         }
         double start = asDouble(entry.value("start_time", core::Json()));

@@ -21,6 +21,7 @@
 #include "app/shell/MWPushReportManager.h"
 #include "app/shell/MWSplashManager.h"
 #include "app/shell/MWSplashView.h"
+#include "app/shell/tabbar/MWTabBarController.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -52,6 +53,9 @@ protected:
         sdk::PushService::shared().reset();
         MWRozAdazServantHelper::reset();
         GWStore::resetRegistry();
+        // The tab bar's slide guards and first-appearance mark are process-wide; each case starts its clock
+        // at the same moment, so a guard an earlier case left running would still hold here.
+        MWTabBarController::resetProcessState();
     }
 
     void TearDown() override {

@@ -155,6 +155,16 @@ TEST_F(ShellTest, CorruptSplashRecordOrMissingPictureFallsBackToBuiltInSplash) {
     EXPECT_TRUE(MWSplashView(true).bIsDefaultSplash());
     ASSERT_TRUE(core::files::writeAtomically(MWSplashManager::picturePath("9"), "not a picture"));
     EXPECT_TRUE(MWSplashView(true).bIsDefaultSplash());
+    // Keys that are not ids, each with a picture that decodes: passed over, not read as an id.
+    for (const char* key : {"abc", "7x", "0"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(ui::Renderer::writePng(*std::make_shared<ui::View>(ui::Rect(0, 0, 32, 48)),
+                                           MWSplashManager::picturePath(key)));
+        core::Json damaged = {
+            {key, {{"start_time", kNoon - 10}, {"end_time", kNoon + 10}, {"show_times", 5}}}};
+        ASSERT_TRUE(core::PropertyList::write(MWSplashManager::plistPath(), damaged));
+        EXPECT_TRUE(MWSplashView(true).bIsDefaultSplash());
+    }
     ASSERT_TRUE(core::files::writeAtomically(MWSplashManager::plistPath(), "\x01garbage{"));
     auto engine = launch();
     auto splash = std::dynamic_pointer_cast<MWSplashView>(viewWithTag(kMWSplashViewTag));

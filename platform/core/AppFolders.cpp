@@ -18,8 +18,8 @@ std::mutex& homeMutex() {
     return *m;
 }
 std::string& explicitHome() {
-    static std::string h;
-    return h;
+    static auto* h = new std::string; // never destroyed, like its lock
+    return *h;
 }
 std::atomic<uint64_t> homeGeneration{1};
 

@@ -28,8 +28,9 @@ Json loadFile(const std::string& path) {
 }  // namespace
 
 Config& Config::shared() {
-    static Config instance;
-    return instance;
+    // Never destroyed: threads that live for the whole process read it while statics are torn down at exit.
+    static auto* instance = new Config();
+    return *instance;
 }
 
 std::string Config::bundlePath() {

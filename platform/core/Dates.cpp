@@ -21,8 +21,8 @@ std::mutex& defaultMutex() {
 }
 
 std::optional<TimeZone>& defaultSlot() {
-    static std::optional<TimeZone> zone;
-    return zone;
+    static auto* zone = new std::optional<TimeZone>; // never destroyed, like its lock
+    return *zone;
 }
 
 std::unique_ptr<icu::TimeZone> icuZone(const std::string& name) {
@@ -97,8 +97,8 @@ TimeZone TimeZone::defaultZone() {
             return *defaultSlot();
         }
     }
-    static const TimeZone host = system();
-    return host;
+    static const auto* host = new TimeZone(system()); // never destroyed
+    return *host;
 }
 
 void TimeZone::setDefault(std::optional<TimeZone> zone) {

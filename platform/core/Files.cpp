@@ -47,8 +47,8 @@ std::mutex& sourceMutex() {
     return *m;
 }
 FreeSpaceSource& sourceSlot() {
-    static FreeSpaceSource s;
-    return s;
+    static auto* s = new FreeSpaceSource; // never destroyed, like its lock
+    return *s;
 }
 
 } // namespace

@@ -28,8 +28,8 @@ struct SharedSlot {
     uint64_t generation = 0;
 };
 SharedSlot& slot() {
-    static SharedSlot s;
-    return s;
+    static auto* s = new SharedSlot; // never destroyed: used by threads that outlive statics
+    return *s;
 }
 
 bool matches(const KeychainItem& item, const KeychainQuery& q) {

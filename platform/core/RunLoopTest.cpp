@@ -130,8 +130,8 @@ TEST_F(RunLoopTest, LoopThreadRunsPostedWorkOnItsOwnThreadAndStopsOnDestruction)
 }
 
 TEST_F(RunLoopTest, LoopThreadFiresTimersWhenTheManualClockAdvances) {
+    std::atomic<bool> fired{false}; // before the worker, which may still run the timer until it stops
     core::RunLoopThread worker;
-    std::atomic<bool> fired{false};
     worker.loop()->postDelayed(5.0, [&] {
         fired = true;
         RunLoop::main()->post([] {});
@@ -141,8 +141,8 @@ TEST_F(RunLoopTest, LoopThreadFiresTimersWhenTheManualClockAdvances) {
 }
 
 TEST(RunLoopSystemClockTest, LoopThreadWakesForItsNextTimerOnTheSystemClock) {
+    std::atomic<bool> fired{false}; // before the worker, which may still run the timer until it stops
     core::RunLoopThread worker;
-    std::atomic<bool> fired{false};
     worker.loop()->postDelayed(0.01, [&] { fired = true; });
     EXPECT_TRUE(RunLoop::main()->runUntil([&] { return fired.load(); }));
 }

@@ -17,8 +17,8 @@ struct Shared {
     uint64_t generation = 0;
 };
 Shared& shared() {
-    static Shared s;
-    return s;
+    static auto* s = new Shared; // never destroyed: used by threads that outlive statics
+    return *s;
 }
 
 Json load(const std::string& path) {

@@ -47,6 +47,12 @@ TEST(BandwidthThrottle, TwoDownloadsShareTheLimit) {
 
     auto& client = HttpClient::shared();
     client.setMaxBandwidthPerSecond(kLimit);
+    // The client is shared by every test of the process: a failed assertion below must not leave it
+    // throttled (on a manual clock nothing would move again) with paused transfers holding the server.
+    struct Unthrottle {
+        HttpClient& client;
+        ~Unthrottle() { client.setMaxBandwidthPerSecond(0); }
+    } unthrottle{client};
     auto a = HttpRequest::create(server.baseUrl() + "/big");
     auto b = HttpRequest::create(server.baseUrl() + "/big");
     a->startAsynchronous();

@@ -105,6 +105,9 @@ core::Status transformFile(const std::string& from, const std::string& to, bool 
                    ? deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY)
                    : inflateInit2(&zs, kAutoWindow);
     if (init != Z_OK) {
+        out.reset();
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
         return compressionError("zlib init failed");
     }
     std::vector<char> inBuf(kChunk), outBuf(kChunk);

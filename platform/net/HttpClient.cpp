@@ -469,7 +469,9 @@ void HttpClient::clearCookies() {
                      done->second.notify_all();
                  }});
     std::unique_lock<std::mutex> lock(done->first);
-    done->second.wait_for(lock, std::chrono::seconds(5), [&] { return *flag; });
+    if (!done->second.wait_for(lock, std::chrono::seconds(5), [&] { return *flag; })) {
+        LOG_WARN("net", "the network thread has not cleared the cookies yet");
+    }
 }
 
 void HttpClient::start(std::shared_ptr<HttpRequest> request) {

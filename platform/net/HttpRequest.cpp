@@ -1,6 +1,9 @@
 #include "platform/net/HttpRequest.h"
 
 #include <strings.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <utility>
@@ -478,10 +481,16 @@ core::Status HttpRequest::buildPostBody() {
                                  "Failed to get attributes for file at path '" + file + "'");
         }
         if (compress) {
-            auto tmp = (std::filesystem::temp_directory_path() /
-                        ("netbody-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".gz"))
-                           .string();
+            // A fresh name of our own: a predictable name in the shared temporary folder could be taken
+            // first (by a link to another file, or by another process's request).
+            std::string tmp = (std::filesystem::temp_directory_path() / "netbody-XXXXXX").string();
+            int fd = ::mkstemp(tmp.data());
+            if (fd < 0) {
+                return makeHttpError(kFileManagementError, "Failed to create a file for the compressed body");
+            }
+            ::close(fd);
             if (auto status = gzipFile(file, tmp); !status) {
+                std::filesystem::remove(tmp, ec);
                 return status;
             }
             LOCKED;

@@ -25,6 +25,9 @@ void HttpRequestQueue::addOperation(const std::shared_ptr<HttpRequest>& request)
             self->requestEnded(r);
         }
     });
+    if (request->isFinished()) {
+        return; // a request runs once: it reports its end (if it has not yet) and never starts
+    }
     waiting_.push_back(request);
     startWaiting();
 }
@@ -34,7 +37,8 @@ void HttpRequestQueue::startWaiting() {
         auto request = waiting_.front();
         waiting_.pop_front();
         if (request->isFinished()) {
-            continue; // cancelled while waiting; it reports by itself
+            ending_.push_back(request); // cancelled while waiting; it reports by itself
+            continue;
         }
         running_.push_back(request);
         request->startAsynchronous();
@@ -46,6 +50,7 @@ void HttpRequestQueue::cancelAllOperations() {
     waiting_.clear();
     auto running = running_;
     for (auto& r : waiting) {
+        ending_.push_back(r);
         r->cancel();
     }
     for (auto& r : running) {
@@ -55,15 +60,9 @@ void HttpRequestQueue::cancelAllOperations() {
 
 void HttpRequestQueue::requestEnded(const std::shared_ptr<HttpRequest>& request) {
     auto self = shared_from_this(); // a handler may drop the last reference to the queue
-    auto it = std::find(running_.begin(), running_.end(), request);
-    if (it != running_.end()) {
-        running_.erase(it);
-    } else {
-        auto w = std::find(waiting_.begin(), waiting_.end(), request);
-        if (w != waiting_.end()) {
-            waiting_.erase(w);
-        }
-    }
+    std::erase(running_, request);
+    std::erase(waiting_, request);
+    std::erase(ending_, request);
     bool succeeded = request->state() == HttpRequest::State::Finished;
     if (succeeded && didFinish_) {
         didFinish_(request);
@@ -74,7 +73,7 @@ void HttpRequestQueue::requestEnded(const std::shared_ptr<HttpRequest>& request)
         cancelAllOperations();
     }
     startWaiting();
-    if (waiting_.empty() && running_.empty() && queueDidFinish_) {
+    if (waiting_.empty() && running_.empty() && ending_.empty() && queueDidFinish_) {
         queueDidFinish_();
     }
 }

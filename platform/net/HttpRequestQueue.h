@@ -37,7 +37,7 @@ public:
 
     void setRequestDidFinishHandler(RequestHandler h) { didFinish_ = std::move(h); }
     void setRequestDidFailHandler(RequestHandler h) { didFail_ = std::move(h); }
-    // Called when the last request of the queue has ended.
+    // Called when the last request of the queue has ended (cancelled ones included, once they reported).
     void setQueueDidFinishHandler(std::function<void()> h) { queueDidFinish_ = std::move(h); }
 
 private:
@@ -50,6 +50,9 @@ private:
     bool cancelAllOnFailure_ = false;
     std::deque<std::shared_ptr<HttpRequest>> waiting_;
     std::vector<std::shared_ptr<HttpRequest>> running_;
+    // Cancelled before they ran, their cancellation not yet reported: the queue has not finished until
+    // they have.
+    std::vector<std::shared_ptr<HttpRequest>> ending_;
     RequestHandler didFinish_;
     RequestHandler didFail_;
     std::function<void()> queueDidFinish_;

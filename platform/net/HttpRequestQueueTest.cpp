@@ -94,5 +94,24 @@ TEST_F(HttpRequestQueueTest, CancelAllCancelsRunningAndWaitingRequests) {
     EXPECT_EQ(order, (std::vector<std::string>{"1"})); // the second never went out
 }
 
+// Cancelled requests report on the main loop after cancelAllOperations returns: the queue is finished once,
+// when the last of them has reported, not when the first does.
+TEST_F(HttpRequestQueueTest, QueueFinishesOnceAfterEveryCancelledRequestReported) {
+    auto queue = HttpRequestQueue::create();
+    queue->setSuspended(true);
+    int failures = 0;
+    std::vector<int> failuresAtFinish;
+    queue->setRequestDidFailHandler([&](const auto&) { ++failures; });
+    queue->setQueueDidFinishHandler([&] { failuresAtFinish.push_back(failures); });
+    for (int i = 2; i <= 4; ++i) {
+        queue->addOperation(HttpRequest::create(server.baseUrl() + "/q/" + std::to_string(i)));
+    }
+    queue->cancelAllOperations();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(failures, 3);
+    EXPECT_EQ(failuresAtFinish, (std::vector<int>{3}));
+    EXPECT_EQ(queue->operationCount(), 0u);
+}
+
 } // namespace
 } // namespace net

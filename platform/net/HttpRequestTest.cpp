@@ -98,10 +98,11 @@ protected:
     std::string url(const std::string& path) const { return server.baseUrl() + path; }
 
     core::ManualClockScope clock;
-    LoopbackServer server;
     Gate gate;
     std::atomic<int> slowHits{0};
     int blockFirst = 1;
+    // Last, so that it stops before what its handlers use goes away.
+    LoopbackServer server;
 };
 
 TEST_F(HttpRequestTest, GetDeliversHeadersAndBodyOnTheMainThreadInOrder) {

@@ -15,14 +15,15 @@ const char* kTag = "net.ImageCache";
 const std::string kBundleScheme = "bundle://";
 const std::string kDocumentsScheme = "documents://";
 
+// Never destroyed: any thread may use the shared cache while statics are torn down at exit.
 std::mutex& sharedMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::shared_ptr<ImageCache>& sharedSlot() {
-    static std::shared_ptr<ImageCache> cache;
-    return cache;
+    static auto* cache = new std::shared_ptr<ImageCache>;
+    return *cache;
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -136,16 +137,20 @@ void ImageCache::storeImage(std::any image, const std::string& url, size_t cost)
         return;
     }
     std::lock_guard lock(mutex_);
+    eraseLocked(url);
+    lru_.push_front(url);
+    entries_[url] = Entry{std::move(image), cost, lru_.begin()};
+    cost_ += cost;
+    evictLocked();
+}
+
+void ImageCache::eraseLocked(const std::string& url) {
     auto it = entries_.find(url);
     if (it != entries_.end()) {
         cost_ -= it->second.cost;
         lru_.erase(it->second.lru);
         entries_.erase(it);
     }
-    lru_.push_front(url);
-    entries_[url] = Entry{std::move(image), cost, lru_.begin()};
-    cost_ += cost;
-    evictLocked();
 }
 
 void ImageCache::evictLocked() {
@@ -265,12 +270,7 @@ bool ImageCache::hasImageForURL(const std::string& url, bool fromDisk) {
 void ImageCache::removeURL(const std::string& url, bool fromDisk) {
     {
         std::lock_guard lock(mutex_);
-        auto it = entries_.find(url);
-        if (it != entries_.end()) {
-            cost_ -= it->second.cost;
-            lru_.erase(it->second.lru);
-            entries_.erase(it);
-        }
+        eraseLocked(url);
     }
     if (fromDisk) {
         std::string path = cachePathForURL(url);

@@ -98,6 +98,7 @@ private:
         size_t cost = 0;
         std::list<std::string>::iterator lru;
     };
+    void eraseLocked(const std::string& url);
     void evictLocked();
     std::optional<std::string> localPath(const std::string& url, double* scale) const;
 

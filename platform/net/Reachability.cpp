@@ -17,8 +17,8 @@ struct Source {
 };
 
 Source& source() {
-    static Source s;
-    return s;
+    static auto* s = new Source; // never destroyed: any thread may report a change while statics go at exit
+    return *s;
 }
 
 } // namespace

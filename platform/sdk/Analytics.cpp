@@ -15,9 +15,10 @@ struct TapState {
     CallLog log;
 };
 
+// Never destroyed: recorded from any thread, also while statics are torn down at exit.
 TapState& tap() {
-    static TapState s;
-    return s;
+    static auto* s = new TapState;
+    return *s;
 }
 
 struct ActionState {
@@ -29,8 +30,8 @@ struct ActionState {
 };
 
 ActionState& actions() {
-    static ActionState s;
-    return s;
+    static auto* s = new ActionState;
+    return *s;
 }
 
 } // namespace

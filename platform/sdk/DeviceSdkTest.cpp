@@ -69,10 +69,11 @@ TEST_F(PushTest, PayloadsReachTheDelegateInOrder) {
 }
 
 TEST(TelephonyTest, EventsArriveInOrderOnTheTelephonyThread) {
-    auto centre = sdk::CallCenter::create();
     std::mutex m;
     std::vector<std::string> states;
     std::vector<bool> onMain;
+    // After what its handler uses: should a flush time out, the centre goes first and hears no more.
+    auto centre = sdk::CallCenter::create();
     centre->setCallEventHandler([&](const sdk::CTCall& call) {
         std::lock_guard lock(m);
         states.push_back(sdk::callStateName(call.callState));

@@ -19,16 +19,21 @@ void Feedback::setAppkey(const std::string& appKey, std::weak_ptr<FeedbackDelega
     log_.record("setAppkey", {{"appKey", appKey}});
 }
 
+std::optional<core::Error> Feedback::takeFailureLocked() {
+    auto error = std::exchange(failure_, std::nullopt);
+    if (!error && appKey_.empty()) {
+        error = core::Error{"sdk.feedback", 1, "not registered"};
+    }
+    return error;
+}
+
 void Feedback::get() {
     std::weak_ptr<FeedbackDelegate> delegate;
     std::optional<core::Error> error;
     {
         std::lock_guard lock(mutex_);
         delegate = delegate_;
-        error = std::exchange(failure_, std::nullopt);
-        if (!error && appKey_.empty()) {
-            error = core::Error{"sdk.feedback", 1, "not registered"};
-        }
+        error = takeFailureLocked();
     }
     log_.record("get");
     core::RunLoop::main()->post([delegate, error] {
@@ -49,10 +54,7 @@ void Feedback::post(const std::string& content) {
     {
         std::lock_guard lock(mutex_);
         delegate = delegate_;
-        error = std::exchange(failure_, std::nullopt);
-        if (!error && appKey_.empty()) {
-            error = core::Error{"sdk.feedback", 1, "not registered"};
-        }
+        error = takeFailureLocked();
         if (!error) {
             entries_.push_back({content, "user_reply", core::Clock::current()});
         }

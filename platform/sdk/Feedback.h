@@ -56,6 +56,8 @@ public:
 
 private:
     Feedback() = default;
+    // The failure the next get or post answers: the prepared one, else "not registered" without a key.
+    std::optional<core::Error> takeFailureLocked();
     mutable std::mutex mutex_;
     std::string appKey_;
     std::weak_ptr<FeedbackDelegate> delegate_;

@@ -14,8 +14,8 @@ PushService::PushService() {
 }
 
 PushService& PushService::shared() {
-    static PushService service;
-    return service;
+    static auto* service = new PushService(); // never destroyed: used from any thread
+    return *service;
 }
 
 void PushService::setDelegate(std::weak_ptr<PushDelegate> delegate) {

@@ -18,8 +18,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static auto* s = new State; // never destroyed: used from any thread, also while statics go at exit
+    return *s;
 }
 
 QQApiSendResultCode send(const SendMessageToQQReq& request, bool toQZone) {

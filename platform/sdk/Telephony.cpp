@@ -16,8 +16,8 @@ struct State {
 };
 
 State& state() {
-    static State s;
-    return s;
+    static auto* s = new State; // never destroyed: used from any thread, also while statics go at exit
+    return *s;
 }
 
 // The telephony framework's thread: made on first use, lives for the process.

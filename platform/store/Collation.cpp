@@ -31,15 +31,13 @@ struct CollatorHolder {
         }
         ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
     }
-    ~CollatorHolder() {
-        if (collator) ucol_close(collator);
-    }
 };
 
-// ucol_strcollUTF8 on a shared, never-modified collator is safe from any thread.
+// ucol_strcollUTF8 on a shared, never-modified collator is safe from any thread. Never closed: a context
+// on a thread that lives for the whole process may still sort while statics are torn down at exit.
 const UCollator* sharedCollator() {
-    static CollatorHolder holder;
-    return holder.collator;
+    static const auto* holder = new CollatorHolder;
+    return holder->collator;
 }
 
 int compareBytes(std::string_view a, std::string_view b) {

@@ -28,6 +28,13 @@ std::string q(const std::string& name) {
     return Coordinator::quote(name);
 }
 
+// The WHERE text of a fetch: its predicate as SQL (values to bind go to `binds`), "1" without one.
+core::Result<std::string> whereClause(const FetchRequest& request, const EntityDescription& e,
+                                      std::vector<Value>& binds) {
+    if (!request.predicate) return std::string("1");
+    return request.predicate->toSql(e, binds);
+}
+
 } // namespace
 
 std::shared_ptr<Context> Context::create(std::shared_ptr<Coordinator> coordinator,
@@ -252,12 +259,9 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
             }
 
     std::vector<Value> binds;
-    std::string where = "1";
-    if (request.predicate) {
-        auto sql = request.predicate->toSql(*e, binds);
-        if (!sql) return sql.error();
-        where = sql.value();
-    }
+    auto whereSql = whereClause(request, *e, binds);
+    if (!whereSql) return whereSql.error();
+    const std::string& where = whereSql.value();
     std::string order;
     for (const auto& sd : request.sortDescriptors) {
         const AttributeDescription* a = e->attributeNamed(sd.key);
@@ -351,12 +355,9 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
         return all.value().size();
     }
     std::vector<Value> binds;
-    std::string where = "1";
-    if (request.predicate) {
-        auto sql = request.predicate->toSql(*e, binds);
-        if (!sql) return sql.error();
-        where = sql.value();
-    }
+    auto whereSql = whereClause(request, *e, binds);
+    if (!whereSql) return whereSql.error();
+    const std::string& where = whereSql.value();
     core::Error error;
     auto st = db_->prepare("SELECT count(*) FROM " + q(e->tableName()) + " t0 WHERE " + where, &error);
     if (!st) return error;

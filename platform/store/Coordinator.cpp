@@ -42,14 +42,15 @@ bool isUnusableFile(const core::Error& e) {
             primary == SQLITE_SCHEMA || primary == SQLITE_MISMATCH);
 }
 
+// Never destroyed: stores are opened from any thread, also while statics are torn down at exit.
 std::mutex& registryMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 std::map<std::string, std::weak_ptr<Coordinator>>& registry() {
-    static std::map<std::string, std::weak_ptr<Coordinator>> r;
-    return r;
+    static auto* r = new std::map<std::string, std::weak_ptr<Coordinator>>;
+    return *r;
 }
 
 std::set<std::string> existingColumns(Database& db, const std::string& table) {

@@ -1,6 +1,7 @@
 // The store as a whole: per-thread contexts, saves on other threads merged into the main context before
 // they return, migration of an older file, unusable files moved aside, and crash consistency.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +32,11 @@ void runOnWorker(const std::function<void()>& work) {
         core::RunLoop::main()->post([] {}); // wake the loop
     });
     bool finished = core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(20));
+    if (!finished) {
+        // Keep the loop turning while joining: a worker's save waits for the main thread to merge it, so
+        // joining without it would turn a slow worker into a hang.
+        core::RunLoop::main()->runUntil([&] { return done.load(); }, std::chrono::seconds(60));
+    }
     worker.join();
     ASSERT_TRUE(finished) << "the worker did not finish";
 }
@@ -267,6 +273,9 @@ TEST(StoreTest, KilledWriterLeavesAConsistentFile) {
         close(pipeFds[1]);
         int64_t last = confirmed;
         while (last < stopAfter) {
+            // Bounded: a writer that stops making progress fails the round instead of hanging the test.
+            pollfd ready{pipeFds[0], POLLIN, 0};
+            if (poll(&ready, 1, 60000) != 1) break;
             int64_t seq = 0;
             if (read(pipeFds[0], &seq, sizeof seq) != sizeof seq) break;
             last = seq;

@@ -14,10 +14,19 @@ namespace {
 constexpr double kAlertWidth = 270;
 constexpr double kButtonHeight = 44;
 
-std::shared_ptr<Window> makeOverlayWindow(double level, bool dim) {
+// Puts `content` into a new screen-sized window above the app's (dimming what is under it when asked) and
+// puts that window on screen. The app's key window stays key: alerts are found through the application.
+std::shared_ptr<Window> showInOverlayWindow(const ViewPtr& content, WindowLevel level, bool dim) {
     auto w = std::make_shared<Window>(Screen::main().bounds());
-    w->setWindowLevel(level);
+    w->setWindowLevel(static_cast<double>(level));
     w->setBackgroundColor(dim ? Color(0, 0, 0, 0.4) : Color::clear());
+    w->addSubview(content);
+    auto& app = Application::shared();
+    auto previousKey = app.keyWindow();
+    app.addWindow(w);
+    if (previousKey) {
+        app.setKeyWindow(previousKey);
+    }
     return w;
 }
 } // namespace
@@ -172,17 +181,10 @@ void AlertView::show() {
     if (auto d = delegate()) {
         d->willPresentAlertView(*this);
     }
-    window_ = makeOverlayWindow(static_cast<double>(WindowLevel::Alert), true);
-    window_->addSubview(self);
+    window_ = showInOverlayWindow(self, WindowLevel::Alert, true);
     layoutIfNeeded();
-    auto& app = Application::shared();
-    auto previousKey = app.keyWindow();
-    app.addWindow(window_);
-    if (previousKey) {
-        app.setKeyWindow(previousKey); // the app's window stays key; the alert is found through the app
-    }
     visible_ = true;
-    app.alertShown(self);
+    Application::shared().alertShown(self);
     if (auto d = delegate()) {
         d->didPresentAlertView(*this);
     }
@@ -291,17 +293,10 @@ void ActionSheet::showInView(const ViewPtr&) {
         return;
     }
     auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
-    window_ = makeOverlayWindow(static_cast<double>(WindowLevel::Alert), true);
-    window_->addSubview(self);
+    window_ = showInOverlayWindow(self, WindowLevel::Alert, true);
     layoutIfNeeded();
-    auto& app = Application::shared();
-    auto previousKey = app.keyWindow();
-    app.addWindow(window_);
-    if (previousKey) {
-        app.setKeyWindow(previousKey);
-    }
     visible_ = true;
-    app.sheetShown(self);
+    Application::shared().sheetShown(self);
 }
 
 void ActionSheet::clickButtonAtIndex(int index) {
@@ -372,16 +367,9 @@ std::shared_ptr<Toast> Toast::show(const std::string& text, double duration) {
     auto toast = std::make_shared<Toast>(text);
     Rect screen = Screen::main().bounds();
     toast->setCenter(Point{screen.midX(), screen.height() - 80});
-    toast->window_ = makeOverlayWindow(static_cast<double>(WindowLevel::StatusBar), false);
+    toast->window_ = showInOverlayWindow(toast, WindowLevel::StatusBar, false);
     toast->window_->setUserInteractionEnabled(false);
-    toast->window_->addSubview(toast);
-    auto& app = Application::shared();
-    auto previousKey = app.keyWindow();
-    app.addWindow(toast->window_);
-    if (previousKey) {
-        app.setKeyWindow(previousKey);
-    }
-    app.toastShown(toast);
+    Application::shared().toastShown(toast);
     std::weak_ptr<View> weak = toast;
     toast->timer_ = core::RunLoop::main()->postDelayed(duration, [weak] {
         if (auto t = std::static_pointer_cast<Toast>(weak.lock())) {

@@ -447,7 +447,7 @@ std::vector<std::string> Layer::animationKeys() const {
     return keys;
 }
 
-std::optional<double> Layer::presentationScalar(const std::string& keyPath) const {
+template <typename T> std::optional<T> Layer::presentationValue(const std::string& keyPath) const {
     double t = now();
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         const auto& r = it->second;
@@ -459,30 +459,19 @@ std::optional<double> Layer::presentationScalar(const std::string& keyPath) cons
             continue;
         }
         auto v = r.animation->valueAt(elapsed);
-        if (v && std::holds_alternative<double>(*v)) {
-            return std::get<double>(*v);
+        if (v && std::holds_alternative<T>(*v)) {
+            return std::get<T>(*v);
         }
     }
     return std::nullopt;
 }
 
+std::optional<double> Layer::presentationScalar(const std::string& keyPath) const {
+    return presentationValue<double>(keyPath);
+}
+
 std::optional<Point> Layer::presentationPoint(const std::string& keyPath) const {
-    double t = now();
-    for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
-        const auto& r = it->second;
-        if (r.animation->keyPath() != keyPath) {
-            continue;
-        }
-        double elapsed = t - r.begin - r.animation->beginTime();
-        if (elapsed < 0) {
-            continue;
-        }
-        auto v = r.animation->valueAt(elapsed);
-        if (v && std::holds_alternative<Point>(*v)) {
-            return std::get<Point>(*v);
-        }
-    }
-    return std::nullopt;
+    return presentationValue<Point>(keyPath);
 }
 
 } // namespace ui

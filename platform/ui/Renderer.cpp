@@ -16,25 +16,11 @@ namespace ui {
 
 namespace {
 
-void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
-    radius = std::min({radius, r.width() / 2, r.height() / 2});
-    if (radius <= 0) {
-        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
-        return;
-    }
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.y() + radius, radius, -kPi / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
-    cairo_arc(cr, r.x() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
-    cairo_arc(cr, r.x() + radius, r.y() + radius, radius, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
-}
-
 void fillColor(cairo_t* cr, const Color& c, const Rect& r, double radius) {
     if (c.isClear()) {
         return;
     }
-    roundedRectPath(cr, r, radius);
+    Renderer::addRoundedRectPath(cr, r, radius);
     if (auto pattern = c.patternImage()) {
         cairo_save(cr);
         cairo_clip(cr);
@@ -125,7 +111,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         // A soft edge: a few widening rings of falling opacity stand in for the blur.
         int rings = std::max(1, static_cast<int>(std::ceil(layer.shadowRadius())));
         for (int i = rings; i >= 0; --i) {
-            roundedRectPath(cr, sr.insetBy(-i, -i), radius + i);
+            Renderer::addRoundedRectPath(cr, sr.insetBy(-i, -i), radius + i);
             cairo_set_source_rgba(cr, sc.red(), sc.green(), sc.blue(),
                                   sc.alpha() * layer.shadowOpacity() * alpha / (rings + 1));
             cairo_fill(cr);
@@ -138,7 +124,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     }
     cairo_save(cr);
     if (view.clipsToBounds()) {
-        roundedRectPath(cr, bounds, radius);
+        Renderer::addRoundedRectPath(cr, bounds, radius);
         cairo_clip(cr);
     }
     fillColor(cr, view.presentationBackgroundColor(), bounds, radius);
@@ -165,7 +151,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     cairo_restore(cr);
     if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
         double w = layer.borderWidth();
-        roundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, radius - w / 2));
+        Renderer::addRoundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, radius - w / 2));
         Color bc = layer.borderColor();
         cairo_set_source_rgba(cr, bc.red(), bc.green(), bc.blue(), bc.alpha());
         cairo_set_line_width(cr, w);
@@ -241,6 +227,20 @@ core::Status Renderer::writePng(View& view, const std::string& path, double scal
 
 core::Status Renderer::writeScreenPng(const std::string& path, double scale) {
     return renderScreen(scale)->writePng(path);
+}
+
+void Renderer::addRoundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.y() + radius, radius, -kPi / 2, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
+    cairo_arc(cr, r.x() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
+    cairo_arc(cr, r.x() + radius, r.y() + radius, radius, kPi, 3 * kPi / 2);
+    cairo_close_path(cr);
 }
 
 } // namespace ui

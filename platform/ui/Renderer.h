@@ -24,6 +24,9 @@ public:
     // Draws a view (and its subviews) into a context whose user space is the view's superview's.
     static void drawView(cairo_t* cr, View& view, bool asRoot);
     static void drawPlaceholder(cairo_t* cr, const Rect& rect, const std::string& name);
+    // Adds a rectangle with round corners (radius clamped to half the shorter side; a plain rectangle at
+    // radius 0 or less) to the current path, for views that draw their own content.
+    static void addRoundedRectPath(cairo_t* cr, const Rect& rect, double radius);
 };
 
 } // namespace ui

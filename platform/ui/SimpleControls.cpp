@@ -6,21 +6,13 @@
 #include <cmath>
 
 #include "platform/core/Clock.h"
+#include "platform/ui/Renderer.h"
 
 namespace ui {
 
 namespace {
 void sourceColor(cairo_t* cr, const Color& c) {
     cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
-}
-void roundedRect(cairo_t* cr, const Rect& r, double radius) {
-    radius = std::min({radius, r.width() / 2, r.height() / 2});
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, r.maxX() - radius, r.y() + radius, radius, -kPi / 2, 0);
-    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
-    cairo_arc(cr, r.x() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
-    cairo_arc(cr, r.x() + radius, r.y() + radius, radius, kPi, 3 * kPi / 2);
-    cairo_close_path(cr);
 }
 } // namespace
 
@@ -106,7 +98,7 @@ bool Switch::handleTap(const Touch&) {
 
 void Switch::draw(cairo_t* cr, const Rect&) const {
     Rect b = bounds();
-    roundedRect(cr, b, b.height() / 2);
+    Renderer::addRoundedRectPath(cr, b, b.height() / 2);
     sourceColor(cr, on_ ? Color::rgb(76, 217, 100) : Color::rgb(229, 229, 229));
     cairo_fill(cr);
     double cx = on_ ? b.width() - b.height() / 2 : b.height() / 2;

@@ -27,28 +27,24 @@ void TableView::setDelegate(std::weak_ptr<TableViewDelegate> d) {
     reloadData();
 }
 
-void TableView::setTableHeaderView(ViewPtr v) {
-    if (tableHeaderView_) {
-        tableHeaderView_->removeFromSuperview();
+void TableView::replaceAccessoryView(ViewPtr& slot, ViewPtr view) {
+    if (slot) {
+        slot->removeFromSuperview();
     }
-    tableHeaderView_ = std::move(v);
-    if (tableHeaderView_) {
-        addSubview(tableHeaderView_);
+    slot = std::move(view);
+    if (slot) {
+        addSubview(slot);
     }
     geometryDirty_ = true;
     setNeedsLayout();
 }
 
+void TableView::setTableHeaderView(ViewPtr v) {
+    replaceAccessoryView(tableHeaderView_, std::move(v));
+}
+
 void TableView::setTableFooterView(ViewPtr v) {
-    if (tableFooterView_) {
-        tableFooterView_->removeFromSuperview();
-    }
-    tableFooterView_ = std::move(v);
-    if (tableFooterView_) {
-        addSubview(tableFooterView_);
-    }
-    geometryDirty_ = true;
-    setNeedsLayout();
+    replaceAccessoryView(tableFooterView_, std::move(v));
 }
 
 void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {

@@ -179,6 +179,8 @@ private:
     void ensureGeometry();
     void layoutVisibleRows();
     void enqueue(const std::shared_ptr<TableViewCell>& cell);
+    // Replaces the header or footer held in `slot`: the old one leaves the table, the new one joins it.
+    void replaceAccessoryView(ViewPtr& slot, ViewPtr view);
     std::vector<int> rowCounts() const;
     void checkUpdate();
 

@@ -126,6 +126,8 @@ private:
         uint64_t timer = 0;
     };
     void finishAnimation(const std::string& key, bool finished);
+    // The value of type T that the latest started animation of `keyPath` shows now, if any.
+    template <typename T> std::optional<T> presentationValue(const std::string& keyPath) const;
 
     View& view_;
     double cornerRadius_ = 0;

@@ -201,13 +201,15 @@ TEST_F(MWJsonServiceTest, UserUploadListBecomesAContestPage) {
 }
 
 TEST_F(MWJsonServiceTest, PlainGetAnnouncesGzipAndCipherOnly) {
-    core::Json seen;
-    server().handle("GET", "/probe", [&seen](const httplib::Request& req, httplib::Response& res) {
+    // The route stays on the suite's server after this test: it must not hold this frame's locals.
+    auto seenBox = std::make_shared<core::Json>();
+    server().handle("GET", "/probe", [seenBox](const httplib::Request& req, httplib::Response& res) {
         for (const char* name : {"Accept-Encoding", "Accept-Encrypt", "Content-Encrypt", "QQ-S-Encrypt"}) {
-            seen[name] = req.has_header(name) ? req.get_header_value(name) : "";
+            (*seenBox)[name] = req.has_header(name) ? req.get_header_value(name) : "";
         }
         res.set_content("hello", "application/octet-stream");
     });
+    core::Json& seen = *seenBox;
     auto request = MWNetCallRequest::requestWithURL(server().baseUrl() + "/probe");
     bool done = false;
     request->setCompletionHandler([&](const auto&) { done = true; });

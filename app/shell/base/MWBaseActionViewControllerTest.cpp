@@ -3,6 +3,8 @@
 // waiting, error and footer views.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/LibraryStructures.h"
@@ -281,8 +283,10 @@ TEST_F(ListScreenTest, RendersTheListScreen) {
     screen->tableView()->setContentOffset({0, 0});
     screen->setNavBarTitle("Night Sky");
     ui::TestDriver::runDue();
-    auto path = std::string(STORYAPP_SOURCE_DIR) + "/build/h10/list_screen.png";
-    ASSERT_TRUE(ui::Renderer::writeScreenPng(path).ok());
+    // Beside the test program, so that the picture can be looked at (the folder may not exist yet).
+    auto dir = std::filesystem::current_path() / "shell-screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "list_screen.png").string()).ok());
 }
 
 } // namespace

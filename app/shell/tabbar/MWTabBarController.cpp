@@ -42,6 +42,13 @@ double MWTabBarController::playingViewRestY() {
     return ui::Screen::main().bounds().height() - kTabBarHeight;
 }
 
+void MWTabBarController::resetProcessState() {
+    gShowingPlayingView = {};
+    gShowingWithoutAutoPlay = {};
+    gHidingPlayingView = {};
+    gFirstAppearPosted = false;
+}
+
 bool MWTabBarController::isShowingPlayingView() {
     return gShowingPlayingView.active() || gShowingWithoutAutoPlay.active();
 }

@@ -60,6 +60,10 @@ public:
     static bool isHidingPlayingView();
     // The playing view's top when closed: screen height − tab bar height.
     static double playingViewRestY();
+    // Clears the process-wide state: the three slide guards and the once-only first-appearance mark. For
+    // tests, between cases: every case starts its manual clock at the same moment, so a guard left by an
+    // earlier case would otherwise still be running, and only the first case would see the notification.
+    static void resetProcessState();
 
     int style() const { return style_; }
     void setStyle(int style);

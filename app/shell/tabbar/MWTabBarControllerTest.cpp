@@ -3,6 +3,8 @@
 // states, and a picture of a tab root.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/contest/MWBabyShowViewController.h"
@@ -52,6 +54,11 @@ class TabBarTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        MWTabBarController::resetProcessState();
+        firstAppearances = 0;
+        firstAppearObserver = core::NotificationCenter::defaultCenter().addObserver(
+            kMWTabBarControllerDidFirstAppearNotification,
+            [this](const core::Notification&) { ++firstAppearances; });
         MWStoryPlayerAction::destroySharedPlayer();
         MWRadioManager::destroyInstance();
         sdk::TapLog::reset();
@@ -68,6 +75,7 @@ protected:
     }
     void TearDown() override {
         advance(1); // every slide ends (their guards are process-wide)
+        firstAppearObserver.reset();
         tabs.reset();
         roots.clear();
         home.reset();
@@ -97,6 +105,8 @@ protected:
     std::shared_ptr<MWHomeController> home;
     std::vector<std::shared_ptr<MWBaseViewController>> roots;
     std::shared_ptr<MWTabBarController> tabs;
+    int firstAppearances = 0;
+    core::ObserverToken firstAppearObserver;
 };
 
 TEST_F(TabBarTest, TabButtonsSwitchTabsAndTheSelectedOnePopsToItsRoot) {
@@ -366,6 +376,26 @@ TEST_F(TabBarTest, NewsFlags) {
     EXPECT_EQ(fresh->selectedIndex(), 0u);
 }
 
+TEST_F(TabBarTest, FirstAppearanceIsAnnouncedOncePerProcess) {
+    EXPECT_EQ(firstAppearances, 1) << "the window's first showing announces it";
+    struct CountingTabs : MWTabBarController {
+        int appeared = 0;
+        void viewDidAppear(bool animated) override {
+            MWTabBarController::viewDidAppear(animated);
+            ++appeared;
+        }
+    };
+    // Another tab bar controller that appears twice, and the first one back again: no more announcements.
+    auto other = std::make_shared<CountingTabs>();
+    other->setViewControllers({ui::NavigationController::create(std::make_shared<MWHomeController>())});
+    window->setRootViewController(other);
+    window->setRootViewController(tabs);
+    window->setRootViewController(other);
+    EXPECT_EQ(other->appeared, 2);
+    EXPECT_EQ(firstAppearances, 1);
+    window->setRootViewController(tabs);
+}
+
 TEST_F(TabBarTest, HelperReachesTheTabsOfTheWindow) {
     EXPECT_EQ(MWHelper::tabBarController(), tabs);
     EXPECT_EQ(MWHelper::selectedNavigationController(), nav(0));
@@ -377,13 +407,14 @@ TEST_F(TabBarTest, RendersATabRoot) {
     MWStoryPlayerAction::sharedPlayer()->setState(MWStoryPlayerAction::StatePlaying);
     core::NotificationCenter::defaultCenter().post("MWShowMineBadgeIconNotification");
     ui::TestDriver::runDue();
-    auto path = std::string(STORYAPP_SOURCE_DIR) + "/build/h10/tab_root.png";
-    ASSERT_TRUE(ui::Renderer::writeScreenPng(path).ok());
+    // Beside the test program, so that the pictures can be looked at (the folder may not exist yet).
+    auto dir = std::filesystem::current_path() / "shell-screens";
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "tab_root.png").string()).ok());
     nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
     MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
     ui::TestDriver::runDue();
-    ASSERT_TRUE(
-        ui::Renderer::writeScreenPng(std::string(STORYAPP_SOURCE_DIR) + "/build/h10/mini_player.png").ok());
+    ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "mini_player.png").string()).ok());
 }
 
 } // namespace

@@ -1,0 +1,39 @@
+#include "platform/media/AudioSink.h"
+
+namespace media {
+
+core::Status NullSink::open(int sampleRate, int channels) {
+    sampleRate_ = sampleRate;
+    channels_ = channels;
+    return {};
+}
+
+core::Status NullSink::write(const int16_t*, size_t frames) {
+    framesWritten_ += frames;
+    return {};
+}
+
+core::Status WavFileSink::open(int sampleRate, int channels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (writer_.isOpen() && sampleRate == sampleRate_ && channels == channels_) return {};
+    sampleRate_ = sampleRate;
+    channels_ = channels;
+    return writer_.open(path_, sampleRate, channels);
+}
+
+core::Status WavFileSink::write(const int16_t* samples, size_t frames) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writer_.append(samples, frames);
+}
+
+void WavFileSink::close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    (void)writer_.finish();
+}
+
+uint64_t WavFileSink::framesWritten() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return writer_.framesWritten();
+}
+
+} // namespace media
