@@ -6,6 +6,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/shell/MWCheckinManager.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Url.h"
@@ -16,7 +17,9 @@ constexpr const char* kTag = "router";
 }
 
 bool MWBannerHelper::jumpWithExternalUrl(const std::string& address) {
-    if (!(address.starts_with("http://") || address.starts_with("https://"))) {
+    // The same rule the check-in applies to its update address (scheme case-insensitive, a host, no
+    // spaces or control characters), so an address accepted there is not refused here.
+    if (!MWIsWebAddress(address)) {
         LOG_INFO(kTag, "refused to open an address that is not http or https");
         return false;
     }

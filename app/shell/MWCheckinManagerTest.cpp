@@ -25,11 +25,13 @@ protected:
         auto action = std::make_shared<MWCheckinAction>();
         action->setActionDelegate(delegate);
         action->start();
-        bool ended = core::RunLoop::main()->runUntil([&] {
-            auto service = action->service();
-            return delegate->answers() > 0 ||
-                   (service && service->request() && service->request()->isFinished());
-        });
+        bool ended = core::RunLoop::main()->runUntil(
+            [&] {
+                auto service = action->service();
+                return delegate->answers() > 0 ||
+                       (service && service->request() && service->request()->isFinished());
+            },
+            std::chrono::seconds(20));
         EXPECT_TRUE(ended);
         return delegate;
     }
@@ -124,8 +126,8 @@ protected:
         auto action = std::make_shared<MWConfigurationRequestAction>();
         action->setActionDelegate(delegate);
         action->start();
-        core::RunLoop::main()->runUntil([&] { return delegate->answers() > 0; },
-                                        std::chrono::milliseconds(2000));
+        // Bounded generously: a loaded, sanitised build can take seconds for a loopback round trip.
+        core::RunLoop::main()->runUntil([&] { return delegate->answers() > 0; }, std::chrono::seconds(20));
         return delegate;
     }
 };

@@ -21,7 +21,8 @@ core::Error wavError(int64_t code, std::string message) {
 }
 
 void putU32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        s.push_back(char((v >> (8 * i)) & 0xFF));
 }
 void putU16(std::string& s, uint16_t v) {
     s.push_back(char(v & 0xFF));
@@ -90,7 +91,8 @@ core::Result<WavInfo> parseWavHeader(std::string_view bytes, uint64_t totalSize)
         const uint64_t size = getU32(bytes, at + 4);
         const size_t body = at + 8;
         if (id == "fmt ") {
-            if (size < 16 || body + 16 > bytes.size()) return wavError(kErrorInvalidData, "short format chunk");
+            if (size < 16 || body + 16 > bytes.size())
+                return wavError(kErrorInvalidData, "short format chunk");
             const uint16_t tag = getU16(bytes, body);
             const uint16_t channels = getU16(bytes, body + 2);
             const uint32_t rate = getU32(bytes, body + 4);
@@ -189,7 +191,8 @@ core::Status WavWriter::append(const int16_t* samples, size_t frames) {
 
 core::Status WavWriter::finish() {
     if (!file_) return {};
-    const std::string header = wavHeader(sampleRate_, channels_, frames_ * 2 * uint64_t(channels_), headerBytes_);
+    const std::string header =
+        wavHeader(sampleRate_, channels_, frames_ * 2 * uint64_t(channels_), headerBytes_);
     bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
               std::fwrite(header.data(), 1, header.size(), file_) == header.size() && std::fflush(file_) == 0;
     ok = std::fclose(file_) == 0 && ok;

@@ -23,8 +23,8 @@ constexpr int kBitRates[2][3][16] = {
 // Sample rates by [version: 0 MPEG-1, 1 MPEG-2, 2 MPEG-2.5][index].
 constexpr int kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
-constexpr size_t kMaxRun = 512;           // packet descriptions handed over per call at most
-constexpr size_t kMaxWaveHeader = 65536;  // a WAVE header larger than this is not waited for
+constexpr size_t kMaxRun = 512;          // packet descriptions handed over per call at most
+constexpr size_t kMaxWaveHeader = 65536; // a WAVE header larger than this is not waited for
 
 uint32_t frameBytes(int version, int layer, int bitRate, int sampleRate, int padding) {
     if (layer == 1) return uint32_t((12 * bitRate / sampleRate + padding) * 4);
@@ -44,7 +44,8 @@ struct AudioFileStream::Frame {
     uint32_t samples = 0;
 
     bool sameStream(const Frame& o) const {
-        return version == o.version && layer == o.layer && sampleRate == o.sampleRate && channels == o.channels;
+        return version == o.version && layer == o.layer && sampleRate == o.sampleRate &&
+               channels == o.channels;
     }
 
     // Reads a frame header from 4 bytes; nothing when they are not one.
@@ -120,7 +121,9 @@ void AudioFileStream::announce(const Frame& first, const uint8_t* firstBytes, in
     mpegLayer_ = first.layer;
     format_ = StreamDescription{};
     format_.sampleRate = first.sampleRate;
-    format_.formatId = first.layer == 3 ? kFormatMPEGLayer3 : first.layer == 2 ? kFormatMPEGLayer2 : kFormatMPEGLayer1;
+    format_.formatId = first.layer == 3   ? kFormatMPEGLayer3
+                       : first.layer == 2 ? kFormatMPEGLayer2
+                                          : kFormatMPEGLayer1;
     format_.framesPerPacket = first.samples;
     format_.channelsPerFrame = uint32_t(first.channels);
     dataOffset_ = offset;
@@ -128,7 +131,8 @@ void AudioFileStream::announce(const Frame& first, const uint8_t* firstBytes, in
     packetSizeUpperBound_ = frameBytes(first.version, first.layer, maxRate, first.sampleRate, 1);
 
     // A Xing/Info frame (written by encoders in place of the first audio frame) carries the frame count.
-    const uint32_t sideInfo = first.version == 0 ? (first.channels == 1 ? 17 : 32) : (first.channels == 1 ? 9 : 17);
+    const uint32_t sideInfo =
+        first.version == 0 ? (first.channels == 1 ? 17 : 32) : (first.channels == 1 ? 9 : 17);
     const uint32_t at = 4 + sideInfo;
     if (at + 12 <= first.bytes &&
         (std::memcmp(firstBytes + at, "Xing", 4) == 0 || std::memcmp(firstBytes + at, "Info", 4) == 0)) {
@@ -195,8 +199,8 @@ core::Status AudioFileStream::parseBytes(const void* data, size_t size, bool dis
 void AudioFileStream::emitRun(size_t runStart, size_t runEnd) {
     if (runDescriptions_.empty()) return;
     if (packetsListener_) {
-        packetsListener_(pending_.data() + runStart, uint32_t(runEnd - runStart), uint32_t(runDescriptions_.size()),
-                         runDescriptions_.data());
+        packetsListener_(pending_.data() + runStart, uint32_t(runEnd - runStart),
+                         uint32_t(runDescriptions_.size()), runDescriptions_.data());
     }
     runDescriptions_.clear();
 }
@@ -225,9 +229,10 @@ core::Status AudioFileStream::parseMp3(size_t& pos) {
             }
         }
         const std::optional<Frame> frame = Frame::parse(p);
-        const bool fits = frame && (!announced_ || (frame->version == mpegVersion_ && frame->layer == mpegLayer_ &&
-                                                    frame->sampleRate == int(format_.sampleRate) &&
-                                                    frame->channels == int(format_.channelsPerFrame)));
+        const bool fits =
+            frame && (!announced_ || (frame->version == mpegVersion_ && frame->layer == mpegLayer_ &&
+                                      frame->sampleRate == int(format_.sampleRate) &&
+                                      frame->channels == int(format_.channelsPerFrame)));
         if (!fits) {
             ++pos;
             locked_ = false;
@@ -259,7 +264,8 @@ core::Status AudioFileStream::parseMp3(size_t& pos) {
         maximumPacketSize_ = std::max(maximumPacketSize_, uint32_t(need));
         if (nextPacketIndex_) {
             const int64_t relative = offset - dataOffset_;
-            if (*nextPacketIndex_ == packetOffsets_.size() && relative >= 0 && relative <= int64_t(UINT32_MAX)) {
+            if (*nextPacketIndex_ == packetOffsets_.size() && relative >= 0 &&
+                relative <= int64_t(UINT32_MAX)) {
                 packetOffsets_.push_back(uint32_t(relative));
             }
             ++*nextPacketIndex_;
@@ -284,8 +290,9 @@ core::Status AudioFileStream::parseWave(size_t& pos) {
         const auto at = size_t(info->dataOffset);
         const uint32_t declared = uint32_t(pending_[at - 4]) | uint32_t(pending_[at - 3]) << 8 |
                                   uint32_t(pending_[at - 2]) << 16 | uint32_t(pending_[at - 1]) << 24;
-        announceWave(int64_t(at), declared == 0 || declared == 0xFFFFFFFFu ? std::nullopt
-                                                                            : std::optional<uint64_t>(declared));
+        announceWave(int64_t(at), declared == 0 || declared == 0xFFFFFFFFu
+                                      ? std::nullopt
+                                      : std::optional<uint64_t>(declared));
         pos = at;
     }
     const size_t frameBytes = format_.bytesPerPacket;
@@ -294,7 +301,8 @@ core::Status AudioFileStream::parseWave(size_t& pos) {
     if (n > 0) {
         packetsProduced_ += n / frameBytes;
         bytesProduced_ += n;
-        if (packetsListener_) packetsListener_(pending_.data() + pos, uint32_t(n), uint32_t(n / frameBytes), nullptr);
+        if (packetsListener_)
+            packetsListener_(pending_.data() + pos, uint32_t(n), uint32_t(n / frameBytes), nullptr);
         pos += n;
         if (waveBytesLeft_ != UINT64_MAX) waveBytesLeft_ -= n;
     }

@@ -43,8 +43,9 @@ public:
     using PropertyListener = std::function<void(StreamProperty property, uint32_t& ioFlags)>;
     // Packets found in one contiguous block: `descriptions` is null for constant-size packets (PCM), else
     // one description a packet with its start relative to `data`.
-    using PacketsListener = std::function<void(const uint8_t* data, uint32_t numberBytes, uint32_t numberPackets,
-                                               const PacketDescription* descriptions)>;
+    using PacketsListener =
+        std::function<void(const uint8_t* data, uint32_t numberBytes, uint32_t numberPackets,
+                           const PacketDescription* descriptions)>;
 
     struct SeekResult {
         int64_t byteOffset = 0; // relative to dataOffset()
@@ -52,8 +53,8 @@ public:
     };
 
     // `hint` names the expected type; the bytes decide (MP3 unless a WAVE header starts the stream).
-    static std::unique_ptr<AudioFileStream> open(PropertyListener propertyListener, PacketsListener packetsListener,
-                                                 FileType hint = FileType::MP3);
+    static std::unique_ptr<AudioFileStream>
+    open(PropertyListener propertyListener, PacketsListener packetsListener, FileType hint = FileType::MP3);
     ~AudioFileStream();
     AudioFileStream(const AudioFileStream&) = delete;
     AudioFileStream& operator=(const AudioFileStream&) = delete;

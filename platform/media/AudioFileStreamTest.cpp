@@ -46,7 +46,8 @@ struct Collector {
         for (size_t i = 0; at < bytes.size(); ++i) {
             const size_t n = std::min(pieces[i % pieces.size()], bytes.size() - at);
             // A copy, so that reading past the piece would be caught by the address sanitizer.
-            std::vector<uint8_t> piece(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + n));
+            std::vector<uint8_t> piece(bytes.begin() + std::ptrdiff_t(at),
+                                       bytes.begin() + std::ptrdiff_t(at + n));
             lastStatus = stream->parseBytes(piece.data(), piece.size());
             at += n;
         }
@@ -76,9 +77,9 @@ TEST_F(Mp3StreamTest, ReportsPropertiesAndEveryFrameOfAnEncodedFile) {
     Collector c;
     c.feed(mp3);
     ASSERT_TRUE(c.lastStatus.ok());
-    const std::vector<StreamProperty> expected{StreamProperty::FileFormat, StreamProperty::DataFormat,
-                                               StreamProperty::DataOffset, StreamProperty::AudioDataPacketCount,
-                                               StreamProperty::ReadyToProducePackets};
+    const std::vector<StreamProperty> expected{
+        StreamProperty::FileFormat, StreamProperty::DataFormat, StreamProperty::DataOffset,
+        StreamProperty::AudioDataPacketCount, StreamProperty::ReadyToProducePackets};
     EXPECT_EQ(c.properties, expected);
     EXPECT_EQ(c.stream->dataOffset(), int64_t(id3Size));
     const auto format = c.stream->dataFormat();
@@ -132,7 +133,8 @@ TEST_F(Mp3StreamTest, DecodedPacketsFollowTheSourceTone) {
     EXPECT_EQ(decoded.channels, 1);
     EXPECT_NEAR(double(decoded.frames()), double(tone.frames()), 2 * 1152.0 + 1200);
     EXPECT_GT(testing::bestCorrelation(tone, decoded), 0.97);
-    const auto levels = measureLevels(decoded.samples.data() + decoded.samples.size() / 4, decoded.frames() / 2, 1);
+    const auto levels =
+        measureLevels(decoded.samples.data() + decoded.samples.size() / 4, decoded.frames() / 2, 1);
     EXPECT_NEAR(levels[0].averagePower, 0.5 / std::sqrt(2.0), 0.03);
 
     // The whole-file helper gives the same audio.
@@ -148,7 +150,8 @@ TEST_F(Mp3StreamTest, SeekAnswersExactOffsetsForSeenPacketsAndEstimatesBeyond) {
     ASSERT_TRUE(exact.ok());
     EXPECT_FALSE(exact->estimated);
     uint32_t expected = 0;
-    for (size_t i = 0; i < 10; ++i) expected += c.packetSizes[i];
+    for (size_t i = 0; i < 10; ++i)
+        expected += c.packetSizes[i];
     EXPECT_EQ(exact->byteOffset, int64_t(expected));
 
     // Feeding from there reports the packets from the tenth on.
@@ -194,9 +197,11 @@ TEST_F(Mp3StreamTest, GarbageBetweenFramesIsSkippedAndTruncationNeverReportsAPar
 TEST(AudioFileStreamGarbageTest, HostileInputNeverCrashesOrReportsBytesItWasNotGiven) {
     std::mt19937 random(7);
     std::vector<uint8_t> noise(20000);
-    for (auto& b : noise) b = uint8_t(random());
+    for (auto& b : noise)
+        b = uint8_t(random());
     std::vector<uint8_t> syncs;
-    for (int i = 0; i < 3000; ++i) syncs.insert(syncs.end(), {0xFF, 0xFB, 0x90, 0x64});
+    for (int i = 0; i < 3000; ++i)
+        syncs.insert(syncs.end(), {0xFF, 0xFB, 0x90, 0x64});
     const std::vector<uint8_t> allFF(5000, 0xFF);
     // An ID3 header that claims far more than the bytes that follow.
     std::vector<uint8_t> lyingTag{'I', 'D', '3', 3, 0, 0, 0x7F, 0x7F, 0x7F, 0x7F};
@@ -204,11 +209,16 @@ TEST(AudioFileStreamGarbageTest, HostileInputNeverCrashesOrReportsBytesItWasNotG
     // An ID3 header whose size is not syncsafe (not a tag at all).
     std::vector<uint8_t> badTag{'I', 'D', '3', 3, 0, 0, 0x80, 0xFF, 0xFF, 0xFF};
     badTag.insert(badTag.end(), noise.begin(), noise.begin() + 1000);
-    const std::vector<uint8_t> riffOnly{'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E',
-                                        'f', 'm', 't', ' ', 0xFF, 0xFF, 0xFF, 0x7F};
+    const std::vector<uint8_t> riffOnly{'R', 'I', 'F', 'F', 0xFF, 0xFF, 0xFF, 0xFF, 'W',  'A',
+                                        'V', 'E', 'f', 'm', 't',  ' ',  0xFF, 0xFF, 0xFF, 0x7F};
     const std::vector<std::pair<const char*, std::vector<uint8_t>>> cases{
-        {"noise", noise}, {"bare sync headers", syncs}, {"all 0xFF", allFF}, {"lying ID3 size", lyingTag},
-        {"bad ID3 size", badTag}, {"truncated RIFF", riffOnly}, {"empty", {}},
+        {"noise", noise},
+        {"bare sync headers", syncs},
+        {"all 0xFF", allFF},
+        {"lying ID3 size", lyingTag},
+        {"bad ID3 size", badTag},
+        {"truncated RIFF", riffOnly},
+        {"empty", {}},
     };
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);

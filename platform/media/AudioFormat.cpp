@@ -17,7 +17,8 @@ std::vector<LevelMeterState> measureLevels(const int16_t* samples, size_t frames
             sumSquares += double(v) * double(v);
             peak = std::max(peak, std::abs(v));
         }
-        levels[size_t(c)].averagePower = float(std::min(1.0, std::sqrt(sumSquares / double(frames)) / 32768.0));
+        levels[size_t(c)].averagePower =
+            float(std::min(1.0, std::sqrt(sumSquares / double(frames)) / 32768.0));
         levels[size_t(c)].peakPower = float(std::min(1.0, peak / 32768.0));
     }
     return levels;
@@ -32,8 +33,10 @@ PcmBuffer makeTone(int sampleRate, int channels, double frequency, double second
     pcm.samples.resize(frames * size_t(channels));
     const double a = std::clamp(amplitude, 0.0, 1.0) * 32767.0;
     for (size_t f = 0; f < frames; ++f) {
-        auto v = int16_t(std::lround(a * std::sin(2.0 * std::numbers::pi * frequency * double(f) / sampleRate)));
-        for (int c = 0; c < channels; ++c) pcm.samples[f * size_t(channels) + size_t(c)] = v;
+        auto v =
+            int16_t(std::lround(a * std::sin(2.0 * std::numbers::pi * frequency * double(f) / sampleRate)));
+        for (int c = 0; c < channels; ++c)
+            pcm.samples[f * size_t(channels) + size_t(c)] = v;
     }
     return pcm;
 }

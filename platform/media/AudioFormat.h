@@ -23,8 +23,8 @@ enum ErrorCode : int64_t {
 
 // Four-character format identifiers, as the platform writes them.
 inline constexpr uint32_t fourCC(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
-           uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
+           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
 }
 inline constexpr uint32_t kFormatLinearPCM = fourCC("lpcm");
 inline constexpr uint32_t kFormatMPEGLayer1 = fourCC(".mp1");

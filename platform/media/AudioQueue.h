@@ -106,6 +106,8 @@ public:
     void wakeWaiters();
 
     size_t queuedBufferCount() const;
+    // Whether a buffer is playing now (its samples are being consumed on the clock).
+    bool isPlayingBuffer() const;
     const StreamDescription& format() const { return format_; }
     const std::shared_ptr<AudioSink>& sink() const { return sink_; }
 
@@ -114,7 +116,7 @@ private:
     struct Slice {
         Buffer* buffer = nullptr;
         size_t frames = 0;
-        double played = 0;        // frames played before startedAt (after a pause)
+        double played = 0; // frames played before startedAt (after a pause)
         core::TimePoint startedAt = 0;
         core::RunLoop::TimerId timer = 0;
         uint64_t id = 0;
@@ -122,6 +124,7 @@ private:
 
     AudioQueue(const StreamDescription& format, OutputCallback callback, std::shared_ptr<AudioSink> sink);
     void startThread();
+    void shutdown();
     void post(std::function<void(AudioQueue&)> task);
     void pump(std::optional<core::TimePoint> continueAt);
     void onSliceEnd(uint64_t sliceId);
@@ -143,7 +146,7 @@ private:
     std::deque<Buffer*> queue_;
     std::optional<Slice> current_;
     double framesCompleted_ = 0;
-    double rate_ = 0; // frames per second of what is being rendered
+    double rate_ = 0;            // frames per second of what is being rendered
     uint64_t generation_ = 0;    // bumped by every immediate stop: work started before it is dropped
     uint64_t interruptions_ = 0; // bumped by stop, pause, dispose, wakeWaiters: wakes waitUntilFree
     uint64_t stopsRequested_ = 0;
@@ -156,7 +159,7 @@ private:
 
     // Used on the queue's thread only.
     std::unique_ptr<Mp3Decoder> decoder_;
-    bool resetDecoder_ = false;
+    uint64_t decoderGeneration_ = 0;
     int sinkRate_ = 0;
     int sinkChannels_ = 0;
 

@@ -80,7 +80,8 @@ core::Status Mp3Decoder::decode(const uint8_t* data, size_t size, std::vector<in
         if (rc == MPG123_ERR) {
             // A damaged stream: mpg123 resyncs by itself on the next bytes; a hard failure stops decoding.
             const int code = mpg123_errcode(handle_);
-            if (code == MPG123_OUT_OF_MEM || code == MPG123_BAD_HANDLE) return mpgError(mpg123_strerror(handle_));
+            if (code == MPG123_OUT_OF_MEM || code == MPG123_BAD_HANDLE)
+                return mpgError(mpg123_strerror(handle_));
             return {};
         }
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) return {};

@@ -32,7 +32,8 @@ void setTag(lame_t lame, const char* frameId, const std::string& text, void (*la
     std::vector<unsigned short> units;
     units.reserve(wide.size() + 2);
     units.push_back(0xFEFF);
-    for (char16_t c : wide) units.push_back(static_cast<unsigned short>(c));
+    for (char16_t c : wide)
+        units.push_back(static_cast<unsigned short>(c));
     units.push_back(0);
     id3tag_set_textinfo_utf16(lame, frameId, units.data());
 }
@@ -96,7 +97,8 @@ core::Status Mp3Encoder::encode(const int16_t* interleaved, size_t frames, std::
             written = lame_encode_buffer_interleaved(lame_, const_cast<short*>(interleaved), int(n),
                                                      out.data() + before, int(room));
         } else {
-            written = lame_encode_buffer(lame_, interleaved, interleaved, int(n), out.data() + before, int(room));
+            written =
+                lame_encode_buffer(lame_, interleaved, interleaved, int(n), out.data() + before, int(room));
         }
         if (written < 0) {
             out.resize(before);
@@ -142,7 +144,8 @@ core::Result<std::vector<uint8_t>> Mp3Encoder::encodeAll(const PcmBuffer& pcm, M
     // The first frame after the ID3 tag is the Info frame placeholder: give it the final counts.
     const std::vector<uint8_t> info = (*encoder)->infoTagFrame();
     const size_t at = id3v2TagSize(out.data(), out.size());
-    if (!info.empty() && at + info.size() <= out.size()) std::memcpy(out.data() + at, info.data(), info.size());
+    if (!info.empty() && at + info.size() <= out.size())
+        std::memcpy(out.data() + at, info.data(), info.size());
     return out;
 }
 
@@ -232,24 +235,31 @@ std::optional<Id3Tags> readId3v2(const uint8_t* data, size_t size) {
     size_t at = 10;
     if (data[5] & 0x40) { // extended header
         if (at + 4 > end) return std::nullopt;
-        const size_t ext = version == 4 ? syncsafe(data + at) : (size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 |
-                                                                  size_t(data[at + 2]) << 8 | size_t(data[at + 3])) + 4;
+        const size_t ext = version == 4 ? syncsafe(data + at)
+                                        : (size_t(data[at]) << 24 | size_t(data[at + 1]) << 16 |
+                                           size_t(data[at + 2]) << 8 | size_t(data[at + 3])) +
+                                              4;
         at += ext;
     }
     Id3Tags tags;
     while (at + 10 <= end) {
         const uint8_t* f = data + at;
         if (f[0] == 0) break; // padding
-        const size_t frameSize = version == 4 ? syncsafe(f + 4)
-                                              : (size_t(f[4]) << 24 | size_t(f[5]) << 16 | size_t(f[6]) << 8 | f[7]);
+        const size_t frameSize = version == 4
+                                     ? syncsafe(f + 4)
+                                     : (size_t(f[4]) << 24 | size_t(f[5]) << 16 | size_t(f[6]) << 8 | f[7]);
         const size_t body = at + 10;
         if (frameSize > end - body) break; // runs past the tag or the bytes
         const std::string id(reinterpret_cast<const char*>(f), 4);
         const uint8_t* p = data + body;
-        if (id == "TIT2") tags.title = decodeText(p, frameSize);
-        else if (id == "TPE1") tags.artist = decodeText(p, frameSize);
-        else if (id == "TALB") tags.album = decodeText(p, frameSize);
-        else if (id == "TYER" || id == "TDRC") tags.year = decodeText(p, frameSize);
+        if (id == "TIT2")
+            tags.title = decodeText(p, frameSize);
+        else if (id == "TPE1")
+            tags.artist = decodeText(p, frameSize);
+        else if (id == "TALB")
+            tags.album = decodeText(p, frameSize);
+        else if (id == "TYER" || id == "TDRC")
+            tags.year = decodeText(p, frameSize);
         else if (id == "COMM" && frameSize > 4) {
             // encoding, language (3), description, NUL, text
             const uint8_t encoding = p[0];
@@ -257,7 +267,8 @@ std::optional<Id3Tags> readId3v2(const uint8_t* data, size_t size) {
             const uint8_t* q = p + 4;
             const size_t step = (encoding == 1 || encoding == 2) ? 2 : 1;
             size_t i = 0;
-            while (i + step <= n && !(q[i] == 0 && (step == 1 || q[i + 1] == 0))) i += step;
+            while (i + step <= n && !(q[i] == 0 && (step == 1 || q[i + 1] == 0)))
+                i += step;
             i += step;
             if (i <= n) {
                 std::vector<uint8_t> text{encoding};

@@ -27,13 +27,13 @@ struct Id3Tags {
 
 struct Mp3EncoderSettings {
     int inSampleRate = 44100;
-    int channels = 2;       // of the input: 1 or 2
-    int outSampleRate = 0;  // 0: LAME's choice for the input rate
-    int bitRate = 0;        // kbit/s for constant bit rate; 0: LAME's default
-    bool vbr = false;       // variable bit rate (LAME's default VBR mode)
-    int quality = -1;       // 0 (best) to 9; -1 leaves LAME's default
-    bool writeId3 = false;  // write an ID3v2 tag (version 2 only, no version 1 tag)
-    Id3Tags tags;           // UTF-8 texts; empty fields are left out
+    int channels = 2;         // of the input: 1 or 2
+    int outSampleRate = 0;    // 0: LAME's choice for the input rate
+    int bitRate = 0;          // kbit/s for constant bit rate; 0: LAME's default
+    bool vbr = false;         // variable bit rate (LAME's default VBR mode)
+    int quality = -1;         // 0 (best) to 9; -1 leaves LAME's default
+    bool writeId3 = false;    // write an ID3v2 tag (version 2 only, no version 1 tag)
+    Id3Tags tags;             // UTF-8 texts; empty fields are left out
     bool writeInfoTag = true; // LAME's Xing/Info frame at the start (frame count for exact durations)
 };
 

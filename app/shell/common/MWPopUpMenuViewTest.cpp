@@ -98,7 +98,8 @@ protected:
     void drainQueue() {
         auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
         MWSingleOperationQueue::addOperation(marker);
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }));
+        ASSERT_TRUE(
+            core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }, std::chrono::seconds(20)));
     }
     // Opens the bubble for the story over a row of a list held by the screen.
     std::shared_ptr<MWPopUpMenuView> open(std::shared_ptr<ui::ViewController> host_screen,

@@ -1,0 +1,104 @@
+#include "platform/media/NowPlaying.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
+
+namespace media {
+
+namespace {
+
+std::mutex& instanceMutex() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<NowPlayingInfoCenter>& centerInstance() {
+    static std::shared_ptr<NowPlayingInfoCenter> instance;
+    return instance;
+}
+std::shared_ptr<RemoteControlCenter>& remoteInstance() {
+    static std::shared_ptr<RemoteControlCenter> instance;
+    return instance;
+}
+
+} // namespace
+
+std::shared_ptr<NowPlayingInfoCenter> NowPlayingInfoCenter::defaultCenter() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    auto& instance = centerInstance();
+    if (!instance) instance = std::make_shared<NowPlayingInfoCenter>();
+    return instance;
+}
+
+void NowPlayingInfoCenter::destroyInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    centerInstance().reset();
+}
+
+void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    info_ = info;
+    history_.push_back(std::move(info));
+}
+
+std::optional<NowPlayingInfo> NowPlayingInfoCenter::nowPlayingInfo() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return info_;
+}
+
+std::vector<std::optional<NowPlayingInfo>> NowPlayingInfoCenter::history() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return history_;
+}
+
+std::shared_ptr<RemoteControlCenter> RemoteControlCenter::shared() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    auto& instance = remoteInstance();
+    if (!instance) instance = std::make_shared<RemoteControlCenter>();
+    return instance;
+}
+
+void RemoteControlCenter::destroyInstance() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    remoteInstance().reset();
+}
+
+void RemoteControlCenter::beginReceivingRemoteControlEvents() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    receiving_ = true;
+}
+
+void RemoteControlCenter::endReceivingRemoteControlEvents() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    receiving_ = false;
+}
+
+bool RemoteControlCenter::isReceiving() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return receiving_;
+}
+
+void RemoteControlCenter::setHandler(Handler handler) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handler_ = std::move(handler);
+}
+
+bool RemoteControlCenter::send(RemoteControlSubtype subtype) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!receiving_ || !handler_) return false;
+        handler = handler_;
+    }
+    RemoteControlEvent event;
+    event.subtype = subtype;
+    event.timestamp = core::Clock::current();
+    if (core::isMainThread()) {
+        handler(event);
+    } else {
+        core::RunLoop::main()->post([handler, event] { handler(event); });
+    }
+    return true;
+}
+
+} // namespace media
