@@ -158,6 +158,7 @@ core::Status AudioQueue::pause() {
 core::Status AudioQueue::stop(bool immediate, std::chrono::milliseconds deadline) {
     std::vector<Buffer*> handedBack;
     bool wasRunning = false;
+    bool drain = false;
     uint64_t ticket = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -165,27 +166,33 @@ core::Status AudioQueue::stop(bool immediate, std::chrono::milliseconds deadline
         ++interruptions_;
         if (!immediate && (state_ == RunState::Running || state_ == RunState::Draining)) {
             state_ = RunState::Draining; // the last slice's end stops the queue
-            cv_.notify_all();
-            return {};
+            drain = true;
+        } else {
+            wasRunning = state_ != RunState::Stopped;
+            state_ = RunState::Stopped;
+            ++generation_;
+            if (current_) {
+                if (current_->timer) loop_->cancel(current_->timer);
+                handedBack.push_back(current_->buffer);
+                current_.reset();
+            }
+            handedBack.insert(handedBack.end(), queue_.begin(), queue_.end());
+            queue_.clear();
+            // Free at once, so that a feeder waiting for a buffer wakes now; the callbacks follow.
+            for (Buffer* b : handedBack)
+                b->queued = false;
+            framesCompleted_ = 0;
+            std::fill(levels_.begin(), levels_.end(), LevelMeterState{});
+            ticket = ++stopsRequested_;
         }
-        wasRunning = state_ != RunState::Stopped;
-        state_ = RunState::Stopped;
-        ++generation_;
-        if (current_) {
-            if (current_->timer) loop_->cancel(current_->timer);
-            handedBack.push_back(current_->buffer);
-            current_.reset();
-        }
-        handedBack.insert(handedBack.end(), queue_.begin(), queue_.end());
-        queue_.clear();
-        // Free at once, so that a feeder waiting for a buffer wakes now; the callbacks follow.
-        for (Buffer* b : handedBack)
-            b->queued = false;
-        framesCompleted_ = 0;
-        std::fill(levels_.begin(), levels_.end(), LevelMeterState{});
-        ticket = ++stopsRequested_;
     }
     cv_.notify_all();
+    if (drain) {
+        // The queue may already have played everything it held (an unpaced sink empties it at once); a pump
+        // then finds it empty and completes the stop, which no slice end would otherwise do.
+        post([](AudioQueue& q) { q.pump(std::nullopt); });
+        return {};
+    }
     post([handedBack, wasRunning, ticket](AudioQueue& q) {
         for (Buffer* b : handedBack) {
             if (q.callback_) q.callback_(q, b);
