@@ -1,0 +1,332 @@
+#include "platform/media/Player.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Url.h"
+#include "platform/media/AudioFormat.h"
+
+namespace media {
+
+namespace {
+
+bool startsWithNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// The seconds written in a sidecar file: a plain finite, non-negative number and nothing else.
+std::optional<double> readSidecarSeconds(const std::string& path) {
+    auto text = core::files::readAll(path);
+    if (!text) return std::nullopt;
+    const auto first = text->find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return std::nullopt;
+    const auto last = text->find_last_not_of(" \t\r\n");
+    const std::string number = text->substr(first, last - first + 1);
+    char* end = nullptr;
+    const double seconds = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || !std::isfinite(seconds) || seconds < 0) return std::nullopt;
+    return seconds;
+}
+
+} // namespace
+
+// ---- PlayerItem ----
+
+std::shared_ptr<PlayerItem> PlayerItem::withUrl(const std::string& url) {
+    return std::shared_ptr<PlayerItem>(new PlayerItem(url));
+}
+
+PlayerItem::PlayerItem(std::string url) : url_(std::move(url)) {
+    if (startsWithNoCase(url_, "http://") || startsWithNoCase(url_, "https://")) {
+        remote_ = true;
+    } else if (startsWithNoCase(url_, "file://")) {
+        path_ = core::url::percentUnescape(url_.substr(7)).value_or("");
+    } else if (url_.find("://") == std::string::npos) {
+        path_ = url_;
+    }
+}
+
+std::vector<TimeRange> PlayerItem::loadedTimeRanges() const {
+    if (status_ != ItemStatus::ReadyToPlay || loaded_ <= 0) return {};
+    return {TimeRange{0, loaded_}};
+}
+
+core::ObserverToken PlayerItem::observe(const std::string& key, PropertyHandler handler) {
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    return changes_.addObserver(key, [weak, handler = std::move(handler)](const core::Notification& n) {
+        if (auto self = weak.lock()) handler(*self, n.name);
+    });
+}
+
+void PlayerItem::changed(const std::string& key) {
+    changes_.post(key);
+}
+
+void PlayerItem::beginLoading() {
+    if (loadingBegun_) return;
+    loadingBegun_ = true;
+    if (remote_) return; // the server of the address reports
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    core::RunLoop::current()->post([weak] {
+        if (auto self = weak.lock()) self->loadLocal();
+    });
+}
+
+void PlayerItem::loadLocal() {
+    if (status_ != ItemStatus::Unknown) return;
+    if (path_.empty()) {
+        fail({kDomain, kErrorUnsupportedFormat, "cannot play the address " + url_});
+        return;
+    }
+    if (!core::files::isRegularFile(path_)) {
+        fail({kDomain, kErrorIo, "no such file: " + path_});
+        return;
+    }
+    std::optional<double> seconds = standInDuration_;
+    if (!seconds) seconds = readSidecarSeconds(path_ + kDurationSidecarSuffix);
+    duration_ = seconds ? Time::seconds(*seconds) : Time::invalid();
+    loaded_ = duration_.isNumeric() ? duration_.value : 0;
+    status_ = ItemStatus::ReadyToPlay;
+    likelyToKeepUp_ = true;
+    changed(kItemKeyStatus);
+    changed(kItemKeyLoadedTimeRanges);
+    changed(kItemKeyPlaybackLikelyToKeepUp);
+}
+
+void PlayerItem::fail(core::Error error) {
+    if (status_ == ItemStatus::Failed) return;
+    error_ = std::move(error);
+    status_ = ItemStatus::Failed;
+    bufferEmpty_ = false;
+    likelyToKeepUp_ = false;
+    changed(kItemKeyStatus);
+}
+
+void PlayerItem::deliverReady(Time duration) {
+    if (status_ != ItemStatus::Unknown) return;
+    duration_ = duration;
+    status_ = ItemStatus::ReadyToPlay;
+    changed(kItemKeyStatus);
+    if (loaded_ > 0) {
+        changed(kItemKeyLoadedTimeRanges);
+        likelyToKeepUp_ = true;
+        changed(kItemKeyPlaybackLikelyToKeepUp);
+    }
+}
+
+void PlayerItem::deliverLoaded(double seconds) {
+    if (status_ == ItemStatus::Failed || !std::isfinite(seconds) || seconds <= loaded_) return;
+    if (duration_.isNumeric()) seconds = std::min(seconds, duration_.value);
+    if (seconds <= loaded_) return;
+    loaded_ = seconds;
+    if (status_ != ItemStatus::ReadyToPlay) return; // reported once the item is ready
+    changed(kItemKeyLoadedTimeRanges);
+    // New data after a stall: the player can go on. The player learns it through the observation and
+    // works out from its own time whether the buffer is still empty.
+    if (!likelyToKeepUp_) {
+        likelyToKeepUp_ = true;
+        changed(kItemKeyPlaybackLikelyToKeepUp);
+    }
+}
+
+void PlayerItem::deliverFailure(core::Error error) {
+    fail(std::move(error));
+}
+
+void PlayerItem::setBuffer(bool empty) {
+    if (empty == bufferEmpty_) return;
+    bufferEmpty_ = empty;
+    changed(kItemKeyPlaybackBufferEmpty);
+    if (empty && likelyToKeepUp_) {
+        likelyToKeepUp_ = false;
+        changed(kItemKeyPlaybackLikelyToKeepUp);
+    }
+}
+
+// ---- Player ----
+
+std::shared_ptr<Player> Player::create(std::shared_ptr<PlayerItem> item) {
+    auto player = std::shared_ptr<Player>(new Player());
+    player->since_ = core::Clock::current();
+    if (item) player->attach(item);
+    return player;
+}
+
+Player::~Player() = default;
+
+void Player::attach(const std::shared_ptr<PlayerItem>& item) {
+    item_ = item;
+    base_ = 0;
+    since_ = core::Clock::current();
+    running_ = false;
+    itemToken_.reset();
+    if (!item_) {
+        resettle();
+        return;
+    }
+    std::weak_ptr<Player> weak = weak_from_this();
+    itemToken_ = item_->observe("", [weak](PlayerItem&, const std::string& key) {
+        if (auto self = weak.lock()) self->onItemChanged(key);
+    });
+    item_->beginLoading();
+    resettle();
+}
+
+void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
+    if (item == item_) return;
+    finishPendingSeek(false);
+    attach(item);
+}
+
+void Player::setRate(float rate) {
+    if (!(rate > 0)) rate = 0; // also NaN
+    if (rate == rate_) return;
+    base_ = positionNow();
+    since_ = core::Clock::current();
+    rate_ = rate;
+    resettle();
+}
+
+double Player::playableEnd() const {
+    if (!item_ || item_->status() != ItemStatus::ReadyToPlay) return 0;
+    const Time duration = item_->duration();
+    double end = duration.isNumeric() ? duration.value : std::numeric_limits<double>::infinity();
+    if (item_->isRemote()) end = std::min(end, item_->loaded_);
+    return end;
+}
+
+double Player::positionNow() const {
+    if (!running_) return base_;
+    const double elapsed = std::max(0.0, core::Clock::current() - since_);
+    return std::min(base_ + elapsed * rate_, runningEnd_);
+}
+
+double Player::currentTime() const {
+    return item_ ? positionNow() : 0;
+}
+
+void Player::resettle() {
+    const core::TimePoint now = core::Clock::current();
+    base_ = positionNow();
+    since_ = now;
+    const double end = playableEnd();
+    const bool ready = item_ && item_->status() == ItemStatus::ReadyToPlay;
+    running_ = ready && rate_ > 0 && base_ < end;
+    runningEnd_ = end;
+    edgeTimer_.invalidate();
+    const bool atDuration = ready && item_->duration().isNumeric() && base_ >= item_->duration().value;
+    if (ready && item_->isRemote()) item_->setBuffer(base_ >= end && !atDuration);
+    if (ready && rate_ > 0 && atDuration) {
+        // Already at the end of what can be played: reach it on the next turn, not inside the caller.
+        std::weak_ptr<Player> weak = weak_from_this();
+        edgeTimer_.start(0, false, [weak] {
+            if (auto self = weak.lock()) self->onEdge();
+        });
+    } else if (running_ && std::isfinite(end)) {
+        std::weak_ptr<Player> weak = weak_from_this();
+        edgeTimer_.start((end - base_) / rate_, false, [weak] {
+            if (auto self = weak.lock()) self->onEdge();
+        });
+    }
+}
+
+void Player::onEdge() {
+    if (!item_ || item_->status() != ItemStatus::ReadyToPlay) return;
+    base_ = positionNow();
+    since_ = core::Clock::current();
+    const Time duration = item_->duration();
+    if (duration.isNumeric() && base_ >= duration.value) {
+        base_ = duration.value;
+        running_ = false;
+        rate_ = 0; // the player pauses at the end of its item
+        auto item = item_;
+        core::NotificationCenter::defaultCenter().post(kPlayerItemDidPlayToEndTimeNotification,
+                                                       core::NotificationObject(item));
+        return;
+    }
+    // Out of loaded media: the time waits for more (the item reports its empty buffer).
+    resettle();
+}
+
+void Player::onItemChanged(const std::string& key) {
+    if (key == kItemKeyStatus || key == kItemKeyLoadedTimeRanges) {
+        if (item_ && item_->status() == ItemStatus::Failed) finishPendingSeek(false);
+        resettle();
+    }
+}
+
+void Player::seekToTime(double seconds, SeekCompletion completion) {
+    finishPendingSeek(false);
+    const bool ready = item_ && item_->status() == ItemStatus::ReadyToPlay;
+    const uint64_t id = nextSeekId_++;
+    pendingSeek_ = PendingSeek{id, std::move(completion)};
+    if (ready && std::isfinite(seconds)) {
+        const Time duration = item_->duration();
+        double target = std::max(0.0, seconds);
+        if (duration.isNumeric()) target = std::min(target, duration.value);
+        base_ = target;
+        since_ = core::Clock::current();
+        running_ = false;
+        resettle();
+    }
+    std::weak_ptr<Player> weak = weak_from_this();
+    core::RunLoop::current()->post([weak, id, ready] {
+        auto self = weak.lock();
+        if (!self || !self->pendingSeek_ || self->pendingSeek_->id != id) return;
+        self->finishPendingSeek(ready);
+        if (ready) self->notifyObservers();
+    });
+}
+
+void Player::finishPendingSeek(bool finished) {
+    if (!pendingSeek_) return;
+    auto completion = std::move(pendingSeek_->completion);
+    pendingSeek_.reset();
+    if (completion) completion(finished);
+}
+
+Player::TimeObserverToken Player::addPeriodicTimeObserver(double interval, TimeObserver observer) {
+    auto entry = std::make_unique<PeriodicObserver>();
+    entry->token = nextToken_++;
+    entry->callback = std::move(observer);
+    const TimeObserverToken token = entry->token;
+    std::weak_ptr<Player> weak = weak_from_this();
+    entry->timer.start(interval, true, [weak, token] {
+        auto self = weak.lock();
+        if (!self || !self->running_) return;
+        for (const auto& o : self->observers_) {
+            if (o->token == token) {
+                auto callback = o->callback; // the callback may remove its own observer
+                callback(self->currentTime());
+                return;
+            }
+        }
+    });
+    observers_.push_back(std::move(entry));
+    return token;
+}
+
+void Player::removeTimeObserver(TimeObserverToken token) {
+    std::erase_if(observers_, [token](const auto& o) { return o->token == token; });
+}
+
+void Player::notifyObservers() {
+    std::vector<TimeObserverToken> tokens;
+    for (const auto& o : observers_)
+        tokens.push_back(o->token);
+    for (auto token : tokens) {
+        auto it = std::find_if(observers_.begin(), observers_.end(),
+                               [token](const auto& o) { return o->token == token; });
+        if (it == observers_.end()) continue; // removed by an earlier callback
+        auto callback = (*it)->callback;
+        callback(currentTime());
+    }
+}
+
+} // namespace media

@@ -1,0 +1,244 @@
+#pragma once
+// The video player of this platform: a player item for one address (a local file or an http address), a
+// player that plays one current item at a time, and the layer that shows a player on screen.
+//
+// There is no video decoding on this platform: playing is paced by core::Clock. The player's time moves
+// with the clock at its rate while the current item is ready and has data, so with a ManualClock,
+// advancing the clock by n seconds plays n seconds (at rate 1). What an item knows of its media:
+// - a local file (a plain path or a "file://" address): it fails when the file does not exist; its
+//   duration is the one given by setStandInDuration(), else the number of seconds written in the sidecar
+//   file "<path>.duration", else unknown (invalid); once ready the whole duration is loaded.
+// - an http(s) address: nothing is fetched. The item stays unknown until whoever serves the address
+//   reports through deliverReady(), deliverLoaded() and deliverFailure(); the player plays only what has
+//   been loaded and stalls at its end (the item's buffer is then empty) until more is loaded.
+// - any other address fails at once when loaded.
+//
+// Loading begins when the item first becomes a player's current item, on the next turn of that thread's
+// run loop, so that observers added right after replaceCurrentItem() see the status change.
+//
+// Threads: items, players and layers belong to one thread with a run loop (the main thread); every call,
+// observer, time observer, seek completion and notification happens there.
+//
+// Notifications: kPlayerItemDidPlayToEndTimeNotification is posted on the default centre, with the item
+// (std::shared_ptr<PlayerItem>) as object, when the player's time reaches the duration of its current
+// item; the player then pauses (rate 0). Items that are not a player's current item never post it.
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Timer.h"
+
+namespace media {
+
+inline constexpr const char* kPlayerItemDidPlayToEndTimeNotification =
+    "AVPlayerItemDidPlayToEndTimeNotification";
+
+// Observable properties of an item (PlayerItem::observe).
+inline constexpr const char* kItemKeyStatus = "status";
+inline constexpr const char* kItemKeyPlaybackBufferEmpty = "playbackBufferEmpty";
+inline constexpr const char* kItemKeyPlaybackLikelyToKeepUp = "playbackLikelyToKeepUp";
+inline constexpr const char* kItemKeyLoadedTimeRanges = "loadedTimeRanges";
+
+inline constexpr const char* kLayerVideoGravityResizeAspect = "AVLayerVideoGravityResizeAspect";
+inline constexpr const char* kLayerVideoGravityResizeAspectFill = "AVLayerVideoGravityResizeAspectFill";
+inline constexpr const char* kLayerVideoGravityResize = "AVLayerVideoGravityResize";
+
+// A media time: a number of seconds, indefinite (a live stream) or invalid (not known).
+struct Time {
+    enum class Kind { Invalid, Numeric, Indefinite };
+    Kind kind = Kind::Invalid;
+    double value = 0;
+
+    static Time invalid() { return {}; }
+    static Time indefinite() { return {Kind::Indefinite, 0}; }
+    static Time seconds(double s) { return std::isfinite(s) ? Time{Kind::Numeric, s} : Time{}; }
+
+    bool isValid() const { return kind != Kind::Invalid; }
+    bool isIndefinite() const { return kind == Kind::Indefinite; }
+    bool isNumeric() const { return kind == Kind::Numeric; }
+    // NaN when invalid, infinity when indefinite.
+    double toSeconds() const {
+        if (kind == Kind::Numeric) return value;
+        return kind == Kind::Indefinite ? std::numeric_limits<double>::infinity()
+                                        : std::numeric_limits<double>::quiet_NaN();
+    }
+    bool operator==(const Time&) const = default;
+};
+
+struct TimeRange {
+    double start = 0;
+    double duration = 0;
+    double end() const { return start + duration; }
+    bool operator==(const TimeRange&) const = default;
+};
+
+enum class ItemStatus { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
+enum class PlayerStatus { Unknown = 0, ReadyToPlay = 1, Failed = 2 };
+
+class Player;
+
+class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
+public:
+    using PropertyHandler = std::function<void(PlayerItem& item, const std::string& key)>;
+    static constexpr const char* kDurationSidecarSuffix = ".duration";
+
+    // A plain path counts as a local file.
+    static std::shared_ptr<PlayerItem> withUrl(const std::string& url);
+    PlayerItem(const PlayerItem&) = delete;
+    PlayerItem& operator=(const PlayerItem&) = delete;
+
+    const std::string& url() const { return url_; }
+    bool isRemote() const { return remote_; }
+
+    ItemStatus status() const { return status_; }
+    // Why the item failed, when it did.
+    const std::optional<core::Error>& error() const { return error_; }
+    // Invalid until the item is ready (and for a local file of unknown duration).
+    Time duration() const { return duration_; }
+    std::vector<TimeRange> loadedTimeRanges() const;
+    bool playbackBufferEmpty() const { return bufferEmpty_; }
+    bool playbackLikelyToKeepUp() const { return likelyToKeepUp_; }
+
+    // Calls the handler after each change of the property `key` (every property when empty) while the
+    // token lives. The handler may drop its own token.
+    [[nodiscard]] core::ObserverToken observe(const std::string& key, PropertyHandler handler);
+
+    // Local files: the duration to report instead of the sidecar's; call before loading begins.
+    void setStandInDuration(double seconds) { standInDuration_ = seconds; }
+
+    // http items, reported by whoever serves the address. Ignored once the item has failed.
+    // The item becomes ready with this duration (a number or indefinite).
+    void deliverReady(Time duration);
+    // The first `seconds` of the media are loaded (never shrinks).
+    void deliverLoaded(double seconds);
+    void deliverFailure(core::Error error);
+
+private:
+    friend class Player;
+    explicit PlayerItem(std::string url);
+    void beginLoading();
+    void loadLocal();
+    void fail(core::Error error);
+    void setBuffer(bool empty);
+    void changed(const std::string& key);
+
+    std::string url_;
+    std::string path_; // local files
+    bool remote_ = false;
+    bool loadingBegun_ = false;
+    ItemStatus status_ = ItemStatus::Unknown;
+    std::optional<core::Error> error_;
+    Time duration_;
+    std::optional<double> standInDuration_;
+    double loaded_ = 0;
+    bool bufferEmpty_ = false;
+    bool likelyToKeepUp_ = false;
+    core::NotificationCenter changes_;
+};
+
+class Player : public std::enable_shared_from_this<Player> {
+public:
+    using TimeObserverToken = uint64_t; // 0 is never a token
+    using TimeObserver = std::function<void(double seconds)>;
+    using SeekCompletion = std::function<void(bool finished)>;
+
+    static std::shared_ptr<Player> create(std::shared_ptr<PlayerItem> item = nullptr);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // A player without a decoding pipeline cannot fail: it is ready to play from the start.
+    PlayerStatus status() const { return PlayerStatus::ReadyToPlay; }
+
+    std::shared_ptr<PlayerItem> currentItem() const { return item_; }
+    // The new item (or nothing) starts at time 0; the rate is kept. A pending seek finishes unfinished.
+    void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
+
+    // Playing from the very end of the item reaches the end again on the next turn (posted again).
+    void play() { setRate(1); }
+    void pause() { setRate(0); }
+    // Negative rates are taken as 0 (this player does not play backwards).
+    void setRate(float rate);
+    float rate() const { return rate_; }
+    // Seconds into the current item (0 without one).
+    double currentTime() const;
+
+    // Moves to `seconds`, kept within 0..duration. The completion runs on the next turn of the run loop:
+    // finished when the seek took place, unfinished when the item is not ready or another seek or a new
+    // item came first. A periodic time observer is told the new time with the completion.
+    void seekToTime(double seconds, SeekCompletion completion = nullptr);
+
+    // Calls `observer` with the current time every `interval` seconds of the clock while the time moves,
+    // and after each finished seek, until the token is removed (or the player goes).
+    TimeObserverToken addPeriodicTimeObserver(double interval, TimeObserver observer);
+    void removeTimeObserver(TimeObserverToken token);
+    size_t timeObserverCount() const { return observers_.size(); }
+
+    // External (AirPlay) playback settings, recorded only.
+    void setAllowsExternalPlayback(bool allows) { allowsExternalPlayback_ = allows; }
+    bool allowsExternalPlayback() const { return allowsExternalPlayback_; }
+    void setUsesExternalPlaybackWhileExternalScreenIsActive(bool uses) { usesExternalWhileScreen_ = uses; }
+    bool usesExternalPlaybackWhileExternalScreenIsActive() const { return usesExternalWhileScreen_; }
+
+private:
+    struct PeriodicObserver {
+        TimeObserverToken token = 0;
+        TimeObserver callback;
+        core::Timer timer;
+    };
+    struct PendingSeek {
+        uint64_t id = 0;
+        SeekCompletion completion;
+    };
+
+    Player() = default;
+    void attach(const std::shared_ptr<PlayerItem>& item);
+    // Where the time stands now, taking the running stretch into account.
+    double positionNow() const;
+    // Folds the running stretch into the stored time and decides again whether the time moves; schedules
+    // the moment it reaches the end of the playable media.
+    void resettle();
+    double playableEnd() const;
+    void onEdge();
+    void onItemChanged(const std::string& key);
+    void finishPendingSeek(bool finished);
+    void notifyObservers();
+
+    std::shared_ptr<PlayerItem> item_;
+    core::ObserverToken itemToken_;
+    float rate_ = 0;
+    double base_ = 0; // the time at since_
+    core::TimePoint since_ = 0;
+    bool running_ = false;  // the time moves with the clock since since_
+    double runningEnd_ = 0; // ... up to here (the end of what was playable when it started)
+    core::Timer edgeTimer_;
+    std::vector<std::unique_ptr<PeriodicObserver>> observers_;
+    TimeObserverToken nextToken_ = 1;
+    std::optional<PendingSeek> pendingSeek_;
+    uint64_t nextSeekId_ = 1;
+    bool allowsExternalPlayback_ = true;
+    bool usesExternalWhileScreen_ = false;
+};
+
+// The layer that shows a player's picture: records the player and how the picture fills it.
+class PlayerLayer {
+public:
+    void setPlayer(std::shared_ptr<Player> player) { player_ = std::move(player); }
+    const std::shared_ptr<Player>& player() const { return player_; }
+    void setVideoGravity(std::string gravity) { videoGravity_ = std::move(gravity); }
+    const std::string& videoGravity() const { return videoGravity_; }
+
+private:
+    std::shared_ptr<Player> player_;
+    std::string videoGravity_ = kLayerVideoGravityResizeAspect;
+};
+
+} // namespace media
