@@ -3,6 +3,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/foundation/MWViewCategories.h"
 #include "platform/core/Text.h"
+#include "platform/media/NowPlaying.h"
 
 namespace {
 
@@ -174,4 +175,16 @@ std::shared_ptr<ui::Label> MWUtilityClass::createLabel(const std::string& text, 
     label->setFont(ui::Font::boldSystem(12));
     label->setTextAlignment(ui::TextAlignment::Left);
     return label;
+}
+
+void MWUtilityClass::setMediaInfo(const ui::ImagePtr& artwork, const std::optional<std::string>& title,
+                                  const std::optional<std::string>& /*artist*/) {
+    if (!title) return;
+    auto center = media::NowPlayingInfoCenter::defaultCenter();
+    if (!center) return;
+    center->setNowPlayingInfo(std::nullopt);
+    media::NowPlayingInfo info;
+    info.albumTitle = *title;
+    if (artwork) info.artwork = artwork;
+    center->setNowPlayingInfo(info);
 }

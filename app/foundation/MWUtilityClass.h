@@ -287,4 +287,8 @@ public:
     }
     // A label with a clear background, bold 12-point system font, left-aligned.
     static std::shared_ptr<ui::Label> createLabel(const std::string& text, const ui::Rect& frame);
+    // The lock screen's now-playing information: cleared, then the title under the album title with the
+    // artwork when there is one. Without a title nothing changes; the artist is not shown. Main thread.
+    static void setMediaInfo(const ui::ImagePtr& artwork, const std::optional<std::string>& title,
+                             const std::optional<std::string>& artist);
 };

@@ -4,6 +4,7 @@
 
 #include "app/foundation/MWResourcePathCode.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/media/NowPlaying.h"
 #include "platform/ui/testing/UiTestFixture.h"
 
 namespace {
@@ -96,6 +97,35 @@ TEST_F(MWUtilityClassPicturesTest, DefaultPicturesAndStandardControls) {
     auto missing = MWUtilityClass::createImageView("no_such_picture.png", ui::Rect(0, 0, 10, 10));
     EXPECT_FALSE(missing->image());
     EXPECT_EQ(missing->imageName(), "no_such_picture.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST(MWUtilityClassMediaInfoTest, ClearsThenSetsTheTitleAsAlbumWithTheArtwork) {
+    media::NowPlayingInfoCenter::destroyInstance();
+    auto center = media::NowPlayingInfoCenter::defaultCenter();
+
+    MWUtilityClass::setMediaInfo(nullptr, std::nullopt, "Narrator");
+    EXPECT_TRUE(center->history().empty()); // no title: nothing happens
+
+    auto artwork = MWUtilityClass::storyDefaultPictureImage();
+    MWUtilityClass::setMediaInfo(artwork, "The Little Star", "Narrator");
+    auto history = center->history();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_FALSE(history[0].has_value()); // cleared first
+    ASSERT_TRUE(history[1].has_value());
+    EXPECT_EQ(history[1]->albumTitle, "The Little Star");
+    EXPECT_FALSE(history[1]->title.has_value());
+    EXPECT_FALSE(history[1]->artist.has_value()); // the artist is not shown
+    ASSERT_TRUE(history[1]->artwork.has_value());
+    EXPECT_EQ(std::any_cast<ui::ImagePtr>(history[1]->artwork), artwork);
+
+    MWUtilityClass::setMediaInfo(nullptr, "Without Picture", std::nullopt);
+    ASSERT_TRUE(center->nowPlayingInfo().has_value());
+    EXPECT_FALSE(center->nowPlayingInfo()->artwork.has_value());
+    media::NowPlayingInfoCenter::destroyInstance();
 }
 
 } // namespace
