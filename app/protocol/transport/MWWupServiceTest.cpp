@@ -18,25 +18,6 @@ namespace {
 
 constexpr uint32_t kAlbum = 101; // two sample stories: 1001, 1002
 
-class AlbumStorysService : public MWWupBaseService {
-public:
-    AlbumStorysService(uint32_t album, uint32_t lastId, uint32_t count)
-        : album_(album), lastId_(lastId), count_(count) {}
-    std::shared_ptr<JceObject> getJceObj() override {
-        auto request = std::make_shared<SGetAlbumStorysReq>();
-        request->uAlbumID = album_;
-        request->sComm.uLC = kStoryClientCode;
-        request->sComm.uLastID = lastId_;
-        request->sComm.uCount = count_;
-        return request;
-    }
-    std::string wupFunction() const override { return "getAlbumStorys"; }
-    std::string wupResponseClass() const override { return "SGetAlbumStorysResp"; }
-
-private:
-    uint32_t album_, lastId_, count_;
-};
-
 // A list action as list features write them: first page from the catalogue cache when held, next pages
 // by the id of the last story held, every page appended to the cached list.
 class AlbumStorysAction : public MWBaseAction {

@@ -10,13 +10,36 @@
 #include <thread>
 #include <vector>
 
+#include "app/protocol/LibraryStructures.h"
+#include "app/protocol/StoryServantCommon.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWServiceFamilies.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/support/TempDir.h"
+
+// One page of an album's stories from the story servant: the list call most tests page through.
+class AlbumStorysService : public MWWupBaseService {
+public:
+    AlbumStorysService(uint32_t album, uint32_t lastId, uint32_t count)
+        : album_(album), lastId_(lastId), count_(count) {}
+    std::shared_ptr<JceObject> getJceObj() override {
+        auto request = std::make_shared<SGetAlbumStorysReq>();
+        request->uAlbumID = album_;
+        request->sComm.uLC = kStoryClientCode;
+        request->sComm.uLastID = lastId_;
+        request->sComm.uCount = count_;
+        return request;
+    }
+    std::string wupFunction() const override { return "getAlbumStorys"; }
+    std::string wupResponseClass() const override { return "SGetAlbumStorysResp"; }
+
+private:
+    uint32_t album_, lastId_, count_;
+};
 
 class RecordingActionDelegate : public MWBaseActionDelegate {
 public:

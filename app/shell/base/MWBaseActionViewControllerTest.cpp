@@ -26,24 +26,6 @@ using content_server::WupReply;
 
 constexpr uint32_t kAlbum = 101; // the sample album with the stories 1001 and 1002
 
-class AlbumStorysService : public MWWupBaseService {
-public:
-    AlbumStorysService(uint32_t lastId, uint32_t count) : lastId_(lastId), count_(count) {}
-    std::shared_ptr<JceObject> getJceObj() override {
-        auto request = std::make_shared<SGetAlbumStorysReq>();
-        request->uAlbumID = kAlbum;
-        request->sComm.uLC = kStoryClientCode;
-        request->sComm.uLastID = lastId_;
-        request->sComm.uCount = count_;
-        return request;
-    }
-    std::string wupFunction() const override { return "getAlbumStorys"; }
-    std::string wupResponseClass() const override { return "SGetAlbumStorysResp"; }
-
-private:
-    uint32_t lastId_, count_;
-};
-
 // One page after the list it is given: the answer is that list with the page appended.
 class AlbumPageAction : public MWBaseAction {
 public:
@@ -55,7 +37,7 @@ public:
         if (held_ && !held_->result().empty()) {
             lastId = static_cast<uint32_t>(held_->result().back().as<MWAStory>()->storyID());
         }
-        sendService(std::make_shared<AlbumStorysService>(lastId, pageSize_));
+        sendService(std::make_shared<AlbumStorysService>(kAlbum, lastId, pageSize_));
     }
     void receiveData(const MWServiceResponse& response) override {
         auto keep = shared_from_this();
