@@ -178,7 +178,7 @@ core::Status AudioFileStream::parseBytes(const void* data, size_t size, bool dis
     }
     if (!waveChecked_ && pendingStart_ == 0) {
         const size_t n = std::min<size_t>(pending_.size(), 4);
-        if (std::memcmp(pending_.data(), "RIFF", n) != 0) {
+        if (!std::equal(pending_.begin(), pending_.begin() + std::ptrdiff_t(n), "RIFF")) { // empty: a prefix
             waveChecked_ = true;
         } else if (n == 4) {
             waveChecked_ = true;

@@ -232,6 +232,17 @@ TEST(AudioFileStreamGarbageTest, HostileInputNeverCrashesOrReportsBytesItWasNotG
     }
 }
 
+// A feeder may hand over an empty read (end of a download, a zero-length chunk) before any byte.
+TEST(AudioFileStreamGarbageTest, EmptyReadsBeforeAnyByteAreAccepted) {
+    Collector c;
+    EXPECT_TRUE(c.stream->parseBytes(nullptr, 0, false).ok());
+    EXPECT_TRUE(c.stream->parseBytes(nullptr, 0, true).ok());
+    const std::vector<uint8_t> riff{'R', 'I'};
+    EXPECT_TRUE(c.stream->parseBytes(riff.data(), riff.size(), false).ok());
+    EXPECT_TRUE(c.properties.empty());
+    EXPECT_TRUE(c.packetBytes.empty());
+}
+
 TEST(AudioFileStreamGarbageTest, ATagThatUnderstatesItsSizeIsScannedPastToTheFirstFrame) {
     const auto tone = makeTone(44100, 2, 440.0, 0.5, 0.5);
     Mp3EncoderSettings settings;

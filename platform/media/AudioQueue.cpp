@@ -121,7 +121,8 @@ core::Status AudioQueue::start() {
         started = state_ == RunState::Stopped;
         if (started) framesCompleted_ = 0;
         state_ = RunState::Running;
-        if (current_) scheduleSliceEndLocked(core::Clock::current());
+        // A slice left by pause() has no timer; one still timed (start() during a draining stop) plays on.
+        if (current_ && current_->timer == 0) scheduleSliceEndLocked(core::Clock::current());
     }
     if (started) {
         post([](AudioQueue& q) {
@@ -228,7 +229,7 @@ void AudioQueue::dispose() {
 
 void AudioQueue::shutdown() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         if (!disposed_) {
             for (auto& b : buffers_)
                 b->queued = false;
@@ -239,18 +240,31 @@ void AudioQueue::shutdown() {
         }
         disposed_ = true;
         ++interruptions_;
+        if (threadReleased_) {
+            // Another caller (dispose() on two threads, or from a callback) ends the thread: let it
+            // finish, unless this is the queue's thread, which that caller may be joining.
+            if (!onQueueThread()) cv_.wait(lock, [this] { return shutDown_; });
+            return;
+        }
+        threadReleased_ = true;
     }
     cv_.notify_all();
-    if (!loop_) return;
-    loop_->stop();
-    if (thread_.joinable()) {
-        if (onQueueThread()) {
-            thread_.detach(); // disposed of from its own callback: the thread ends by itself
-        } else {
-            thread_.join();
+    if (loop_) {
+        loop_->stop();
+        if (thread_.joinable()) {
+            if (onQueueThread()) {
+                thread_.detach(); // disposed of from its own callback: the thread ends by itself
+            } else {
+                thread_.join();
+            }
         }
     }
     sink_->close();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        shutDown_ = true;
+    }
+    cv_.notify_all();
 }
 
 double AudioQueue::playedInSliceLocked(core::TimePoint now) const {

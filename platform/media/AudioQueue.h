@@ -81,8 +81,9 @@ public:
     // what is queued, then stop. Fails with kErrorTimedOut when the queue's thread did not hand the buffers
     // back before the deadline (a callback blocked elsewhere).
     core::Status stop(bool immediate, std::chrono::milliseconds deadline = kStopDeadline);
-    // Stops at once, ends the queue's thread and closes the sink. Idempotent; the queue refuses everything
-    // afterwards.
+    // Stops at once, ends the queue's thread and closes the sink. Idempotent, also when called from several
+    // threads at once (one of them ends the thread; the others, off the queue's thread, wait for it); the
+    // queue refuses everything afterwards.
     void dispose();
 
     // The sample time (frames played since start), or an error while the queue is stopped.
@@ -142,6 +143,8 @@ private:
     std::condition_variable cv_;
     RunState state_ = RunState::Stopped;
     bool disposed_ = false;
+    bool threadReleased_ = false; // one shutdown() call ends the thread and closes the sink
+    bool shutDown_ = false;       // ... and has done so
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::deque<Buffer*> queue_;
     std::optional<Slice> current_;

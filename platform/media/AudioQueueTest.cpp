@@ -107,6 +107,25 @@ TEST_F(PcmQueueFixture, StopAfterQueuedBuffersPlaysThemThenReportsStopped) {
     EXPECT_EQ(sink->framesWritten(), 800u);
 }
 
+// start() while a draining stop is pending cancels the stop; the buffer playing goes on where it was.
+TEST_F(PcmQueueFixture, StartDuringADrainKeepsTheTimeOfTheBufferPlaying) {
+    enqueueTone(2, 800);
+    ASSERT_TRUE(queue->start().ok());
+    ASSERT_TRUE(waitFor([&] { return queue->isPlayingBuffer(); }));
+    clock.advance(0.05);
+    ASSERT_TRUE(queue->stop(false).ok());
+    ASSERT_TRUE(queue->start().ok());
+    EXPECT_NEAR(now(), 400, 0.01);
+    clock.advance(0.1); // the first buffer ends at 0.1 s, the second is half played
+    ASSERT_TRUE(waitFor([&] { return done == 1 && queue->isPlayingBuffer(); }));
+    EXPECT_NEAR(now(), 1200, 0.01);
+    clock.advance(0.05);
+    ASSERT_TRUE(waitFor([&] { return done == 2; }));
+    EXPECT_NEAR(now(), 1600, 0.01);
+    EXPECT_TRUE(queue->isRunning()); // the drain was cancelled
+    EXPECT_EQ(stoppedEvents, 0);
+}
+
 TEST_F(PcmQueueFixture, StopWakesAFeederBlockedOnAFullQueue) {
     for (bool started : {false, true}) {
         SCOPED_TRACE(started ? "running queue" : "queue never started");
@@ -157,6 +176,37 @@ TEST_F(PcmQueueFixture, PauseAndDisposeAlsoWakeWaiters) {
     EXPECT_TRUE(woke);
     EXPECT_FALSE(freed); // woken by the pause, the buffer still queued
     EXPECT_FALSE(queue->start().ok());
+}
+
+// dispose() may come from two threads at once (the owner and a callback on the queue's thread, or two
+// owners): only one of them may end the queue's thread.
+TEST(AudioQueueDisposeTest, ConcurrentDisposeEndsTheThreadOnce) {
+    for (int round = 0; round < 50; ++round) {
+        auto made = AudioQueue::newOutput(StreamDescription::pcm16(8000, 1), nullptr);
+        ASSERT_TRUE(made.ok());
+        std::shared_ptr<AudioQueue> queue = *made;
+        std::atomic<int> ready{0};
+        auto disposer = [&] {
+            ++ready;
+            while (ready.load() < 3) {
+            }
+            queue->dispose();
+        };
+        // Also from the queue's own thread, through its running listener.
+        queue->setRunningListener([&](AudioQueue& q, bool) {
+            ++ready;
+            while (ready.load() < 3) {
+            }
+            q.dispose();
+        });
+        ASSERT_TRUE(queue->start().ok());
+        std::thread a(disposer);
+        std::thread b(disposer);
+        a.join();
+        b.join();
+        EXPECT_FALSE(queue->isRunning());
+        EXPECT_FALSE(queue->start().ok());
+    }
 }
 
 TEST_F(PcmQueueFixture, MeteringMeasuresTheToneBeingPlayedAfterVolume) {
