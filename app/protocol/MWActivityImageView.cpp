@@ -27,47 +27,12 @@ void MWActivityImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageR
     auto response = std::dynamic_pointer_cast<MWURLImageResponse>(request->response());
     ui::ImagePtr picture = response ? response->image() : nullptr;
     if (!superview() || animationType_ == 0) {
-        setImage(picture);
-        tell([&](MWActivityImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
-        imageViewDidLoadImage(picture);
-        tell([&](MWActivityImageViewDelegate& d) { d.netImageViewDidLoadImage(*this, picture); });
+        showAtOnce(picture);
     } else if (animationType_ == 1) {
-        crossFadeTo(picture);
+        crossFadeTo(picture, kCrossFadeDuration, false);
     } else if (animationType_ == 2) {
         flipTo(picture);
     }
-}
-
-void MWActivityImageView::crossFadeTo(const ui::ImagePtr& picture) {
-    // The old picture stays on a cover above this view while the new one fades in below it.
-    auto cover = std::make_shared<ui::ImageView>(frame());
-    cover->setImage(image());
-    cover->setContentMode(contentMode());
-    superview()->insertSubviewAbove(cover, self());
-    setAlpha(0);
-    setImage(picture);
-    tell([&](MWActivityImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
-    std::weak_ptr<MWActivityImageView> weak = std::static_pointer_cast<MWActivityImageView>(self());
-    std::weak_ptr<ui::ImageView> weakCover = cover;
-    ui::View::animate(
-        kCrossFadeDuration,
-        [weak, weakCover] {
-            if (auto v = weak.lock()) {
-                v->setAlpha(1);
-            }
-            if (auto c = weakCover.lock()) {
-                c->setAlpha(0);
-            }
-        },
-        [weak, weakCover, picture](bool) {
-            if (auto c = weakCover.lock()) {
-                c->removeFromSuperview();
-            }
-            if (auto v = weak.lock()) {
-                v->imageViewDidLoadImage(picture);
-                v->tell([&](MWActivityImageViewDelegate& d) { d.netImageViewDidLoadImage(*v, picture); });
-            }
-        });
 }
 
 void MWActivityImageView::flipTo(const ui::ImagePtr& picture) {

@@ -43,7 +43,6 @@ protected:
     void imageViewDidLoadImage(const ui::ImagePtr& image) override;
 
 private:
-    void crossFadeTo(const ui::ImagePtr& picture);
     void flipTo(const ui::ImagePtr& picture);
 
     int animationType_ = 0;

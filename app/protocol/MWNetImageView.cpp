@@ -257,44 +257,10 @@ void MWNetImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageReques
     if (blur_) {
         picture = blurred(picture);
     }
-    auto parent = superview();
-    if (!parent || request->respondedFromCache()) {
-        setImage(picture);
-        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
-        imageViewDidLoadImage(picture);
-        tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*this, picture); });
+    if (!superview() || request->respondedFromCache()) {
+        showAtOnce(picture);
     } else if (needAnimation_) {
-        // The old picture stays on a cover above this view while the new one fades in below it.
-        auto cover = std::make_shared<ui::ImageView>(frame());
-        cover->setImage(image());
-        cover->layer().setMasksToBounds(layer().masksToBounds());
-        cover->layer().setCornerRadius(layer().cornerRadius());
-        cover->setContentMode(contentMode());
-        parent->insertSubviewAbove(cover, self());
-        setAlpha(0);
-        setImage(picture);
-        tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
-        std::weak_ptr<MWNetImageView> weak = self();
-        std::weak_ptr<ui::ImageView> weakCover = cover;
-        ui::View::animate(
-            0.5,
-            [weak, weakCover] {
-                if (auto v = weak.lock()) {
-                    v->setAlpha(1);
-                }
-                if (auto c = weakCover.lock()) {
-                    c->setAlpha(0);
-                }
-            },
-            [weak, weakCover, picture](bool) {
-                if (auto c = weakCover.lock()) {
-                    c->removeFromSuperview();
-                }
-                if (auto v = weak.lock()) {
-                    v->imageViewDidLoadImage(picture);
-                    v->tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*v, picture); });
-                }
-            });
+        crossFadeTo(picture, 0.5, true);
     } else {
         setImage(picture);
         imageViewDidLoadImage(picture);
@@ -389,4 +355,47 @@ std::string MWImagePiexHelper::picURLWithType(int type, const std::string& baseU
         return "";
     }
     return base + suffixForType(type);
+}
+
+void MWNetImageView::showAtOnce(const ui::ImagePtr& picture) {
+    setImage(picture);
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
+    imageViewDidLoadImage(picture);
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*this, picture); });
+}
+
+void MWNetImageView::crossFadeTo(const ui::ImagePtr& picture, double duration, bool coverKeepsShape) {
+    // The old picture stays on a cover above this view while the new one fades in below it.
+    auto cover = std::make_shared<ui::ImageView>(frame());
+    cover->setImage(image());
+    if (coverKeepsShape) {
+        cover->layer().setMasksToBounds(layer().masksToBounds());
+        cover->layer().setCornerRadius(layer().cornerRadius());
+    }
+    cover->setContentMode(contentMode());
+    superview()->insertSubviewAbove(cover, self());
+    setAlpha(0);
+    setImage(picture);
+    tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, picture); });
+    std::weak_ptr<MWNetImageView> weak = self();
+    std::weak_ptr<ui::ImageView> weakCover = cover;
+    ui::View::animate(
+        duration,
+        [weak, weakCover] {
+            if (auto v = weak.lock()) {
+                v->setAlpha(1);
+            }
+            if (auto c = weakCover.lock()) {
+                c->setAlpha(0);
+            }
+        },
+        [weak, weakCover, picture](bool) {
+            if (auto c = weakCover.lock()) {
+                c->removeFromSuperview();
+            }
+            if (auto v = weak.lock()) {
+                v->imageViewDidLoadImage(picture);
+                v->tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidLoadImage(*v, picture); });
+            }
+        });
 }

@@ -137,6 +137,12 @@ protected:
     std::shared_ptr<MWNetImageView> self();
     // Lets go of the held request without cancelling it (a variant's finished load).
     void dropHeldRequest() { request_.reset(); }
+    // Shows the picture at once and tells the delegate it was shown and loaded.
+    void showAtOnce(const ui::ImagePtr& picture);
+    // Fades the picture in over `duration` below a cover holding the old one (which keeps this view's
+    // corner radius and clipping when `coverKeepsShape`); "shown" is told at once, "loaded" at the end.
+    // Needs a superview.
+    void crossFadeTo(const ui::ImagePtr& picture, double duration, bool coverKeepsShape);
     template <typename F> void tell(F f) {
         if (auto d = delegate_.lock()) {
             f(*d);

@@ -6,12 +6,10 @@
 #include <fstream>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/NetImageTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Files.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDir.h"
 
 namespace {
 
@@ -66,21 +64,11 @@ struct Recorder : MWNetImageViewDelegate {
     }
 };
 
-class MWNetImageViewTest : public ui::UiTest {
+class MWNetImageViewTest : public NetImageUiTest {
 protected:
     void SetUp() override {
-        ui::UiTest::SetUp();
-        net::ImageRequestQueue::resetShared();
-        net::ImageCache::resetShared();
-        ASSERT_TRUE(server.start((dir / "data").string()));
+        NetImageUiTest::SetUp();
         recorder = std::make_shared<Recorder>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        net::ImageRequestQueue::resetShared();
-        net::ImageCache::resetShared();
-        server.stop();
-        ui::UiTest::TearDown();
     }
     std::shared_ptr<MWNetImageView> makeView(bool inWindow = true) {
         auto view = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
@@ -94,14 +82,10 @@ protected:
         return core::RunLoop::main()->runUntil(
             [&] { return recorder->failed > 0 || recorder->shown >= loadedOrShown; });
     }
-    std::string url(const std::string& path) const { return server.baseUrl() + path; }
     std::string diskPath(const std::string& address) const {
         return MWUtilityClass::getImageCacheFolderPath() + "/" + core::digest::md5Hex(address);
     }
 
-    testing_support::TempDir dir;
-    core::AppHomeScope home{(dir / "home").string()};
-    content_server::ContentServer server;
     std::shared_ptr<Recorder> recorder;
 };
 

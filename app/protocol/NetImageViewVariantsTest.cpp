@@ -7,13 +7,11 @@
 
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/MWRoundNetImageView.h"
+#include "app/protocol/NetImageTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDir.h"
 
 namespace {
 
@@ -42,21 +40,11 @@ struct CallLog : MWActivityImageViewDelegate {
     }
 };
 
-class ActivityImageViewTest : public ui::UiTest {
+class ActivityImageViewTest : public NetImageUiTest {
 protected:
     void SetUp() override {
-        ui::UiTest::SetUp();
-        net::ImageRequestQueue::resetShared();
-        net::ImageCache::resetShared();
-        ASSERT_TRUE(server.start((dir / "data").string()));
+        NetImageUiTest::SetUp();
         log = std::make_shared<CallLog>();
-        window->makeKeyAndVisible();
-    }
-    void TearDown() override {
-        net::ImageRequestQueue::resetShared();
-        net::ImageCache::resetShared();
-        server.stop();
-        ui::UiTest::TearDown();
     }
     template <typename View> std::shared_ptr<View> make(int animationType) {
         auto view = std::make_shared<View>(ui::Rect(20, 20, 80, 80));
@@ -70,11 +58,7 @@ protected:
     bool waitForAnswer(const std::shared_ptr<MWNetImageView>& view) {
         return core::RunLoop::main()->runUntil([&] { return !view->isLoading(); });
     }
-    std::string url(const std::string& path) const { return server.baseUrl() + path; }
 
-    testing_support::TempDir dir;
-    core::AppHomeScope home{(dir / "home").string()};
-    content_server::ContentServer server;
     std::shared_ptr<CallLog> log;
 };
 

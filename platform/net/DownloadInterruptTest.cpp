@@ -24,6 +24,7 @@ namespace net {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::downloadToFile;
 using testing::runUntilFinished;
 
 constexpr size_t kContentSize = 1 << 20;
@@ -99,13 +100,7 @@ protected:
     }
 
     std::shared_ptr<HttpRequest> download(const std::string& path) {
-        auto request = HttpRequest::create(server.baseUrl() + path);
-        request->setDownloadDestinationPath(destination.string());
-        request->setTemporaryFileDownloadPath(temporary.string());
-        request->setAllowResumeForFileDownloads(true);
-        request->startAsynchronous();
-        EXPECT_TRUE(runUntilFinished(request));
-        return request;
+        return downloadToFile(server.baseUrl() + path, destination.string(), temporary.string(), true);
     }
 
     core::ManualClockScope clock;

@@ -18,6 +18,7 @@ namespace net {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::downloadToFile;
 using testing::runUntilFinished;
 
 std::string readFile(const fs::path& p) {
@@ -85,13 +86,7 @@ protected:
     }
 
     std::shared_ptr<HttpRequest> download(const std::string& path, bool resume) {
-        auto request = HttpRequest::create(server.baseUrl() + path);
-        request->setDownloadDestinationPath(destination.string());
-        request->setTemporaryFileDownloadPath(temporary.string());
-        request->setAllowResumeForFileDownloads(resume);
-        request->startAsynchronous();
-        EXPECT_TRUE(runUntilFinished(request));
-        return request;
+        return downloadToFile(server.baseUrl() + path, destination.string(), temporary.string(), resume);
     }
 
     core::ManualClockScope clock;

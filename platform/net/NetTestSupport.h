@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpRequest.h"
@@ -50,6 +51,19 @@ inline bool runUntilFinished(const std::shared_ptr<HttpRequest>& request) {
     bool ok = loop->runUntil([&] { return request->isFinished(); }, std::chrono::milliseconds(10000));
     loop->runUntilIdle();
     return ok;
+}
+
+// Downloads `url` to `destination` through `temporary` (resuming what it holds when `resume`) and waits
+// for the end; the request tells how it ended.
+inline std::shared_ptr<HttpRequest> downloadToFile(const std::string& url, const std::string& destination,
+                                                   const std::string& temporary, bool resume) {
+    auto request = HttpRequest::create(url);
+    request->setDownloadDestinationPath(destination);
+    request->setTemporaryFileDownloadPath(temporary);
+    request->setAllowResumeForFileDownloads(resume);
+    request->startAsynchronous();
+    EXPECT_TRUE(runUntilFinished(request));
+    return request;
 }
 
 } // namespace net::testing
