@@ -10,11 +10,12 @@
 #include <string>
 
 #include "app/protocol/UniPacket.h"
+#include "platform/core/Gzip.h"
 
 class WupPacketCodec {
 public:
     // No reply is this large; the cap stops a small compressed body from inflating without bound.
-    static constexpr size_t kMaxInflatedSize = UniPacket::kMaxPacketSize;
+    static constexpr size_t kMaxInflatedSize = core::kMaxInflatedSize;
 
     static JceBytes gzip(JceByteView data);
     // Accepts gzip or zlib framing; nothing when the data is corrupt, truncated or inflates past maxSize.

@@ -18,3 +18,20 @@ std::thread::id mainThreadId() {
 }
 
 } // namespace core
+
+#ifndef NDEBUG
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/ThreadChecker.h"
+
+namespace core {
+
+void threadCheckFailed(const char* function, const char* rule) {
+    std::fprintf(stderr, "thread check failed: %s called off %s\n", function, rule);
+    std::fflush(stderr);
+    std::abort();
+}
+
+} // namespace core
+#endif

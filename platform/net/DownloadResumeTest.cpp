@@ -79,7 +79,7 @@ protected:
         });
         http.Get("/gz", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "gzip");
-            res.set_content(*gzipCompress(content), "application/octet-stream");
+            res.set_content(core::gzip(content), "application/octet-stream");
         });
         server.setKeepAlive(false);
         ASSERT_TRUE(server.start().ok());

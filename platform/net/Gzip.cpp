@@ -24,60 +24,6 @@ constexpr size_t kChunk = 64 * 1024;
 
 } // namespace
 
-core::Result<std::string> gzipCompress(std::string_view data) {
-    z_stream zs{};
-    if (deflateInit2(&zs, Z_DEFAULT_COMPRESSION, Z_DEFLATED, kGzipWindow, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return compressionError("deflateInit2 failed");
-    }
-    std::string out;
-    out.resize(deflateBound(&zs, static_cast<uLong>(data.size())) + 32);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&zs, Z_FINISH);
-    size_t produced = zs.total_out;
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) {
-        return compressionError("deflate failed");
-    }
-    out.resize(produced);
-    return out;
-}
-
-core::Result<std::string> gzipInflate(std::string_view data, size_t maxSize) {
-    z_stream zs{};
-    if (inflateInit2(&zs, kAutoWindow) != Z_OK) {
-        return compressionError("inflateInit2 failed");
-    }
-    std::string out;
-    std::vector<char> buf(kChunk);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        zs.next_out = reinterpret_cast<Bytef*>(buf.data());
-        zs.avail_out = static_cast<uInt>(buf.size());
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&zs);
-            return compressionError("corrupt compressed data");
-        }
-        size_t got = buf.size() - zs.avail_out;
-        if (out.size() + got > maxSize) {
-            inflateEnd(&zs);
-            return compressionError("inflated data too large");
-        }
-        out.append(buf.data(), got);
-        if (rc == Z_OK && got == 0 && zs.avail_in == 0) {
-            inflateEnd(&zs);
-            return compressionError("truncated compressed data");
-        }
-    }
-    inflateEnd(&zs);
-    return out;
-}
-
 namespace {
 
 struct FileCloser {

@@ -503,11 +503,7 @@ core::Status HttpRequest::buildPostBody() {
         return core::Status::success();
     }
     if (compress && !body.empty()) {
-        auto gz = gzipCompress(body);
-        if (!gz) {
-            return gz.error();
-        }
-        body = std::move(*gz);
+        body = core::gzip(body);
     }
     setBodyToSend(std::move(body));
     return core::Status::success();
@@ -615,7 +611,7 @@ std::string HttpRequest::responseData() {
     std::string raw = rawResponseData();
     std::string plain = raw;
     if (isResponseCompressed() && !raw.empty()) {
-        auto inflated = gzipInflate(raw);
+        auto inflated = core::gunzip(raw);
         if (inflated) {
             plain = std::move(*inflated);
         } else {

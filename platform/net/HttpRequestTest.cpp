@@ -72,7 +72,7 @@ protected:
         http.Get("/gzipped", [](const httplib::Request& req, httplib::Response& res) {
             res.set_header("X-Accept-Encoding", req.get_header_value("Accept-Encoding"));
             res.set_header("Content-Encoding", "gzip");
-            res.set_content(*gzipCompress("a compressed reply"), "application/octet-stream");
+            res.set_content(core::gzip("a compressed reply"), "application/octet-stream");
         });
         http.Get("/redirect",
                  [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
@@ -208,7 +208,7 @@ TEST_F(HttpRequestTest, GzipReplyIsInflatedOnceAndRawBytesStayAvailable) {
     EXPECT_TRUE(request->isResponseCompressed());
     EXPECT_EQ(request->responseData(), "a compressed reply");
     EXPECT_EQ(request->responseData(), "a compressed reply"); // reading twice answers the same bytes
-    EXPECT_EQ(*gzipInflate(request->rawResponseData()), "a compressed reply");
+    EXPECT_EQ(*core::gunzip(request->rawResponseData()), "a compressed reply");
 }
 
 TEST_F(HttpRequestTest, RedirectsAreFollowedAndErrorStatusesStillFinish) {

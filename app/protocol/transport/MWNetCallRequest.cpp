@@ -142,7 +142,7 @@ std::string MWNetCallRequest::responseData() {
         }
     }
     if (!error && !bytes.empty() && isResponseCompressed()) {
-        auto inflated = net::gzipInflate(bytes);
+        auto inflated = core::gunzip(bytes);
         if (inflated) {
             bytes = std::move(*inflated);
         } else {
