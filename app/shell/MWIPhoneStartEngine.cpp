@@ -11,6 +11,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/foundation/GWStore.h"
+#include "app/foundation/MWFileLog.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWNetworkStatusManager.h"
@@ -84,6 +85,8 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
             (*slot)->cancel();
         }
     }
+    cleanSplashAction();
+    tabCtr_.reset();
     if (callCenter_) {
         callCenter_->setCallEventHandler(nullptr);
     }
@@ -118,6 +121,7 @@ double MWIPhoneStartEngine::getUserInfoBirthday() const {
 bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions) {
     note("launch");
     registerStores();
+    MWFileLog::initialize();
     MWStatHelper::init();
     sdk::TapLog::updateOnlineConfig();
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/shell/MWSplashAction.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/Application.h"
 
 class MWTabBarController;
+class MWCustomTabBarController;
 class MWSplashView;
 namespace ui {
 class Window;
@@ -47,6 +49,7 @@ class MWIPhoneStartEngine : public MWBaseActionDelegate,
                             public sdk::WXApiDelegate,
                             public sdk::TencentSessionDelegate,
                             public ui::AlertViewDelegate,
+                            public MWSplashActionnDelegate,
                             public std::enable_shared_from_this<MWIPhoneStartEngine> {
 public:
     static std::shared_ptr<MWIPhoneStartEngine> sharedInstance();
@@ -119,6 +122,28 @@ public:
     }
     void sendAppContent(const sdk::WXMediaMessage& message, bool isMulti);
 
+    // The older custom tab bar controller; the launch leaves the slot empty, so the two operations on it
+    // change nothing on screen unless someone fills it.
+    const std::shared_ptr<MWCustomTabBarController>& tabCtr() const { return tabCtr_; }
+    void setTabCtr(std::shared_ptr<MWCustomTabBarController> c) { tabCtr_ = std::move(c); }
+    // Refits every subview of tabCtr's view at once: its tab bar keeps x, width and height and goes to the
+    // screen's bottom edge (hide) or 49 points above it (show); any other subview keeps its origin and
+    // width and gets the screen's height (hide) or the screen's height less 49 (show).
+    void hideTabBar(bool hide);
+    // Clears the gift-eggs retry-cancel flag; when no splash was shown today yet (lastDisplaySplashDate is
+    // not today) and "giftEggs.plist" exists, also sets its "played_count" and "done_times" to 0. Never
+    // creates the file.
+    void resetGiftEggsCount();
+
+    // The older splash download action's slot (the launch never fills it). Filling it makes the engine the
+    // action's splash delegate; an answer or an error empties it (cleanSplashAction).
+    const std::shared_ptr<MWSplashAction>& splashAction() const { return splashAction_; }
+    void setSplashAction(std::shared_ptr<MWSplashAction> action);
+    // Clears the action's delegates, cancels and releases it, empties the slot.
+    void cleanSplashAction();
+    void didFinishGetSplashAction(const std::shared_ptr<MWSplashAction>& action) override;
+    void didGetSplashError(const core::Error& error) override;
+
     // ---- Delegates ----
     void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
@@ -156,6 +181,8 @@ private:
     std::string lastDisplaySplashDate_;
     std::string tokenString_;
     std::shared_ptr<MWTabBarController> tabBarController_;
+    std::shared_ptr<MWCustomTabBarController> tabCtr_;
+    std::shared_ptr<MWSplashAction> splashAction_;
     std::shared_ptr<ui::AlertView> forceUpdateAlertView_;
     std::shared_ptr<MWBaseAction> checkinAction_;
     std::shared_ptr<MWBaseAction> configurationRequestAction_;

@@ -141,6 +141,15 @@ void MWSplashManager::checkSplashInfos(const core::Json& entries) {
 }
 
 core::Json MWSplashManager::needDownLoadSplashs(const core::Json& entries) {
+    bool changed = false;
+    auto out = compareWithStoredSchedule(entries, changed);
+    if (changed) {
+        isPlistChange_ = true;
+    }
+    return out;
+}
+
+core::Json MWSplashManager::compareWithStoredSchedule(const core::Json& entries, bool& changed) {
     auto stored = readSchedule();
     core::Json out = core::Json::array();
     std::vector<std::string> ids;
@@ -160,13 +169,13 @@ core::Json MWSplashManager::needDownLoadSplashs(const core::Json& entries) {
                        decimalText(entry.value("end_time", core::Json()));
         }
         if (need) {
-            isPlistChange_ = true;
+            changed = true;
             out.push_back(entry);
         }
     }
     for (const auto& item : stored.items()) {
         if (std::find(ids.begin(), ids.end(), item.key()) == ids.end()) {
-            isPlistChange_ = true;
+            changed = true;
             if (core::files::isSafeName(item.key())) {
                 core::files::remove(picturePath(item.key()));
             }
@@ -259,6 +268,10 @@ void MWSplashManager::downLoadFinished(const std::string& picId, const std::stri
 }
 
 ui::ImagePtr MWSplashManager::getSplashImage() {
+    return chooseSplashImage(showTime_, splashID_);
+}
+
+ui::ImagePtr MWSplashManager::chooseSplashImage(uint32_t& showTime, uint32_t& splashID) {
     double now = core::Clock::current();
     auto stored = core::PropertyList::read(plistPath());
     if (!stored || !stored->is_object()) {
@@ -289,8 +302,8 @@ ui::ImagePtr MWSplashManager::getSplashImage() {
         uint32_t seconds = (std::isnan(shown) || shown <= 0) ? 4
                            : shown >= 11                     ? 10
                                                              : static_cast<uint32_t>(shown);
-        showTime_ = seconds;
-        splashID_ = static_cast<uint32_t>(std::stoull(item.key()));
+        showTime = seconds;
+        splashID = static_cast<uint32_t>(std::stoull(item.key()));
         return image.value();
     }
     return nullptr;

@@ -39,13 +39,22 @@ public:
     void checkSplashInfos(const core::Json& entries);
     // The entries to download (new, changed window or address, or picture missing); deletes withdrawn ones.
     core::Json needDownLoadSplashs(const core::Json& entries);
+    // The same comparison with the stored schedule, for any owner of a schedule: `changed` is set when
+    // something is to be downloaded or was withdrawn (and left alone otherwise).
+    static core::Json compareWithStoredSchedule(const core::Json& entries, bool& changed);
     void saveSplashPlistToFile();
     void downLoadSplashInfos(const core::Json& entries);
     void addDownloadSplashTask(const core::Json& entry);
-    void downLoadFinished(const std::string& picId, const std::string& picData);
+    // Writes the picture of the id (atomically) when the id is a safe name and the bytes decode.
+    static void downLoadFinished(const std::string& picId, const std::string& picData);
 
     // The picture to show now, or null; sets showTime and splashID when it answers one.
     ui::ImagePtr getSplashImage();
+    // The choice alone: the first stored entry whose window holds now and whose picture reads; its
+    // display time (4 for 0 or less, at most 10) and id go to the out parameters when one is found.
+    static ui::ImagePtr chooseSplashImage(uint32_t& showTime, uint32_t& splashID);
+    // The stored schedule (an empty one when unreadable); makes the folder and an empty file when missing.
+    static core::Json readSchedule();
     uint32_t showTime() const { return showTime_; }
     uint32_t splashID() const { return splashID_; }
     bool isPlistChange() const { return isPlistChange_; }
@@ -61,7 +70,6 @@ public:
     static std::string idText(const core::Json& entry);
 
 private:
-    core::Json readSchedule();
     std::string takePendingId(const net::HttpRequest* request);
     std::map<const net::HttpRequest*, std::string> pendingIds_;
     core::Json splashInfos_ = core::Json::array();

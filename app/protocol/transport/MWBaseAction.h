@@ -25,6 +25,7 @@
 
 class MWBaseAction;
 class MWAStory;
+class MWStory;
 class MWGVData;
 class MWGVMetaData;
 struct SStory;
@@ -85,6 +86,9 @@ public:
                                                                                  const std::string& domain);
     // A JSON answer listing contest entries as one page; nothing when an entry is not an object.
     static std::shared_ptr<MWGVData> saveResponseData(const core::Json& answer);
+    // A JSON story reply of the older catalogue as legacy story records, in order (non-object items
+    // skipped; an empty list when "response"."itemlist" is no array).
+    static std::vector<std::shared_ptr<MWStory>> transformToStoryDataWithDic(const core::Json& reply);
 
 protected:
     // Tell the delegate (when there is one).

@@ -4,6 +4,7 @@
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/MWGiftEggsAction.h"
+#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/base/MWBaseCell.h"
 #include "app/shell/common/MWCustomAlertView.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
@@ -192,10 +193,8 @@ void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
 }
 
 void MWTableViewController::showGiftEggsWebView(const core::Notification& notification) {
-    // Only the screen on top of the selected tab of the older tab bar offers it.
-    auto window = ui::Application::shared().keyWindow();
-    auto tabs =
-        window ? std::dynamic_pointer_cast<MWCustomTabBarController>(window->rootViewController()) : nullptr;
+    // Only the screen on top of the selected tab of the engine's older tab bar offers it.
+    auto tabs = MWIPhoneStartEngine::sharedInstance()->tabCtr();
     auto nav =
         tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
     if (!nav || nav->visibleViewController().get() != this) {

@@ -9,7 +9,8 @@
 //   error code, the rope picture that stretches while the list is pulled down, and the load-more footer.
 //
 // The gift-eggs offer ("gift_eggs_show_notification") shows only on the visible screen of the selected
-// tab of the older custom tab bar, and opens its page only when it is an http(s) address of our hosts.
+// tab of the start-up engine's older custom tab bar (tabCtr), and opens its page only when it is an
+// http(s) address of our hosts.
 //
 // Thread contract: main thread only.
 #include <functional>

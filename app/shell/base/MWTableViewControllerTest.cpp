@@ -5,6 +5,7 @@
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/base/MWTableViewController.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/core/AppFolders.h"
@@ -144,6 +145,15 @@ TEST_F(OldListTest, GiftEggsOfferOpensOnlyOurPages) {
     tabs->setViewControllers(navs);
     window->setRootViewController(tabs);
     window->makeKeyAndVisible();
+    // The offer follows the engine's slot, not whatever the window shows.
+    core::NotificationCenter::defaultCenter().post("gift_eggs_show_notification", nullptr,
+                                                   core::Json{{"run_url", "http://x/"}});
+    EXPECT_FALSE(ui::Application::shared().topAlert()) << "no offer while the engine has no older tab bar";
+    auto engine = MWIPhoneStartEngine::sharedInstance();
+    engine->setTabCtr(tabs);
+    struct Release {
+        ~Release() { MWIPhoneStartEngine::releaseInstance(); }
+    } release;
     std::string host = core::Config::shared().string("host.json");
     for (const std::string& url : {std::string("http://evil.example/prize"), "http://" + host + "/prize"}) {
         core::NotificationCenter::defaultCenter().post("gift_eggs_show_notification", nullptr,

@@ -10,6 +10,7 @@
 #include "app/shell/common/MWRopeView.h"
 #include "app/shell/common/MWShareNavigationController.h"
 #include "app/shell/common/MWTextField.h"
+#include "app/shell/common/MWWaitingView.h"
 #include "app/shell/common/ParabolaView.h"
 #include "platform/core/Dates.h"
 #include "platform/ui/Renderer.h"
@@ -365,6 +366,18 @@ TEST_F(SmallViewsUiTest, RendersTheRopeAndTheFields) {
     // The rope's picture starts 10 points into the view; above it the window shows through.
     EXPECT_EQ(shot.value()->pixel(2 * 160, 2 * 25), 0xFFFFFFFFu);
     EXPECT_NE(shot.value()->pixel(2 * 160, 2 * 80), 0xFFFFFFFFu);
+}
+
+TEST(WaitingViewTest, ClearViewWithTheCentredWaitingTextOverItsBounds) {
+    auto view = MWWaitingView::create(ui::Rect(20, 30, 200, 40));
+    ASSERT_EQ(view->subviews().size(), 1u);
+    auto label = std::dynamic_pointer_cast<ui::Label>(view->subviews()[0]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "拉取中。。。");
+    EXPECT_EQ(label->frame(), ui::Rect(0, 0, 200, 40));
+    EXPECT_EQ(label->textAlignment(), ui::TextAlignment::Center);
+    EXPECT_EQ(view->backgroundColor(), ui::Color::clear());
+    EXPECT_EQ(label->backgroundColor(), ui::Color::clear());
 }
 
 } // namespace

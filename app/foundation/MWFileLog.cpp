@@ -1,0 +1,3 @@
+#include "app/foundation/MWFileLog.h"
+
+void MWFileLog::initialize() {}
