@@ -70,15 +70,14 @@ void MWSplashAction::didFinishSplashDownload(const core::Notification& notificat
     if (!info.is_object()) {
         return;
     }
+    core::Error failure{kMWSplashDownloadErrorDomain, kMWSplashDownloadErrorCode, "splash picture not kept"};
     if (info.contains("kError")) {
         const core::Json& e = info["kError"];
-        core::Error error{e.value("domain", std::string(kMWSplashDownloadErrorDomain)),
-                          e.value("code", int64_t{kMWSplashDownloadErrorCode}),
-                          "splash picture download failed"};
-        (void)onError(MWServiceResponse::failure(error));
-        if (auto d = delegate_.lock()) {
-            d->didGetSplashError(error);
+        if (e.is_object()) {
+            failure.domain = e.value("domain", failure.domain);
+            failure.code = e.value("code", failure.code);
         }
+        reportFailure(failure);
         return;
     }
     auto id = info.value("picId", std::string());
@@ -87,9 +86,20 @@ void MWSplashAction::didFinishSplashDownload(const core::Notification& notificat
         return;
     }
     const auto& bytes = data->get_binary();
-    MWSplashManager::downLoadFinished(id, std::string(bytes.begin(), bytes.end()));
+    // Bytes that are no picture are not kept, and that is no success to report.
+    if (!MWSplashManager::downLoadFinished(id, std::string(bytes.begin(), bytes.end()))) {
+        reportFailure(failure);
+        return;
+    }
     if (auto d = delegate_.lock()) {
         d->didFinishGetSplashAction(nullptr);
+    }
+}
+
+void MWSplashAction::reportFailure(const core::Error& error) {
+    (void)onError(MWServiceResponse::failure(error));
+    if (auto d = delegate_.lock()) {
+        d->didGetSplashError(error);
     }
 }
 

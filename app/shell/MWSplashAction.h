@@ -11,8 +11,9 @@
 // entries are deleted), merges the entries into the stored schedule (start_time, end_time and splash_url
 // under each id, other stored entries kept) and downloads the pictures to fetch through MWSplashService.
 // Each downloaded picture is written to "splash/<id>_splash.png" (atomically; only bytes that decode as a
-// picture) and then didFinishGetSplashAction(nullptr) is sent. A failed download is reported with the base
-// (onAction with the error, domain "com.garrow.picDown", code 402) and with didGetSplashError.
+// picture) and then didFinishGetSplashAction(nullptr) is sent. A failed download, or bytes that are no
+// picture, is reported with the base (onAction with the error, domain "com.garrow.picDown", code 402) and
+// with didGetSplashError; nothing is written then.
 //
 // Thread contract: main thread only. Ownership: the owner holds the action while it works; cancel()
 // detaches, cancels and releases the service. Neither delegate is retained.
@@ -59,6 +60,9 @@ public:
     }
 
 private:
+    // Tells both delegates.
+    void reportFailure(const core::Error& error);
+
     core::Json splashs_ = core::Json::array();
     std::weak_ptr<MWSplashActionnDelegate> delegate_;
     core::ObserverToken downloadObserver_;

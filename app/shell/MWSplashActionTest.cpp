@@ -94,17 +94,23 @@ TEST_F(SplashActionTest, DownloadWritesThePictureAndMergesTheSchedule) {
     EXPECT_EQ(again->splashService()->queue()->operationCount(), 0u);
 }
 
-TEST_F(SplashActionTest, FailedDownloadIsReportedAndWritesNothing) {
-    auto action =
-        makeAction(core::Json::array({entry(8, "/images/no-such-picture.png", now - 10, now + 10)}));
+TEST_F(SplashActionTest, FailedOrUnreadableDownloadIsReportedAndWritesNothing) {
+    server().handle("GET", "/splash/garbage.png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html>not a picture</html>", "image/png");
+    });
+    auto action = makeAction(core::Json::array({entry(8, "/images/no-such-picture.png", now - 10, now + 10),
+                                                entry(13, "/splash/garbage.png", now - 10, now + 10)}));
     action->downloadSplash();
-    ASSERT_TRUE(waitFor([&] { return !splashDelegate->errors.empty(); }));
-    EXPECT_EQ(splashDelegate->errors[0].domain, kMWSplashDownloadErrorDomain);
-    EXPECT_EQ(splashDelegate->errors[0].code, kMWSplashDownloadErrorCode);
-    ASSERT_EQ(actionDelegate->errors.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return splashDelegate->errors.size() == 2; }));
+    for (const auto& error : splashDelegate->errors) {
+        EXPECT_EQ(error.domain, kMWSplashDownloadErrorDomain);
+        EXPECT_EQ(error.code, kMWSplashDownloadErrorCode);
+    }
+    ASSERT_EQ(actionDelegate->errors.size(), 2u);
     EXPECT_EQ(actionDelegate->errors[0].code, kMWSplashDownloadErrorCode);
     EXPECT_EQ(splashDelegate->finished, 0);
     EXPECT_FALSE(core::files::exists(MWSplashManager::picturePath("8")));
+    EXPECT_FALSE(core::files::exists(MWSplashManager::picturePath("13")));
 }
 
 TEST_F(SplashActionTest, CancelStopsTheDownloadsAndNothingIsReported) {

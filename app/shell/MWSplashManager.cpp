@@ -252,19 +252,21 @@ void MWSplashManager::requestFailed(const std::shared_ptr<net::HttpRequest>& req
     LOG_INFO(kTag, "splash picture download failed: " << (request->error() ? request->error()->message : ""));
 }
 
-void MWSplashManager::downLoadFinished(const std::string& picId, const std::string& picData) {
+bool MWSplashManager::downLoadFinished(const std::string& picId, const std::string& picData) {
     if (!core::files::isSafeName(picId)) {
-        return;
+        return false;
     }
     std::vector<uint8_t> bytes(picData.begin(), picData.end());
     if (!ui::Image::fromData(bytes, 2.0)) {
         LOG_WARN(kTag, "splash picture " << picId << " does not decode; not kept");
-        return;
+        return false;
     }
     core::files::createFolders(splashFolder());
     if (auto s = core::files::writeAtomically(picturePath(picId), picData); !s) {
         LOG_WARN(kTag, "cannot write splash picture " << picId << ": " << s.error().message);
+        return false;
     }
+    return true;
 }
 
 ui::ImagePtr MWSplashManager::getSplashImage() {

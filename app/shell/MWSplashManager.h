@@ -45,8 +45,9 @@ public:
     void saveSplashPlistToFile();
     void downLoadSplashInfos(const core::Json& entries);
     void addDownloadSplashTask(const core::Json& entry);
-    // Writes the picture of the id (atomically) when the id is a safe name and the bytes decode.
-    static void downLoadFinished(const std::string& picId, const std::string& picData);
+    // Writes the picture of the id (atomically) when the id is a safe name and the bytes decode; false
+    // when nothing was written.
+    static bool downLoadFinished(const std::string& picId, const std::string& picData);
 
     // The picture to show now, or null; sets showTime and splashID when it answers one.
     ui::ImagePtr getSplashImage();

@@ -4,11 +4,11 @@
 #include "app/catalogue/MWStory.h"
 
 std::shared_ptr<MWBaseAction> MWTestListViewController::action() {
-    if (!plainAction_) {
-        plainAction_ = std::make_shared<MWBaseAction>();
-        setAction(plainAction_);
-    }
-    return plainAction_;
+    // The base makes and holds the plain action (a new one after each release); this list takes no answer
+    // from it.
+    auto plain = MWListViewController::action();
+    plain->setActionDelegate({});
+    return plain;
 }
 
 std::shared_ptr<ui::TableViewCell>

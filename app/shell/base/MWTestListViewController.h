@@ -48,7 +48,4 @@ public:
                                                                       const std::string& identifier) override;
     void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
-
-private:
-    std::shared_ptr<MWBaseAction> plainAction_;
 };

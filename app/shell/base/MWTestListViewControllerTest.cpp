@@ -66,6 +66,15 @@ TEST_F(TestListTest, PlainActionNeverAnswersAndAnsweredObjectsFillTheRows) {
         EXPECT_EQ(cell->netImageView()->urlPath(), expected[row].picture) << row;
         EXPECT_EQ(cell->titleLabel()->superview(), cell->contentView());
     }
+    EXPECT_TRUE(ui::TestDriver::findView("月亮")) << "the title is on screen";
+
+    // Leaving releases the action; coming back makes a new plain one that reports to nobody either.
+    auto first = screen->action();
+    screen->navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+    screen->navigationController()->popViewController(false);
+    advance(1);
+    EXPECT_NE(screen->action(), first);
+    EXPECT_EQ(screen->action()->actionDelegate().lock(), nullptr);
 }
 
 } // namespace
