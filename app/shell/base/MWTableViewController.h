@@ -150,6 +150,8 @@ public:
     virtual void requestNullData() {}
     virtual void doCell(const std::shared_ptr<ui::TableViewCell>& cell) { (void)cell; }
     virtual void didSelectedAtObject(const MWCacheValue& object) { (void)object; }
+    // The row's object form; the index-path form of the table screen stays visible beside it.
+    using MWTableViewController::updateTableViewCell;
     virtual void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
         (void)cell;
         (void)object;

@@ -46,6 +46,7 @@ public:
     // 243, 18) views in its content view.
     std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath& ip,
                                                                       const std::string& identifier) override;
+    using MWListViewController::updateTableViewCell;
     void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
 };
