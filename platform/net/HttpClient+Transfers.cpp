@@ -107,6 +107,10 @@ bool Transfer::headersEnded() {
         request->statusMessage_ = statusMessage;
         request->responseHeaders_ = headers;
     }
+    if (status == 304 && cached) {
+        answerFromCache();
+        return true;
+    }
     auto length = detail::parseLength(headers, "Content-Length");
     uint64_t expected = length.value_or(0);
     uint64_t partial = 0;
@@ -143,6 +147,32 @@ bool Transfer::headersEnded() {
     HeaderMap copy = headers;
     post([copy](const std::shared_ptr<HttpRequest>& r) { r->deliverHeaders(copy); });
     return true;
+}
+
+void Transfer::answerFromCache() {
+    discardBody = true;
+    {
+        std::lock_guard<std::mutex> lock(request->mutex_);
+        request->status_ = cached->status;
+        request->responseHeaders_ = cached->headers;
+        request->raw_ = cached->body;
+        request->bytesRead_ = 0;
+        request->contentLength_ = cached->body.size();
+        request->usedCache_ = true;
+    }
+    HeaderMap copy = cached->headers;
+    post([copy](const std::shared_ptr<HttpRequest>& r) { r->deliverHeaders(copy); });
+}
+
+void Transfer::storeInCache() {
+    if (!config->downloadCache || discardBody || status != 200) {
+        return;
+    }
+    DownloadCache::Entry entry;
+    entry.status = status;
+    entry.headers = headers;
+    entry.body = request->rawResponseData();
+    config->downloadCache->storeResponse(config->url, std::move(entry));
 }
 
 bool Transfer::keepInMemory(const char* bytes, size_t n) {
@@ -341,6 +371,12 @@ bool HttpClient::setUpEasy(Transfer* t) {
     }
     t->toFile = c.isDownload();
     t->tempPath = c.temporaryDownloadPath();
+    if (c.downloadCache) {
+        t->cached = c.downloadCache->cachedResponse(c.url);
+        if (t->cached) {
+            DownloadCache::addConditionalHeaders(*t->cached, headers);
+        }
+    }
 
     bool hasBody = !t->bodyFilePath.empty() || !t->body.empty();
     if (!t->bodyFilePath.empty()) {
@@ -502,6 +538,7 @@ void HttpClient::finishTransfer(Transfer* t, int curlCode) {
                 failTransfer(t, status.error());
                 return;
             }
+            t->storeInCache();
         }
     }
     removeTransfer(t);

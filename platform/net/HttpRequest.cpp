@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/net/DownloadCache.h"
 #include "platform/net/Gzip.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
@@ -24,6 +25,7 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
 HttpRequest::HttpRequest(std::string url) {
     draft_.url = std::move(url);
     draft_.timeOutSeconds = HttpClient::defaultTimeOutSeconds();
+    draft_.downloadCache = DownloadCache::defaultCache();
 }
 
 std::shared_ptr<HttpRequest> HttpRequest::create(std::string url) {
@@ -122,6 +124,7 @@ CONFIG_FIELD(bool, shouldRedirect, setShouldRedirect, redirect)
 CONFIG_FIELD(bool, validatesSecureCertificate, setValidatesSecureCertificate, validatesCertificate)
 CONFIG_FIELD(std::string, downloadDestinationPath, setDownloadDestinationPath, destinationPath)
 CONFIG_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+CONFIG_FIELD(std::shared_ptr<DownloadCache>, downloadCache, setDownloadCache, downloadCache)
 CONFIG_FIELD(bool, needsRemoveTemporaryFileAfterDownload, setNeedsRemoveTemporaryFileAfterDownload,
              removeTemporaryAfterDownload)
 
@@ -471,6 +474,10 @@ core::Status HttpRequest::buildOnNetworkThread() {
     if (hasBody && (method == "GET" || method == "HEAD" || method == "DELETE")) {
         draft_.method = "POST";
     }
+    // Only GET replies kept in memory are revalidated against the cache.
+    if (draft_.method != "GET" || draft_.isDownload() || draft_.streamsData) {
+        draft_.downloadCache.reset();
+    }
     return core::Status::success();
 }
 
@@ -548,6 +555,7 @@ void HttpRequest::resetResponseForAttempt() {
     responseCookies_.clear();
     raw_.clear();
     plain_.reset();
+    usedCache_ = false;
     bytesRead_ = 0;
     partial_ = 0;
     contentLength_ = 0;
@@ -598,6 +606,11 @@ uint64_t HttpRequest::partialDownloadSize() const {
 uint64_t HttpRequest::contentLength() const {
     LOCKED;
     return contentLength_;
+}
+
+bool HttpRequest::didUseCachedResponse() const {
+    LOCKED;
+    return usedCache_;
 }
 
 bool HttpRequest::isResponseCompressed() const {

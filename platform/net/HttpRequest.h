@@ -161,6 +161,9 @@ public:
 
     // Deliver body chunks to requestDidReceiveData / the data handler instead of keeping them.
     void setStreamsResponseData(bool on);
+    // The revalidation cache (see DownloadCache); the class default at creation, nullptr for none.
+    std::shared_ptr<DownloadCache> downloadCache() const;
+    void setDownloadCache(std::shared_ptr<DownloadCache> cache);
 
     std::weak_ptr<HttpRequestDelegate> delegate() const;
     void setDelegate(std::weak_ptr<HttpRequestDelegate> delegate);
@@ -206,6 +209,10 @@ public:
     std::string responseString() { return responseData(); }
     // True when "Content-Encoding" contains "gzip".
     virtual bool isResponseCompressed() const;
+
+    // True when a 304 answer was answered with the reply stored in the download cache (status, headers
+    // and body are then the stored ones).
+    bool didUseCachedResponse() const;
 
     // Bytes of the body received in this run (not counting a resumed file's part).
     uint64_t totalBytesRead() const;
@@ -304,6 +311,7 @@ private:
     std::optional<core::Error> error_;
     std::string raw_;
     std::optional<std::string> plain_;
+    bool usedCache_ = false;
     uint64_t bytesRead_ = 0;
     uint64_t partial_ = 0;
     uint64_t contentLength_ = 0;

@@ -12,6 +12,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/net/DownloadCache.h"
 #include "platform/net/HttpRequest.h"
 
 namespace net {
@@ -65,7 +66,8 @@ struct Transfer {
     bool wantsUploadProgress = false;
     std::optional<core::Error> abortError;
 
-    uint64_t bytesKept = 0; // body bytes held in memory by this attempt
+    std::optional<DownloadCache::Entry> cached; // the stored reply whose validators were sent
+    uint64_t bytesKept = 0;                     // body bytes held in memory by this attempt
     bool paused = false;
     core::TimePoint lastActivity = 0;
     curl_off_t lastDl = -1, lastDlTotal = -1, lastUl = -1, lastUlTotal = -1;
@@ -85,6 +87,10 @@ struct Transfer {
     // After a download's body ended: flushes and closes the file, then moves (or inflates) it to the
     // destination. An error fails the request.
     core::Status completeDownload();
+    // A 304 answer to a request that sent the cached validators: the stored reply becomes the reply.
+    void answerFromCache();
+    // Stores a complete 200 memory reply in the request's download cache.
+    void storeInCache();
     // Keeps a chunk of a memory reply, within the request's cap.
     bool keepInMemory(const char* bytes, size_t n);
 

@@ -5,11 +5,14 @@
 // network thread reads only the frozen copy and every setter is refused.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace net {
+
+class DownloadCache;
 
 struct CaseInsensitiveLess {
     bool operator()(const std::string& a, const std::string& b) const;
@@ -54,6 +57,9 @@ struct RequestConfig {
     bool allowResume = false;
     bool removeTemporaryAfterDownload = true;
     bool streamsData = false;
+    // Revalidation cache of GET replies kept in memory (DownloadCache::defaultCache() at creation).
+    // Building drops it for other methods, downloads to files and streamed replies.
+    std::shared_ptr<DownloadCache> downloadCache;
 
     // The path bytes go to while a download runs.
     std::string temporaryDownloadPath() const {
