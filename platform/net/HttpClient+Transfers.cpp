@@ -119,9 +119,10 @@ bool Transfer::headersEnded() {
         if (!openDownload(partial, expected)) {
             return false;
         }
-    } else if (!config->streamsData && config->method != "HEAD" && length &&
+    } else if (!config->streamsData && config->method != "HEAD" && status != 204 && status != 304 && length &&
                *length > config->maxResponseBytes) {
-        // Announced too large for memory: refused before a byte of it is kept.
+        // Announced too large for memory: refused before a byte of it is kept. (A reply without a body
+        // may announce the length of the resource.)
         abortError = tooLarge(config->maxResponseBytes);
         return false;
     }
