@@ -290,7 +290,7 @@ void MWIPhoneStartEngine::openUpdateAddress() {
 
 void MWIPhoneStartEngine::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
     (void)data;
-    if (action && action == checkinAction_) {
+    if (action && action == checkinAction()) {
         auto holder = MWCheckinManager::shareInstance();
         modifyForceUpdateState(holder ? holder->updateTypeValue : 0);
         MWHomeBannerData::updateBanners(holder ? holder->popularizes : core::Json::array());
@@ -308,15 +308,25 @@ void MWIPhoneStartEngine::releaseAction(const std::shared_ptr<MWBaseAction>& act
     if (!action) {
         return;
     }
-    for (auto* slot : {&checkinAction_, &configurationRequestAction_}) {
-        if (*slot == action) {
-            auto held = std::move(*slot);
-            slot->reset();
+    // The slots in their bookkeeping order (the order of ActionSlot).
+    for (auto& slot : actionSlots_) {
+        if (slot == action) {
+            auto held = std::move(slot);
+            slot.reset();
             held->setActionDelegate({});
             held->cancel();
             return;
         }
     }
+}
+
+void MWIPhoneStartEngine::keepAction(ActionSlot slot, std::shared_ptr<MWBaseAction> action) {
+    auto replaced = actionInSlot(slot); // a copy: releasing empties the slot it refers to
+    cancelAction(replaced);
+    if (action) {
+        action->setActionDelegate(weak_from_this());
+    }
+    actionSlots_[static_cast<size_t>(slot)] = std::move(action);
 }
 
 void MWIPhoneStartEngine::cancelAction(const std::shared_ptr<MWBaseAction>& action) {

@@ -79,10 +79,10 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
         MWCompatibilityAction::instance()->cancel();
     }
     observers_.clear();
-    for (auto* slot : {&checkinAction_, &configurationRequestAction_}) {
-        if (*slot) {
-            (*slot)->setActionDelegate({});
-            (*slot)->cancel();
+    for (auto& slot : actionSlots_) {
+        if (slot) {
+            slot->setActionDelegate({});
+            slot->cancel();
         }
     }
     cleanSplashAction();
@@ -358,19 +358,15 @@ void MWIPhoneStartEngine::initUIControllers() {
 
 void MWIPhoneStartEngine::sendCheckinRequest() {
     note("checkin");
-    cancelAction(checkinAction_);
-    checkinAction_ = std::make_shared<MWCheckinAction>();
-    checkinAction_->setActionDelegate(weak_from_this());
-    auto action = checkinAction_;
+    keepAction(ActionSlot::checkin, std::make_shared<MWCheckinAction>());
+    auto action = checkinAction();
     action->start();
 }
 
 void MWIPhoneStartEngine::configurationRequest() {
     note("configuration");
-    cancelAction(configurationRequestAction_);
-    configurationRequestAction_ = std::make_shared<MWConfigurationRequestAction>();
-    configurationRequestAction_->setActionDelegate(weak_from_this());
-    auto action = configurationRequestAction_;
+    keepAction(ActionSlot::configurationRequest, std::make_shared<MWConfigurationRequestAction>());
+    auto action = configurationRequestAction();
     action->start();
 }
 

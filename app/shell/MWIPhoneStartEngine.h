@@ -16,6 +16,7 @@
 //
 // Thread contract: main thread. The telephony handler posts "phone_disconnected", "phone_connected" and
 // "phone_incoming" from the telephony thread.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -116,9 +117,51 @@ public:
     double dataStartTime() const { return dataStartTime_; }
     double splashAddTime() const { return splashAddTime_; }
     const std::shared_ptr<ui::AlertView>& forceUpdateAlertView() const { return forceUpdateAlertView_; }
-    const std::shared_ptr<MWBaseAction>& checkinAction() const { return checkinAction_; }
+    // ---- Action slots ----
+    // The engine keeps every action whose delegate it is in a slot of its own. An answer or an error of
+    // a slot's action empties that slot (releaseAction: delegate cleared, action cancelled and
+    // released); keepAction() puts a new action in its slot, first releasing the one it replaces.
+    // releaseAction() compares an action with the slots in the order of this list.
+    enum class ActionSlot {
+        checkin,
+        localCount,
+        storyDowned,
+        configurationRequest,
+        bannerReport,
+        matchList,
+        getPhotoList,
+        shareCount,
+    };
+    static constexpr size_t kActionSlotCount = 8;
+    const std::shared_ptr<MWBaseAction>& actionInSlot(ActionSlot slot) const {
+        return actionSlots_[static_cast<size_t>(slot)];
+    }
+    // Releases what `slot` holds, then holds `action` there with the engine as its delegate (not started).
+    void keepAction(ActionSlot slot, std::shared_ptr<MWBaseAction> action);
+    const std::shared_ptr<MWBaseAction>& checkinAction() const { return actionInSlot(ActionSlot::checkin); }
+    const std::shared_ptr<MWBaseAction>& localCountAction() const {
+        return actionInSlot(ActionSlot::localCount);
+    }
+    const std::shared_ptr<MWBaseAction>& storyDownedAction() const {
+        return actionInSlot(ActionSlot::storyDowned);
+    }
     const std::shared_ptr<MWBaseAction>& configurationRequestAction() const {
-        return configurationRequestAction_;
+        return actionInSlot(ActionSlot::configurationRequest);
+    }
+    const std::shared_ptr<MWBaseAction>& bannerReportAction() const {
+        return actionInSlot(ActionSlot::bannerReport);
+    }
+    const std::shared_ptr<MWBaseAction>& matchListAction() const {
+        return actionInSlot(ActionSlot::matchList);
+    }
+    void setMatchListAction(std::shared_ptr<MWBaseAction> action) {
+        actionSlots_[static_cast<size_t>(ActionSlot::matchList)] = std::move(action);
+    }
+    const std::shared_ptr<MWBaseAction>& getPhotoListAction() const {
+        return actionInSlot(ActionSlot::getPhotoList);
+    }
+    const std::shared_ptr<MWBaseAction>& shareCountAction() const {
+        return actionInSlot(ActionSlot::shareCount);
     }
     void sendAppContent(const sdk::WXMediaMessage& message, bool isMulti);
 
@@ -184,8 +227,7 @@ private:
     std::shared_ptr<MWCustomTabBarController> tabCtr_;
     std::shared_ptr<MWSplashAction> splashAction_;
     std::shared_ptr<ui::AlertView> forceUpdateAlertView_;
-    std::shared_ptr<MWBaseAction> checkinAction_;
-    std::shared_ptr<MWBaseAction> configurationRequestAction_;
+    std::array<std::shared_ptr<MWBaseAction>, kActionSlotCount> actionSlots_;
     std::shared_ptr<sdk::TencentOAuth> qqShare_;
     std::shared_ptr<sdk::CallCenter> callCenter_;
     core::Timer splashTimer_;

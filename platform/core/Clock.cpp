@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <map>
 
 #include "platform/core/RunLoop.h"
 
@@ -19,6 +20,33 @@ std::mutex& sharedMutex() {
 std::shared_ptr<Clock>& sharedSlot() {
     static auto* clock = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
     return *clock;
+}
+
+// The move observers. Calls run under callMutex so that removeMoveObserver() can promise that the observer
+// is not running once it returns; like the shared clock, the registry lives for the whole process.
+struct MoveObservers {
+    std::mutex callMutex;
+    std::mutex listMutex;
+    std::map<uint64_t, Clock::MoveObserver> observers;
+    uint64_t nextId = 1;
+};
+
+MoveObservers& moveObservers() {
+    static auto* observers = new MoveObservers;
+    return *observers;
+}
+
+void callMoveObservers() {
+    auto& registry = moveObservers();
+    std::lock_guard<std::mutex> calling(registry.callMutex);
+    std::map<uint64_t, Clock::MoveObserver> observers;
+    {
+        std::lock_guard<std::mutex> lock(registry.listMutex);
+        observers = registry.observers;
+    }
+    for (auto& [id, observer] : observers) {
+        observer();
+    }
 }
 
 } // namespace
@@ -62,6 +90,33 @@ void Clock::setShared(std::shared_ptr<Clock> clock) {
     }
     // Loops waiting on the old clock re-evaluate their next due time.
     RunLoop::wakeAll();
+    callMoveObservers();
+}
+
+uint64_t Clock::addMoveObserver(MoveObserver observer) {
+    auto& registry = moveObservers();
+    std::lock_guard<std::mutex> lock(registry.listMutex);
+    uint64_t id = registry.nextId++;
+    registry.observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void Clock::removeMoveObserver(uint64_t id) {
+    auto& registry = moveObservers();
+    std::lock_guard<std::mutex> calling(registry.callMutex);
+    std::lock_guard<std::mutex> lock(registry.listMutex);
+    registry.observers.erase(id);
+}
+
+void Clock::announceMove() const {
+    bool isShared;
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex());
+        isShared = sharedSlot().get() == this;
+    }
+    if (isShared) {
+        callMoveObservers();
+    }
 }
 
 TimePoint SystemClock::now() const {
@@ -81,6 +136,7 @@ void ManualClock::set(TimePoint t) {
         now_ = t;
     }
     RunLoop::wakeAll();
+    announceMove();
 }
 
 void ManualClock::advance(double seconds) {
@@ -89,6 +145,7 @@ void ManualClock::advance(double seconds) {
         now_ += seconds;
     }
     RunLoop::wakeAll();
+    announceMove();
 }
 
 ManualClockScope::ManualClockScope(TimePoint start)

@@ -6,8 +6,20 @@
 // atomically; timers already scheduled keep the due times they were given. ManualClock::set()/advance()
 // may be called from any thread (normally the test's main thread); advancing wakes every run loop so
 // that timers which became due can fire.
+//
+// Announcements: code that waits for a point in time on a thread of its own (the HTTP client's time-outs)
+// registers a move observer instead of polling the clock:
+//
+//     auto id = core::Clock::addMoveObserver([this] { wakeMyThread(); });
+//     ...   // on wake: compare deadlines with Clock::current(); sleep until the next one
+//     core::Clock::removeMoveObserver(id);
+//
+// Observers hear every jump of the shared clock: a ManualClock that is the shared clock moving (set(),
+// advance()) and the shared clock being replaced (setShared()). The system clock moves continuously and
+// announces nothing, so a waiter on it computes its own time-out from the deadline.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -48,6 +60,18 @@ public:
     static void setShared(std::shared_ptr<Clock> clock);
     // Shortcut for shared()->now().
     static TimePoint current() { return shared()->now(); }
+
+    // Registers `observer`, called after every jump of the shared clock (see the file comment), on the
+    // thread that moved the clock, with no clock lock held. It must be quick and must neither move the
+    // clock nor add or remove observers. Answers the id for removeMoveObserver().
+    using MoveObserver = std::function<void()>;
+    static uint64_t addMoveObserver(MoveObserver observer);
+    // Once this returns, the observer is not running and is never called again. Unknown ids are ignored.
+    static void removeMoveObserver(uint64_t id);
+
+protected:
+    // Calls the move observers when this clock is the shared clock (ManualClock after a move).
+    void announceMove() const;
 };
 
 class SystemClock : public Clock {

@@ -28,3 +28,32 @@ TEST(ClockTest, ScopeInstallsAndRestoresAManualClock) {
 }
 
 } // namespace
+
+namespace {
+
+// What a waiter on another thread relies on: every jump of the shared clock is announced, a clock that is
+// not the shared one stays silent, and a removed observer is never called again.
+TEST(ClockTest, MoveObserversHearEveryJumpOfTheSharedClockOnly) {
+    int heard = 0;
+    uint64_t id = core::Clock::addMoveObserver([&] { ++heard; });
+    {
+        core::ManualClockScope scope(1000.0); // replacing the shared clock is a jump
+        EXPECT_EQ(heard, 1);
+        scope.advance(1);
+        scope.set(5000);
+        EXPECT_EQ(heard, 3);
+
+        core::ManualClock other(0);
+        other.advance(10);
+        other.set(20);
+        EXPECT_EQ(heard, 3);
+    } // restoring the system clock is a jump too
+    EXPECT_EQ(heard, 4);
+
+    core::Clock::removeMoveObserver(id);
+    core::ManualClockScope scope(1000.0);
+    scope.advance(1);
+    EXPECT_EQ(heard, 4);
+}
+
+} // namespace

@@ -52,3 +52,16 @@ bool BandwidthThrottle::admit(uint64_t bytes) {
 }
 
 } // namespace net
+
+namespace net {
+
+std::optional<double> BandwidthThrottle::secondsUntilTokens() const {
+    if (hasTokens()) {
+        return std::nullopt;
+    }
+    // One whole token is needed; the fraction already earned counts towards it.
+    double needed = static_cast<double>(1 - tokens_) - fraction_;
+    return std::max(0.0, needed / static_cast<double>(limit_));
+}
+
+} // namespace net

@@ -7,6 +7,7 @@
 //
 // Thread contract: not locked; the HTTP client uses it on its network thread only.
 #include <cstdint>
+#include <optional>
 
 #include "platform/core/Clock.h"
 
@@ -25,6 +26,9 @@ public:
     bool admit(uint64_t bytes);
     bool hasTokens() const { return !enabled() || tokens_ > 0; }
     int64_t tokens() const { return tokens_; }
+    // Clock seconds until the bucket holds a token again; nothing when it holds one now or the limit is
+    // off.
+    std::optional<double> secondsUntilTokens() const;
 
     // Totals since the limit was set: bytes admitted and tokens earned by refills (for tests and stats).
     uint64_t bytesAdmitted() const { return admitted_; }

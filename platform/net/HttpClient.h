@@ -7,6 +7,11 @@
 // resumes when tokens return). Time-outs are measured on core::Clock too, so a test can make a request
 // time out by advancing a manual clock.
 //
+// The network thread never polls: it sleeps in curl_multi_poll until a socket or curl timer is due, a
+// command arrives (start, cancel, a new limit), the shared clock announces a jump (a manual clock moved or
+// the clock was replaced), or, on the system clock, the nearest time-out or bucket refill computed from
+// the deadlines.
+//
 // Thread contract: every public method may be called from any thread.
 #include <atomic>
 #include <condition_variable>
@@ -76,6 +81,11 @@ private:
     void threadMain();
     void drainCommands();
     void startTransfer(const std::shared_ptr<HttpRequest>& request);
+    // Sets up one attempt of a built request and adds it to the multi handle; on failure the request
+    // fails and the answer is false.
+    bool addAttempt(const std::shared_ptr<HttpRequest>& request);
+    // How long the network thread may sleep before something it measures is due.
+    int nextWaitMillis();
     void removeTransfer(Transfer* transfer);
     void finishTransfer(Transfer* transfer, int curlCode);
     void failTransfer(Transfer* transfer, const core::Error& error);
@@ -91,6 +101,7 @@ private:
     void* share_ = nullptr; // CURLSH*
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    uint64_t clockObserver_ = 0;
 
     mutable std::mutex commandsMutex_;
     std::deque<Command> commands_;

@@ -10,6 +10,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/net/DownloadCache.h"
 #include "platform/net/Gzip.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
@@ -20,8 +22,11 @@ bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b)
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
 
-HttpRequest::HttpRequest(std::string url)
-    : url_(std::move(url)), timeOut_(HttpClient::defaultTimeOutSeconds()) {}
+HttpRequest::HttpRequest(std::string url) {
+    draft_.url = std::move(url);
+    draft_.timeOutSeconds = HttpClient::defaultTimeOutSeconds();
+    draft_.downloadCache = DownloadCache::defaultCache();
+}
 
 std::shared_ptr<HttpRequest> HttpRequest::create(std::string url) {
     return std::make_shared<HttpRequest>(std::move(url));
@@ -38,172 +43,151 @@ HttpRequest::~HttpRequest() {
 
 #define LOCKED std::lock_guard<std::mutex> lock(mutex_)
 
-std::string HttpRequest::url() const {
-    LOCKED;
-    return url_;
-}
-void HttpRequest::setUrl(std::string url) {
-    LOCKED;
-    url_ = std::move(url);
-}
-std::string HttpRequest::requestMethod() const {
-    LOCKED;
-    return method_;
-}
-void HttpRequest::setRequestMethod(std::string method) {
-    LOCKED;
-    method_ = std::move(method);
+bool HttpRequest::isBuildingHere() const {
+    return builder_.load() == std::this_thread::get_id();
 }
 
+bool HttpRequest::acceptsConfiguration(const char* what) const {
+    if (isBuildingHere()) {
+        return true;
+    }
+    if (state() == State::Ready && !frozen_.load()) {
+        // Before start the request belongs to the main thread.
+        STORYAPP_DCHECK_MAIN_THREAD();
+        return true;
+    }
+    LOG_ERROR("net", "refused " << what << ": the request has started and its configuration is fixed");
+    return false;
+}
+
+// Reads from the copy the calling thread may see: the draft while it owns it (configuring before start,
+// or building on the network thread), otherwise the copy taken at start or the frozen one.
+template <class F> auto HttpRequest::readConfig(F read) const {
+    if (frozen_.load()) {
+        return read(*frozen_config_);
+    }
+    if (!isBuildingHere()) {
+        std::shared_ptr<const RequestConfig> started;
+        {
+            std::lock_guard<std::mutex> lock(configMutex_);
+            started = started_;
+        }
+        if (started) {
+            return read(*started);
+        }
+    }
+    return read(draft_);
+}
+
+template <class F> void HttpRequest::writeConfig(const char* what, F write) {
+    if (acceptsConfiguration(what)) {
+        write(draft_);
+    }
+}
+
+RequestConfig HttpRequest::config() const {
+    return readConfig([](const RequestConfig& c) { return c; });
+}
+void HttpRequest::setConfig(RequestConfig config) {
+    writeConfig("setConfig", [&](RequestConfig& c) { c = std::move(config); });
+}
+
+void HttpRequest::freezeConfiguration() {
+    auto frozen = std::make_shared<const RequestConfig>(draft_);
+    {
+        std::lock_guard<std::mutex> lock(configMutex_);
+        frozen_config_ = std::move(frozen);
+    }
+    frozen_.store(true);
+    builder_.store(std::thread::id{});
+}
+
+// Field accessors: one getter and one setter per field of RequestConfig.
+#define CONFIG_FIELD(Type, getter, setter, field)                                                            \
+    Type HttpRequest::getter() const {                                                                       \
+        return readConfig([](const RequestConfig& c) { return c.field; });                                   \
+    }                                                                                                        \
+    void HttpRequest::setter(Type value) {                                                                   \
+        writeConfig(#setter, [&](RequestConfig& c) { c.field = std::move(value); });                         \
+    }
+
+CONFIG_FIELD(std::string, url, setUrl, url)
+CONFIG_FIELD(std::string, requestMethod, setRequestMethod, method)
+CONFIG_FIELD(bool, useCookiePersistence, setUseCookiePersistence, useCookiePersistence)
+CONFIG_FIELD(std::string, userAgent, setUserAgent, userAgent)
+CONFIG_FIELD(double, timeOutSeconds, setTimeOutSeconds, timeOutSeconds)
+CONFIG_FIELD(double, totalTimeOutSeconds, setTotalTimeOutSeconds, totalTimeOutSeconds)
+CONFIG_FIELD(uint64_t, maxResponseBytes, setMaxResponseBytes, maxResponseBytes)
+CONFIG_FIELD(bool, shouldCompressRequestBody, setShouldCompressRequestBody, compressBody)
+CONFIG_FIELD(bool, allowCompressedResponse, setAllowCompressedResponse, allowCompressedResponse)
+CONFIG_FIELD(bool, shouldRedirect, setShouldRedirect, redirect)
+CONFIG_FIELD(bool, validatesSecureCertificate, setValidatesSecureCertificate, validatesCertificate)
+CONFIG_FIELD(std::string, downloadDestinationPath, setDownloadDestinationPath, destinationPath)
+CONFIG_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+CONFIG_FIELD(std::shared_ptr<DownloadCache>, downloadCache, setDownloadCache, downloadCache)
+CONFIG_FIELD(bool, needsRemoveTemporaryFileAfterDownload, setNeedsRemoveTemporaryFileAfterDownload,
+             removeTemporaryAfterDownload)
+
+#undef CONFIG_FIELD
+
 void HttpRequest::setPostBody(std::string body) {
-    LOCKED;
-    postBody_ = std::move(body);
-    postBodyFile_.clear();
+    writeConfig("setPostBody", [&](RequestConfig& c) {
+        c.postBody = std::move(body);
+        c.postBodyFile.clear();
+    });
 }
 void HttpRequest::appendPostData(const std::string& bytes) {
-    LOCKED;
-    postBody_ += bytes;
-    postBodyFile_.clear();
+    writeConfig("appendPostData", [&](RequestConfig& c) {
+        c.postBody += bytes;
+        c.postBodyFile.clear();
+    });
 }
 std::string HttpRequest::postBody() const {
-    LOCKED;
-    return postBody_;
+    return readConfig([](const RequestConfig& c) { return c.postBody; });
 }
 void HttpRequest::setPostBodyFilePath(std::string path) {
-    LOCKED;
-    postBodyFile_ = std::move(path);
-    postBody_.clear();
+    writeConfig("setPostBodyFilePath", [&](RequestConfig& c) {
+        c.postBodyFile = std::move(path);
+        c.postBody.clear();
+    });
 }
 std::string HttpRequest::postBodyFilePath() const {
-    LOCKED;
-    return postBodyFile_;
+    return readConfig([](const RequestConfig& c) { return c.postBodyFile; });
 }
 
 void HttpRequest::addRequestHeader(const std::string& name, const std::string& value) {
-    LOCKED;
-    requestHeaders_[name] = value;
+    writeConfig("addRequestHeader", [&](RequestConfig& c) { c.headers[name] = value; });
 }
 void HttpRequest::removeRequestHeader(const std::string& name) {
-    LOCKED;
-    requestHeaders_.erase(name);
+    writeConfig("removeRequestHeader", [&](RequestConfig& c) { c.headers.erase(name); });
 }
 HeaderMap HttpRequest::requestHeaders() const {
-    LOCKED;
-    return requestHeaders_;
+    return readConfig([](const RequestConfig& c) { return c.headers; });
 }
 void HttpRequest::addRequestCookie(const std::string& name, const std::string& value) {
-    LOCKED;
-    requestCookies_.emplace_back(name, value);
-}
-bool HttpRequest::useCookiePersistence() const {
-    LOCKED;
-    return useCookiePersistence_;
-}
-void HttpRequest::setUseCookiePersistence(bool on) {
-    LOCKED;
-    useCookiePersistence_ = on;
-}
-std::string HttpRequest::userAgent() const {
-    LOCKED;
-    return userAgent_;
-}
-void HttpRequest::setUserAgent(std::string agent) {
-    LOCKED;
-    userAgent_ = std::move(agent);
+    writeConfig("addRequestCookie", [&](RequestConfig& c) { c.cookies.emplace_back(name, value); });
 }
 
-double HttpRequest::timeOutSeconds() const {
-    LOCKED;
-    return timeOut_;
-}
-void HttpRequest::setTimeOutSeconds(double seconds) {
-    LOCKED;
-    timeOut_ = seconds;
+void HttpRequest::setNumberOfTimesToRetryOnTimeout(int count) {
+    writeConfig("setNumberOfTimesToRetryOnTimeout",
+                [&](RequestConfig& c) { c.retriesOnTimeout = count < 0 ? 0 : count; });
 }
 int HttpRequest::numberOfTimesToRetryOnTimeout() const {
-    LOCKED;
-    return retriesOnTimeout_;
-}
-void HttpRequest::setNumberOfTimesToRetryOnTimeout(int count) {
-    LOCKED;
-    retriesOnTimeout_ = count < 0 ? 0 : count;
+    return readConfig([](const RequestConfig& c) { return c.retriesOnTimeout; });
 }
 int HttpRequest::retryCount() const {
     LOCKED;
     return retryCount_;
 }
 
-bool HttpRequest::shouldCompressRequestBody() const {
-    LOCKED;
-    return compressBody_;
-}
-void HttpRequest::setShouldCompressRequestBody(bool on) {
-    LOCKED;
-    compressBody_ = on;
-}
-bool HttpRequest::allowCompressedResponse() const {
-    LOCKED;
-    return allowCompressedResponse_;
-}
-void HttpRequest::setAllowCompressedResponse(bool on) {
-    LOCKED;
-    allowCompressedResponse_ = on;
-}
-bool HttpRequest::shouldRedirect() const {
-    LOCKED;
-    return redirect_;
-}
-void HttpRequest::setShouldRedirect(bool on) {
-    LOCKED;
-    redirect_ = on;
-}
-bool HttpRequest::validatesSecureCertificate() const {
-    LOCKED;
-    return validatesCertificate_;
-}
-void HttpRequest::setValidatesSecureCertificate(bool on) {
-    LOCKED;
-    validatesCertificate_ = on;
-}
-
-std::string HttpRequest::downloadDestinationPath() const {
-    LOCKED;
-    return destinationPath_;
-}
-void HttpRequest::setDownloadDestinationPath(std::string path) {
-    LOCKED;
-    destinationPath_ = std::move(path);
-}
 std::string HttpRequest::temporaryFileDownloadPath() const {
-    LOCKED;
-    if (temporaryPath_.empty() && !destinationPath_.empty()) {
-        return destinationPath_ + ".download";
-    }
-    return temporaryPath_;
+    return readConfig([](const RequestConfig& c) { return c.temporaryDownloadPath(); });
 }
 void HttpRequest::setTemporaryFileDownloadPath(std::string path) {
-    LOCKED;
-    temporaryPath_ = std::move(path);
-}
-bool HttpRequest::allowResumeForFileDownloads() const {
-    LOCKED;
-    return allowResume_;
-}
-void HttpRequest::setAllowResumeForFileDownloads(bool on) {
-    LOCKED;
-    allowResume_ = on;
-}
-bool HttpRequest::needsRemoveTemporaryFileAfterDownload() const {
-    LOCKED;
-    return removeTemporaryAfterDownload_;
-}
-void HttpRequest::setNeedsRemoveTemporaryFileAfterDownload(bool on) {
-    LOCKED;
-    removeTemporaryAfterDownload_ = on;
+    writeConfig("setTemporaryFileDownloadPath", [&](RequestConfig& c) { c.temporaryPath = std::move(path); });
 }
 void HttpRequest::setStreamsResponseData(bool on) {
-    LOCKED;
-    streamsData_ = on;
+    writeConfig("setStreamsResponseData", [&](RequestConfig& c) { c.streamsData = on; });
 }
 
 std::weak_ptr<HttpRequestDelegate> HttpRequest::delegate() const {
@@ -252,6 +236,16 @@ void HttpRequest::setEndHook(std::function<void(const std::shared_ptr<HttpReques
 // --- Running ---------------------------------------------------------------------------------------
 
 void HttpRequest::startAsynchronous() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (state() != State::Ready) {
+        return;
+    }
+    {
+        // Other threads read this copy until the network thread has built and frozen the request.
+        auto started = std::make_shared<const RequestConfig>(draft_);
+        std::lock_guard<std::mutex> lock(configMutex_);
+        started_ = std::move(started);
+    }
     State expected = State::Ready;
     if (!state_.compare_exchange_strong(expected, State::Running)) {
         return;
@@ -300,6 +294,7 @@ bool HttpRequest::isFinished() const {
 // --- Deliveries (main thread) ----------------------------------------------------------------------
 
 void HttpRequest::deliverStarted() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Running) {
         return;
     }
@@ -309,6 +304,7 @@ void HttpRequest::deliverStarted() {
 }
 
 void HttpRequest::deliverHeaders(const HeaderMap& headers) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Running) {
         return;
     }
@@ -327,6 +323,7 @@ void HttpRequest::deliverHeaders(const HeaderMap& headers) {
 }
 
 void HttpRequest::deliverData(const std::string& chunk) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Running) {
         return;
     }
@@ -345,6 +342,7 @@ void HttpRequest::deliverData(const std::string& chunk) {
 }
 
 void HttpRequest::deliverProgress(bool upload, uint64_t done, uint64_t total) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Running) {
         return;
     }
@@ -359,6 +357,7 @@ void HttpRequest::deliverProgress(bool upload, uint64_t done, uint64_t total) {
 }
 
 void HttpRequest::deliverFinished() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     State expected = State::Running;
     if (!state_.compare_exchange_strong(expected, State::Finished)) {
         return;
@@ -379,6 +378,7 @@ void HttpRequest::deliverFinished() {
 }
 
 void HttpRequest::deliverFailed(core::Error error) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     State expected = State::Running;
     if (!state_.compare_exchange_strong(expected, State::Failed)) {
         return;
@@ -403,6 +403,7 @@ void HttpRequest::deliverFailed(core::Error error) {
 }
 
 void HttpRequest::deliverCancelled() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto self = shared_from_this();
     Callback handler;
     {
@@ -445,6 +446,13 @@ core::Status HttpRequest::prepareOnNetworkThread() {
         return core::Status::success();
     }
     built_ = true;
+    builder_.store(std::this_thread::get_id());
+    auto status = buildOnNetworkThread();
+    freezeConfiguration();
+    return status;
+}
+
+core::Status HttpRequest::buildOnNetworkThread() {
     auto self = shared_from_this();
     Callback handler;
     {
@@ -461,18 +469,21 @@ core::Status HttpRequest::prepareOnNetworkThread() {
         return status;
     }
     buildRequestHeaders();
+    bool hasBody = !bodyToSend().empty() || !bodyFileToSend().empty();
+    const std::string& method = draft_.method;
+    if (hasBody && (method == "GET" || method == "HEAD" || method == "DELETE")) {
+        draft_.method = "POST";
+    }
+    // Only GET replies kept in memory are revalidated against the cache.
+    if (draft_.method != "GET" || draft_.isDownload() || draft_.streamsData) {
+        draft_.downloadCache.reset();
+    }
     return core::Status::success();
 }
 
 core::Status HttpRequest::buildPostBody() {
-    std::string body, file;
-    bool compress;
-    {
-        LOCKED;
-        body = postBody_;
-        file = postBodyFile_;
-        compress = compressBody_;
-    }
+    std::string body = draft_.postBody, file = draft_.postBodyFile;
+    bool compress = draft_.compressBody;
     if (!file.empty()) {
         std::error_code ec;
         (void)std::filesystem::file_size(file, ec);
@@ -510,15 +521,15 @@ core::Status HttpRequest::buildPostBody() {
 }
 
 void HttpRequest::buildRequestHeaders() {
-    LOCKED;
-    if (requestHeaders_.find("User-Agent") == requestHeaders_.end()) {
-        requestHeaders_["User-Agent"] = userAgent_.empty() ? HttpClient::defaultUserAgent() : userAgent_;
+    auto& headers = draft_.headers;
+    if (headers.find("User-Agent") == headers.end()) {
+        headers["User-Agent"] = draft_.userAgent.empty() ? HttpClient::defaultUserAgent() : draft_.userAgent;
     }
-    if (allowCompressedResponse_ && requestHeaders_.find("Accept-Encoding") == requestHeaders_.end()) {
-        requestHeaders_["Accept-Encoding"] = "gzip";
+    if (draft_.allowCompressedResponse && headers.find("Accept-Encoding") == headers.end()) {
+        headers["Accept-Encoding"] = "gzip";
     }
-    if (compressBody_ && (!postBody_.empty() || !postBodyFile_.empty())) {
-        requestHeaders_["Content-Encoding"] = "gzip";
+    if (draft_.compressBody && (!draft_.postBody.empty() || !draft_.postBodyFile.empty())) {
+        headers["Content-Encoding"] = "gzip";
     }
 }
 
@@ -544,6 +555,7 @@ void HttpRequest::resetResponseForAttempt() {
     responseCookies_.clear();
     raw_.clear();
     plain_.reset();
+    usedCache_ = false;
     bytesRead_ = 0;
     partial_ = 0;
     contentLength_ = 0;
@@ -596,9 +608,35 @@ uint64_t HttpRequest::contentLength() const {
     return contentLength_;
 }
 
+bool HttpRequest::didUseCachedResponse() const {
+    LOCKED;
+    return usedCache_;
+}
+
 bool HttpRequest::isResponseCompressed() const {
     auto encoding = responseHeader("Content-Encoding");
     return encoding && encoding->find("gzip") != std::string::npos;
+}
+
+core::Status HttpRequest::decodeResponse() {
+    std::string raw = rawResponseData();
+    if (!isResponseCompressed() || raw.empty()) {
+        setDecodedResponse(std::move(raw));
+        return core::Status::success();
+    }
+    auto inflated = core::gunzip(raw);
+    if (!inflated) {
+        setDecodedResponse("");
+        return makeHttpError(kCompressionError, "The reply is announced as gzip but does not inflate: " +
+                                                    inflated.error().message);
+    }
+    setDecodedResponse(std::move(*inflated));
+    return core::Status::success();
+}
+
+void HttpRequest::setDecodedResponse(std::string plain) {
+    LOCKED;
+    plain_ = std::move(plain);
 }
 
 std::string HttpRequest::responseData() {
@@ -608,21 +646,14 @@ std::string HttpRequest::responseData() {
             return *plain_;
         }
     }
+    // Not decoded by the client (streamed, failed or cancelled before the end): decode what is here, and
+    // still never hand on bytes that were announced as gzip and do not inflate.
     std::string raw = rawResponseData();
-    std::string plain = raw;
-    if (isResponseCompressed() && !raw.empty()) {
-        auto inflated = core::gunzip(raw);
-        if (inflated) {
-            plain = std::move(*inflated);
-        } else {
-            LOG_WARN("net", "reply announced gzip but did not inflate: " << inflated.error().message);
-        }
+    if (!isResponseCompressed() || raw.empty()) {
+        return raw;
     }
-    LOCKED;
-    if (state_.load() == State::Finished || state_.load() == State::Failed) {
-        plain_ = plain;
-    }
-    return plain;
+    auto inflated = core::gunzip(raw);
+    return inflated ? std::move(*inflated) : std::string();
 }
 
 #undef LOCKED

@@ -3,25 +3,43 @@
 // headers, cookies, an inactivity time-out with retries, gzip of the body and of replies, progress,
 // download to a file with byte-range resume, and cancellation.
 //
+// Configuration is one value, RequestConfig, written by the setters below (or all at once by
+// setConfig()) and frozen once the request has been built:
+//
+//     auto request = net::HttpRequest::create(url);
+//     request->setTimeOutSeconds(8);                  // main thread, before start
+//     request->setCompletionHandler([](const auto& r) { use(r->responseData()); });
+//     request->startAsynchronous();                   // from here on every setter is refused
+//
 // Threads:
-// - Configure the request (setters) on the main thread before startAsynchronous(), or on the network
-//   thread from requestStartedOnRequestThread(), which runs before the body and headers are built.
+// - Configure the request on the main thread before startAsynchronous(), or on the network thread from
+//   requestStartedOnRequestThread(), which runs before the body and headers are built. A setter called at
+//   any other time (after start, from another thread) is refused: it changes nothing and logs an error,
+//   and in debug builds a setter called off the main thread outside the build steps aborts.
 // - The body and headers are built on the network thread, once per request (a retry on time-out reuses
-//   them). Subclasses may override buildPostBody(), buildRequestHeaders(), isResponseCompressed() and
-//   responseData(); the first two run on the network thread.
-// - Every callback except requestStartedOnRequestThread runs on the main run loop
-//   (core::RunLoop::main()). After finished or failed has been delivered, no further callback comes.
+//   them); then the configuration is frozen and the network thread reads only that frozen copy.
+//   Subclasses may override buildPostBody(), buildRequestHeaders(), decodeResponse(),
+//   isResponseCompressed() and responseData(); the first three run on the network thread.
+// - startAsynchronous() and every delivery run on the main thread (core::RunLoop::main()); after
+//   finished or failed has been delivered, no further callback comes.
 // - cancel() may be called from any thread; the request then fails with kRequestCancelledError, delivered
 //   on the main run loop, and nothing else is delivered after it.
-// - Response accessors may be called from any thread; the body is complete once finished is delivered.
+// - Configuration getters and response accessors may be called from any thread; the body is complete
+//   once finished is delivered.
 //
 // Ownership: the client holds the request while it runs; delegates are held weakly, handlers strongly
 // (capture weak pointers in them).
 //
-// Replies: every completed reply is "finished", whatever its status, except for file downloads, where a
-// non-2xx reply fails with kHttpStatusError and never touches the files (an error body must never pass
-// for the file). A resumed download accepts 206 only when "Content-Range" starts where the partial file
-// ends; a 200 starts the file over.
+// Replies: every completed reply is "finished", whatever its status, except that
+// - a file download whose reply is not 2xx fails with kHttpStatusError and never touches the files (an
+//   error body must never pass for the file). A resumed download accepts 206 only when "Content-Range"
+//   starts where the partial file ends; a 200 starts the file over;
+// - a reply kept in memory that grows past maxResponseBytes (64 MiB by default) fails with
+//   kResponseTooLargeError as soon as it passes the cap;
+// - a reply announced as gzip that does not inflate fails with kCompressionError: the raw bytes never pass
+//   for the plain reply.
+// Time-outs: timeOutSeconds counts silence (no byte moving) per attempt; totalTimeOutSeconds, when set,
+// bounds the whole request from the first start, retries included. Both fail with kRequestTimedOutError.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -30,17 +48,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/net/RequestConfig.h"
 
 namespace net {
-
-struct CaseInsensitiveLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-// Header names compare without regard to case. Repeated reply headers are joined with ", ".
-using HeaderMap = std::map<std::string, std::string, CaseInsensitiveLess>;
 
 class HttpRequest;
 
@@ -74,6 +89,13 @@ public:
     HttpRequest& operator=(const HttpRequest&) = delete;
 
     // --- Configuration -----------------------------------------------------------------------------
+    // The whole configuration: the frozen copy once built, else the one being written.
+    RequestConfig config() const;
+    // Replaces the whole configuration (refused like every setter once the request has started).
+    void setConfig(RequestConfig config);
+    // Whether the configuration is frozen (the request has been built on the network thread).
+    bool isConfigurationFrozen() const { return frozen_.load(); }
+
     std::string url() const;
     void setUrl(std::string url);
     // "GET" by default. A non-empty body turns "GET", "HEAD" and "DELETE" into "POST".
@@ -102,6 +124,12 @@ public:
     // Seconds without any byte moving after which the request times out (10 by default).
     double timeOutSeconds() const;
     void setTimeOutSeconds(double seconds);
+    // Seconds from the first start after which the request fails, whatever moves (0 = none, the default).
+    double totalTimeOutSeconds() const;
+    void setTotalTimeOutSeconds(double seconds);
+    // Cap on a reply kept in memory; past it the request fails with kResponseTooLargeError.
+    uint64_t maxResponseBytes() const;
+    void setMaxResponseBytes(uint64_t bytes);
     // How many times a timed-out request starts again before failing with kRequestTimedOutError.
     int numberOfTimesToRetryOnTimeout() const;
     void setNumberOfTimesToRetryOnTimeout(int count);
@@ -133,6 +161,9 @@ public:
 
     // Deliver body chunks to requestDidReceiveData / the data handler instead of keeping them.
     void setStreamsResponseData(bool on);
+    // The revalidation cache (see DownloadCache); the class default at creation, nullptr for none.
+    std::shared_ptr<DownloadCache> downloadCache() const;
+    void setDownloadCache(std::shared_ptr<DownloadCache> cache);
 
     std::weak_ptr<HttpRequestDelegate> delegate() const;
     void setDelegate(std::weak_ptr<HttpRequestDelegate> delegate);
@@ -171,12 +202,17 @@ public:
     std::optional<core::Error> error() const;
     // The reply body as received (memory requests).
     std::string rawResponseData() const;
-    // The plain reply: rawResponseData() inflated when isResponseCompressed(). Computed once; later calls
-    // answer the same bytes. A body that does not inflate answers the raw bytes.
+    // The plain reply: rawResponseData() inflated when isResponseCompressed(), decoded on the network
+    // thread before finished is delivered; later calls answer the same bytes. A body that does not
+    // inflate (the request then failed with kCompressionError) answers empty, never the raw bytes.
     virtual std::string responseData();
     std::string responseString() { return responseData(); }
     // True when "Content-Encoding" contains "gzip".
     virtual bool isResponseCompressed() const;
+
+    // True when a 304 answer was answered with the reply stored in the download cache (status, headers
+    // and body are then the stored ones).
+    bool didUseCachedResponse() const;
 
     // Bytes of the body received in this run (not counting a resumed file's part).
     uint64_t totalBytesRead() const;
@@ -198,6 +234,14 @@ protected:
     void setBodyToSend(std::string bytes);
     // The file that goes on the wire (file bodies): the body file or its gzipped copy.
     std::string bodyFileToSend() const;
+    // Turns the raw reply of a finished memory request into the plain reply (inflating a gzip reply) and
+    // stores it with setDecodedResponse(). Runs once, on the network thread, before finished is delivered;
+    // an error fails the request with it instead.
+    virtual core::Status decodeResponse();
+    void setDecodedResponse(std::string plain);
+    // For setters of subclasses: true when the configuration may still be written now (see Threads);
+    // otherwise logs the refusal of `what` and answers false.
+    bool acceptsConfiguration(const char* what) const;
 
 private:
     friend class HttpClient;
@@ -214,32 +258,31 @@ private:
     void deliverCancelled();
     // Runs build steps once (network thread); answers the error that fails the request, if any.
     core::Status prepareOnNetworkThread();
+    core::Status buildOnNetworkThread();
     void resetResponseForAttempt();
+    // Freezes the configuration (network thread, end of the build steps).
+    void freezeConfiguration();
+    // The frozen configuration; valid once frozen (network thread and after).
+    const RequestConfig& frozenConfig() const { return *frozen_config_; }
+    bool isBuildingHere() const;
+    template <class F> auto readConfig(F read) const;
+    template <class F> void writeConfig(const char* what, F write);
     // Called on the main thread after the final delivery (used by HttpRequestQueue).
     void setEndHook(std::function<void(const std::shared_ptr<HttpRequest>&)> hook);
     void runEndHook();
 
+    // The configuration: draft_ is written by the setters (main thread before start, network thread while
+    // building); started_ is the copy taken at start, read by other threads until the build steps end;
+    // frozen_config_ is the final copy, never changed again.
+    RequestConfig draft_;
+    mutable std::mutex configMutex_;
+    std::shared_ptr<const RequestConfig> started_;
+    std::shared_ptr<const RequestConfig> frozen_config_;
+    std::atomic<bool> frozen_{false};
+    std::atomic<std::thread::id> builder_{};
+
     mutable std::mutex mutex_;
-    std::string url_;
-    std::string method_ = "GET";
-    std::string postBody_;
-    std::string postBodyFile_;
-    HeaderMap requestHeaders_;
-    std::vector<std::pair<std::string, std::string>> requestCookies_;
-    bool useCookiePersistence_ = true;
-    std::string userAgent_;
-    double timeOut_;
-    int retriesOnTimeout_ = 0;
     int retryCount_ = 0;
-    bool compressBody_ = false;
-    bool allowCompressedResponse_ = true;
-    bool redirect_ = true;
-    bool validatesCertificate_ = true;
-    std::string destinationPath_;
-    std::string temporaryPath_;
-    bool allowResume_ = false;
-    bool removeTemporaryAfterDownload_ = true;
-    bool streamsData_ = false;
 
     std::weak_ptr<HttpRequestDelegate> delegate_;
     Callback startedOnThreadHandler_;
@@ -254,6 +297,7 @@ private:
 
     // Built once on the network thread.
     bool built_ = false;
+    core::TimePoint firstStart_ = 0; // network thread
     std::string bodyToSend_;
     bool bodyToSendSet_ = false;
     std::string bodyFileToSend_;
@@ -267,6 +311,7 @@ private:
     std::optional<core::Error> error_;
     std::string raw_;
     std::optional<std::string> plain_;
+    bool usedCache_ = false;
     uint64_t bytesRead_ = 0;
     uint64_t partial_ = 0;
     uint64_t contentLength_ = 0;

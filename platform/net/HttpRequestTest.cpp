@@ -296,6 +296,40 @@ TEST_F(HttpRequestTest, CancelFailsOnceWithTheCancelledKindAndNothingElse) {
     EXPECT_FALSE(called);
 }
 
+// Once started, the request runs with the configuration it was started with: later setters change
+// nothing, neither what the getters answer nor what the network thread uses.
+TEST_F(HttpRequestTest, ConfigurationIsFrozenOnceStarted) {
+    auto request = HttpRequest::create(url("/slow"));
+    request->setTimeOutSeconds(10);
+    RequestConfig before = request->config();
+    request->startAsynchronous();
+    ASSERT_TRUE(gate.waitForEntries(1));
+    request->setUrl(url("/hello"));
+    request->addRequestHeader("X-Late", "1");
+    request->setTimeOutSeconds(1);
+    request->setConfig(RequestConfig{});
+    EXPECT_EQ(request->url(), url("/slow"));
+    EXPECT_EQ(request->requestHeaders().count("X-Late"), 0u);
+    EXPECT_EQ(request->timeOutSeconds(), 10);
+
+    clock.advance(2); // past the refused time-out, within the frozen one
+    gate.open();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+    EXPECT_EQ(request->responseData(), "late");
+    EXPECT_TRUE(request->isConfigurationFrozen());
+    // The frozen copy is what was set, plus what building added (the default headers).
+    EXPECT_EQ(request->config().url, before.url);
+    EXPECT_EQ(request->config().headers.count("User-Agent"), 1u);
+}
+
+#ifndef NDEBUG
+TEST(HttpRequestDeathTest, ConfiguringOffTheMainThreadAborts) {
+    auto request = HttpRequest::create("http://127.0.0.1:1/");
+    EXPECT_DEATH({ std::thread([&] { request->setTimeOutSeconds(3); }).join(); }, "thread check failed");
+}
+#endif
+
 TEST_F(HttpRequestTest, ConnectionRefusedIsAConnectionFailure) {
     uint16_t port;
     {

@@ -10,9 +10,9 @@
 //   receiveData(): release the service first; if onError(response) returns an error, stop (the delegate
 //                  has been told); else convert, cache where the feature caches, and reportData().
 //
-// Threads: main thread only; start() may answer before it returns. Ownership: create with
-// std::make_shared; the owner keeps the action while it is busy; the delegate is not retained, so an
-// answer for a gone delegate is dropped. Observations made with observe() end with the action.
+// Threads: main thread only (asserted in debug builds); start() may answer before it returns. Ownership:
+// create with std::make_shared; the owner keeps the action while it is busy; the delegate is not retained, so
+// an answer for a gone delegate is dropped. Observations made with observe() end with the action.
 #include <memory>
 #include <optional>
 #include <string>

@@ -14,6 +14,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 
@@ -111,6 +112,7 @@ MWBaseService::~MWBaseService() {
 }
 
 void MWBaseService::sendServiceRequest() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (request_) {
         return;
     }
@@ -148,6 +150,7 @@ std::string MWBaseService::convertData(const MWRequestData& data) const {
 }
 
 void MWBaseService::cancel() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     serviceDelegate_.reset();
     if (request_) {
         request_->clearDelegatesAndCancel();
@@ -156,6 +159,7 @@ void MWBaseService::cancel() {
 }
 
 void MWBaseService::postData(const MWServiceResponse& response) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (auto delegate = serviceDelegate_.lock()) {
         delegate->receiveData(response);
     }
@@ -175,11 +179,13 @@ void MWBaseService::rqdReportWithRetCode(int64_t code) {
 }
 
 void MWBaseService::postNotificationWithUserInfo(const core::Json& userInfo) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     core::NotificationCenter::defaultCenter().post(requestCID_, core::NotificationObject(shared_from_this()),
                                                    userInfo);
 }
 
 void MWBaseService::requestFinished(const std::shared_ptr<net::HttpRequest>& finished) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     // Keep this service alive through delivery: the delegate usually releases it in receiveData().
     auto keep = shared_from_this();
     auto call = std::dynamic_pointer_cast<MWNetCallRequest>(finished);
@@ -193,6 +199,7 @@ void MWBaseService::requestFinished(const std::shared_ptr<net::HttpRequest>& fin
 }
 
 void MWBaseService::requestFailed(const std::shared_ptr<net::HttpRequest>& failed) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     rqdReportWithRetCode(kTransportFailureReportCode);
     postData(MWServiceResponse::failure(errorForTransportFailure(failed->error())));

@@ -9,9 +9,10 @@
 // - JSON failure:      error, and reply = the parsed reply (an empty object when nothing was parsed);
 // - WUP or transport:  error only.
 //
-// Threads: main thread only. The request runs on the HTTP client's thread and reports here on the main run
-// loop; decoding and delivery run on the main thread. Ownership: the owner (an action) holds the service;
-// the service holds its request; the delegate is not retained. Create with std::make_shared.
+// Threads: main thread only (asserted in debug builds). The request runs on the HTTP client's thread and
+// reports here on the main run loop; decoding and delivery run on the main thread. Ownership: the owner (an
+// action) holds the service; the service holds its request; the delegate is not retained. Create with
+// std::make_shared.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -34,6 +34,9 @@ std::string MWNetCallRequest::teaKey() const {
     return teaKey_;
 }
 void MWNetCallRequest::setTeaKey(std::string key) {
+    if (!acceptsConfiguration("setTeaKey")) {
+        return;
+    }
     std::lock_guard lock(mwMutex_);
     teaKey_ = std::move(key);
 }
@@ -46,6 +49,9 @@ std::string MWNetCallRequest::teaEncryptedPostBodyFilePath() const {
     return teaEncryptedPostBodyFilePath_;
 }
 void MWNetCallRequest::setTeaEncryptedPostBodyFilePath(std::string path) {
+    if (!acceptsConfiguration("setTeaEncryptedPostBodyFilePath")) {
+        return;
+    }
     std::lock_guard lock(mwMutex_);
     teaEncryptedPostBodyFilePath_ = std::move(path);
 }
@@ -54,6 +60,9 @@ std::weak_ptr<MWNetCallDelegate> MWNetCallRequest::mowloNetCallDelegate() const 
     return netCallDelegate_;
 }
 void MWNetCallRequest::setMowloNetCallDelegate(std::weak_ptr<MWNetCallDelegate> delegate) {
+    if (!acceptsConfiguration("setMowloNetCallDelegate")) {
+        return;
+    }
     std::lock_guard lock(mwMutex_);
     netCallDelegate_ = std::move(delegate);
 }
@@ -90,7 +99,6 @@ core::Status MWNetCallRequest::buildPostBody() {
 
 void MWNetCallRequest::buildRequestHeaders() {
     net::HttpRequest::buildRequestHeaders();
-    bool hasBody = !postBody().empty() || !postBodyFilePath().empty();
     if (allowStatEncrypt()) {
         // The statistics pair replaces the whole gzip and cipher family; the body is still transformed.
         removeRequestHeader("Accept-Encoding");
@@ -104,7 +112,8 @@ void MWNetCallRequest::buildRequestHeaders() {
     if (allowTeaEncryptedResponse()) {
         addRequestHeader("Accept-Encrypt", "qencrypt");
     }
-    if (shouldTeaEncryptRequestBody() && hasBody) {
+    // Announced whenever the flag is set, as the server reads it; an empty body stays empty.
+    if (shouldTeaEncryptRequestBody()) {
         addRequestHeader("Content-Encrypt", "qencrypt");
     }
 }
@@ -123,6 +132,44 @@ bool MWNetCallRequest::isResponseCompressed() const {
     return headerContains(responseHeader("QQ-S-ZIP"), "gzip");
 }
 
+MWNetCallRequest::Decoded MWNetCallRequest::decode() const {
+    Decoded out;
+    out.bytes = rawResponseData();
+    if (!out.bytes.empty() && isResponseTeaEncrypted()) {
+        auto plain = GWCrypt::decrypt(bytesOf(out.bytes), teaKey());
+        if (plain) {
+            out.bytes.assign(plain->begin(), plain->end());
+        } else {
+            out.bytes.clear();
+            out.error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
+        }
+    }
+    if (!out.error && !out.bytes.empty() && isResponseCompressed()) {
+        auto inflated = core::gunzip(out.bytes);
+        if (inflated) {
+            out.bytes = std::move(*inflated);
+        } else {
+            out.bytes.clear();
+            out.error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
+        }
+    }
+    if (out.error) {
+        // The address may carry account parameters: it is not logged.
+        LOG_WARN("net", "bad reply: " << out.error->message);
+    }
+    return out;
+}
+
+core::Status MWNetCallRequest::decodeResponse() {
+    // A reply that does not decode still finishes: the service tells a bad answer from a failed call
+    // (responseDecodeError) and maps each to its own error.
+    Decoded decoded = decode();
+    std::lock_guard lock(mwMutex_);
+    decoded_ = std::move(decoded.bytes);
+    decodeError_ = std::move(decoded.error);
+    return core::Status::success();
+}
+
 std::string MWNetCallRequest::responseData() {
     {
         std::lock_guard lock(mwMutex_);
@@ -130,37 +177,14 @@ std::string MWNetCallRequest::responseData() {
             return *decoded_;
         }
     }
-    std::string bytes = rawResponseData();
-    std::optional<core::Error> error;
-    if (!bytes.empty() && isResponseTeaEncrypted()) {
-        auto plain = GWCrypt::decrypt(bytesOf(bytes), teaKey());
-        if (plain) {
-            bytes.assign(plain->begin(), plain->end());
-        } else {
-            bytes.clear();
-            error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
-        }
-    }
-    if (!error && !bytes.empty() && isResponseCompressed()) {
-        auto inflated = core::gunzip(bytes);
-        if (inflated) {
-            bytes = std::move(*inflated);
-        } else {
-            bytes.clear();
-            error = net::makeHttpError(net::kCompressionError, kBadReplyMessage);
-        }
-    }
-    if (error) {
-        // The address may carry account parameters: it is not logged.
-        LOG_WARN("net", "bad reply: " << error->message);
-    }
+    Decoded decoded = decode();
     auto s = state();
     if (s == State::Finished || s == State::Failed) {
         std::lock_guard lock(mwMutex_);
-        decoded_ = bytes;
-        decodeError_ = error;
+        decoded_ = decoded.bytes;
+        decodeError_ = decoded.error;
     }
-    return bytes;
+    return decoded.bytes;
 }
 
 std::optional<core::Error> MWNetCallRequest::responseDecodeError() {

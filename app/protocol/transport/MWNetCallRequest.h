@@ -16,8 +16,11 @@
 // bad answer: responseData() is empty and responseDecodeError() tells why. It never hands on zero-filled or
 // still-compressed bytes.
 //
+// The reply is deciphered and inflated on the network thread before finished is delivered.
+//
 // Threads: configure on the main thread before startAsynchronous() (or from requestStartedOnRquestThread);
-// the flags are atomic. Callbacks as net::HttpRequest.
+// like every setter of net::HttpRequest, the setters here are refused once the request has started. The
+// flags are atomic. Callbacks as net::HttpRequest.
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -47,15 +50,31 @@ public:
     std::string teaKey() const;
     void setTeaKey(std::string key);
     bool shouldTeaEncryptRequestBody() const { return teaEncryptBody_.load(); }
-    void setShouldTeaEncryptRequestBody(bool on) { teaEncryptBody_.store(on); }
+    void setShouldTeaEncryptRequestBody(bool on) {
+        if (acceptsConfiguration("setShouldTeaEncryptRequestBody")) {
+            teaEncryptBody_.store(on);
+        }
+    }
     // Only announces ("Accept-Encrypt"); whether a reply is deciphered follows its headers alone.
     bool allowTeaEncryptedResponse() const { return allowTeaResponse_.load(); }
-    void setAllowTeaEncryptedResponse(bool on) { allowTeaResponse_.store(on); }
+    void setAllowTeaEncryptedResponse(bool on) {
+        if (acceptsConfiguration("setAllowTeaEncryptedResponse")) {
+            allowTeaResponse_.store(on);
+        }
+    }
     bool allowStatEncrypt() const { return allowStatEncrypt_.load(); }
-    void setAllowStatEncrypt(bool on) { allowStatEncrypt_.store(on); }
+    void setAllowStatEncrypt(bool on) {
+        if (acceptsConfiguration("setAllowStatEncrypt")) {
+            allowStatEncrypt_.store(on);
+        }
+    }
     // Kept for callers; a headless process has no background state to continue through.
     bool shouldContinueWhenAppEntersBackground() const { return continueInBackground_.load(); }
-    void setShouldContinueWhenAppEntersBackground(bool on) { continueInBackground_.store(on); }
+    void setShouldContinueWhenAppEntersBackground(bool on) {
+        if (acceptsConfiguration("setShouldContinueWhenAppEntersBackground")) {
+            continueInBackground_.store(on);
+        }
+    }
     // The enciphered body as built (empty until the body is built or when no TEA was asked for).
     std::string teaEncryptedPostBody() const;
     std::string teaEncryptedPostBodyFilePath() const;
@@ -75,8 +94,14 @@ public:
 protected:
     core::Status buildPostBody() override;
     void buildRequestHeaders() override;
+    core::Status decodeResponse() override;
 
 private:
+    struct Decoded {
+        std::string bytes;
+        std::optional<core::Error> error;
+    };
+    Decoded decode() const;
     std::shared_ptr<MWNetCallRequest> self();
 
     std::atomic<bool> teaEncryptBody_{false};

@@ -29,7 +29,11 @@ protected:
             lastHeaders = req.headers;
             res.set_content("ok", "application/octet-stream");
         });
-        server.http().Get("/reply", [this](const httplib::Request&, httplib::Response& res) {
+        server.http().Get("/reply", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex);
+                lastHeaders = req.headers;
+            }
             for (const auto& [k, v] : replyHeaders)
                 res.set_header(k, v);
             res.set_content(replyBody, "application/octet-stream");
@@ -100,6 +104,54 @@ TEST_F(MWNetCallRequestTest, JsonBodyIsTeaWithTheCipherHeaders) {
     EXPECT_EQ(header("QQ-S-Encrypt"), "");
 }
 
+// "Content-Encrypt" follows the cipher flag alone (not whether there is a body), and the statistics pair
+// replaces it.
+TEST_F(MWNetCallRequestTest, ContentEncryptIsSentWheneverTheBodyIsToBeEnciphered) {
+    struct Case {
+        bool tea;
+        bool stat;
+        std::string body;
+        std::string contentEncrypt;
+    };
+    const Case cases[] = {
+        {true, false, "", "qencrypt"}, // a GET without a body still announces it
+        {true, false, "{}", "qencrypt"},
+        {false, false, "{}", ""},
+        {true, true, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tea ? "tea" : "plain") + (c.stat ? " stat" : "") + " body=" + c.body);
+        auto request =
+            MWNetCallRequest::requestWithURL(server.baseUrl() + (c.body.empty() ? "/reply" : "/echo"));
+        request->setTeaKey(kKey);
+        request->setShouldTeaEncryptRequestBody(c.tea);
+        request->setAllowStatEncrypt(c.stat);
+        if (!c.body.empty()) {
+            request->appendPostData(c.body);
+        }
+        runRequest(request);
+        EXPECT_EQ(request->responseStatusCode(), 200);
+        EXPECT_EQ(header("Content-Encrypt"), c.contentEncrypt);
+        EXPECT_EQ(request->requestMethod(), c.body.empty() ? "GET" : "POST");
+    }
+}
+
+// Setters of the request additions are refused once the request has started, like the base's.
+TEST_F(MWNetCallRequestTest, CipherSettingsAreFixedAtStart) {
+    auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
+    request->setTeaKey(kKey);
+    request->setShouldTeaEncryptRequestBody(true);
+    request->appendPostData("secret");
+    runRequest(request);
+    request->setTeaKey("another key");
+    request->setShouldTeaEncryptRequestBody(false);
+    EXPECT_EQ(request->teaKey(), kKey);
+    EXPECT_TRUE(request->shouldTeaEncryptRequestBody());
+    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(text(*plain), "secret");
+}
+
 TEST_F(MWNetCallRequestTest, RequestThreadHookMaySetTheBody) {
     struct Hook : MWNetCallDelegate {
         void requestStartedOnRquestThread(const std::shared_ptr<MWNetCallRequest>& r) override {
@@ -140,8 +192,9 @@ TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSame
     for (size_t i = 0; i < cases.size(); ++i) {
         replyHeaders = cases[i].headers;
         replyBody = cases[i].body;
-        auto request = runRequest(MWNetCallRequest::requestWithURL(server.baseUrl() + "/reply"));
-        request->setTeaKey(kKey);
+        auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/reply");
+        request->setTeaKey(kKey); // fixed at start: the reply is decoded before finished is delivered
+        runRequest(request);
         EXPECT_EQ(request->responseData(), cases[i].expected) << i;
         EXPECT_EQ(request->responseData(), cases[i].expected) << "second read, case " << i;
         EXPECT_EQ(request->responseDecodeError().has_value(), cases[i].bad) << i;

@@ -1,0 +1,128 @@
+// Downloads into files: the answer's status and "Content-Range" decide whether the temporary file is
+// continued, started over or left alone, and a complete download moves (or inflates) to its destination.
+#include <cctype>
+
+#include <filesystem>
+
+#include "platform/net/Gzip.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpTransfer.h"
+#include "platform/net/NetError.h"
+
+namespace net {
+
+namespace detail {
+
+std::optional<ContentRange> parseContentRange(const std::string& value) {
+    std::string v = trim(value);
+    if (v.rfind("bytes ", 0) != 0) {
+        return std::nullopt;
+    }
+    v = trim(v.substr(6));
+    auto slash = v.find('/');
+    if (slash == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string range = v.substr(0, slash), total = v.substr(slash + 1);
+    ContentRange r;
+    try {
+        size_t used = 0;
+        if (total != "*") {
+            r.total = std::stoull(total, &used);
+            if (used != total.size()) {
+                return std::nullopt;
+            }
+        }
+        if (range == "*") {
+            r.unsatisfied = true;
+            return r.total ? std::optional(r) : std::nullopt;
+        }
+        auto dash = range.find('-');
+        if (dash == std::string::npos || range.empty() ||
+            !std::isdigit(static_cast<unsigned char>(range[0]))) {
+            return std::nullopt;
+        }
+        r.first = std::stoull(range.substr(0, dash), &used);
+        if (used != dash) {
+            return std::nullopt;
+        }
+        std::string last = range.substr(dash + 1);
+        r.last = std::stoull(last, &used);
+        if (used != last.size() || r.last < r.first) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+} // namespace detail
+
+bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
+    bool is2xx = status >= 200 && status < 300;
+    auto rangeHeader = headers.find("Content-Range");
+    std::optional<detail::ContentRange> range;
+    if (rangeHeader != headers.end()) {
+        range = detail::parseContentRange(rangeHeader->second);
+    }
+    if (status == 416 && resumeFrom > 0 && range && range->unsatisfied && range->total == resumeFrom) {
+        // The partial file already holds the whole resource (a run ended before moving it).
+        alreadyComplete = true;
+        discardBody = true;
+        partial = resumeFrom;
+        expected = resumeFrom;
+        return true;
+    }
+    if (!is2xx) {
+        abortError = makeHttpError(kHttpStatusError, "HTTP status " + std::to_string(status));
+        return false;
+    }
+    if (status == 206) {
+        if (!range || range->unsatisfied || range->first != resumeFrom) {
+            abortError =
+                makeHttpError(kBadContentRangeError, "Content-Range does not continue the partial file at " +
+                                                         std::to_string(resumeFrom));
+            return false;
+        }
+        partial = resumeFrom;
+        expected = range->total ? *range->total : resumeFrom + expected;
+        out = std::fopen(tempPath.c_str(), resumeFrom > 0 ? "ab" : "wb");
+    } else {
+        // A full reply: the partial file, if any, starts over.
+        resumeFrom = 0;
+        out = std::fopen(tempPath.c_str(), "wb");
+    }
+    if (!out) {
+        abortError = makeHttpError(kFileManagementError, "Failed to write file at path '" + tempPath + "'");
+        return false;
+    }
+    return true;
+}
+
+core::Status Transfer::completeDownload() {
+    bool flushed = !out || std::fflush(out) == 0;
+    closeFiles();
+    if (!flushed) {
+        return makeHttpError(kFileManagementError, "Failed to write file at path '" + tempPath + "'");
+    }
+    if (!config->removeTemporaryAfterDownload) {
+        return core::Status::success();
+    }
+    const std::string& destination = config->destinationPath;
+    std::error_code ec;
+    if (request->isResponseCompressed()) {
+        if (auto status = inflateFile(tempPath, destination); !status) {
+            return status;
+        }
+        std::filesystem::remove(tempPath, ec);
+    } else if (tempPath != destination) {
+        std::filesystem::rename(tempPath, destination, ec);
+        if (ec) {
+            return makeHttpError(kFileManagementError, "Failed to move file to path '" + destination + "'");
+        }
+    }
+    return core::Status::success();
+}
+
+} // namespace net

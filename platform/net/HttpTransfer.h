@@ -1,0 +1,104 @@
+#pragma once
+// Internal to the HTTP client (HttpClient*.cpp): one running attempt of a request on the network thread.
+// Not part of the net API; touched only by the network thread.
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/net/DownloadCache.h"
+#include "platform/net/HttpRequest.h"
+
+namespace net {
+
+class HttpClient;
+
+namespace detail {
+
+std::string trim(std::string s);
+
+struct ContentRange {
+    uint64_t first = 0;
+    uint64_t last = 0;
+    std::optional<uint64_t> total; // absent for "*"
+    bool unsatisfied = false;      // "bytes */N"
+};
+// "bytes A-B/T", "bytes A-B/*" or "bytes */T"; nothing for anything else.
+std::optional<ContentRange> parseContentRange(const std::string& value);
+// A header holding one unsigned decimal number.
+std::optional<uint64_t> parseLength(const HeaderMap& headers, const char* name);
+
+} // namespace detail
+
+struct Transfer {
+    HttpClient* client = nullptr;
+    std::shared_ptr<HttpRequest> request;
+    // The request's frozen configuration (lives as long as the request).
+    const RequestConfig* config = nullptr;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+
+    std::string body;
+    size_t bodyOffset = 0;
+    FILE* bodyFile = nullptr;
+    std::string bodyFilePath;
+    uint64_t bodyLength = 0;
+
+    bool toFile = false;
+    std::string tempPath;
+    FILE* out = nullptr;
+    uint64_t resumeFrom = 0;
+    bool discardBody = false;
+    bool alreadyComplete = false;
+
+    int status = 0;
+    std::string statusMessage;
+    HeaderMap headers;
+    std::vector<std::string> setCookies;
+    bool headersDone = false;
+    bool wantsDownloadProgress = false;
+    bool wantsUploadProgress = false;
+    std::optional<core::Error> abortError;
+
+    std::optional<DownloadCache::Entry> cached; // the stored reply whose validators were sent
+    uint64_t bytesKept = 0;                     // body bytes held in memory by this attempt
+    bool paused = false;
+    core::TimePoint lastActivity = 0;
+    curl_off_t lastDl = -1, lastDlTotal = -1, lastUl = -1, lastUlTotal = -1;
+
+    ~Transfer() { closeFiles(); }
+    void closeFiles();
+    void touch() { lastActivity = core::Clock::current(); }
+    // Posts `fn` with the request to the main run loop.
+    void post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn);
+
+    // The reply's headers are complete: stores them in the request and checks them. False aborts the
+    // transfer (abortError set).
+    bool headersEnded();
+    // The download part of headersEnded(): checks the status and range and opens the temporary file.
+    // Sets `partial` and `expected` as the request reports them.
+    bool openDownload(uint64_t& partial, uint64_t& expected);
+    // After a download's body ended: flushes and closes the file, then moves (or inflates) it to the
+    // destination. An error fails the request.
+    core::Status completeDownload();
+    // A 304 answer to a request that sent the cached validators: the stored reply becomes the reply.
+    void answerFromCache();
+    // Stores a complete 200 memory reply in the request's download cache.
+    void storeInCache();
+    // Keeps a chunk of a memory reply, within the request's cap.
+    bool keepInMemory(const char* bytes, size_t n);
+
+    static size_t onHeader(char* buffer, size_t size, size_t count, void* user);
+    static size_t onWrite(char* buffer, size_t size, size_t count, void* user);
+    static size_t onRead(char* buffer, size_t size, size_t count, void* user);
+    static int onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t ulTotal,
+                          curl_off_t ulNow);
+};
+
+} // namespace net

@@ -1,0 +1,211 @@
+// What a hostile or broken peer can do to a reply: never end it, trickle it, announce gzip and send
+// something else. Each ends in a clear failure with bounded memory.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Gzip.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/net/NetError.h"
+#include "platform/net/NetTestSupport.h"
+
+namespace net {
+namespace {
+
+using testing::runUntilFinished;
+
+// Bytes that do not compress much, so that a cut gzip stream is really cut.
+std::string varied(size_t n) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * i + 7 * i) % 251);
+    }
+    return s;
+}
+
+// Lets the server send one piece of a trickled reply each time the test ticks (bounded waits only).
+class Ticker {
+public:
+    void tick() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++ticks_;
+        cv_.notify_all();
+    }
+    // Server side: waits for the next tick; false when none comes or the test ended.
+    bool awaitTick() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        bool ok = cv_.wait_for(lock, std::chrono::seconds(10), [this] { return ticks_ > used_ || closed_; });
+        if (!ok || closed_) {
+            return false;
+        }
+        ++used_;
+        return true;
+    }
+    void close() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        cv_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    int ticks_ = 0, used_ = 0;
+    bool closed_ = false;
+};
+
+class ReplyLimitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& http = server.http();
+        // A body that never ends: 64 KiB pieces for as long as the client reads.
+        http.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+                static const std::string piece(64 * 1024, 'x');
+                return sink.write(piece.data(), piece.size());
+            });
+        });
+        http.Get("/announced", [](const httplib::Request& req, httplib::Response& res) {
+            size_t size = std::stoul(req.get_param_value("size"));
+            res.set_content(std::string(size, 'y'), "application/octet-stream");
+        });
+        http.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider(
+                "application/octet-stream",
+                [this](size_t, httplib::DataSink& sink) { return ticker.awaitTick() && sink.write("t", 1); });
+        });
+        http.Get("/gzip", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("Content-Encoding", "gzip");
+            std::string body = req.get_param_value("kind") == "good" ? core::gzip("the plain reply")
+                               : req.get_param_value("kind") == "cut"
+                                   ? core::gzip(varied(5000)).substr(0, 100)
+                                   : std::string("plain text that only claims to be gzip");
+            res.set_content(body, "application/octet-stream");
+        });
+        server.setKeepAlive(false);
+        ASSERT_TRUE(server.start().ok());
+    }
+    void TearDown() override {
+        ticker.close();
+        server.stop();
+    }
+    std::string url(const std::string& path) const { return server.baseUrl() + path; }
+
+    core::ManualClockScope clock;
+    Ticker ticker;
+    LoopbackServer server; // last: stops before what its handlers use goes away
+};
+
+TEST_F(ReplyLimitsTest, ReplyKeptInMemoryIsCappedWhetherAnnouncedOrNot) {
+    struct Case {
+        std::string path;
+        uint64_t cap;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"/endless", 1024 * 1024, true},           // never ends: stopped at the cap
+        {"/announced?size=300000", 200000, true},  // "Content-Length" above the cap: refused at once
+        {"/announced?size=200000", 200000, false}, // exactly the cap is allowed
+        {"/announced?size=100000", kDefaultMaxResponseBytes, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto request = HttpRequest::create(url(c.path));
+        if (c.cap != kDefaultMaxResponseBytes) {
+            request->setMaxResponseBytes(c.cap);
+        }
+        request->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(request));
+        if (c.fails) {
+            EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->code, kResponseTooLargeError);
+            EXPECT_LE(request->rawResponseData().size(), c.cap);
+        } else {
+            EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+            EXPECT_EQ(request->responseData().size(), std::stoul(c.path.substr(c.path.find('=') + 1)));
+        }
+    }
+}
+
+TEST_F(ReplyLimitsTest, StreamedRepliesAreNotCapped) {
+    auto request = HttpRequest::create(url("/announced?size=300000"));
+    request->setMaxResponseBytes(1000);
+    request->setStreamsResponseData(true);
+    size_t streamed = 0;
+    request->setDataHandler(
+        [&](const std::shared_ptr<HttpRequest>&, const std::string& c) { streamed += c.size(); });
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+    EXPECT_EQ(streamed, 300000u);
+}
+
+// The silence time-out never fires on a reply that keeps moving; the total time-out ends it.
+TEST_F(ReplyLimitsTest, TrickledReplyEndsAtTheTotalTimeOut) {
+    auto request = HttpRequest::create(url("/trickle"));
+    request->setTimeOutSeconds(5);
+    request->setTotalTimeOutSeconds(12);
+    uint64_t seen = 0;
+    request->setDownloadProgressHandler([&](uint64_t done, uint64_t) { seen = done; });
+    request->startAsynchronous();
+    auto loop = core::RunLoop::main();
+    for (uint64_t piece = 1; piece <= 3; ++piece) {
+        ticker.tick();
+        ASSERT_TRUE(loop->runUntil([&] { return seen >= piece; }, std::chrono::seconds(10)));
+        clock.advance(3.5); // 3.5 s of silence at most, 10.5 s in all
+        loop->runUntilIdle();
+        ASSERT_FALSE(request->isFinished()) << "piece " << piece;
+    }
+    ticker.tick();
+    ASSERT_TRUE(loop->runUntil([&] { return seen >= 4; }, std::chrono::seconds(10)));
+    clock.advance(2); // 12.5 s since the start
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kRequestTimedOutError);
+    EXPECT_EQ(request->retryCount(), 0);
+}
+
+// Deadlines on the system clock wake the network thread by themselves (it no longer looks every 20 ms,
+// and an idle wait is a minute long).
+TEST_F(ReplyLimitsTest, TimeOutOnTheSystemClockFiresFromItsDeadline) {
+    core::Clock::setShared(nullptr); // the scope puts the manual clock's predecessor back at the end
+    auto request = HttpRequest::create(url("/trickle"));
+    request->setTimeOutSeconds(0.2);
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kRequestTimedOutError);
+}
+
+TEST_F(ReplyLimitsTest, ReplyAnnouncedAsGzipThatDoesNotInflateFails) {
+    struct Case {
+        std::string kind;
+        bool ok;
+    };
+    for (const Case& c : {Case{"good", true}, Case{"plain", false}, Case{"cut", false}}) {
+        SCOPED_TRACE(c.kind);
+        auto request = HttpRequest::create(url("/gzip?kind=" + c.kind));
+        request->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(request));
+        if (c.ok) {
+            EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+            EXPECT_EQ(request->responseData(), "the plain reply");
+        } else {
+            EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->code, kCompressionError);
+            EXPECT_EQ(request->responseData(), ""); // never the raw bytes
+        }
+    }
+}
+
+} // namespace
+} // namespace net
