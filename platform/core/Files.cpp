@@ -43,7 +43,7 @@ bool writeFully(int fd, std::string_view bytes) {
 }
 
 std::mutex& sourceMutex() {
-    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 FreeSpaceSource& sourceSlot() {

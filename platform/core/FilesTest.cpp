@@ -185,8 +185,8 @@ TEST(AppFoldersTest, TheHomeAndWhatTheAppWritesArePrivate) {
     EXPECT_EQ(::umask(077), 077) << "the first use of the home makes new files private";
     {
         UmaskScope permissive(022); // whatever the umask, the app's own writes are private
-        std::vector<std::string> folders = {core::AppFolders::home(), core::AppFolders::documents(),
-                                            core::AppFolders::library(), core::AppFolders::caches(),
+        std::vector<std::string> folders = {core::AppFolders::home(),        core::AppFolders::documents(),
+                                            core::AppFolders::library(),     core::AppFolders::caches(),
                                             core::AppFolders::preferences(), core::AppFolders::tmp()};
         for (const auto& folder : folders)
             EXPECT_EQ(modeOf(folder), 0700u) << folder;
@@ -194,7 +194,8 @@ TEST(AppFoldersTest, TheHomeAndWhatTheAppWritesArePrivate) {
         std::string appended = core::AppFolders::caches() + "/log.txt";
         ASSERT_TRUE(core::files::writeAtomically(written, "x").ok());
         ASSERT_TRUE(core::files::append(appended, "x").ok());
-        ASSERT_TRUE(core::PropertyList::write(core::AppFolders::preferences() + "/p.plist", Json::object()).ok());
+        ASSERT_TRUE(
+            core::PropertyList::write(core::AppFolders::preferences() + "/p.plist", Json::object()).ok());
         for (const auto& file : {written, appended, core::AppFolders::preferences() + "/p.plist"})
             EXPECT_EQ(modeOf(file), 0600u) << file;
     }
