@@ -172,11 +172,15 @@ private:
         if (nibble > 4) return std::nullopt;
         unsigned width = 1u << nibble;
         if (!available(at, width, 1) || !spend(0)) return std::nullopt;
-        if (width < 8) return Json(readBigEndian(data_ + at, width)); // unsigned
+        // Narrower widths hold unsigned values; like everything below 2^63 they read as signed integers.
+        if (width < 8) return Json(static_cast<int64_t>(readBigEndian(data_ + at, width)));
         if (width == 8) return Json(static_cast<int64_t>(readBigEndian(data_ + at, 8)));
         // 128 bits: kept when the value fits 64 bits, as unsigned or as a negative number.
         uint64_t high = readBigEndian(data_ + at, 8);
         uint64_t low = readBigEndian(data_ + at + 8, 8);
+        if (high == 0 && low <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+            return Json(static_cast<int64_t>(low));
+        }
         if (high == 0) return Json(low);
         if (high == std::numeric_limits<uint64_t>::max() && (low >> 63) != 0) {
             return Json(static_cast<int64_t>(low));

@@ -63,6 +63,7 @@ TEST(PropertyListTest, HardValuesSurviveARoundTrip) {
         {"smallest signed", Json(std::numeric_limits<int64_t>::min()), true},
         {"negative", Json(-1), true},
         {"beyond 32 bits", Json(int64_t{1} << 35), true},
+        {"one byte wide", Json(7), true},
         {"small real", Json(0.1), true},
         {"huge real", Json(1e300), true},
         {"NUL inside a string", Json(std::string("a\0b", 3)), false},
