@@ -1,6 +1,7 @@
 #include "app/foundation/CDStory.h"
 
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Numbers.h"
 
 std::optional<core::Json> CDStory::foldersInfo() {
     auto v = value("foldersTimeStamp");
@@ -36,10 +37,8 @@ namespace {
 std::optional<int64_t> numberIn(const core::Json* entry, const char* key) {
     if (!entry || !entry->is_object()) return std::nullopt;
     auto it = entry->find(key);
-    if (it == entry->end() || !it->is_number()) return std::nullopt;
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    if (it->is_number_unsigned()) return static_cast<int64_t>(it->get<uint64_t>());
-    return it->get<int64_t>();
+    if (it == entry->end()) return std::nullopt;
+    return core::Numbers::toInt64(*it); // a number beyond int64 (or NaN) counts as absent
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/foundation/CDStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Numbers.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ std::optional<int64_t> readInteger(const core::Json& dict, const char* key) {
         return v.get<int64_t>();
     }
     if (v.is_number_float()) {
-        double d = v.get<double>();
-        if (!(d > -9.2e18 && d < 9.2e18)) {
-            return std::nullopt;
-        }
-        return static_cast<int64_t>(d);
+        return core::Numbers::fromDouble<int64_t>(v.get<double>());
     }
     if (v.is_string()) {
         const std::string& s = v.get_ref<const std::string&>();

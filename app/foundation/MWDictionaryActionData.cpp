@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/Numbers.h"
+
 const core::Json* MWDictionaryActionData::valueForKey(const core::Json& dict, const std::string& key,
                                                       Kind kind) {
     if (!dict.is_object()) {
@@ -56,27 +58,8 @@ int64_t MWDictionaryActionData::integerForKey(const core::Json& dict, const std:
     if (v->is_boolean()) {
         return v->get<bool>() ? 1 : 0;
     }
-    if (v->is_number_unsigned()) {
-        uint64_t u = v->get<uint64_t>();
-        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
-                   ? std::numeric_limits<int64_t>::max()
-                   : static_cast<int64_t>(u);
-    }
-    if (v->is_number_integer()) {
-        return v->get<int64_t>();
-    }
-    double d = v->get<double>();
-    // Out-of-range and NaN values would be undefined to convert: clamp them.
-    if (std::isnan(d)) {
-        return 0;
-    }
-    if (d >= 9.2e18) {
-        return std::numeric_limits<int64_t>::max();
-    }
-    if (d <= -9.2e18) {
-        return std::numeric_limits<int64_t>::min();
-    }
-    return static_cast<int64_t>(d);
+    // Out-of-range values saturate and NaN is 0.
+    return core::Numbers::clampTo<int64_t>(*v).value_or(0);
 }
 
 double MWDictionaryActionData::doubleForKey(const core::Json& dict, const std::string& key) {

@@ -10,6 +10,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
 
 using store::Key;
@@ -46,7 +47,7 @@ int64_t entryAge(const core::Json& entry) {
     if (!entry.is_object()) return 0;
     auto it = entry.find("ageID");
     if (it == entry.end() || !it->is_number()) return 0;
-    return it->is_number_float() ? static_cast<int64_t>(it->get<double>()) : it->get<int64_t>();
+    return core::Numbers::clampTo<int64_t>(*it).value_or(0);
 }
 
 // The stamp of one entry, old form or new.

@@ -10,6 +10,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/settings/MWSettingCellData.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Numbers.h"
 
 using store::Key;
 
@@ -33,7 +34,7 @@ core::Json bookFile() {
 
 uint32_t wholeSeconds(const std::optional<core::TimePoint>& t) {
     if (!t || *t <= 0) return 0;
-    return static_cast<uint32_t>(static_cast<int64_t>(*t));
+    return core::Numbers::clampFromDouble<uint32_t>(*t);
 }
 
 // Copies of the values (null entries stay null), for work handed to another thread.

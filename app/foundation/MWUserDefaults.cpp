@@ -9,6 +9,7 @@
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/Random.h"
 #include "platform/core/UserDefaults.h"
 
@@ -41,10 +42,7 @@ std::optional<core::TimePoint> dayOf(const std::string& key) {
 
 // The integer of an online-configuration value, when it has one (numbers and texts do).
 std::optional<int64_t> intValueOf(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer() || v.is_number_unsigned()) return v.get<int64_t>();
-    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-    if (v.is_string()) return std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10);
+    if (v.is_boolean() || v.is_number() || v.is_string()) return core::Numbers::integerValue(v);
     return std::nullopt;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // MWUserDefaults: the app's settings store over the standard user-defaults domain (core::UserDefaults).
 // Generic typed accessors by key, and one named accessor pair per key so that callers never spell a key.
-// Every write is on disk when it returns.
+// A write is seen by every later read at once and saved with the other writes of the main-loop turn when
+// the turn ends (see core::UserDefaults); the shell saves at background and terminate.
 //
 // Rules every caller relies on: writing a null value, or 0.0 through setDouble(), leaves the key as it
 // was (delete a key with deleteKey()); an empty string is stored. A missing key reads as 0, false,

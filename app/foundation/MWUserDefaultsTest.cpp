@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "app/foundation/MWFoundationTestHome.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Random.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 
 namespace {
@@ -92,7 +95,8 @@ TEST_F(MWUserDefaultsTest, NullAndZeroDoubleLeaveTheKeyWhileZeroAndEmptyStringAr
     MWUserDefaults::setString("", "s");
     EXPECT_EQ(MWUserDefaults::stringForKey("s"), "") << "an empty string is stored";
 
-    // Every write is on disk when it returns.
+    // The turn's writes are on disk when it ends.
+    core::RunLoop::main()->runUntilIdle();
     auto onDisk = core::PropertyList::read(core::UserDefaults::standard()->path());
     ASSERT_TRUE(onDisk.has_value());
     EXPECT_EQ((*onDisk)["n"], 0);
@@ -215,6 +219,7 @@ TEST_F(MWUserDefaultsTest, QzoneCredentialsLiveInTheKeychainNotTheSettingsFile) 
     MWUserDefaults::setQzoneShareOpenId("OPENID-cc33");
     MWUserDefaults::setQzoneShareAccessToken(std::nullopt); // nil leaves it
     EXPECT_EQ(MWUserDefaults::qZoneShareAccessToken(), "TOKEN-aa11bb22");
+    ASSERT_TRUE(core::UserDefaults::standard()->synchronize().ok());
     EXPECT_EQ(preferencesBytes().find("TOKEN-aa11bb22"), std::string::npos);
     reopen();
     EXPECT_EQ(MWUserDefaults::qZoneShareAccessToken(), "TOKEN-aa11bb22");
@@ -223,8 +228,11 @@ TEST_F(MWUserDefaultsTest, QzoneCredentialsLiveInTheKeychainNotTheSettingsFile) 
 
 TEST_F(MWUserDefaultsTest, AQzoneTokenLeftInTheSettingsMovesToTheKeychain) {
     MWUserDefaults::setString("OLD-TOKEN-77", "qZoneShareAccessToken");
+    ASSERT_TRUE(core::UserDefaults::standard()->synchronize().ok());
+    ASSERT_NE(preferencesBytes().find("OLD-TOKEN-77"), std::string::npos);
     EXPECT_EQ(MWUserDefaults::qZoneShareAccessToken(), "OLD-TOKEN-77");
     EXPECT_TRUE(MWUserDefaults::valueForKey("qZoneShareAccessToken").is_null());
+    core::RunLoop::main()->runUntilIdle(); // the turn ends: the settings file is saved without it
     EXPECT_EQ(preferencesBytes().find("OLD-TOKEN-77"), std::string::npos);
     EXPECT_EQ(MWUserDefaults::qZoneShareAccessToken(), "OLD-TOKEN-77");
 }
@@ -235,8 +243,23 @@ TEST_F(MWUserDefaultsTest, ACorruptPreferencesFileReadsEmptyAndIsKeptAside) {
     reopen();
     EXPECT_EQ(MWUserDefaults::integerForKey("x"), 0);
     MWUserDefaults::setInteger(1, "y");
+    core::RunLoop::main()->runUntilIdle();
     auto names = core::files::list(core::AppFolders::preferences());
     EXPECT_EQ(names.size(), 2u) << "the damaged file is kept beside the new one";
+}
+
+TEST_F(MWUserDefaultsTest, DamagedStoredNumbersReadAsTheNearestInteger) {
+    // Values as a damaged or hand-edited settings file may hold them.
+    MWUserDefaults::setValue(Json(1e300), "localBadgeCount");
+    MWUserDefaults::setValue(Json(-1e300), "udkey.alarm.index");
+    MWUserDefaults::setValue(Json(std::numeric_limits<double>::quiet_NaN()), "userSelectAgeID");
+    MWUserDefaults::setValue(Json("99999999999999999999999"), "ud_max_local_story");
+    EXPECT_EQ(MWUserDefaults::localBadgeCounts(), INT64_MAX);
+    EXPECT_EQ(MWUserDefaults::alarmIndex(), INT64_MIN);
+    EXPECT_EQ(MWUserDefaults::userAgeID(), 0);
+    EXPECT_EQ(MWUserDefaults::maxLocalStory(), INT64_MAX);
+    MWUserDefaults::GDT_setFullScreenMaxCloseCountObject(Json(1e300));
+    EXPECT_EQ(MWUserDefaults::GDT_FullScreenMaxCloseCount(), INT64_MAX);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 
 namespace {
@@ -34,17 +35,13 @@ std::mutex& recordsMutex() {
 }
 
 // The integer value of a stored number, or of a text written by an earlier version ("intValue").
+// Numbers saturate (a damaged 1e300 is INT64_MAX, NaN is 0).
 int64_t intValue(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_unsigned()) return static_cast<int64_t>(v.get<uint64_t>());
-    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-    if (v.is_string()) return std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10);
-    return 0;
+    return core::Numbers::integerValue(v);
 }
 
 int64_t intValue(const std::string& text) {
-    return std::strtoll(text.c_str(), nullptr, 10);
+    return core::Numbers::leadingInteger(text);
 }
 
 int64_t plusOne(int64_t count) {

@@ -11,6 +11,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Screen.h"
@@ -116,7 +117,7 @@ int64_t MWUtilityClass::getInternalBundleVersion() {
     core::Json info = bundleInfo();
     auto it = info.find("Internal Bundle version");
     if (it == info.end()) return -1;
-    if (it->is_number()) return it->get<int64_t>();
+    if (it->is_number()) return core::Numbers::toInt64(*it).value_or(-1);
     if (it->is_string()) {
         const std::string& s = it->get_ref<const std::string&>();
         char* end = nullptr;

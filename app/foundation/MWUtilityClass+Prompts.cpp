@@ -8,6 +8,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Dates.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -44,7 +45,7 @@ int64_t intIn(const core::Json& record, const char* key) {
     }
     const auto& v = record[key];
     if (v.is_number()) {
-        return v.get<int64_t>();
+        return core::Numbers::clampTo<int64_t>(v).value_or(0);
     }
     if (v.is_boolean()) {
         return v.get<bool>() ? 1 : 0;

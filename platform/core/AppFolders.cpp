@@ -1,5 +1,7 @@
 #include "platform/core/AppFolders.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -14,7 +16,7 @@ namespace core {
 namespace {
 
 std::mutex& homeMutex() {
-    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 std::string& explicitHome() {
@@ -34,18 +36,38 @@ std::string environmentHome() {
     return (std::filesystem::temp_directory_path() / "storyapp").string();
 }
 
+// The folder, created when missing, and private to the user (0700) either way: a home left readable by an
+// earlier version is tightened.
 std::string ensured(const std::string& path) {
+    namespace fs = std::filesystem;
     std::error_code ec;
-    if (!std::filesystem::is_directory(path, ec)) {
-        std::filesystem::create_directories(path, ec);
-        if (ec) LOG_ERROR("folders", "cannot create " << path << ": " << ec.message());
+    auto status = fs::status(path, ec);
+    if (!fs::is_directory(status)) {
+        fs::create_directories(path, ec);
+        if (ec) {
+            LOG_ERROR("folders", "cannot create " << path << ": " << ec.message());
+            return path;
+        }
+        status = fs::status(path, ec);
+    }
+    if ((status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
+        if (ec) LOG_WARN("folders", "cannot make " << path << " private: " << ec.message());
     }
     return path;
+}
+
+// Once the home is in use, everything the process creates is private to its user, whoever creates it:
+// SQLite's database and journal files, downloads, recordings and caches as much as our own writes.
+void makeNewFilesPrivate() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::umask(077); });
 }
 
 } // namespace
 
 std::string AppFolders::home() {
+    makeNewFilesPrivate();
     std::string h;
     {
         std::lock_guard lock(homeMutex());

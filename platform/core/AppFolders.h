@@ -5,6 +5,10 @@
 // $XDG_DATA_HOME/storyapp, ~/.local/share/storyapp. Folders are created on demand when asked for; a folder
 // that cannot be created is logged and its path still returned (the later file operation fails instead).
 //
+// Files of the home are private: the home and its standard folders are kept at mode 0700 (tightened when
+// found looser), and the first use of the home sets the process umask to 077, so that every file and
+// folder the process creates from then on (SQLite files, downloads, recordings, caches) is 0600 / 0700.
+//
 // Thread contract: every function may be called from any thread. setHome()/resetHome() bump generation(),
 // which lets holders of per-home state (user defaults, keychain, caches) notice a new home and reopen.
 #include <cstdint>

@@ -43,7 +43,7 @@ bool writeFully(int fd, std::string_view bytes) {
 }
 
 std::mutex& sourceMutex() {
-    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 FreeSpaceSource& sourceSlot() {
@@ -59,8 +59,7 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
     std::string pattern = folder + "/." + target.filename().string() + ".tmp-XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0) return ioError("cannot create a temporary file for", path, errno);
-    // mkstemp makes the file 0600; a rewritten file gets the usual mode.
-    ::fchmod(fd, 0644);
+    // mkstemp makes the file 0600, which it keeps: what the app writes is private to its user.
     bool ok = writeFully(fd, bytes) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -85,7 +84,7 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
 }
 
 Status append(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return ioError("cannot open", path, errno);
     bool ok = writeFully(fd, bytes);
     int err = errno;

@@ -18,9 +18,10 @@ namespace core::files {
 inline constexpr const char* kDomain = "core.files";
 
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over the
-// path. On any failure the temporary file is removed and whatever was at the path stays as it was.
+// path. On any failure the temporary file is removed and whatever was at the path stays as it was. The
+// file is private (mode 0600), whatever the umask.
 Status writeAtomically(const std::string& path, std::string_view bytes);
-// Appends the bytes at the end of the file, creating it when missing (not atomic: for logs).
+// Appends the bytes at the end of the file, creating it private (0600) when missing (not atomic: for logs).
 Status append(const std::string& path, std::string_view bytes);
 // The whole file; nothing when it cannot be read (missing, a folder, no permission).
 std::optional<std::string> readAll(const std::string& path);

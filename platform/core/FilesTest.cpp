@@ -1,17 +1,23 @@
 #include "platform/core/Files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <vector>
 
 #include "platform/core/AppFolders.h"
+#include "platform/core/PropertyList.h"
 #include "testing/support/TempDir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using core::Json;
 using testing_support::TempDir;
 
 // Lowers the process's file-size limit for the scope, so that a real write fails with EFBIG part-way.
@@ -154,6 +160,50 @@ TEST(AppFoldersTest, HomeScopeCreatesTheStandardFoldersAndRestores) {
         }
     }
     EXPECT_EQ(core::AppFolders::home(), before);
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Restores the process umask when the test ends.
+struct UmaskScope {
+    explicit UmaskScope(mode_t mask) : previous(::umask(mask)) {}
+    ~UmaskScope() { ::umask(previous); }
+    mode_t previous;
+};
+
+TEST(AppFoldersTest, TheHomeAndWhatTheAppWritesArePrivate) {
+    TempDir dir;
+    std::string home = dir.str() + "/home";
+    ASSERT_TRUE(core::files::createFolders(home + "/Documents"));
+    ::chmod(home.c_str(), 0755); // as an earlier version left it
+    ::chmod((home + "/Documents").c_str(), 0775);
+    core::AppHomeScope scope(home);
+    core::AppFolders::home();
+    EXPECT_EQ(::umask(077), 077) << "the first use of the home makes new files private";
+    {
+        UmaskScope permissive(022); // whatever the umask, the app's own writes are private
+        std::vector<std::string> folders = {core::AppFolders::home(),        core::AppFolders::documents(),
+                                            core::AppFolders::library(),     core::AppFolders::caches(),
+                                            core::AppFolders::preferences(), core::AppFolders::tmp()};
+        for (const auto& folder : folders)
+            EXPECT_EQ(modeOf(folder), 0700u) << folder;
+        std::string written = core::AppFolders::documents() + "/a.plist";
+        std::string appended = core::AppFolders::caches() + "/log.txt";
+        ASSERT_TRUE(core::files::writeAtomically(written, "x").ok());
+        ASSERT_TRUE(core::files::append(appended, "x").ok());
+        ASSERT_TRUE(
+            core::PropertyList::write(core::AppFolders::preferences() + "/p.plist", Json::object()).ok());
+        for (const auto& file : {written, appended, core::AppFolders::preferences() + "/p.plist"})
+            EXPECT_EQ(modeOf(file), 0600u) << file;
+    }
+    // Under the private umask, files that other libraries create (a database, a download) follow.
+    int fd = ::open((home + "/other.db").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(modeOf(home + "/other.db"), 0600u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/core/Thread.h"
+#include "platform/core/ThreadChecker.h"
 
 namespace core {
 
@@ -135,12 +136,40 @@ bool RunLoop::cancel(TimerId id) {
     return true;
 }
 
+void RunLoop::runAtEndOfTurn(Task task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    endOfTurn_.push_back(std::move(task));
+    ++wakeGeneration_;
+    cv_.notify_all();
+}
+
+bool RunLoop::runEndOfTurn() {
+    std::vector<Task> tasks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks.swap(endOfTurn_);
+    }
+    for (auto& task : tasks) {
+        if (task) task();
+    }
+    return !tasks.empty();
+}
+
+void RunLoop::checkOnLoopThread([[maybe_unused]] const char* function) const {
+#ifndef NDEBUG
+    if (!isCurrent()) threadCheckFailed(function, "the run loop's own thread");
+#endif
+}
+
 bool RunLoop::hasReadyWorkLocked(TimePoint now) const {
-    return stopRequested_ || !posted_.empty() || (!timers_.empty() && timers_.begin()->first.first <= now);
+    return stopRequested_ || !posted_.empty() || !endOfTurn_.empty() ||
+           (!timers_.empty() && timers_.begin()->first.first <= now);
 }
 
 bool RunLoop::runOnce() {
+    checkOnLoopThread(__func__);
     Task task;
+    bool ranTask = true;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!posted_.empty()) {
@@ -151,22 +180,35 @@ bool RunLoop::runOnce() {
             task = std::move(it->second);
             timerDue_.erase(it->first.second);
             timers_.erase(it);
-        } else {
+        } else if (endOfTurn_.empty()) {
             return false;
+        } else {
+            // No turn is running: the end-of-turn work is due now, but it is not a turn of its own.
+            ranTask = false;
         }
     }
     if (task) {
         task();
     }
-    return true;
+    runEndOfTurn();
+    return ranTask;
 }
 
 size_t RunLoop::runUntilIdle() {
+    checkOnLoopThread(__func__);
     size_t count = 0;
-    while (runOnce()) {
-        ++count;
+    for (;;) {
+        if (runOnce()) {
+            ++count;
+            continue;
+        }
+        // End-of-turn work that ran last may have posted more.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (posted_.empty() && endOfTurn_.empty() &&
+            (timers_.empty() || timers_.begin()->first.first > Clock::current())) {
+            return count;
+        }
     }
-    return count;
 }
 
 void RunLoop::waitForWork(std::unique_lock<std::mutex>& lock,
@@ -197,6 +239,7 @@ void RunLoop::waitForWork(std::unique_lock<std::mutex>& lock,
 }
 
 void RunLoop::run() {
+    checkOnLoopThread(__func__);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -221,6 +264,7 @@ void RunLoop::stop() {
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds maxWallTime) {
+    checkOnLoopThread(__func__);
     auto deadline = std::chrono::steady_clock::now() + maxWallTime;
     for (;;) {
         if (pred()) {
@@ -259,7 +303,7 @@ size_t RunLoop::clear() {
 
 size_t RunLoop::pendingCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return posted_.size() + timers_.size();
+    return posted_.size() + timers_.size() + endOfTurn_.size();
 }
 
 std::optional<TimePoint> RunLoop::nextDueTime() const {

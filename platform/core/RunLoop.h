@@ -11,6 +11,10 @@
 //   for posts, for its next timer (system clock) and whenever a manual clock is advanced.
 // - Posted work runs before due timers; work posted while the loop is running runs in the same
 //   runUntilIdle(). No lock is held while work runs, so work may post, cancel, and run nested loops.
+// - A turn is one posted task or one timer. Work given to runAtEndOfTurn() runs on the loop's thread right
+//   after the turn that is running ends (or, when none is running, as a turn of its own as soon as the
+//   loop runs): it is how state changed by many calls in one turn is saved once, before the loop moves on.
+// - Debug builds assert the thread rules above.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Clock.h"
 
@@ -59,13 +64,18 @@ public:
     TimerId postAt(TimePoint due, Task task);
     // Cancels a delayed task that has not started; answers whether it was still pending.
     bool cancel(TimerId id);
+    // Runs task once, on this loop's thread, when the current turn ends (see above). Any thread; wakes the
+    // loop. End-of-turn work added by end-of-turn work runs after the next turn.
+    void runAtEndOfTurn(Task task);
 
     // Runs until stop(). A stop() requested before run() makes it return at once.
     void run();
     void stop();
-    // Runs one posted task, else the earliest due timer. Answers whether something ran.
+    // Runs one posted task, else the earliest due timer, then the end-of-turn work; with neither, only the
+    // end-of-turn work. Answers whether a task or timer ran.
     bool runOnce();
-    // Runs every posted task and every due timer, including those added meanwhile. Answers how many ran.
+    // Runs every posted task, every due timer and all end-of-turn work, including what is added meanwhile.
+    // Answers how many tasks and timers ran.
     size_t runUntilIdle();
     // Runs work until pred() is true or maxWallTime of real time has passed, waiting for work in between.
     // Answers whether pred() became true. For tests waiting on other threads: bounded, never hangs; the
@@ -74,10 +84,11 @@ public:
                   std::chrono::milliseconds maxWallTime = std::chrono::milliseconds(5000));
 
     // Drops every posted task and pending timer without running them (test fixtures use it so that work
-    // left by one test never runs in the next). Answers how many were dropped.
+    // left by one test never runs in the next). Answers how many were dropped. End-of-turn work is kept:
+    // it saves state that callers were told is kept.
     size_t clear();
 
-    // Number of posted tasks plus pending timers.
+    // Number of posted tasks, pending timers and end-of-turn work.
     size_t pendingCount() const;
     // Due time of the earliest pending timer, if any.
     std::optional<TimePoint> nextDueTime() const;
@@ -89,10 +100,14 @@ private:
     void waitForWork(std::unique_lock<std::mutex>& lock,
                      std::optional<std::chrono::steady_clock::time_point> deadline);
     bool hasReadyWorkLocked(TimePoint now) const;
+    // Runs the end-of-turn work queued so far; answers whether there was any.
+    bool runEndOfTurn();
+    void checkOnLoopThread(const char* function) const;
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<Task> posted_;
+    std::vector<Task> endOfTurn_;
     std::map<std::pair<TimePoint, uint64_t>, Task> timers_;
     std::unordered_map<uint64_t, TimePoint> timerDue_;
     uint64_t nextSeq_ = 1;

@@ -4,6 +4,9 @@
 
 #include <thread>
 
+#include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
+
 namespace {
 
 #ifndef NDEBUG
@@ -19,11 +22,35 @@ TEST(ThreadCheckerDeathTest, AbortsOffItsThreadAndRebindsWhenDetached) {
     EXPECT_TRUE(other);
     EXPECT_FALSE(checker.calledOnValidThread()); // now bound to the thread that asked first
 
+    EXPECT_DEATH({ std::thread([] { STORYAPP_DCHECK_MAIN_THREAD(); }).join(); }, "thread check failed");
+}
+
+TEST(ThreadCheckerDeathTest, TimersAndLoopsAreDrivenOnTheLoopsThread) {
     EXPECT_DEATH(
         {
-            std::thread([] { STORYAPP_DCHECK_MAIN_THREAD(); }).join();
+            core::Timer timer;
+            timer.start(
+                1.0, false, [] {}, core::RunLoop::main());
+            std::thread([&] { timer.invalidate(); }).join();
         },
         "thread check failed");
+    EXPECT_DEATH(
+        {
+            core::Timer timer;
+            std::thread([&] {
+                timer.start(
+                    1.0, false, [] {}, core::RunLoop::main());
+            }).join();
+        },
+        "thread check failed");
+    EXPECT_DEATH(std::thread([] { core::RunLoop::main()->runUntilIdle(); }).join(), "thread check failed");
+
+    // A timer that has fired may be dropped by any thread.
+    auto timer = std::make_unique<core::Timer>();
+    timer->start(
+        0, false, [] {}, core::RunLoop::main());
+    core::RunLoop::main()->runUntilIdle();
+    std::thread([&] { timer.reset(); }).join();
 }
 #endif
 

@@ -2,7 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/core/ThreadChecker.h"
+
 namespace core {
+
+namespace {
+
+// The thread rule of the header, asserted in debug builds: a timer is driven on its loop's thread.
+void checkOnLoopThread([[maybe_unused]] const std::shared_ptr<RunLoop>& loop,
+                       [[maybe_unused]] const char* function) {
+#ifndef NDEBUG
+    if (loop && !loop->isCurrent()) threadCheckFailed(function, "the thread of the timer's run loop");
+#endif
+}
+
+} // namespace
 
 Timer::Timer(double interval, bool repeats, Callback callback) {
     start(interval, repeats, std::move(callback));
@@ -13,6 +27,8 @@ Timer::~Timer() {
 }
 
 void Timer::start(double interval, bool repeats, Callback callback, std::shared_ptr<RunLoop> loop) {
+    if (!loop) loop = RunLoop::current();
+    checkOnLoopThread(loop, "Timer::start");
     invalidate();
     auto state = std::make_shared<State>();
     state->callback = std::move(callback);
@@ -21,7 +37,7 @@ void Timer::start(double interval, bool repeats, Callback callback, std::shared_
     if (repeats) {
         state->interval = std::max(state->interval, 0.001);
     }
-    state->loop = loop ? loop : RunLoop::current();
+    state->loop = loop;
     state->due = Clock::current() + state->interval;
     state_ = state;
     schedule(state);
@@ -64,6 +80,7 @@ void Timer::fire() {
     if (!state || !state->valid) {
         return;
     }
+    checkOnLoopThread(state->loop.lock(), "Timer::fire");
     if (!state->repeats) {
         invalidate();
     }
@@ -79,6 +96,8 @@ void Timer::invalidate() {
     if (!state) {
         return;
     }
+    // Only a timer that is still scheduled races with its loop; one that has fired may go anywhere.
+    if (state->valid) checkOnLoopThread(state->loop.lock(), "Timer::invalidate");
     state->valid = false;
     if (state->id != 0) {
         if (auto loop = state->loop.lock()) {

@@ -5,7 +5,8 @@
 //
 // Thread contract: start, invalidate and destroy the timer on the thread of its run loop (normally the
 // main thread); the callback runs there. The callback may invalidate or restart the timer, or destroy the
-// timer's owner.
+// timer's owner. Debug builds assert this rule in start(), fire(), invalidate() and the destructor (a
+// timer that is no longer scheduled may be destroyed anywhere).
 //
 // A repeating timer is rescheduled at (previous due time + interval), so after a manual clock jumps by
 // several intervals, runUntilIdle() fires it once per interval that passed, in order.

@@ -1,13 +1,61 @@
 #include "platform/core/UserDefaults.h"
 
-#include <cstdlib>
-
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/RunLoop.h"
 
 namespace core {
+
+struct UserDefaults::State : std::enable_shared_from_this<State> {
+    explicit State(std::string p) : path(std::move(p)) {}
+
+    const std::string path;
+    mutable std::mutex mutex; // values, versions, scheduled
+    std::mutex saveMutex;     // orders saves; taken before `mutex`, never after
+    Json values;
+    uint64_t version = 0;      // bumped by every change
+    uint64_t savedVersion = 0; // the version the file holds
+    bool scheduled = false;
+
+    // Called with `mutex` held after a change; answers whether the caller must schedule a save.
+    bool changedLocked() {
+        ++version;
+        if (scheduled) return false;
+        scheduled = true;
+        return true;
+    }
+
+    void scheduleSave() {
+        std::weak_ptr<State> weak = weak_from_this();
+        RunLoop::main()->runAtEndOfTurn([weak] {
+            if (auto self = weak.lock()) (void)self->save();
+        });
+    }
+
+    Status save() {
+        std::lock_guard order(saveMutex);
+        Json snapshot;
+        uint64_t snapshotVersion = 0;
+        {
+            std::lock_guard lock(mutex);
+            scheduled = false;
+            if (version == savedVersion) return Status::success();
+            snapshot = values;
+            snapshotVersion = version;
+        }
+        Status status = PropertyList::write(path, snapshot);
+        if (!status) {
+            LOG_ERROR("defaults", "cannot save preferences: " << status.error().describe());
+            return status;
+        }
+        std::lock_guard lock(mutex);
+        savedVersion = snapshotVersion;
+        return status;
+    }
+};
 
 namespace {
 
@@ -31,24 +79,27 @@ Json load(const std::string& path) {
     return std::move(*parsed);
 }
 
-int64_t integerOf(const Json& v) {
-    if (v.is_boolean()) return v.get<bool>() ? 1 : 0;
-    if (v.is_number_integer()) return v.get<int64_t>();
-    if (v.is_number_unsigned()) return static_cast<int64_t>(v.get<uint64_t>());
-    if (v.is_number_float()) return static_cast<int64_t>(v.get<double>());
-    if (v.is_string()) return std::strtoll(v.get_ref<const std::string&>().c_str(), nullptr, 10);
-    return 0;
-}
-
 } // namespace
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)), values_(load(path_)) {}
+UserDefaults::UserDefaults(std::string path) : state_(std::make_shared<State>(std::move(path))) {
+    state_->values = load(state_->path);
+}
+
+UserDefaults::~UserDefaults() {
+    (void)state_->save();
+}
+
+const std::string& UserDefaults::path() const {
+    return state_->path;
+}
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
     uint64_t generation = AppFolders::generation();
     if (!s.instance || s.generation != generation) {
+        // Saved before the new domain reads: the new home may be the same folder.
+        if (s.instance) (void)s.instance->synchronize();
         std::string id = Config::shared().string("app.bundle_id", "storyapp");
         s.instance = std::make_shared<UserDefaults>(AppFolders::preferences() + "/" + id + ".plist");
         s.generation = generation;
@@ -59,42 +110,39 @@ std::shared_ptr<UserDefaults> UserDefaults::standard() {
 void UserDefaults::resetStandard() {
     auto& s = shared();
     std::lock_guard lock(s.mutex);
+    if (s.instance) (void)s.instance->synchronize();
     s.instance.reset();
 }
 
 Json UserDefaults::object(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    auto it = values_.find(key);
-    return it != values_.end() ? *it : Json();
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->values.find(key);
+    return it != state_->values.end() ? *it : Json();
 }
 
 bool UserDefaults::has(const std::string& key) const {
-    std::lock_guard lock(mutex_);
-    return values_.contains(key);
+    std::lock_guard lock(state_->mutex);
+    return state_->values.contains(key);
 }
 
 int64_t UserDefaults::integer(const std::string& key) const {
-    return integerOf(object(key));
+    return Numbers::integerValue(object(key));
 }
 
 bool UserDefaults::boolean(const std::string& key) const {
     Json v = object(key);
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number_float()) return v.get<double>() != 0.0;
-    if (v.is_number()) return integerOf(v) != 0;
+    if (v.is_number()) return Numbers::integerValue(v) != 0;
     if (v.is_string()) {
         const auto& s = v.get_ref<const std::string&>();
-        return s == "YES" || s == "yes" || s == "true" || s == "TRUE" || integerOf(v) != 0;
+        return s == "YES" || s == "yes" || s == "true" || s == "TRUE" || Numbers::leadingInteger(s) != 0;
     }
     return false;
 }
 
 double UserDefaults::doubleValue(const std::string& key) const {
-    Json v = object(key);
-    if (v.is_number_float()) return v.get<double>();
-    if (v.is_number() || v.is_boolean()) return static_cast<double>(integerOf(v));
-    if (v.is_string()) return std::strtod(v.get_ref<const std::string&>().c_str(), nullptr);
-    return 0.0;
+    return Numbers::doubleValue(object(key));
 }
 
 std::optional<std::string> UserDefaults::string(const std::string& key) const {
@@ -105,33 +153,54 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 }
 
 Json UserDefaults::dictionaryRepresentation() const {
-    std::lock_guard lock(mutex_);
-    return values_;
+    std::lock_guard lock(state_->mutex);
+    return state_->values;
 }
 
 Status UserDefaults::set(const std::string& key, Json value) {
     if (value.is_null()) return remove(key);
-    std::lock_guard lock(mutex_);
-    values_[key] = std::move(value);
-    return persistLocked();
+    if (Status valid = PropertyList::validate(value); !valid) return valid;
+    bool schedule = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        auto it = state_->values.find(key);
+        if (it != state_->values.end() && *it == value && it->type() == value.type())
+            return Status::success();
+        state_->values[key] = std::move(value);
+        schedule = state_->changedLocked();
+    }
+    if (schedule) state_->scheduleSave();
+    return Status::success();
 }
 
 Status UserDefaults::remove(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    if (values_.erase(key) == 0) return Status::success();
-    return persistLocked();
+    bool schedule = false;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->values.erase(key) == 0) return Status::success();
+        schedule = state_->changedLocked();
+    }
+    if (schedule) state_->scheduleSave();
+    return Status::success();
+}
+
+Status UserDefaults::synchronize() {
+    return state_->save();
+}
+
+bool UserDefaults::hasPendingChanges() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->version != state_->savedVersion;
 }
 
 void UserDefaults::reload() {
-    Json fresh = load(path_);
-    std::lock_guard lock(mutex_);
-    values_ = std::move(fresh);
-}
-
-Status UserDefaults::persistLocked() {
-    Status status = PropertyList::write(path_, values_);
-    if (!status) LOG_ERROR("defaults", "cannot save preferences: " << status.error().describe());
-    return status;
+    // Pending changes were acknowledged: they are saved before the file is read back, and kept in memory
+    // when they cannot be.
+    if (!state_->save()) return;
+    Json fresh = load(state_->path);
+    std::lock_guard lock(state_->mutex);
+    state_->values = std::move(fresh);
+    state_->savedVersion = state_->version;
 }
 
 } // namespace core

@@ -2,37 +2,94 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/RunLoop.h"
 #include "testing/support/TempDir.h"
 
 namespace {
 
 using core::Json;
+using core::RunLoop;
 using core::UserDefaults;
 using testing_support::TempDir;
 
-TEST(UserDefaultsTest, EveryWriteIsOnDiskWhenItReturns) {
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(UserDefaultsTest, TheWritesOfOneTurnAreSavedOnceWhenItEnds) {
     TempDir dir;
     std::string path = (dir / "prefs.plist").string();
     UserDefaults defaults(path);
-    ASSERT_TRUE(defaults.setInteger("count", 3).ok());
-    ASSERT_TRUE(defaults.setString("day", "2014-05-01").ok());
-    ASSERT_TRUE(defaults.set("info", Json::object({{"hasShow", true}})).ok());
+    auto loop = RunLoop::main();
+    bool sawFileDuringTurn = true;
+    loop->post([&] {
+        for (int i = 0; i < 50; ++i)
+            ASSERT_TRUE(defaults.setInteger("count", i).ok());
+        ASSERT_TRUE(defaults.setString("day", "2014-05-01").ok());
+        ASSERT_TRUE(defaults.set("info", Json::object({{"hasShow", true}})).ok());
+        EXPECT_EQ(defaults.integer("count"), 49) << "reads see what is not saved yet";
+        sawFileDuringTurn = core::files::exists(path);
+    });
+    loop->runUntilIdle();
+    EXPECT_FALSE(sawFileDuringTurn) << "nothing is written while the turn runs";
+    EXPECT_FALSE(defaults.hasPendingChanges());
     auto onDisk = core::PropertyList::read(path);
-    ASSERT_TRUE(onDisk.has_value());
-    EXPECT_EQ((*onDisk)["count"], 3);
+    ASSERT_TRUE(onDisk.has_value()) << "the turn's end saved the domain";
+    EXPECT_EQ((*onDisk)["count"], 49);
+    EXPECT_EQ((*onDisk)["info"], Json::object({{"hasShow", true}}));
 
-    UserDefaults reopened(path);
-    EXPECT_EQ(reopened.integer("count"), 3);
-    EXPECT_EQ(reopened.string("day"), "2014-05-01");
-    EXPECT_EQ(reopened.object("info"), Json::object({{"hasShow", true}}));
-    ASSERT_TRUE(reopened.remove("count").ok());
+    // A turn that changes nothing (or sets a value it already has) writes nothing.
+    ino_t saved = inodeOf(path);
+    loop->post([&] { ASSERT_TRUE(defaults.setInteger("count", 49).ok()); });
+    loop->runUntilIdle();
+    EXPECT_EQ(inodeOf(path), saved);
+
+    loop->post([&] { ASSERT_TRUE(defaults.remove("count").ok()); });
+    loop->runUntilIdle();
+    EXPECT_NE(inodeOf(path), saved);
     EXPECT_FALSE(UserDefaults(path).has("count"));
+    EXPECT_EQ(UserDefaults(path).string("day"), "2014-05-01");
+}
+
+TEST(UserDefaultsTest, SynchronizeAndDestructionSaveWhatIsPending) {
+    TempDir dir;
+    std::string path = (dir / "prefs.plist").string();
+    {
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.setBoolean("a", true).ok());
+        EXPECT_TRUE(defaults.hasPendingChanges());
+        ASSERT_TRUE(defaults.synchronize().ok());
+        EXPECT_TRUE(UserDefaults(path).boolean("a"));
+        ASSERT_TRUE(defaults.setBoolean("b", true).ok());
+    }
+    EXPECT_TRUE(UserDefaults(path).boolean("b")) << "destroying the domain saved it";
+    RunLoop::main()->runUntilIdle(); // the scheduled save of a domain that is gone does nothing
+}
+
+TEST(UserDefaultsTest, AFailedSaveStaysPendingAndIsAnswered) {
+    TempDir dir;
+    std::string folder = (dir / "missing").string();
+    UserDefaults defaults(folder + "/prefs.plist");
+    ASSERT_TRUE(defaults.setInteger("kept", 5).ok());
+    RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(defaults.hasPendingChanges());
+    EXPECT_FALSE(defaults.synchronize().ok());
+    ASSERT_TRUE(core::files::createFolders(folder));
+    ASSERT_TRUE(defaults.synchronize().ok());
+    EXPECT_EQ(UserDefaults(folder + "/prefs.plist").integer("kept"), 5);
+    EXPECT_FALSE(defaults.set("bad", Json::array({nullptr})).ok()) << "a value without a file form";
+    EXPECT_FALSE(defaults.has("bad"));
 }
 
 TEST(UserDefaultsTest, TypedReadsConvertLikeThePlatform) {
@@ -45,9 +102,20 @@ TEST(UserDefaultsTest, TypedReadsConvertLikeThePlatform) {
         double real;
     };
     const Case cases[] = {
-        {Json(), 0, false, 0.0},     {Json(7), 7, true, 7.0},      {Json(0), 0, false, 0.0},
-        {Json(true), 1, true, 1.0},  {Json(2.75), 2, true, 2.75},  {Json("12"), 12, true, 12.0},
-        {Json("YES"), 0, true, 0.0}, {Json("abc"), 0, false, 0.0}, {Json::array({1}), 0, false, 0.0},
+        {Json(), 0, false, 0.0},
+        {Json(7), 7, true, 7.0},
+        {Json(0), 0, false, 0.0},
+        {Json(true), 1, true, 1.0},
+        {Json(2.75), 2, true, 2.75},
+        {Json("12"), 12, true, 12.0},
+        {Json("YES"), 0, true, 0.0},
+        {Json("abc"), 0, false, 0.0},
+        {Json::array({1}), 0, false, 0.0},
+        // A damaged or hostile stored number reads as the nearest integer, never undefined behaviour.
+        {Json(1e300), INT64_MAX, true, 1e300},
+        {Json(-1e300), INT64_MIN, true, -1e300},
+        {Json(UINT64_MAX), INT64_MAX, true, 18446744073709551616.0},
+        {Json("99999999999999999999"), INT64_MAX, true, 1e20},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(d.set("k", c.stored).ok());
@@ -65,6 +133,7 @@ TEST(UserDefaultsTest, ACorruptFileOpensEmptyAndIsKeptAside) {
     UserDefaults d(path);
     EXPECT_TRUE(d.dictionaryRepresentation().empty());
     ASSERT_TRUE(d.setBoolean("flag", true).ok());
+    ASSERT_TRUE(d.synchronize().ok());
     EXPECT_EQ(core::files::list(dir.str()).size(), 2u);
     EXPECT_TRUE(UserDefaults(path).boolean("flag"));
 }
@@ -82,7 +151,11 @@ TEST(UserDefaultsTest, WritesFromManyThreadsAllArrive) {
     }
     for (auto& th : threads)
         th.join();
-    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation().size(), 40u);
+    EXPECT_EQ(d.dictionaryRepresentation().size(), 40u);
+    // The main loop saves them at the end of its next turn.
+    RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(d.hasPendingChanges());
+    EXPECT_EQ(core::PropertyList::read(path)->size(), 40u);
 }
 
 TEST(UserDefaultsTest, StandardFollowsTheHome) {
