@@ -25,6 +25,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
@@ -328,5 +329,6 @@ int main(int argc, char** argv) {
     int rc = tourDir.empty() ? interactive() : tour(tourDir);
     app.terminate();
     core::RunLoop::main()->runUntilIdle();
+    (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save
     return rc;
 }

@@ -5,6 +5,7 @@
 #include "app/foundation/MWDataManager.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
 
 namespace {
@@ -239,4 +240,25 @@ TEST_F(ShellTest, DeviceTokenIsKeptWithoutBracketsAndStoredWhenNew) {
     EXPECT_EQ(engine->tokenString().find_first_of("<>"), std::string::npos);
     EXPECT_FALSE(engine->tokenString().empty());
     EXPECT_EQ(MWUserDefaults::stringForKey("token"), engine->tokenString());
+}
+
+// Settings are saved when a turn ends; going to the background or terminating must not wait for one.
+TEST_F(ShellTest, BackgroundAndTerminateSaveSettingsWrittenInTheSameTurn) {
+    auto engine = launchLater();
+    auto& app = ui::Application::shared();
+    auto defaults = core::UserDefaults::standard();
+
+    ASSERT_TRUE(defaults->setInteger("written_before_background", 7));
+    ASSERT_TRUE(defaults->hasPendingChanges());
+    app.enterBackground(); // same turn: nothing has run the end-of-turn save
+    EXPECT_FALSE(defaults->hasPendingChanges());
+
+    app.enterForeground();
+    ASSERT_TRUE(defaults->setInteger("written_before_terminate", 8));
+    app.terminate();
+    EXPECT_FALSE(defaults->hasPendingChanges());
+    // What is on disk reads back in a fresh domain.
+    core::UserDefaults::resetStandard();
+    EXPECT_EQ(core::UserDefaults::standard()->integer("written_before_background"), 7);
+    EXPECT_EQ(core::UserDefaults::standard()->integer("written_before_terminate"), 8);
 }

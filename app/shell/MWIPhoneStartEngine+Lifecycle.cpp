@@ -19,6 +19,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Feedback.h"
 #include "platform/sdk/Push.h"
@@ -26,6 +27,13 @@
 namespace {
 constexpr const char* kTag = "lifecycle";
 constexpr const char* kTotalTimeEvent = "MWStat_4_3_total_time";
+
+// Settings are saved at the end of a loop turn; leaving the foreground must not wait for one.
+void flushSettings() {
+    if (auto status = core::UserDefaults::standard()->synchronize(); !status) {
+        LOG_WARN(kTag, "settings not saved: " << status.error().message);
+    }
+}
 } // namespace
 
 void MWIPhoneStartEngine::didReceiveMemoryWarning() {
@@ -44,6 +52,8 @@ void MWIPhoneStartEngine::applicationDidEnterBackground() {
     if (MWPlayerHelper::isCurrentPlaying()) {
         MWStatHelper::appUsedBegin();
     }
+    // The system may end a process in the background without another turn of the loop.
+    flushSettings();
 }
 
 void MWIPhoneStartEngine::applicationWillEnterForeground() {
@@ -88,6 +98,7 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
 
 void MWIPhoneStartEngine::applicationWillTerminate() {
     MWStatHelper::endEvent(kTotalTimeEvent);
+    flushSettings();
 }
 
 void MWIPhoneStartEngine::applicationdidRegisterForRemoteNotificationsWithDeviceToken(
