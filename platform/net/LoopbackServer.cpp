@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* kLoopbackHost = "127.0.0.1";
 // How long stop() lets busy connections finish before it shuts them down.
-constexpr auto kStopGrace = std::chrono::seconds(2);
+constexpr auto kStopGrace = std::chrono::seconds(1);
 
 // httplib hands handlers its own request object, which is not const. Its parsed ranges are cleared so that
 // its range code never touches a reply; the rules of applyByteRanges apply instead.

@@ -56,6 +56,27 @@ public:
     bool send(const std::string& bytes) {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
     }
+    // Whether the server closed the connection within `wait` (anything it sends first is dropped).
+    bool closedWithin(std::chrono::milliseconds wait) {
+        pollfd p{fd_, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&p, 1, static_cast<int>(wait.count())) == 1) {
+            if (recv(fd_, buffer, sizeof(buffer), 0) <= 0) return true;
+        }
+        return false;
+    }
+    // What arrives until `marker` has come (or the server closes, or nothing comes for 10 s).
+    std::string receiveUntil(const std::string& marker) {
+        std::string received;
+        char buffer[4096];
+        pollfd p{fd_, POLLIN, 0};
+        while (received.find(marker) == std::string::npos && poll(&p, 1, 10000) == 1) {
+            ssize_t n = recv(fd_, buffer, sizeof(buffer), 0);
+            if (n <= 0) break;
+            received.append(buffer, static_cast<size_t>(n));
+        }
+        return received;
+    }
     // What arrives until the server closes, or until nothing comes for `silence`.
     std::string receiveAll(std::chrono::milliseconds silence = std::chrono::seconds(10)) {
         std::string received;
@@ -154,6 +175,36 @@ TEST(LoopbackServer, ClientsHoldingUnfinishedRequestsDoNotBlockOthers) {
     ASSERT_TRUE(slow.front()->send(".0.0.1\r\nConnection: close\r\n\r\n"));
     std::string reply = slow.front()->receiveAll();
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+}
+
+// A client that keeps a request coming, byte by byte, defeats every silence time-out; stop() shuts its
+// connection down after a short grace instead of waiting for it.
+TEST(LoopbackServer, StopEndsConnectionsOfClientsThatNeverFinish) {
+    LoopbackServer server;
+    server.http().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("pong", "text/plain");
+    });
+    ASSERT_TRUE(server.start().ok());
+    RawClient trickler(server.port());
+    ASSERT_TRUE(trickler.connected());
+    // One whole request first, so that the connection is being served (not waiting to be accepted).
+    ASSERT_TRUE(trickler.send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_NE(trickler.receiveUntil("pong").find("pong"), std::string::npos);
+    ASSERT_TRUE(trickler.send("GET /ping HTTP/1.1\r\nX-Slow: "));
+    // Some trickling before the stop, so that the server is reading this request (between two requests it
+    // would close the connection anyway).
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(trickler.send("x"));
+        ASSERT_FALSE(trickler.closedWithin(std::chrono::milliseconds(100)));
+    }
+    std::thread stopper([&] { server.stop(); });
+    bool closedByServer = false;
+    for (int i = 0; i < 200 && !closedByServer; ++i) { // gives up after about 20 s
+        closedByServer = !trickler.send("x") || trickler.closedWithin(std::chrono::milliseconds(100));
+    }
+    stopper.join();
+    EXPECT_TRUE(closedByServer);
+    EXPECT_FALSE(server.isRunning());
 }
 
 // --- Byte ranges -----------------------------------------------------------------------------------------
