@@ -210,8 +210,8 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
             res.status = 413;
             return;
         }
-        if (!complete) {
-            res.status = 400;
+        if (!complete) { // httplib says why when it knows (an encoding it cannot inflate)
+            if (res.status < 400) res.status = 400;
             return;
         }
         handler(req, res);
