@@ -162,7 +162,8 @@ bool LoopbackRoutes::routeGet(const httplib::Request& req, httplib::Response& re
     return true;
 }
 
-// Reads the body within the limit (form parts into req.files, as httplib would), then calls the handler.
+// Reads the body within the limit (form parts into req.files, as httplib would; inflated unless told not
+// to), then calls the handler.
 // Past the limit the rest of the body is read and dropped, so that the connection stays in step, and the
 // handler is not called: 413.
 httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handler) {
@@ -181,6 +182,14 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
             received += length;
             return true;
         };
+        // httplib inflates whatever "Content-Encoding" announces; hidden while reading when it must not.
+        std::vector<std::string> encodings;
+        if (!inflate_) {
+            auto [begin, end] = request.headers.equal_range("Content-Encoding");
+            for (auto it = begin; it != end; ++it)
+                encodings.push_back(it->second);
+            request.headers.erase("Content-Encoding");
+        }
         bool complete = false;
         if (req.is_multipart_form_data()) {
             httplib::MultipartFormDataMap files;
@@ -204,6 +213,8 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
             });
             request.body = std::move(body);
         }
+        for (auto& encoding : encodings)
+            request.headers.emplace("Content-Encoding", std::move(encoding));
         if (tooLarge || res.status == 413) { // httplib refuses a declared length past the limit itself
             request.body.clear();
             request.files.clear();

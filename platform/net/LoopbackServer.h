@@ -91,6 +91,10 @@ public:
     // The largest request body a handler is given; 413 beyond it.
     void setPayloadMaxLength(size_t bytes);
     size_t payloadMaxLength() const { return payloadMaxLength_.load(); }
+    // Whether a body sent with "Content-Encoding: gzip" (or deflate, br) is inflated before the handler
+    // sees it (default). Off for peers whose protocol encodes bodies in layers of its own (enciphered after
+    // gzip): the handler gets the body as it came and "Content-Encoding" stays in the headers.
+    void setInflateRequestBodies(bool on) { inflate_ = on; }
 
     // Runs the GET route that matches req.path (the first registered wins, as in httplib). Used for
     // requests that httplib refused before routing.
@@ -100,6 +104,7 @@ private:
     HandlerWithContentReader withBody(Handler handler);
 
     std::atomic<size_t> payloadMaxLength_{0};
+    std::atomic<bool> inflate_{true};
     std::mutex mutex_;
     std::vector<std::pair<std::regex, Handler>> getRoutes_; // wrapped, as registered with httplib
 };
@@ -123,6 +128,7 @@ public:
     void setKeepAlive(bool on) { server_.set_keep_alive_max_count(on ? CPPHTTPLIB_KEEPALIVE_MAX_COUNT : 1); }
     // The largest request body (default kDefaultPayloadMaxLength); raise it for uploads.
     void setPayloadMaxLength(size_t bytes) { server_.setPayloadMaxLength(bytes); }
+    void setInflateRequestBodies(bool on) { server_.setInflateRequestBodies(on); }
 
     // Binds 127.0.0.1:port (0 = any free port) and starts serving. Fails when the port is taken.
     core::Status start(uint16_t port = 0);

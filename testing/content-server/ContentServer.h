@@ -12,8 +12,9 @@
 //   403; missing files answer 404.
 //
 // Hostile clients are bounded by net::LoopbackServer: a thread per connection (slow clients hold only
-// their own), request bodies up to net::LoopbackServer::kDefaultPayloadMaxLength (413 beyond, after
-// inflating), a listen queue for many parallel downloads.
+// their own), request bodies up to net::LoopbackServer::kDefaultPayloadMaxLength as they came on the wire
+// (413 beyond; the protocol dispatch inflates them itself, within its own cap), a listen queue for many
+// parallel downloads.
 //
 // Thread contract: start()/stop() from one thread; handle() from any thread, at any time. Handlers run on
 // the server's worker threads, several at once.
