@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <deque>
 #include <filesystem>
@@ -26,21 +28,181 @@ httplib::Request& mutableRequest(const httplib::Request& req) {
     return const_cast<httplib::Request&>(req);
 }
 
+using Clock = std::chrono::steady_clock;
+
+uint16_t localPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+struct SocketId {
+    int fd = -1;
+    ino_t inode = 0; // tells a socket from a later one that reuses its descriptor
+};
+
+// This process's accepted connections on `port` (not the listening socket).
+std::vector<SocketId> acceptedSockets(uint16_t port) {
+    std::vector<int> fds;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        auto name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc()) fds.push_back(fd);
+    }
+    std::vector<SocketId> sockets;
+    for (int fd : fds) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || localPort(fd) != port) continue;
+        int listening = 0;
+        socklen_t size = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) continue;
+        sockets.push_back({fd, st.st_ino});
+    }
+    return sockets;
+}
+
+bool stillOpen(const SocketId& socket) {
+    struct stat st {};
+    return fstat(socket.fd, &st) == 0 && st.st_ino == socket.inode;
+}
+
+// Shuts down the accepted connections on `port`: their blocked reads and writes end at once, and their
+// threads return.
+void shutdownConnections(uint16_t port) {
+    for (const SocketId& socket : acceptedSockets(port)) {
+        ::shutdown(socket.fd, SHUT_RDWR);
+    }
+}
+
+class RequestDeadlines;
+
+// A connection being served, as its request deadline sees it.
+struct Connection {
+    RequestDeadlines* owner = nullptr;
+    SocketId socket;
+    Clock::time_point deadline = Clock::time_point::max(); // max: not reading a request
+};
+
+// The connection served on this thread (set for the length of its job).
+thread_local Connection* tConnection = nullptr;
+
+// A request must arrive whole within `limit` of the moment its connection became ready for it (accepted,
+// or its previous reply sent): silence time-outs restart with every byte, so a client trickling a request
+// would otherwise hold its thread for as long as it likes. A watchdog thread shuts the connection down at
+// the deadline. httplib does not tell which descriptor a job serves, so a connection is found by its
+// socket: the accepted socket on our port that no connection holds yet.
+class RequestDeadlines {
+public:
+    RequestDeadlines(uint16_t port, std::chrono::milliseconds limit)
+        : port_(port), limit_(limit), watchdog_([this] { watch(); }) {}
+    ~RequestDeadlines() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        watchdog_.join();
+    }
+    RequestDeadlines(const RequestDeadlines&) = delete;
+    RequestDeadlines& operator=(const RequestDeadlines&) = delete;
+
+    // On the accept thread, right after an accept: tracks the new connection, its deadline running. The
+    // newest untracked socket is taken (socket inodes grow). Null when none is found.
+    std::shared_ptr<Connection> track() {
+        auto sockets = acceptedSockets(port_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const SocketId* newest = nullptr;
+        for (const SocketId& socket : sockets) {
+            bool tracked = std::any_of(connections_.begin(), connections_.end(),
+                                       [&](const auto& c) { return c->socket.inode == socket.inode; });
+            if (!tracked && (!newest || socket.inode > newest->inode)) newest = &socket;
+        }
+        if (!newest) return nullptr;
+        auto connection = std::make_shared<Connection>(Connection{this, *newest, Clock::now() + limit_});
+        connections_.push_back(connection);
+        cv_.notify_all();
+        return connection;
+    }
+
+    void forget(const std::shared_ptr<Connection>& connection) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase(connections_, connection);
+    }
+
+    void set(Connection& connection, bool running) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection.deadline = running ? Clock::now() + limit_ : Clock::time_point::max();
+        cv_.notify_all();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            auto next = Clock::time_point::max();
+            auto now = Clock::now();
+            for (const auto& connection : connections_) {
+                if (connection->deadline <= now) {
+                    // A job closes its socket before its connection is forgotten: check the descriptor is
+                    // still that socket.
+                    if (stillOpen(connection->socket)) {
+                        LOG_WARN("net", "loopback server drops a connection whose request is late");
+                        ::shutdown(connection->socket.fd, SHUT_RDWR);
+                    }
+                    connection->deadline = Clock::time_point::max();
+                }
+                next = std::min(next, connection->deadline);
+            }
+            if (next == Clock::time_point::max()) {
+                cv_.wait(lock);
+            } else {
+                cv_.wait_until(lock, next);
+            }
+        }
+    }
+
+    const uint16_t port_;
+    const std::chrono::milliseconds limit_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    bool stopping_ = false;
+    std::thread watchdog_; // last: starts once the rest is set up
+};
+
+// Marks of the connection served on this thread (no effect on other threads).
+void requestDeadlineRuns(bool running) {
+    if (tConnection) tConnection->owner->set(*tConnection, running);
+}
+
 // A thread for each connection: httplib's fixed pool lets a few slow clients (each holding its worker for
 // as long as it trickles its request) stop every other client. Threads are started when no idle one is
 // left, up to `cap`; beyond it, connections wait for a thread. Idle threads stay until shutdown.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
-    ConnectionThreads(size_t initial, size_t cap) : cap_(std::max<size_t>(cap, 1)) {
+    ConnectionThreads(size_t initial, size_t cap, uint16_t port, std::chrono::milliseconds requestDeadline)
+        : cap_(std::max<size_t>(cap, 1)), deadlines_(port, requestDeadline) {
         std::lock_guard<std::mutex> lock(mutex_);
-        for (size_t i = 0; i < std::min(initial, cap_); ++i)
+        for (size_t i = 0; i < std::min(initial, cap_); ++i) {
             startThread();
+        }
     }
     ~ConnectionThreads() override { shutdown(); }
 
     void enqueue(std::function<void()> fn) override {
+        auto connection = deadlines_.track();
         std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back(std::move(fn));
+        jobs_.push_back([this, connection, fn = std::move(fn)] {
+            tConnection = connection.get();
+            fn();
+            tConnection = nullptr;
+            if (connection) deadlines_.forget(connection);
+        });
         if (idle_ < jobs_.size() && threads_.size() < cap_) startThread();
         cv_.notify_one();
     }
@@ -54,8 +216,9 @@ public:
             threads.swap(threads_);
         }
         cv_.notify_all();
-        for (auto& t : threads)
+        for (auto& t : threads) {
             t.join();
+        }
     }
 
 private:
@@ -83,6 +246,7 @@ private:
     }
 
     const size_t cap_;
+    RequestDeadlines deadlines_;
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;
@@ -90,40 +254,6 @@ private:
     size_t idle_ = 0;
     bool shutdown_ = false;
 };
-
-uint16_t localPort(int fd) {
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        address.ss_family != AF_INET) {
-        return 0;
-    }
-    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
-}
-
-// Shuts down this process's accepted connections on `port` (not the listening socket): their blocked
-// reads and writes end at once, and their threads return.
-void shutdownConnections(uint16_t port) {
-    std::vector<int> fds;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-        int fd = -1;
-        try {
-            fd = std::stoi(entry.path().filename().string());
-        } catch (const std::exception&) {
-            continue;
-        }
-        fds.push_back(fd);
-    }
-    for (int fd : fds) {
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || localPort(fd) != port) continue;
-        int listening = 0;
-        socklen_t size = sizeof(listening);
-        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) continue;
-        ::shutdown(fd, SHUT_RDWR);
-    }
-}
 
 } // namespace
 
@@ -186,10 +316,12 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
         std::vector<std::string> encodings;
         if (!inflate_) {
             auto [begin, end] = request.headers.equal_range("Content-Encoding");
-            for (auto it = begin; it != end; ++it)
+            for (auto it = begin; it != end; ++it) {
                 encodings.push_back(it->second);
+            }
             request.headers.erase("Content-Encoding");
         }
+        requestDeadlineRuns(true);
         bool complete = false;
         if (req.is_multipart_form_data()) {
             httplib::MultipartFormDataMap files;
@@ -213,8 +345,10 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
             });
             request.body = std::move(body);
         }
-        for (auto& encoding : encodings)
+        requestDeadlineRuns(false);
+        for (auto& encoding : encodings) {
             request.headers.emplace("Content-Encoding", std::move(encoding));
+        }
         if (tooLarge || res.status == 413) { // httplib refuses a declared length past the limit itself
             request.body.clear();
             request.files.clear();
@@ -262,7 +396,17 @@ void LoopbackRoutes::setPayloadMaxLength(size_t bytes) {
 // --- Server --------------------------------------------------------------------------------------------
 
 LoopbackServer::LoopbackServer(size_t workers) {
-    server_.new_task_queue = [workers] { return new ConnectionThreads(workers, kMaxConnectionThreads); };
+    server_.new_task_queue = [this, workers] {
+        return new ConnectionThreads(workers, kMaxConnectionThreads, port_, requestDeadline_.load());
+    };
+    // The request deadline runs while a request is read: from the accept or the previous reply to the end
+    // of the head, and again while a body is read (LoopbackRoutes).
+    server_.set_pre_routing_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response&) {
+            requestDeadlineRuns(false);
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
+    server_.set_logger([](const httplib::Request&, const httplib::Response&) { requestDeadlineRuns(true); });
     // A silent client (one that stops sending its request or stops reading the reply) is dropped soon; a
     // trickling one holds only its own connection's thread.
     server_.set_read_timeout(kSocketTimeoutSeconds, 0);

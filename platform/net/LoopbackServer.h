@@ -16,7 +16,9 @@
 // What a client can make the server do is bounded:
 // - each connection has a thread of its own, up to kMaxConnectionThreads; a client that trickles a request
 //   holds its own thread only, never the service (further connections wait in a listen queue of
-//   kListenBacklog); a socket silent for kSocketTimeoutSeconds in either direction is closed;
+//   kListenBacklog); a socket silent for kSocketTimeoutSeconds in either direction is closed, and a
+//   request that has not arrived whole within the request deadline (kDefaultRequestDeadline) of the moment
+//   its connection was ready for it has its connection shut down, however it trickles;
 // - a request body is read into memory up to payloadMaxLength() (after inflating a gzip body); a larger
 //   one is answered 413 without calling the handler;
 // - the "Range" of a GET is answered by the HTTP rules (selectByteRanges below), whatever the handler set:
@@ -28,6 +30,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -115,6 +118,7 @@ public:
     static constexpr int kListenBacklog = 128;
     static constexpr int kSocketTimeoutSeconds = 5;
     static constexpr size_t kDefaultPayloadMaxLength = size_t{16} << 20;
+    static constexpr std::chrono::milliseconds kDefaultRequestDeadline{15000};
 
     // `workers`: connection threads started at once (more are started as connections arrive, up to
     // kMaxConnectionThreads); a handler that blocks (a growing file) holds its connection's thread.
@@ -129,6 +133,8 @@ public:
     // The largest request body (default kDefaultPayloadMaxLength); raise it for uploads.
     void setPayloadMaxLength(size_t bytes) { server_.setPayloadMaxLength(bytes); }
     void setInflateRequestBodies(bool on) { server_.setInflateRequestBodies(on); }
+    // How long a client has to send a whole request (default kDefaultRequestDeadline). Before start().
+    void setRequestDeadline(std::chrono::milliseconds limit) { requestDeadline_ = limit; }
 
     // Binds 127.0.0.1:port (0 = any free port) and starts serving. Fails when the port is taken.
     core::Status start(uint16_t port = 0);
@@ -145,6 +151,7 @@ private:
     std::thread thread_;
     uint16_t port_ = 0;
     std::atomic<int> listeningSocket_{-1};
+    std::atomic<std::chrono::milliseconds> requestDeadline_{kDefaultRequestDeadline};
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     bool done_ = false;

@@ -17,6 +17,7 @@
 
 #include "platform/core/Gzip.h"
 #include "platform/net/LoopbackServer.h"
+#include "platform/net/NetTestSupport.h"
 
 namespace net {
 namespace {
@@ -175,6 +176,39 @@ TEST(LoopbackServer, ClientsHoldingUnfinishedRequestsDoNotBlockOthers) {
     ASSERT_TRUE(slow.front()->send(".0.0.1\r\nConnection: close\r\n\r\n"));
     std::string reply = slow.front()->receiveAll();
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+}
+
+// A request has a deadline, however it trickles; a handler that takes long after its request arrived does
+// not.
+TEST(LoopbackServer, ARequestThatTricklesPastItsDeadlineIsCut) {
+    LoopbackServer server;
+    server.setRequestDeadline(std::chrono::milliseconds(300));
+    testing::Gate gate;
+    server.http().Get("/slow-handler", [&](const httplib::Request&, httplib::Response& res) {
+        gate.enterAndWait();
+        res.set_content("done", "text/plain");
+    });
+    ASSERT_TRUE(server.start().ok());
+    httplib::Result slowHandler{nullptr, httplib::Error::Unknown};
+    std::thread waiting([&] {
+        httplib::Client client("127.0.0.1", server.port());
+        slowHandler = client.Get("/slow-handler");
+    });
+    ASSERT_TRUE(gate.waitForEntries(1));
+
+    RawClient trickler(server.port());
+    ASSERT_TRUE(trickler.connected());
+    ASSERT_TRUE(trickler.send("GET /ping HTTP/1.1\r\nX-Slow: "));
+    bool closedByServer = false;
+    for (int i = 0; i < 100 && !closedByServer; ++i) { // gives up after about 5 s
+        closedByServer = !trickler.send("x") || trickler.closedWithin(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(closedByServer);
+
+    gate.open();
+    waiting.join();
+    ASSERT_TRUE(slowHandler);
+    EXPECT_EQ(slowHandler->body, "done");
 }
 
 // A client that keeps a request coming, byte by byte, defeats every silence time-out; stop() shuts its
