@@ -21,13 +21,14 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Digits to a number, saturating: a position past any representation stays past it.
+// Digits to a number, saturating below kNoNumber: a position past any representation stays past it.
 uint64_t parseDigits(std::string_view digits) {
+    constexpr uint64_t kLargest = kNoNumber - 1;
     uint64_t value = 0;
     for (char c : digits) {
         auto digit = static_cast<uint64_t>(c - '0');
-        if (value > (kNoNumber - digit) / 10) {
-            return kNoNumber - 1;
+        if (value > (kLargest - digit) / 10) {
+            return kLargest;
         }
         value = value * 10 + digit;
     }

@@ -11,7 +11,9 @@
 //     server.start();
 //
 // The one rule: register handlers through http() as a LoopbackRoutes (not through a plain
-// httplib::Server reference), or they lose the range rules and the body limit below.
+// httplib::Server reference), or they lose the range rules and the body limit below; and leave its error
+// handler, pre-routing handler and logger as they are (they carry the range rules for requests httplib
+// refuses, and the request deadline).
 //
 // What a client can make the server do is bounded:
 // - each connection has a thread of its own, up to kMaxConnectionThreads; a client that trickles a request
@@ -19,8 +21,8 @@
 //   kListenBacklog); a socket silent for kSocketTimeoutSeconds in either direction is closed, and a
 //   request that has not arrived whole within the request deadline (kDefaultRequestDeadline) of the moment
 //   its connection was ready for it has its connection shut down, however it trickles;
-// - a request body is read into memory up to payloadMaxLength() (after inflating a gzip body); a larger
-//   one is answered 413 without calling the handler;
+// - a request body is read into memory up to payloadMaxLength() (counted after inflating a gzip body,
+//   unless setInflateRequestBodies(false)); a larger one is answered 413 without calling the handler;
 // - the "Range" of a GET is answered by the HTTP rules (selectByteRanges below), whatever the handler set:
 //   206 with "Content-Range", multipart/byteranges for several ranges, 416 with "bytes */<total>" when none
 //   is satisfiable. Other methods ignore "Range".

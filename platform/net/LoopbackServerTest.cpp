@@ -268,6 +268,8 @@ TEST(ByteRanges, SelectionFollowsTheHttpRules) {
         {"bytes=5000-6000", 1000, Kind::Unsatisfiable, {}},
         {"bytes=-0", 1000, Kind::Unsatisfiable, {}},
         {"bytes=99999999999999999999-", 1000, Kind::Unsatisfiable, {}}, // past any 64-bit length
+        {"bytes=18446744073709551615-", 1000, Kind::Unsatisfiable, {}},
+        {"bytes=0-18446744073709551615", 1000, Kind::Partial, {{0, 999}}},
         {"bytes=0-", 0, Kind::Unsatisfiable, {}},
         {"bytes=-5", 0, Kind::Whole, {}},     // nothing to cut from an empty whole
         {"bytes=5-3", 1000, Kind::Whole, {}}, // last before first: invalid, ignored
