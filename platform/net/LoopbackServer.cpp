@@ -408,7 +408,7 @@ LoopbackServer::LoopbackServer(size_t workers) {
         }));
     server_.set_logger([](const httplib::Request&, const httplib::Response&) { requestDeadlineRuns(true); });
     // A silent client (one that stops sending its request or stops reading the reply) is dropped soon; a
-    // trickling one holds only its own connection's thread.
+    // trickling one holds only its own connection's thread, until the request deadline.
     server_.set_read_timeout(kSocketTimeoutSeconds, 0);
     server_.set_write_timeout(kSocketTimeoutSeconds, 0);
     // stop() waits for idle kept-alive connections to time out; loopback reconnects are cheap.
@@ -433,6 +433,7 @@ LoopbackServer::LoopbackServer(size_t workers) {
             bool refusedRange = res.status == 416 && req.matches.empty() && req.has_header("Range") &&
                                 (req.method == "GET" || req.method == "HEAD");
             if (!refusedRange) return httplib::Server::HandlerResponse::Unhandled;
+            requestDeadlineRuns(false); // the request has arrived (pre-routing was skipped)
             mutableRequest(req).ranges.clear();
             res = httplib::Response();
             if (!server_.routeGet(req, res)) res.status = 404;

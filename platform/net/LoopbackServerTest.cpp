@@ -192,7 +192,8 @@ TEST(LoopbackServer, ARequestThatTricklesPastItsDeadlineIsCut) {
     httplib::Result slowHandler{nullptr, httplib::Error::Unknown};
     std::thread waiting([&] {
         httplib::Client client("127.0.0.1", server.port());
-        slowHandler = client.Get("/slow-handler");
+        // A "Range" that httplib refuses before routing takes the other road to the handler.
+        slowHandler = client.Get("/slow-handler", {{"Range", "bytes=9-3"}});
     });
     ASSERT_TRUE(gate.waitForEntries(1));
 
@@ -208,6 +209,7 @@ TEST(LoopbackServer, ARequestThatTricklesPastItsDeadlineIsCut) {
     gate.open();
     waiting.join();
     ASSERT_TRUE(slowHandler);
+    EXPECT_EQ(slowHandler->status, 200);
     EXPECT_EQ(slowHandler->body, "done");
 }
 
