@@ -1,6 +1,15 @@
 #include "platform/net/LoopbackServer.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <deque>
+#include <filesystem>
 
 #include "platform/core/Log.h"
 #include "platform/net/NetError.h"
@@ -8,20 +17,428 @@
 namespace net {
 
 namespace {
+
 constexpr const char* kLoopbackHost = "127.0.0.1";
+// How long stop() lets busy connections finish before it shuts them down.
+constexpr auto kStopGrace = std::chrono::seconds(1);
+
+// httplib hands handlers its own request object, which is not const. Its parsed ranges are cleared so that
+// its range code never touches a reply; the rules of applyByteRanges apply instead.
+httplib::Request& mutableRequest(const httplib::Request& req) {
+    return const_cast<httplib::Request&>(req);
 }
 
+using Clock = std::chrono::steady_clock;
+
+uint16_t localPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
+struct SocketId {
+    int fd = -1;
+    ino_t inode = 0; // tells a socket from a later one that reuses its descriptor
+};
+
+// This process's accepted connections on `port` (not the listening socket).
+std::vector<SocketId> acceptedSockets(uint16_t port) {
+    std::vector<int> fds;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        int fd = -1;
+        auto name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec == std::errc()) fds.push_back(fd);
+    }
+    std::vector<SocketId> sockets;
+    for (int fd : fds) {
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode) || localPort(fd) != port) continue;
+        int listening = 0;
+        socklen_t size = sizeof(listening);
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || listening) continue;
+        sockets.push_back({fd, st.st_ino});
+    }
+    return sockets;
+}
+
+bool stillOpen(const SocketId& socket) {
+    struct stat st {};
+    return fstat(socket.fd, &st) == 0 && st.st_ino == socket.inode;
+}
+
+// Shuts down the accepted connections on `port`: their blocked reads and writes end at once, and their
+// threads return.
+void shutdownConnections(uint16_t port) {
+    for (const SocketId& socket : acceptedSockets(port)) {
+        ::shutdown(socket.fd, SHUT_RDWR);
+    }
+}
+
+class RequestDeadlines;
+
+// A connection being served, as its request deadline sees it.
+struct Connection {
+    RequestDeadlines* owner = nullptr;
+    SocketId socket;
+    Clock::time_point deadline = Clock::time_point::max(); // max: not reading a request
+};
+
+// The connection served on this thread (set for the length of its job).
+thread_local Connection* tConnection = nullptr;
+
+// A request must arrive whole within `limit` of the moment its connection became ready for it (accepted,
+// or its previous reply sent): silence time-outs restart with every byte, so a client trickling a request
+// would otherwise hold its thread for as long as it likes. A watchdog thread shuts the connection down at
+// the deadline. httplib does not tell which descriptor a job serves, so a connection is found by its
+// socket: the accepted socket on our port that no connection holds yet.
+class RequestDeadlines {
+public:
+    RequestDeadlines(uint16_t port, std::chrono::milliseconds limit)
+        : port_(port), limit_(limit), watchdog_([this] { watch(); }) {}
+    ~RequestDeadlines() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        watchdog_.join();
+    }
+    RequestDeadlines(const RequestDeadlines&) = delete;
+    RequestDeadlines& operator=(const RequestDeadlines&) = delete;
+
+    // On the accept thread, right after an accept: tracks the new connection, its deadline running. The
+    // newest untracked socket is taken (socket inodes grow). Null when none is found.
+    std::shared_ptr<Connection> track() {
+        auto sockets = acceptedSockets(port_);
+        std::lock_guard<std::mutex> lock(mutex_);
+        const SocketId* newest = nullptr;
+        for (const SocketId& socket : sockets) {
+            bool tracked = std::any_of(connections_.begin(), connections_.end(),
+                                       [&](const auto& c) { return c->socket.inode == socket.inode; });
+            if (!tracked && (!newest || socket.inode > newest->inode)) newest = &socket;
+        }
+        if (!newest) return nullptr;
+        auto connection = std::make_shared<Connection>(Connection{this, *newest, Clock::now() + limit_});
+        connections_.push_back(connection);
+        cv_.notify_all();
+        return connection;
+    }
+
+    void forget(const std::shared_ptr<Connection>& connection) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::erase(connections_, connection);
+    }
+
+    void set(Connection& connection, bool running) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection.deadline = running ? Clock::now() + limit_ : Clock::time_point::max();
+        cv_.notify_all();
+    }
+
+private:
+    void watch() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            auto next = Clock::time_point::max();
+            auto now = Clock::now();
+            for (const auto& connection : connections_) {
+                if (connection->deadline <= now) {
+                    // A job closes its socket before its connection is forgotten: check the descriptor is
+                    // still that socket.
+                    if (stillOpen(connection->socket)) {
+                        LOG_WARN("net", "loopback server drops a connection whose request is late");
+                        ::shutdown(connection->socket.fd, SHUT_RDWR);
+                    }
+                    connection->deadline = Clock::time_point::max();
+                }
+                next = std::min(next, connection->deadline);
+            }
+            if (next == Clock::time_point::max()) {
+                cv_.wait(lock);
+            } else {
+                cv_.wait_until(lock, next);
+            }
+        }
+    }
+
+    const uint16_t port_;
+    const std::chrono::milliseconds limit_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<std::shared_ptr<Connection>> connections_;
+    bool stopping_ = false;
+    std::thread watchdog_; // last: starts once the rest is set up
+};
+
+// Marks of the connection served on this thread (no effect on other threads).
+void requestDeadlineRuns(bool running) {
+    if (tConnection) tConnection->owner->set(*tConnection, running);
+}
+
+// A thread for each connection: httplib's fixed pool lets a few slow clients (each holding its worker for
+// as long as it trickles its request) stop every other client. Threads are started when no idle one is
+// left, up to `cap`; beyond it, connections wait for a thread. Idle threads stay until shutdown.
+class ConnectionThreads final : public httplib::TaskQueue {
+public:
+    ConnectionThreads(size_t initial, size_t cap, uint16_t port, std::chrono::milliseconds requestDeadline)
+        : cap_(std::max<size_t>(cap, 1)), deadlines_(port, requestDeadline) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < std::min(initial, cap_); ++i) {
+            startThread();
+        }
+    }
+    ~ConnectionThreads() override { shutdown(); }
+
+    void enqueue(std::function<void()> fn) override {
+        auto connection = deadlines_.track();
+        std::lock_guard<std::mutex> lock(mutex_);
+        jobs_.push_back([this, connection, fn = std::move(fn)] {
+            tConnection = connection.get();
+            fn();
+            tConnection = nullptr;
+            if (connection) deadlines_.forget(connection);
+        });
+        if (idle_ < jobs_.size() && threads_.size() < cap_) startThread();
+        cv_.notify_one();
+    }
+
+    // Runs what is queued (httplib closes those connections at once, the server being stopped), then joins.
+    void shutdown() override {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            shutdown_ = true;
+            threads.swap(threads_);
+        }
+        cv_.notify_all();
+        for (auto& t : threads) {
+            t.join();
+        }
+    }
+
+private:
+    void startThread() {
+        try {
+            threads_.emplace_back([this] { run(); });
+        } catch (const std::system_error& e) {
+            LOG_WARN("net", "loopback server cannot start a connection thread: " << e.what());
+        }
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return !jobs_.empty() || shutdown_; });
+            --idle_;
+            if (jobs_.empty()) return;
+            auto job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    const size_t cap_;
+    RequestDeadlines deadlines_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    size_t idle_ = 0;
+    bool shutdown_ = false;
+};
+
+} // namespace
+
+// --- Routes --------------------------------------------------------------------------------------------
+
+LoopbackRoutes& LoopbackRoutes::Get(const std::string& pattern, Handler handler) {
+    Handler wrapped = [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+        mutableRequest(req).ranges.clear();
+        handler(req, res);
+        applyByteRanges(req, res);
+    };
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        getRoutes_.emplace_back(std::regex(pattern), wrapped);
+    }
+    httplib::Server::Get(pattern, std::move(wrapped));
+    return *this;
+}
+
+bool LoopbackRoutes::routeGet(const httplib::Request& req, httplib::Response& res) {
+    Handler handler;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [pattern, h] : getRoutes_) {
+            std::smatch matches;
+            if (std::regex_match(req.path, matches, pattern)) {
+                mutableRequest(req).matches = matches;
+                handler = h;
+                break;
+            }
+        }
+    }
+    if (!handler) return false;
+    handler(req, res);
+    if (res.status == -1) res.status = 200;
+    return true;
+}
+
+// Reads the body within the limit (form parts into req.files, as httplib would; inflated unless told not
+// to), then calls the handler.
+// Past the limit the rest of the body is read and dropped, so that the connection stays in step, and the
+// handler is not called: 413.
+httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handler) {
+    return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                                const httplib::ContentReader& reader) {
+        httplib::Request& request = mutableRequest(req);
+        request.ranges.clear(); // "Range" means nothing to these methods
+        const size_t limit = payloadMaxLength();
+        size_t received = 0;
+        bool tooLarge = false;
+        auto admit = [&](size_t length) {
+            if (tooLarge || length > limit - received) {
+                tooLarge = true;
+                return false;
+            }
+            received += length;
+            return true;
+        };
+        // httplib inflates whatever "Content-Encoding" announces; hidden while reading when it must not.
+        std::vector<std::string> encodings;
+        if (!inflate_) {
+            auto [begin, end] = request.headers.equal_range("Content-Encoding");
+            for (auto it = begin; it != end; ++it) {
+                encodings.push_back(it->second);
+            }
+            request.headers.erase("Content-Encoding");
+        }
+        requestDeadlineRuns(true);
+        bool complete = false;
+        if (req.is_multipart_form_data()) {
+            httplib::MultipartFormDataMap files;
+            auto current = files.end();
+            complete = reader(
+                [&](const httplib::MultipartFormData& file) {
+                    if (tooLarge) return true;
+                    current = files.emplace(file.name, file);
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    if (admit(length) && current != files.end()) current->second.content.append(data, length);
+                    return true;
+                });
+            request.files = std::move(files);
+        } else {
+            std::string body;
+            complete = reader([&](const char* data, size_t length) {
+                if (admit(length)) body.append(data, length);
+                return true;
+            });
+            request.body = std::move(body);
+        }
+        requestDeadlineRuns(false);
+        for (auto& encoding : encodings) {
+            request.headers.emplace("Content-Encoding", std::move(encoding));
+        }
+        if (tooLarge || res.status == 413) { // httplib refuses a declared length past the limit itself
+            request.body.clear();
+            request.files.clear();
+            res.status = 413;
+            return;
+        }
+        if (!complete) { // httplib says why when it knows (an encoding it cannot inflate)
+            if (res.status < 400) res.status = 400;
+            return;
+        }
+        handler(req, res);
+    };
+}
+
+LoopbackRoutes& LoopbackRoutes::Post(const std::string& pattern, Handler handler) {
+    httplib::Server::Post(pattern, withBody(std::move(handler)));
+    return *this;
+}
+LoopbackRoutes& LoopbackRoutes::Put(const std::string& pattern, Handler handler) {
+    httplib::Server::Put(pattern, withBody(std::move(handler)));
+    return *this;
+}
+LoopbackRoutes& LoopbackRoutes::Patch(const std::string& pattern, Handler handler) {
+    httplib::Server::Patch(pattern, withBody(std::move(handler)));
+    return *this;
+}
+LoopbackRoutes& LoopbackRoutes::Delete(const std::string& pattern, Handler handler) {
+    httplib::Server::Delete(pattern, withBody(std::move(handler)));
+    return *this;
+}
+LoopbackRoutes& LoopbackRoutes::Options(const std::string& pattern, Handler handler) {
+    httplib::Server::Options(
+        pattern, [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+            mutableRequest(req).ranges.clear();
+            handler(req, res);
+        });
+    return *this;
+}
+
+void LoopbackRoutes::setPayloadMaxLength(size_t bytes) {
+    payloadMaxLength_ = bytes;
+    set_payload_max_length(bytes);
+}
+
+// --- Server --------------------------------------------------------------------------------------------
+
 LoopbackServer::LoopbackServer(size_t workers) {
-    server_.new_task_queue = [workers] { return new httplib::ThreadPool(workers); };
-    // A client that stops reading must not hold a worker for ever.
-    server_.set_read_timeout(30, 0);
-    server_.set_write_timeout(30, 0);
+    server_.new_task_queue = [this, workers] {
+        return new ConnectionThreads(workers, kMaxConnectionThreads, port_, requestDeadline_.load());
+    };
+    // The request deadline runs while a request is read: from the accept or the previous reply to the end
+    // of the head, and again while a body is read (LoopbackRoutes).
+    server_.set_pre_routing_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response&) {
+            requestDeadlineRuns(false);
+            return httplib::Server::HandlerResponse::Unhandled;
+        }));
+    server_.set_logger([](const httplib::Request&, const httplib::Response&) { requestDeadlineRuns(true); });
+    // A silent client (one that stops sending its request or stops reading the reply) is dropped soon; a
+    // trickling one holds only its own connection's thread, until the request deadline.
+    server_.set_read_timeout(kSocketTimeoutSeconds, 0);
+    server_.set_write_timeout(kSocketTimeoutSeconds, 0);
     // stop() waits for idle kept-alive connections to time out; loopback reconnects are cheap.
     server_.set_keep_alive_timeout(1);
     // Replies go out as separate writes (status and headers, then the body). With Nagle's algorithm the
     // body waits for the client's delayed acknowledgement of the headers: tens of milliseconds on every
     // small reply. Set on the listening socket; accepted connections inherit it.
     server_.set_tcp_nodelay(true);
+    // Keeps the listening socket, whose backlog start() widens. No SO_REUSEPORT (httplib's default): with it
+    // a second server could bind a port that is taken, and start() must fail then.
+    server_.set_socket_options([this](socket_t fd) {
+        int yes = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        listeningSocket_ = fd;
+    });
+    server_.setPayloadMaxLength(kDefaultPayloadMaxLength);
+    // httplib refuses a "Range" it cannot parse with a bare 416 before routing. A GET gets the range rules
+    // instead: the request is routed here (and its "Range" judged by applyByteRanges). Other methods keep
+    // the 416: their body is still unread.
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([this](const httplib::Request& req, httplib::Response& res) {
+            bool refusedRange = res.status == 416 && req.matches.empty() && req.has_header("Range") &&
+                                (req.method == "GET" || req.method == "HEAD");
+            if (!refusedRange) return httplib::Server::HandlerResponse::Unhandled;
+            requestDeadlineRuns(false); // the request has arrived (pre-routing was skipped)
+            mutableRequest(req).ranges.clear();
+            res = httplib::Response();
+            if (!server_.routeGet(req, res)) res.status = 404;
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -32,6 +449,7 @@ core::Status LoopbackServer::start(uint16_t port) {
     if (thread_.joinable()) {
         return makeHttpError(kInternalErrorWhileBuildingRequest, "loopback server already running");
     }
+    listeningSocket_ = -1;
     int bound = 0;
     if (port == 0) {
         bound = server_.bind_to_any_port(kLoopbackHost);
@@ -43,11 +461,23 @@ core::Status LoopbackServer::start(uint16_t port) {
                              "cannot bind " + std::string(kLoopbackHost) + ":" + std::to_string(port));
     }
     port_ = static_cast<uint16_t>(bound);
+    // httplib listens with a backlog of 5: more clients connecting at once have their connections dropped.
+    // Listening again on the bound socket only widens its queue.
+    if (int fd = listeningSocket_; fd < 0 || ::listen(fd, kListenBacklog) != 0) {
+        LOG_WARN("net", "loopback server on port " << port_ << " keeps a short listen queue");
+    }
+    {
+        std::lock_guard<std::mutex> lock(doneMutex_);
+        done_ = false;
+    }
     // The socket already listens: connections made before the thread runs wait in the backlog.
     thread_ = std::thread([this] {
         if (!server_.listen_after_bind()) {
             LOG_WARN("net", "loopback server on port " << port_ << " stopped with an error");
         }
+        std::lock_guard<std::mutex> lock(doneMutex_);
+        done_ = true;
+        doneCv_.notify_all();
     });
     // stop() has no effect on a server whose accept loop has not begun, so start() returns only once it
     // runs. The loop begins at once; the wait is bounded all the same.
@@ -66,6 +496,15 @@ void LoopbackServer::stop() {
         return;
     }
     server_.stop();
+    bool finished = false;
+    {
+        std::unique_lock<std::mutex> lock(doneMutex_);
+        finished = doneCv_.wait_for(lock, kStopGrace, [this] { return done_; });
+    }
+    if (!finished) {
+        LOG_WARN("net", "loopback server on port " << port_ << " shuts down connections still busy");
+        shutdownConnections(port_);
+    }
     thread_.join();
 }
 

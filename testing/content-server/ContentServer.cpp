@@ -25,6 +25,9 @@ std::string mimeType(const fs::path& p) {
 ContentServer::ContentServer() {
     auto route = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     auto& http = server_.http();
+    // The protocol dispatch decodes bodies in the order the app's headers give (decipher, then inflate),
+    // with its own cap; an inflated body would no longer decipher.
+    server_.setInflateRequestBodies(false);
     http.Get(".*", route);
     http.Post(".*", route);
     http.Put(".*", route);

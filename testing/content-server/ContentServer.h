@@ -5,9 +5,16 @@
 // - requests for which a handler is registered (method + exact path): the protocol dispatch
 //   (ProtocolDispatch: WUP packets, command-id JSON envelopes, plain JSON requests), installed by start(),
 //   registers its paths (ServerPaths) there; tests may replace any route;
-// - any other GET/HEAD with a file of the data folder, byte ranges included ("Range" -> 206 with
-//   "Content-Range"). Paths that would leave the folder ("..", ".", backslashes, control characters,
-//   links pointing out) are refused with 403; missing files answer 404.
+// - any other GET/HEAD with a file of the data folder. "Range" is answered by the HTTP rules of
+//   net::selectByteRanges: 206 with "Content-Range", multipart/byteranges for several ranges, 416 with
+//   "bytes */<size>" when none is satisfiable, the whole file when the header is ignored. Paths that would
+//   leave the folder ("..", ".", backslashes, control characters, links pointing out) are refused with
+//   403; missing files answer 404.
+//
+// Hostile clients are bounded by net::LoopbackServer: a thread per connection (slow clients hold only
+// their own), request bodies up to net::LoopbackServer::kDefaultPayloadMaxLength as they came on the wire
+// (413 beyond; the protocol dispatch inflates them itself, within its own cap), a listen queue for many
+// parallel downloads.
 //
 // Thread contract: start()/stop() from one thread; handle() from any thread, at any time. Handlers run on
 // the server's worker threads, several at once.

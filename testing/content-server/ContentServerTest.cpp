@@ -9,6 +9,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/protocol/GWCrypt.h"
+#include "app/protocol/WupPacketCodec.h"
+#include "platform/core/Config.h"
+#include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/support/TempDir.h"
@@ -71,26 +75,116 @@ TEST_F(ContentServerTest, StartsOnAFreeLoopbackPortWithAGeneratedCatalogue) {
     }
 }
 
-TEST_F(ContentServerTest, ServesByteRangesOfAnMp3) {
-    std::string mp3 = readFile(data() / "audio/1001.mp3");
+// Resuming downloads and players ask for ranges; answers follow the HTTP rules, never a length that
+// underflows.
+TEST_F(ContentServerTest, ServesByteRangesOfAnMp3ByTheHttpRules) {
+    const std::string mp3 = readFile(data() / "audio/1001.mp3");
     ASSERT_GT(mp3.size(), 1000u);
+    const std::string size = std::to_string(mp3.size());
     auto c = client();
-    auto res = c.Get("/audio/1001.mp3", {{"Range", "bytes=100-599"}});
+
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"bytes=100-599", 206, "bytes 100-599/" + size, mp3.substr(100, 500)},
+        {"bytes=" + std::to_string(mp3.size() - 10) + "-", 206,
+         "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
+         mp3.substr(mp3.size() - 10)},
+        {"bytes=-10", 206,
+         "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
+         mp3.substr(mp3.size() - 10)},
+        // A resume from a file already complete, or from past its end.
+        {"bytes=" + size + "-", 416, "bytes */" + size, ""},
+        {"bytes=" + std::to_string(mp3.size() + 5000) + "-", 416, "bytes */" + size, ""},
+        {"bytes=-0", 416, "bytes */" + size, ""},
+        {"bytes=9-3", 200, "", mp3}, // not a range: ignored
+        {"", 200, "", mp3},
+    };
+    for (const auto& expected : cases) {
+        SCOPED_TRACE(expected.range);
+        auto res = expected.range.empty() ? c.Get("/audio/1001.mp3")
+                                          : c.Get("/audio/1001.mp3", {{"Range", expected.range}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, expected.status);
+        EXPECT_EQ(res->get_header_value("Content-Range"), expected.contentRange);
+        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(expected.body.size()));
+        EXPECT_TRUE(res->body == expected.body) << res->body.size() << " bytes";
+        if (expected.status != 416) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), "audio/mpeg");
+        }
+    }
+}
+
+TEST_F(ContentServerTest, SeveralRangesGiveEachPartWithTheFileSize) {
+    const std::string mp3 = readFile(data() / "audio/1001.mp3");
+    const std::string size = std::to_string(mp3.size());
+    auto res = client().Get("/audio/1001.mp3", {{"Range", "bytes=0-9,500-599,-20"}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 206);
-    EXPECT_EQ(res->get_header_value("Content-Range"), "bytes 100-599/" + std::to_string(mp3.size()));
-    EXPECT_EQ(res->body, mp3.substr(100, 500));
+    EXPECT_EQ(res->get_header_value("Content-Type").rfind("multipart/byteranges; boundary=", 0), 0u);
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(res->body.size()));
+    size_t from = 0;
+    for (auto [first, length] : {std::pair<size_t, size_t>{0, 10}, {500, 100}, {mp3.size() - 20, 20}}) {
+        std::string part = "Content-Type: audio/mpeg\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                           std::to_string(first + length - 1) + "/" + size + "\r\n\r\n" +
+                           mp3.substr(first, length) + "\r\n--";
+        size_t at = res->body.find(part, from);
+        EXPECT_NE(at, std::string::npos) << "part at " << first;
+        from = at == std::string::npos ? from : at + part.size();
+    }
+}
 
-    auto tail = c.Get("/audio/1001.mp3", {{"Range", "bytes=" + std::to_string(mp3.size() - 10) + "-"}});
-    ASSERT_TRUE(tail);
-    EXPECT_EQ(tail->status, 206);
-    EXPECT_EQ(tail->body, mp3.substr(mp3.size() - 10));
+// A body may not cost memory without bound; the handler never sees one past the limit.
+TEST_F(ContentServerTest, RefusesBodiesPastTheLimitWith413) {
+    size_t before = server->protocol().requestCount(ServerPaths::kWup);
+    auto res = client().Post("/", std::string(net::LoopbackServer::kDefaultPayloadMaxLength + 1, 'x'),
+                             "application/octet-stream");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 413);
+    EXPECT_EQ(server->protocol().requestCount(ServerPaths::kWup), before);
+}
 
-    auto whole = c.Get("/audio/1001.mp3");
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(whole->status, 200);
-    EXPECT_EQ(whole->get_header_value("Content-Type"), "audio/mpeg");
-    EXPECT_EQ(whole->body, mp3);
+// "Content-Encoding: gzip" beside "Content-Encrypt" names the layer under the cipher: the body reaches the
+// dispatch as it came (an HTTP server that inflated it first would find only ciphertext).
+TEST_F(ContentServerTest, DecodesBodiesGzippedUnderTheCipher) {
+    UniPacket packet;
+    packet.sServantName = "story";
+    packet.sFuncName = "getLCConfig";
+    const std::string key = core::Config::shared().string("tea.key.stat");
+    auto wire = WupPacketCodec::encode(packet, key);
+    ASSERT_TRUE(wire);
+    auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                             std::string(wire->begin(), wire->end()), "application/octet-stream");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    auto received = server->protocol().lastReceived(ServerPaths::kWup);
+    ASSERT_TRUE(received && received->packet);
+    EXPECT_EQ(received->packet->sFuncName, "getLCConfig");
+    auto reply = WupPacketCodec::decode(
+        JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->sFuncName, "getLCConfig");
+
+    // The same layers on a command-id JSON call.
+    const core::Json envelope = {{"cid", 532},    {"stamp", 0},   {"lc", 141},      {"user", 7},
+                                 {"device", "d"}, {"ticket", ""}, {"condition", 0}, {"definition", 0}};
+    const std::string zipped = core::gzip(envelope.dump());
+    auto sealed =
+        GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(zipped.data()), zipped.size()),
+                         core::Config::shared().string("tea.key.cid"));
+    auto json = client().Post(ServerPaths::kStoryJson,
+                              {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                              std::string(sealed.begin(), sealed.end()), "application/octet-stream");
+    ASSERT_TRUE(json);
+    ASSERT_EQ(json->status, 200);
+    EXPECT_EQ(core::Json::parse(json->body, nullptr, false).value("ret", -1), 0) << json->body;
+    auto command = server->protocol().lastReceived(ServerPaths::kStoryJson);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->envelope, envelope);
 }
 
 TEST_F(ContentServerTest, RefusesPathsThatLeaveTheDataFolder) {

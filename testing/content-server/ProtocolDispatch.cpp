@@ -54,6 +54,16 @@ bool isString(const core::Json& envelope, const char* key) {
     return envelope.contains(key) && envelope[key].is_string();
 }
 
+// The server hands bodies over as they came: a JSON body sent with "Content-Encoding: gzip" is inflated
+// here (after deciphering), within the codec's cap. False when it does not inflate.
+bool inflateIfAnnounced(const httplib::Request& req, std::string& body) {
+    if (!headerHas(req, "Content-Encoding", "gzip")) return true;
+    auto inflated = WupPacketCodec::gunzip(viewOf(body));
+    if (!inflated) return false;
+    body = textOf(*inflated);
+    return true;
+}
+
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
@@ -245,6 +255,11 @@ void ProtocolDispatch::onCommand(const httplib::Request& req, httplib::Response&
         }
         body = textOf(*plain);
     }
+    if (!inflateIfAnnounced(req, body)) {
+        record(req.path, std::move(received));
+        res.status = 400;
+        return;
+    }
     core::Json envelope = core::Json::parse(body, nullptr, false);
     received.envelope = envelope.is_discarded() ? core::Json(nullptr) : envelope;
     record(req.path, received);
@@ -291,7 +306,13 @@ std::optional<std::string> ProtocolDispatch::checkPlainEnvelope(const core::Json
 }
 
 void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& res) {
-    core::Json envelope = core::Json::parse(req.body, nullptr, false);
+    std::string body = req.body;
+    if (!inflateIfAnnounced(req, body)) {
+        record(ServerPaths::kStat, Received{req.headers, nullptr, std::nullopt, req.body.size()});
+        res.status = 400;
+        return;
+    }
+    core::Json envelope = core::Json::parse(body, nullptr, false);
     Received received{req.headers, envelope.is_discarded() ? core::Json(nullptr) : envelope, std::nullopt,
                       req.body.size()};
     record(ServerPaths::kStat, received);

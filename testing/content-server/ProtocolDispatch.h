@@ -7,12 +7,14 @@
 //   the response under its attribute, gzipped and enciphered, with the statistics headers. A body that does
 //   not decipher, inflate or decode is answered 400.
 // - Command-id JSON (POST "/story/", "/micro_cloud/", "/user/"): the body is deciphered with the command-id
-//   key when "Content-Encrypt" says so, the envelope's members are checked (as each family defines them)
-//   and the command dispatched on "cid"; the reply is enciphered when "Accept-Encrypt" asks for it. A bad
-//   envelope answers {"ret": 1, "msg": ...}; an unknown command {"ret": 1}.
-// - Plain JSON (POST ServerPaths::kStat): the request-name envelope is checked and dispatched on
-//   "request_name"; "checkin" answers "ret" 100 with the configured answer. A bad envelope answers
-//   {"ret": 900}.
+//   key when "Content-Encrypt" says so and inflated when "Content-Encoding" says gzip, the envelope's members
+//   are checked (as each family defines them) and the command dispatched on "cid"; the reply is enciphered
+//   when "Accept-Encrypt" asks for it. A bad envelope answers {"ret": 1, "msg": ...}; an unknown command
+//   {"ret": 1}.
+// - Plain JSON (POST ServerPaths::kStat): inflated when "Content-Encoding" says gzip, the request-name
+//   envelope is checked and dispatched on "request_name"; "checkin" answers "ret" 100 with the configured
+//   answer. A bad envelope answers {"ret": 900}.
+// In both JSON families a body that does not decipher or inflate answers 400.
 //
 // Keys come from the configuration ("tea.key.stat", "tea.key.cid"), as the app's do.
 // Thread contract: handlers run on the server's worker threads; every member is safe from any thread.
