@@ -14,6 +14,7 @@
 #include "platform/core/Dates.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace {
 
@@ -344,8 +345,7 @@ TEST_F(SmallViewsUiTest, ShareNavigationControllerIsPortraitOnly) {
 }
 
 TEST_F(SmallViewsUiTest, RendersTheRopeAndTheFields) {
-    auto dir = std::filesystem::current_path() / "common-views";
-    std::filesystem::create_directories(dir);
+    auto dir = testing_support::outputFolder("common-views");
     auto rope = std::make_shared<MWRopeView>(ui::Rect(0, 20, 320, 120));
     window->addSubview(rope);
     int y = 170;
