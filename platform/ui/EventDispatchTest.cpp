@@ -164,6 +164,22 @@ TEST_F(EventDispatchTest, AStrokeSwipesInItsDirectionOnly) {
     EXPECT_EQ(log->entries, (Entries{"began", "cancelled", "swipe-left Ended"}));
 }
 
+TEST_F(EventDispatchTest, AHandlerThatStopsInteractionMidGestureEndsItCleanly) {
+    auto pan = attach<PanGestureRecognizer>(panel, "pan");
+    pan->addHandler([](GestureRecognizer& g) {
+        if (g.state() == GestureState::Began) {
+            Application::shared().beginIgnoringInteractionEvents();
+        }
+    });
+    EXPECT_FALSE(stroke({{160, 150}, {200, 170}, {240, 190}, {240, 190}}));
+    Application::shared().endIgnoringInteractionEvents();
+    EXPECT_EQ(log->entries, (Entries{"began", "pan Began", "cancelled", "pan Cancelled"}));
+    // The next gesture starts afresh.
+    log->entries.clear();
+    EXPECT_TRUE(stroke({{210, 200}, {210, 200}}));
+    EXPECT_EQ(log->entries, (Entries{"began", "ended", "tap"}));
+}
+
 // Records the drag callbacks of a scroll view.
 struct ScrollLog : ScrollViewDelegate {
     std::vector<std::string> calls;

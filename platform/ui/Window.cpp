@@ -116,6 +116,7 @@ bool Window::sendEvent(const TouchEvent& event) {
             return false;
         }
         TrackedTouch t;
+        t.sequence = ++sequences_;
         t.view = hit;
         t.start = t.last = location;
         t.startTime = t.lastTime = event.timestamp;
@@ -131,15 +132,27 @@ bool Window::sendEvent(const TouchEvent& event) {
         cancelTouches();
         return false;
     }
-    TrackedTouch& t = *touch_;
+    // Handlers called from here may end this touch or begin another (cancelTouches, a new window): work on
+    // a copy and store it back only while the same sequence is still the one tracked.
+    TrackedTouch t = *touch_;
     if (event.phase == TouchPhase::Moved) {
         Point previous = t.last;
         double previousTime = t.lastTime;
         t.last = location;
         t.lastTime = event.timestamp;
-        if (!t.moved && std::hypot(location.x - t.start.x, location.y - t.start.y) > kTapSlop) {
-            t.moved = true;
+        bool claimNow = !t.moved && std::hypot(location.x - t.start.x, location.y - t.start.y) > kTapSlop;
+        t.moved = t.moved || claimNow;
+        *touch_ = t;
+        if (claimNow) {
             claimMovingTouch(t, view, location);
+            if (!touch_ || touch_->sequence != t.sequence) {
+                // Ended by a handler of the recogniser that began: that recogniser ends cancelled.
+                if (t.pan) {
+                    t.pan->deliverPan(GestureState::Cancelled, location, {});
+                }
+                return true;
+            }
+            *touch_ = t;
         }
         if (t.pan) {
             t.pan->deliverPan(GestureState::Changed, location,
@@ -157,10 +170,9 @@ bool Window::sendEvent(const TouchEvent& event) {
         return true;
     }
     // Ended.
-    TrackedTouch ended = t;
     touch_.reset();
-    ended.last = location;
-    return endTouch(ended, view, location, event.timestamp);
+    t.last = location;
+    return endTouch(t, view, location, event.timestamp);
 }
 
 void Window::claimMovingTouch(TrackedTouch& t, const ViewPtr& view, Point location) {
@@ -191,7 +203,8 @@ void Window::claimMovingTouch(TrackedTouch& t, const ViewPtr& view, Point locati
             t.claimed = true;
         }
     }
-    if (t.claimed) {
+    bool stillCurrent = touch_ && touch_->sequence == t.sequence;
+    if (t.claimed && stillCurrent) {
         view->touchesCancelled(touchAt(location, TouchPhase::Cancelled, t.lastTime));
     }
 }
@@ -207,6 +220,9 @@ bool Window::endTouch(TrackedTouch& t, const ViewPtr& view, Point location, doub
     }
     if (t.swipe) {
         return t.swipe->deliver(GestureState::Ended, t.start);
+    }
+    if (t.claimed) {
+        return false; // whatever took the touch over has gone meanwhile
     }
     if (t.moved) {
         view->touchesEnded(touchAt(location, TouchPhase::Ended, timestamp));

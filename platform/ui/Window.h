@@ -13,6 +13,7 @@
 //   recogniser for the direction, a pan recogniser, or is a scroll view that scrolls, takes the touch over.
 // The touched view gets touchesBegan/Moved/Ended (passed up the chain by default), or touchesCancelled
 // when a recogniser or a scroll view takes the touch over.
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,7 @@ public:
 
 private:
     struct TrackedTouch {
+        uint64_t sequence = 0;
         std::weak_ptr<View> view;
         Point start; // window coordinates
         Point last;
@@ -84,6 +86,7 @@ private:
     bool deliverTap(const ViewPtr& view, const Touch& touch);
 
     std::optional<TrackedTouch> touch_;
+    uint64_t sequences_ = 0;
     std::shared_ptr<ViewController> root_;
     std::weak_ptr<View> firstResponder_;
     double level_ = 0;
