@@ -5,14 +5,11 @@
 // Without --tour it reads commands from standard input, one a line, and answers on standard output (see
 // `help`). With --tour DIR it launches, passes the splash or the welcome pages, visits the four tabs,
 // writes a PNG of each step into DIR, prints a line per step and exits 0 (1 when a step failed).
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
@@ -20,6 +17,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
+#include "app/shell/command/CommandMode.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -27,37 +25,21 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/Renderer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
-#include "platform/ui/testing/ViewDump.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
 void layoutAll() {
-    for (auto& w : ui::Application::shared().windows()) {
-        w->layoutIfNeeded();
-    }
+    CommandMode::layoutAll();
 }
 
-// Runs the main loop for `seconds` of real time.
 void pump(double seconds) {
-    auto until = core::Clock::current() + seconds;
-    core::RunLoop::main()->runUntil([until] { return core::Clock::current() >= until; },
-                                    std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000) + 50));
-    layoutAll();
+    CommandMode::pump(seconds);
 }
 
 bool waitFor(const std::function<bool()>& pred, double maxSeconds) {
-    bool ok = core::RunLoop::main()->runUntil(
-        pred, std::chrono::milliseconds(static_cast<int64_t>(maxSeconds * 1000)));
-    layoutAll();
-    return ok;
+    return CommandMode::waitFor(pred, maxSeconds);
 }
 
 std::shared_ptr<ui::Window> window() {
@@ -86,154 +68,12 @@ void pointAtServer(const std::string& url) {
 }
 
 bool savePng(const std::string& path) {
-    layoutAll();
-    auto status = ui::Renderer::writeScreenPng(path);
+    auto status = CommandMode::savePng(path);
     if (!status) {
         std::cout << "error: " << status.error().message << "\n";
         return false;
     }
     return true;
-}
-
-// Taps a view by its text or title, else by its tag.
-bool tapTarget(const std::string& target) {
-    if (ui::TestDriver::tapText(target)) {
-        return true;
-    }
-    try {
-        size_t used = 0;
-        int tag = std::stoi(target, &used);
-        if (used == target.size()) {
-            if (auto v = viewWithTag(tag)) {
-                return ui::TestDriver::tap(v);
-            }
-        }
-    } catch (...) {
-    }
-    return false;
-}
-
-bool sendEvent(const std::string& name, const std::string& arg) {
-    auto& app = ui::Application::shared();
-    if (name == "resign")
-        app.resignActive();
-    else if (name == "background")
-        app.enterBackground();
-    else if (name == "foreground")
-        app.enterForeground();
-    else if (name == "active")
-        app.becomeActive();
-    else if (name == "terminate")
-        app.terminate();
-    else if (name == "memory")
-        app.receiveMemoryWarning();
-    else if (name == "remote") {
-        try {
-            return app.sendRemoteControlEvent({ui::kEventTypeRemoteControl, std::stoi(arg)});
-        } catch (...) {
-            return false;
-        }
-    } else if (name == "push") {
-        auto payload = core::Json::parse(arg, nullptr, false);
-        app.receiveRemoteNotification(payload.is_discarded() ? core::Json(arg) : payload);
-    } else if (name == "url") {
-        return app.handleOpenURL(arg, "");
-    } else {
-        return false;
-    }
-    return true;
-}
-
-void printHelp() {
-    std::cout << "commands:\n"
-                 "  dump                 the screen as a text tree\n"
-                 "  tap TEXT|TAG         tap the view showing TEXT (or with view tag TAG)\n"
-                 "  row SECTION ROW      select a row of the first visible table\n"
-                 "  type TEXT            type into the first visible text field\n"
-                 "  back                 pop the selected tab's navigation controller\n"
-                 "  tab N                switch to tab N (0 to 3)\n"
-                 "  wait SECONDS         let the clock run\n"
-                 "  event NAME [ARG]     resign|background|foreground|active|terminate|memory|\n"
-                 "                       remote SUBTYPE|push JSON|url ADDRESS\n"
-                 "  png PATH             save a PNG of the screen\n"
-                 "  quit\n";
-}
-
-int interactive() {
-    std::string line;
-    std::cout << "ready\n" << std::flush;
-    while (std::getline(std::cin, line)) {
-        std::istringstream in(line);
-        std::string cmd;
-        in >> cmd;
-        std::string rest;
-        std::getline(in, rest);
-        if (!rest.empty() && rest.front() == ' ') {
-            rest.erase(0, 1);
-        }
-        bool ok = true;
-        if (cmd.empty()) {
-            continue;
-        } else if (cmd == "quit" || cmd == "exit") {
-            break;
-        } else if (cmd == "help") {
-            printHelp();
-        } else if (cmd == "dump") {
-            layoutAll();
-            std::cout << ui::dumpScreen();
-        } else if (cmd == "tap") {
-            ok = tapTarget(rest);
-        } else if (cmd == "row") {
-            int section = 0, row = 0;
-            std::istringstream(rest) >> section >> row;
-            auto tables = ui::TestDriver::findAll<ui::TableView>();
-            ok = false;
-            for (auto& t : tables) {
-                if (ui::TestDriver::isVisible(*t)) {
-                    ok = ui::TestDriver::selectRow(t, ui::IndexPath{section, row});
-                    break;
-                }
-            }
-        } else if (cmd == "type") {
-            ok = false;
-            for (auto& f : ui::TestDriver::findAll<ui::TextField>()) {
-                if (ui::TestDriver::isVisible(*f)) {
-                    ok = ui::TestDriver::typeText(f, rest);
-                    break;
-                }
-            }
-        } else if (cmd == "back") {
-            auto nav = MWHelper::selectedNavigationController();
-            ok = nav && nav->popViewController(true) != nullptr;
-        } else if (cmd == "tab") {
-            auto tabs = MWHelper::tabBarController();
-            ok = tabs != nullptr;
-            if (ok) {
-                tabs->switchTab(static_cast<unsigned>(std::stoul(rest.empty() ? "0" : rest)));
-            }
-        } else if (cmd == "wait") {
-            pump(rest.empty() ? 1.0 : std::stod(rest));
-        } else if (cmd == "event") {
-            std::istringstream args(rest);
-            std::string name;
-            args >> name;
-            std::string arg;
-            std::getline(args, arg);
-            if (!arg.empty() && arg.front() == ' ') {
-                arg.erase(0, 1);
-            }
-            ok = sendEvent(name, arg);
-        } else if (cmd == "png") {
-            ok = !rest.empty() && savePng(rest);
-        } else {
-            std::cout << "unknown command (help lists them)\n";
-            ok = false;
-        }
-        core::RunLoop::main()->runUntilIdle();
-        layoutAll();
-        std::cout << (ok ? "ok" : "failed") << "\n" << std::flush;
-    }
-    return 0;
 }
 
 int tour(const std::string& dir) {
@@ -326,7 +166,13 @@ int main(int argc, char** argv) {
     app.launch();
     layoutAll();
 
-    int rc = tourDir.empty() ? interactive() : tour(tourDir);
+    int rc = 0;
+    if (tourDir.empty()) {
+        CommandMode commands;
+        rc = commands.run(std::cin, std::cout);
+    } else {
+        rc = tour(tourDir);
+    }
     app.terminate();
     core::RunLoop::main()->runUntilIdle();
     (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save

@@ -14,14 +14,14 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 #include "testing/support/TempDir.h"
 
 namespace {
 
-// Pictures of the small views go to the build folder so that they can be looked at.
+// Pictures of the small views go to the test output folder so that they can be looked at.
 std::string picturePath(const std::string& name) {
-    std::filesystem::create_directories("pictures");
-    return (std::filesystem::current_path() / "pictures" / name).string();
+    return (testing_support::outputFolder("pictures") / name).string();
 }
 
 struct HdCase {

@@ -6,6 +6,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/media/NowPlaying.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace {
 
@@ -82,9 +83,9 @@ TEST_F(MWUtilityClassPicturesTest, DefaultPicturesAndStandardControls) {
     EXPECT_EQ(waiting->pixelWidth(), 580);
     // The light ground shows at the corner; the picture is drawn, not a placeholder.
     EXPECT_EQ(waiting->pixel(2, 2), 0xfff7f5f1u);
-    std::filesystem::create_directories("pictures");
-    ASSERT_TRUE(named->writePng("pictures/storyDefaultImageWithName.png"));
-    ASSERT_TRUE(waiting->writePng("pictures/storyDefaultPictureImage.png"));
+    auto pictures = testing_support::outputFolder("pictures");
+    ASSERT_TRUE(named->writePng((pictures / "storyDefaultImageWithName.png").string()));
+    ASSERT_TRUE(waiting->writePng((pictures / "storyDefaultPictureImage.png").string()));
 
     auto button = MWUtilityClass::creatImageSelectedButton(ui::Rect(0, 0, 40, 40), "playButton");
     EXPECT_EQ(button->frame(), ui::Rect(0, 0, 40, 40));

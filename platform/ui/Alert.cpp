@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -174,6 +175,7 @@ void AlertView::layoutSubviews() {
 }
 
 void AlertView::show() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (visible_) {
         return;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -270,6 +271,7 @@ void View::animate(double duration, const std::function<void()>& animations,
 
 void View::animate(double duration, double delay, unsigned options, const std::function<void()>& animations,
                    std::function<void(bool)> completion) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto& animator = Animator::shared();
     Animator::Block block;
     block.duration = duration;

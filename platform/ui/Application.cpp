@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 
@@ -67,7 +68,71 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
     return out;
 }
 
+namespace {
+void layoutWindows(const std::vector<std::shared_ptr<Window>>& windows) {
+    for (auto& w : windows) {
+        w->layoutIfNeeded();
+    }
+}
+} // namespace
+
+std::shared_ptr<View> Application::viewAtPoint(Point screenPoint, std::shared_ptr<Window>* window) const {
+    auto all = windows();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        auto& w = *it;
+        if (w->isHidden()) {
+            continue;
+        }
+        if (auto hit = w->hitTest(w->convertPointFromSuperview(screenPoint))) {
+            if (window) {
+                *window = w;
+            }
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+bool Application::sendEvent(const TouchEvent& event) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (isIgnoringInteractionEvents()) {
+        return false;
+    }
+    std::shared_ptr<Window> target;
+    if (event.phase == TouchPhase::Began) {
+        if (auto previous = touchWindow_.lock()) {
+            previous->cancelTouches();
+        }
+        layoutWindows(windows());
+        if (!viewAtPoint(event.location, &target)) {
+            touchWindow_.reset();
+            return false;
+        }
+        touchWindow_ = target;
+    } else {
+        target = touchWindow_.lock();
+        if (!target) {
+            return false;
+        }
+        if (event.phase == TouchPhase::Ended || event.phase == TouchPhase::Cancelled) {
+            touchWindow_.reset();
+        }
+    }
+    bool taken = target->sendEvent(event);
+    layoutWindows(windows());
+    return taken;
+}
+
+void Application::beginIgnoringInteractionEvents() {
+    ++ignoring_;
+    if (auto w = touchWindow_.lock()) {
+        touchWindow_.reset();
+        w->cancelTouches();
+    }
+}
+
 void Application::addWindow(const std::shared_ptr<Window>& window) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) {
         windows_.push_back(window);
     }

@@ -13,12 +13,14 @@
 
 #include "platform/core/Json.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TouchEvent.h"
 
 namespace ui {
 
 class AlertView;
 class ActionSheet;
 class Toast;
+class View;
 class Window;
 
 enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
@@ -117,8 +119,17 @@ public:
     // Push registration, recorded: the notification types asked for (badge, sound, alert bits).
     void registerForRemoteNotificationTypes(unsigned types) { remoteNotificationTypes_ = types; }
     unsigned registeredRemoteNotificationTypes() const { return remoteNotificationTypes_; }
-    // While ignoring, the test driver's touches reach nothing.
-    void beginIgnoringInteractionEvents() { ++ignoring_; }
+    // Touches. A sequence goes to the frontmost shown window with a view under the point where it began
+    // (windows by level, then order shown), which routes it (Window::sendEvent); the rest of the sequence
+    // follows it there. Answers what the window answers; false when no window takes it or while
+    // interaction events are ignored (beginning to ignore cancels a touch in progress). Every window is
+    // laid out before a sequence begins and after each event, so that the tree a person sees is the one hit.
+    bool sendEvent(const TouchEvent& event);
+    // The view a touch at this screen point would land on, and its window (nullptr: none).
+    std::shared_ptr<View> viewAtPoint(Point screenPoint, std::shared_ptr<Window>* window = nullptr) const;
+
+    // While ignoring, touches reach nothing.
+    void beginIgnoringInteractionEvents();
     void endIgnoringInteractionEvents() {
         if (ignoring_ > 0) {
             --ignoring_;
@@ -176,6 +187,7 @@ private:
     bool remoteControl_ = false;
     unsigned remoteNotificationTypes_ = 0;
     int ignoring_ = 0;
+    std::weak_ptr<Window> touchWindow_;
     ApplicationState state_ = ApplicationState::Inactive;
     std::vector<std::shared_ptr<AlertView>> alerts_;
     std::vector<std::shared_ptr<ActionSheet>> sheets_;

@@ -80,6 +80,11 @@ public:
 
     // Tap: touch down, touch up inside. Disabled controls swallow nothing and pass the tap on.
     bool handleTap(const Touch& touch) override;
+    // A control keeps the touches that land on it: they go no further up the responder chain.
+    void touchesBegan(const Touch&) override {}
+    void touchesMoved(const Touch&) override {}
+    void touchesEnded(const Touch&) override {}
+    void touchesCancelled(const Touch&) override {}
 
 private:
     struct Entry {

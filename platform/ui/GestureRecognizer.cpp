@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -31,6 +32,7 @@ bool GestureRecognizer::acceptsTouch(Point locationInWindow) {
 }
 
 bool GestureRecognizer::deliver(GestureState state, Point locationInWindow) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!enabled_ || !view()) {
         return false;
     }

@@ -1,7 +1,7 @@
 #pragma once
-// Gesture recognisers attached to views: tap, long press, swipe and pan. The test driver feeds them
-// (ui::TestDriver::tap, longPress, swipe, pan); a recogniser that recognises sends its actions to its
-// targets and, when cancelsTouchesInView is on (the default), the touch goes no further.
+// Gesture recognisers attached to views: tap, long press, swipe and pan. The window feeds them as it reads
+// a touch sequence (see Window::sendEvent); a recogniser that recognises sends its actions to its targets
+// and, when cancelsTouchesInView is on (the default), the touch goes no further.
 //
 // Ownership: the view holds its recognisers; a recogniser knows its view weakly; targets and the delegate
 // are not retained. Main thread only.
@@ -63,8 +63,8 @@ public:
     Point locationInView(const View* view) const;
     int numberOfTouches() const { return state_ == GestureState::Possible ? 0 : 1; }
 
-    // Driver entry points: moves the state and sends the actions. Answers whether the recogniser took part
-    // (it was enabled and its delegate let it begin and receive the touch).
+    // The window's entry points: moves the state and sends the actions. Answers whether the recogniser took
+    // part (it was enabled and its delegate let it begin and receive the touch).
     bool deliver(GestureState state, Point locationInWindow);
     // Whether the delegate lets it receive a touch at that point.
     bool acceptsTouch(Point locationInWindow);
@@ -119,7 +119,7 @@ public:
     Point translationInView(const View* view) const;
     void setTranslation(Point translation, const View* view);
     Point velocityInView(const View*) const { return velocity_; }
-    // Driver entry point: the finger moved to `locationInWindow` with a velocity in points per second.
+    // The window's entry point: the finger moved to `locationInWindow` with a velocity in points per second.
     bool deliverPan(GestureState state, Point locationInWindow, Point velocity);
 
 private:

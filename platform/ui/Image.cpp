@@ -63,10 +63,33 @@ bool isJpeg(const std::vector<uint8_t>& b) {
     return b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF;
 }
 
+// The picture's size in pixels as its PNG header states it (the IHDR chunk must come first), before any
+// pixel memory is spent on it.
+bool pngHeaderSize(const std::vector<uint8_t>& b, uint32_t& width, uint32_t& height) {
+    if (b.size() < 24 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    auto be32 = [&b](size_t at) {
+        return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    width = be32(16);
+    height = be32(20);
+    return true;
+}
+
+bool withinBudget(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= Image::kMaxPixelSide && height <= Image::kMaxPixelSide &&
+           width * height <= Image::kMaxPixelCount;
+}
+
 #ifdef STORYAPP_HAVE_JPEG
+// What the error exit needs to give back: kept in memory reached through the error manager rather than in
+// locals, because locals changed after setjmp are not reliably restored by longjmp.
 struct JpegErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
+    cairo_surface_t* surface = nullptr;
+    unsigned char* row = nullptr;
 };
 
 void jpegErrorExit(j_common_ptr info) {
@@ -74,53 +97,66 @@ void jpegErrorExit(j_common_ptr info) {
     std::longjmp(err->jump, 1);
 }
 
-// Decodes into a new ARGB32 surface, or nullptr. No C++ objects with destructors live across setjmp.
-cairo_surface_t* decodeJpeg(const std::vector<uint8_t>& bytes) {
+// Warnings (a picture cut short, a damaged stream) let the decoder go on with what it has, as the platform
+// does; only errors end the decoding.
+void jpegQuiet(j_common_ptr, int) {}
+
+enum class JpegOutcome { Decoded, Corrupt, TooLarge };
+
+// Decodes into a new ARGB32 surface (owned by the caller), or answers why not. No C++ objects with
+// destructors live across setjmp, and everything the error path frees lives in `err`.
+JpegOutcome decodeJpeg(const std::vector<uint8_t>& bytes, cairo_surface_t*& result) {
     jpeg_decompress_struct info;
     JpegErrorManager err;
     info.err = jpeg_std_error(&err.base);
     err.base.error_exit = jpegErrorExit;
-    cairo_surface_t* surface = nullptr;
-    unsigned char* row = nullptr;
+    err.base.emit_message = jpegQuiet;
     if (setjmp(err.jump)) {
         jpeg_destroy_decompress(&info);
-        if (surface) {
-            cairo_surface_destroy(surface);
+        if (err.surface) {
+            cairo_surface_destroy(err.surface);
         }
-        std::free(row);
-        return nullptr;
+        std::free(err.row);
+        return JpegOutcome::Corrupt;
     }
     jpeg_create_decompress(&info);
+    // libjpeg's own working memory (whole-picture coefficient buffers of progressive files) is bounded too:
+    // with no backing store, asking for more than this is an error rather than an allocation.
+    info.mem->max_memory_to_use = static_cast<long>(Image::kMaxPixelCount) * 8;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
+    if (!withinBudget(info.image_width, info.image_height)) {
+        jpeg_destroy_decompress(&info);
+        return JpegOutcome::TooLarge;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
     int w = static_cast<int>(info.output_width);
     int h = static_cast<int>(info.output_height);
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) {
-        jpeg_destroy_decompress(&info);
-        return nullptr;
+    err.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    err.row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3));
+    if (cairo_surface_status(err.surface) != CAIRO_STATUS_SUCCESS || !err.row) {
+        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
     }
-    surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-    row = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(w) * 3));
-    unsigned char* dst = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    cairo_surface_flush(surface);
+    unsigned char* dst = cairo_image_surface_get_data(err.surface);
+    int stride = cairo_image_surface_get_stride(err.surface);
+    cairo_surface_flush(err.surface);
     while (info.output_scanline < info.output_height) {
         int y = static_cast<int>(info.output_scanline);
-        JSAMPROW rows[1] = {row};
+        JSAMPROW rows[1] = {err.row};
         jpeg_read_scanlines(&info, rows, 1);
         auto* out = reinterpret_cast<uint32_t*>(dst + static_cast<ptrdiff_t>(y) * stride);
         for (int x = 0; x < w; ++x) {
-            out[x] = 0xFF000000u | (uint32_t(row[3 * x]) << 16) | (uint32_t(row[3 * x + 1]) << 8) |
-                     uint32_t(row[3 * x + 2]);
+            out[x] = 0xFF000000u | (uint32_t(err.row[3 * x]) << 16) | (uint32_t(err.row[3 * x + 1]) << 8) |
+                     uint32_t(err.row[3 * x + 2]);
         }
     }
-    cairo_surface_mark_dirty(surface);
+    cairo_surface_mark_dirty(err.surface);
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
-    std::free(row);
-    return surface;
+    std::free(err.row);
+    result = err.surface;
+    return JpegOutcome::Decoded;
 }
 
 // Encodes packed RGB rows. No C++ objects with destructors live across setjmp; `out` is malloc'ed by
@@ -212,6 +248,14 @@ int Image::pixelHeight() const {
 core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
     cairo_surface_t* s = nullptr;
     if (isPng(bytes)) {
+        uint32_t width = 0, height = 0;
+        if (!pngHeaderSize(bytes, width, height)) {
+            return imageError(2, "corrupt PNG data");
+        }
+        if (!withinBudget(width, height)) {
+            return imageError(5,
+                              "picture too large: " + std::to_string(width) + "x" + std::to_string(height));
+        }
         ReadCursor cursor{bytes.data(), bytes.size(), 0};
         s = cairo_image_surface_create_from_png_stream(readFromCursor, &cursor);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -231,8 +275,12 @@ core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double
         }
     } else if (isJpeg(bytes)) {
 #ifdef STORYAPP_HAVE_JPEG
-        s = decodeJpeg(bytes);
-        if (!s) {
+        switch (decodeJpeg(bytes, s)) {
+        case JpegOutcome::Decoded:
+            break;
+        case JpegOutcome::TooLarge:
+            return imageError(5, "picture too large");
+        case JpegOutcome::Corrupt:
             return imageError(2, "corrupt JPEG data");
         }
 #else

@@ -36,12 +36,18 @@ public:
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
+    // Decoding refuses pictures larger than this (error code 5) before spending memory on their pixels:
+    // a few hundred bytes of header can claim gigabytes. 16 Mpixel is 64 MB decoded.
+    static constexpr uint64_t kMaxPixelCount = 16u * 1024 * 1024;
+    static constexpr uint32_t kMaxPixelSide = 16384;
+
     static ImagePtr named(const std::string& name);
     // Whether a bundle picture of that name exists (without decoding it).
     static bool existsNamed(const std::string& name);
     static void clearCache();
 
-    // A PNG or JPEG file; the scale is 2 when the file name has "@2x" before its extension.
+    // A PNG or JPEG file; the scale is 2 when the file name has "@2x" before its extension. Errors: 1 not a
+    // picture, 2 corrupt, 3 no JPEG support, 4 unreadable file, 5 over the pixel budget.
     static core::Result<ImagePtr> fromFile(const std::string& path);
     static core::Result<ImagePtr> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
     // A picture drawn in code: `draw` gets a Cairo context in points (already scaled) of `size`.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -81,6 +83,97 @@ TEST(ImageJpegTest, QualityIsClampedAndLowerQualityGivesFewerBytes) {
     EXPECT_EQ(*above, *high) << "qualities above 1 are 1";
     EXPECT_LE(below->size(), low->size()) << "qualities below 0 are 0";
     EXPECT_TRUE(ui::Image::fromData(*below).ok());
+}
+
+// --- Pictures from outside: the header's size is checked before any pixel memory is spent. ---
+
+uint32_t crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putBe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    }
+}
+
+// A real small PNG whose header claims another size, with a correct checksum, so that only the size is
+// wrong (the pixel data that follows is far too short for it).
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
+    auto png = ui::Image::draw(ui::Size{4, 4}, 1.0, [](cairo_t*) {})->pngData();
+    putBe32(png, 16, width);
+    putBe32(png, 20, height);
+    putBe32(png, 29, crc32(png.data() + 12, 17)); // over "IHDR" and its 13 data bytes
+    return png;
+}
+
+// A real small baseline JPEG whose frame header claims another size.
+std::vector<uint8_t> jpegClaiming(uint16_t width, uint16_t height) {
+    auto jpeg = quadrants()->jpegData(0.5).value();
+    for (size_t i = 2; i + 9 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+            jpeg[i + 6] = static_cast<uint8_t>(height);
+            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+            jpeg[i + 8] = static_cast<uint8_t>(width);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+TEST(ImageDecodeBudgetTest, PicturesClaimingMorePixelsThanTheBudgetAreRefusedBeforeDecoding) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"PNG 8000x8000 (256 MB decoded)", pngClaiming(8000, 8000)},
+        {"PNG 40000x1 (wider than a surface can be)", pngClaiming(40000, 1)},
+        {"PNG 2^31x2^31 (overflows 32-bit sizes)", pngClaiming(0x7FFFFFFFu, 0x7FFFFFFFu)},
+        {"JPEG 12000x12000 (576 MB decoded)", jpegClaiming(12000, 12000)},
+        {"JPEG 60000x60000", jpegClaiming(60000, 60000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto decoded = ui::Image::fromData(c.bytes);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().code, 5) << decoded.error().message;
+    }
+    // The same files with a modest claim are not refused for their size.
+    auto modest = ui::Image::fromData(pngClaiming(64, 64));
+    EXPECT_TRUE(modest.ok() || modest.error().code != 5);
+    auto small = ui::Image::fromData(jpegClaiming(64, 48));
+    ASSERT_TRUE(small.ok()) << small.error().message;
+    EXPECT_EQ((*small)->pixelWidth(), 64);
+}
+
+TEST(ImageDecodeBudgetTest, JpegFailingAfterItsPixelsWereAllocatedIsAnErrorAndFreesThem) {
+    // The end marker replaced by a second frame header: libjpeg fails in its last step, after the whole
+    // picture has been decoded into our surface. The leak checker sees whether that surface was freed.
+    auto jpeg = quadrants()->jpegData(0.9).value();
+    ASSERT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+    jpeg.resize(jpeg.size() - 2);
+    const uint8_t secondFrame[] = {0xFF, 0xC0, 0x00, 0x0B, 0x08, 0x00, 0x10, 0x00,
+                                   0x10, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9};
+    jpeg.insert(jpeg.end(), std::begin(secondFrame), std::end(secondFrame));
+    for (int i = 0; i < 3; ++i) {
+        auto decoded = ui::Image::fromData(jpeg);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().code, 2) << decoded.error().message;
+    }
+    // A picture cut short still shows what arrived, as the platform does.
+    auto whole = quadrants()->jpegData(0.9).value();
+    whole.resize(whole.size() * 2 / 3);
+    EXPECT_TRUE(ui::Image::fromData(whole).ok());
 }
 
 } // namespace

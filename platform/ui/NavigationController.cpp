@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -314,6 +315,7 @@ void NavigationController::transitionTo(const std::shared_ptr<ViewController>& f
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller,
                                               bool animated) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!controller || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) {
         return;
     }
@@ -325,6 +327,7 @@ void NavigationController::pushViewController(const std::shared_ptr<ViewControll
 }
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (stack_.size() <= 1) {
         return nullptr;
     }

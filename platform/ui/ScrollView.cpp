@@ -110,6 +110,16 @@ void ScrollView::drag(double dx, double dy) {
         return;
     }
     auto self = shared_from_this();
+    beginDragging();
+    dragBy(dx, dy);
+    endDragging();
+}
+
+void ScrollView::beginDragging() {
+    if (!scrollEnabled_ || dragging_) {
+        return;
+    }
+    auto self = shared_from_this();
     if (timer_) {
         core::RunLoop::main()->cancel(timer_);
         timer_ = 0;
@@ -119,6 +129,13 @@ void ScrollView::drag(double dx, double dy) {
     if (auto d = scrollDelegate()) {
         d->scrollViewWillBeginDragging(*this);
     }
+}
+
+void ScrollView::dragBy(double dx, double dy) {
+    if (!dragging_) {
+        return;
+    }
+    auto self = shared_from_this();
     Point p = contentOffset();
     p.x -= dx;
     p.y -= dy;
@@ -135,7 +152,15 @@ void ScrollView::drag(double dx, double dy) {
     }
     setOffsetQuietly(p);
     notifyScroll();
+}
+
+void ScrollView::endDragging() {
+    if (!dragging_) {
+        return;
+    }
+    auto self = shared_from_this();
     dragging_ = false;
+    Point p = contentOffset();
     Point rest = paging_ ? pageOffset(p) : clampOffset(p);
     bool decelerate = rest != p;
     if (auto d = scrollDelegate()) {

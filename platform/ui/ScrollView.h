@@ -1,7 +1,7 @@
 #pragma once
 // A scroll view: content size, content offset (its bounds origin), insets, paging, bouncing and a delegate
-// told about scrolling, dragging and deceleration. A person's drag comes from the test driver
-// (TestDriver::drag): willBeginDragging, didScroll, didEndDragging, then, when it decelerates (paging or
+// told about scrolling, dragging and deceleration. A person's drag (a finger moving over it, see
+// Window::sendEvent): willBeginDragging, didScroll, didEndDragging, then, when it decelerates (paging or
 // pulled past an edge), willBeginDecelerating and, kDecelerationDuration later on the clock, the resting
 // offset, didScroll and didEndDecelerating. Main thread only.
 #include <memory>
@@ -63,8 +63,14 @@ public:
     void scrollRectToVisible(const Rect& rect, bool animated);
 
     // A person's drag of the content by (dx, dy) finger movement (content moves with the finger: the
-    // offset changes by -dx, -dy).
+    // offset changes by -dx, -dy): beginDragging, dragBy, endDragging in one.
     void drag(double dx, double dy);
+    // The steps of a drag, as the window sends them while a finger moves over the scroll view:
+    // willBeginDragging; didScroll per step; didEndDragging, then deceleration to a resting offset (a page
+    // when paging, else inside the content) on the clock. Steps outside a begun drag do nothing.
+    void beginDragging();
+    void dragBy(double dx, double dy);
+    void endDragging();
     // A tap on the status bar.
     void scrollToTop();
 

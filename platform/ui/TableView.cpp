@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 
 namespace ui {
 
@@ -56,6 +57,7 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell) {
 }
 
 void TableView::reloadData() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     for (auto& [ip, cell] : visible_) {
         enqueue(cell);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <typeinfo>
 
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
@@ -72,6 +73,7 @@ Point Touch::locationIn(const View& view) const {
 }
 
 View::View(Rect frame) : layer_(*this) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     bounds_ = Rect(0, 0, frame.width(), frame.height());
     center_ = frame.center();
 }
@@ -97,6 +99,7 @@ Rect View::frame() const {
 }
 
 void View::setFrame(const Rect& frame) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (transform().isIdentity()) {
         Rect b = bounds_;
         b.size = frame.size;
@@ -193,6 +196,7 @@ void View::autoresizeSubview(View& sub, Size oldSize, Size newSize) {
 // Hierarchy.
 
 void View::attach(const ViewPtr& view, size_t index) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!view || view.get() == this || isDescendantOf(*view)) {
         return; // a view cannot contain itself or an ancestor
     }
@@ -257,6 +261,7 @@ void View::insertSubviewAbove(const ViewPtr& view, const ViewPtr& sibling) {
 }
 
 void View::removeFromSuperview() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     View* parent = superview_;
     if (!parent) {
         return;
@@ -342,6 +347,7 @@ std::shared_ptr<Window> View::window() const {
 // Layout.
 
 void View::layoutIfNeeded() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (needsLayout_) {
         needsLayout_ = false;
         layoutSubviews();
@@ -448,6 +454,30 @@ ViewPtr View::hitTest(Point p) {
 
 bool View::handleTap(const Touch&) {
     return false;
+}
+
+void View::touchesBegan(const Touch& touch) {
+    if (auto s = superview()) {
+        s->touchesBegan(touch);
+    }
+}
+
+void View::touchesMoved(const Touch& touch) {
+    if (auto s = superview()) {
+        s->touchesMoved(touch);
+    }
+}
+
+void View::touchesEnded(const Touch& touch) {
+    if (auto s = superview()) {
+        s->touchesEnded(touch);
+    }
+}
+
+void View::touchesCancelled(const Touch& touch) {
+    if (auto s = superview()) {
+        s->touchesCancelled(touch);
+    }
 }
 
 bool View::becomeFirstResponder() {

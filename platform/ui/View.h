@@ -17,6 +17,7 @@
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/TouchEvent.h"
 
 typedef struct _cairo cairo_t;
 
@@ -60,10 +61,12 @@ enum class ContentMode {
 // Where a picture of `content` size goes inside `bounds` for a content mode.
 Rect contentRect(ContentMode mode, Size content, const Rect& bounds);
 
-// One finger's touch, as a test driver delivers it.
+// One finger's touch as a view receives it from its window (see Window::sendEvent).
 struct Touch {
     Point locationInWindow;
     int tapCount = 1;
+    TouchPhase phase = TouchPhase::Ended;
+    double timestamp = 0;
     Point locationIn(const View& view) const;
 };
 
@@ -258,6 +261,13 @@ public:
     // A tap that reached this view (after gesture recognisers had their turn). Answers whether it was
     // handled; unhandled taps go on to the superview.
     virtual bool handleTap(const Touch& touch);
+    // The finger's steps over the view it landed on, before they are read as a gesture: the window sends
+    // them to the touched view; the defaults pass them on to the superview (the responder chain). When a
+    // gesture recogniser or a scroll view takes the touch over, the view gets touchesCancelled.
+    virtual void touchesBegan(const Touch& touch);
+    virtual void touchesMoved(const Touch& touch);
+    virtual void touchesEnded(const Touch& touch);
+    virtual void touchesCancelled(const Touch& touch);
 
     // First responder (text entry); the window keeps track of it.
     virtual bool canBecomeFirstResponder() const { return false; }

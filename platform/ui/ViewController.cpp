@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -16,6 +17,7 @@ ViewController::ViewController() = default;
 ViewController::~ViewController() = default;
 
 ViewPtr ViewController::view() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!view_) {
         loadView();
         if (!view_) {
@@ -194,6 +196,7 @@ std::shared_ptr<ViewController> ViewController::presentingViewController() const
 
 void ViewController::presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
                                            std::function<void()> completion) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!controller) {
         return;
     }

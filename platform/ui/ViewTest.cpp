@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -177,6 +179,21 @@ TEST_F(ViewTreeTest, TapRecognisersAboveControlsAndCellsHaveTheirPlatformPrecede
     EXPECT_TRUE(TestDriver::tapAt(Point{50, 220}) == false);
     EXPECT_EQ(recorder->events.size(), 2u);
 }
+
+#ifndef NDEBUG
+// The main-thread rule of the view tree is checked: work on views from another thread stops the program
+// where it happens, not later in a corrupted tree.
+TEST(ViewThreadDeathTest, ViewsAndTouchesOffTheMainThreadAbort) {
+    EXPECT_DEATH(std::thread([] { make<View>(Rect(0, 0, 10, 10)); }).join(), "thread check failed");
+    auto parent = make<View>(Rect(0, 0, 10, 10));
+    auto child = make<View>(Rect(0, 0, 5, 5));
+    EXPECT_DEATH(std::thread([&] { parent->addSubview(child); }).join(), "thread check failed");
+    EXPECT_DEATH(std::thread([] {
+                     Application::shared().sendEvent({TouchPhase::Began, {1, 1}, 0});
+                 }).join(),
+                 "thread check failed");
+}
+#endif
 
 } // namespace
 } // namespace ui

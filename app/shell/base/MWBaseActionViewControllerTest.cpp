@@ -19,6 +19,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace {
 
@@ -265,9 +266,8 @@ TEST_F(ListScreenTest, RendersTheListScreen) {
     screen->tableView()->setContentOffset({0, 0});
     screen->setNavBarTitle("Night Sky");
     ui::TestDriver::runDue();
-    // Beside the test program, so that the picture can be looked at (the folder may not exist yet).
-    auto dir = std::filesystem::current_path() / "shell-screens";
-    std::filesystem::create_directories(dir);
+    // In the test output folder, so that the picture can be looked at.
+    auto dir = testing_support::outputFolder("shell-screens");
     ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "list_screen.png").string()).ok());
 }
 

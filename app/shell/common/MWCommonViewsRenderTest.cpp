@@ -13,18 +13,18 @@
 #include "app/shell/common/MWProgressIndicator.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace {
 
-// Pictures of the common views, written beside the test run (the build folder under ctest) so that they
+// Pictures of the common views, written to the test output folder (the build tree) so that they
 // can be looked at.
 class CommonViewsRenderTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
         window->makeKeyAndVisible();
-        dir = std::filesystem::current_path() / "common-views";
-        std::filesystem::create_directories(dir);
+        dir = testing_support::outputFolder("common-views");
     }
     void TearDown() override {
         MWDownLoadAlertView::destroySharedAlertView();

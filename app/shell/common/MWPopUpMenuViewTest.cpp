@@ -21,6 +21,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 #include "testing/support/TempDir.h"
 
 namespace {
@@ -337,8 +338,7 @@ TEST_F(PopUpMenuTest, ManagerQueuesACopyOfTheStory) {
 }
 
 TEST_F(PopUpMenuTest, RendersTheBubbleAndTheFlight) {
-    auto dirPath = std::filesystem::current_path() / "common-views";
-    std::filesystem::create_directories(dirPath);
+    auto dirPath = testing_support::outputFolder("common-views");
     MWLocalStoryHandler::addStoryToMyLove(makeStory(61));
     auto bubble = open(std::make_shared<MWStoryHistoryController>(), makeStory(61));
     auto flight = ParabolaView::initWithImg(ui::Image::draw({55, 55}, 2,

@@ -15,6 +15,7 @@
 #include "platform/core/Dates.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace {
 
@@ -345,8 +346,7 @@ TEST_F(SmallViewsUiTest, ShareNavigationControllerIsPortraitOnly) {
 }
 
 TEST_F(SmallViewsUiTest, RendersTheRopeAndTheFields) {
-    auto dir = std::filesystem::current_path() / "common-views";
-    std::filesystem::create_directories(dir);
+    auto dir = testing_support::outputFolder("common-views");
     auto rope = std::make_shared<MWRopeView>(ui::Rect(0, 20, 320, 120));
     window->addSubview(rope);
     int y = 170;

@@ -25,6 +25,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestFixture.h"
+#include "testing/support/OutputTestSupport.h"
 #include "testing/support/TempDir.h"
 
 namespace {
@@ -407,9 +408,8 @@ TEST_F(TabBarTest, RendersATabRoot) {
     MWStoryPlayerAction::sharedPlayer()->setState(MWStoryPlayerAction::StatePlaying);
     core::NotificationCenter::defaultCenter().post("MWShowMineBadgeIconNotification");
     ui::TestDriver::runDue();
-    // Beside the test program, so that the pictures can be looked at (the folder may not exist yet).
-    auto dir = std::filesystem::current_path() / "shell-screens";
-    std::filesystem::create_directories(dir);
+    // In the test output folder, so that the pictures can be looked at.
+    auto dir = testing_support::outputFolder("shell-screens");
     ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "tab_root.png").string()).ok());
     nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
     MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);

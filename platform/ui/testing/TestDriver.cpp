@@ -50,63 +50,48 @@ bool showsText(const ViewPtr& v, const std::string& text) {
     return false;
 }
 
-std::shared_ptr<Window> frontWindowAt(Point p, ViewPtr& hit) {
-    auto windows = Application::shared().windows();
-    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
-        auto& w = *it;
-        if (w->isHidden()) {
-            continue;
-        }
-        Point local = w->convertPointFromSuperview(p);
-        if (auto h = w->hitTest(local)) {
-            hit = h;
-            return w;
-        }
+// The driver's own time line for the events it makes: the clock's time, never earlier than the last event
+// (the clock does not move while a gesture is made, so a press's duration lives only in the timestamps).
+double eventTime(double after = 0) {
+    static double last = 0;
+    double now = std::max(core::Clock::current(), last);
+    last = now + after;
+    return last;
+}
+
+bool send(TouchPhase phase, Point screenPoint, double timestamp) {
+    return Application::shared().sendEvent(TouchEvent{phase, screenPoint, timestamp});
+}
+
+// A finger down at `from`, through `path`, lifted at the last point (or at `from`), `duration` seconds in
+// all. Answers what the application answers for the lift.
+bool gesture(Point from, const std::vector<Point>& path, double duration) {
+    double start = eventTime();
+    if (!send(TouchPhase::Began, from, start)) {
+        return false;
     }
-    return nullptr;
+    size_t steps = path.size() + 1;
+    for (size_t i = 0; i < path.size(); ++i) {
+        send(TouchPhase::Moved, path[i], start + duration * static_cast<double>(i + 1) / steps);
+    }
+    double end = eventTime(duration);
+    return send(TouchPhase::Ended, path.empty() ? from : path.back(), end);
 }
 
 bool deliverTap(Point screenPoint) {
-    if (Application::shared().isIgnoringInteractionEvents()) {
+    return gesture(screenPoint, {}, 0);
+}
+
+bool isVisibleView(const View& view) {
+    if (!view.window()) {
         return false;
     }
-    layoutWindows();
-    ViewPtr hit;
-    auto window = frontWindowAt(screenPoint, hit);
-    if (!window || !hit) {
-        return false;
-    }
-    Touch touch{window->convertPointFromSuperview(screenPoint), 1};
-    // Recognisers first, unless an enabled control under the finger comes before them.
-    std::shared_ptr<GestureRecognizer> recognizer;
-    for (ViewPtr v = hit; v && !recognizer; v = v->superview()) {
-        if (auto c = std::dynamic_pointer_cast<Control>(v); c && c->isEnabled()) {
-            break;
-        }
-        for (auto& r : v->gestureRecognizers()) {
-            auto tapRecognizer = std::dynamic_pointer_cast<TapGestureRecognizer>(r);
-            if (tapRecognizer && tapRecognizer->numberOfTapsRequired() == 1 &&
-                r->acceptsTouch(touch.locationInWindow)) {
-                recognizer = r;
-                break;
-            }
+    for (const View* v = &view; v; v = v->superview().get()) {
+        if (v->isHidden() || v->alpha() < 0.01) {
+            return false;
         }
     }
-    if (recognizer) {
-        auto keep = recognizer;
-        bool recognised = recognizer->deliver(GestureState::Ended, touch.locationInWindow);
-        if (recognised && recognizer->cancelsTouchesInView()) {
-            layoutWindows();
-            return true;
-        }
-    }
-    for (ViewPtr v = hit; v; v = v->superview()) {
-        if (v->handleTap(touch)) {
-            layoutWindows();
-            return true;
-        }
-    }
-    return recognizer != nullptr;
+    return true;
 }
 
 Point centerOnScreen(const View& view) {
@@ -116,15 +101,15 @@ Point centerOnScreen(const View& view) {
     return w ? w->convertPointToSuperview(inWindow) : inWindow;
 }
 
-template <typename R> std::shared_ptr<R> recognizerOn(const ViewPtr& view) {
-    for (ViewPtr v = view; v; v = v->superview()) {
-        for (auto& r : v->gestureRecognizers()) {
-            if (auto typed = std::dynamic_pointer_cast<R>(r); typed && typed->isEnabled()) {
-                return typed;
-            }
-        }
+// Whether a touch at the view's centre lands on the view or inside it.
+bool reachable(const View& view, Point& screenPoint) {
+    if (!isVisibleView(view)) {
+        return false;
     }
-    return nullptr;
+    layoutWindows();
+    screenPoint = centerOnScreen(view);
+    auto hit = Application::shared().viewAtPoint(screenPoint);
+    return hit && hit->isDescendantOf(view);
 }
 
 } // namespace
@@ -174,15 +159,7 @@ std::shared_ptr<Button> TestDriver::findButton(const std::string& title, const V
 }
 
 bool TestDriver::isVisible(const View& view) {
-    if (!view.window()) {
-        return false;
-    }
-    for (const View* v = &view; v; v = v->superview().get()) {
-        if (v->isHidden() || v->alpha() < 0.01) {
-            return false;
-        }
-    }
-    return true;
+    return isVisibleView(view);
 }
 
 bool TestDriver::tapAt(Point p) {
@@ -190,17 +167,8 @@ bool TestDriver::tapAt(Point p) {
 }
 
 bool TestDriver::tap(const ViewPtr& view) {
-    if (!view || !isVisible(*view)) {
-        return false;
-    }
-    layoutWindows();
-    Point p = centerOnScreen(*view);
-    ViewPtr hit;
-    auto window = frontWindowAt(p, hit);
-    if (!window || !hit || !hit->isDescendantOf(*view)) {
-        return false;
-    }
-    return deliverTap(p);
+    Point p;
+    return view && reachable(*view, p) && deliverTap(p);
 }
 
 bool TestDriver::tapText(const std::string& text) {
@@ -241,74 +209,50 @@ bool TestDriver::deleteRow(const std::shared_ptr<TableView>& table, const IndexP
     return done;
 }
 
-bool TestDriver::longPress(const ViewPtr& view) {
-    if (!view || !isVisible(*view)) {
-        return false;
-    }
-    auto r = recognizerOn<LongPressGestureRecognizer>(view);
-    if (!r) {
-        return false;
-    }
-    Point p = centerOnScreen(*view);
-    if (!r->acceptsTouch(p)) {
-        return false;
-    }
-    bool began = r->deliver(GestureState::Began, p);
-    if (began) {
-        r->deliver(GestureState::Ended, p);
-    }
-    layoutWindows();
-    return began;
+bool TestDriver::longPress(const ViewPtr& view, double seconds) {
+    Point p;
+    return view && reachable(*view, p) && gesture(p, {}, seconds);
 }
 
 bool TestDriver::swipe(const ViewPtr& view, SwipeDirection direction) {
-    if (!view || !isVisible(*view)) {
+    Point p;
+    if (!view || !reachable(*view, p)) {
         return false;
     }
-    for (ViewPtr v = view; v; v = v->superview()) {
-        for (auto& r : v->gestureRecognizers()) {
-            auto s = std::dynamic_pointer_cast<SwipeGestureRecognizer>(r);
-            if (s && (s->direction() & direction) && s->acceptsTouch(centerOnScreen(*view))) {
-                bool done = s->deliver(GestureState::Ended, centerOnScreen(*view));
-                layoutWindows();
-                return done;
-            }
-        }
-    }
-    return false;
+    double dx = direction & SwipeRight ? 1 : direction & SwipeLeft ? -1 : 0;
+    double dy = direction & SwipeDown ? 1 : direction & SwipeUp ? -1 : 0;
+    constexpr double kDistance = 80;
+    return gesture(p,
+                   {Point{p.x + dx * kDistance / 2, p.y + dy * kDistance / 2},
+                    Point{p.x + dx * kDistance, p.y + dy * kDistance}},
+                   0.1);
 }
 
 bool TestDriver::pan(const ViewPtr& view, Point translation, int steps) {
-    if (!view || !isVisible(*view)) {
-        return false;
-    }
-    auto r = recognizerOn<PanGestureRecognizer>(view);
-    Point start = centerOnScreen(*view);
-    if (!r || !r->acceptsTouch(start)) {
+    Point p;
+    if (!view || !reachable(*view, p)) {
         return false;
     }
     steps = std::max(1, steps);
-    if (!r->deliverPan(GestureState::Began, start, {})) {
-        return false;
-    }
+    std::vector<Point> path;
     for (int i = 1; i <= steps; ++i) {
         double f = static_cast<double>(i) / steps;
-        r->deliverPan(GestureState::Changed, Point{start.x + translation.x * f, start.y + translation.y * f},
-                      Point{translation.x * 4, translation.y * 4});
+        path.push_back(Point{p.x + translation.x * f, p.y + translation.y * f});
     }
-    r->deliverPan(GestureState::Ended, start + translation, Point{translation.x * 4, translation.y * 4});
-    layoutWindows();
-    return true;
+    // A quarter of a second in all: the recogniser sees a velocity of four times the translation.
+    return gesture(p, path, 0.25 * (steps + 1) / steps);
 }
 
 bool TestDriver::drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy) {
-    if (!scrollView || !isVisible(*scrollView) || !scrollView->isUserInteractionEnabled() ||
-        !scrollView->isScrollEnabled()) {
+    Point p;
+    if (!scrollView || !scrollView->isUserInteractionEnabled() || !scrollView->isScrollEnabled() ||
+        !reachable(*scrollView, p)) {
         return false;
     }
-    scrollView->drag(dx, dy);
-    layoutWindows();
-    return true;
+    return gesture(p,
+                   {Point{p.x + dx / 3, p.y + dy / 3}, Point{p.x + dx * 2 / 3, p.y + dy * 2 / 3},
+                    Point{p.x + dx, p.y + dy}},
+                   0.3);
 }
 
 bool TestDriver::typeText(const std::shared_ptr<TextField>& field, const std::string& text) {

@@ -1,11 +1,11 @@
 #pragma once
-// Drives the view tree as a person would, for tests: taps (through hit testing, gesture recognisers and
-// controls), rows, typing, alert buttons, drags and pans, and the clock.
+// Drives the view tree as a person would, for tests and the program's command mode: taps, presses, swipes,
+// pans and drags, rows, typing, alert buttons, and the clock.
 //
-// A tap at a point goes to the frontmost window that takes it. Tap recognisers on the touched view or its
-// ancestors see the tap first (an enabled control under the finger wins over recognisers above it); one
-// that recognises and cancels touches ends it. Otherwise the touched view and then its ancestors get
-// handleTap until one handles it.
+// Gestures are made of touch events sent to ui::Application::sendEvent (a tap is a finger down and up at a
+// point; a drag is down, a few moves, up); the windows dispatch them (see Window.h), the driver knows
+// nothing of recognisers or responders. Gestures aimed at a view start at its centre and must land on the
+// view or inside it (not on a view covering it).
 //
 // The driver needs a core::ManualClock as the shared clock for advance(). Main thread only. Methods that
 // cannot act (nothing found, view covered, hidden or not interactive) answer false or nullptr and act not.
@@ -46,10 +46,15 @@ public:
     static bool tapButton(const std::string& title);
     static bool selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);
     static bool deleteRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);
-    static bool longPress(const ViewPtr& view);
+    // The finger held still on the view's centre for `seconds` (without a long-press recogniser to take
+    // it, that ends as a tap).
+    static bool longPress(const ViewPtr& view, double seconds = 1.0);
+    // An 80-point stroke from the view's centre in one direction.
     static bool swipe(const ViewPtr& view, SwipeDirection direction);
-    // A pan from the view's centre by `translation`, in `steps` moves.
+    // A pan from the view's centre by `translation`, in `steps` moves. Moves within Window::kTapSlop of
+    // the start are a tap, as for a person.
     static bool pan(const ViewPtr& view, Point translation, int steps = 3);
+    // A finger dragging the scroll view's content by (dx, dy), from the centre of its visible part.
     static bool drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy);
 
     // Text: focuses the field (as a tap does) and types at the end.

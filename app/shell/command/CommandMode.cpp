@@ -1,0 +1,351 @@
+#include "app/shell/command/CommandMode.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "app/foundation/MWHelper.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/tabbar/MWTabBarItemsView.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+#include "platform/ui/testing/ViewDump.h"
+
+namespace {
+
+core::Error argumentError(const std::string& message) {
+    return core::Error{"storyapp.command", 1, message};
+}
+
+// Splits off the first word; the rest loses one separating space.
+std::pair<std::string, std::string> splitWord(const std::string& line) {
+    std::istringstream in(line);
+    std::string word;
+    in >> word;
+    std::string rest;
+    std::getline(in, rest);
+    if (!rest.empty() && rest.front() == ' ') {
+        rest.erase(0, 1);
+    }
+    return {word, rest};
+}
+
+// Counts nesting while the parser reads, and stops it at the limit before any document is built.
+class DepthGuard : public nlohmann::json_sax<core::Json> {
+public:
+    explicit DepthGuard(size_t maxDepth) : max_(maxDepth) {}
+    bool tooDeep() const { return tooDeep_; }
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    bool enter() {
+        if (++depth_ > max_) {
+            tooDeep_ = true;
+            return false;
+        }
+        return true;
+    }
+    bool leave() {
+        --depth_;
+        return true;
+    }
+    size_t max_;
+    size_t depth_ = 0;
+    bool tooDeep_ = false;
+};
+
+// Taps a view by its text or title, else by its tag.
+CommandMode::Reply tapTarget(const std::string& target) {
+    if (target.empty()) {
+        return {false, "tap needs a text or a tag"};
+    }
+    if (ui::TestDriver::tapText(target)) {
+        return {};
+    }
+    char* end = nullptr;
+    errno = 0;
+    long tag = std::strtol(target.c_str(), &end, 10);
+    bool isTag = end && *end == '\0' && errno == 0 && tag >= INT32_MIN && tag <= INT32_MAX &&
+                 !std::isspace(static_cast<unsigned char>(target.front()));
+    if (isTag) {
+        auto w = MWHelper::window();
+        auto v = w ? w->viewWithTag(static_cast<int>(tag)) : nullptr;
+        if (v && ui::TestDriver::tap(v)) {
+            return {};
+        }
+    }
+    return {false, "nothing to tap shows \"" + target + "\""};
+}
+
+CommandMode::Reply sendEvent(const std::string& name, const std::string& arg) {
+    auto& app = ui::Application::shared();
+    if (name == "resign") {
+        app.resignActive();
+    } else if (name == "background") {
+        app.enterBackground();
+    } else if (name == "foreground") {
+        app.enterForeground();
+    } else if (name == "active") {
+        app.becomeActive();
+    } else if (name == "terminate") {
+        app.terminate();
+    } else if (name == "memory") {
+        app.receiveMemoryWarning();
+    } else if (name == "remote") {
+        auto subtype = CommandMode::parseIndex(arg, 1000);
+        if (!subtype) {
+            return {false, "remote subtype: " + subtype.error().message};
+        }
+        if (!app.sendRemoteControlEvent({ui::kEventTypeRemoteControl, static_cast<int>(*subtype)})) {
+            return {false, "remote-control events are not being received"};
+        }
+    } else if (name == "push") {
+        // A payload that is not JSON is sent as a string, as a push with plain text would be.
+        auto payload = CommandMode::parseJsonPayload(arg);
+        if (!payload && payload.error().code != 2) {
+            return {false, "push payload: " + payload.error().message};
+        }
+        app.receiveRemoteNotification(payload ? std::move(payload).value() : core::Json(arg));
+    } else if (name == "url") {
+        if (!app.handleOpenURL(arg, "")) {
+            return {false, "the address was not handled"};
+        }
+    } else {
+        return {false, "unknown event \"" + name + "\""};
+    }
+    return {};
+}
+
+void printHelp(std::ostream& out) {
+    out << "commands:\n"
+           "  dump                 the screen as a text tree\n"
+           "  tap TEXT|TAG         tap the view showing TEXT (or with view tag TAG)\n"
+           "  row SECTION ROW      select a row of the first visible table\n"
+           "  type TEXT            type into the first visible text field\n"
+           "  back                 pop the selected tab's navigation controller\n"
+           "  tab N                switch to tab N (0 to 3)\n"
+           "  wait SECONDS         let the clock run (at most an hour)\n"
+           "  event NAME [ARG]     resign|background|foreground|active|terminate|memory|\n"
+           "                       remote SUBTYPE|push JSON|url ADDRESS\n"
+           "  png PATH             save a PNG of the screen\n"
+           "  quit\n";
+}
+
+} // namespace
+
+core::Result<uint32_t> CommandMode::parseIndex(const std::string& text, uint32_t limit) {
+    if (text.empty()) {
+        return argumentError("a number is missing");
+    }
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return argumentError("not a whole number: \"" + text + "\"");
+        }
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+        if (value >= limit) {
+            return argumentError(text + " is out of range (0 to " + std::to_string(limit - 1) + ")");
+        }
+    }
+    return static_cast<uint32_t>(value);
+}
+
+core::Result<double> CommandMode::parseSeconds(const std::string& text) {
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) {
+        return argumentError("a number of seconds is missing");
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (!end || *end != '\0') {
+        return argumentError("not a number: \"" + text + "\"");
+    }
+    // Past double's range strtod answers infinity (refused here); below it, zero (a fine wait).
+    if (!std::isfinite(value) || value < 0 || value > kMaxWaitSeconds) {
+        return argumentError(text + " is out of range (0 to " + std::to_string(int(kMaxWaitSeconds)) + " s)");
+    }
+    return value;
+}
+
+core::Result<core::Json> CommandMode::parseJsonPayload(const std::string& text) {
+    if (text.size() > kMaxJsonBytes) {
+        return core::Error{"storyapp.command", 1, "longer than " + std::to_string(kMaxJsonBytes) + " bytes"};
+    }
+    DepthGuard guard(kMaxJsonDepth);
+    bool wellFormed = core::Json::sax_parse(text, &guard);
+    if (guard.tooDeep()) {
+        return core::Error{"storyapp.command", 1,
+                           "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    }
+    if (!wellFormed) {
+        return core::Error{"storyapp.command", 2, "not JSON"};
+    }
+    return core::Json::parse(text, nullptr, false);
+}
+
+void CommandMode::layoutAll() {
+    for (auto& w : ui::Application::shared().windows()) {
+        w->layoutIfNeeded();
+    }
+}
+
+void CommandMode::pump(double seconds) {
+    seconds = std::clamp(seconds, 0.0, kMaxWaitSeconds);
+    auto until = core::Clock::current() + seconds;
+    auto bound = std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000) + 50);
+    core::RunLoop::main()->runUntil([until] { return core::Clock::current() >= until; }, bound);
+    layoutAll();
+}
+
+bool CommandMode::waitFor(const std::function<bool()>& predicate, double maxSeconds) {
+    maxSeconds = std::clamp(maxSeconds, 0.0, kMaxWaitSeconds);
+    bool ok = core::RunLoop::main()->runUntil(
+        predicate, std::chrono::milliseconds(static_cast<int64_t>(maxSeconds * 1000)));
+    layoutAll();
+    return ok;
+}
+
+core::Status CommandMode::savePng(const std::string& path) {
+    layoutAll();
+    return ui::Renderer::writeScreenPng(path);
+}
+
+CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& out) {
+    auto [cmd, rest] = splitWord(line);
+    if (cmd == "quit" || cmd == "exit") {
+        quit_ = true;
+        return {};
+    }
+    if (cmd == "help") {
+        printHelp(out);
+        return {};
+    }
+    if (cmd == "dump") {
+        layoutAll();
+        out << ui::dumpScreen();
+        return {};
+    }
+    if (cmd == "tap") {
+        return tapTarget(rest);
+    }
+    if (cmd == "row") {
+        auto [sectionText, rowText] = splitWord(rest);
+        ui::TableView* table = nullptr;
+        std::shared_ptr<ui::TableView> shown;
+        for (auto& t : ui::TestDriver::findAll<ui::TableView>()) {
+            if (ui::TestDriver::isVisible(*t)) {
+                shown = t;
+                break;
+            }
+        }
+        table = shown.get();
+        if (!table) {
+            return {false, "no table on screen"};
+        }
+        auto section = parseIndex(sectionText, static_cast<uint32_t>(std::max(0, table->numberOfSections())));
+        if (!section) {
+            return {false, "section: " + section.error().message};
+        }
+        int rows = table->numberOfRowsInSection(static_cast<int>(*section));
+        auto row = parseIndex(rowText, static_cast<uint32_t>(std::max(0, rows)));
+        if (!row) {
+            return {false, "row: " + row.error().message};
+        }
+        if (!ui::TestDriver::selectRow(shown,
+                                       ui::IndexPath{static_cast<int>(*section), static_cast<int>(*row)})) {
+            return {false, "the row could not be selected"};
+        }
+        return {};
+    }
+    if (cmd == "type") {
+        for (auto& f : ui::TestDriver::findAll<ui::TextField>()) {
+            if (ui::TestDriver::isVisible(*f)) {
+                return ui::TestDriver::typeText(f, rest) ? Reply{} : Reply{false, "the field takes no text"};
+            }
+        }
+        return {false, "no text field on screen"};
+    }
+    if (cmd == "back") {
+        auto nav = MWHelper::selectedNavigationController();
+        if (!nav || nav->popViewController(true) == nullptr) {
+            return {false, "nothing to go back from"};
+        }
+        return {};
+    }
+    if (cmd == "tab") {
+        auto tabs = MWHelper::tabBarController();
+        if (!tabs || !tabs->itemsView()) {
+            return {false, "no tab bar"};
+        }
+        auto count = static_cast<uint32_t>(tabs->itemsView()->tabItems().size());
+        auto index = parseIndex(rest.empty() ? "0" : rest, count);
+        if (!index) {
+            return {false, "tab: " + index.error().message};
+        }
+        tabs->switchTab(*index);
+        return {};
+    }
+    if (cmd == "wait") {
+        auto seconds = parseSeconds(rest.empty() ? "1" : rest);
+        if (!seconds) {
+            return {false, "wait: " + seconds.error().message};
+        }
+        pump(*seconds);
+        return {};
+    }
+    if (cmd == "event") {
+        auto [name, arg] = splitWord(rest);
+        return sendEvent(name, arg);
+    }
+    if (cmd == "png") {
+        if (rest.empty()) {
+            return {false, "png needs a path"};
+        }
+        auto status = savePng(rest);
+        return status ? Reply{} : Reply{false, status.error().message};
+    }
+    return {false, "unknown command \"" + cmd + "\" (help lists them)"};
+}
+
+int CommandMode::run(std::istream& in, std::ostream& out) {
+    std::string line;
+    out << "ready\n" << std::flush;
+    while (!quit_ && std::getline(in, line)) {
+        if (splitWord(line).first.empty()) {
+            continue;
+        }
+        Reply reply = execute(line, out);
+        if (quit_) {
+            break;
+        }
+        core::RunLoop::main()->runUntilIdle();
+        layoutAll();
+        out << (reply.ok ? std::string("ok") : "failed: " + reply.reason) << "\n" << std::flush;
+    }
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The program's command mode: one command a line from standard input, one reply a line on standard output.
+//
+//     CommandMode mode;
+//     return mode.run(std::cin, std::cout);   // "ready", then for each command its output and "ok" or
+//                                             // "failed: <reason>"
+//
+// Every argument is checked before anything acts on it: numbers are whole words in range (never wrapped,
+// never thrown through), times are finite and bounded, JSON payloads are bounded in size and nesting (deep
+// nesting would otherwise be copied recursively until the stack overflows). A bad command answers
+// "failed: …" and the mode goes on with the next line.
+//
+// The commands drive the application through ui::TestDriver, which only creates touch events; the
+// application's windows dispatch them. Main thread only (the thread the main run loop is bound to).
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/core/Json.h"
+
+class CommandMode {
+public:
+    // Limits on arguments, public so that tests can name them.
+    static constexpr double kMaxWaitSeconds = 3600;
+    static constexpr size_t kMaxJsonDepth = 64;
+    static constexpr size_t kMaxJsonBytes = 1 << 20;
+
+    // Argument parsing, without side effects.
+    // A whole decimal number in [0, limit): no sign, no spaces, no exponent, no wrap-around.
+    static core::Result<uint32_t> parseIndex(const std::string& text, uint32_t limit);
+    // Seconds in [0, kMaxWaitSeconds]; rejects nan, infinities and numbers out of double's range.
+    static core::Result<double> parseSeconds(const std::string& text);
+    // A JSON value nested at most kMaxJsonDepth deep and at most kMaxJsonBytes long. The depth is checked
+    // while parsing, before a document is built.
+    static core::Result<core::Json> parseJsonPayload(const std::string& text);
+
+    struct Reply {
+        bool ok = true;
+        std::string reason; // why it failed
+    };
+    // Runs one command line; what the command prints (dump, help) goes to `out`.
+    Reply execute(const std::string& line, std::ostream& out);
+    bool quitRequested() const { return quit_; }
+
+    // The loop over `in` until end of input or quit.
+    int run(std::istream& in, std::ostream& out);
+
+    // Shared with the program's tour.
+    static void layoutAll();
+    // Runs the main loop for `seconds` of clock time.
+    static void pump(double seconds);
+    static bool waitFor(const std::function<bool()>& predicate, double maxSeconds);
+    static core::Status savePng(const std::string& path);
+
+private:
+    bool quit_ = false;
+};

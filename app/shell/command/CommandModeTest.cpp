@@ -1,0 +1,154 @@
+// The command mode: arguments are checked whole and in range before anything acts; a bad line answers
+// "failed: <reason>" and the next line still runs.
+#include "app/shell/command/CommandMode.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "app/foundation/MWHelper.h"
+#include "app/shell/ShellTestSupport.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+
+namespace {
+
+TEST(CommandArgumentsTest, IndexesAreWholeDecimalNumbersBelowTheLimit) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},
+        {"3", true, 3},
+        {"003", true, 3},
+        {"4", false, 0},
+        {"7", false, 0},
+        {"4294967298", false, 0},              // 2^32 + 2 must not wrap to 2
+        {"99999999999999999999999", false, 0}, // past 64 bits
+        {"-1", false, 0},
+        {"+1", false, 0},
+        {"abc", false, 0},
+        {"1abc", false, 0},
+        {" 1", false, 0},
+        {"1 ", false, 0},
+        {"1e1", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto index = CommandMode::parseIndex(c.text, 4);
+        ASSERT_EQ(index.ok(), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(*index, c.value);
+        } else {
+            EXPECT_FALSE(index.error().message.empty());
+        }
+    }
+    EXPECT_FALSE(CommandMode::parseIndex("0", 0).ok()) << "nothing is in range of an empty list";
+}
+
+TEST(CommandArgumentsTest, SecondsAreFiniteAndBounded) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    };
+    const Case cases[] = {
+        {"0", true, 0},       {"1.5", true, 1.5},  {"2e1", true, 20},    {"3600", true, 3600},
+        {"3600.5", false, 0}, {"1e400", false, 0}, {"-1e400", false, 0}, {"1e-400", true, 0},
+        {"nan", false, 0},    {"-nan", false, 0},  {"inf", false, 0},    {"-0.5", false, 0},
+        {"abc", false, 0},    {"1s", false, 0},    {"", false, 0},       {" 1", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto seconds = CommandMode::parseSeconds(c.text);
+        ASSERT_EQ(seconds.ok(), c.ok) << (seconds.ok() ? "" : seconds.error().message);
+        if (c.ok) {
+            EXPECT_NEAR(*seconds, c.value, 1e-12);
+        }
+    }
+}
+
+TEST(CommandArgumentsTest, JsonPayloadsAreRefusedWhenNestedTooDeepBeforeADocumentIsBuilt) {
+    auto nested = [](size_t depth, bool closed) {
+        std::string s(depth, '[');
+        if (closed) {
+            s += std::string(depth, ']');
+        }
+        return s;
+    };
+    // 100 000 levels: copying such a document recursively overflows the stack.
+    auto deep = CommandMode::parseJsonPayload(nested(100000, true));
+    ASSERT_FALSE(deep.ok());
+    EXPECT_EQ(deep.error().code, 1);
+    EXPECT_FALSE(CommandMode::parseJsonPayload(nested(100000, false)).ok());
+    EXPECT_FALSE(CommandMode::parseJsonPayload(nested(CommandMode::kMaxJsonDepth + 1, true)).ok());
+    std::string objects;
+    for (size_t i = 0; i <= CommandMode::kMaxJsonDepth; ++i) {
+        objects += "{\"a\":";
+    }
+    objects += "1" + std::string(CommandMode::kMaxJsonDepth + 1, '}');
+    EXPECT_EQ(CommandMode::parseJsonPayload(objects).error().code, 1);
+
+    auto atLimit = CommandMode::parseJsonPayload(nested(CommandMode::kMaxJsonDepth, true));
+    ASSERT_TRUE(atLimit.ok());
+    EXPECT_TRUE(atLimit->is_array());
+    auto push = CommandMode::parseJsonPayload(R"({"aps":{"alert":"hi"},"ids":[1,2]})");
+    ASSERT_TRUE(push.ok());
+    EXPECT_EQ((*push)["aps"]["alert"], "hi");
+    // Brackets inside strings do not count as nesting.
+    EXPECT_TRUE(CommandMode::parseJsonPayload("\"" + nested(1000, false) + "\"").ok());
+    EXPECT_EQ(CommandMode::parseJsonPayload("plain text").error().code, 2);
+    EXPECT_EQ(CommandMode::parseJsonPayload(std::string(CommandMode::kMaxJsonBytes + 1, ' ')).error().code,
+              1);
+}
+
+class CommandModeTest : public ShellTest {};
+
+TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
+    launchLater();
+    auto tabs = MWHelper::tabBarController();
+    ASSERT_TRUE(tabs);
+    std::istringstream in("tab 2\n"
+                          "tab abc\n"
+                          "tab 7\n"
+                          "tab 4294967298\n"
+                          "wait 1e400\n"
+                          "wait nan\n"
+                          "wait 0\n"
+                          "row 0 99999\n"
+                          "event push " +
+                          std::string(100000, '[') +
+                          "\n"
+                          "event push {\"aps\":{\"alert\":\"hello\"}}\n"
+                          "event remote 1e10\n"
+                          "frobnicate\n"
+                          "\n"
+                          "quit\n"
+                          "tab 1\n");
+    std::ostringstream out;
+    CommandMode mode;
+    EXPECT_EQ(mode.run(in, out), 0);
+    std::istringstream replies(out.str());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(replies, line);) {
+        if (line == "ready" || line == "ok" || line.rfind("failed: ", 0) == 0) {
+            lines.push_back(line.substr(0, line.find(' ', 8)));
+        }
+    }
+    const std::vector<std::string> expected = {
+        "ready",          "ok", "failed: tab:", "failed: tab:", "failed: tab:", "failed: wait:",
+        "failed: wait:",  "ok", "failed:",      "failed: push", "ok",           "failed: remote",
+        "failed: unknown"};
+    ASSERT_EQ(lines.size(), expected.size()) << out.str();
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << i << ": " << lines[i] << "\n" << out.str();
+    }
+    // Only the good tab command moved the tab bar; nothing after quit ran.
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(mode.quitRequested());
+}
+
+} // namespace
