@@ -249,8 +249,7 @@ bool JceInputStream::peekAt(size_t& length) {
 }
 
 bool JceInputStream::peakHead() {
-    size_t length = 0;
-    return peekAt(length);
+    return peekAt(headLength_);
 }
 
 bool JceInputStream::readHead() {
@@ -350,7 +349,7 @@ bool JceInputStream::beginField(int tag, bool required, int expectedType, const 
         if (required) fail("required == NO");
         return false;
     }
-    readHead();
+    cursor_ += headLength_; // the head atField() just peeked
     if (expectedType >= 0 && headType_ != expectedType) fail(typeCondition);
     return true;
 }
@@ -407,7 +406,7 @@ std::optional<std::string> JceInputStream::readString(int tag, bool required) {
 std::optional<JceBytes> JceInputStream::readData(int tag, bool /*required*/) {
     // An absent byte list is never an error, whether or not the field is required.
     if (!atField(tag)) return std::nullopt;
-    readHead();
+    cursor_ += headLength_;
     if (headType_ != JCE_TYPE_SIMPLE_LIST) fail("_headType == JCE_TYPE_SIMPLE_LIST");
     if (!readHead() || headType_ != JCE_TYPE_INT1 || headTag_ != 0)
         fail("_headType == JCE_TYPE_INT1 && _headTag == 0");

@@ -226,6 +226,7 @@ private:
     int32_t headType_ = JCE_TYPE_NO_HEAD;
     int32_t headTag_ = 0;
     int depth_ = 0;
+    size_t headLength_ = 0; // bytes of the head last peeked
     size_t budget_;
 };
 
