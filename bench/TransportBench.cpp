@@ -20,11 +20,11 @@
 #include <string>
 
 #include "app/foundation/MWAStory.h"
-#include "app/protocol/LibraryStructures.h"
-#include "app/protocol/StoryServantCommon.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"

@@ -4,7 +4,7 @@
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/protocol/ConfigSceneStructures.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
 
 std::shared_ptr<JceObject> MWCompatibilityService::getJceObj() {
     auto request = std::make_shared<SCompatibilityReq>();

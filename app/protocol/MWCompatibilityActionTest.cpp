@@ -10,9 +10,9 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/protocol/ConfigSceneStructures.h"
-#include "app/protocol/UniPacket.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
+#include "app/protocol/wire/UniPacket.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/protocol/ConfigSceneStructures.h"
-#include "app/protocol/StoryServantCommon.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Clock.h"
 
 std::shared_ptr<JceObject> MWConfigurationRequestService::getJceObj() {

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/protocol/ConfigSceneStructures.h"
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/LibraryStructures.h"
-#include "app/protocol/WupPacketCodec.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/ContentServer.h"

@@ -29,7 +29,7 @@
 #include <optional>
 #include <string>
 
-#include "app/protocol/UniPacket.h"
+#include "app/protocol/wire/UniPacket.h"
 #include "platform/core/Json.h"
 
 namespace content_server {

@@ -8,8 +8,8 @@
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/protocol/StoryServantCommon.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Clock.h"
 
 namespace {

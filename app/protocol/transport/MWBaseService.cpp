@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "app/foundation/MWUtilityClass.h"
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/UniPacket.h"
 #include "app/protocol/transport/MWRequestData.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/UniPacket.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/NotificationCenter.h"

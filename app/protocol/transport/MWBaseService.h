@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "app/protocol/JceObject.h"
 #include "app/protocol/transport/MWNetCallRequest.h"
+#include "app/protocol/wire/JceObject.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"

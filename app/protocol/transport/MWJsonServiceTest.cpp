@@ -4,9 +4,9 @@
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/contest/MWGVData.h"
-#include "app/protocol/GWCrypt.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Keychain.h"
 #include "platform/ui/Screen.h"
 

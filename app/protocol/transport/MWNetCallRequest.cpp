@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/protocol/GWCrypt.h"
+#include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Log.h"
 #include "platform/net/Gzip.h"
 #include "platform/net/NetError.h"

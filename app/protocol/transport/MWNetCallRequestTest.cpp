@@ -2,9 +2,9 @@
 // by header precedence, a reply read twice, and the request-thread hook.
 #include <gtest/gtest.h>
 
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/WupPacketCodec.h"
 #include "app/protocol/transport/MWNetCallRequest.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/LoopbackServer.h"
 

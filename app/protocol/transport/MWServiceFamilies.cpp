@@ -4,9 +4,9 @@
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/StoryServantCommon.h"
-#include "app/protocol/UniPacket.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+#include "app/protocol/wire/UniPacket.h"
 #include "platform/ui/Screen.h"
 
 // --- WUP ---------------------------------------------------------------------------------------------

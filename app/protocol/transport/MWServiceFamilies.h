@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "app/protocol/JceObject.h"
 #include "app/protocol/transport/MWBaseService.h"
+#include "app/protocol/wire/JceObject.h"
 #include "platform/core/Json.h"
 
 inline constexpr int64_t kMWClientLC = 141;

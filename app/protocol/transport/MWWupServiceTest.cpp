@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "app/foundation/MWAStory.h"
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/LibraryStructures.h"
-#include "app/protocol/WupPacketCodec.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/net/LoopbackServer.h"
 
 namespace {

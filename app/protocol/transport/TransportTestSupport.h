@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/protocol/LibraryStructures.h"
-#include "app/protocol/StoryServantCommon.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"

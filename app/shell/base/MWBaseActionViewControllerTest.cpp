@@ -7,10 +7,10 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/protocol/LibraryStructures.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/LibraryStructures.h"
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "app/shell/common/MWNewErrorView.h"
 #include "app/shell/common/MWNewLoadingView.h"

@@ -1,0 +1,184 @@
+#include "app/protocol/wire/JceObject.h"
+
+#include <cstdio>
+
+#include "app/protocol/wire/ConfigSceneStructures.h"
+#include "app/protocol/wire/HomeStructures.h"
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StatServant.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+#include "app/protocol/wire/UniPacket.h"
+
+void JceObject::pack(JceOutputStream&) const {}
+void JceObject::unpack(JceInputStream&) {}
+
+std::optional<JceBytes> JceObject::toData() const {
+    try {
+        JceOutputStream os;
+        pack(os);
+        return os.data();
+    } catch (const std::exception&) { // JceException, or an allocation that failed
+        return std::nullopt;
+    }
+}
+
+bool JceObject::fromData(JceByteView data) {
+    try {
+        JceInputStream is(data.data(), data.size());
+        unpack(is);
+        return true;
+    } catch (const std::exception&) { // JceException, or an allocation that failed
+        return false;
+    }
+}
+
+std::string JceObject::description() const {
+    return toJson().dump(4, ' ', false, core::Json::error_handler_t::replace);
+}
+
+core::Json jce::Traits<JceBytes>::toJson(const JceBytes& v) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : v) {
+        s.push_back(digits[b >> 4]);
+        s.push_back(digits[b & 15]);
+    }
+    return s;
+}
+
+std::string jce::mapDescriptor(const std::string& key, const std::string& value) {
+    char length[8];
+    std::snprintf(length, sizeof length, "%02zu", key.size() % 100);
+    return "M" + std::string(length) + key + value;
+}
+
+// ---------------------------------------------------------------------------------------- descriptors
+
+JcePair JcePair::analyzeExtStr(const std::string& ext) {
+    if (ext.empty()) throw JceException("0");
+    JcePair pair;
+    switch (ext[0]) {
+    case 'M': {
+        if (ext.size() < 3 || !isdigit(static_cast<unsigned char>(ext[1])) ||
+            !isdigit(static_cast<unsigned char>(ext[2])))
+            throw JceException("0");
+        size_t n = static_cast<size_t>((ext[1] - '0') * 10 + (ext[2] - '0'));
+        if (ext.size() < 3 + n) throw JceException("0");
+        pair.kind = Kind::Map;
+        pair.key = std::make_shared<JcePair>(analyzeExtStr(ext.substr(3, n)));
+        pair.value = std::make_shared<JcePair>(analyzeExtStr(ext.substr(3 + n)));
+        return pair;
+    }
+    case 'V':
+        pair.kind = Kind::List;
+        pair.value = std::make_shared<JcePair>(analyzeExtStr(ext.substr(1)));
+        return pair;
+    case 'O':
+        if (ext.size() < 2) throw JceException("0");
+        pair.kind = Kind::Class;
+        pair.className = ext.substr(1);
+        return pair;
+    default:
+        throw JceException("0");
+    }
+}
+
+JcePair JcePair::pairFromExtStr(const std::string& ext) {
+    if (ext.size() >= 128) throw JceException("[extStr length] < 128");
+    JcePair pair = analyzeExtStr(ext);
+    if (pair.kind == Kind::Class) throw JceException("[pair isKindOfClass:[JcePair class]]");
+    return pair;
+}
+
+std::string JcePair::description() const {
+    switch (kind) {
+    case Kind::Class:
+        return className;
+    case Kind::List:
+        return "<(null), " + value->description() + ">";
+    case Kind::Map:
+        return "<" + key->description() + ", " + value->description() + ">";
+    }
+    return {};
+}
+
+std::optional<JcePropertyInfo> JcePropertyInfo::parse(const std::string& declaration) {
+    static const std::string prefix = "jcev2_p_";
+    if (declaration.rfind(prefix, 0) != 0) return std::nullopt;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t at = declaration.find('_', start);
+        parts.push_back(declaration.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    if (parts.size() != 5 && parts.size() != 8) return std::nullopt;
+    if (parts.size() == 8 && (!parts[5].empty() || parts[6] != "x")) return std::nullopt;
+    const std::string& tagText = parts[2];
+    if (tagText.empty() || tagText.size() > 3 || tagText.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    JcePropertyInfo info;
+    info.tag = std::stoi(tagText);
+    if (info.tag > 255 || parts[4].empty()) return std::nullopt;
+    info.flag = parts[3] == "r" ? 1 : 0;
+    info.name = "jce_" + parts[4];
+    if (parts.size() == 8) {
+        try {
+            info.ext = JcePair::pairFromExtStr(parts[7]);
+        } catch (const std::exception&) { // JceException, or an allocation that failed
+            return std::nullopt;
+        }
+    }
+    return info;
+}
+
+// ---------------------------------------------------------------------------------------- registry
+
+JceRegistry::JceRegistry() {
+    registerStatServantStructures(*this);
+    registerStoryServantCommonStructures(*this);
+    registerLibraryStructures(*this);
+    registerHomeStructures(*this);
+    registerRadioCourseStructures(*this);
+    registerConfigSceneStructures(*this);
+    add<UniAttribute>();
+}
+
+const JceRegistry& JceRegistry::shared() {
+    static const JceRegistry registry;
+    return registry;
+}
+
+const JceRegistry::Entry* JceRegistry::find(const std::string& name) const {
+    std::string key = name.rfind("GW.", 0) == 0 ? name.substr(3) : name;
+    auto it = entries_.find(key);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<JceObject> JceRegistry::create(const std::string& name) const {
+    const Entry* entry = find(name);
+    return entry ? entry->make() : nullptr;
+}
+
+std::shared_ptr<JceObject> JceRegistry::decode(const std::string& name, JceByteView data) const {
+    if (data.empty()) return nullptr;
+    auto object = create(name);
+    if (!object || !object->fromData(data)) return nullptr;
+    return object;
+}
+
+// ---------------------------------------------------------------------------------------- enumerations
+
+std::optional<std::string> JceEnumHelper::eto_s(int32_t value) const {
+    auto name = etos(value);
+    if (!name || name->empty()) return std::nullopt;
+    size_t strip = className_.size() >= 5 ? className_.size() - 5 : 0;
+    return strip <= name->size() ? name->substr(strip) : std::string();
+}
+
+int32_t JceEnumHelper::_stoe(const std::string& shortName) const {
+    std::string prefix = className_.size() >= 6 ? className_.substr(0, className_.size() - 6) : std::string();
+    return stoe(prefix + "_" + shortName);
+}
