@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/protocol/GWCrypt.h"
-#include "app/protocol/WupPacketCodec.h"
+#include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
