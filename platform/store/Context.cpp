@@ -107,6 +107,7 @@ void Context::noteChanged(ManagedObject& object) {
 }
 
 std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entityName) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(entityName);
     if (!e) {
         LOG_ERROR("store", "no entity " << entityName << " in model " << model_->name());
@@ -247,6 +248,7 @@ std::vector<int64_t> Context::loadRelation(ManagedObject& obj, const Relationshi
 }
 
 core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const FetchRequest& request) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(request.entityName);
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
@@ -343,6 +345,7 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
 }
 
 core::Result<size_t> Context::count(const FetchRequest& request) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(request.entityName);
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
@@ -373,6 +376,7 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
 }
 
 std::shared_ptr<ManagedObject> Context::objectWithID(const ObjectID& id) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (!id.valid() || id.storeIdentifier != storeIdentifier_) return nullptr;
     const EntityDescription* e = model_->entityNamed(id.entity);
     if (!e) return nullptr;
@@ -382,6 +386,7 @@ std::shared_ptr<ManagedObject> Context::objectWithID(const ObjectID& id) {
 }
 
 core::Result<std::shared_ptr<ManagedObject>> Context::existingObjectWithID(const ObjectID& id) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     auto obj = objectWithID(id);
     if (obj) obj->fireFault();
     if (!obj || obj->missing_ || obj->deleted_)
@@ -390,6 +395,7 @@ core::Result<std::shared_ptr<ManagedObject>> Context::existingObjectWithID(const
 }
 
 void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (!object || object->context_.lock().get() != this) return;
     if (object->deleted_) return;
     object->fireFault();
@@ -416,19 +422,55 @@ void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
     }
 }
 
+bool Context::storedRelationContains(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    if (!db_ || a.inserted_) return false;
+    std::string sql;
+    if (r.storedByInverseColumn()) {
+        sql = "SELECT 1 FROM " + q(r.destination->tableName()) + " WHERE Z_PK = ?2 AND " +
+              q("Z_" + r.inverse->name) + " = ?1";
+    } else if (r.ownsJoinTable) {
+        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?1 AND Z_DST = ?2";
+    } else {
+        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?2 AND Z_DST = ?1";
+    }
+    auto st = db_->prepare(sql);
+    if (!st) return false;
+    st->reset();
+    st->bindInteger(1, a.key_);
+    st->bindInteger(2, key);
+    const bool found = st->step() == SQLITE_ROW;
+    st->reset();
+    return found;
+}
+
+bool Context::relationContains(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    const auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) return std::find(rel.keys.begin(), rel.keys.end(), key) != rel.keys.end();
+    if (std::find(rel.added.begin(), rel.added.end(), key) != rel.added.end()) return true;
+    if (std::find(rel.removed.begin(), rel.removed.end(), key) != rel.removed.end()) return false;
+    return storedRelationContains(a, r, key);
+}
+
+// To-many changes are recorded twice: in the loaded content (when loaded) and as a change against what is
+// stored (always), which the save writes.
 void Context::primitiveAdd(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
-    auto& rel = a.relation(r);
-    if (std::find(rel.keys.begin(), rel.keys.end(), key) != rel.keys.end()) return;
-    rel.keys.push_back(key);
+    if (relationContains(a, r, key)) return;
+    auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) rel.keys.push_back(key);
+    rel.added.push_back(key); // a stored key taken out before is written again at the end
     rel.changed = true;
     a.markUpdated();
 }
 
 void Context::primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
-    auto& rel = a.relation(r);
-    auto it = std::find(rel.keys.begin(), rel.keys.end(), key);
-    if (it == rel.keys.end()) return;
-    rel.keys.erase(it);
+    if (!relationContains(a, r, key)) return;
+    auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) rel.keys.erase(std::find(rel.keys.begin(), rel.keys.end(), key));
+    auto it = std::find(rel.added.begin(), rel.added.end(), key);
+    if (it != rel.added.end())
+        rel.added.erase(it); // never stored here (or taken out before): nothing more to undo
+    else
+        rel.removed.push_back(key);
     rel.changed = true;
     a.markUpdated();
 }
@@ -574,16 +616,41 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         for (const auto& r : e.relationships) {
             const auto& rel = obj->relations_[size_t(r.index)];
             if (!r.storedInJoinTable() || !r.ownsJoinTable || !rel.changed) continue;
-            auto clear = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ?");
-            if (!clear || !run(clear, {key})) return fail("write links of " + e.name);
-            auto ins = db_->prepare("INSERT OR REPLACE INTO " + q(r.joinTable) +
-                                    " (Z_SRC, Z_DST, Z_ORD) VALUES (?, ?, ?)");
-            if (!ins) return fail("write links of " + e.name);
-            int64_t ord = 0;
-            for (int64_t k : rel.keys) {
-                auto target = registered(k);
-                if (target && target->deleted_) continue;
-                if (!run(ins, {key, k, ord++})) return fail("write links of " + e.name);
+            if (rel.rewrite && rel.loaded) {
+                // A new order: the whole content again, numbered from 0.
+                auto clear = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ?");
+                if (!clear || !run(clear, {key})) return fail("write links of " + e.name);
+                auto ins = db_->prepare("INSERT OR REPLACE INTO " + q(r.joinTable) +
+                                        " (Z_SRC, Z_DST, Z_ORD) VALUES (?, ?, ?)");
+                if (!ins) return fail("write links of " + e.name);
+                int64_t ord = 0;
+                for (int64_t k : rel.keys) {
+                    auto target = registered(k);
+                    if (target && target->deleted_) continue;
+                    if (!run(ins, {key, k, ord++})) return fail("write links of " + e.name);
+                }
+                continue;
+            }
+            // Only what changed: links taken out go, new ones follow every stored one in order.
+            if (!rel.removed.empty()) {
+                auto del = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ? AND Z_DST = ?");
+                if (!del) return fail("write links of " + e.name);
+                for (int64_t k : rel.removed)
+                    if (!run(del, {key, k})) return fail("write links of " + e.name);
+            }
+            if (!rel.added.empty()) {
+                const std::string table = q(r.joinTable);
+                auto ins =
+                    db_->prepare("INSERT OR IGNORE INTO " + table +
+                                 " (Z_SRC, Z_DST, Z_ORD) VALUES (?1, ?2, (SELECT coalesce(max(Z_ORD) + 1, 0)"
+                                 " FROM " +
+                                 table + " WHERE Z_SRC = ?1))");
+                if (!ins) return fail("write links of " + e.name);
+                for (int64_t k : rel.added) {
+                    auto target = registered(k);
+                    if (target && target->deleted_) continue;
+                    if (!run(ins, {key, k})) return fail("write links of " + e.name);
+                }
             }
         }
     }
@@ -596,6 +663,7 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
 }
 
 core::Status Context::save() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (pending_.empty()) return {};
     if (!db_) return noDatabase();
     std::vector<std::shared_ptr<ManagedObject>> objects;
@@ -642,7 +710,7 @@ core::Status Context::save() {
         obj->inserted_ = obj->updated_ = false;
         std::fill(obj->changed_.begin(), obj->changed_.end(), false);
         for (auto& r : obj->relations_)
-            r.changed = false;
+            r.clearChanges();
     }
     pending_.clear();
     if (report && !changes.empty()) {
@@ -653,6 +721,7 @@ core::Status Context::save() {
 }
 
 void Context::reset() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     for (auto& [k, w] : registry_)
         if (auto o = w.lock()) o->context_.reset();
     registry_.clear();
@@ -660,6 +729,7 @@ void Context::reset() {
 }
 
 void Context::mergeChanges(const ChangeSet& changes) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (changes.storeIdentifier != storeIdentifier_) return;
     for (const auto& id : changes.deleted) {
         auto obj = registered(id.key);
@@ -689,6 +759,7 @@ void Context::mergeChanges(const ChangeSet& changes) {
             if (r.toMany && !rel.changed) {
                 rel.loaded = false;
                 rel.keys.clear();
+                rel.clearChanges();
             }
         }
     }

@@ -159,6 +159,10 @@ core::Status Model::finalize() {
             e->attributeIndex_[a.name] = int(i);
         }
         e->storedColumns_ = size_t(column);
+        for (const auto& name : e->indexes) {
+            const AttributeDescription* a = e->attributeNamed(name);
+            if (!a || a->transient) return fail("cannot index " + e->name + "." + name);
+        }
         for (size_t i = 0; i < e->relationships.size(); ++i) {
             auto& r = e->relationships[i];
             if (!isPlainIdentifier(r.name) || seen[r.name]++)
