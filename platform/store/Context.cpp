@@ -74,16 +74,22 @@ size_t Context::registeredCount() const {
     return n;
 }
 
-std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key) {
+std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key, bool fromRow) {
     std::shared_ptr<ManagedObject> obj = e.factory ? e.factory() : std::make_shared<ManagedObject>();
     obj->entity_ = &e;
     obj->context_ = weak_from_this();
     obj->storeIdentifier_ = sharedIdentifier_;
     obj->key_ = key;
-    obj->values_.reserve(e.attributes.size());
-    for (const auto& a : e.attributes)
-        obj->values_.push_back(a.defaultValue);
-    obj->changed_.assign(e.attributes.size(), false);
+    if (fromRow) {
+        // Stored attributes are about to be read from the row: only transient ones take their defaults.
+        obj->values_.resize(e.attributes.size());
+        for (const auto& a : e.attributes)
+            if (a.transient) obj->values_[size_t(a.index)] = a.defaultValue;
+    } else {
+        obj->values_.reserve(e.attributes.size());
+        for (const auto& a : e.attributes)
+            obj->values_.push_back(a.defaultValue);
+    }
     obj->relations_.resize(e.relationships.size());
     return obj;
 }
@@ -184,7 +190,7 @@ static void readColumn(const AttributeDescription& a, const Statement& row, int 
 void Context::fillFromRow(ManagedObject& obj, const Statement& row, bool keepChanged) {
     const EntityDescription& e = *obj.entity_;
     for (const auto& a : e.attributes) {
-        if (a.transient || (keepChanged && obj.changed_[size_t(a.index)])) continue;
+        if (a.transient || (keepChanged && obj.isChanged(size_t(a.index)))) continue;
         readColumn(a, row, a.column + 1, obj.values_[size_t(a.index)]);
     }
     int col = int(e.storedColumnCount()) + 1;
@@ -293,11 +299,12 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
         int64_t key = st->columnInteger(0);
-        auto obj = registered(key);
+        auto& slot = registry_[key]; // one lookup whether the row is registered or not
+        auto obj = slot.lock();
         if (!obj) {
-            obj = makeObject(*e, key);
+            obj = makeObject(*e, key, true);
             fillFromRow(*obj, *st, false);
-            registry_[key] = obj;
+            slot = obj;
         } else if (obj->fault_) {
             fillFromRow(*obj, *st, false);
         }
@@ -549,7 +556,12 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         s->reset();
         return rc == SQLITE_DONE;
     };
-    std::unordered_map<const EntityDescription*, std::pair<std::string, std::string>> writeSql;
+    // Per entity: the INSERT and UPDATE statements, prepared once per save (not looked up per row).
+    struct WriteStatements {
+        bool made = false;
+        std::shared_ptr<Statement> insert, update;
+    };
+    std::unordered_map<const EntityDescription*, WriteStatements> writeSql;
     for (auto& obj : objects) {
         const EntityDescription& e = *obj->entity_;
         const std::string table = q(e.tableName());
@@ -572,7 +584,8 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         }
         // One INSERT and one UPDATE text per entity; values are bound straight from the object.
         auto& texts = writeSql[&e];
-        if (texts.first.empty()) {
+        if (!texts.made) {
+            texts.made = true;
             std::string columns = "Z_PK", values = "?", sets;
             for (const auto& a : e.attributes)
                 if (!a.transient) {
@@ -585,13 +598,16 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
                 values += ", ?";
                 sets += (sets.empty() ? "" : ", ") + q("Z_" + r->name) + " = ?";
             }
-            texts.first = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
-            if (!sets.empty()) texts.second = "UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?";
+            texts.insert =
+                db_->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
+            if (!texts.insert) return fail("write " + e.name);
+            if (!sets.empty()) {
+                texts.update = db_->prepare("UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?");
+                if (!texts.update) return fail("write " + e.name);
+            }
         }
-        const std::string& sql = obj->inserted_ ? texts.first : texts.second;
-        if (!sql.empty()) {
-            auto w = db_->prepare(sql);
-            if (!w) return fail("write " + e.name);
+        const auto& w = obj->inserted_ ? texts.insert : texts.update;
+        if (w) {
             // The object's values outlive the step, so they are bound without copies.
             int n = 1;
             if (obj->inserted_) w->bindInteger(n++, key);
@@ -708,7 +724,7 @@ core::Status Context::save() {
         }
         if (report) (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
         obj->inserted_ = obj->updated_ = false;
-        std::fill(obj->changed_.begin(), obj->changed_.end(), false);
+        obj->changed_.clear();
         for (auto& r : obj->relations_)
             r.clearChanges();
     }

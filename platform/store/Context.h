@@ -91,7 +91,8 @@ private:
     friend class ManagedObject;
     Context() = default;
 
-    std::shared_ptr<ManagedObject> makeObject(const EntityDescription& e, int64_t key);
+    // A new object of the row `key`; `fromRow`: its stored values are about to be filled from a row.
+    std::shared_ptr<ManagedObject> makeObject(const EntityDescription& e, int64_t key, bool fromRow = false);
     std::shared_ptr<ManagedObject> objectForKey(const EntityDescription& e, int64_t key);
     std::shared_ptr<ManagedObject> registered(int64_t key) const;
     void noteChanged(ManagedObject& object);

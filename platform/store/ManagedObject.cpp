@@ -67,6 +67,7 @@ void ManagedObject::setValue(const std::string& key, Value v) {
     }
     if (slot == coerced) return;
     slot = std::move(coerced);
+    if (changed_.empty()) changed_.assign(entity_->attributes.size(), false);
     changed_[size_t(a->index)] = true;
     markUpdated();
 }
@@ -74,7 +75,7 @@ void ManagedObject::setValue(const std::string& key, Value v) {
 std::vector<std::string> ManagedObject::changedKeys() const {
     std::vector<std::string> out;
     for (const auto& a : entity_->attributes)
-        if (changed_[size_t(a.index)]) out.push_back(a.name);
+        if (isChanged(size_t(a.index))) out.push_back(a.name);
     return out;
 }
 

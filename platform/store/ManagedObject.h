@@ -114,7 +114,10 @@ private:
     std::shared_ptr<const std::string> storeIdentifier_;
     int64_t key_ = 0;
     std::vector<Value> values_;
+    // Attributes changed since the last save, by index; empty until the first change (most objects are
+    // only read, and skip the allocation).
     std::vector<bool> changed_;
+    bool isChanged(size_t index) const { return index < changed_.size() && changed_[index]; }
     std::vector<Relation> relations_;
     bool fault_ = true;
     bool inserted_ = false;

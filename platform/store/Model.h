@@ -129,6 +129,15 @@ private:
     size_t storedColumns_ = 0;
     std::vector<const RelationshipDescription*> toOnes_;
     std::unordered_map<std::string, int> attributeIndex_, relationshipIndex_; // filled by finalize()
+    // Attribute positions by name hash (open addressing, -1 empty; a power of two long). Accessors look
+    // names up on every read and write, so this is one short hash and one comparison.
+    std::vector<int> attributeSlots_;
+    static uint32_t nameHash(const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name)
+            h = (h ^ c) * 16777619u;
+        return h;
+    }
 };
 
 class Model {
