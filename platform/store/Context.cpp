@@ -148,20 +148,24 @@ std::string Context::selectColumns(const EntityDescription& e) const {
 // Reads one column straight into an attribute's slot when the stored kind is the expected one (the
 // common case); anything else goes through the general decoding.
 static void readColumn(const AttributeDescription& a, const Statement& row, int col, Value& slot) {
-    sqlite3_stmt* st = row.raw();
-    switch (sqlite3_column_type(st, col)) {
+    sqlite3_value* v = sqlite3_column_value(row.raw(), col);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
-        slot = Value();
+        slot.assignNull();
         return;
     case SQLITE_INTEGER:
         switch (a.type) {
         case AttributeType::Integer64:
-            slot = Value(int64_t(sqlite3_column_int64(st, col)));
+            slot.assignInteger(sqlite3_value_int64(v));
             return;
-        case AttributeType::Integer32:
+        case AttributeType::Integer32: // the same wrapping as AttributeDescription::coerce
+            slot.assignInteger(int64_t(static_cast<int32_t>(static_cast<uint64_t>(sqlite3_value_int64(v)))));
+            return;
         case AttributeType::Integer16:
+            slot.assignInteger(int64_t(static_cast<int16_t>(static_cast<uint64_t>(sqlite3_value_int64(v)))));
+            return;
         case AttributeType::Boolean:
-            slot = a.coerce(Value(int64_t(sqlite3_column_int64(st, col))));
+            slot.assignInteger(sqlite3_value_int64(v) != 0 ? 1 : 0);
             return;
         default:
             break;
@@ -170,14 +174,14 @@ static void readColumn(const AttributeDescription& a, const Statement& row, int 
     case SQLITE_FLOAT:
         if (a.type == AttributeType::Double || a.type == AttributeType::Date ||
             a.type == AttributeType::Float) {
-            slot = Value(sqlite3_column_double(st, col));
+            slot.assignReal(sqlite3_value_double(v));
             return;
         }
         break;
     case SQLITE_TEXT:
         if (a.type == AttributeType::String) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            slot = Value(std::string(t, size_t(sqlite3_column_bytes(st, col))));
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            slot.assignText(t, size_t(sqlite3_value_bytes(v)));
             return;
         }
         break;
