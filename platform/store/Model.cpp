@@ -98,13 +98,23 @@ EntityDescription& EntityDescription::toMany(const std::string& n, const std::st
 }
 
 const AttributeDescription* EntityDescription::attributeNamed(const std::string& n) const {
+    // Code that fills or reads a whole object goes through the attributes in declaration order: the one
+    // after this thread's last hit is tried before hashing.
+    thread_local const EntityDescription* lastEntity = nullptr;
+    thread_local size_t next = 0;
+    if (lastEntity == this && next < attributes.size() && attributes[next].name == n)
+        return &attributes[next++];
     if (!attributeSlots_.empty()) {
         const size_t mask = attributeSlots_.size() - 1;
         for (size_t i = nameHash(n) & mask;; i = (i + 1) & mask) {
             const int index = attributeSlots_[i];
             if (index < 0) return nullptr;
             const auto& a = attributes[size_t(index)];
-            if (a.name == n) return &a;
+            if (a.name == n) {
+                lastEntity = this;
+                next = size_t(index) + 1;
+                return &a;
+            }
         }
     }
     for (const auto& a : attributes) // before finalize()
