@@ -44,6 +44,7 @@ void declareLocalStorys(store::Model& m) {
         .attribute("storyUpdateTime", AttributeType::Integer64)
         .attribute("foldersTimeStamp", AttributeType::Binary)
         .toMany("folders", "CDFolder", "storys", DeleteRule::Nullify)
+        .index("storyID")
         .objectClass<CDStory>();
     m.entity("CDFolder")
         .attribute("folderID", AttributeType::Integer32)

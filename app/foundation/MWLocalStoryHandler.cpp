@@ -218,8 +218,14 @@ size_t MWLocalStoryHandler::countInFolder(const Folder& folder) {
 bool MWLocalStoryHandler::hasStory(int64_t storyID, const Folder& folder) {
     auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
     if (!current) return false;
-    for (const auto& story : current->storys())
-        if (story->storyID() == storyID) return true;
+    // The stored stories of that id (found by the id's index), then one link lookup each: the cost does
+    // not grow with the folder.
+    auto request = CDStory::defaultFetchRequest();
+    request.predicate = Key("storyID") == storyID;
+    auto found = CDStory::executeFetchRequest(request);
+    if (!found) return false;
+    for (const auto& story : found.value())
+        if (current->containsObject("storys", story)) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "app/foundation/MWLocalStoryHelper.h"
 
 #include <array>
+#include <unordered_map>
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDStory.h"
@@ -72,14 +73,15 @@ MWLocalStoryHelper::readCDStorys(const std::vector<std::shared_ptr<MWAStory>>& s
 
 std::vector<std::shared_ptr<CDStory>>
 MWLocalStoryHelper::getCDStorysWithproticols(const std::vector<std::shared_ptr<MWAStory>>& stories) {
-    auto stored = readCDStorys(stories);
+    // By id, the last one fetched winning (as a lookup of one id answers the last match).
+    std::unordered_map<int64_t, std::shared_ptr<CDStory>> byID;
+    for (auto& candidate : readCDStorys(stories))
+        byID[candidate->storyID()] = std::move(candidate);
     std::vector<std::shared_ptr<CDStory>> out;
     for (const auto& s : stories) {
         if (!s) continue;
-        std::shared_ptr<CDStory> match;
-        for (const auto& candidate : stored)
-            if (candidate->storyID() == s->storyID()) match = candidate;
-        out.push_back(match ? match : createCDStoryWithproticol(*s));
+        auto it = byID.find(s->storyID());
+        out.push_back(it != byID.end() ? it->second : createCDStoryWithproticol(*s));
     }
     return out;
 }

@@ -74,16 +74,22 @@ size_t Context::registeredCount() const {
     return n;
 }
 
-std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key) {
+std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key, bool fromRow) {
     std::shared_ptr<ManagedObject> obj = e.factory ? e.factory() : std::make_shared<ManagedObject>();
     obj->entity_ = &e;
     obj->context_ = weak_from_this();
     obj->storeIdentifier_ = sharedIdentifier_;
     obj->key_ = key;
-    obj->values_.reserve(e.attributes.size());
-    for (const auto& a : e.attributes)
-        obj->values_.push_back(a.defaultValue);
-    obj->changed_.assign(e.attributes.size(), false);
+    if (fromRow) {
+        // Stored attributes are about to be read from the row: only transient ones take their defaults.
+        obj->values_.resize(e.attributes.size());
+        for (const auto& a : e.attributes)
+            if (a.transient) obj->values_[size_t(a.index)] = a.defaultValue;
+    } else {
+        obj->values_.reserve(e.attributes.size());
+        for (const auto& a : e.attributes)
+            obj->values_.push_back(a.defaultValue);
+    }
     obj->relations_.resize(e.relationships.size());
     return obj;
 }
@@ -107,6 +113,7 @@ void Context::noteChanged(ManagedObject& object) {
 }
 
 std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entityName) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(entityName);
     if (!e) {
         LOG_ERROR("store", "no entity " << entityName << " in model " << model_->name());
@@ -141,20 +148,24 @@ std::string Context::selectColumns(const EntityDescription& e) const {
 // Reads one column straight into an attribute's slot when the stored kind is the expected one (the
 // common case); anything else goes through the general decoding.
 static void readColumn(const AttributeDescription& a, const Statement& row, int col, Value& slot) {
-    sqlite3_stmt* st = row.raw();
-    switch (sqlite3_column_type(st, col)) {
+    sqlite3_value* v = sqlite3_column_value(row.raw(), col);
+    switch (sqlite3_value_type(v)) {
     case SQLITE_NULL:
-        slot = Value();
+        slot.assignNull();
         return;
     case SQLITE_INTEGER:
         switch (a.type) {
         case AttributeType::Integer64:
-            slot = Value(int64_t(sqlite3_column_int64(st, col)));
+            slot.assignInteger(sqlite3_value_int64(v));
             return;
-        case AttributeType::Integer32:
+        case AttributeType::Integer32: // the same wrapping as AttributeDescription::coerce
+            slot.assignInteger(int64_t(static_cast<int32_t>(static_cast<uint64_t>(sqlite3_value_int64(v)))));
+            return;
         case AttributeType::Integer16:
+            slot.assignInteger(int64_t(static_cast<int16_t>(static_cast<uint64_t>(sqlite3_value_int64(v)))));
+            return;
         case AttributeType::Boolean:
-            slot = a.coerce(Value(int64_t(sqlite3_column_int64(st, col))));
+            slot.assignInteger(sqlite3_value_int64(v) != 0 ? 1 : 0);
             return;
         default:
             break;
@@ -163,14 +174,14 @@ static void readColumn(const AttributeDescription& a, const Statement& row, int 
     case SQLITE_FLOAT:
         if (a.type == AttributeType::Double || a.type == AttributeType::Date ||
             a.type == AttributeType::Float) {
-            slot = Value(sqlite3_column_double(st, col));
+            slot.assignReal(sqlite3_value_double(v));
             return;
         }
         break;
     case SQLITE_TEXT:
         if (a.type == AttributeType::String) {
-            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-            slot = Value(std::string(t, size_t(sqlite3_column_bytes(st, col))));
+            const char* t = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            slot.assignText(t, size_t(sqlite3_value_bytes(v)));
             return;
         }
         break;
@@ -183,7 +194,7 @@ static void readColumn(const AttributeDescription& a, const Statement& row, int 
 void Context::fillFromRow(ManagedObject& obj, const Statement& row, bool keepChanged) {
     const EntityDescription& e = *obj.entity_;
     for (const auto& a : e.attributes) {
-        if (a.transient || (keepChanged && obj.changed_[size_t(a.index)])) continue;
+        if (a.transient || (keepChanged && obj.isChanged(size_t(a.index)))) continue;
         readColumn(a, row, a.column + 1, obj.values_[size_t(a.index)]);
     }
     int col = int(e.storedColumnCount()) + 1;
@@ -247,6 +258,7 @@ std::vector<int64_t> Context::loadRelation(ManagedObject& obj, const Relationshi
 }
 
 core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const FetchRequest& request) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(request.entityName);
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
@@ -291,11 +303,12 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
     int rc;
     while ((rc = st->step()) == SQLITE_ROW) {
         int64_t key = st->columnInteger(0);
-        auto obj = registered(key);
+        auto& slot = registry_[key]; // one lookup whether the row is registered or not
+        auto obj = slot.lock();
         if (!obj) {
-            obj = makeObject(*e, key);
+            obj = makeObject(*e, key, true);
             fillFromRow(*obj, *st, false);
-            registry_[key] = obj;
+            slot = obj;
         } else if (obj->fault_) {
             fillFromRow(*obj, *st, false);
         }
@@ -343,6 +356,7 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
 }
 
 core::Result<size_t> Context::count(const FetchRequest& request) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(request.entityName);
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
@@ -373,6 +387,7 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
 }
 
 std::shared_ptr<ManagedObject> Context::objectWithID(const ObjectID& id) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (!id.valid() || id.storeIdentifier != storeIdentifier_) return nullptr;
     const EntityDescription* e = model_->entityNamed(id.entity);
     if (!e) return nullptr;
@@ -382,6 +397,7 @@ std::shared_ptr<ManagedObject> Context::objectWithID(const ObjectID& id) {
 }
 
 core::Result<std::shared_ptr<ManagedObject>> Context::existingObjectWithID(const ObjectID& id) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     auto obj = objectWithID(id);
     if (obj) obj->fireFault();
     if (!obj || obj->missing_ || obj->deleted_)
@@ -390,6 +406,7 @@ core::Result<std::shared_ptr<ManagedObject>> Context::existingObjectWithID(const
 }
 
 void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (!object || object->context_.lock().get() != this) return;
     if (object->deleted_) return;
     object->fireFault();
@@ -416,19 +433,55 @@ void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
     }
 }
 
+bool Context::storedRelationContains(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    if (!db_ || a.inserted_) return false;
+    std::string sql;
+    if (r.storedByInverseColumn()) {
+        sql = "SELECT 1 FROM " + q(r.destination->tableName()) + " WHERE Z_PK = ?2 AND " +
+              q("Z_" + r.inverse->name) + " = ?1";
+    } else if (r.ownsJoinTable) {
+        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?1 AND Z_DST = ?2";
+    } else {
+        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?2 AND Z_DST = ?1";
+    }
+    auto st = db_->prepare(sql);
+    if (!st) return false;
+    st->reset();
+    st->bindInteger(1, a.key_);
+    st->bindInteger(2, key);
+    const bool found = st->step() == SQLITE_ROW;
+    st->reset();
+    return found;
+}
+
+bool Context::relationContains(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
+    const auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) return std::find(rel.keys.begin(), rel.keys.end(), key) != rel.keys.end();
+    if (std::find(rel.added.begin(), rel.added.end(), key) != rel.added.end()) return true;
+    if (std::find(rel.removed.begin(), rel.removed.end(), key) != rel.removed.end()) return false;
+    return storedRelationContains(a, r, key);
+}
+
+// To-many changes are recorded twice: in the loaded content (when loaded) and as a change against what is
+// stored (always), which the save writes.
 void Context::primitiveAdd(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
-    auto& rel = a.relation(r);
-    if (std::find(rel.keys.begin(), rel.keys.end(), key) != rel.keys.end()) return;
-    rel.keys.push_back(key);
+    if (relationContains(a, r, key)) return;
+    auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) rel.keys.push_back(key);
+    rel.added.push_back(key); // a stored key taken out before is written again at the end
     rel.changed = true;
     a.markUpdated();
 }
 
 void Context::primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
-    auto& rel = a.relation(r);
-    auto it = std::find(rel.keys.begin(), rel.keys.end(), key);
-    if (it == rel.keys.end()) return;
-    rel.keys.erase(it);
+    if (!relationContains(a, r, key)) return;
+    auto& rel = a.relations_[size_t(r.index)];
+    if (rel.loaded) rel.keys.erase(std::find(rel.keys.begin(), rel.keys.end(), key));
+    auto it = std::find(rel.added.begin(), rel.added.end(), key);
+    if (it != rel.added.end())
+        rel.added.erase(it); // never stored here (or taken out before): nothing more to undo
+    else
+        rel.removed.push_back(key);
     rel.changed = true;
     a.markUpdated();
 }
@@ -507,7 +560,12 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         s->reset();
         return rc == SQLITE_DONE;
     };
-    std::unordered_map<const EntityDescription*, std::pair<std::string, std::string>> writeSql;
+    // Per entity: the INSERT and UPDATE statements, prepared once per save (not looked up per row).
+    struct WriteStatements {
+        bool made = false;
+        std::shared_ptr<Statement> insert, update;
+    };
+    std::unordered_map<const EntityDescription*, WriteStatements> writeSql;
     for (auto& obj : objects) {
         const EntityDescription& e = *obj->entity_;
         const std::string table = q(e.tableName());
@@ -530,7 +588,8 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         }
         // One INSERT and one UPDATE text per entity; values are bound straight from the object.
         auto& texts = writeSql[&e];
-        if (texts.first.empty()) {
+        if (!texts.made) {
+            texts.made = true;
             std::string columns = "Z_PK", values = "?", sets;
             for (const auto& a : e.attributes)
                 if (!a.transient) {
@@ -543,13 +602,16 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
                 values += ", ?";
                 sets += (sets.empty() ? "" : ", ") + q("Z_" + r->name) + " = ?";
             }
-            texts.first = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
-            if (!sets.empty()) texts.second = "UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?";
+            texts.insert =
+                db_->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
+            if (!texts.insert) return fail("write " + e.name);
+            if (!sets.empty()) {
+                texts.update = db_->prepare("UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?");
+                if (!texts.update) return fail("write " + e.name);
+            }
         }
-        const std::string& sql = obj->inserted_ ? texts.first : texts.second;
-        if (!sql.empty()) {
-            auto w = db_->prepare(sql);
-            if (!w) return fail("write " + e.name);
+        const auto& w = obj->inserted_ ? texts.insert : texts.update;
+        if (w) {
             // The object's values outlive the step, so they are bound without copies.
             int n = 1;
             if (obj->inserted_) w->bindInteger(n++, key);
@@ -574,16 +636,41 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
         for (const auto& r : e.relationships) {
             const auto& rel = obj->relations_[size_t(r.index)];
             if (!r.storedInJoinTable() || !r.ownsJoinTable || !rel.changed) continue;
-            auto clear = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ?");
-            if (!clear || !run(clear, {key})) return fail("write links of " + e.name);
-            auto ins = db_->prepare("INSERT OR REPLACE INTO " + q(r.joinTable) +
-                                    " (Z_SRC, Z_DST, Z_ORD) VALUES (?, ?, ?)");
-            if (!ins) return fail("write links of " + e.name);
-            int64_t ord = 0;
-            for (int64_t k : rel.keys) {
-                auto target = registered(k);
-                if (target && target->deleted_) continue;
-                if (!run(ins, {key, k, ord++})) return fail("write links of " + e.name);
+            if (rel.rewrite && rel.loaded) {
+                // A new order: the whole content again, numbered from 0.
+                auto clear = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ?");
+                if (!clear || !run(clear, {key})) return fail("write links of " + e.name);
+                auto ins = db_->prepare("INSERT OR REPLACE INTO " + q(r.joinTable) +
+                                        " (Z_SRC, Z_DST, Z_ORD) VALUES (?, ?, ?)");
+                if (!ins) return fail("write links of " + e.name);
+                int64_t ord = 0;
+                for (int64_t k : rel.keys) {
+                    auto target = registered(k);
+                    if (target && target->deleted_) continue;
+                    if (!run(ins, {key, k, ord++})) return fail("write links of " + e.name);
+                }
+                continue;
+            }
+            // Only what changed: links taken out go, new ones follow every stored one in order.
+            if (!rel.removed.empty()) {
+                auto del = db_->prepare("DELETE FROM " + q(r.joinTable) + " WHERE Z_SRC = ? AND Z_DST = ?");
+                if (!del) return fail("write links of " + e.name);
+                for (int64_t k : rel.removed)
+                    if (!run(del, {key, k})) return fail("write links of " + e.name);
+            }
+            if (!rel.added.empty()) {
+                const std::string table = q(r.joinTable);
+                auto ins =
+                    db_->prepare("INSERT OR IGNORE INTO " + table +
+                                 " (Z_SRC, Z_DST, Z_ORD) VALUES (?1, ?2, (SELECT coalesce(max(Z_ORD) + 1, 0)"
+                                 " FROM " +
+                                 table + " WHERE Z_SRC = ?1))");
+                if (!ins) return fail("write links of " + e.name);
+                for (int64_t k : rel.added) {
+                    auto target = registered(k);
+                    if (target && target->deleted_) continue;
+                    if (!run(ins, {key, k})) return fail("write links of " + e.name);
+                }
             }
         }
     }
@@ -596,6 +683,7 @@ core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& 
 }
 
 core::Status Context::save() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (pending_.empty()) return {};
     if (!db_) return noDatabase();
     std::vector<std::shared_ptr<ManagedObject>> objects;
@@ -640,9 +728,9 @@ core::Status Context::save() {
         }
         if (report) (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
         obj->inserted_ = obj->updated_ = false;
-        std::fill(obj->changed_.begin(), obj->changed_.end(), false);
+        obj->changed_.clear();
         for (auto& r : obj->relations_)
-            r.changed = false;
+            r.clearChanges();
     }
     pending_.clear();
     if (report && !changes.empty()) {
@@ -653,6 +741,7 @@ core::Status Context::save() {
 }
 
 void Context::reset() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     for (auto& [k, w] : registry_)
         if (auto o = w.lock()) o->context_.reset();
     registry_.clear();
@@ -660,6 +749,7 @@ void Context::reset() {
 }
 
 void Context::mergeChanges(const ChangeSet& changes) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
     if (changes.storeIdentifier != storeIdentifier_) return;
     for (const auto& id : changes.deleted) {
         auto obj = registered(id.key);
@@ -689,6 +779,7 @@ void Context::mergeChanges(const ChangeSet& changes) {
             if (r.toMany && !rel.changed) {
                 rel.loaded = false;
                 rel.keys.clear();
+                rel.clearChanges();
             }
         }
     }

@@ -4,7 +4,9 @@
 // transaction on save().
 //
 // Thread contract: a context is used only by the thread that owns it (the store hands each thread its own,
-// see Store). Its objects are used only on that thread; other threads go through ObjectIDs.
+// see Store): the thread that made it, or the first thread to use it after detachFromThread(). Debug
+// builds assert this in every public method below. Its objects are used only on that thread; other
+// threads go through ObjectIDs. The context may be destroyed on any thread once nobody uses it.
 //
 // Failure contract: fetches and saves answer errors as values. A failed save rolls back and leaves every
 // pending change in place (a later save may retry). A context whose store could not be opened answers an
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/store/Coordinator.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/Predicate.h"
@@ -81,12 +84,15 @@ public:
     void setDidMergeHandler(DidMergeHandler handler) { didMerge_ = std::move(handler); }
 
     size_t registeredCount() const;
+    // Binds the context to the next thread that uses it (one made on a thread for another's use).
+    void detachFromThread() { thread_.detach(); }
 
 private:
     friend class ManagedObject;
     Context() = default;
 
-    std::shared_ptr<ManagedObject> makeObject(const EntityDescription& e, int64_t key);
+    // A new object of the row `key`; `fromRow`: its stored values are about to be filled from a row.
+    std::shared_ptr<ManagedObject> makeObject(const EntityDescription& e, int64_t key, bool fromRow = false);
     std::shared_ptr<ManagedObject> objectForKey(const EntityDescription& e, int64_t key);
     std::shared_ptr<ManagedObject> registered(int64_t key) const;
     void noteChanged(ManagedObject& object);
@@ -94,6 +100,9 @@ private:
     void fillFromRow(ManagedObject& object, const Statement& row, bool keepChanged);
     bool loadObject(ManagedObject& object);
     std::vector<int64_t> loadRelation(ManagedObject& object, const RelationshipDescription& r);
+    // Whether the to-many holds `key`, with this context's unsaved changes; loads nothing.
+    bool relationContains(ManagedObject& object, const RelationshipDescription& r, int64_t key);
+    bool storedRelationContains(ManagedObject& object, const RelationshipDescription& r, int64_t key);
     core::Error noDatabase() const;
 
     // Relationship changes with inverse upkeep.
@@ -119,6 +128,7 @@ private:
     std::unordered_map<int64_t, std::shared_ptr<ManagedObject>> pending_;
     DidSaveHandler didSave_;
     DidMergeHandler didMerge_;
+    core::ThreadChecker thread_;
 };
 
 } // namespace store

@@ -201,6 +201,68 @@ TEST_F(ContextTest, OneToManyAndOrderedRelationships) {
     EXPECT_EQ(all("Category").size(), 3u); // nullify removes links, not rows
 }
 
+// A save writes the links that changed, not the whole relationship again: two contexts that each add to
+// one folder both keep their story, a story taken out and put back goes last (ordered or not), and a
+// membership question on a relationship that was never loaded sees this context's unsaved changes.
+TEST_F(ContextTest, LinkChangesAreWrittenAsChangesInOrder) {
+    auto fav = insert("Folder", "name", "fav");
+    auto age = insert("Age", "ageID", 1);
+    std::vector<std::shared_ptr<ManagedObject>> stories, cats;
+    for (int i = 1; i <= 4; ++i) {
+        stories.push_back(insert("Story", "storyID", i));
+        fav->addObject("storys", stories.back());
+        cats.push_back(insert("Category", "categoryID", i));
+        age->addObject("categorys", cats.back());
+    }
+    ASSERT_TRUE(ctx_->save());
+    const ObjectID favID = fav->objectID(), ageID = age->objectID();
+
+    // A second context on the same file; both start from the same stored folder.
+    auto other = Context::create(Coordinator::open(path_, store_->model()).value(), store_->model(), path_);
+    auto theirFav = other->existingObjectWithID(favID).value();
+    auto theirStory = other->insertNewObject("Story");
+    theirStory->setValue("storyID", 5);
+    theirFav->addObject("storys", theirStory);
+    fav->addObject("storys", insert("Story", "storyID", 6));
+    ASSERT_TRUE(other->save());
+    ASSERT_TRUE(ctx_->save());
+
+    // Out and back in (a move to the end), and a plain removal, in both kinds of relationship.
+    reopen();
+    auto f = ctx_->existingObjectWithID(favID).value();
+    auto a = ctx_->existingObjectWithID(ageID).value();
+    auto story2 = ctx_->existingObjectWithID(stories[1]->objectID()).value();
+    auto story3 = ctx_->existingObjectWithID(stories[2]->objectID()).value();
+    auto cat1 = ctx_->existingObjectWithID(cats[0]->objectID()).value();
+    auto cat3 = ctx_->existingObjectWithID(cats[2]->objectID()).value();
+    f->removeObject("storys", story2);
+    EXPECT_FALSE(f->containsObject("storys", story2));
+    EXPECT_TRUE(f->containsObject("storys", story3));
+    f->addObject("storys", story2);
+    EXPECT_TRUE(f->containsObject("storys", story2));
+    f->removeObject("storys", story3);
+    EXPECT_FALSE(f->containsObject("storys", story3));
+    a->removeObject("categorys", cat1);
+    a->addObject("categorys", cat1);
+    a->removeObject("categorys", cat3);
+    const auto inMemory = [](const std::vector<std::shared_ptr<ManagedObject>>& objects, const char* key) {
+        std::vector<int64_t> out;
+        for (const auto& o : objects)
+            out.push_back(o->integer(key));
+        return out;
+    };
+    EXPECT_EQ(inMemory(f->objects("storys"), "storyID"), (std::vector<int64_t>{1, 4, 5, 6, 2}));
+    EXPECT_EQ(inMemory(a->objects("categorys"), "categoryID"), (std::vector<int64_t>{2, 4, 1}));
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    f = ctx_->existingObjectWithID(favID).value();
+    a = ctx_->existingObjectWithID(ageID).value();
+    EXPECT_EQ(inMemory(f->objects("storys"), "storyID"), (std::vector<int64_t>{1, 4, 5, 6, 2}));
+    EXPECT_EQ(inMemory(a->objects("categorys"), "categoryID"), (std::vector<int64_t>{2, 4, 1}));
+    EXPECT_EQ(ctx_->existingObjectWithID(stories[2]->objectID()).value()->count("folders"), 0u);
+}
+
 TEST_F(ContextTest, DeleteRules) {
     auto fav = insert("Folder", "name", "fav");
     auto s = insert("Story", "storyID", 1);

@@ -9,6 +9,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
+#include "platform/store/Salvage.h"
 
 namespace fs = std::filesystem;
 
@@ -102,9 +103,15 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     std::shared_ptr<Coordinator> c(new Coordinator(path, std::move(model)));
+    std::string aside;
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto db = c->connect();
         core::Status st = db ? c->migrate(*db.value()) : core::Status(db.error());
+        if (st && !aside.empty()) {
+            // The new store takes what still reads of the old one; keys continue above the rows it took.
+            salvageDatabase(aside, *db.value(), *c->model_);
+            st = c->migrate(*db.value());
+        }
         if (st) {
             if (existing) c->nextKey_ = std::max(c->nextKey_.load(), existing->nextKey_.load());
             registry()[path] = c;
@@ -113,7 +120,8 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
         LOG_ERROR("store", "cannot open database " << path << ": " << st.error().describe());
         if (attempt == 1 || !isUnusableFile(st.error())) return st.error();
         if (db) db.value().reset(); // close before moving the file
-        if (moveDatabaseAside(path).empty()) return st.error();
+        aside = moveDatabaseAside(path);
+        if (aside.empty()) return st.error();
     }
     return core::Error{"store", 1, "unreachable"};
 }
@@ -163,6 +171,11 @@ core::Status Coordinator::migrate(Database& db) {
             st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(e->tableName() + "_Z_" + r->name) + " ON " +
                          table + " (" + quote("Z_" + r->name) + ")");
         }
+        for (const auto& name : e->indexes) {
+            if (!st) break;
+            st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(e->tableName() + "_" + name) + " ON " + table +
+                         " (" + quote(name) + ")");
+        }
         for (const auto& r : e->relationships) {
             if (!st || !r.storedInJoinTable() || !r.ownsJoinTable || !joinTables.insert(r.joinTable).second)
                 continue;
@@ -172,6 +185,10 @@ core::Status Coordinator::migrate(Database& db) {
             if (st)
                 st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(r.joinTable + "_DST") + " ON " +
                              quote(r.joinTable) + " (Z_DST)");
+            // Reading a source's links in order, and numbering a new link after the last one.
+            if (st)
+                st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(r.joinTable + "_SRC_ORD") + " ON " +
+                             quote(r.joinTable) + " (Z_SRC, Z_ORD)");
         }
         if (!st) break;
         auto mx = db.prepare("SELECT max(Z_PK) FROM " + table);

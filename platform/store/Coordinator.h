@@ -6,8 +6,9 @@
 // Opening: the file is created when missing; new entities, attributes and relationships of the model are
 // added to an existing file (lightweight migration: columns and tables are only ever added). A file that
 // is not a database, is corrupt or whose schema cannot be brought to the model is moved aside as
-// "<file>.corrupt-<yyyyMMdd-HHmmss>" (with its -wal and -shm companions), logged, and an empty store takes
-// its place. Other failures (permissions, a full disk) leave the file alone and are answered as errors.
+// "<file>.corrupt-<yyyyMMdd-HHmmss>" (with its -wal and -shm companions), logged, and a new store takes its
+// place holding every row that could still be read from it (Salvage.h). Other failures (permissions, a full
+// disk) leave the file alone and are answered as errors.
 //
 // Thread contract: open() and connect() from any thread; allocateKey() is lock-free.
 #include <atomic>

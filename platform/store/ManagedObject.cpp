@@ -1,6 +1,7 @@
 #include "platform/store/ManagedObject.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/store/Context.h"
@@ -66,6 +67,7 @@ void ManagedObject::setValue(const std::string& key, Value v) {
     }
     if (slot == coerced) return;
     slot = std::move(coerced);
+    if (changed_.empty()) changed_.assign(entity_->attributes.size(), false);
     changed_[size_t(a->index)] = true;
     markUpdated();
 }
@@ -73,7 +75,7 @@ void ManagedObject::setValue(const std::string& key, Value v) {
 std::vector<std::string> ManagedObject::changedKeys() const {
     std::vector<std::string> out;
     for (const auto& a : entity_->attributes)
-        if (changed_[size_t(a.index)]) out.push_back(a.name);
+        if (isChanged(size_t(a.index))) out.push_back(a.name);
     return out;
 }
 
@@ -93,6 +95,16 @@ ManagedObject::Relation& ManagedObject::relation(const RelationshipDescription& 
         fireFault();
     } else if (auto ctx = context_.lock()) {
         rel.keys = ctx->loadRelation(*this, r);
+        // Changes made before the load apply on top of what is stored.
+        if (!rel.removed.empty()) {
+            std::unordered_set<int64_t> gone(rel.removed.begin(), rel.removed.end());
+            std::erase_if(rel.keys, [&](int64_t k) { return gone.count(k) != 0; });
+        }
+        if (!rel.added.empty()) {
+            std::unordered_set<int64_t> present(rel.keys.begin(), rel.keys.end());
+            for (int64_t k : rel.added)
+                if (present.insert(k).second) rel.keys.push_back(k);
+        }
     }
     rel.loaded = true;
     return rel;
@@ -144,9 +156,10 @@ size_t ManagedObject::count(const std::string& key) {
 
 bool ManagedObject::containsObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
     const RelationshipDescription* r = relationshipOrLog(key, true);
-    if (!r || !target) return false;
+    if (!r || !target || target->deleted_) return false;
+    if (auto ctx = context_.lock()) return ctx->relationContains(*this, *r, target->key_);
     const auto& keys = relation(*r).keys;
-    return std::find(keys.begin(), keys.end(), target->key_) != keys.end() && !target->deleted_;
+    return std::find(keys.begin(), keys.end(), target->key_) != keys.end();
 }
 
 void ManagedObject::addObject(const std::string& key, const std::shared_ptr<ManagedObject>& target) {
@@ -192,6 +205,7 @@ void ManagedObject::setObjects(const std::string& key,
     if (r->ordered && rel.keys != wanted) {
         rel.keys = wanted;
         rel.changed = true;
+        rel.rewrite = true;
         markUpdated();
     }
 }

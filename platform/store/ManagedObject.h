@@ -86,10 +86,21 @@ public:
 
 private:
     friend class Context;
+    // A relationship's content. A to-many need not be loaded to change it or to ask whether it holds an
+    // object: the changes since the last save are kept apart (added, removed) and written as such, so one
+    // change costs the same however many objects the relationship holds.
     struct Relation {
         bool loaded = false;
         bool changed = false;
-        std::vector<int64_t> keys; // to-one: zero or one key
+        bool rewrite = false;         // the order changed: the whole content is written again (needs loaded)
+        std::vector<int64_t> keys;    // when loaded: the content in order; to-one: zero or one key
+        std::vector<int64_t> added;   // to-many: keys to store after the stored ones, in order
+        std::vector<int64_t> removed; // to-many: stored keys to take out
+        void clearChanges() {
+            changed = rewrite = false;
+            added.clear();
+            removed.clear();
+        }
     };
 
     void fireFault();
@@ -103,7 +114,10 @@ private:
     std::shared_ptr<const std::string> storeIdentifier_;
     int64_t key_ = 0;
     std::vector<Value> values_;
+    // Attributes changed since the last save, by index; empty until the first change (most objects are
+    // only read, and skip the allocation).
     std::vector<bool> changed_;
+    bool isChanged(size_t index) const { return index < changed_.size() && changed_[index]; }
     std::vector<Relation> relations_;
     bool fault_ = true;
     bool inserted_ = false;

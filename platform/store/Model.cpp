@@ -98,17 +98,26 @@ EntityDescription& EntityDescription::toMany(const std::string& n, const std::st
 }
 
 const AttributeDescription* EntityDescription::attributeNamed(const std::string& n) const {
-    // Entities have a few dozen attributes at most: comparing lengths first beats hashing the name.
-    if (attributes.size() <= 48) {
-        for (const auto& a : attributes)
-            if (a.name.size() == n.size() && a.name == n) return &a;
-        return nullptr;
+    // Code that fills or reads a whole object goes through the attributes in declaration order: the one
+    // after this thread's last hit is tried before hashing.
+    thread_local const EntityDescription* lastEntity = nullptr;
+    thread_local size_t next = 0;
+    if (lastEntity == this && next < attributes.size() && attributes[next].name == n)
+        return &attributes[next++];
+    if (!attributeSlots_.empty()) {
+        const size_t mask = attributeSlots_.size() - 1;
+        for (size_t i = nameHash(n) & mask;; i = (i + 1) & mask) {
+            const int index = attributeSlots_[i];
+            if (index < 0) return nullptr;
+            const auto& a = attributes[size_t(index)];
+            if (a.name == n) {
+                lastEntity = this;
+                next = size_t(index) + 1;
+                return &a;
+            }
+        }
     }
-    if (!attributeIndex_.empty()) {
-        auto it = attributeIndex_.find(n);
-        return it == attributeIndex_.end() ? nullptr : &attributes[size_t(it->second)];
-    }
-    for (const auto& a : attributes)
+    for (const auto& a : attributes) // before finalize()
         if (a.name == n) return &a;
     return nullptr;
 }
@@ -159,6 +168,20 @@ core::Status Model::finalize() {
             e->attributeIndex_[a.name] = int(i);
         }
         e->storedColumns_ = size_t(column);
+        size_t slots = 8;
+        while (slots < e->attributes.size() * 2)
+            slots *= 2;
+        e->attributeSlots_.assign(slots, -1);
+        for (const auto& a : e->attributes) {
+            size_t i = EntityDescription::nameHash(a.name) & (slots - 1);
+            while (e->attributeSlots_[i] >= 0)
+                i = (i + 1) & (slots - 1);
+            e->attributeSlots_[i] = a.index;
+        }
+        for (const auto& name : e->indexes) {
+            const AttributeDescription* a = e->attributeNamed(name);
+            if (!a || a->transient) return fail("cannot index " + e->name + "." + name);
+        }
         for (size_t i = 0; i < e->relationships.size(); ++i) {
             auto& r = e->relationships[i];
             if (!isPlainIdentifier(r.name) || seen[r.name]++)

@@ -8,7 +8,8 @@
 //       .attribute("storyID", store::AttributeType::Integer64)
 //       .attribute("name", store::AttributeType::String)
 //       .transient("stampDic", store::AttributeType::Transformable)
-//       .toMany("folders", "CDFolder", "storys", store::DeleteRule::Nullify);
+//       .toMany("folders", "CDFolder", "storys", store::DeleteRule::Nullify)
+//       .index("storyID");
 //   model->entity("CDFolder").toMany("storys", "CDStory", "folders", store::DeleteRule::Nullify);
 //
 // Names of entities, attributes and relationships become SQL identifiers, so they must be plain
@@ -89,7 +90,8 @@ struct EntityDescription {
     std::string name;
     std::vector<AttributeDescription> attributes;
     std::vector<RelationshipDescription> relationships;
-    Factory factory; // makes instances of the entity's class; empty: plain ManagedObject
+    Factory factory;                  // makes instances of the entity's class; empty: plain ManagedObject
+    std::vector<std::string> indexes; // stored attributes with an index of their own
 
     // Declaration helpers (before finalize()).
     EntityDescription& attribute(const std::string& name, AttributeType type, Value defaultValue = {});
@@ -102,6 +104,12 @@ struct EntityDescription {
     EntityDescription& orderedToMany(const std::string& name, const std::string& destination,
                                      const std::string& inverse = {}, DeleteRule rule = DeleteRule::Nullify) {
         return toMany(name, destination, inverse, rule, true);
+    }
+    // Declares an index on a stored attribute (lookups by it then cost a search, not a scan). The index
+    // is added to existing files when they open.
+    EntityDescription& index(const std::string& attributeName) {
+        indexes.push_back(attributeName);
+        return *this;
     }
     template <typename T> EntityDescription& objectClass() {
         factory = [] { return std::make_shared<T>(); };
@@ -121,6 +129,15 @@ private:
     size_t storedColumns_ = 0;
     std::vector<const RelationshipDescription*> toOnes_;
     std::unordered_map<std::string, int> attributeIndex_, relationshipIndex_; // filled by finalize()
+    // Attribute positions by name hash (open addressing, -1 empty; a power of two long). Accessors look
+    // names up on every read and write, so this is one short hash and one comparison.
+    std::vector<int> attributeSlots_;
+    static uint32_t nameHash(const std::string& name) {
+        uint32_t h = 2166136261u;
+        for (unsigned char c : name)
+            h = (h ^ c) * 16777619u;
+        return h;
+    }
 };
 
 class Model {

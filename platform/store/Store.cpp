@@ -15,18 +15,29 @@ namespace {
 
 std::atomic<uint64_t> nextSerial{1};
 
-struct ThreadContext {
-    uint64_t generation = 0;
-    std::shared_ptr<Context> context;
-};
-
-// The calling thread's contexts, by store serial; released when the thread ends.
-std::unordered_map<uint64_t, ThreadContext>& threadContexts() {
-    thread_local std::unordered_map<uint64_t, ThreadContext> contexts;
-    return contexts;
-}
-
 } // namespace
+
+// The stores in which the calling thread has a context. When the thread ends, each store still alive drops
+// that context (closing its connection on this, its own thread).
+struct ThreadStores {
+    std::vector<std::pair<uint64_t, std::weak_ptr<Store>>> stores;
+
+    ~ThreadStores() {
+        const auto self = std::this_thread::get_id();
+        for (auto& [serial, weak] : stores)
+            if (auto store = weak.lock()) store->forgetThread(self);
+    }
+    void note(uint64_t serial, const std::shared_ptr<Store>& store) {
+        for (const auto& entry : stores)
+            if (entry.first == serial) return;
+        std::erase_if(stores, [](const auto& entry) { return entry.second.expired(); });
+        stores.emplace_back(serial, store);
+    }
+    static ThreadStores& current() {
+        thread_local ThreadStores mine;
+        return mine;
+    }
+};
 
 std::shared_ptr<Store> Store::create(std::string path, std::shared_ptr<Model> model) {
     return std::shared_ptr<Store>(new Store(std::move(path), std::move(model)));
@@ -66,6 +77,7 @@ std::shared_ptr<Context> Store::makeContext(bool main) {
         coordinator = coordinatorLocked(error);
     }
     auto context = Context::create(coordinator, model_, path_, error);
+    if (main && !core::isMainThread()) context->detachFromThread(); // made here for the main thread
     if (!main) {
         std::weak_ptr<Store> weak = weak_from_this();
         context->setDidSaveHandler([weak](const ChangeSet& changes) {
@@ -93,33 +105,65 @@ std::shared_ptr<Context> Store::mainContextIfCreated() const {
 
 std::shared_ptr<Context> Store::context() {
     if (core::isMainThread()) return mainContext();
-    uint64_t generation;
-    {
-        std::lock_guard lock(mutex_);
-        generation = generation_;
+    const auto self = std::this_thread::get_id();
+    for (;;) {
+        uint64_t generation;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = threadContexts_.find(self);
+            if (it != threadContexts_.end()) return it->second;
+            generation = generation_;
+        }
+        auto made = makeContext(false);
+        std::shared_ptr<Context> answer;
+        {
+            std::lock_guard lock(mutex_);
+            // A reset while the context was made: it belongs to the dropped coordinator, make another.
+            if (generation != generation_) continue;
+            auto& slot = threadContexts_[self];
+            if (!slot) slot = std::move(made);
+            answer = slot;
+        }
+        ThreadStores::current().note(serial_, shared_from_this());
+        return answer;
     }
-    auto& slot = threadContexts()[serial_];
-    if (!slot.context || slot.generation != generation) {
-        slot.context = makeContext(false);
-        slot.generation = generation;
-    }
-    return slot.context;
+}
+
+size_t Store::threadContextCount() const {
+    std::lock_guard lock(mutex_);
+    return threadContexts_.size();
+}
+
+void Store::forgetThread(std::thread::id thread) {
+    std::shared_ptr<Context> dropped;
+    std::lock_guard lock(mutex_);
+    auto it = threadContexts_.find(thread);
+    if (it == threadContexts_.end()) return;
+    dropped = std::move(it->second);
+    threadContexts_.erase(it);
+    // `dropped` goes after the lock is released (declared before the guard).
 }
 
 void Store::reset() {
     std::shared_ptr<Context> oldMain;
     std::shared_ptr<Coordinator> oldCoordinator;
+    std::unordered_map<std::thread::id, std::shared_ptr<Context>> oldThreads;
     {
         std::lock_guard lock(mutex_);
         oldMain = std::move(main_);
         oldCoordinator = std::move(coordinator_);
+        oldThreads.swap(threadContexts_);
         openTried_ = false;
         openError_ = {};
         ++generation_;
     }
-    if (oldMain) oldMain->reset();
-    // The calling thread's own context goes now; other threads replace theirs on next use.
-    threadContexts().erase(serial_);
+    if (!oldMain) return;
+    if (core::isMainThread()) {
+        oldMain->reset();
+    } else {
+        // The main context's objects belong to the main thread: detach them there.
+        core::RunLoop::main()->post([oldMain] { oldMain->reset(); });
+    }
 }
 
 void Store::mergeIntoMain(const ChangeSet& changes) {

@@ -2,7 +2,10 @@
 // A store: one database file with its model, opened on first use, and one context per thread.
 //
 // - context() answers the calling thread's context: the main context on the main thread, else a context
-//   that belongs to the calling thread for as long as the thread lives.
+//   that belongs to the calling thread. The store owns every context (and so every SQLite connection) it
+//   made: a context goes when its thread ends, when the store is reset, or with the store itself, so
+//   replacing a store leaves no connection open on a long-lived worker thread. A caller that still holds
+//   a context keeps it (and its connection) alive until it lets go.
 // - A save in any context but the main one hands its change set to the main run loop and returns only
 //   after the main context has merged it (when the main context exists). So after a worker's save returns,
 //   the main thread sees the change; the main thread itself never waits for another thread, and must not
@@ -15,6 +18,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <unordered_map>
 
 #include "platform/store/Context.h"
 #include "platform/store/Coordinator.h"
@@ -39,15 +44,22 @@ public:
     std::shared_ptr<Context> mainContextIfCreated() const;
     // Opens the file if needed; answers whether it is usable.
     core::Status open();
-    // Drops the main context and the coordinator; threads' contexts made before are replaced on their next
-    // context() call. The file is opened again on next use.
+    // Drops the main context, every thread's context and the coordinator; the connections close as soon
+    // as no caller holds their context any more. The main context's objects are detached at once on the
+    // main thread, else on the main run loop's next turn (they belong to the main thread). The file is
+    // opened again on next use.
     void reset();
+    // How many thread contexts (besides the main one) the store holds now.
+    size_t threadContextCount() const;
 
 private:
     Store(std::string path, std::shared_ptr<Model> model);
     std::shared_ptr<Context> makeContext(bool main);
     std::shared_ptr<Coordinator> coordinatorLocked(core::Error& error);
     void mergeIntoMain(const ChangeSet& changes);
+    // Called when a thread that has a context of this store ends.
+    void forgetThread(std::thread::id thread);
+    friend struct ThreadStores;
 
     const uint64_t serial_;
     std::string path_;
@@ -58,6 +70,7 @@ private:
     bool openTried_ = false;
     core::Error openError_;
     std::shared_ptr<Context> main_;
+    std::unordered_map<std::thread::id, std::shared_ptr<Context>> threadContexts_;
 };
 
 } // namespace store

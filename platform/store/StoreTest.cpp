@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "platform/core/Clock.h"
@@ -49,6 +54,59 @@ std::shared_ptr<ManagedObject> fetchOne(Context& ctx, const std::string& entity,
     return found.value().back();
 }
 
+// One long-lived thread that runs the work handed to it, in order, as the app's serial work queue does.
+class LongLivedWorker {
+public:
+    LongLivedWorker() : thread_([this] { loop(); }) {}
+    ~LongLivedWorker() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    // Runs `work` there and waits for it (bounded: false when it did not finish in time).
+    bool run(std::function<void()> work) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back([work = std::move(work), done] {
+                work();
+                *done = true;
+            });
+        }
+        wake_.notify_all();
+        return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+    }
+
+private:
+    void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            auto work = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            work();
+            lock.lock();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+size_t openFileCount() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
 TEST(StoreTest, EachThreadHasItsOwnContext) {
     testing_support::TempDir dir;
     auto store = Store::create((dir / "t.sqlite").string(), testing::makeLibraryModel());
@@ -63,6 +121,59 @@ TEST(StoreTest, EachThreadHasItsOwnContext) {
     EXPECT_NE(first, second);
     EXPECT_NE(first, store->mainContext());
 }
+
+// Each relaunch replaces the store with a new one (here in a new folder); a worker thread that lives on
+// across relaunches used each of them. The connections go with their store, however long the thread lives.
+TEST(StoreTest, ReplacedStoresCloseTheirConnectionsOnALongLivedThread) {
+    LongLivedWorker worker;
+    auto relaunch = [&](const fs::path& folder) {
+        auto store = Store::create((folder / "lib.sqlite").string(), testing::makeLibraryModel());
+        auto main = store->mainContext();
+        main->insertNewObject("Story")->setValue("storyID", 1);
+        ASSERT_TRUE(main->save());
+        bool fetched = false;
+        ASSERT_TRUE(worker.run([&] { fetched = store->context()->count(FetchRequest("Story")).ok(); }));
+        EXPECT_TRUE(fetched);
+        EXPECT_EQ(store->threadContextCount(), 1u);
+    };
+    testing_support::TempDir dir;
+    relaunch(dir / "warm-up"); // first-use allocations of SQLite and the worker
+    const size_t before = openFileCount();
+    for (int i = 0; i < 6; ++i)
+        relaunch(dir / ("launch-" + std::to_string(i)));
+    EXPECT_EQ(openFileCount(), before);
+}
+
+TEST(StoreTest, AResetOrAnEndedThreadReleasesThreadContexts) {
+    testing_support::TempDir dir;
+    auto store = Store::create((dir / "r.sqlite").string(), testing::makeLibraryModel());
+    runOnWorker([&] { EXPECT_TRUE(store->context()->count(FetchRequest("Story")).ok()); });
+    EXPECT_EQ(store->threadContextCount(), 0u); // the thread ended
+
+    LongLivedWorker worker;
+    std::shared_ptr<Context> first, second;
+    ASSERT_TRUE(worker.run([&] { first = store->context(); }));
+    EXPECT_EQ(store->threadContextCount(), 1u);
+    store->reset();
+    EXPECT_EQ(store->threadContextCount(), 0u);
+    ASSERT_TRUE(worker.run([&] {
+        second = store->context();
+        EXPECT_TRUE(second->count(FetchRequest("Story")).ok());
+    }));
+    EXPECT_NE(first, second); // a fresh context on the reopened file
+}
+
+#ifndef NDEBUG
+TEST(StoreDeathTest, AContextIsUsedOnlyOnItsThread) {
+    testing_support::TempDir dir;
+    auto store = Store::create((dir / "d.sqlite").string(), testing::makeLibraryModel());
+    std::shared_ptr<Context> workers;
+    runOnWorker([&] { workers = store->context(); });
+    EXPECT_DEATH((void)workers->count(FetchRequest("Story")), "thread check failed");
+    auto main = store->mainContext();
+    EXPECT_DEATH({ std::thread([&] { main->insertNewObject("Story"); }).join(); }, "thread check failed");
+}
+#endif
 
 TEST(StoreTest, WorkerSaveIsMergedIntoTheMainContextBeforeItReturns) {
     testing_support::TempDir dir;
@@ -192,6 +303,96 @@ TEST(StoreTest, AnUnusableFileIsMovedAsideNotDeleted) {
     std::ifstream in(aside);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, garbage);
+}
+
+// The leaf pages of one table in tree order (their page numbers), read with SQLite's page statistics.
+std::vector<int64_t> leafPages(const std::string& path, const std::string& table) {
+    std::vector<int64_t> pages;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY path",
+                           -1, &st, nullptr);
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            pages.push_back(sqlite3_column_int64(st, 0));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return pages;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Two pages of the stories' table are overwritten with garbage: the last one (so the file is found damaged
+// when it opens) and one in the middle. Everything else is salvaged into the new store, consistent.
+TEST(StoreTest, ADamagedFileIsMovedAsideAndWhatStillReadsIsSalvaged) {
+    testing_support::TempDir dir;
+    core::ManualClockScope clock(1.5e9);
+    const std::string path = (dir / "lib.sqlite").string();
+    constexpr int kStories = 3000;
+    {
+        auto store = Store::create(path, testing::makeLibraryModel());
+        auto ctx = store->mainContext();
+        auto folder = ctx->insertNewObject("Folder");
+        folder->setValue("name", "downloads");
+        for (int i = 1; i <= kStories; ++i) {
+            auto s = ctx->insertNewObject("Story");
+            s->setValue("storyID", i);
+            s->setValue("name", "story " + std::to_string(i) + std::string(60, '.'));
+            folder->addObject("storys", s);
+        }
+        auto page = ctx->insertNewObject("Page");
+        page->setObject("owner", ctx->insertNewObject("Owner"));
+        ASSERT_TRUE(ctx->save());
+        store->reset();
+    }
+    const auto leaves = leafPages(path, "ZStory");
+    ASSERT_GT(leaves.size(), 10u);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string garbage(4096, '\x5a');
+        for (int64_t page : {leaves[leaves.size() / 2], leaves.back()}) {
+            file.seekp((page - 1) * 4096);
+            file.write(garbage.data(), std::streamsize(garbage.size()));
+        }
+    }
+    const std::string damaged = fileBytes(path);
+
+    auto store = Store::create(path, testing::makeLibraryModel());
+    ASSERT_TRUE(store->open());
+    const std::string aside = path + ".corrupt-20170714-024000";
+    EXPECT_EQ(fileBytes(aside), damaged); // kept as it was
+
+    auto ctx = store->mainContext();
+    auto stories = ctx->execute(FetchRequest("Story")).value();
+    // Two leaves of about 40 rows each are lost, nothing else.
+    EXPECT_LT(stories.size(), size_t(kStories));
+    EXPECT_GT(stories.size(), size_t(kStories - 200));
+    std::set<int64_t> ids;
+    for (const auto& s : stories) {
+        ids.insert(s->integer("storyID"));
+        EXPECT_EQ(s->string("name"), "story " + std::to_string(s->integer("storyID")) + std::string(60, '.'));
+    }
+    EXPECT_EQ(ids.size(), stories.size());
+    EXPECT_TRUE(ids.count(1) && ids.count(kStories / 4) &&
+                ids.count(kStories * 3 / 4)); // both sides of the middle
+    // The folder holds exactly the stories that survived; the other tables came over whole.
+    auto folder = fetchOne(*ctx, "Folder", Key("name") == "downloads");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->objects("storys").size(), stories.size());
+    auto pages = ctx->execute(FetchRequest("Page")).value();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NE(pages[0]->object("owner"), nullptr);
+    // New rows get keys above every salvaged one.
+    auto added = ctx->insertNewObject("Story");
+    added->setValue("storyID", kStories + 1);
+    folder->addObject("storys", added);
+    ASSERT_TRUE(ctx->save());
+    EXPECT_EQ(ctx->count(FetchRequest("Story")).value(), stories.size() + 1);
 }
 
 TEST(StoreTest, AFileThatCannotBeOpenedGivesErrorsNotCrashes) {

@@ -62,6 +62,17 @@ public:
     core::Json toJson() const;
 
     const Storage& storage() const { return data_; }
+    // In-place assignment for the hot path of reading rows (no temporary Value; a string slot reuses its
+    // buffer).
+    void assignInteger(int64_t v) { data_.emplace<int64_t>(v); }
+    void assignReal(double v) { data_.emplace<double>(v); }
+    void assignText(const char* text, size_t size) {
+        if (auto* s = std::get_if<std::string>(&data_))
+            s->assign(text, size);
+        else
+            data_.emplace<std::string>(text, size);
+    }
+    void assignNull() { data_.emplace<std::monostate>(); }
     // A readable form for logs and test messages.
     std::string describe() const;
 

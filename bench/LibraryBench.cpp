@@ -1,0 +1,140 @@
+// The local library at 10^3, 10^4 and 10^5 stored stories: the cost of one add to the downloaded-audio
+// folder, one removal from it, and one membership check. Each should cost about the same at every size
+// (a few hundred microseconds): nothing may read or rewrite the whole folder per story.
+//
+// The library is filled once per size through the handler (batches of stories, as a restore would), on
+// the main thread's context; the measured operations run there too.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/RunLoop.h"
+
+namespace {
+
+using Handler = MWLocalStoryHandler;
+
+std::shared_ptr<MWAStory> makeStory(int64_t id) {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName("Story number " + std::to_string(id));
+    s->setAlbumid(id % 500);
+    s->setCategoryName("Album " + std::to_string(id % 500));
+    s->setOrderby(id % 40);
+    s->setHstory("/audio/h" + std::to_string(id) + ".mp3");
+    s->setLstory("/audio/l" + std::to_string(id) + ".mp3");
+    s->setSpic("/pic/s" + std::to_string(id) + ".jpg");
+    s->setIsVideo(false);
+    return s;
+}
+
+// One library of `size` stories in the downloaded-audio folder, in a home folder of its own.
+class Library {
+public:
+    explicit Library(int64_t size) : size_(size) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-library-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        home_ = std::make_unique<core::AppHomeScope>(dir_);
+        GWStore::resetRegistry();
+        GWStore::init();
+        Handler::createLocalFolder();
+        Handler::createLocalVideoFolder();
+        constexpr int64_t kBatch = 5000;
+        for (int64_t begin = 1; begin <= size; begin += kBatch) {
+            Handler::Stories batch;
+            for (int64_t id = begin; id < begin + kBatch && id <= size; ++id)
+                batch.push_back(makeStory(id));
+            Handler::addStorys(batch, MWLocalStoryHelper::getLocalFolder());
+        }
+    }
+    ~Library() {
+        GWStore::resetRegistry();
+        home_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    int64_t size() const { return size_; }
+
+private:
+    int64_t size_;
+    std::string dir_;
+    std::unique_ptr<core::AppHomeScope> home_;
+};
+
+// The library of the requested size, kept between the benchmarks of that size.
+Library& library(int64_t size) {
+    static std::unique_ptr<Library> current;
+    if (!current || current->size() != size) {
+        current.reset();
+        core::RunLoop::bindMainToCurrentThread();
+        current = std::make_unique<Library>(size);
+    }
+    return *current;
+}
+
+void BM_AddStoryToLocal(benchmark::State& state) {
+    const int64_t size = library(state.range(0)).size();
+    int64_t next = size + 1;
+    for (auto _ : state) {
+        auto story = makeStory(next++);
+        Handler::addStoryToLocal(story);
+        state.PauseTiming();
+        Handler::removeStoryFromLocal(story);
+        state.ResumeTiming();
+    }
+    core::RunLoop::main()->clear();
+}
+
+void BM_RemoveStoryFromLocal(benchmark::State& state) {
+    const int64_t size = library(state.range(0)).size();
+    int64_t next = size + 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto story = makeStory(next++);
+        Handler::addStoryToLocal(story);
+        state.ResumeTiming();
+        Handler::removeStoryFromLocal(story);
+    }
+    core::RunLoop::main()->clear();
+}
+
+void BM_HasStoryInLocal(benchmark::State& state) {
+    const int64_t size = library(state.range(0)).size();
+    int64_t probe = 0;
+    int64_t found = 0;
+    for (auto _ : state) {
+        // Alternately a stored story (spread over the folder) and one that is not stored.
+        const int64_t id = (probe % 2 == 0) ? 1 + (probe * 7919) % size : size + 1 + probe;
+        found += Handler::hasStoryInLocal(id) ? 1 : 0;
+        ++probe;
+    }
+    benchmark::DoNotOptimize(found);
+    if (found != (probe + 1) / 2) state.SkipWithError("membership answered wrongly");
+}
+
+// Sizes in ascending order, every operation of one size before the next size is built.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_AddStoryToLocal)->Arg(1000)->Apply(sizes);
+BENCHMARK(BM_RemoveStoryFromLocal)->Arg(1000)->Apply(sizes);
+BENCHMARK(BM_HasStoryInLocal)->Arg(1000)->Apply(sizes);
+BENCHMARK(BM_AddStoryToLocal)->Arg(10000)->Apply(sizes);
+BENCHMARK(BM_RemoveStoryFromLocal)->Arg(10000)->Apply(sizes);
+BENCHMARK(BM_HasStoryInLocal)->Arg(10000)->Apply(sizes);
+BENCHMARK(BM_AddStoryToLocal)->Arg(100000)->Apply(sizes);
+BENCHMARK(BM_RemoveStoryFromLocal)->Arg(100000)->Apply(sizes);
+BENCHMARK(BM_HasStoryInLocal)->Arg(100000)->Apply(sizes);
+
+} // namespace
+
+BENCHMARK_MAIN();
