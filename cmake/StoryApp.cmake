@@ -35,3 +35,14 @@ function(storyapp_tests name dir)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
 endfunction()
+
+# storyapp_unity_exclude(TARGET_DIR FILE...): keeps FILEs (paths from the repository root) out of the unity
+# batches of the targets defined in TARGET_DIR (the folder whose CMakeLists.txt creates them). For a file
+# whose file-scope helpers (anonymous namespace, static) clash with another file's of the same target;
+# renaming the helpers lets it join a batch again.
+function(storyapp_unity_exclude target_dir)
+    set(files ${ARGN})
+    list(TRANSFORM files PREPEND "${CMAKE_SOURCE_DIR}/")
+    set_source_files_properties(${files} DIRECTORY "${CMAKE_SOURCE_DIR}/${target_dir}"
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

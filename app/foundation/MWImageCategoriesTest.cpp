@@ -13,8 +13,8 @@
 #include "platform/core/Files.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"

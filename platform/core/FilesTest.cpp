@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "platform/core/AppFolders.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

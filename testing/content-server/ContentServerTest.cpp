@@ -11,7 +11,7 @@
 
 #include "platform/core/Json.h"
 #include "testing/content-server/SampleData.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace content_server {
 namespace {

@@ -24,8 +24,8 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
