@@ -149,6 +149,7 @@ public:
     virtual void requestNullData() {}
     virtual void doCell(const std::shared_ptr<ui::TableViewCell>& cell) { (void)cell; }
     virtual void didSelectedAtObject(const MWCacheValue& object) { (void)object; }
+    using MWTableViewController::updateTableViewCell; // the index-path hook stays visible beside this one
     virtual void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
         (void)cell;
         (void)object;
