@@ -1,3 +1,29 @@
+# Precompiled headers (STORYAPP_PCH): the heavy headers that most files include, parsed once per kind of
+# target (libraries; tests with GoogleTest) and reused by every target of that kind. Defines and include
+# folders may differ between the targets; options that change code generation may not: g++ then refuses the
+# precompiled header, and -Winvalid-pch with -Werror makes that an error instead of a silent slowdown.
+set(STORYAPP_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
+    <string_view> <unordered_map> <vector> <nlohmann/json.hpp>)
+if(STORYAPP_PCH)
+    file(WRITE ${CMAKE_BINARY_DIR}/storyapp_pch.cpp "")
+    add_library(storyapp_pch_library OBJECT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp)
+    target_link_libraries(storyapp_pch_library PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(storyapp_pch_library PRIVATE ${STORYAPP_PCH_HEADERS})
+    if(STORYAPP_TESTS)
+        add_library(storyapp_pch_tests OBJECT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp)
+        target_link_libraries(storyapp_pch_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+        target_precompile_headers(storyapp_pch_tests PRIVATE ${STORYAPP_PCH_HEADERS} <gtest/gtest.h>
+            <gmock/gmock.h>)
+    endif()
+endif()
+
+# storyapp_use_pch(TARGET HOST): TARGET reuses the precompiled headers of HOST (when STORYAPP_PCH is on).
+function(storyapp_use_pch target host)
+    if(STORYAPP_PCH AND TARGET ${host})
+        target_precompile_headers(${target} REUSE_FROM ${host})
+    endif()
+endfunction()
+
 # storyapp_library(NAME DIR [DEPS ...]): a static library of every .cpp under DIR except tests (*Test.cpp)
 # and fuzz targets (*Fuzz.cpp), with includes rooted at the repository root.
 function(storyapp_library name dir)
@@ -13,6 +39,7 @@ function(storyapp_library name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    storyapp_use_pch(${name} storyapp_pch_library)
 endfunction()
 
 # storyapp_tests(NAME DIR [DEPS ...]): one test executable of every *Test.cpp under DIR (sub-folders included
@@ -32,6 +59,18 @@ function(storyapp_tests name dir)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE STORYAPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    storyapp_use_pch(${name} storyapp_pch_tests)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
+endfunction()
+
+# storyapp_unity_exclude(TARGET_DIR FILE...): keeps FILEs (paths from the repository root) out of the unity
+# batches of the targets defined in TARGET_DIR (the folder whose CMakeLists.txt creates them). For a file
+# whose file-scope helpers (anonymous namespace, static) clash with another file's of the same target;
+# renaming the helpers lets it join a batch again.
+function(storyapp_unity_exclude target_dir)
+    set(files ${ARGN})
+    list(TRANSFORM files PREPEND "${CMAKE_SOURCE_DIR}/")
+    set_source_files_properties(${files} DIRECTORY "${CMAKE_SOURCE_DIR}/${target_dir}"
+        PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/NSManagedObject+ActiveRecord.h"

@@ -10,7 +10,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

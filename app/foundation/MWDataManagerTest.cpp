@@ -5,7 +5,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/PropertyList.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/MWAStory.h"
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWNetworkStatusManager.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/NetworkAlertView.h"

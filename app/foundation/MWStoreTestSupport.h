@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/foundation/GWStore.h"
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "platform/core/RunLoop.h"
 

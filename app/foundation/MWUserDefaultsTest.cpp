@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"

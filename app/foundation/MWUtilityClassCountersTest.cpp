@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "app/foundation/MWAStory.h"
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/NotificationCenter.h"

@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/PropertyList.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWMCCommon.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/PropertyList.h"

@@ -4,7 +4,7 @@
 #include <future>
 #include <thread>
 
-#include "app/foundation/MWFoundationTestHome.h"
+#include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"

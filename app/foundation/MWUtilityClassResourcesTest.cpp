@@ -5,7 +5,7 @@
 #include "app/foundation/MWResourcePathCode.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/media/NowPlaying.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/OutputTestSupport.h"
 
 namespace {

@@ -31,7 +31,7 @@ std::shared_ptr<NetworkAlertView> NetworkAlertView::create(const std::string& ti
     auto label = std::make_shared<ui::Label>();
     label->setFont(ui::Font::named("Arial", 18));
     label->setText(title);
-    const ui::Size size = label->sizeThatFits(ui::Size(0, 0));
+    const ui::Size size = label->sizeThatFits(ui::Size{0, 0});
     label->setFrame(
         ui::Rect(kWidth / 2 - size.width / 2, kHeight / 2 - size.height / 2, size.width, size.height));
     label->setBackgroundColor(ui::Color::clear());

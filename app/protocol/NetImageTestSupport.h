@@ -8,9 +8,9 @@
 #include "platform/core/AppFolders.h"
 #include "platform/net/ImageCache.h"
 #include "platform/net/ImageRequestQueue.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 class NetImageUiTest : public ui::UiTest {
 protected:

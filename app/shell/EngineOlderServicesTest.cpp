@@ -9,8 +9,8 @@
 #include "platform/core/Files.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -41,7 +41,6 @@
 #include "platform/ui/Window.h"
 
 namespace {
-constexpr const char* kTag = "start";
 
 std::shared_ptr<MWIPhoneStartEngine>& instance() {
     static std::shared_ptr<MWIPhoneStartEngine> p;

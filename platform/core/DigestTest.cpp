@@ -5,7 +5,7 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Files.h"
 #include "platform/core/Url.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/PropertyList.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

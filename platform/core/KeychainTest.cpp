@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/core/Files.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/UserDefaults.h"
-#include "platform/core/testing/ExitCheck.h"
+#include "platform/core/testing/ExitCheckTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "platform/media/AudioConverter.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/media/Mp3Decoder.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {

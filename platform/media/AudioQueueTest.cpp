@@ -9,7 +9,7 @@
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioFileStream.h"
 #include "platform/media/MediaTestSupport.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/media/AudioSession.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {

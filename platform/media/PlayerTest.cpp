@@ -6,7 +6,7 @@
 
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFormat.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {

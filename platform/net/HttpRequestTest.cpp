@@ -13,7 +13,7 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/net/NetError.h"
 #include "platform/net/NetTestSupport.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace net {
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Files.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace net {
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/core/testing/ExitCheck.h"
+#include "platform/core/testing/ExitCheckTestSupport.h"
 #include "platform/net/ImageCache.h"
 #include "platform/net/Reachability.h"
 

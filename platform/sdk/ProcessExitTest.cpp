@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/testing/ExitCheck.h"
+#include "platform/core/testing/ExitCheckTestSupport.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Push.h"
 #include "platform/sdk/QQ.h"

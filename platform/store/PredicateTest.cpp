@@ -7,8 +7,8 @@
 
 #include "platform/store/Context.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreTestModel.h"
-#include "testing/support/TempDir.h"
+#include "platform/store/StoreTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace store {
 namespace {

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/core/testing/ExitCheck.h"
+#include "platform/core/testing/ExitCheckTestSupport.h"
 #include "platform/store/Collation.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreTestModel.h"
+#include "platform/store/StoreTestSupport.h"
 
 namespace store {
 namespace {

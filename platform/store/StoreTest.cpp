@@ -20,8 +20,8 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/store/Store.h"
-#include "platform/store/StoreTestModel.h"
-#include "testing/support/TempDir.h"
+#include "platform/store/StoreTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
 namespace {

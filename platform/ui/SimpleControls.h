@@ -117,6 +117,7 @@ enum class ActivityIndicatorStyle { WhiteLarge, White, Gray };
 class ActivityIndicatorView : public View {
 public:
     explicit ActivityIndicatorView(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
+    ActivityIndicatorStyle activityIndicatorViewStyle() const { return style_; }
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const { return animating_; }

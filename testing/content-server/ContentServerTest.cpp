@@ -15,7 +15,7 @@
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
 #include "testing/content-server/SampleData.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace content_server {
 namespace {

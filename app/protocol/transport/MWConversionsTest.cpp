@@ -9,7 +9,7 @@
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

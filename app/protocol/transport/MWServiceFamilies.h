@@ -2,12 +2,13 @@
 // The service families that server calls derive from. They differ in the address, the body envelope and,
 // for WUP, the transport settings; decoding, error mapping and delivery are MWBaseService's.
 //
-// | family                     | class              | path                | body                      |
-// | WUP                        | MWWupBaseService   | "/" on host.wup     | TEA(gzip(UniPacket)), stat key,
-// 80 s, 2 retries | | story JSON                 | MWNewBaseService   | "/story/"           | TEA(command-id
-// envelope), cid key, 8 s, 2 | | micro-cloud JSON           | MWMCBaseService    | "/micro_cloud/"     | as
-// above, with "api_version" and "openid" | | signed-in micro-cloud JSON | MWNewMCBaseService |
-// "/micro_cloud/"     | as above, filled from the login record |
+// - WUP: MWWupBaseService, path "/" on host.wup; body TEA(gzip(UniPacket)) with the stat key; 80 s,
+//   2 retries.
+// - story JSON: MWNewBaseService, path "/story/"; body TEA(command-id envelope) with the cid key; 8 s,
+//   2 retries.
+// - micro-cloud JSON: MWMCBaseService, path "/micro_cloud/"; as above, with "api_version" and "openid".
+// - signed-in micro-cloud JSON: MWNewMCBaseService, path "/micro_cloud/"; as above, filled from the login
+//   record.
 //
 // Threads and ownership as MWBaseService (main thread; create with std::make_shared).
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
 #include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 // One page of an album's stories from the story servant: the list call most tests page through.
 class AlbumStorysService : public MWWupBaseService {

@@ -8,8 +8,8 @@
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

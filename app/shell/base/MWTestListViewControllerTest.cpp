@@ -10,8 +10,8 @@
 #include "platform/core/AppFolders.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

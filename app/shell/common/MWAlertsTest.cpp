@@ -3,7 +3,7 @@
 #include "app/shell/common/MWCustomAlertView.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "app/shell/common/MWShowAllDownloaAlert.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST_F(AlertsTest, NamingAlertStacksItsFieldsUnderTheMessage) {
 
     double height = naming->bounds().height();
     EXPECT_EQ(height, plain->bounds().height() + 80);
-    EXPECT_EQ(naming->center(), ui::Point(160, 240));
+    EXPECT_EQ(naming->center(), (ui::Point{160, 240}));
     auto message = TestDriver::findView("请输入名称", naming);
     ASSERT_TRUE(message);
     double labelBottom = message->frame().maxY();

@@ -12,7 +12,7 @@
 #include "app/shell/common/MWPageView.h"
 #include "app/shell/common/MWProgressIndicator.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/OutputTestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/common/MWNewStoryMenuView.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/OutputTestSupport.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

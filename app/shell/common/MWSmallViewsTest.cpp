@@ -14,7 +14,7 @@
 #include "app/shell/common/ParabolaView.h"
 #include "platform/core/Dates.h"
 #include "platform/ui/Renderer.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/OutputTestSupport.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST(BadgeTest, DotAndPillForms) {
     EXPECT_EQ(pill->frame().width(), width + 16);
     auto label = std::dynamic_pointer_cast<ui::Label>(pill->subviews().at(0));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->frame().origin, ui::Point(8, 1));
+    EXPECT_EQ(label->frame().origin, (ui::Point{8, 1}));
     EXPECT_EQ(label->textColor(), ui::Color::rgb(42, 61, 10));
     EXPECT_EQ(MWBadgeImageView::initWtihUpdateCounts("", font)->frame().width(), 16);
 }

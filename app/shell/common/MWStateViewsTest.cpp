@@ -6,7 +6,7 @@
 #include "app/shell/common/MWNewErrorView.h"
 #include "app/shell/common/MWNewLoadingView.h"
 #include "platform/ui/Animation.h"
-#include "platform/ui/testing/UiTestFixture.h"
+#include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ TEST_F(StateViewsTest, EmptyViewPlacesItsBlockAndAppliesUpdates) {
 
     view->setPosOffSetY(-20);
     view->setFrame(ui::Rect(0, 44, 320, 300));
-    EXPECT_EQ(view->emptyBackgroundView()->center(), ui::Point(160, 130));
+    EXPECT_EQ(view->emptyBackgroundView()->center(), (ui::Point{160, 130}));
 
     view->setImageName("no_such_empty_picture.png");
     view->update();

@@ -5,8 +5,8 @@
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/testing/UiTestFixture.h"
-#include "testing/support/TempDir.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 

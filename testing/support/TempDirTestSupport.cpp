@@ -1,4 +1,4 @@
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 #include <cstdlib>
 #include <stdexcept>
@@ -19,4 +19,4 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-}  // namespace testing_support
+} // namespace testing_support

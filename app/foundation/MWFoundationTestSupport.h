@@ -7,7 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Files.h"
-#include "testing/support/TempDir.h"
+#include "testing/support/TempDirTestSupport.h"
 
 class MWFoundationTestHome : public ::testing::Test {
 protected:
