@@ -1,6 +1,7 @@
 #include "app/foundation/MWDictionaryActionData.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "platform/core/Numbers.h"
@@ -71,4 +72,22 @@ double MWDictionaryActionData::doubleForKey(const core::Json& dict, const std::s
         return v->get<bool>() ? 1.0 : 0.0;
     }
     return v->get<double>();
+}
+
+std::optional<std::string> MWDictionaryActionData::numberTextForKey(const core::Json& dict,
+                                                                    const std::string& key) {
+    const core::Json* value = numberForKey(dict, key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (value->is_number_float()) {
+        double d = value->get<double>();
+        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
+            return std::to_string(static_cast<int64_t>(d));
+        }
+        char text[64];
+        std::snprintf(text, sizeof text, "%.15g", d);
+        return std::string(text);
+    }
+    return std::to_string(integerForKey(dict, key));
 }

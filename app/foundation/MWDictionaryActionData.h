@@ -25,6 +25,9 @@ public:
     // string also gives 0).
     static int64_t integerForKey(const core::Json& dict, const std::string& key);
     static double doubleForKey(const core::Json& dict, const std::string& key);
+    // A number as the platform prints it with "%@": whole values without a fraction, others with up to 15
+    // significant digits; nothing when the member is absent or not a number.
+    static std::optional<std::string> numberTextForKey(const core::Json& dict, const std::string& key);
 
     // A deep copy whose containers can be changed without touching the source (Json copies are deep).
     static core::Json mutableCopyCompletely(const core::Json& value) { return value; }

@@ -4,41 +4,13 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
+#include "platform/core/JsonParse.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 
-namespace {
-
-// Whether the bytes nest arrays and objects deeper than the limit (brackets inside strings ignored).
-bool nestsDeeperThan(std::string_view data, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (char c : data) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return true;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-} // namespace
+namespace {} // namespace
 
 int MWUtilityClass::networkStatus() {
     return static_cast<int>(net::Reachability::networkStatus());
@@ -74,15 +46,17 @@ std::optional<core::Json> MWUtilityClass::jsonParser(std::optional<std::string_v
     if (!data) {
         return core::Json::object();
     }
-    if (nestsDeeperThan(*data, kMaxJsonDepth)) {
-        LOG_WARN("MWUtilityClass", "jsonParser: nesting deeper than " << kMaxJsonDepth << " refused");
+    auto parsed = core::parseJson(*data, kMaxJsonDepth);
+    if (!parsed) {
+        if (parsed.error().code == core::kJsonTooDeep) {
+            LOG_WARN("MWUtilityClass", "jsonParser: " << parsed.error().message);
+        }
         return std::nullopt;
     }
-    core::Json parsed = core::Json::parse(data->begin(), data->end(), nullptr, false);
-    if (!parsed.is_object()) {
+    if (!parsed->is_object()) {
         return std::nullopt;
     }
-    return parsed;
+    return std::move(*parsed);
 }
 
 void MWUtilityClass::createThread(std::function<void()> work, std::function<void()> completion) {

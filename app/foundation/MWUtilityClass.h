@@ -11,6 +11,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/Json.h"
+#include "platform/core/JsonParse.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Image.h"
@@ -37,10 +38,10 @@ public:
     static std::string fileWithCacheFolderPath(const std::string& name);
     // Documents/cacheFolder/videoCache.
     static std::string getVideoCacheFolderPath();
-    static std::string getRecordsCacheFolderPath();  // Library/Caches/records_cache
-    static std::string getImageCacheFolderPath();    // Library/Caches/ImageCache, the picture disk cache
-    static std::string getEyeCareFolderPath();       // Documents/eyeCare
-    static std::string ziruDaziFolderPath();         // story folder + "zirudazi" (not created)
+    static std::string getRecordsCacheFolderPath(); // Library/Caches/records_cache
+    static std::string getImageCacheFolderPath();   // Library/Caches/ImageCache, the picture disk cache
+    static std::string getEyeCareFolderPath();      // Documents/eyeCare
+    static std::string ziruDaziFolderPath();        // story folder + "zirudazi" (not created)
     // story folder + "zire", and its "res", "cfg" and "zip" folders: created when missing, serialised.
     static std::string zireRootFolderPath();
     static std::string zireResourceFolderPath();
@@ -228,7 +229,7 @@ public:
     // The JSON object of the bytes: an empty object for no data; nothing when the bytes are not JSON, the
     // top level is not an object, or the nesting is deeper than kMaxJsonDepth (which would exhaust the
     // stack). Never throws.
-    static constexpr int kMaxJsonDepth = 512;
+    static constexpr size_t kMaxJsonDepth = core::kMaxJsonDepth;
     static std::optional<core::Json> jsonParser(std::optional<std::string_view> data);
     // Runs `work` on a background thread, then `completion` (when given) on the main run loop.
     static void createThread(std::function<void()> work, std::function<void()> completion);
@@ -248,7 +249,8 @@ public:
     static std::string urlDecryption(const std::string& scrambled);
     // The address with every "http://", "<domain>/" and "/<resourceName>" removed: the path segment
     // between them (the inverse of the address building, without scrambling).
-    static std::string getEncryptStringFromDecryptString(const std::string& address, const std::string& domain,
+    static std::string getEncryptStringFromDecryptString(const std::string& address,
+                                                         const std::string& domain,
                                                          const std::string& resourceName);
     // The picture kind's name suffix (1 "_home" ... 16 "_riddle_answer_pic", others ""); from version 11 on
     // "_V<version><suffix>".
@@ -265,7 +267,8 @@ public:
     // The same with "正在缓冲，请稍后".
     static ui::ImagePtr storyDefaultPictureImage();
     // A picture view with the bundle picture of that name (kept by name when the bundle lacks it).
-    static std::shared_ptr<ui::ImageView> createImageView(const std::string& imageName, const ui::Rect& frame);
+    static std::shared_ptr<ui::ImageView> createImageView(const std::string& imageName,
+                                                          const ui::Rect& frame);
     // A custom button with the bundle picture for the normal state on a clear background; with a target,
     // the action runs on touch-up-inside.
     static std::shared_ptr<ui::Button> creatNomarlButton(const ui::Rect& frame, const std::string& fileName);
@@ -277,9 +280,11 @@ public:
         return button;
     }
     // A button whose background is "<base>.png" normally and "<base>Selected.png" highlighted.
-    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame, const std::string& baseName);
+    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame,
+                                                                const std::string& baseName);
     template <typename T, typename M>
-    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame, const std::string& baseName,
+    static std::shared_ptr<ui::Button> creatImageSelectedButton(const ui::Rect& frame,
+                                                                const std::string& baseName,
                                                                 const std::shared_ptr<T>& target, M action) {
         auto button = creatImageSelectedButton(frame, baseName);
         button->addTarget(target, action, ui::ControlEventTouchUpInside);

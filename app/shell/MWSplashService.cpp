@@ -5,9 +5,9 @@
 #include "platform/core/Log.h"
 
 namespace {
-constexpr const char* kTag = "splash";
-constexpr double kTimeOutSeconds = 8.0;
-constexpr int kRetries = 2;
+constexpr const char* kSplashServiceTag = "splash";
+constexpr double kSplashTimeOutSeconds = 8.0;
+constexpr int kSplashRetries = 2;
 } // namespace
 
 MWSplashService::MWSplashService() : queue_(net::HttpRequestQueue::create()) {
@@ -41,12 +41,12 @@ void MWSplashService::addDownloadSplashTask(const core::Json& entry) {
                    ? entry["splash_url"].get<std::string>()
                    : std::string();
     if (id.empty() || !MWIsWebAddress(url)) {
-        LOG_WARN(kTag, "splash entry without an id or an http(s) picture address; not fetched");
+        LOG_WARN(kSplashServiceTag, "splash entry without an id or an http(s) picture address; not fetched");
         return;
     }
     auto request = net::HttpRequest::create(url);
-    request->setTimeOutSeconds(kTimeOutSeconds);
-    request->setNumberOfTimesToRetryOnTimeout(kRetries);
+    request->setTimeOutSeconds(kSplashTimeOutSeconds);
+    request->setNumberOfTimesToRetryOnTimeout(kSplashRetries);
     request->setDelegate(weak_from_this());
     pendingIds_[request.get()] = id;
     queue_->addOperation(request);
@@ -77,8 +77,8 @@ void MWSplashService::requestFinished(const std::shared_ptr<net::HttpRequest>& r
     auto data = request->responseData();
     auto status = request->responseStatusCode();
     if (status < 200 || status > 299 || data.size() < request->contentLength()) {
-        LOG_WARN(kTag, "splash picture " << id << " refused or cut (status " << status << ", " << data.size()
-                                         << " bytes)");
+        LOG_WARN(kSplashServiceTag, "splash picture " << id << " refused or cut (status " << status << ", "
+                                                      << data.size() << " bytes)");
         postFailure(id);
         return;
     }

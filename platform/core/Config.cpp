@@ -25,7 +25,7 @@ Json loadFile(const std::string& path) {
     }
     return parsed;
 }
-}  // namespace
+} // namespace
 
 Config& Config::shared() {
     // Never destroyed: threads that live for the whole process read it while statics are torn down at exit.
@@ -80,4 +80,4 @@ void Config::set(const std::string& key, Json value) {
     values_[key] = std::move(value);
 }
 
-}  // namespace core
+} // namespace core

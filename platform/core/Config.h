@@ -23,7 +23,7 @@ public:
     std::string string(const std::string& key, const std::string& fallback = "") const;
     int64_t integer(const std::string& key, int64_t fallback = 0) const;
     bool boolean(const std::string& key, bool fallback = false) const;
-    Json value(const std::string& key) const;  // null when missing
+    Json value(const std::string& key) const; // null when missing
     bool has(const std::string& key) const;
 
     void set(const std::string& key, Json value);
@@ -36,4 +36,4 @@ private:
     Json values_;
 };
 
-}  // namespace core
+} // namespace core

@@ -9,7 +9,7 @@ TEST(ConfigTest, ReadsTheBundleFileAndAnswersFallbacksForMissingOrMistypedKeys) 
     config.reload();
     EXPECT_EQ(config.string("app.name"), "storyapp");
     EXPECT_EQ(config.string("no.such.key", "fallback"), "fallback");
-    EXPECT_EQ(config.integer("app.name", 7), 7);  // a string is not an integer
+    EXPECT_EQ(config.integer("app.name", 7), 7); // a string is not an integer
     EXPECT_FALSE(config.has("no.such.key"));
 }
 
@@ -21,4 +21,4 @@ TEST(ConfigTest, OverridesLastUntilReload) {
     EXPECT_NE(config.string("host.story"), "127.0.0.1:9999");
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,7 @@ namespace core {
 namespace {
 
 std::mutex& defaultMutex() {
-    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 

@@ -17,8 +17,7 @@ struct Error {
     std::string describe() const { return domain + " " + std::to_string(code) + ": " + message; }
 };
 
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result {
 public:
     Result(T value) : data_(std::move(value)) {}
     Result(Error error) : data_(std::move(error)) {}
@@ -56,4 +55,4 @@ private:
     std::optional<Error> error_;
 };
 
-}  // namespace core
+} // namespace core

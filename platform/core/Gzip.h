@@ -17,7 +17,7 @@ namespace core {
 
 inline constexpr const char* kGzipErrorDomain = "core.gzip";
 // Codes of kGzipErrorDomain.
-inline constexpr int kGzipCorrupt = 1;   // not gzip/zlib, a bad checksum, or trailing bytes that are no member
+inline constexpr int kGzipCorrupt = 1; // not gzip/zlib, a bad checksum, or trailing bytes that are no member
 inline constexpr int kGzipTruncated = 2; // the input ended inside a member
 inline constexpr int kGzipTooLarge = 3;  // the inflated data would pass maxSize
 

@@ -7,4 +7,4 @@ namespace core {
 // Ordered, so that members keep the order in which they were set (envelopes are written in a fixed order).
 using Json = nlohmann::ordered_json;
 
-}  // namespace core
+} // namespace core

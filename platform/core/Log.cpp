@@ -13,19 +13,30 @@ std::mutex gWriteMutex;
 
 const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
-        case LogLevel::Off: break;
+    case LogLevel::Debug:
+        return "debug";
+    case LogLevel::Info:
+        return "info";
+    case LogLevel::Warning:
+        return "warning";
+    case LogLevel::Error:
+        return "error";
+    case LogLevel::Off:
+        break;
     }
     return "";
 }
-}  // namespace
+} // namespace
 
-void Log::setLevel(LogLevel level) { gLevel = level; }
-LogLevel Log::level() { return gLevel; }
-void Log::setSink(Sink sink) { gSink = sink; }
+void Log::setLevel(LogLevel level) {
+    gLevel = level;
+}
+LogLevel Log::level() {
+    return gLevel;
+}
+void Log::setSink(Sink sink) {
+    gSink = sink;
+}
 
 void Log::write(LogLevel level, const std::string& tag, const std::string& message) {
     if (!enabled(level)) return;
@@ -37,4 +48,4 @@ void Log::write(LogLevel level, const std::string& tag, const std::string& messa
     std::fprintf(stderr, "[%s] %s: %s\n", levelName(level), tag.c_str(), message.c_str());
 }
 
-}  // namespace core
+} // namespace core

@@ -20,15 +20,15 @@ public:
     static void setSink(Sink sink);
 };
 
-}  // namespace core
+} // namespace core
 
-#define STORYAPP_LOG(lvl, tag, expr)                                        \
-    do {                                                                    \
-        if (::core::Log::enabled(lvl)) {                                    \
-            std::ostringstream storyapp_log_stream_;                        \
-            storyapp_log_stream_ << expr;                                   \
-            ::core::Log::write(lvl, tag, storyapp_log_stream_.str());       \
-        }                                                                   \
+#define STORYAPP_LOG(lvl, tag, expr)                                                                         \
+    do {                                                                                                     \
+        if (::core::Log::enabled(lvl)) {                                                                     \
+            std::ostringstream storyapp_log_stream_;                                                         \
+            storyapp_log_stream_ << expr;                                                                    \
+            ::core::Log::write(lvl, tag, storyapp_log_stream_.str());                                        \
+        }                                                                                                    \
     } while (0)
 #define LOG_DEBUG(tag, expr) STORYAPP_LOG(::core::LogLevel::Debug, tag, expr)
 #define LOG_INFO(tag, expr) STORYAPP_LOG(::core::LogLevel::Info, tag, expr)

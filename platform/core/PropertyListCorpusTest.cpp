@@ -9,15 +9,11 @@
 #include <string>
 
 #include "platform/core/PropertyListFuzzHarness.h"
+#include "testing/support/FileTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool parse(const std::string& bytes) {
     return parseHostilePropertyList(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -28,7 +24,7 @@ TEST(PropertyListCorpus, EveryFileGoesThroughTheHarness) {
     int seeds = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        std::string bytes = readFile(entry.path());
+        std::string bytes = testing_support::readFileBytes(entry.path());
         bool parsed = parse(bytes);
         if (name.ends_with(".xml") || name.ends_with(".bplist")) {
             ++seeds;

@@ -16,7 +16,7 @@ void ensureSodium() {
 }
 
 std::mutex& sharedMutex() {
-    static auto* m = new std::mutex;  // never destroyed: used by threads that outlive statics
+    static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 

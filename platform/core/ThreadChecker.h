@@ -42,13 +42,13 @@ private:
 
 [[noreturn]] void threadCheckFailed(const char* function, const char* rule);
 
-#define STORYAPP_DCHECK_CALLED_ON(checker)                                                                    \
-    do {                                                                                                       \
-        if (!(checker).calledOnValidThread()) ::core::threadCheckFailed(__func__, "its owning thread");       \
+#define STORYAPP_DCHECK_CALLED_ON(checker)                                                                   \
+    do {                                                                                                     \
+        if (!(checker).calledOnValidThread()) ::core::threadCheckFailed(__func__, "its owning thread");      \
     } while (0)
-#define STORYAPP_DCHECK_MAIN_THREAD()                                                                         \
-    do {                                                                                                       \
-        if (!::core::isMainThread()) ::core::threadCheckFailed(__func__, "the main thread");                  \
+#define STORYAPP_DCHECK_MAIN_THREAD()                                                                        \
+    do {                                                                                                     \
+        if (!::core::isMainThread()) ::core::threadCheckFailed(__func__, "the main thread");                 \
     } while (0)
 
 #else

@@ -14,6 +14,7 @@ inline constexpr size_t kMaxInflatedFileSize = size_t(4) * 1024 * 1024 * 1024;
 
 // File variants: write `to` (replaced), never leaving a partial `to` behind on failure.
 core::Status gzipFile(const std::string& from, const std::string& to);
-core::Status inflateFile(const std::string& from, const std::string& to, size_t maxSize = kMaxInflatedFileSize);
+core::Status inflateFile(const std::string& from, const std::string& to,
+                         size_t maxSize = kMaxInflatedFileSize);
 
 } // namespace net

@@ -15,14 +15,14 @@ namespace {
 
 // Everything that reaches it, in order: touch phases passed up from its subviews, taps, control events
 // and recogniser states.
-struct Log {
+struct TouchLog {
     std::vector<std::string> entries;
     void add(const std::string& e) { entries.push_back(e); }
 };
 
 class RecordingView : public View {
 public:
-    RecordingView(Rect frame, std::shared_ptr<Log> log) : View(frame), log_(std::move(log)) {}
+    RecordingView(Rect frame, std::shared_ptr<TouchLog> log) : View(frame), log_(std::move(log)) {}
     void touchesBegan(const Touch&) override { log_->add("began"); }
     void touchesMoved(const Touch&) override { log_->add("moved"); }
     void touchesEnded(const Touch&) override { log_->add("ended"); }
@@ -33,7 +33,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Log> log_;
+    std::shared_ptr<TouchLog> log_;
 };
 
 const char* stateName(GestureState s) {
@@ -55,7 +55,7 @@ class EventDispatchTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        log = std::make_shared<Log>();
+        log = std::make_shared<TouchLog>();
         panel = std::make_shared<RecordingView>(Rect(0, 100, 320, 200), log);
         window->addSubview(panel);
         // A plain view inside: its touches go up to the panel.
@@ -85,7 +85,7 @@ protected:
         return app.sendEvent({TouchPhase::Ended, path.back(), t + seconds});
     }
 
-    std::shared_ptr<Log> log;
+    std::shared_ptr<TouchLog> log;
     std::shared_ptr<RecordingView> panel;
     ViewPtr inner;
 };
@@ -223,7 +223,7 @@ TEST_F(EventDispatchTest, IgnoringInteractionCancelsATouchInProgressAndRefusesNe
     log->entries.clear();
     auto front = std::make_shared<Window>(Rect(0, 180, 320, 60));
     front->setWindowLevel(static_cast<double>(WindowLevel::Alert));
-    auto frontLog = std::make_shared<Log>();
+    auto frontLog = std::make_shared<TouchLog>();
     front->addSubview(std::make_shared<RecordingView>(Rect(0, 0, 320, 60), frontLog));
     front->makeKeyAndVisible();
     EXPECT_TRUE(stroke({{210, 200}, {210, 200}}));

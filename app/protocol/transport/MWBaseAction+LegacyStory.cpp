@@ -15,24 +15,6 @@ int32_t field(const core::Json& dict, const char* key) {
     return MWStory::toField(D::integerForKey(dict, key));
 }
 
-// A number as the platform prints it with "%@": whole values without a fraction.
-std::optional<std::string> numberText(const core::Json& dict, const char* key) {
-    const core::Json* value = D::numberForKey(dict, key);
-    if (!value) {
-        return std::nullopt;
-    }
-    if (value->is_number_float()) {
-        double d = value->get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-            return std::to_string(static_cast<int64_t>(d));
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "%.15g", d);
-        return std::string(text);
-    }
-    return std::to_string(D::integerForKey(dict, key));
-}
-
 } // namespace
 
 std::vector<std::shared_ptr<MWStory>> MWBaseAction::transformToStoryDataWithDic(const core::Json& reply) {
@@ -51,7 +33,7 @@ std::vector<std::shared_ptr<MWStory>> MWBaseAction::transformToStoryDataWithDic(
         story->setStoryId(std::to_string(field(item, "id")));
         story->setTitle(D::stringForKey(item, "name"));
         story->setDomain(domain);
-        story->setTimeLength(numberText(item, "slen"));
+        story->setTimeLength(D::numberTextForKey(item, "slen"));
         story->setSpeakerName(D::stringForKey(item, "anc"));
         story->setPressTime(field(item, "hitcount"));
         story->setStamp(field(item, "uptime"));

@@ -21,22 +21,6 @@ std::optional<int64_t> optNumber(const core::Json& dict, const char* key) {
     return D::integerForKey(dict, key);
 }
 
-// A number as the platform prints it with "%@": whole values without a fraction.
-std::optional<std::string> numberText(const core::Json& dict, const char* key) {
-    const core::Json* value = D::numberForKey(dict, key);
-    if (!value) return std::nullopt;
-    if (value->is_number_float()) {
-        double d = value->get<double>();
-        if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15) {
-            return std::to_string(static_cast<int64_t>(d));
-        }
-        char text[64];
-        std::snprintf(text, sizeof text, "%.15g", d);
-        return std::string(text);
-    }
-    return std::to_string(D::integerForKey(dict, key));
-}
-
 std::string stringOrEmpty(const core::Json& dict, const char* key) {
     return D::stringForKey(dict, key).value_or("");
 }
@@ -114,7 +98,7 @@ std::vector<std::shared_ptr<MWAStory>> MWBaseAction::transformToNewStoryDataWith
         story->setStoryID(D::integerForKey(item, "id"));
         story->setName(D::stringForKey(item, "name"));
         story->setDomain(domain);
-        story->setTimeLength(numberText(item, "slen"));
+        story->setTimeLength(D::numberTextForKey(item, "slen"));
         story->setSpeakerName(D::stringForKey(item, "anc"));
         story->setPressTime(static_cast<int32_t>(D::integerForKey(item, "hitcount")));
         story->setUpdateTime(optNumber(item, "uptime"));

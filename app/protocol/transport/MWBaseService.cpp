@@ -13,6 +13,7 @@
 #include "app/protocol/wire/UniPacket.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
+#include "platform/core/JsonParse.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpClient.h"
@@ -60,28 +61,6 @@ std::optional<int64_t> wholeNumber(const core::Json& value) {
 }
 
 // The deepest nesting of arrays and objects, outside strings.
-int nestingDepth(std::string_view text) {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    for (char c : text) {
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-            deepest = std::max(deepest, ++depth);
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-    return deepest;
-}
 
 } // namespace
 
@@ -255,15 +234,12 @@ MWBaseService::ParsedReply MWBaseService::convertResponseDictionaryFromData(cons
         return parsed;
     }
     // Nesting deeper than the parser can take safely counts as a reader failure (error 1).
-    if (nestingDepth(data) > MWUtilityClass::kMaxJsonDepth) {
-        parsed.error = MWServiceError(1);
+    auto reply = core::parseJson(data, MWUtilityClass::kMaxJsonDepth);
+    if (!reply) {
+        parsed.error = MWServiceError(reply.error().code == core::kJsonTooDeep ? 1 : 0);
         return parsed;
     }
-    core::Json value = core::Json::parse(data, nullptr, false);
-    if (value.is_discarded()) {
-        parsed.error = MWServiceError(0);
-        return parsed;
-    }
+    core::Json value = std::move(*reply);
     if (value.is_object()) {
         parsed.object = std::move(value);
         return parsed;

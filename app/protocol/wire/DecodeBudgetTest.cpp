@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kKey = "budget-test-key!";
+constexpr const char* kBudgetKey = "budget-test-key!";
 
 // SGetStoryxsResp under tag 0 whose list holds `count` copies of the smallest SStoryx the wire allows:
 // every required field present and empty (18 bytes on the wire, hundreds in memory).
@@ -33,7 +33,7 @@ std::optional<JceBytes> replyBody(JceBytes attribute) {
     packet.sFuncName = "getCollectionStorys";
     packet.attributes().setInt(0, "");
     packet.attributes().setAttrValue(std::move(attribute), "resp", "GW.SGetStoryxsResp");
-    return WupPacketCodec::encode(packet, kKey);
+    return WupPacketCodec::encode(packet, kBudgetKey);
 }
 
 TEST(DecodeBudget, ACompressedReplyOfMillionsOfMinimalStoriesIsRefused) {
@@ -43,7 +43,7 @@ TEST(DecodeBudget, ACompressedReplyOfMillionsOfMinimalStoriesIsRefused) {
     ASSERT_TRUE(body);
     EXPECT_LT(body->size(), 200u * 1024); // a small download
 
-    auto packet = WupPacketCodec::decode(*body, kKey);
+    auto packet = WupPacketCodec::decode(*body, kBudgetKey);
     ASSERT_TRUE(packet); // the envelope itself is fine
     EXPECT_EQ(WupPacketCodec::responseObject(*packet, "SGetStoryxsResp"), nullptr);
     EXPECT_FALSE(packet->getObjectAttr<SGetStoryxsResp>("resp"));
@@ -84,9 +84,9 @@ TEST(DecodeBudget, RealRepliesStillDecode) {
     UniPacket packet;
     packet.attributes().setInt(0, "");
     ASSERT_TRUE(packet.putObjectAttr("resp", resp));
-    auto body = WupPacketCodec::encode(packet, kKey);
+    auto body = WupPacketCodec::encode(packet, kBudgetKey);
     ASSERT_TRUE(body);
-    auto decoded = WupPacketCodec::decode(*body, kKey);
+    auto decoded = WupPacketCodec::decode(*body, kBudgetKey);
     ASSERT_TRUE(decoded);
     auto back = decoded->getObjectAttr<SGetStoryxsResp>("resp");
     ASSERT_TRUE(back);
@@ -94,7 +94,7 @@ TEST(DecodeBudget, RealRepliesStillDecode) {
 
     auto few = replyBody(minimalStoriesAttribute(100));
     ASSERT_TRUE(few);
-    auto small = WupPacketCodec::decode(*few, kKey);
+    auto small = WupPacketCodec::decode(*few, kBudgetKey);
     ASSERT_TRUE(small);
     auto minimal = small->getObjectAttr<SGetStoryxsResp>("resp");
     ASSERT_TRUE(minimal);

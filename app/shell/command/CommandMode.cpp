@@ -12,6 +12,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
+#include "platform/core/JsonParse.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -40,45 +41,6 @@ std::pair<std::string, std::string> splitWord(const std::string& line) {
     }
     return {word, rest};
 }
-
-// Counts nesting while the parser reads, and stops it at the limit before any document is built.
-class DepthGuard : public nlohmann::json_sax<core::Json> {
-public:
-    explicit DepthGuard(size_t maxDepth) : max_(maxDepth) {}
-    bool tooDeep() const { return tooDeep_; }
-
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t&) override { return true; }
-    bool binary(binary_t&) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
-
-private:
-    bool enter() {
-        if (++depth_ > max_) {
-            tooDeep_ = true;
-            return false;
-        }
-        return true;
-    }
-    bool leave() {
-        --depth_;
-        return true;
-    }
-    size_t max_;
-    size_t depth_ = 0;
-    bool tooDeep_ = false;
-};
 
 // Taps a view by its text or title, else by its tag.
 CommandMode::Reply tapTarget(const std::string& target) {
@@ -196,16 +158,12 @@ core::Result<core::Json> CommandMode::parseJsonPayload(const std::string& text) 
     if (text.size() > kMaxJsonBytes) {
         return core::Error{"storyapp.command", 1, "longer than " + std::to_string(kMaxJsonBytes) + " bytes"};
     }
-    DepthGuard guard(kMaxJsonDepth);
-    bool wellFormed = core::Json::sax_parse(text, &guard);
-    if (guard.tooDeep()) {
-        return core::Error{"storyapp.command", 1,
-                           "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
+    auto parsed = core::parseJson(text, kMaxJsonDepth);
+    if (!parsed) {
+        return core::Error{"storyapp.command", parsed.error().code == core::kJsonTooDeep ? 1 : 2,
+                           parsed.error().message};
     }
-    if (!wellFormed) {
-        return core::Error{"storyapp.command", 2, "not JSON"};
-    }
-    return core::Json::parse(text, nullptr, false);
+    return std::move(*parsed);
 }
 
 void CommandMode::layoutAll() {

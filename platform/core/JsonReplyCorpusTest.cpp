@@ -7,19 +7,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/foundation/JsonReplyFuzzHarness.h"
+#include "platform/core/JsonReplyFuzzHarness.h"
+#include "testing/support/FileTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 TEST(JsonReplyCorpus, EveryFileGoesThroughTheHarness) {
-    fs::path folder = fs::path(STORYAPP_SOURCE_DIR) / "app/foundation/fuzz-corpus/json_reply_fuzz";
+    fs::path folder = fs::path(STORYAPP_SOURCE_DIR) / "platform/core/fuzz-corpus/json_reply_fuzz";
     const std::map<std::string, bool> expected = {{"reply-ok.json", true},
                                                   {"reply-error.json", true},
                                                   {"numbers.json", true},
@@ -28,7 +24,7 @@ TEST(JsonReplyCorpus, EveryFileGoesThroughTheHarness) {
     int seen = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         std::string name = entry.path().filename().string();
-        std::string bytes = readFile(entry.path());
+        std::string bytes = testing_support::readFileBytes(entry.path());
         bool parsed = parseHostileJsonReply(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         if (auto it = expected.find(name); it != expected.end()) {
             ++seen;
