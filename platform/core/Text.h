@@ -24,6 +24,8 @@ std::string utf16Substring(std::string_view text, size_t start, size_t length);
 
 std::u16string toUtf16(std::string_view text);
 std::string fromUtf16(std::u16string_view text);
+// Appends one code point (at most U+10FFFF, not a surrogate: the caller checks) as UTF-8.
+void appendUtf8(std::string& out, char32_t cp);
 
 // Removes leading and trailing ASCII white space and newlines (space, \t, \n, \v, \f, \r).
 std::string trimWhitespace(std::string_view text);
