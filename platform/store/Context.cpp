@@ -86,9 +86,9 @@ std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, i
         for (const auto& a : e.attributes)
             if (a.transient) obj->values_[size_t(a.index)] = a.defaultValue;
     } else {
-        obj->values_.reserve(e.attributes.size());
+        obj->values_.resize(e.attributes.size());
         for (const auto& a : e.attributes)
-            obj->values_.push_back(a.defaultValue);
+            if (!a.defaultValue.isNull()) obj->values_[size_t(a.index)] = a.defaultValue;
     }
     obj->relations_.resize(e.relationships.size());
     return obj;
@@ -109,7 +109,9 @@ std::shared_ptr<ManagedObject> Context::objectForKey(const EntityDescription& e,
 }
 
 void Context::noteChanged(ManagedObject& object) {
-    pending_[object.key_] = object.shared_from_this();
+    if (object.listed_) return;
+    object.listed_ = true;
+    pending_.push_back(object.shared_from_this());
 }
 
 std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entityName) {
@@ -124,15 +126,15 @@ std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entit
     auto obj = makeObject(*e, key);
     obj->fault_ = false;
     obj->inserted_ = true;
-    if (pending_.size() + 1 > pending_.bucket_count()) {
-        // Grow both tables ahead in large steps: a bulk insert otherwise rehashes them over and over.
-        pending_.reserve(pending_.size() * 2 + 64);
-        registry_.reserve(registry_.size() + pending_.size() * 2 + 64);
+    if (registry_.size() + 1 > registry_.bucket_count()) {
+        // Grow the table ahead in large steps: a bulk insert otherwise rehashes it over and over.
+        registry_.reserve(registry_.size() * 2 + 64);
     }
     for (auto& r : obj->relations_)
         r.loaded = true;
     registry_[key] = obj;
-    pending_[key] = obj;
+    obj->listed_ = true;
+    pending_.push_back(obj);
     return obj;
 }
 
@@ -264,7 +266,7 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
     if (!db_) return noDatabase();
     bool pendingHere = false;
     if (request.includesPendingChanges)
-        for (const auto& [k, o] : pending_)
+        for (const auto& o : pending_)
             if (o->entity_ == e) {
                 pendingHere = true;
                 break;
@@ -333,8 +335,8 @@ core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const
         merged.push_back(std::move(o));
     }
     std::vector<std::shared_ptr<ManagedObject>> candidates;
-    for (const auto& [k, o] : pending_)
-        if (o->entity_ == e && !o->deleted_ && !seen.count(k)) candidates.push_back(o);
+    for (const auto& o : pending_)
+        if (o->entity_ == e && !o->deleted_ && !seen.count(o->key_)) candidates.push_back(o);
     for (auto& o : candidates)
         if (!request.predicate || request.predicate->evaluate(*o)) merged.push_back(std::move(o));
     std::vector<const AttributeDescription*> keys;
@@ -361,7 +363,7 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
     bool pendingHere = false;
-    for (const auto& [k, o] : pending_)
+    for (const auto& o : pending_)
         if (o->entity_ == e) pendingHere = true;
     if (pendingHere || request.fetchLimit || request.fetchOffset) {
         auto all = execute(request);
@@ -411,7 +413,7 @@ void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
     if (object->deleted_) return;
     object->fireFault();
     object->deleted_ = true;
-    pending_[object->key_] = object;
+    noteChanged(*object);
     for (const auto& r : object->entity_->relationships) {
         if (r.deleteRule == DeleteRule::Deny || r.deleteRule == DeleteRule::NoAction) continue;
         auto keys = object->relation(r).keys;
@@ -546,7 +548,7 @@ void Context::removeToMany(ManagedObject& a, const RelationshipDescription& r,
     if (r.inverse) primitiveRemove(*b, *r.inverse, a.key_);
 }
 
-core::Status Context::writeChanges(std::vector<std::shared_ptr<ManagedObject>>& objects) {
+core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
     auto st = db_->begin();
     if (!st) return st;
     auto fail = [this](const std::string& what) {
@@ -686,15 +688,14 @@ core::Status Context::save() {
     STORYAPP_DCHECK_CALLED_ON(thread_);
     if (pending_.empty()) return {};
     if (!db_) return noDatabase();
-    std::vector<std::shared_ptr<ManagedObject>> objects;
-    objects.reserve(pending_.size());
     // Rows go in key order: SQLite appends ascending keys to its tables cheaply, and the change set is
     // deterministic. (Correctness does not depend on it: links to deleted rows are skipped either way.)
-    for (const auto& [k, o] : pending_)
-        objects.push_back(o);
-    std::sort(objects.begin(), objects.end(), [](const auto& a, const auto& b) { return a->key_ < b->key_; });
+    // Inserted objects are listed in key order already, so a bulk insert skips the sort.
+    const auto byKey = [](const auto& a, const auto& b) { return a->key_ < b->key_; };
+    if (!std::is_sorted(pending_.begin(), pending_.end(), byKey))
+        std::sort(pending_.begin(), pending_.end(), byKey);
 
-    for (const auto& obj : objects) {
+    for (const auto& obj : pending_) {
         if (!obj->deleted_) continue;
         for (const auto& r : obj->entity_->relationships) {
             if (r.deleteRule != DeleteRule::Deny) continue;
@@ -709,16 +710,20 @@ core::Status Context::save() {
         }
     }
 
-    auto st = writeChanges(objects);
+    // Nothing below changes the list before the write ends; a failed write leaves it as it was.
+    auto st = writeChanges(pending_);
     if (!st) {
         LOG_ERROR("store", "save of " << model_->name() << " failed: " << st.error().describe());
         return st;
     }
+    std::vector<std::shared_ptr<ManagedObject>> objects = std::move(pending_);
+    pending_.clear();
     // The change set is built only for someone who listens (a worker context's store).
     const bool report = bool(didSave_);
     ChangeSet changes;
     changes.storeIdentifier = storeIdentifier_;
     for (auto& obj : objects) {
+        obj->listed_ = false;
         if (obj->deleted_) {
             if (report && !obj->inserted_) changes.deleted.push_back(obj->objectID());
             registry_.erase(obj->key_);
@@ -728,11 +733,10 @@ core::Status Context::save() {
         }
         if (report) (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
         obj->inserted_ = obj->updated_ = false;
-        obj->changed_.clear();
+        obj->clearChanged();
         for (auto& r : obj->relations_)
             r.clearChanges();
     }
-    pending_.clear();
     if (report && !changes.empty()) {
         auto handler = didSave_;
         handler(changes);
@@ -745,21 +749,28 @@ void Context::reset() {
     for (auto& [k, w] : registry_)
         if (auto o = w.lock()) o->context_.reset();
     registry_.clear();
+    for (auto& o : pending_)
+        o->listed_ = false;
     pending_.clear();
 }
 
 void Context::mergeChanges(const ChangeSet& changes) {
     STORYAPP_DCHECK_CALLED_ON(thread_);
     if (changes.storeIdentifier != storeIdentifier_) return;
+    bool unlisted = false;
     for (const auto& id : changes.deleted) {
         auto obj = registered(id.key);
         if (!obj) continue;
-        pending_.erase(id.key);
+        if (obj->listed_) {
+            obj->listed_ = false; // taken out of the list below, in one pass
+            unlisted = true;
+        }
         registry_.erase(id.key);
         obj->missing_ = true;
         obj->fault_ = false;
         obj->context_.reset();
     }
+    if (unlisted) std::erase_if(pending_, [](const auto& o) { return !o->listed_; });
     for (const auto& id : changes.updated) {
         auto obj = registered(id.key);
         if (!obj || obj->fault_ || !db_) continue;

@@ -116,7 +116,7 @@ private:
     void primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key);
     void primitiveSetOne(ManagedObject& a, const RelationshipDescription& r, int64_t key);
 
-    core::Status writeChanges(std::vector<std::shared_ptr<ManagedObject>>& objects);
+    core::Status writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects);
 
     std::shared_ptr<Coordinator> coordinator_;
     std::shared_ptr<Model> model_;
@@ -125,7 +125,9 @@ private:
     core::Error openError_;
     std::unique_ptr<Database> db_;
     std::unordered_map<int64_t, std::weak_ptr<ManagedObject>> registry_;
-    std::unordered_map<int64_t, std::shared_ptr<ManagedObject>> pending_;
+    // Objects with unsaved changes, each once (ManagedObject::listed_ says whether it is here), in the
+    // order they changed first. A list, not a map: a bulk insert then costs no table entry per object.
+    std::vector<std::shared_ptr<ManagedObject>> pending_;
     DidSaveHandler didSave_;
     DidMergeHandler didMerge_;
     core::ThreadChecker thread_;

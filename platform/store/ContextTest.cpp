@@ -349,5 +349,63 @@ TEST_F(ContextTest, ResetForgetsObjectsAndChanges) {
     EXPECT_TRUE(ctx_->save()); // nothing to write
 }
 
+TEST_F(ContextTest, AFailedSaveKeepsEveryChangeForTheNextOne) {
+    auto shelf = insert("Shelf", "name", "kept");
+    auto book = insert("Book", "title", "b");
+    book->setObject("shelf", shelf);
+    ASSERT_TRUE(ctx_->save());
+    // New rows listed before a change to an older one: the save still writes in key order.
+    for (int id : {3, 1, 2})
+        insert("Story", "storyID", id);
+    // Changed twice, then deleted: listed once, written once as a deletion.
+    shelf->setValue("name", "renamed");
+    shelf->setValue("name", "renamed again");
+    ctx_->deleteObject(shelf);
+    ASSERT_FALSE(ctx_->save().ok()); // the shelf still holds the book
+    EXPECT_TRUE(ctx_->hasChanges());
+    ctx_->deleteObject(book);
+    ASSERT_TRUE(ctx_->save());
+    EXPECT_FALSE(ctx_->hasChanges());
+
+    reopen();
+    EXPECT_EQ(all("Shelf").size(), 0u);
+    EXPECT_EQ(all("Book").size(), 0u);
+    EXPECT_EQ(numbers(all("Story"), "storyID"), (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST(ContextWideEntityTest, ChangesAreTrackedForEveryAttributeOfAWideEntity) {
+    // More attributes than fit one word of change bits.
+    auto model = std::make_shared<Model>("Wide");
+    auto& wide = model->entity("Wide");
+    for (int i = 0; i < 70; ++i)
+        wide.attribute("a" + std::to_string(i), AttributeType::Integer32);
+    testing_support::TempDir dir;
+    const std::string path = (dir / "w.sqlite").string();
+    auto store = Store::create(path, model);
+    auto ctx = store->mainContext();
+    auto o = ctx->insertNewObject("Wide");
+    o->setValue("a0", 1);
+    o->setValue("a69", 2);
+    ASSERT_TRUE(ctx->save());
+    EXPECT_TRUE(o->changedKeys().empty());
+
+    for (const char* key : {"a3", "a63", "a64", "a67"})
+        o->setValue(key, 7);
+    EXPECT_EQ(o->changedKeys(), (std::vector<std::string>{"a3", "a63", "a64", "a67"}));
+    ASSERT_TRUE(ctx->save());
+    EXPECT_TRUE(o->changedKeys().empty());
+    store->reset();
+
+    auto again = Store::create(path, model);
+    auto r = again->mainContext()->execute(FetchRequest("Wide"));
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(r.value().size(), 1u);
+    const auto& stored = r.value()[0];
+    for (auto [key, want] : std::vector<std::pair<const char*, int64_t>>{
+             {"a0", 1}, {"a3", 7}, {"a63", 7}, {"a64", 7}, {"a67", 7}, {"a69", 2}, {"a5", 0}})
+        EXPECT_EQ(stored->integer(key), want) << key;
+    again->reset();
+}
+
 } // namespace
 } // namespace store

@@ -67,8 +67,7 @@ void ManagedObject::setValue(const std::string& key, Value v) {
     }
     if (slot == coerced) return;
     slot = std::move(coerced);
-    if (changed_.empty()) changed_.assign(entity_->attributes.size(), false);
-    changed_[size_t(a->index)] = true;
+    setChanged(size_t(a->index));
     markUpdated();
 }
 

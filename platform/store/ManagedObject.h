@@ -114,16 +114,33 @@ private:
     std::shared_ptr<const std::string> storeIdentifier_;
     int64_t key_ = 0;
     std::vector<Value> values_;
-    // Attributes changed since the last save, by index; empty until the first change (most objects are
-    // only read, and skip the allocation).
-    std::vector<bool> changed_;
-    bool isChanged(size_t index) const { return index < changed_.size() && changed_[index]; }
+    // Attributes changed since the last save, by index: the first 64 as bits in place (no allocation per
+    // object), any further ones in a vector that stays empty until one of them changes.
+    uint64_t changedBits_ = 0;
+    std::vector<bool> changedMore_;
+    bool isChanged(size_t index) const {
+        if (index < 64) return (changedBits_ >> index) & 1u;
+        return index - 64 < changedMore_.size() && changedMore_[index - 64];
+    }
+    void setChanged(size_t index) {
+        if (index < 64) {
+            changedBits_ |= uint64_t(1) << index;
+            return;
+        }
+        if (changedMore_.empty()) changedMore_.assign(entity_->attributes.size() - 64, false);
+        changedMore_[index - 64] = true;
+    }
+    void clearChanged() {
+        changedBits_ = 0;
+        changedMore_.clear();
+    }
     std::vector<Relation> relations_;
     bool fault_ = true;
     bool inserted_ = false;
     bool updated_ = false;
     bool deleted_ = false;
     bool missing_ = false;
+    bool listed_ = false; // in the context's list of pending objects
 };
 
 } // namespace store

@@ -48,7 +48,9 @@ Value AttributeDescription::coerce(Value v) const {
         if (!v.isNumber()) return {};
         return Value(v.toDouble());
     case AttributeType::String:
-        return v.isString() ? v : Value();
+        // A plain `return v` moves; the conditional operator would copy the text.
+        if (v.isString()) return v;
+        return {};
     case AttributeType::Binary:
         if (v.isBytes()) return v;
         return v.isString() ? Value(v.toBytes()) : Value();
