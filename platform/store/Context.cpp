@@ -570,10 +570,10 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
     std::unordered_map<const EntityDescription*, WriteStatements> writeSql;
     for (auto& obj : objects) {
         const EntityDescription& e = *obj->entity_;
-        const std::string table = q(e.tableName());
         const int64_t key = obj->key_;
         if (obj->deleted_) {
             if (obj->inserted_) continue;
+            const std::string table = q(e.tableName());
             auto del = db_->prepare("DELETE FROM " + table + " WHERE Z_PK = ?");
             if (!del || !run(del, {key})) return fail("delete " + e.name);
             for (const auto& other : model_->entities())
@@ -592,6 +592,7 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
         auto& texts = writeSql[&e];
         if (!texts.made) {
             texts.made = true;
+            const std::string table = q(e.tableName());
             std::string columns = "Z_PK", values = "?", sets;
             for (const auto& a : e.attributes)
                 if (!a.transient) {

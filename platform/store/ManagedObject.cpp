@@ -8,7 +8,7 @@
 
 namespace store {
 
-const AttributeDescription* ManagedObject::attributeOrLog(const std::string& key) const {
+const AttributeDescription* ManagedObject::attributeOrLog(std::string_view key) const {
     const AttributeDescription* a = entity_->attributeNamed(key);
     if (!a) LOG_ERROR("store", "entity " << entity_->name << " has no attribute " << key);
     return a;
@@ -33,7 +33,7 @@ void ManagedObject::fireFault() {
     }
 }
 
-Value ManagedObject::value(const std::string& key) {
+Value ManagedObject::value(std::string_view key) {
     const AttributeDescription* a = attributeOrLog(key);
     if (!a) return {};
     if (!a->transient) fireFault();
@@ -46,27 +46,27 @@ std::optional<core::TimePoint> ManagedObject::date(const std::string& key) {
     return v.toDouble();
 }
 
-void ManagedObject::setValue(const std::string& key, Value v) {
+void ManagedObject::setValue(std::string_view key, Value v) {
     const AttributeDescription* a = attributeOrLog(key);
     if (!a) return;
-    const bool given = !v.isNull();
-    Value coerced = a->coerce(std::move(v));
-    if (given && coerced.isNull())
-        LOG_ERROR("store", "a value of the wrong kind for " << entity_->name << "." << key);
+    if (!a->holdsAsIs(v)) {
+        v = a->coerce(std::move(v));
+        if (v.isNull()) LOG_ERROR("store", "a value of the wrong kind for " << entity_->name << "." << key);
+    }
     auto& slot = values_[size_t(a->index)];
     if (a->transient) {
-        slot = std::move(coerced);
+        slot = std::move(v);
         return;
     }
     if (!inserted_) {
         fireFault();
         if (!context_.lock()) {
-            slot = std::move(coerced);
+            slot = std::move(v);
             return;
         }
     }
-    if (slot == coerced) return;
-    slot = std::move(coerced);
+    if (slot == v) return;
+    slot = std::move(v);
     setChanged(size_t(a->index));
     markUpdated();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/store/Model.h"
@@ -49,8 +50,9 @@ public:
     bool isMissing() const { return missing_; }
 
     // Attributes (stored and transient).
-    Value value(const std::string& key);
-    void setValue(const std::string& key, Value value);
+    // Keys are views: a literal name costs no string.
+    Value value(std::string_view key);
+    void setValue(std::string_view key, Value value);
     int64_t integer(const std::string& key, int64_t fallback = 0) { return value(key).toInteger(fallback); }
     double real(const std::string& key, double fallback = 0) { return value(key).toDouble(fallback); }
     bool boolean(const std::string& key, bool fallback = false) { return value(key).toBool(fallback); }
@@ -104,7 +106,7 @@ private:
     };
 
     void fireFault();
-    const AttributeDescription* attributeOrLog(const std::string& key) const;
+    const AttributeDescription* attributeOrLog(std::string_view key) const;
     const RelationshipDescription* relationshipOrLog(const std::string& key, bool toMany) const;
     Relation& relation(const RelationshipDescription& r); // loaded
     void markUpdated();

@@ -99,7 +99,7 @@ EntityDescription& EntityDescription::toMany(const std::string& n, const std::st
     return *this;
 }
 
-const AttributeDescription* EntityDescription::attributeNamed(const std::string& n) const {
+const AttributeDescription* EntityDescription::attributeNamed(std::string_view n) const {
     // Code that fills or reads a whole object goes through the attributes in declaration order: the one
     // after this thread's last hit is tried before hashing.
     thread_local const EntityDescription* lastEntity = nullptr;

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +57,24 @@ struct AttributeDescription {
     // Brings a value to this attribute's type: integers wrap to their width, booleans become 0/1,
     // floats lose precision as a 32-bit float would. A value of an unusable kind becomes null.
     Value coerce(Value v) const;
+    // Whether coerce() would hand `v` back unchanged (null, or already of this type's kind), so a
+    // caller may skip it and keep the value where it is.
+    bool holdsAsIs(const Value& v) const {
+        switch (type) {
+        case AttributeType::Integer64:
+            return v.isNull() || v.isInteger();
+        case AttributeType::Double:
+            return v.isNull() || v.isReal();
+        case AttributeType::String:
+            return v.isNull() || v.isString();
+        case AttributeType::Binary:
+            return v.isNull() || v.isBytes();
+        case AttributeType::Transformable:
+            return v.isNull() || v.isJson();
+        default:
+            return v.isNull();
+        }
+    }
 };
 
 struct EntityDescription;
@@ -116,7 +135,7 @@ struct EntityDescription {
         return *this;
     }
 
-    const AttributeDescription* attributeNamed(const std::string& name) const;
+    const AttributeDescription* attributeNamed(std::string_view name) const;
     const RelationshipDescription* relationshipNamed(const std::string& name) const;
     std::string tableName() const { return "Z" + name; }
     size_t storedColumnCount() const { return storedColumns_; }
@@ -132,7 +151,7 @@ private:
     // Attribute positions by name hash (open addressing, -1 empty; a power of two long). Accessors look
     // names up on every read and write, so this is one short hash and one comparison.
     std::vector<int> attributeSlots_;
-    static uint32_t nameHash(const std::string& name) {
+    static uint32_t nameHash(std::string_view name) {
         uint32_t h = 2166136261u;
         for (unsigned char c : name)
             h = (h ^ c) * 16777619u;
