@@ -1,7 +1,7 @@
 // The store layer against raw prepared SQLite statements on the same work: 10,000 rows of a story-like
 // entity inserted in one save, then fetched back by a predicate. Both run in the same program so their
-// figures compare directly; the store layer should reach at least 0.8 of the raw speed. Noisy machines: compare
-// with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
+// figures compare directly; the store layer should reach at least 0.8 of the raw speed. On a busy machine
+// compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
