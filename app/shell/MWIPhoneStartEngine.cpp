@@ -19,6 +19,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/player/MWPlayerVolumemanager.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
@@ -35,6 +36,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Push.h"
 #include "platform/ui/NavigationController.h"
@@ -137,6 +139,18 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     observers_.push_back(center.addObserver("showReviewAlert", [weak](const core::Notification&) {
         if (auto self = weak.lock()) {
             self->showReviewAlert();
+        }
+    }));
+    // The last known system volume: read now, then followed through every volume change (the keys' and
+    // the app's own), so that the start-of-play ramp climbs back to what the listener last heard.
+    systemVolume_ = MWPlayerVolumemanager::volume();
+    observers_.push_back(MWPlayerVolumemanager::addHardKeyVolumeListener([weak](const core::Notification& n) {
+        auto self = weak.lock();
+        const core::Json value =
+            n.userInfo.is_object() ? n.userInfo.value(media::kAudioVolumeNotificationParameter, core::Json())
+                                   : core::Json();
+        if (self && value.is_number()) {
+            self->setSystemVolume(static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0)));
         }
     }));
 

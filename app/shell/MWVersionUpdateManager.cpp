@@ -10,6 +10,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerVolumemanager.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -443,7 +444,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     }
     // 13. No saved player volume.
     if (previous <= 4199) {
-        MWUserDefaults::setUserSaveVolume(-1.0f);
+        MWPlayerVolumemanager::saveVolume(-1.0f);
     }
 
     // 14. Recordings re-rooted onto the current story folder.

@@ -9,6 +9,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerVolumemanager.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWVersionUpdateManager.h"
 #include "app/shell/ShellTestSupport.h"
@@ -109,6 +110,9 @@ TEST_F(MigrationTest, OldestListIsConvertedIntoTheLibraryRefusingHostileNames) {
     ASSERT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
 
     EXPECT_FALSE(core::files::exists(story("localStoryList.plist")));
+    // No saved player volume: the mark that the player reads as its default.
+    EXPECT_FLOAT_EQ(MWUserDefaults::userSaveVolume(), -1.0f);
+    EXPECT_FLOAT_EQ(MWPlayerVolumemanager::userSaveVolume(), 0.8f);
     auto converted = MWUtilityClass::readPlistFileWithPath("localStoryListNew", 1);
     ASSERT_TRUE(converted);
     ASSERT_EQ(converted->size(), 3u); // the 1.0 entry dropped

@@ -9,6 +9,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerVolumemanager.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"
 #include "app/protocol/wire/UniPacket.h"
@@ -18,6 +19,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Renderer.h"
 #include "testing/content-server/ContentServer.h"
@@ -82,6 +84,18 @@ TEST_F(ShellTest, FirstLaunchOfAVersionShowsWelcomePagesOverTheTabsWithAgeViewBe
     advance(0.5);
     EXPECT_FALSE(viewWithTag(kMWNewSplash40ViewTag));
     EXPECT_TRUE(viewWithTag(kMWAgeConfirmViewTag));
+}
+
+TEST_F(ShellTest, SystemVolumeIsReadAtLaunchAndFollowsEveryVolumeChange) {
+    media::SystemVolume::destroyInstance();
+    media::SystemVolume::shared()->setVolume(0.375f);
+    auto engine = launchLater();
+    EXPECT_FLOAT_EQ(engine->systemVolume(), 0.375f);
+    media::SystemVolume::shared()->hardwareVolumeChanged(0.625f);
+    EXPECT_FLOAT_EQ(engine->systemVolume(), 0.625f);
+    MWPlayerVolumemanager::setVolume(0.125f);
+    EXPECT_FLOAT_EQ(engine->systemVolume(), 0.125f);
+    media::SystemVolume::destroyInstance();
 }
 
 TEST_F(ShellTest, WelcomePagesForAStoredAgeAreTwoWithDotsCentred) {
