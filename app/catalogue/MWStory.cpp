@@ -1,9 +1,7 @@
 #include "app/catalogue/MWStory.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Numbers.h"
 
 namespace {
 
@@ -22,39 +20,14 @@ std::optional<std::string> readString(const core::Json& dict, const char* key) {
     return std::nullopt;
 }
 
-// A number, a boolean or the leading integer of a text, as the record's 32-bit field; 0 for anything
-// else (and for values that are no finite number).
+// A number, a boolean or the leading integer of a text (read leniently, saturating), as the record's
+// 32-bit field; 0 for anything else.
 int32_t readInteger(const core::Json& dict, const char* key, int32_t missing = 0) {
     auto it = dict.find(key);
     if (it == dict.end()) {
         return missing;
     }
-    const core::Json& v = *it;
-    int64_t value = 0;
-    if (v.is_boolean()) {
-        value = v.get<bool>() ? 1 : 0;
-    } else if (v.is_number_integer()) {
-        value = v.get<int64_t>();
-    } else if (v.is_number_unsigned()) {
-        value = static_cast<int64_t>(v.get<uint64_t>());
-    } else if (v.is_number_float()) {
-        double d = v.get<double>();
-        value = std::isfinite(d) && std::fabs(d) < 9.2e18 ? static_cast<int64_t>(d) : 0;
-    } else if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        size_t b = s.find_first_not_of(" \t");
-        if (b != std::string::npos) {
-            const char* first = s.data() + b;
-            if (*first == '+') {
-                ++first;
-            }
-            auto r = std::from_chars(first, s.data() + s.size(), value);
-            if (r.ec != std::errc()) {
-                value = 0;
-            }
-        }
-    }
-    return MWStory::toField(value);
+    return MWStory::toField(core::Numbers::integerValue(*it));
 }
 
 bool readBool(const core::Json& dict, const char* key) {
@@ -62,12 +35,7 @@ bool readBool(const core::Json& dict, const char* key) {
     if (it == dict.end()) {
         return false;
     }
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        return !s.empty() &&
-               (s[0] == 'Y' || s[0] == 'y' || s[0] == 'T' || s[0] == 't' || (s[0] >= '1' && s[0] <= '9'));
-    }
-    return readInteger(dict, key) != 0;
+    return core::Numbers::boolValue(*it);
 }
 
 // The texts of an array (other elements are skipped); nothing when the value is no array.

@@ -64,12 +64,7 @@ bool readBool(const core::Json& dict, const char* key) {
     if (it == dict.end()) {
         return false;
     }
-    if (it->is_string()) {
-        const std::string& s = it->get_ref<const std::string&>();
-        return !s.empty() &&
-               (s[0] == 'Y' || s[0] == 'y' || s[0] == 'T' || s[0] == 't' || (s[0] >= '1' && s[0] <= '9'));
-    }
-    return readInteger(dict, key).value_or(0) != 0;
+    return core::Numbers::boolValue(*it);
 }
 
 template <typename T> void write(core::Json& out, const char* key, const std::optional<T>& value) {

@@ -21,6 +21,16 @@ int64_t Numbers::integerValue(const Json& v) {
     return 0;
 }
 
+bool Numbers::boolValue(const Json& v) {
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.empty()) return false;
+        char c = s[0];
+        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    }
+    return integerValue(v) != 0;
+}
+
 double Numbers::doubleValue(const Json& v) {
     if (v.is_boolean()) return v.get<bool>() ? 1.0 : 0.0;
     if (v.is_number_float()) return v.get<double>();

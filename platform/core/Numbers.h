@@ -88,6 +88,9 @@ public:
     // The lenient reading as a floating number: numbers, booleans as 0 or 1, a text's leading number; NaN
     // stays NaN; anything else is 0.
     static double doubleValue(const Json& v);
+    // The lenient reading as a flag: booleans as they are, numbers by integerValue() != 0, a text when it
+    // starts with Y, y, T, t or a digit 1 to 9; anything else is false.
+    static bool boolValue(const Json& v);
     // The integer that a text starts with (leading white space and a sign allowed, then decimal digits),
     // saturated to int64; 0 when the text does not start with one.
     static int64_t leadingInteger(std::string_view text);

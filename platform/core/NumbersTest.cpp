@@ -51,6 +51,17 @@ TEST(NumbersTest, CheckedConversionsRefuseWhatDoesNotFit) {
     }
 }
 
+TEST(NumbersTest, FlagsReadAsThePlatformReadsThem) {
+    const std::pair<Json, bool> cases[] = {
+        {Json(true), true},     {Json(false), false},    {Json(2), true},     {Json(0.5), false},
+        {Json(-1), true},       {Json("YES"), true},     {Json("yes"), true}, {Json("true"), true},
+        {Json("9lives"), true}, {Json("0"), false},      {Json("NO"), false}, {Json(""), false},
+        {Json(nullptr), false}, {Json::object(), false},
+    };
+    for (const auto& [value, flag] : cases)
+        EXPECT_EQ(Numbers::boolValue(value), flag) << value.dump();
+}
+
 TEST(NumbersTest, LenientReadsSaturate) {
     const int64_t iMax = std::numeric_limits<int64_t>::max();
     const int64_t iMin = std::numeric_limits<int64_t>::min();
