@@ -1,0 +1,198 @@
+#pragma once
+// SoundPipe: plays one compressed audio file (MP3) held in memory. It never reads a file or a connection
+// itself: a subclass fills the held buffer (tempAudioData) and says how long the whole file is
+// (fileLength); the player feeds the buffer to media::AudioFileStream from its own thread "InternalThread",
+// 2048 bytes every 0.01 s, hands the packets to a media::AudioQueue of 16 buffers, pauses by itself when the
+// held bytes run out (pause reason 4) and ends by itself when the play position reaches the end (stop
+// reason 1). One instance serves one playback; a new file means a new instance.
+//
+//     auto pipe = std::make_shared<MyLoader>();         // always held by std::shared_ptr
+//     pipe->setTempAudioData(bytes); pipe->setFileLength(int32_t(bytes.size()));
+//     pipe->start();                                    // main thread
+//     ...  observe kSPStatusChangedNotification (object: the player), read state(), stopReason()
+//     pipe->stop();                                     // before dropping it: stops and joins the thread
+//
+// Feeding contract for subclasses:
+// 1. Before start(), set tempAudioData (may be empty) and, once known, fileLength (playable bytes).
+// 2. Append further bytes with appendAudioData() (it takes the object lock); only append.
+// 3. Call start() on the main thread when the first non-empty piece arrives.
+// 4. While state() is 9 with pauseReason() 4, call start() (which resumes) as soon as the held bytes beyond
+//    byteIndex() exceed 0.62 x the bit rate (calculatedBitRate(), 64000 when not in (0, 128000]) or the
+//    held length reaches fileLength (shouldResumeAfterAppend() answers this test).
+// 5. Override stop() to cancel the subclass's own loading first, then call SoundPipe::stop().
+// 6. Set isRecordAudio for short recordings that must start with fewer than 15 buffers filled.
+// 7. Never touch state, reasons or queue fields.
+// The player drops tempAudioData when its feeding thread ends; the parser may overwrite fileLength with
+// the data offset plus the audio byte count it finds in the file.
+//
+// Threads: public operations on the main thread (the accessors marked "any thread" may be read anywhere);
+// feeding, parsing and enqueueing on "InternalThread"; buffer completion and the queue's running
+// callback on the queue's thread. kSPStatusChangedNotification is always delivered on the main thread,
+// once per change of state. stop() never hangs: every wait of the feeding thread wakes on stop, and stop
+// gives up waiting after a deadline (the feeding thread still ends at its next turn).
+//
+// Ownership: the feeding thread holds a strong reference to the player while it runs; owners call stop()
+// before dropping their reference.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/media/AudioFormat.h"
+#include "platform/net/RequestConfig.h"
+
+namespace media {
+class AudioSink;
+} // namespace media
+
+inline constexpr const char* kSPStatusChangedNotification = "SPStatusChangedNotification";
+inline constexpr const char* kSPPresentAlertWithTitleNotification = "SPPresentAlertWithTitleNotification";
+inline constexpr const char* kSPUpdateMetadataNotification = "SPUpdateMetadataNotification";
+
+class SoundPipe : public std::enable_shared_from_this<SoundPipe> {
+public:
+    enum State : int32_t {
+        StateInitialized = 0,
+        StateStartingFileThread = 1,
+        StateWaitingForData = 2,
+        StateFlushingEOF = 3,
+        StateWaitingForQueueToStart = 4,
+        StatePlaying = 5,
+        StateBuffering = 6,
+        StateStopping = 7,
+        StateStopped = 8,
+        StatePaused = 9,
+    };
+    enum StopReason : int32_t {
+        StopReasonNone = 0,
+        StopReasonEOF = 1,
+        StopReasonUser = 2,
+        StopReasonError = 3,
+        StopReasonTemporary = 4, // a seek
+    };
+    enum PauseReason : int32_t {
+        PauseReasonNone = 0,
+        PauseReasonUser = 2,
+        PauseReasonNoData = 4,
+    };
+    enum ErrorCode : int32_t {
+        NoError = 0,
+        NetworkConnectionFailed = 1,
+        FileStreamGetPropertyFailed = 2,
+        FileStreamSeekFailed = 3,
+        FileStreamParseBytesFailed = 4,
+        FileStreamOpenFailed = 5,
+        FileStreamCloseFailed = 6,
+        AudioDataNotFound = 7,
+        AudioQueueCreationFailed = 8,
+        AudioQueueBufferAllocationFailed = 9,
+        AudioQueueEnqueueFailed = 10,
+        AudioQueueAddListenerFailed = 11,
+        AudioQueueRemoveListenerFailed = 12,
+        AudioQueueStartFailed = 13,
+        AudioQueuePauseFailed = 14,
+        AudioQueueBufferMismatch = 15,
+        AudioQueueDisposeFailed = 16,
+        AudioQueueStopFailed = 17,
+        AudioQueueFlushFailed = 18,
+        GetAudioTimeFailed = 20,
+        AudioBufferTooSmall = 21,
+    };
+
+    static constexpr int kNumAQBufs = 16;
+    static constexpr int kAQMaxPacketDescs = 512;
+    static constexpr uint32_t kAQDefaultBufSize = 2048;
+    static constexpr uint64_t kBitRateEstimationMaxPackets = 5000;
+
+    SoundPipe();
+    virtual ~SoundPipe();
+    SoundPipe(const SoundPipe&) = delete;
+    SoundPipe& operator=(const SoundPipe&) = delete;
+
+    // --- Control (main thread) ----------------------------------------------------------------------
+    // State 0: start the feeding thread; state 9: resume (goAndPlay); otherwise nothing.
+    void start();
+    // Toggles a user pause (see the state table in the .cpp); clears interruptByPhone.
+    void pause();
+    void pauseForce();
+    void goAndPlay();
+    // Stops for good (stop reason 2) and waits, up to a deadline, for the feeding thread to finish.
+    virtual void stop();
+    // Recorded here, performed by the feeding thread within one run-loop slice.
+    void seekToTime(double seconds);
+
+    // --- Position and rate (any thread) ---------------------------------------------------------------
+    double progress() const;
+    double duration() const;
+    double calculatedBitRate() const;
+    double bufferFillPercentage() const;
+
+    // --- State (any thread) ---------------------------------------------------------------------------
+    int32_t state() const;
+    int32_t stopReason() const;
+    int32_t pauseReason() const;
+    int32_t errorCode() const;
+    bool isPlaying() const;
+    bool isPaused() const;
+    bool isStopping() const;
+    bool isStopped() const;
+    bool isIdle() const;
+    bool isWaiting() const;
+    bool isFinishing() const;
+
+    // --- Contract fields (any thread; guarded by the object lock) --------------------------------------
+    // The object lock: recursive, shared by the player and its subclass.
+    std::recursive_mutex& objectLock() const { return lock_; }
+    // Replaces the held buffer.
+    void setTempAudioData(std::string data);
+    // Appends to the held buffer under the object lock; answers the held length afterwards.
+    size_t appendAudioData(const char* bytes, size_t size);
+    size_t tempAudioDataLength() const;
+    // A copy of the held bytes (tests and the play cache).
+    std::string tempAudioDataCopy() const;
+    int32_t fileLength() const;
+    void setFileLength(int32_t length);
+    int32_t byteIndex() const;
+    // Contract item 4: whether a player paused for lack of data should be resumed now.
+    bool shouldResumeAfterAppend() const;
+
+    uint32_t bitRate() const;
+    void setBitRate(uint32_t rate);
+    net::HeaderMap httpHeaders() const;
+    void setHttpHeaders(net::HeaderMap headers);
+    uint32_t numberOfChannels() const;
+    bool vbr() const;
+    double sampleRate() const;
+    void setSampleRate(double rate);
+    bool isLowStory() const;
+    void setIsLowStory(bool low);
+    bool isRecordAudio() const;
+    void setIsRecordAudio(bool record);
+
+    // --- Level metering -------------------------------------------------------------------------------
+    bool isMeteringEnabled() const;
+    void setMeteringEnabled(bool enabled);
+    // 0 when metering is off or the channel is not below numberOfChannels().
+    float peakPowerForChannel(uint32_t channel) const;
+    float averagePowerForChannel(uint32_t channel) const;
+
+    // --- Output (before start) --------------------------------------------------------------------------
+    // Where the queue renders; null (the default) is the platform's default output (a clock-paced sink).
+    void setAudioSink(std::shared_ptr<media::AudioSink> sink);
+
+    static std::string stringForErrorCode(int32_t code);
+    static media::FileType hintForFileExtension(const std::string& extension);
+    static media::FileType hintForMIMEType(const std::string& mimeType);
+
+protected:
+    // Reports the first error (later ones change nothing); see the .cpp.
+    void failWithErrorCode(int32_t code);
+
+private:
+    struct Internals;
+    std::unique_ptr<Internals> d_;
+    mutable std::recursive_mutex lock_;
+};
