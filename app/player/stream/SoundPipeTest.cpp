@@ -359,7 +359,7 @@ TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
 
     pipe->failWithErrorCode(SoundPipe::AudioQueueStartFailed);
-    EXPECT_EQ(pipe->state(), SoundPipe::StateStopping);
+    EXPECT_TRUE(pipe->isFinishing());
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1));
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonError);
 
