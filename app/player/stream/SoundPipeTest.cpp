@@ -117,7 +117,9 @@ TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
                 maxProgress = std::max(maxProgress, pipe->progress());
                 durationWhilePlaying = pipe->duration();
             }
-        })) << "state " << pipe->state();
+        })) << "state " << pipe->state() << " fill " << pipe->bufferFillPercentage() << " byte "
+             << pipe->byteIndex() << " frames " << player.sink->framesWritten() << " progress "
+             << pipe->progress();
         EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
         // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread; a notice
