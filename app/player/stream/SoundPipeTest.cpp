@@ -175,6 +175,21 @@ TEST_F(SoundPipeTest, DurationFollowsTheLengthAndIsNeverNegative) {
     }
 }
 
+TEST_F(SoundPipeTest, DurationIsNeverNegativeWhenTheLengthIsBelowTheDataOffset) {
+    // An ID3 tag puts the first frame (the data offset) well into the file.
+    auto player = makePlayer(stream_testing::makeStoryMp3({3, 64, 44100, 1, true, true}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    EXPECT_NEAR(pipe->duration(), 3.0, 0.15);
+    for (int32_t length : {0, 100}) {
+        SCOPED_TRACE(length);
+        pipe->setFileLength(length);
+        EXPECT_EQ(pipe->duration(), 0.0);
+    }
+}
+
 TEST_F(SoundPipeTest, HeldDataRunningOutPausesAndResumesFromTheSameByte) {
     const std::string whole = stream_testing::makeStoryMp3({8});
     const std::string first = whole.substr(0, whole.size() * 4 / 10);
