@@ -248,7 +248,10 @@ void SoundPipe::sliceCheck() {
     int32_t stopWith = StopReasonNone;
     {
         Locker lock(*this);
-        if (runLoopShouldExit()) return;
+        if (runLoopShouldExit()) {
+            stopLoopIfDone();
+            return;
+        }
         if (d.seekWasRequested) {
             d.seekWasRequested = false;
             if (d.requestedSeekTime >= duration() - 0.1) {

@@ -51,10 +51,7 @@ void SoundPipe::setState(int32_t state) {
         std::lock_guard<std::mutex> lock(d_->queueBuffersMutex); // no lost wake-up of the buffer wait
     }
     d_->queueBufferReadyCondition.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(d_->doneMutex);
-        if (runLoopShouldExit() && d_->threadLoop) d_->threadLoop->stop();
-    }
+    stopLoopIfDone();
     d_->doneCondition.notify_all();
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
@@ -90,6 +87,11 @@ void SoundPipe::postAlert() {
     } else {
         core::RunLoop::main()->post(post);
     }
+}
+
+void SoundPipe::stopLoopIfDone() {
+    std::lock_guard<std::mutex> lock(d_->doneMutex);
+    if (runLoopShouldExit() && d_->threadLoop) d_->threadLoop->stop();
 }
 
 bool SoundPipe::runLoopShouldExit() const {
@@ -217,6 +219,7 @@ void SoundPipe::stopPlayback(bool wait) {
             stopQueue = true;
         } else {
             setState(StateStopped);
+            stopLoopIfDone(); // already 8 (between a seek's stop and restart): only the reason changed
         }
     }
     if (stopQueue) stopQueueNow(StopReasonUser);

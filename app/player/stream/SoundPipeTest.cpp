@@ -365,6 +365,23 @@ TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {
     }
 }
 
+TEST_F(SoundPipeTest, StopBetweenASeeksStopAndRestartEndsTheThread) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({20}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    pipe->seekToTime(10.0);
+    // The seek stops the queue (state 8, stop reason 4) and refills it before starting again.
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] { return pipe->isStopped() && pipe->stopReason() == SoundPipe::StopReasonTemporary; }, 1, 0.01));
+
+    pipe->stop();
+    EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
+    EXPECT_FALSE(pipe->threadRunning()) << "stop returned with the feeding thread still running";
+}
+
 TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
     auto player = makePlayer(stream_testing::makeStoryMp3({8}));
     auto& pipe = player.pipe;
