@@ -303,6 +303,9 @@ TEST_F(AudioModelTest, CutOrStalledFetchResumesFromTheRawLengthHeld) {
         auto loader = makeLoader();
         loader->setURL(urlOf(path.substr(1)), cachePath(1), false);
         ASSERT_TRUE(waitFor([&] { return loader->cacheDataLength() == 7001; }));
+        // While it loads, the length counts the playable bytes only: the header is not part of the story.
+        EXPECT_EQ(loader->fileLength(), static_cast<int32_t>(plain.size()));
+        EXPECT_EQ(loader->tempAudioDataLength(), 7001u - 20u);
         if (mode == FileFault::Mode::Stall) {
             core::RunLoop::main()->runUntilIdle();
             EXPECT_FALSE(core::RunLoop::main()->nextDueTime()) << "no retry while bytes may still come";
