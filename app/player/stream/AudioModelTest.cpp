@@ -347,7 +347,8 @@ TEST_F(AudioModelTest, RetriesBackOffAndGiveUp) {
     EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonError);
     EXPECT_EQ(loader->errorCode(), SoundPipe::NetworkConnectionFailed);
     EXPECT_EQ(server->filesRequested(path).size(), static_cast<size_t>(AudioModel::kMaxRetryAttempts + 1));
-    EXPECT_FALSE(core::RunLoop::main()->nextDueTime());
+    fireRetry(300);
+    EXPECT_EQ(server->filesRequested(path).size(), static_cast<size_t>(AudioModel::kMaxRetryAttempts + 1));
     EXPECT_EQ(pauses_, 1);
     EXPECT_EQ(resumes_, 1);
     EXPECT_FALSE(loader->isFinishLoading());
@@ -431,7 +432,8 @@ TEST_F(AudioModelTest, CompleteCacheFilePlaysAloneAndABadHeaderIsRefused) {
     ASSERT_TRUE(waitFor([&] { return refused->state() == SoundPipe::StateStopped; }));
     EXPECT_EQ(refused->stopReason(), SoundPipe::StopReasonError);
     EXPECT_EQ(refused->tempAudioDataLength(), 0u);
-    EXPECT_FALSE(core::RunLoop::main()->nextDueTime()) << "a refused file is not asked again";
+    fireRetry(300);
+    EXPECT_EQ(server->filesRequested("/bad/1002.mp3").size(), 1u) << "a refused file is not asked again";
     EXPECT_EQ(resumes_, 2);
     EXPECT_FALSE(fs::exists(cachePath(0, 1001)));
     EXPECT_FALSE(fs::exists(cachePath(1, 1001)));
