@@ -528,7 +528,12 @@ bool SoundPipe::isFeederSettled() const {
         queue = d_->audioQueue;
     }
     if (queue && !queue->isCaughtUp()) return false;
-    if (d_->waitingForBuffer.load()) return true;
+    {
+        // Waiting counts only while the awaited buffer is still queued: once it is free the feeder is
+        // about to go on (the flag is cleared after the wake-up).
+        std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
+        if (d_->waitingForBuffer.load()) return d_->inuse[d_->fillBufferIndex];
+    }
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
     // The feed and slice timers are the loop's only pending work once it has caught up with the clock.

@@ -117,7 +117,9 @@ TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
                 maxProgress = std::max(maxProgress, pipe->progress());
                 durationWhilePlaying = pipe->duration();
             }
-        })) << "state " << pipe->state();
+        })) << "state " << pipe->state() << " fill " << pipe->bufferFillPercentage() << " byte "
+             << pipe->byteIndex() << " frames " << player.sink->framesWritten() << " progress "
+             << pipe->progress();
         EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
         // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread; a notice
@@ -170,6 +172,21 @@ TEST_F(SoundPipeTest, DurationFollowsTheLengthAndIsNeverNegative) {
         pipe->setIsLowStory(c.lowStory);
         EXPECT_EQ(pipe->calculatedBitRate(), 0.0); // nothing parsed: the default rate applies
         EXPECT_DOUBLE_EQ(pipe->duration(), c.expected);
+    }
+}
+
+TEST_F(SoundPipeTest, DurationIsNeverNegativeWhenTheLengthIsBelowTheDataOffset) {
+    // An ID3 tag puts the first frame (the data offset) well into the file.
+    auto player = makePlayer(stream_testing::makeStoryMp3({3, 64, 44100, 1, true, true}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    EXPECT_NEAR(pipe->duration(), 3.0, 0.15);
+    for (int32_t length : {0, 100}) {
+        SCOPED_TRACE(length);
+        pipe->setFileLength(length);
+        EXPECT_EQ(pipe->duration(), 0.0);
     }
 }
 
@@ -359,7 +376,7 @@ TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
 
     pipe->failWithErrorCode(SoundPipe::AudioQueueStartFailed);
-    EXPECT_EQ(pipe->state(), SoundPipe::StateStopping);
+    EXPECT_TRUE(pipe->isFinishing());
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1));
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonError);
 

@@ -121,8 +121,11 @@ public:
 
     // Waits for the feeding thread (at most a few seconds of real time), then runs the main loop.
     void settle() {
+        // Settled in a few checks in a row: a thread between taking its due work and marking itself busy
+        // would otherwise look idle for an instant.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!settled_()) {
+        for (int stable = 0; stable < 3;) {
+            stable = settled_() ? stable + 1 : 0;
             if (std::chrono::steady_clock::now() > deadline) {
                 ADD_FAILURE() << "the feeding thread did not catch up with the clock";
                 break;
