@@ -604,4 +604,32 @@ TEST_F(AudioModelTest, StartPauseLeavesTheStartToTheOwner) {
     EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
 }
 
+// The recording entry plays a recording kept on the device; without one it fetches the recording plainly
+// and keeps it there for the next time.
+TEST_F(AudioModelTest, RecordingEntryPlaysTheKeptFileOrFetchesAndKeepsIt) {
+    const std::string recording = mp3(1003);
+    const std::string kept = (dir_ / "recording.mp3").string();
+    int saved = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSaveRecordCacheFileSuccessfulNotification, [&](const core::Notification&) { ++saved; });
+    auto fetched = makeLoader(false);
+    EXPECT_TRUE(fetched->startWithZazizUvuzoURL(urlOf("audio/1003.mp3"), "cookie", kept));
+    EXPECT_TRUE(fetched->isRecordAudio());
+    EXPECT_EQ(pauses_, 1);
+    ASSERT_TRUE(waitLoaded(fetched));
+    EXPECT_TRUE(fetched->tempAudioDataCopy() == recording);
+    EXPECT_TRUE(readFile(kept) == recording);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(resumes_, 1);
+    EXPECT_TRUE(core::files::list(MWUtilityClass::getStoryCacheFolderPath()).empty()) << "not a story";
+
+    auto local = makeLoader(false);
+    EXPECT_TRUE(local->startWithZazizUvuzoURL(urlOf("audio/missing.mp3"), "", kept));
+    EXPECT_TRUE(local->isFinishLoading());
+    EXPECT_TRUE(local->tempAudioDataCopy() == recording);
+    EXPECT_EQ(local->fileLength(), static_cast<int32_t>(recording.size()));
+    EXPECT_EQ(pauses_, 1) << "nothing fetched";
+    EXPECT_TRUE(server->filesRequested("/audio/missing.mp3").empty());
+}
+
 } // namespace
