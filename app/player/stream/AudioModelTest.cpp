@@ -632,4 +632,24 @@ TEST_F(AudioModelTest, RecordingEntryPlaysTheKeptFileOrFetchesAndKeepsIt) {
     EXPECT_TRUE(server->filesRequested("/audio/missing.mp3").empty());
 }
 
+// An incomplete-named cache file that already holds the whole file (its rename failed once): the server
+// has nothing left to send (416 with the file's size), so the held bytes are the story and the entry is
+// marked complete.
+TEST_F(AudioModelTest, IncompleteNamedCacheFileThatIsWholeCompletesWithoutRefetching) {
+    const std::string file = sealed(Kind::Algorithm3, 1004);
+    const std::string path = "/" + SampleData::sealedPath(1004, Kind::Algorithm3);
+    ASSERT_TRUE(core::files::writeAtomically(cachePath(1, 1004), file));
+    auto loader = makeLoader();
+    loader->setURL(urlOf(path.substr(1)), cachePath(1, 1004), false);
+    ASSERT_TRUE(waitLoaded(loader));
+    EXPECT_TRUE(loader->isFinishLoading());
+    EXPECT_EQ(server->filesRequested(path),
+              std::vector<std::string>{"bytes=" + std::to_string(file.size()) + "-"});
+    EXPECT_TRUE(loader->tempAudioDataCopy() == mp3(1004));
+    EXPECT_EQ(loader->fileLength(), static_cast<int32_t>(mp3(1004).size()));
+    EXPECT_TRUE(readFile(cachePath(0, 1004)) == file);
+    EXPECT_FALSE(fs::exists(cachePath(1, 1004)));
+    EXPECT_EQ(resumes_, 1);
+}
+
 } // namespace
