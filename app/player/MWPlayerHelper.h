@@ -45,7 +45,6 @@ namespace ui {
 class ViewController;
 }
 
-inline constexpr const char* kMWAllPlayersShouldPauseNotification = "MWAllPlayersShouldPauseNotification";
 inline constexpr const char* kMWNewRadioStopNotification = "MWNewRadioStopNotification";
 
 class MWPlayerHelper : public MWNetImageViewDelegate, public std::enable_shared_from_this<MWPlayerHelper> {
@@ -76,8 +75,9 @@ public:
     // The course video entry: nothing for an audio-only course; otherwise pause, then the video player
     // plays the course video (video id "-<courseID>"), embedded unless fullScreen. No eye-care limit.
     // `unused` is not read.
-    static void playEducationVideo(const std::shared_ptr<void>& unused, const std::shared_ptr<MWCourse>& course,
-                                   int32_t storyType, const std::shared_ptr<ui::ViewController>& controller,
+    static void playEducationVideo(const std::shared_ptr<void>& unused,
+                                   const std::shared_ptr<MWCourse>& course, int32_t storyType,
+                                   const std::shared_ptr<ui::ViewController>& controller,
                                    const std::shared_ptr<VideoPlayerDelegate>& eduController, bool fullScreen,
                                    const std::optional<std::string>& strUrl);
     // "file://" + Documents/daduZudod/<-courseID>.mp4 when that file exists, else the course's strAudio.
@@ -103,7 +103,8 @@ public:
     static void previous();
 
     // ---- All players ----
-    // Posts "MWAllPlayersShouldPauseNotification" (no object): every story player instance pauses.
+    // Posts "MWAllPlayersShouldPauseNotification" (kMWAllPlayersShouldPauseNotification of the story
+    // player, no object): every story player instance pauses.
     static void pause();
     // Pauses or stops every player (the walk above).
     static void pauseAllPlayer();
@@ -133,7 +134,8 @@ public:
     static void setMediaWithStory(const std::shared_ptr<MWAStory>& story);
     // A radio's name as title (kept as radioTitle, so it stays the title when the picture arrives) with
     // its default picture, then loads the picture address.
-    static void setRadioWithStory(const std::optional<std::string>& name, const std::optional<std::string>& url);
+    static void setRadioWithStory(const std::optional<std::string>& name,
+                                  const std::optional<std::string>& url);
     // Sets the album title (radioTitle when the title is missing or empty) and the artwork when given:
     // the centre is cleared, then given the new information.
     static void setMediaTitle(const std::optional<std::string>& title, const ui::ImagePtr& image);

@@ -166,7 +166,8 @@ private:
     void createContentView();
     void createMaskView();
     void clearSubPlayingController();
-    void setChild(const std::shared_ptr<ui::ViewController>& child);
+    // Makes `child` the shown child (with the shared player when `givePlayer`).
+    void setChild(const std::shared_ptr<ui::ViewController>& child, bool givePlayer);
     void switchMode(bool toNormal);
     void updateMask();
 
