@@ -12,8 +12,9 @@
 // start, value-changed while remains goes down and stays above 0, finished when it reaches 0, stopped on
 // stop(). A new start replaces a running one (its ticks end; no stopped notification is posted).
 //
-// Thread contract: main thread only; the 1-second timer runs on the main run loop. sharedInstance() and
-// destorySharedInstance() may be called from any thread (they lock).
+// Thread contract: main thread only; the 1-second timer runs on the main run loop. sharedInstance() may be
+// called from any thread (it locks); destorySharedInstance() locks too, but belongs on the main thread,
+// since the forgotten timer may be released there with its tick.
 #include <cstdint>
 #include <memory>
 
