@@ -15,6 +15,7 @@
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/courses/MWCourse.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWPlayingViewController.h"
@@ -123,6 +124,7 @@ protected:
 TEST_F(MWPlayerHelperTest, AHandOverWithinTwoSecondsOfTheFirstIsDropped) {
     std::vector<std::shared_ptr<MWAStory>> first{story(1, "One"), story(2, "Two"), story(3, "Three")};
     std::vector<std::shared_ptr<MWAStory>> second{story(8, "Eight"), story(9, "Nine")};
+    MWUserDefaults::setCurrentPlayingModeNormal(true);
 
     MWPlayerHelper::playStories(first, first[1], 0, nullptr);
     EXPECT_EQ(playlistIds(), (std::vector<int64_t>{1, 2, 3}));
