@@ -46,7 +46,7 @@ inline constexpr const char* kMWPlayingEOFNotification = "MWPlayingEOFNotificati
 inline constexpr const char* kMWPlayerTimeChangedNotification = "MWPlayerTimeChangedNotification";
 inline constexpr const char* kMWPlayerPlaylistIndexChangedNotification =
     "MWPlayerPlaylistIndexChangedNotification";
-inline constexpr const char* kMWRadioPlaylistChangedNotification = "MWRadioPlaylistChangedNotification";
+// (and kMWRadioPlaylistChangedNotification, declared with the live radio in MWStreamingRadioController.h)
 // Posted by every other instance.
 inline constexpr const char* kMWOtherPlayerStateChangedNotification = "MWOtherPlayerStateChangedNotification";
 inline constexpr const char* kMWOtherPlayerStartPlayingOneStoryNotification =
@@ -165,6 +165,13 @@ public:
         setPlaylist(std::move(list), index, false);
     }
 
+    // Where the current story's audio comes from, by its local files and the network status: the address
+    // to fetch (empty: none) and the file to play first or to keep the fetch in (empty: none). A downloaded
+    // file wins, then a complete high-quality cache file; then Wi-Fi streams the high-quality address, mobile
+    // data plays a complete low-quality file or streams the low-quality address, and offline plays a complete
+    // low-quality file, or resumes a partial high-quality one, or tries the low-quality address.
+    void getURL(std::string& url, std::string& cachePath) const;
+
     // ---- Callbacks ----
     // The re-pull's answer (MWCompatibilityReport) or failure.
     void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
@@ -179,8 +186,6 @@ private:
     void startAction();
     void clearAudioModel();
     int32_t createAudioModel();
-    // The source of the current story: (address, cache path), empty when none.
-    void getURL(std::string& url, std::string& cachePath) const;
     void listenPlayerStatusChanged();
     void playerStatusChanged(const core::Notification& notification);
     void listenPlayerTimeChanged();
