@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "app/player/MWStoryPlayerAction.h" // kMWRadioPlaylistChangedNotification
 #include "app/shell/base/MWBaseViewController.h"
 
 class MWAStory;
 
 inline constexpr const char* kMWRadioPlayStateNotification = "MWRadioPlayStateNotification";
+inline constexpr const char* kMWRadioPlaylistChangedNotification = "MWRadioPlaylistChangedNotification";
 
 // One column of a radio programme.
 class MWColumnInfo {
