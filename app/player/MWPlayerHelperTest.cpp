@@ -28,6 +28,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/NowPlaying.h"
 #include "platform/ui/Alert.h"
@@ -66,6 +67,9 @@ protected:
     void SetUp() override {
         ui::UiTest::SetUp();
         resetShared();
+        // No network: a story without files has no source, so play() only records error 1.
+        savedNetwork = net::Reachability::networkStatus();
+        net::Reachability::setNetworkStatus(net::NotReachable);
         engine = MWIPhoneStartEngine::sharedInstance();
         engine->initUIControllers();
         tabs = engine->tabBarController();
@@ -84,6 +88,7 @@ protected:
         engine.reset();
         MWIPhoneStartEngine::releaseInstance();
         resetShared();
+        net::Reachability::setNetworkStatus(savedNetwork);
         ui::UiTest::TearDown();
     }
     static void resetShared() {
@@ -113,6 +118,7 @@ protected:
         return info ? info->albumTitle : std::nullopt;
     }
 
+    net::NetworkStatus savedNetwork = net::NotReachable;
     testing_support::TempDir homeDir;
     core::AppHomeScope appHome{homeDir.str()};
     std::shared_ptr<MWIPhoneStartEngine> engine;

@@ -25,6 +25,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-// A story whose information is fresh (no re-pull) and without any audio address: play() finds no source
+// A story whose information is fresh (no re-pull) and without files: offline, play() finds no source
 // and reports error 1, which is how these cases see that the container asked for a play.
 std::shared_ptr<MWAStory> listStory(int64_t id, const std::string& name) {
     auto s = std::make_shared<MWAStory>();
@@ -53,14 +54,25 @@ protected:
     void SetUp() override {
         ui::UiTest::SetUp();
         resetShared();
+        // No network: a story without files has no source, so play() only records error 1.
+        savedNetwork = net::Reachability::networkStatus();
+        net::Reachability::setNetworkStatus(net::NotReachable);
+        startToken = core::NotificationCenter::defaultCenter().addObserver(
+            kMWPlayerStartPlayingOneStoryNotification, [this](const core::Notification& n) {
+                if (auto p = n.userObjectAs<std::shared_ptr<MWStoryPlayerAction>>()) {
+                    starts.push_back((*p)->currentIndex());
+                }
+            });
     }
     void TearDown() override {
+        startToken.reset();
         advance(3);
         pc.reset();
         tabs.reset();
         engine.reset();
         MWIPhoneStartEngine::releaseInstance();
         resetShared();
+        net::Reachability::setNetworkStatus(savedNetwork);
         ui::UiTest::TearDown();
     }
     static void resetShared() {
@@ -92,6 +104,7 @@ protected:
     void handOver(uint32_t index) {
         newContainer();
         pc->playStories(threeStories(), index);
+        starts.clear();
     }
     std::shared_ptr<MWStoryPlayerAction> player() { return pc->player(); }
     static void post(const char* name) { core::NotificationCenter::defaultCenter().post(name); }
@@ -100,6 +113,10 @@ protected:
                                                        ui::Event{type, subtype});
     }
 
+    net::NetworkStatus savedNetwork = net::NotReachable;
+    // The index of every story the shared player started (its start notice): how a case sees a play.
+    std::vector<uint32_t> starts;
+    core::ObserverToken startToken;
     testing_support::TempDir homeDir;
     core::AppHomeScope appHome{homeDir.str()};
     std::shared_ptr<MWIPhoneStartEngine> engine;
@@ -118,11 +135,11 @@ TEST_F(MWPlayingViewControllerTest, AHandOverBecomesThePlaylistAndPlaysAsThePage
     EXPECT_EQ(pc->playingType(), MWPlayingViewController::PlayingStoryList);
     EXPECT_EQ(player()->playlist().size(), 3u);
     EXPECT_EQ(player()->currentIndex(), 2u);
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNone) << "the hand-over itself does not play";
+    EXPECT_TRUE(starts.empty()) << "the hand-over itself does not play";
 
     MWUserDefaults::setCurrentPlayingModeNormal(true);
     tabs->showPlayingView();
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNoSource) << "the tab bar played it";
+    EXPECT_EQ(starts, std::vector<uint32_t>{2}) << "the tab bar played it";
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Normal);
     auto child = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(pc->subPlayingController());
     ASSERT_TRUE(child);
@@ -171,16 +188,17 @@ TEST_F(MWPlayingViewControllerTest, TheEndOfAStoryCountsTheSleepTimerThenRepeats
         int32_t mode;     // the player's play mode
         int alarm;        // 0 none, 1 counting 2 stories, 2 timing 60 s
         int eofs;         // end-of-story notices
-        uint32_t index;   // the index afterwards
-        bool stopped;     // the sleep timer stopped the player
-        uint32_t remains; // the timer's remains afterwards
+        std::vector<uint32_t> started; // the stories started, by index
+        bool stopped;                  // the sleep timer finished and stopped the player
+        uint32_t remains;              // the timer's remains afterwards
     };
-    for (const Case& c : {Case{"list cycle", MWStoryPlayerAction::ModeListCycle, 0, 1, 1, false, 0},
-                          Case{"wraps", MWStoryPlayerAction::ModeListCycle, 0, 3, 0, false, 0},
-                          Case{"single repeat", MWStoryPlayerAction::ModeSingleRepeat, 0, 2, 0, false, 0},
-                          Case{"count 2, first end", MWStoryPlayerAction::ModeListCycle, 1, 1, 1, false, 1},
-                          Case{"count 2, second end", MWStoryPlayerAction::ModeListCycle, 1, 2, 1, true, 0},
-                          Case{"timing", MWStoryPlayerAction::ModeListCycle, 2, 1, 1, false, 60}}) {
+    constexpr int32_t kCycle = MWStoryPlayerAction::ModeListCycle;
+    for (const Case& c : {Case{"list cycle", kCycle, 0, 1, {1}, false, 0},
+                          Case{"wraps", kCycle, 0, 3, {1, 2, 0}, false, 0},
+                          Case{"single repeat", MWStoryPlayerAction::ModeSingleRepeat, 0, 2, {0, 0}, false, 0},
+                          Case{"count 2, first end", kCycle, 1, 1, {1}, false, 1},
+                          Case{"count 2, second end", kCycle, 1, 2, {1}, true, 0},
+                          Case{"timing", kCycle, 2, 1, {1}, false, 60}}) {
         SCOPED_TRACE(c.name);
         MWAlarm::destorySharedInstance();
         handOver(0);
@@ -196,13 +214,15 @@ TEST_F(MWPlayingViewControllerTest, TheEndOfAStoryCountsTheSleepTimerThenRepeats
         for (int i = 0; i < c.eofs; ++i) {
             post(kMWPlayingEOFNotification);
         }
-        EXPECT_EQ(player()->currentIndex(), c.index);
+        EXPECT_EQ(starts, c.started);
+        EXPECT_EQ(player()->currentIndex(), c.started.back());
         EXPECT_EQ(MWAlarm::sharedInstance()->remains(), c.remains);
         EXPECT_EQ(finished, c.stopped ? 1 : 0);
-        EXPECT_EQ(player()->state(), MWStoryPlayerAction::StateStopped);
-        if (!c.stopped) {
-            EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNoSource)
-                << "the next story was played";
+        if (c.stopped) {
+            EXPECT_EQ(player()->state(), MWStoryPlayerAction::StateStopped);
+            EXPECT_FALSE(player()->audioModel()) << "the finished timer stopped the player";
+        } else {
+            EXPECT_TRUE(player()->audioModel());
         }
     }
 }
@@ -210,33 +230,35 @@ TEST_F(MWPlayingViewControllerTest, TheEndOfAStoryCountsTheSleepTimerThenRepeats
 TEST_F(MWPlayingViewControllerTest, RemoteControlsAreIgnoredWhileAnotherPlayerHoldsThem) {
     handOver(0);
     MWPlayerHelper::otherPlayerBegin();
-    remote(104);
-    remote(105);
+    for (int subtype : {100, 103, 104, 105}) {
+        remote(subtype);
+    }
     EXPECT_EQ(player()->currentIndex(), 0u);
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNone);
+    EXPECT_TRUE(starts.empty());
 
     MWPlayerHelper::otherPlayerEnd();
     remote(104, 1); // not a remote-control event
     remote(110);    // an unknown subtype
     EXPECT_EQ(player()->currentIndex(), 0u);
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNone);
+    EXPECT_TRUE(starts.empty());
 
-    remote(104);
-    EXPECT_EQ(player()->currentIndex(), 1u);
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNoSource) << "next, then play";
+    remote(104); // next, then play
+    remote(105); // previous, then play
     remote(105);
-    remote(105);
-    EXPECT_EQ(player()->currentIndex(), 2u) << "previous wraps to the last story";
+    EXPECT_EQ(starts, (std::vector<uint32_t>{1, 0, 2})) << "previous wraps to the last story";
+    remote(102);
+    EXPECT_EQ(player()->state(), MWStoryPlayerAction::StateStopped);
+    EXPECT_FALSE(player()->audioModel());
+    remote(100); // play (not paused)
+    EXPECT_EQ(starts, (std::vector<uint32_t>{1, 0, 2, 2}));
 }
 
 TEST_F(MWPlayingViewControllerTest, TheButtonsMoveThroughTheListAndPlay) {
     handOver(1);
     pc->onClickNextButton();
-    EXPECT_EQ(player()->currentIndex(), 2u);
-    EXPECT_EQ(player()->errorCode(), MWStoryPlayerAction::ErrorNoSource);
     pc->onClickPreviousButton();
     pc->onClickPreviousButton();
-    EXPECT_EQ(player()->currentIndex(), 0u);
+    EXPECT_EQ(starts, (std::vector<uint32_t>{2, 1, 0}));
 
     // The play button drives the live radio while it has the page.
     pc->playNewRadioWithID();
