@@ -45,13 +45,19 @@ void MWCompatibilityAction::receiveData(const MWServiceResponse& response) {
     report->array = array_;
 
     const bool isShared = self == instance();
+    // The completion hands its reference over on the main thread: when the delegate drops the action
+    // while it is told, the action must end there, not on the work queue's thread when the queue
+    // releases the block.
+    auto held = std::make_shared<std::shared_ptr<MWCompatibilityAction>>(std::move(self));
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [report] {
             MWLocalStoryHandler::updateStorys_4_3(report->found);
             MWLocalStoryHandler::updateUnfoundStorys_4_3(report->unfound);
         },
-        [self, report, isShared] {
+        [held, report, isShared] {
+            auto action = std::move(*held);
+            if (!action) return;
             if (isShared) MWUserDefaults::setIsUpdateToLastest(true);
-            self->reportData(MWActionData(report));
+            action->reportData(MWActionData(report));
         }));
 }

@@ -56,3 +56,15 @@ void MWStatHelper::endEvent(const std::string& name) {
         sdk::TapLog::endEvent(name);
     }
 }
+
+void MWStatHelper::beginEvent(const std::string& name, const std::string& label) {
+    if (!name.empty() && !label.empty()) {
+        sdk::TapLog::beginEvent(name, label);
+    }
+}
+
+void MWStatHelper::endEvent(const std::string& name, const std::string& label) {
+    if (!name.empty() && !label.empty()) {
+        sdk::TapLog::endEvent(name, label);
+    }
+}

@@ -29,9 +29,18 @@ public:
     // Timed events of the first SDK (nothing for an empty name).
     static void beginEvent(const std::string& name);
     static void endEvent(const std::string& name);
+    // Labelled timed events of the first SDK (nothing when the name or the label is empty).
+    static void beginEvent(const std::string& name, const std::string& label);
+    static void endEvent(const std::string& name, const std::string& label);
     static void onServiceID(const std::string& serviceId, bool isSucceed, double costTime, double packageSize,
                             const core::Json& params = nullptr);
     // Queues on the serial work queue one recommendation record (MWRecommModel: storyID, statType) and
     // saves its store; returns at once. Failures are silent.
     static void indRecommWithStoryID(int32_t storyID, int32_t statType);
+    // Queues one listen-integrity record (MWRecommModel with statType 9 and dIntegrity = the share heard x
+    // 100 as a whole number: negative gives 0, capped at 100) on the serial work queue; returns at once.
+    static constexpr int32_t kStatTypeListenIntegrity = 9;
+    static void indRecommIntegrityWithStoryID(int64_t storyID, double integrity);
+    // The dIntegrity value of a share heard (0 to 100).
+    static int64_t integrityPercent(double integrity);
 };

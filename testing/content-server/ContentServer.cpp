@@ -52,7 +52,52 @@ core::Status ContentServer::start(const std::string& dataDir, uint16_t port) {
 }
 
 void ContentServer::stop() {
+    releaseStalls();
     server_.stop();
+}
+
+void ContentServer::setFileFault(const std::string& requestPath, FileFault fault) {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    faults_[requestPath] = fault;
+}
+
+void ContentServer::clearFileFaults() {
+    {
+        std::lock_guard<std::mutex> lock(faultMutex_);
+        faults_.clear();
+        requested_.clear();
+    }
+    releaseStalls();
+}
+
+void ContentServer::releaseStalls() {
+    {
+        std::lock_guard<std::mutex> lock(faultMutex_);
+        ++stallGeneration_;
+    }
+    stallCv_.notify_all();
+}
+
+std::vector<std::string> ContentServer::filesRequested(const std::string& requestPath) const {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    auto it = requested_.find(requestPath);
+    return it == requested_.end() ? std::vector<std::string>{} : it->second;
+}
+
+FileFault ContentServer::takeFault(const httplib::Request& req) {
+    std::lock_guard<std::mutex> lock(faultMutex_);
+    if (req.method == "GET") {
+        requested_[req.path].push_back(req.get_header_value("Range"));
+    }
+    auto it = faults_.find(req.path);
+    if (it == faults_.end()) {
+        return FileFault{};
+    }
+    FileFault fault = it->second;
+    if (it->second.times > 0 && --it->second.times == 0) {
+        faults_.erase(it);
+    }
+    return fault;
 }
 
 void ContentServer::handle(const std::string& method, const std::string& path, Handler handler) {
@@ -136,6 +181,10 @@ void ContentServer::serveFile(const httplib::Request& req, httplib::Response& re
         res.status = 404;
         return;
     }
+    if (FileFault fault = takeFault(req); fault.mode != FileFault::Mode::None || fault.withoutLength) {
+        serveWithFault(req, res, *path, size, fault);
+        return;
+    }
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
     res.set_content_provider(static_cast<size_t>(size), mimeType(*path),
                              [file](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -153,6 +202,83 @@ void ContentServer::serveFile(const httplib::Request& req, httplib::Response& re
                                  }
                                  return true;
                              });
+}
+
+void ContentServer::serveWithFault(const httplib::Request& req, httplib::Response& res, const fs::path& path,
+                                   uint64_t size, const FileFault& fault) {
+    using Mode = FileFault::Mode;
+    if (fault.mode == Mode::ErrorPage) {
+        res.status = fault.status;
+        res.set_content("<html><head><title>Error</title></head><body><h1>" + std::to_string(fault.status) +
+                            " Internal Server Error</h1><p>The server could not answer.</p></body></html>\n",
+                        "text/html");
+        return;
+    }
+    uint64_t first = 0;
+    uint64_t length = size;
+    if (fault.mode == Mode::IgnoreRange) {
+        // A server that does not do ranges: the route's range rules must not see the header either.
+        const_cast<httplib::Request&>(req).headers.erase("Range");
+        res.status = 200;
+    } else if (req.has_header("Range")) {
+        auto selection = net::selectByteRanges(req.get_header_value("Range"), size);
+        if (selection.kind == net::RangeSelection::Kind::Unsatisfiable) {
+            res.status = 416;
+            res.set_header("Content-Range", "bytes */" + std::to_string(size));
+            return;
+        }
+        if (selection.kind == net::RangeSelection::Kind::Partial) {
+            // One range is all a story fetch asks; further ones are left out.
+            first = selection.ranges.front().first;
+            length = selection.ranges.front().length();
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" +
+                                                std::to_string(first + length - 1) + "/" +
+                                                std::to_string(size));
+        }
+    }
+    const uint64_t limit =
+        fault.mode == Mode::CutAfter || fault.mode == Mode::Stall ? std::min(fault.bytes, length) : length;
+    uint64_t generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(faultMutex_);
+        generation = stallGeneration_;
+    }
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    // Writes body bytes [offset, limit) in pieces; then cuts, stalls or ends. Answers whether the reply
+    // goes on.
+    auto send = [this, file, first, length, limit, generation, mode = fault.mode](size_t offset,
+                                                                                  httplib::DataSink& sink) {
+        if (offset < limit) {
+            char buf[16384];
+            auto n = static_cast<std::streamsize>(std::min<uint64_t>(limit - offset, sizeof buf));
+            file->clear();
+            file->seekg(static_cast<std::streamoff>(first + offset));
+            file->read(buf, n);
+            auto got = file->gcount();
+            return got > 0 && sink.write(buf, static_cast<size_t>(got));
+        }
+        if (limit < length) {
+            if (mode == Mode::Stall) {
+                std::unique_lock<std::mutex> lock(faultMutex_);
+                stallCv_.wait(lock, [&] { return stallGeneration_ != generation; });
+            }
+            return false; // the connection drops before the body is complete
+        }
+        if (!sink.is_writable()) {
+            return false;
+        }
+        sink.done();
+        return true;
+    };
+    if (fault.withoutLength) {
+        res.set_chunked_content_provider(
+            mimeType(path), [send](size_t offset, httplib::DataSink& sink) { return send(offset, sink); });
+    } else {
+        res.set_content_provider(
+            static_cast<size_t>(length), mimeType(path),
+            [send](size_t offset, size_t, httplib::DataSink& sink) { return send(offset, sink); });
+    }
 }
 
 } // namespace content_server

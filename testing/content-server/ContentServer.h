@@ -11,6 +11,10 @@
 //   leave the folder ("..", ".", backslashes, control characters, links pointing out) are refused with
 //   403; missing files answer 404.
 //
+// Fault modes (for tests of the app's fetching): setFileFault() makes the next GETs of one file path
+// misbehave in one of the ways a real network or server does (FileFault); filesRequested() tells what
+// each GET of a file asked for ("Range" header). releaseStalls() and stop() end every stalled reply.
+//
 // Hostile clients are bounded by net::LoopbackServer: a thread per connection (slow clients hold only
 // their own), request bodies up to net::LoopbackServer::kDefaultPayloadMaxLength as they came on the wire
 // (413 beyond; the protocol dispatch inflates them itself, within its own cap), a listen queue for many
@@ -20,6 +24,7 @@
 // the server's worker threads, several at once.
 #include <httplib.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,12 +34,32 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
+
+// How the server misbehaves for a file (one GET at a time, `times` GETs, then it serves normally again).
+struct FileFault {
+    enum class Mode {
+        None,
+        CutAfter,    // sends `bytes` of the body (after any range), then drops the connection
+        IgnoreRange, // answers 200 with the whole file, whatever "Range" asked
+        ErrorPage,   // answers `status` (500 by default) with a small HTML page
+        Stall,       // sends `bytes` of the body, then nothing until releaseStalls() or stop()
+    };
+    Mode mode = Mode::None;
+    uint64_t bytes = 0;
+    int status = 500;
+    // Without "Content-Length": the body goes out chunked (ranges are still honoured, 206 with
+    // "Content-Range"). May be combined with any mode; with Mode::None it is the only change.
+    bool withoutLength = false;
+    // How many GETs of the path it applies to; -1 = every one until cleared.
+    int times = 1;
+};
 
 class ContentServer {
 public:
@@ -59,6 +84,15 @@ public:
     // Registers (or replaces) the handler of `method` ("GET", "POST", ...) on the exact `path`.
     void handle(const std::string& method, const std::string& path, Handler handler);
 
+    // Fault modes (any thread). A request path as the client sends it ("/audio/1001.mp3").
+    void setFileFault(const std::string& requestPath, FileFault fault);
+    void clearFileFaults();
+    // Lets every stalled reply end (its connection is then dropped).
+    void releaseStalls();
+    // The "Range" header of every GET of a file of the data folder at this path, in order ("" without
+    // one), since the start or the last clearFileFaults().
+    std::vector<std::string> filesRequested(const std::string& requestPath) const;
+
     // The file under `root` that a request path names, or nothing when the path is not acceptable.
     static std::optional<std::filesystem::path> resolveDataPath(const std::filesystem::path& root,
                                                                 const std::string& requestPath);
@@ -66,12 +100,22 @@ public:
 private:
     void dispatch(const httplib::Request& req, httplib::Response& res);
     void serveFile(const httplib::Request& req, httplib::Response& res);
+    // Takes one use of the path's fault (if any) and records the request.
+    FileFault takeFault(const httplib::Request& req);
+    void serveWithFault(const httplib::Request& req, httplib::Response& res,
+                        const std::filesystem::path& path, uint64_t size, const FileFault& fault);
 
     net::LoopbackServer server_;
     std::filesystem::path dataDir_;
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, Handler> handlers_;
     std::unique_ptr<ProtocolDispatch> protocol_;
+
+    mutable std::mutex faultMutex_;
+    std::condition_variable stallCv_;
+    uint64_t stallGeneration_ = 0; // bumped by releaseStalls(): stalls started before it end
+    std::map<std::string, FileFault> faults_;
+    std::map<std::string, std::vector<std::string>> requested_;
 };
 
 } // namespace content_server

@@ -5,9 +5,12 @@
 #include <mpg123.h>
 
 #include <array>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/WupPacketCodec.h"
@@ -320,6 +323,155 @@ TEST(ContentServerData, AFolderWithContentIsLeftAlone) {
     auto res = c.Get("/mine.txt");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, "mine");
+}
+
+// The enciphered story files: each the container the app reads (tag, algorithm, a, b, c, body) around the
+// story's MP3; that the app's decipher gives the MP3 back is checked by the app's loader tests.
+TEST_F(ContentServerTest, ServesEachStoryInEveryContainerForm) {
+    const std::string mp3 = readFile(data() / "audio/1002.mp3");
+    const std::string tag(reinterpret_cast<const char*>(SampleData::kFormatTag), 16);
+    using Kind = SampleData::SealedKind;
+    for (auto kind : {Kind::Algorithm0, Kind::Algorithm2, Kind::Algorithm3, Kind::Headerless}) {
+        const auto settings = SampleData::sealSettings(kind);
+        const std::string path = SampleData::sealedPath(1002, kind);
+        SCOPED_TRACE(path);
+        auto res = client().Get("/" + path);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        const std::string& file = res->body;
+        EXPECT_TRUE(file == readFile(data() / path));
+        if (!settings.header) {
+            ASSERT_EQ(file.size(), mp3.size());
+            EXPECT_NE(file.substr(0, 16), tag);
+            for (size_t i = 0; i < mp3.size(); i += 97) {
+                EXPECT_EQ(static_cast<unsigned char>(file[i]), static_cast<unsigned char>(~mp3[i] & 0xff));
+            }
+            continue;
+        }
+        ASSERT_EQ(file.size(), mp3.size() + 20);
+        EXPECT_EQ(file.substr(0, 16), tag);
+        EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(file[16])), settings.algorithm);
+        EXPECT_EQ(static_cast<unsigned char>(file[17]), settings.a);
+        EXPECT_EQ(static_cast<unsigned char>(file[18]), settings.b);
+        EXPECT_EQ(static_cast<unsigned char>(file[19]), settings.c);
+        EXPECT_NE(file.substr(20, 64), mp3.substr(0, 64)); // the body is transformed
+    }
+    // Algorithm 3 is its own inverse; algorithm 2 needs c != 0.
+    auto three = SampleData::sealSettings(Kind::Algorithm3);
+    three.header = false;
+    EXPECT_TRUE(SampleData::sealStory(SampleData::sealStory(mp3, three), three) == mp3);
+    EXPECT_NE(SampleData::sealSettings(Kind::Algorithm2).c, 0);
+}
+
+// What each fault mode puts on the wire for a ranged and an unranged GET.
+TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
+    const std::string path = "/" + SampleData::sealedPath(1001, SampleData::SealedKind::Algorithm2);
+    const std::string file = readFile(data() / path.substr(1));
+    const std::string size = std::to_string(file.size());
+    using Mode = FileFault::Mode;
+    struct Case {
+        std::string name;
+        FileFault fault;
+        std::string range;
+        bool complete; // the reply arrives whole
+        int status;
+        std::string contentRange;
+        std::string contentLength; // "" = none
+        std::string body;          // what arrives (a prefix when cut)
+    };
+    const std::vector<Case> cases = {
+        {"cut", {Mode::CutAfter, 1000}, "", false, 0, "", "", file.substr(0, 1000)},
+        {"cut in a range", {Mode::CutAfter, 700}, "bytes=300-", false, 0, "", "", file.substr(300, 700)},
+        {"200 to a range", {Mode::IgnoreRange}, "bytes=300-", true, 200, "", size, file},
+        {"error page", {Mode::ErrorPage}, "bytes=300-", true, 500, "", "", ""},
+        {"no length", {Mode::None, 0, 500, true}, "", true, 200, "", "", file},
+        {"no length, range",
+         {Mode::None, 0, 500, true},
+         "bytes=300-",
+         true,
+         206,
+         "bytes 300-" + std::to_string(file.size() - 1) + "/" + size,
+         "",
+         file.substr(300)},
+        {"no length, cut", {Mode::CutAfter, 900, 500, true}, "", false, 0, "", "", file.substr(0, 900)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->setFileFault(path, c.fault);
+        std::string body;
+        httplib::Headers headers;
+        if (!c.range.empty()) headers.emplace("Range", c.range);
+        auto res = client().Get(path, headers, [&](const char* data, size_t n) {
+            body.append(data, n);
+            return true;
+        });
+        if (!c.complete) {
+            EXPECT_FALSE(res) << "the connection should have dropped";
+            EXPECT_TRUE(body == c.body) << body.size() << " bytes";
+            continue;
+        }
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->get_header_value("Content-Range"), c.contentRange);
+        if (c.status == 500) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), "text/html");
+            EXPECT_NE(body.find("<html>"), std::string::npos);
+        } else {
+            EXPECT_EQ(res->get_header_value("Content-Length"), c.contentLength);
+            EXPECT_TRUE(body == c.body) << body.size() << " bytes";
+        }
+    }
+    // A fault lasts for its number of requests, then the file is served normally; every GET is logged.
+    auto res = client().Get(path, {{"Range", "bytes=10-"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 206);
+    EXPECT_TRUE(res->body == file.substr(10));
+    auto log = server->filesRequested(path);
+    ASSERT_EQ(log.size(), cases.size() + 1);
+    EXPECT_EQ(log[1], "bytes=300-");
+    EXPECT_EQ(log.back(), "bytes=10-");
+    server->clearFileFaults();
+    EXPECT_TRUE(server->filesRequested(path).empty());
+}
+
+// A stalled reply sends its first bytes and then nothing until released; releasing drops the connection.
+TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
+    const std::string path = "/audio/1003.mp3";
+    const std::string file = readFile(data() / "audio/1003.mp3");
+    server->setFileFault(path, {FileFault::Mode::Stall, 2000});
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::string body;
+    bool done = false;
+    bool ok = true;
+    std::thread reader([&] {
+        auto c = client();
+        c.set_read_timeout(20, 0); // a stall must not end by itself within the test
+        auto res = c.Get(path, [&](const char* data, size_t n) {
+            std::lock_guard<std::mutex> lock(mutex);
+            body.append(data, n);
+            cv.notify_all();
+            return true;
+        });
+        std::lock_guard<std::mutex> lock(mutex);
+        ok = static_cast<bool>(res);
+        done = true;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return body.size() >= 2000; }));
+        EXPECT_FALSE(done);
+    }
+    server->releaseStalls();
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }));
+    }
+    reader.join();
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(body == file.substr(0, 2000));
+    server->clearFileFaults();
 }
 
 } // namespace

@@ -47,6 +47,62 @@ struct SampleStory {
 
 } // namespace
 
+SampleData::SealSettings SampleData::sealSettings(SealedKind kind) {
+    switch (kind) {
+    case SealedKind::Algorithm0:
+        return SealSettings{0, 0, 0, 0, true};
+    case SealedKind::Algorithm2:
+        return SealSettings{2, 200, 77, 9, true};
+    case SealedKind::Algorithm3:
+        return SealSettings{3, 0x5a, 0xc3, 0x17, true};
+    case SealedKind::Headerless:
+        break;
+    }
+    return SealSettings{0, 0, 0, 0, false};
+}
+
+std::string SampleData::sealedPath(int storyId, SealedKind kind) {
+    static const char* const suffixes[] = {"a0", "a2", "a3", "bare"};
+    return "audio/sealed/" + std::to_string(storyId) + "-" + suffixes[static_cast<int>(kind)] + ".mp3";
+}
+
+std::string SampleData::sealStory(std::string_view mp3, const SealSettings& settings) {
+    std::string out;
+    out.reserve(mp3.size() + 20);
+    if (settings.header) {
+        out.append(reinterpret_cast<const char*>(kFormatTag), sizeof kFormatTag);
+        out.push_back(static_cast<char>(settings.algorithm));
+        out.push_back(static_cast<char>(settings.a));
+        out.push_back(static_cast<char>(settings.b));
+        out.push_back(static_cast<char>(settings.c));
+    }
+    // The decipher maps body byte x at position p to y; these are its inverses, modulo 256:
+    // algorithm 2 (k = a mod c): p%3 0: y = x - b - k; 1: y = b + k - x - 1; 2: y = -b - x - k - 1.
+    // algorithm 3: y = x ^ t(p%3) with t = a^(a-b), b^(b-c), c^(c-a), its own inverse.
+    const int a = settings.a, b = settings.b, c = settings.c;
+    const int k = c != 0 ? a % c : 0;
+    const int t[3] = {a ^ (a - b), b ^ (b - c), c ^ (c - a)};
+    for (size_t p = 0; p < mp3.size(); ++p) {
+        const int y = static_cast<unsigned char>(mp3[p]);
+        int x = y;
+        switch (settings.algorithm) {
+        case 0:
+            x = ~y;
+            break;
+        case 2:
+            x = p % 3 == 0 ? y + b + k : p % 3 == 1 ? b + k - y - 1 : -b - y - k - 1;
+            break;
+        case 3:
+            x = y ^ t[p % 3];
+            break;
+        default:
+            break;
+        }
+        out.push_back(static_cast<char>(static_cast<unsigned char>(x & 0xff)));
+    }
+    return out;
+}
+
 core::Status SampleData::encodeTones(const std::string& path, double seconds,
                                      const std::vector<double>& frequencies, const std::string& title,
                                      int sampleRate, int kbps) {
@@ -151,6 +207,7 @@ core::Status SampleData::generate(const std::string& dir) {
     std::error_code ec;
     fs::create_directories(root / "audio", ec);
     fs::create_directories(root / "images", ec);
+    fs::create_directories(root / "audio" / "sealed", ec);
     if (ec) {
         return sampleError("cannot create " + dir);
     }
@@ -204,6 +261,15 @@ core::Status SampleData::generate(const std::string& dir) {
         }
         if (auto status = drawPicture((root / picture).string(), 160, 160, s.id); !status) {
             return status;
+        }
+        std::ifstream in(root / audio, std::ios::binary);
+        const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto kind : {SealedKind::Algorithm0, SealedKind::Algorithm2, SealedKind::Algorithm3,
+                          SealedKind::Headerless}) {
+            auto sealed = sealStory(mp3, sealSettings(kind));
+            if (auto status = writeAtomically(root / sealedPath(s.id, kind), sealed); !status) {
+                return status;
+            }
         }
         catalogue["stories"].push_back({{"id", s.id},
                                         {"name", s.name},

@@ -3,7 +3,15 @@
 // ("catalogue.json": ages, categories, albums, stories), MP3 stories encoded with LAME from synthesised
 // tones ("audio/<story id>.mp3", 32 kbps mono) and pictures drawn with Cairo ("images/*.png").
 // Generation is deterministic; every file is written to a temporary name and renamed.
+//
+// Every story is also served as the app's enciphered story files ("audio/sealed/<id>-<kind>.mp3", see
+// SealedKind): the 20-byte container header (a 16-byte format tag, then algorithm, a, b, c) followed by the
+// transformed MP3, for algorithms 0, 2 and 3, and the headerless form (every byte complemented, no header).
+// The server makes them itself (it does not link the app): sealStory is the inverse of the app's decipher,
+// and the app's tests check that the two agree.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -11,6 +19,25 @@
 namespace content_server {
 
 struct SampleData {
+    // The enciphered forms of a story file.
+    enum class SealedKind { Algorithm0, Algorithm2, Algorithm3, Headerless };
+    // The settings the sample files use (parameters a, b, c; algorithm 2 needs c != 0).
+    struct SealSettings {
+        uint8_t algorithm = 0;
+        uint8_t a = 0;
+        uint8_t b = 0;
+        uint8_t c = 0;
+        bool header = true;
+    };
+    static constexpr unsigned char kFormatTag[16] = {0x3f, 0x21, 0x29, 0xce, 0x22, 0xad, 0x47, 0x5c,
+                                                     0xeb, 0x72, 0xac, 0x01, 0x30, 0x20, 0x19, 0xf6};
+    static SealSettings sealSettings(SealedKind kind);
+    // "audio/sealed/<id>-a0.mp3", "-a2", "-a3", "-bare" (relative to the data folder).
+    static std::string sealedPath(int storyId, SealedKind kind);
+    // The story file for these settings: the header (when asked) then every MP3 byte transformed so that
+    // the app's decipher gives the MP3 back. Algorithms other than 0, 2 and 3 answer the MP3 unchanged.
+    static std::string sealStory(std::string_view mp3, const SealSettings& settings);
+
     // Generates the sample data when `dir` is missing or empty; leaves a folder with anything in it alone.
     static core::Status generateIfEmpty(const std::string& dir);
     // Generates into `dir` (created when missing), replacing the sample files.

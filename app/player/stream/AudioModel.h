@@ -15,6 +15,22 @@
 //
 // Configure (hooks, flags) before calling exactly one entry operation.
 //
+// Fetching: a response continues the held bytes only when it is a 206 whose "Content-Range" starts at the
+// raw length held, or a 200 (the held bytes, raw and playable, are then dropped and the file starts over,
+// deciphered from its own header); anything else (an error page, a range elsewhere) is a failure and is
+// never appended, played or cached. A failed fetch is asked again from the raw length held after a growing
+// pause (kRetryDelays: 2 s, 4 s, 8 s, 16 s, then 30 s); progress resets the pauses, and after
+// kMaxRetryAttempts failures in a row the loader gives up and the player ends with an error (state 8, stop
+// reason 3, NetworkConnectionFailed). The pauses run on core timers of the main run loop.
+// fileLength counts only playable bytes: the 20-byte container header of an enciphered file is left out.
+// A reply without "Content-Length" keeps the length open (INT32_MAX) until the fetch ends. A play-cache entry
+// is marked complete only when every byte of the server file is held.
+// "pauseDownloadQueue" is posted when an entry starts a fetch, and "resumeDownloadQueue" once when that
+// fetch ends: finished, given up, or cut short by stop().
+//
+// Not here: the converter entry (playing a recording while the recording mixer mixes it) waits for the
+// mixer; its callbacks below work on their own.
+//
 // Threads: entry operations, stop() and the network callbacks run on the main thread; the held buffer is
 // appended under the player's object lock, which the feeding thread takes to read it.
 #include <cstdint>
@@ -45,6 +61,13 @@ public:
     // The encipher hook: bytes → bytes.
     using EncryptMethod = std::function<std::string(std::string_view)>;
 
+    // Retry pauses, in seconds, one per failure in a row (the last repeats); the loader gives up after
+    // kMaxRetryAttempts of them.
+    static constexpr double kRetryDelays[] = {2.0, 4.0, 8.0, 16.0, 30.0};
+    static constexpr int kMaxRetryAttempts = 8;
+    // Seconds of silence after which a fetch fails (and is retried).
+    static constexpr double kTimeOutSeconds = 20.0;
+
     AudioModel();
     ~AudioModel() override;
 
@@ -62,6 +85,9 @@ public:
     void playWithStoryData(std::string data);
 
     // --- Converter callbacks (the recording mixer's thread) ---------------------------------------------
+    // A mix of more than 5120 bytes starts the player (on the main thread); recordFinishConvert fixes
+    // fileLength and posts kOneAudioConvertFinishNotification on the main thread with the loader as the
+    // user object (std::shared_ptr<AudioModel>), standing for {"audioModel": loader}.
     void recordDidConvertData(std::string_view data);
     void recordFinishConvert();
     void recordDidConvertProgress(double progress);
@@ -91,6 +117,7 @@ public:
     bool isFinishLoading() const;
     // A copy of the raw bytes received (as the server sent them).
     std::string cacheData() const;
+    size_t cacheDataLength() const;
     bool dataReceive() const;
     void setDataReceive(bool received);
     bool startPause() const;
@@ -104,5 +131,26 @@ public:
 
 private:
     struct Loading;
+
+    std::weak_ptr<AudioModel> weakSelf();
+    // Reads a play-cache or local file into the raw and held buffers; false when its header cannot be
+    // deciphered (nothing is held then).
+    bool holdFile(const std::string& path, bool dropShortHeader);
+    void startFetch(const std::string& url, bool ranged, bool postPause);
+    void onResponse(const std::shared_ptr<net::HttpRequest>& request);
+    void onData(const std::shared_ptr<net::HttpRequest>& request, const std::string& chunk);
+    void onFinished(const std::shared_ptr<net::HttpRequest>& request);
+    void onFailed(const std::shared_ptr<net::HttpRequest>& request);
+    void finishLoading();
+    void scheduleRetry();
+    void reAskConnect();
+    void giveUp(int32_t code);
+    // Turns the raw bytes not yet deciphered into playable bytes (object lock held); false when the file's
+    // header cannot be deciphered.
+    bool decipherHeld(bool atEnd);
+    void updateFileLength();
+    void startPlayer(bool queued);
+    void postResumeDownloadQueueOnce();
+
     std::unique_ptr<Loading> l_;
 };

@@ -34,6 +34,7 @@
 // Ownership: the feeding thread holds a strong reference to the player while it runs; owners call stop()
 // before dropping their reference.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -187,12 +188,48 @@ public:
     static media::FileType hintForFileExtension(const std::string& extension);
     static media::FileType hintForMIMEType(const std::string& mimeType);
 
+    // How long stop() waits for the feeding thread before giving up (it still ends at its next turn).
+    static constexpr std::chrono::milliseconds kStopDeadline{3000};
+
 protected:
     // Reports the first error (later ones change nothing); see the .cpp.
     void failWithErrorCode(int32_t code);
+    // For tests driving a ManualClock: true when the feeding thread has run every feed tick that is due
+    // (or is waiting for a free buffer, or is not running), so the clock may be moved on.
+    bool isFeederSettled() const;
 
 private:
     struct Internals;
+    class Locker;
+
+    void setState(int32_t state);
+    void postStatusChanged();
+    void postAlert();
+    bool runLoopShouldExit() const;
+    void stopPlayback(bool wait);
+    void stopQueueNow(int32_t reason);
+    void handleInterruptionChangeToState(int interruptionState);
+    static void interruptionListener(int interruptionState);
+
+    // Feeding thread.
+    void startInternal();
+    void cleanUp();
+    void writeData();
+    void sliceCheck();
+    void endOfData();
+    void handlePropertyChange(int property);
+    void handleAudioPackets(const uint8_t* data, uint32_t numberBytes, uint32_t numberPackets,
+                            const media::PacketDescription* descriptions);
+    bool fillFromPending();
+    bool waitForFreeBuffer();
+    void enqueueBuffer();
+    void startQueue();
+    bool createQueue();
+    bool internalSeekToTime(double seconds, int32_t& stopReason);
+    // Queue thread.
+    void handleBufferComplete(const void* buffer);
+    void handleQueueRunning(bool running);
+
     std::unique_ptr<Internals> d_;
     mutable std::recursive_mutex lock_;
 };

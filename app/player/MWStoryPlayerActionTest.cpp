@@ -1,0 +1,596 @@
+// The story play engine: where a story's audio comes from, the re-pull of stale stories (against the local
+// content server), moving through the list in each mode, which notifications each kind of instance posts,
+// and whole plays through the real loader and stream player on the manual clock.
+#include "app/player/MWStoryPlayerAction.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/player/MWStreamingRadioController.h"
+#include "app/player/stream/AudioModel.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
+#include "app/protocol/wire/UniPacket.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/core/Files.h"
+#include "platform/net/Reachability.h"
+#include "platform/sdk/Analytics.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Player = MWStoryPlayerAction;
+
+// 15 days: a story this old (or older) is asked for again before it plays.
+constexpr int64_t kStaleSeconds = 1296000;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Every player notification, in order, with the instance that posted it.
+struct NotificationLog {
+    struct Entry {
+        std::string name;
+        std::shared_ptr<Player> player;
+        int32_t state = -1;
+    };
+    NotificationLog() {
+        for (const char* name :
+             {kMWPlayerStateChangedNotification, kMWPlayerStartPlayingOneStoryNotification,
+              kMWPlayingEOFNotification, kMWPlayerTimeChangedNotification,
+              kMWPlayerPlaylistIndexChangedNotification, kMWRadioPlaylistChangedNotification,
+              kMWOtherPlayerStateChangedNotification, kMWOtherPlayerStartPlayingOneStoryNotification,
+              kMWOtherPlayingEOFNotification, kMWOtherPlayerTimeChangedNotification,
+              kMWPlayerOneStoryPlayedProgressOver50PercentNotification}) {
+            tokens.push_back(core::NotificationCenter::defaultCenter().addObserver(
+                name, [this](const core::Notification& n) {
+                    auto player = n.userObjectAs<std::shared_ptr<Player>>();
+                    EXPECT_TRUE(n.object.empty()) << n.name << " carries no object";
+                    ASSERT_TRUE(player && *player) << n.name << " names its player";
+                    entries.push_back({n.name, *player, (*player)->state()});
+                }));
+        }
+    }
+    size_t count(const std::string& name) const {
+        return static_cast<size_t>(
+            std::count_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.name == name; }));
+    }
+    // The states announced by the state notifications (either name), in order.
+    std::vector<int32_t> states() const {
+        std::vector<int32_t> out;
+        for (const auto& e : entries) {
+            if (e.name == kMWPlayerStateChangedNotification ||
+                e.name == kMWOtherPlayerStateChangedNotification) {
+                out.push_back(e.state);
+            }
+        }
+        return out;
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : entries) {
+            if (e.name != kMWPlayerTimeChangedNotification &&
+                e.name != kMWOtherPlayerTimeChangedNotification) {
+                out.push_back(e.name);
+            }
+        }
+        return out;
+    }
+    void clear() { entries.clear(); }
+
+    std::vector<Entry> entries;
+    std::vector<core::ObserverToken> tokens;
+};
+
+class StoryPlayerTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        GWStore::resetRegistry();
+        GWStore::init();
+        Player::clearPlayer();
+        Player::setRandomSource(nullptr);
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+        sdk::TapLog::reset();
+        log = std::make_unique<NotificationLog>();
+    }
+    void TearDown() override {
+        log.reset();
+        Player::clearPlayer();
+        Player::setRandomSource(nullptr);
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+        MWSingleOperationQueue::destoryQueue();
+        core::RunLoop::main()->clear();
+        GWStore::resetRegistry();
+        ServerCallTest::TearDown();
+    }
+
+    // A fresh story whose two addresses are the server's file for `id` (the sample stories are 1001...).
+    std::shared_ptr<MWAStory> story(int64_t id, int64_t fileId = 1001) {
+        auto s = std::make_shared<MWAStory>();
+        s->setStoryID(id);
+        s->setName("story " + std::to_string(id));
+        s->setHstory(server().baseUrl() + "/audio/" + std::to_string(fileId) + ".mp3");
+        s->setLstory(server().baseUrl() + "/audio/" + std::to_string(fileId) + ".mp3?low");
+        s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()));
+        return s;
+    }
+    std::string serverFile(int64_t fileId = 1001) {
+        return readFile((server().dataDir() / "audio" / (std::to_string(fileId) + ".mp3")).string());
+    }
+
+    // Advances the manual clock in small steps and runs the main loop until pred() holds (bounded by real
+    // time; false when it did not happen).
+    bool playUntil(const std::function<bool()>& pred, double step = 0.05,
+                   std::chrono::milliseconds wall = std::chrono::milliseconds(20000)) {
+        auto deadline = std::chrono::steady_clock::now() + wall;
+        auto loop = core::RunLoop::main();
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
+                return true;
+            }
+            clock_.advance(step);
+        }
+        return pred();
+    }
+
+    std::unique_ptr<NotificationLog> log;
+};
+
+// ---- Source choice
+// ------------------------------------------------------------------------------------------
+
+TEST_F(StoryPlayerTest, SourceChoiceFollowsTheLocalFilesAndTheNetwork) {
+    enum File { Plain, Enciphered, HighComplete, HighPartial, LowComplete, LowPartial };
+    enum Want { None, HighUrl, LowUrl };
+    struct Case {
+        const char* what;
+        std::vector<File> files;
+        net::NetworkStatus status;
+        Want url;
+        std::optional<File> cache; // nothing: no cache path
+    };
+    const std::vector<Case> cases = {
+        {"plain download wins over everything",
+         {Plain, Enciphered, HighComplete},
+         net::ReachableViaWiFi,
+         None,
+         Plain},
+        {"enciphered download", {Enciphered, LowComplete}, net::NotReachable, None, Enciphered},
+        {"complete high file, Wi-Fi", {HighComplete, LowComplete}, net::ReachableViaWiFi, None, HighComplete},
+        {"complete high file, offline", {HighComplete}, net::NotReachable, None, HighComplete},
+        {"Wi-Fi passes a complete low file over", {LowComplete}, net::ReachableViaWiFi, HighUrl, HighPartial},
+        {"Wi-Fi, nothing held", {}, net::ReachableViaWiFi, HighUrl, HighPartial},
+        {"mobile, complete low file", {LowComplete, HighPartial}, net::ReachableViaWWAN, None, LowComplete},
+        {"mobile, partial high file", {HighPartial}, net::ReachableViaWWAN, LowUrl, LowPartial},
+        {"mobile, nothing held", {}, net::ReachableViaWWAN, LowUrl, LowPartial},
+        {"offline, complete low file", {LowComplete, HighPartial}, net::NotReachable, None, LowComplete},
+        {"offline, partial high file resumes",
+         {HighPartial, LowPartial},
+         net::NotReachable,
+         HighUrl,
+         HighPartial},
+        {"offline, partial low file", {LowPartial}, net::NotReachable, LowUrl, LowPartial},
+        {"offline, nothing held", {}, net::NotReachable, LowUrl, LowPartial},
+    };
+    int64_t id = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto s = story(++id);
+        auto path = [&](File f) {
+            switch (f) {
+            case Plain:
+                return s->localAudioFilePath();
+            case Enciphered:
+                return s->localAudioWithEncryptFilePath();
+            case HighComplete:
+                return s->highCompleteCachePath();
+            case HighPartial:
+                return s->highIncompleteCachePath();
+            case LowComplete:
+                return s->lowCompleteCachePath();
+            case LowPartial:
+                return s->lowIncompleteCachePath();
+            }
+            return std::string();
+        };
+        for (File f : c.files) {
+            writeFile(path(f), "bytes");
+        }
+        net::Reachability::setNetworkStatus(c.status);
+        auto player = Player::create();
+        player->setPlaylist({s}, 0, false);
+        std::string url = "left over";
+        std::string cachePath = "left over";
+        player->getURL(url, cachePath);
+        switch (c.url) {
+        case None:
+            EXPECT_EQ(url, "");
+            break;
+        case HighUrl:
+            EXPECT_EQ(url, *s->highAudioDownLoadUrl());
+            break;
+        case LowUrl:
+            EXPECT_EQ(url, *s->lowAudioDownLoadUrl());
+            break;
+        }
+        EXPECT_EQ(cachePath, c.cache ? path(*c.cache) : std::string());
+    }
+
+    // No story at the index: no source at all.
+    auto player = Player::create();
+    player->setPlaylist({story(1)}, 3, false);
+    std::string url = "x", cachePath = "y";
+    player->getURL(url, cachePath);
+    EXPECT_EQ(url, "");
+    EXPECT_EQ(cachePath, "");
+}
+
+TEST_F(StoryPlayerTest, LoaderSetUpFollowsTheStory) {
+    struct Case {
+        const char* what;
+        bool downloaded;
+        int64_t encrypt;
+        bool save;
+        bool allowCache;
+        bool decipher;
+    };
+    int64_t id = 700;
+    for (const Case& c : {Case{"streamed, cache allowed", false, 0, true, true, false},
+                          Case{"streamed, cache not allowed", false, 0, false, false, false},
+                          Case{"enciphered stream", false, 1, true, true, true},
+                          Case{"downloaded never writes the cache", true, 0, true, false, false}}) {
+        SCOPED_TRACE(c.what);
+        auto s = story(++id);
+        s->setEncrypt(c.encrypt);
+        if (c.downloaded) {
+            writeFile(s->localAudioFilePath(), serverFile());
+        }
+        auto player = Player::create();
+        player->setShouldSaveCacheWhenPlaying(c.save);
+        player->setPlaylist({s}, 0, true);
+        ASSERT_TRUE(player->audioModel());
+        EXPECT_EQ(player->errorCode(), Player::ErrorNone);
+        EXPECT_EQ(player->audioModel()->allowCache(), c.allowCache);
+        EXPECT_EQ(static_cast<bool>(player->audioModel()->decryptMethod()), c.decipher);
+        player->stop();
+        EXPECT_FALSE(player->audioModel());
+        EXPECT_EQ(player->state(), Player::StateStopped);
+    }
+}
+
+TEST_F(StoryPlayerTest, NoCurrentStoryStartsALoaderWithoutASource) {
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1)}, 5, true);
+    EXPECT_EQ(player->errorCode(), Player::ErrorNone);
+    ASSERT_TRUE(player->audioModel());
+    EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
+    player->stop();
+    EXPECT_FALSE(player->audioModel());
+    EXPECT_EQ(player->state(), Player::StateStopped);
+}
+
+// ---- Moving through the list
+// ----------------------------------------------------------------------------------
+
+TEST_F(StoryPlayerTest, NextAndPreviousInEachMode) {
+    uint32_t random = 0;
+    Player::setRandomSource([&] { return random; });
+    struct Case {
+        int32_t mode;
+        size_t count;
+        uint32_t index;
+        uint32_t random;
+        uint32_t next;
+        uint32_t previous;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {Player::ModeListCycle,    3, 0, 0, 1, 2},
+        {Player::ModeListCycle,    3, 2, 0, 0, 1},
+        {Player::ModeSingleRepeat, 3, 2, 0, 0, 1},
+        {Player::ModeSingleRepeat, 1, 0, 0, 0, 0},
+        {Player::ModeListCycle,    1, 0, 0, 0, 0},
+        {Player::ModeRandom,       1, 0, 7, 0, 0},
+        {Player::ModeRandom,       3, 1, 4, 2, 2},          // 1 + (4 mod 3)
+        {Player::ModeRandom,       3, 1, 3, 1, 1},          // a multiple of the count: the same story again
+        {Player::ModeRandom,       3, 2, 0xFFFFFFFF, 2, 2}, // 2 + (2^32-1 mod 3 = 0)
+        {Player::ModeListCycle,    3, 7, 0, 2, 0},          // an index past the end still wraps: (7+1) mod 3
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " count " + std::to_string(c.count) + " index " +
+                     std::to_string(c.index));
+        random = c.random;
+        std::vector<std::shared_ptr<MWAStory>> list;
+        for (size_t i = 0; i < c.count; ++i)
+            list.push_back(story(static_cast<int64_t>(i + 1)));
+        auto player = Player::sharedPlayer();
+        player->setMode(c.mode);
+        player->setPlaylist(list, c.index, false);
+        log->clear();
+        player->next();
+        EXPECT_EQ(player->currentIndex(), c.next);
+        player->setCurrentIndex(c.index);
+        player->previous();
+        EXPECT_EQ(player->currentIndex(), c.previous);
+        EXPECT_EQ(log->count(kMWPlayerPlaylistIndexChangedNotification), 3u);
+    }
+
+    // An empty list: nothing moves and nothing is posted.
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({}, 0, false);
+    log->clear();
+    player->next();
+    player->previous();
+    EXPECT_EQ(player->currentIndex(), 0u);
+    EXPECT_TRUE(log->entries.empty());
+}
+
+TEST_F(StoryPlayerTest, SharedAndOtherInstancesPostTheirOwnNames) {
+    // A stale story goes to state 2 at once (the re-pull), which both kinds announce.
+    protocol().handleWup("story", "compatibility", [](const UniPacket&) {
+        return content_server::WupReply{5, "resp", nullptr};
+    });
+    auto stale = [&](int64_t id) {
+        auto s = story(id);
+        s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - kStaleSeconds);
+        return s;
+    };
+    auto shared = Player::sharedPlayer();
+    EXPECT_EQ(shared->flag(), Player::FlagShared);
+    shared->setPlaylist({stale(1)}, 0, true);
+    shared->postRadioBar();
+    EXPECT_EQ(log->names(), (std::vector<std::string>{kMWPlayerPlaylistIndexChangedNotification,
+                                                      kMWPlayerStateChangedNotification,
+                                                      kMWRadioPlaylistChangedNotification}));
+    EXPECT_EQ(log->entries[1].player, shared);
+    shared->stop();
+
+    log->clear();
+    auto other = Player::create();
+    other->setFlag(Player::FlagCourseAudio);
+    other->setPlaylist({stale(2)}, 0, true);
+    other->postRadioBar();
+    other->setCurrentIndex(0);
+    EXPECT_EQ(log->names(), std::vector<std::string>{kMWOtherPlayerStateChangedNotification})
+        << "no index or radio-bar notifications from another instance";
+    EXPECT_EQ(log->entries[0].player, other);
+    other->stop();
+}
+
+// ---- Re-pull
+// -----------------------------------------------------------------------------------------------
+
+class StoryRePullTest : public StoryPlayerTest {
+protected:
+    void SetUp() override {
+        StoryPlayerTest::SetUp();
+        protocol().handleWup("story", "compatibility", [this](const UniPacket& packet) {
+            ++asked;
+            if (fail) return content_server::WupReply{5, "resp", nullptr};
+            auto request = packet.getObjectAttr<SCompatibilityReq>("req");
+            auto answer = std::make_shared<SCompatibilityResp>();
+            if (request) {
+                for (uint32_t id : request->vecStoryID) {
+                    SStoryx record;
+                    record.sStory.uID = id;
+                    record.sStory.strName = "fresh";
+                    record.sStory.vecRes = std::vector<SRFile>{SRFile{}, SRFile{}};
+                    (*record.sStory.vecRes)[0].strUrl = freshLow;
+                    (*record.sStory.vecRes)[1].strUrl = freshHigh;
+                    answer->vecStorys.push_back(record);
+                }
+            }
+            return content_server::WupReply{0, "resp", answer};
+        });
+        freshHigh = server().baseUrl() + "/audio/1002.mp3";
+        freshLow = server().baseUrl() + "/audio/1002.mp3?low";
+    }
+
+    std::atomic<int> asked{0};
+    std::atomic<bool> fail{false};
+    std::string freshHigh, freshLow;
+};
+
+TEST_F(StoryRePullTest, FifteenDaysIsTheBoundary) {
+    for (int64_t age : {kStaleSeconds - 1, kStaleSeconds}) {
+        SCOPED_TRACE(age);
+        auto s = story(10);
+        s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - age);
+        auto player = Player::create();
+        player->setPlaylist({s}, 0, true);
+        bool stale = age >= kStaleSeconds;
+        EXPECT_EQ(player->isRePulling(), stale);
+        EXPECT_EQ(player->audioModel() != nullptr, !stale);
+        EXPECT_EQ(player->state(), stale ? Player::StateLoading : Player::StateStopped);
+        player->stop();
+    }
+}
+
+TEST_F(StoryRePullTest, AnAnswerRefreshesTheAddressesAndPlays) {
+    auto s = story(11);
+    s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - kStaleSeconds);
+    std::string oldHigh = *s->highAudioDownLoadUrl();
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(player->isRePulling());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return player->audioModel() != nullptr; },
+                                                std::chrono::seconds(10)));
+    EXPECT_FALSE(player->isRePulling());
+    EXPECT_EQ(s->hstory(), freshHigh);
+    EXPECT_EQ(*s->highAudioDownLoadUrl(), freshHigh) << "the derived address is computed again";
+    EXPECT_NE(oldHigh, freshHigh);
+    EXPECT_EQ(s->storyUpdateTime(), static_cast<int64_t>(clock_.now()));
+    std::string url, cachePath;
+    player->getURL(url, cachePath);
+    EXPECT_EQ(url, freshHigh);
+    EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
+    EXPECT_EQ(asked.load(), 1);
+}
+
+TEST_F(StoryRePullTest, AFailedRePullGoesOnWithTheStorysAddresses) {
+    fail = true;
+    auto s = story(12);
+    s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - kStaleSeconds);
+    std::string oldHigh = *s->highAudioDownLoadUrl();
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({s}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    // Before the mend the player stayed in state 2 with no loader until the user acted.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return player->audioModel() != nullptr; },
+                                                std::chrono::seconds(10)));
+    EXPECT_FALSE(player->isRePulling());
+    EXPECT_EQ(s->hstory(), server().baseUrl() + "/audio/1001.mp3");
+    EXPECT_EQ(s->storyUpdateTime(), static_cast<int64_t>(clock_.now()));
+    std::string url, cachePath;
+    player->getURL(url, cachePath);
+    EXPECT_EQ(url, oldHigh);
+    EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
+    EXPECT_EQ(asked.load(), 1) << "the next play does not ask again";
+}
+
+TEST_F(StoryRePullTest, PauseKeepsTheRePullAndPlayPauseCancelsIt) {
+    auto s = story(13);
+    s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - kStaleSeconds);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({s}, 0, true);
+    player->pause();
+    EXPECT_TRUE(player->isRePulling());
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    player->playPause();
+    EXPECT_FALSE(player->isRePulling());
+    EXPECT_EQ(player->state(), Player::StateStopped);
+    // The answer that may still arrive changes nothing.
+    core::RunLoop::main()->runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(player->audioModel());
+    EXPECT_EQ(player->state(), Player::StateStopped);
+}
+
+// ---- Statistics
+// ------------------------------------------------------------------------------------------------
+
+TEST_F(StoryPlayerTest, IntegrityPercentIsAWholeNumberFrom0To100) {
+    struct Case {
+        double share;
+        int64_t percent;
+    };
+    for (const Case& c : {Case{-0.5, 0}, Case{0, 0}, Case{0.4999, 49}, Case{0.5, 50}, Case{1.0, 100},
+                          Case{1.7, 100}, Case{std::nan(""), 0}}) {
+        EXPECT_EQ(MWStatHelper::integrityPercent(c.share), c.percent) << c.share;
+    }
+}
+
+// ---- Whole plays through the loader and the stream player
+// ------------------------------------------------------
+
+TEST_F(StoryPlayerTest, PlaysAStoryFromTheServerToTheEnd) {
+    auto s = story(1001);
+    auto player = Player::sharedPlayer();
+    player->setShouldSaveCacheWhenPlaying(true);
+    player->setPlaylist({s}, 0, true);
+    EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; }));
+
+    EXPECT_EQ(player->state(), Player::StateStopped);
+    auto states = log->states();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states.front(), Player::StateLoading) << "the loader starts";
+    EXPECT_NE(std::find(states.begin(), states.end(), Player::StatePlaying), states.end());
+    EXPECT_EQ(states.back(), Player::StateStopped);
+    auto names = log->names();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_EQ(names.back(), kMWPlayingEOFNotification) << "the end of file follows the stopped state";
+    EXPECT_EQ(names[names.size() - 2], kMWPlayerStateChangedNotification);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 1u);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u) << "once per play";
+    EXPECT_GE(log->count(kMWPlayerTimeChangedNotification), 2u);
+    EXPECT_NEAR(player->duration(), 3.0, 0.2);
+
+    // The finished stream is in the play cache, byte for byte.
+    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); }));
+    EXPECT_EQ(readFile(s->highCompleteCachePath()), serverFile());
+}
+
+TEST_F(StoryPlayerTest, PauseResumeAndDroppingAPlayingLoader) {
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1001), story(1002, 1002)}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; }));
+
+    player->pause();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePaused; }));
+    double at = player->audioModel()->progress();
+    clock_.advance(1.0);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_NEAR(player->audioModel()->progress(), at, 0.05) << "paused means paused";
+
+    player->resume();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; }));
+    ASSERT_TRUE(playUntil([&] { return player->audioModel()->progress() > at + 0.3; }));
+
+    // A new list without playing drops the playing loader: it said "paused" on its way out.
+    log->clear();
+    player->setPlaylist({story(1003, 1003)}, 0, false);
+    EXPECT_FALSE(player->audioModel());
+    EXPECT_EQ(player->state(), Player::StatePaused);
+    EXPECT_EQ(log->count(kMWPlayerPlaylistIndexChangedNotification), 1u);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u);
+}
+
+TEST_F(StoryPlayerTest, SeekPassesThroughStoppedWithoutAnEndOfFile) {
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1001)}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying && player->duration() > 1; }));
+    log->clear();
+    player->seek(2.0);
+    EXPECT_DOUBLE_EQ(player->playedTime(), 2.0);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; }));
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 1u) << "only the real end posts the end of file";
+    EXPECT_GE(player->playedTime(), 2.0);
+    // The half-way notice came during this play, once, although the seek jumped past half.
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u);
+}
+
+TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
+    // A server of its own, so that it can be stopped.
+    testing_support::TempDir dir;
+    auto own = std::make_unique<content_server::ContentServer>();
+    ASSERT_TRUE(own->start((dir.path() / "data").string()).ok());
+    auto s = story(1001);
+    s->setHstory(own->baseUrl() + "/audio/1001.mp3");
+    s->setLstory(own->baseUrl() + "/audio/1001.mp3");
+    auto player = Player::sharedPlayer();
+    player->setShouldSaveCacheWhenPlaying(true);
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 1; }));
+    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); }));
+
+    own.reset(); // the network is gone
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    std::string url, cachePath;
+    player->getURL(url, cachePath);
+    EXPECT_EQ(url, "");
+    EXPECT_EQ(cachePath, s->highCompleteCachePath());
+    player->play();
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 2; }));
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 2u) << "once per play";
+}
+
+} // namespace

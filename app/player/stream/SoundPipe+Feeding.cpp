@@ -1,0 +1,583 @@
+// SoundPipe's feeding thread "InternalThread": the 0.01 s feed tick, the 0.25 s slice check (seeks, the end
+// of the file, an empty queue), the parser's callbacks, filling and queueing buffers, the queue's
+// callbacks (on the queue's thread), seeking and the clean-up.
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/stream/SoundPipe+Internals.h"
+#include "app/player/stream/SoundPipe.h"
+#include "platform/core/Clock.h"
+#include "platform/media/AudioSession.h"
+
+namespace {
+
+constexpr double kFeedInterval = 0.01;
+constexpr double kSliceInterval = 0.25;
+
+// Marks the feeding thread as busy with a turn (for isFeederSettled()).
+class TurnMark {
+public:
+    explicit TurnMark(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+    ~TurnMark() { flag_ = false; }
+    TurnMark(const TurnMark&) = delete;
+    TurnMark& operator=(const TurnMark&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+};
+
+} // namespace
+
+// --- Thread -----------------------------------------------------------------------------------------------
+
+void SoundPipe::startInternal() {
+    pthread_setname_np(pthread_self(), "InternalThread");
+    auto loop = core::RunLoop::current();
+    auto& d = *d_;
+    {
+        Locker lock(*this);
+        if (d.state.load() != StateStartingFileThread) {
+            // Stopped before the thread ran: back to "nothing started".
+            setState(StateInitialized);
+        } else {
+            {
+                auto& registry = soundPipeInterruptionRegistry();
+                std::lock_guard<std::mutex> guard(registry.mutex);
+                registry.current = weak_from_this();
+            }
+            auto session = media::AudioSession::sharedInstance();
+            session->setInterruptionListener(
+                [](media::InterruptionState s) { SoundPipe::interruptionListener(int(s)); });
+            (void)session->setCategory(media::kCategoryPlayback);
+            (void)session->setActive(true);
+            core::RunLoop::main()->post([] { MWPlayerVolumemanager::modifyVolumeByStep(); });
+            std::lock_guard<std::mutex> done(d.doneMutex);
+            d.threadLoop = loop;
+        }
+    }
+    if (d.state.load() == StateInitialized) {
+        {
+            std::lock_guard<std::mutex> done(d.doneMutex);
+            d.threadRunning = false;
+        }
+        d.doneCondition.notify_all();
+        return;
+    }
+    {
+        Locker lock(*this);
+        // A stop() that came meanwhile has the last word.
+        if (d.state.load() == StateStartingFileThread) setState(StateWaitingForData);
+    }
+    if (!d.audioFileStream) {
+        d.audioFileStream = media::AudioFileStream::open(
+            [this](media::StreamProperty property, uint32_t&) { handlePropertyChange(int(property)); },
+            [this](const uint8_t* data, uint32_t numberBytes, uint32_t numberPackets,
+                   const media::PacketDescription* descriptions) {
+                handleAudioPackets(data, numberBytes, numberPackets, descriptions);
+            },
+            media::FileType::MP3);
+        if (!d.audioFileStream) failWithErrorCode(FileStreamOpenFailed);
+    }
+    d.timer.start(kFeedInterval, true, [this] { writeData(); }, loop);
+    d.sliceTimer.start(kSliceInterval, true, [this] { sliceCheck(); }, loop);
+    if (!runLoopShouldExit()) loop->run();
+    cleanUp();
+}
+
+void SoundPipe::cleanUp() {
+    auto& d = *d_;
+    d.timer.invalidate();
+    d.sliceTimer.invalidate();
+    std::shared_ptr<media::AudioQueue> queue;
+    std::unique_ptr<media::AudioFileStream> parser;
+    {
+        Locker lock(*this);
+        std::string().swap(d.tempAudioData);
+        parser = std::move(d.audioFileStream);
+        queue = d.audioQueue;
+        d.httpHeaders.clear();
+        d.bytesFilled = 0;
+        d.packetsFilled = 0;
+        d.seekByteOffset = 0;
+        d.packetBufferSize = 0;
+    }
+    std::vector<uint8_t>().swap(d.pendingBytes);
+    std::vector<media::PacketDescription>().swap(d.pendingDescs);
+    d.pendingPacket = 0;
+    d.pendingByte = 0;
+    parser.reset();
+    // Without the lock: disposing waits for the queue's thread, whose callbacks take it.
+    if (queue) queue->dispose();
+    {
+        Locker lock(*this);
+        d.audioQueue.reset();
+        d.audioQueueBuffer.fill(nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        d.inuse.fill(false);
+        d.buffersUsed = 0;
+    }
+    (void)media::AudioSession::sharedInstance()->setActive(false);
+    {
+        Locker lock(*this);
+        setState(StateStopped);
+        // Only this player's own entry: a player started later keeps receiving interruptions.
+        auto& registry = soundPipeInterruptionRegistry();
+        std::lock_guard<std::mutex> guard(registry.mutex);
+        auto current = registry.current.lock();
+        if (!current || current.get() == this) registry.current.reset();
+    }
+    {
+        std::lock_guard<std::mutex> done(d.doneMutex);
+        d.threadLoop.reset();
+        d.threadRunning = false;
+    }
+    d.doneCondition.notify_all();
+}
+
+// --- Feed -------------------------------------------------------------------------------------------------
+
+void SoundPipe::writeData() {
+    TurnMark mark(d_->inTurn);
+    auto& d = *d_;
+    if (isFinishing() || !d.audioFileStream) return;
+    // Packets left by an earlier turn go first; no new bytes are parsed while they wait for room.
+    if (!fillFromPending()) return;
+    {
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        if (d.buffersUsed > 15) return;
+    }
+    uint8_t bytes[kAQDefaultBufSize];
+    size_t n = 0;
+    bool atEnd = false;
+    {
+        Locker lock(*this);
+        const size_t held = d.tempAudioData.size();
+        d.byteIndex = d.seekByteOffset;
+        if (d.byteIndex < 0 || size_t(d.byteIndex) >= held) {
+            if (d.byteIndex < d.fileLength) {
+                if (d.state.load() == StatePlaying) {
+                    if (d.audioQueue && !d.audioQueue->pause().ok()) {
+                        failWithErrorCode(AudioQueuePauseFailed);
+                        return;
+                    }
+                    d.pauseReason = PauseReasonNoData;
+                    setState(StatePaused);
+                }
+                return;
+            }
+            if (d.endOfDataFlushed) return;
+            atEnd = true;
+        } else {
+            n = std::min<size_t>(held - size_t(d.byteIndex), kAQDefaultBufSize);
+            std::memcpy(bytes, d.tempAudioData.data() + d.byteIndex, n);
+            d.byteIndex += int32_t(n);
+            d.seekByteOffset = d.byteIndex;
+        }
+    }
+    if (atEnd) {
+        endOfData();
+        return;
+    }
+    if (!d.audioFileStream->parseBytes(bytes, n, d.discontinuous).ok()) {
+        failWithErrorCode(FileStreamParseBytesFailed);
+    }
+}
+
+void SoundPipe::endOfData() {
+    // The whole file has been handed to the parser, which delivered every packet it could. Whatever is
+    // held plays now, however few buffers it fills: short files and the tail of every file.
+    auto& d = *d_;
+    bool noAudio = false;
+    bool flush = false;
+    bool nothingLeft = false;
+    {
+        Locker lock(*this);
+        if (isFinishing() || d.endOfDataFlushed) return;
+        d.endOfDataFlushed = true;
+        int32_t used = 0;
+        {
+            std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+            used = d.buffersUsed;
+        }
+        const int32_t s = d.state.load();
+        const bool notStarted = s == StateWaitingForData || s == StateBuffering ||
+                                (s == StateStopped && d.stopReason.load() == StopReasonTemporary);
+        if (!d.audioQueue) {
+            noAudio = true;
+        } else if (d.bytesFilled > 0) {
+            flush = true;
+        } else if (notStarted && used > 0) {
+            startQueue();
+        } else if (notStarted) {
+            nothingLeft = true; // a seek into the last bytes, past the last whole packet
+        }
+    }
+    if (noAudio) {
+        failWithErrorCode(AudioDataNotFound);
+    } else if (flush) {
+        enqueueBuffer();
+    } else if (nothingLeft) {
+        stopQueueNow(StopReasonEOF);
+    }
+}
+
+// --- Slice check ------------------------------------------------------------------------------------------
+
+void SoundPipe::sliceCheck() {
+    TurnMark mark(d_->inTurn);
+    auto& d = *d_;
+    int32_t stopWith = StopReasonNone;
+    {
+        Locker lock(*this);
+        if (runLoopShouldExit()) return;
+        if (d.seekWasRequested) {
+            d.seekWasRequested = false;
+            if (d.requestedSeekTime >= duration() - 0.1) {
+                stopWith = StopReasonEOF;
+            } else {
+                int32_t reason = StopReasonNone;
+                if (internalSeekToTime(d.requestedSeekTime, reason)) stopWith = reason;
+            }
+        }
+        int32_t used = 0;
+        {
+            std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+            used = d.buffersUsed;
+        }
+        const bool playing = d.state.load() == StatePlaying;
+        const bool allFed = d.byteIndex >= d.fileLength;
+        if (stopWith == StopReasonNone && playing && allFed) {
+            if (progress() >= duration() - 0.1) {
+                stopWith = StopReasonEOF;
+            } else if (d.endOfDataFlushed && used == 0) {
+                // Everything was fed, queued and played, yet the estimate says there is more (a length
+                // or bit rate that overstates the audio): the file has ended all the same.
+                stopWith = StopReasonEOF;
+            }
+        }
+        if (stopWith == StopReasonNone && playing && used == 0 && !allFed && d.audioQueue &&
+            !d.queuePausedEmpty) {
+            if (!d.audioQueue->pause().ok()) {
+                failWithErrorCode(AudioQueuePauseFailed);
+                return;
+            }
+            d.queuePausedEmpty = true;
+        }
+    }
+    if (stopWith != StopReasonNone) stopQueueNow(stopWith);
+}
+
+bool SoundPipe::internalSeekToTime(double seconds, int32_t& stopReason) {
+    // Object lock held, feeding thread.
+    auto& d = *d_;
+    const double rate = calculatedBitRate();
+    if (!(rate > 0) || d.fileLength < 1) return false;
+    const double total = duration();
+    if (!(total > 0)) return false;
+    const double t = std::max(0.0, seconds);
+    double offset = double(d.dataOffset) + (t / total) * double(d.fileLength - d.dataOffset);
+    offset = std::min(offset, double(d.fileLength) - 2.0 * double(d.packetBufferSize));
+    offset = std::max(offset, double(d.dataOffset));
+    d.seekByteOffset = int32_t(offset);
+    d.seekTime = t;
+    bool exact = false;
+    if (d.packetDuration > 0 && d.audioFileStream) {
+        auto packet = d.audioFileStream->seek(int64_t(std::floor(t / d.packetDuration)));
+        if (packet.ok() && !packet->estimated) {
+            d.seekTime -= (double(d.seekByteOffset - d.dataOffset) - double(packet->byteOffset)) * 8.0 / rate;
+            d.seekByteOffset = int32_t(packet->byteOffset + d.dataOffset);
+            exact = true;
+        }
+    }
+    // Bytes from an estimated position do not follow what the parser holds: it re-synchronises.
+    if (!exact) d.discontinuous = true;
+    // What was gathered before the seek belongs to the old position.
+    d.bytesFilled = 0;
+    d.packetsFilled = 0;
+    d.pendingBytes.clear();
+    d.pendingDescs.clear();
+    d.pendingPacket = 0;
+    d.pendingByte = 0;
+    d.endOfDataFlushed = false;
+    d.queuePausedEmpty = false;
+    stopReason = t >= total - 4.0 ? StopReasonEOF : StopReasonTemporary;
+    return true;
+}
+
+// --- Parser callbacks (inside parseBytes, on the feeding thread) ------------------------------------------
+
+void SoundPipe::handlePropertyChange(int property) {
+    auto& d = *d_;
+    Locker lock(*this);
+    if (isFinishing()) return;
+    switch (media::StreamProperty(property)) {
+    case media::StreamProperty::ReadyToProducePackets: d.discontinuous = true; break;
+    case media::StreamProperty::DataFormat:
+        if (d.asbd.sampleRate == 0) {
+            auto format = d.audioFileStream->dataFormat();
+            if (!format) {
+                failWithErrorCode(FileStreamGetPropertyFailed);
+                return;
+            }
+            d.asbd = *format;
+        }
+        break;
+    case media::StreamProperty::AudioDataByteCount: {
+        auto count = d.audioFileStream->audioDataByteCount();
+        if (!count) {
+            failWithErrorCode(FileStreamGetPropertyFailed);
+            return;
+        }
+        d.audioDataByteCount = *count;
+        d.fileLength = int32_t(std::min<uint64_t>(uint64_t(d.dataOffset) + *count, INT32_MAX));
+        break;
+    }
+    case media::StreamProperty::DataOffset:
+        d.dataOffset = int32_t(std::min<int64_t>(d.audioFileStream->dataOffset(), INT32_MAX));
+        if (d.audioDataByteCount > 0) {
+            d.fileLength = int32_t(std::min<uint64_t>(uint64_t(d.dataOffset) + d.audioDataByteCount, INT32_MAX));
+        }
+        break;
+    default: break;
+    }
+}
+
+void SoundPipe::handleAudioPackets(const uint8_t* data, uint32_t numberBytes, uint32_t numberPackets,
+                                   const media::PacketDescription* descriptions) {
+    auto& d = *d_;
+    bool flushRecording = false;
+    {
+        Locker lock(*this);
+        if (isFinishing()) return;
+        if (d.bitRate == 0) d.bitRate = UINT32_MAX;
+        d.discontinuous = false;
+        if (!d.audioQueue) {
+            d.vbr = descriptions != nullptr;
+            if (!createQueue()) return;
+        }
+        // A short recording starts as soon as all of it is read, full buffers or not.
+        if (d.isRecordAudio && d.state.load() == StateWaitingForData && d.byteIndex >= d.fileLength) {
+            setState(StateFlushingEOF);
+            flushRecording = d.bytesFilled > 0;
+        }
+        if (descriptions) {
+            for (uint32_t i = 0; i < numberPackets && d.processedPacketsCount < kBitRateEstimationMaxPackets; ++i) {
+                d.processedPacketsSizeTotal += descriptions[i].dataByteSize;
+                ++d.processedPacketsCount;
+            }
+        }
+    }
+    if (flushRecording) enqueueBuffer();
+    // Taken in first, then placed into free buffers (waiting for one when the queue is full).
+    const size_t base = d.pendingBytes.size();
+    d.pendingBytes.insert(d.pendingBytes.end(), data, data + numberBytes);
+    if (descriptions) {
+        for (uint32_t i = 0; i < numberPackets; ++i) {
+            media::PacketDescription p = descriptions[i];
+            p.startOffset += int64_t(base);
+            d.pendingDescs.push_back(p);
+        }
+    }
+    (void)fillFromPending();
+}
+
+bool SoundPipe::fillFromPending() {
+    auto& d = *d_;
+    const bool constantSize = d.pendingDescs.empty();
+    for (;;) {
+        const bool more = constantSize ? d.pendingByte < d.pendingBytes.size()
+                                       : d.pendingPacket < d.pendingDescs.size();
+        if (!more) {
+            d.pendingBytes.clear();
+            d.pendingDescs.clear();
+            d.pendingPacket = 0;
+            d.pendingByte = 0;
+            return true;
+        }
+        if (!waitForFreeBuffer()) return false;
+        bool full = false;
+        {
+            Locker lock(*this);
+            if (isFinishing() || !d.audioQueue) return false;
+            media::AudioQueue::Buffer* buffer = d.audioQueueBuffer[d.fillBufferIndex];
+            if (!constantSize) {
+                const media::PacketDescription& p = d.pendingDescs[d.pendingPacket];
+                if (p.dataByteSize > d.packetBufferSize) {
+                    failWithErrorCode(AudioBufferTooSmall);
+                    return false;
+                }
+                if (d.packetBufferSize - d.bytesFilled < p.dataByteSize) {
+                    full = true;
+                } else {
+                    std::memcpy(buffer->audioData.data() + d.bytesFilled, d.pendingBytes.data() + p.startOffset,
+                                p.dataByteSize);
+                    d.packetDescs[d.packetsFilled] =
+                        media::PacketDescription{int64_t(d.bytesFilled), p.variableFramesInPacket, p.dataByteSize};
+                    d.bytesFilled += p.dataByteSize;
+                    ++d.packetsFilled;
+                    ++d.pendingPacket;
+                    full = d.packetsFilled >= uint32_t(kAQMaxPacketDescs);
+                }
+            } else {
+                const size_t n = std::min<size_t>(d.packetBufferSize - d.bytesFilled,
+                                                  d.pendingBytes.size() - d.pendingByte);
+                std::memcpy(buffer->audioData.data() + d.bytesFilled, d.pendingBytes.data() + d.pendingByte, n);
+                d.bytesFilled += uint32_t(n);
+                d.pendingByte += n;
+                d.packetsFilled = 0;
+                full = d.bytesFilled >= d.packetBufferSize;
+            }
+        }
+        if (full) enqueueBuffer();
+    }
+}
+
+bool SoundPipe::waitForFreeBuffer() {
+    // Never with the object lock held. Ends early on a pause (state 9) and whenever the player finishes,
+    // so that neither a pause nor a stop leaves the feeding thread blocked.
+    auto& d = *d_;
+    std::unique_lock<std::mutex> lock(d.queueBuffersMutex);
+    const auto isFree = [&] { return !d.inuse[d.fillBufferIndex]; };
+    if (isFree()) return true;
+    d.waitingForBuffer = true;
+    d.queueBufferReadyCondition.wait(
+        lock, [&] { return isFree() || d.state.load() == StatePaused || isFinishing(); });
+    d.waitingForBuffer = false;
+    return isFree();
+}
+
+void SoundPipe::enqueueBuffer() {
+    auto& d = *d_;
+    Locker lock(*this);
+    if (isFinishing() || !d.audioQueue) return;
+    const uint32_t index = d.fillBufferIndex;
+    media::AudioQueue::Buffer* buffer = d.audioQueueBuffer[index];
+    int32_t used = 0;
+    {
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        d.inuse[index] = true;
+        used = ++d.buffersUsed;
+    }
+    buffer->audioDataByteSize = d.bytesFilled;
+    const auto status = d.audioQueue->enqueueBuffer(buffer, d.packetsFilled,
+                                                    d.packetsFilled > 0 ? d.packetDescs.data() : nullptr);
+    if (!status.ok()) {
+        {
+            std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+            d.inuse[index] = false;
+            --d.buffersUsed;
+        }
+        failWithErrorCode(AudioQueueEnqueueFailed);
+        return;
+    }
+    const int32_t s = d.state.load();
+    if (s == StatePlaying && d.queuePausedEmpty) {
+        // The slice check paused an emptied queue; data came before the feed noticed: play on.
+        d.queuePausedEmpty = false;
+        if (!d.audioQueue->start().ok()) {
+            failWithErrorCode(AudioQueueStartFailed);
+            return;
+        }
+    }
+    const bool startable = s == StateWaitingForData || s == StateBuffering ||
+                           (s == StateStopped && d.stopReason.load() == StopReasonTemporary);
+    if (s == StateFlushingEOF || (startable && (used >= kNumAQBufs - 1 || d.endOfDataFlushed))) startQueue();
+    d.fillBufferIndex = (index + 1) % kNumAQBufs;
+    d.bytesFilled = 0;
+    d.packetsFilled = 0;
+}
+
+void SoundPipe::startQueue() {
+    // Object lock held; starting does not wait for the queue's thread.
+    auto& d = *d_;
+    bool ok = false;
+    if (d.state.load() == StateBuffering) {
+        ok = d.audioQueue->start().ok();
+        if (ok) setState(StatePlaying);
+    } else {
+        setState(StateWaitingForQueueToStart);
+        ok = d.audioQueue->start().ok();
+    }
+    if (!ok) failWithErrorCode(AudioQueueStartFailed);
+}
+
+bool SoundPipe::createQueue() {
+    // Object lock held, feeding thread, first packets.
+    auto& d = *d_;
+    if (!(d.asbd.sampleRate > 0)) {
+        if (auto format = d.audioFileStream->dataFormat()) d.asbd = *format;
+    }
+    d.sampleRate = d.asbd.sampleRate;
+    d.packetDuration = d.asbd.sampleRate > 0 ? double(d.asbd.framesPerPacket) / d.asbd.sampleRate : 0.0;
+    d.numberOfChannels = d.asbd.channelsPerFrame;
+    std::weak_ptr<SoundPipe> weak = weak_from_this();
+    auto queue = media::AudioQueue::newOutput(
+        d.asbd,
+        [weak](media::AudioQueue&, media::AudioQueue::Buffer* buffer) {
+            if (auto self = weak.lock()) self->handleBufferComplete(buffer);
+        },
+        d.sink);
+    if (!queue.ok()) {
+        failWithErrorCode(AudioQueueCreationFailed);
+        return false;
+    }
+    (*queue)->setRunningListener([weak](media::AudioQueue&, bool running) {
+        if (auto self = weak.lock()) self->handleQueueRunning(running);
+    });
+    uint32_t size = kAQDefaultBufSize;
+    if (d.vbr) {
+        size = d.audioFileStream->packetSizeUpperBound();
+        if (size == 0) size = d.audioFileStream->maximumPacketSize();
+        if (size == 0) size = kAQDefaultBufSize;
+    }
+    d.packetBufferSize = size;
+    for (int i = 0; i < kNumAQBufs; ++i) {
+        auto buffer = (*queue)->allocateBuffer(size);
+        if (!buffer.ok()) {
+            (*queue)->dispose();
+            failWithErrorCode(AudioQueueBufferAllocationFailed);
+            return false;
+        }
+        d.audioQueueBuffer[size_t(i)] = *buffer;
+    }
+    (*queue)->setMeteringEnabled(d.meteringEnabled);
+    d.audioQueue = *queue;
+    return true;
+}
+
+// --- Queue callbacks (on the queue's thread) --------------------------------------------------------------
+
+void SoundPipe::handleBufferComplete(const void* buffer) {
+    auto& d = *d_;
+    int index = -1;
+    for (int i = 0; i < kNumAQBufs; ++i) {
+        if (d.audioQueueBuffer[size_t(i)] == buffer) {
+            index = i;
+            break;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        if (index >= 0 && d.inuse[size_t(index)]) {
+            d.inuse[size_t(index)] = false;
+            --d.buffersUsed;
+        }
+    }
+    d.queueBufferReadyCondition.notify_all();
+    if (index < 0) failWithErrorCode(AudioQueueBufferMismatch);
+}
+
+void SoundPipe::handleQueueRunning(bool running) {
+    Locker lock(*this);
+    const int32_t s = d_->state.load();
+    if (running) {
+        if (s == StateWaitingForQueueToStart) setState(StatePlaying);
+    } else if (s == StateStopping) {
+        setState(StateStopped);
+    }
+}
