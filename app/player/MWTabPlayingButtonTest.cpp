@@ -25,7 +25,7 @@
 #include "testing/support/OutputTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
-namespace {
+namespace mwtabplayingbutton_test {
 
 constexpr uint32_t kGreen = 0xFF62BB07u; // RGB (98, 187, 7)
 constexpr uint32_t kGrey = 0xFF979692u;  // RGB (151, 150, 146)
@@ -343,4 +343,4 @@ TEST_F(MelodyTest, RendersGreyStillBarsAndGreenMovingBars) {
     MWStoryPlayerAction::sharedPlayer()->stop();
 }
 
-} // namespace
+} // namespace mwtabplayingbutton_test
