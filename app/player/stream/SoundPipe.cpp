@@ -510,6 +510,11 @@ void SoundPipe::setAudioSink(std::shared_ptr<media::AudioSink> sink) {
 
 // --- Tests ------------------------------------------------------------------------------------------------
 
+bool SoundPipe::isFeedingThreadRunning() const {
+    std::lock_guard<std::mutex> done(d_->doneMutex);
+    return d_->threadRunning;
+}
+
 bool SoundPipe::isFeederSettled() const {
     std::shared_ptr<core::RunLoop> loop;
     {
@@ -517,7 +522,18 @@ bool SoundPipe::isFeederSettled() const {
         if (!d_->threadRunning) return true;
         loop = d_->threadLoop;
     }
-    if (d_->waitingForBuffer.load()) return true;
+    std::shared_ptr<media::AudioQueue> queue;
+    {
+        Locker lock(*this);
+        queue = d_->audioQueue;
+    }
+    if (queue && !queue->isCaughtUp()) return false;
+    {
+        // Waiting counts only while the awaited buffer is still queued: once it is free the feeder is
+        // about to go on (the flag is cleared after the wake-up).
+        std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
+        if (d_->waitingForBuffer.load()) return d_->inuse[d_->fillBufferIndex];
+    }
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
     // The feed and slice timers are the loop's only pending work once it has caught up with the clock.
