@@ -369,3 +369,41 @@ TEST_F(MWPlayerHelperTest, ThePlayingPageOperationsReachTheContainerAndTheTabBar
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MWPlayerHelperTest, PauseAllAndIsPlayingWalkTheStoryPlayersInTheirRows) {
+    enum Row { Shared, Lark, LarkOther, Radio };
+    for (Row row : {Shared, Lark, LarkOther, Radio}) {
+        SCOPED_TRACE(row);
+        MWPlayerHelper::resetForTesting();
+        MWStoryPlayerAction::clearPlayer();
+        auto p = row == Shared ? MWStoryPlayerAction::sharedPlayer() : MWStoryPlayerAction::create();
+        if (row == Lark) {
+            MWPlayerHelper::setLarkPlayer(p);
+        } else if (row == LarkOther) {
+            MWPlayerHelper::setLarkOtherPlayer(p); // the course page's own player is not registered
+        } else if (row == Radio) {
+            MWPlayerHelper::setRadioPlayer(p);
+        }
+        EXPECT_FALSE(MWPlayerHelper::isCurrentPlaying());
+        p->setPlaylist({story(40 + row, "Loading")}, 0, true);
+        ASSERT_EQ(p->state(), MWStoryPlayerAction::StateLoading);
+        EXPECT_TRUE(MWPlayerHelper::isCurrentPlaying());
+        MWPlayerHelper::pauseAllPlayer();
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_NE(p->state(), MWStoryPlayerAction::StateLoading);
+        EXPECT_NE(p->state(), MWStoryPlayerAction::StatePlaying);
+        EXPECT_FALSE(MWPlayerHelper::isCurrentPlaying());
+        if (row == Radio) {
+            p->play();
+            ASSERT_EQ(p->state(), MWStoryPlayerAction::StateLoading);
+            MWPlayerHelper::pauseRadioPlayer();
+            core::RunLoop::main()->runUntilIdle();
+            EXPECT_NE(p->state(), MWStoryPlayerAction::StateLoading);
+        }
+        p->cancel();
+    }
+}
+
+} // namespace
