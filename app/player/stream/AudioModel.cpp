@@ -153,7 +153,7 @@ void AudioModel::setURL(const std::string& url, const std::string& cachePath, bo
     }
     if (url.empty()) {
         LOG_WARN(kLogTag, "nothing to play: no address and no cache file");
-        failWithErrorCode(AudioDataNotFound);
+        endWithError(AudioDataNotFound);
         return;
     }
     startFetch(url, /*ranged=*/false, /*postPause=*/true);
@@ -521,8 +521,17 @@ void AudioModel::giveUp(int32_t code) {
     l_->gaveUp = true;
     l_->retryTimer.invalidate();
     releaseConnection();
-    failWithErrorCode(code);
+    endWithError(code);
     postResumeDownloadQueueOnce();
+}
+
+void AudioModel::endWithError(int32_t code) {
+    failWithErrorCode(code);
+    // A player that never started has no feeding thread to end: starting it now ends it at once, in state
+    // 8 with stop reason 3, with the status notices every observer waits for.
+    if (state() == StateInitialized) {
+        start();
+    }
 }
 
 bool AudioModel::decipherHeld(bool atEnd) {

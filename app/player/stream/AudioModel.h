@@ -145,6 +145,8 @@ private:
     void scheduleRetry();
     void reAskConnect();
     void giveUp(int32_t code);
+    // Ends the player with an error (state 8, stop reason 3), whether or not it had started.
+    void endWithError(int32_t code);
     // Turns the raw bytes not yet deciphered into playable bytes (object lock held); false when the file's
     // header cannot be deciphered.
     bool decipherHeld(bool atEnd);

@@ -144,6 +144,18 @@ void SoundPipe::cleanUp() {
 void SoundPipe::writeData() {
     TurnMark mark(d_->inTurn);
     auto& d = *d_;
+    // A tick that waited for a free buffer ran long: the ticks it missed are not made up (the timer starts
+    // afresh), so the slice check keeps its turns while the queue is full.
+    d.waitedThisTick = false;
+    struct Rearm {
+        SoundPipe& pipe;
+        ~Rearm() {
+            auto& d = *pipe.d_;
+            if (d.waitedThisTick && d.timer.isValid() && !pipe.runLoopShouldExit()) {
+                d.timer.start(kFeedInterval, true, [p = &pipe] { p->writeData(); });
+            }
+        }
+    } rearm{*this};
     if (isFinishing() || !d.audioFileStream) return;
     // Packets left by an earlier turn go first; no new bytes are parsed while they wait for room.
     if (!fillFromPending()) return;
@@ -444,6 +456,7 @@ bool SoundPipe::waitForFreeBuffer() {
     std::unique_lock<std::mutex> lock(d.queueBuffersMutex);
     const auto isFree = [&] { return !d.inuse[d.fillBufferIndex]; };
     if (isFree()) return true;
+    d.waitedThisTick = true;
     d.waitingForBuffer = true;
     d.queueBufferReadyCondition.wait(
         lock, [&] { return isFree() || d.state.load() == StatePaused || isFinishing(); });

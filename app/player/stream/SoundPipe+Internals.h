@@ -97,6 +97,7 @@ struct SoundPipe::Internals {
     std::shared_ptr<core::RunLoop> threadLoop; // set while the thread runs
     core::Timer timer;                         // feeding thread only
     core::Timer sliceTimer;                    // feeding thread only
+    bool waitedThisTick = false;               // feeding thread only
     bool threadRunning = false;                // guarded by doneMutex
     std::mutex doneMutex;
     std::condition_variable doneCondition; // signalled on every state change and when the thread ends

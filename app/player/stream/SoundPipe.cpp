@@ -510,6 +510,11 @@ void SoundPipe::setAudioSink(std::shared_ptr<media::AudioSink> sink) {
 
 // --- Tests ------------------------------------------------------------------------------------------------
 
+bool SoundPipe::isFeedingThreadRunning() const {
+    std::lock_guard<std::mutex> done(d_->doneMutex);
+    return d_->threadRunning;
+}
+
 bool SoundPipe::isFeederSettled() const {
     std::shared_ptr<core::RunLoop> loop;
     {
@@ -517,6 +522,12 @@ bool SoundPipe::isFeederSettled() const {
         if (!d_->threadRunning) return true;
         loop = d_->threadLoop;
     }
+    std::shared_ptr<media::AudioQueue> queue;
+    {
+        Locker lock(*this);
+        queue = d_->audioQueue;
+    }
+    if (queue && !queue->isCaughtUp()) return false;
     if (d_->waitingForBuffer.load()) return true;
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
