@@ -3,7 +3,9 @@
 // states, and a picture of a tab root.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
@@ -25,16 +27,21 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestSupport.h"
+#include "testing/content-server/SampleData.h"
 #include "testing/support/OutputTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
+// A downloaded story (a short MP3 in the app home's story folder), so that the player really plays it.
 std::shared_ptr<MWAStory> story(int64_t id, const std::string& name, const std::string& speaker) {
     auto s = std::make_shared<MWAStory>();
     s->setStoryID(id);
     s->setName(name);
     s->setSpeakerName(speaker);
+    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
+    std::filesystem::create_directories(std::filesystem::path(s->localAudioFilePath()).parent_path());
+    EXPECT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 3.0, {440}, name).ok());
     return s;
 }
 
@@ -99,6 +106,20 @@ protected:
             if (label.empty() || c.args.value("label", "") == label) out.push_back(c.args.value("event", ""));
         }
         return out;
+    }
+
+    // Runs the main loop until the shared player is in `state` (bounded by real time). With `play`, the
+    // clock moves on in small steps meanwhile, so that the stream player feeds and plays; without, the
+    // clock stands still (a state on the way, such as loading, is seen before playback moves past it).
+    bool waitForPlayerState(int state, bool play) {
+        auto player = MWStoryPlayerAction::sharedPlayer();
+        auto reached = [&] { return player->state() == state; };
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (core::RunLoop::main()->runUntil(reached, std::chrono::milliseconds(5))) return true;
+            if (play) clock.advance(0.02);
+        }
+        return reached();
     }
 
     testing_support::TempDir homeDir;
@@ -234,11 +255,14 @@ TEST_F(TabBarTest, PlayingViewSlidesUpAndDownWithItsGuards) {
 
     tabs->showPlayingView();
     EXPECT_TRUE(MWTabBarController::isShowingPlayingView());
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "a story list plays as it opens";
+    EXPECT_TRUE(waitForPlayerState(MWStoryPlayerAction::StateLoading, false))
+        << "a story list plays as it opens";
     EXPECT_EQ(tabs->playingController()->subScreen(), MWPlayingViewController::SubScreen::Normal);
-    player->pause();
+    player->stop();
     tabs->showPlayingView(); // ignored while the slide runs
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StateStopped);
+    EXPECT_FALSE(player->audioModel()) << "not started again";
 
     advance(0.31);
     EXPECT_FALSE(MWTabBarController::isShowingPlayingView());
@@ -260,7 +284,9 @@ TEST_F(TabBarTest, PlayingViewSlidesUpAndDownWithItsGuards) {
 
     // The middle playing button opens it without playing.
     ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->playingButton()));
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StateStopped);
+    EXPECT_FALSE(player->audioModel());
     advance(0.31);
     EXPECT_EQ(playingView()->frame().y(), 0);
     EXPECT_EQ(events(), std::vector<std::string>{"MWStat_4_3_HomeTabBarMiddlePlayingButtonClicked"});
@@ -299,14 +325,21 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
     EXPECT_EQ(face->authorLabel()->text(), "Grandma");
     EXPECT_EQ(face->iconButton()->pictureURL(), "bundle://storyDefaultIcon.png") << "no picture address";
 
+    // Through a real playback: loading, playing, paused, loading again (a new start), stopped.
     struct Case {
         int state;
         const char* picture;
         bool turning;
+        std::function<void()> action;
+        bool play;
     };
-    for (const Case& c : {Case{2, "t_loading", true}, Case{1, "t_playing", false}, Case{3, "t_paused", false},
-                          Case{2, "t_loading", true}, Case{0, "t_paused", false}}) {
-        player->setState(c.state);
+    for (const Case& c : {Case{2, "t_loading", true, [&] { player->play(); }, false},
+                          Case{1, "t_playing", false, [] {}, true},
+                          Case{3, "t_paused", false, [&] { player->pause(); }, true},
+                          Case{2, "t_loading", true, [&] { player->play(); }, false},
+                          Case{0, "t_paused", false, [&] { player->stop(); }, false}}) {
+        c.action();
+        ASSERT_TRUE(waitForPlayerState(c.state, c.play)) << c.state;
         EXPECT_EQ(face->playStateView()->imageName(), c.picture) << c.state;
         EXPECT_EQ(face->playStateView()->layer().animationForKey(MWTabPlayStateImage::kLoadingAnimationKey) !=
                       nullptr,
@@ -337,14 +370,18 @@ TEST_F(TabBarTest, MiniPlayerButtonsAreDebounced) {
     auto face = tabs->controlView();
 
     ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
-    ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "the second tap within 0.5 s is ignored";
+    ASSERT_TRUE(waitForPlayerState(MWStoryPlayerAction::StateLoading, false));
+    ASSERT_TRUE(ui::TestDriver::tap(face->playButton())); // would stop a loading story
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StateLoading) << "the second tap within 0.5 s is ignored";
     advance(0.51);
+    ASSERT_TRUE(waitForPlayerState(MWStoryPlayerAction::StatePlaying, true));
     ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePaused);
+    EXPECT_TRUE(waitForPlayerState(MWStoryPlayerAction::StatePaused, false));
     core::NotificationCenter::defaultCenter().post(kUIApplicationDidBecomeActiveNotification);
     ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
-    EXPECT_EQ(player->state(), MWStoryPlayerAction::StatePlaying) << "becoming active clears the flag early";
+    EXPECT_TRUE(waitForPlayerState(MWStoryPlayerAction::StatePlaying, true))
+        << "becoming active clears the flag early";
 
     ASSERT_TRUE(ui::TestDriver::tap(face->nextButton()));
     ASSERT_TRUE(ui::TestDriver::tap(face->nextButton()));
@@ -405,7 +442,8 @@ TEST_F(TabBarTest, HelperReachesTheTabsOfTheWindow) {
 
 TEST_F(TabBarTest, RendersATabRoot) {
     home->setNavBarTitle("首页");
-    MWStoryPlayerAction::sharedPlayer()->setState(MWStoryPlayerAction::StatePlaying);
+    MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(6, "The Playing Story", "Grandpa")}, 0, true);
+    ASSERT_TRUE(waitForPlayerState(MWStoryPlayerAction::StatePlaying, true));
     core::NotificationCenter::defaultCenter().post("MWShowMineBadgeIconNotification");
     ui::TestDriver::runDue();
     // In the test output folder, so that the pictures can be looked at.
