@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -144,9 +145,24 @@ void BM_PlayTenMinuteStory(benchmark::State& state) {
         ended = playToEnd(story, clock.clock(), 2.0) && ended;
         pipeCpu += processCpuSeconds() - t0;
 
+        // mpg123 alone on the same bytes, fed in the player's 2048-byte pieces into one reused sample
+        // buffer (a whole-file decode would mostly measure the growth of a 10-minute sample vector).
         t0 = processCpuSeconds();
-        auto pcm = media::Mp3Decoder::decodeAll(reinterpret_cast<const uint8_t*>(story.data()), story.size());
-        benchmark::DoNotOptimize(pcm);
+        auto decoder = media::Mp3Decoder::create();
+        if (!decoder.ok()) {
+            state.SkipWithError("mpg123 refused");
+            return;
+        }
+        std::vector<int16_t> pcm;
+        pcm.reserve(1 << 16);
+        uint64_t samples = 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
+        for (size_t at = 0; at < story.size(); at += 2048) {
+            pcm.clear();
+            (void)(*decoder)->decode(bytes + at, std::min<size_t>(2048, story.size() - at), pcm);
+            samples += pcm.size();
+        }
+        benchmark::DoNotOptimize(samples);
         decodeCpu += processCpuSeconds() - t0;
         MWPlayerVolumemanager::resetRamp();
     }

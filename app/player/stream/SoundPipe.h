@@ -209,6 +209,8 @@ private:
     void postStatusChanged();
     void postAlert();
     bool runLoopShouldExit() const;
+    // Ends the feeding thread's loop once runLoopShouldExit() holds (any thread).
+    void stopLoopIfDone();
     void stopPlayback(bool wait);
     void stopQueueNow(int32_t reason);
     void handleInterruptionChangeToState(int interruptionState);
