@@ -8,7 +8,9 @@
 //
 //     auto loader = std::make_shared<AudioModel>();
 //     loader->setAllowCache(true);
-//     loader->setDecryptMethod(&MWStoryEncryAndDec::decryptData);   // enciphered stories only
+//     loader->setDecryptMethod([](std::string_view bytes, const core::Json& settings) {
+//         return MWStoryEncryAndDec::decryptData(bytes, settings);  // enciphered stories only
+//     });
 //     loader->setURL(story->highAudioDownLoadUrl(), story->highIncompleteCachePath(), false);
 //     ...  observe kSPStatusChangedNotification with the loader as object
 //     loader->stop();                                               // always before dropping it
@@ -151,6 +153,7 @@ private:
     // header cannot be deciphered.
     bool decipherHeld(bool atEnd);
     void updateFileLength();
+    void reserveFor(uint64_t rawTotal);
     void startPlayer(bool queued);
     void postResumeDownloadQueueOnce();
 

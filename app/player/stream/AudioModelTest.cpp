@@ -604,4 +604,52 @@ TEST_F(AudioModelTest, StartPauseLeavesTheStartToTheOwner) {
     EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
 }
 
+// The recording entry plays a recording kept on the device; without one it fetches the recording plainly
+// and keeps it there for the next time.
+TEST_F(AudioModelTest, RecordingEntryPlaysTheKeptFileOrFetchesAndKeepsIt) {
+    const std::string recording = mp3(1003);
+    const std::string kept = (dir_ / "recording.mp3").string();
+    int saved = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSaveRecordCacheFileSuccessfulNotification, [&](const core::Notification&) { ++saved; });
+    auto fetched = makeLoader(false);
+    EXPECT_TRUE(fetched->startWithZazizUvuzoURL(urlOf("audio/1003.mp3"), "cookie", kept));
+    EXPECT_TRUE(fetched->isRecordAudio());
+    EXPECT_EQ(pauses_, 1);
+    ASSERT_TRUE(waitLoaded(fetched));
+    EXPECT_TRUE(fetched->tempAudioDataCopy() == recording);
+    EXPECT_TRUE(readFile(kept) == recording);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(resumes_, 1);
+    EXPECT_TRUE(core::files::list(MWUtilityClass::getStoryCacheFolderPath()).empty()) << "not a story";
+
+    auto local = makeLoader(false);
+    EXPECT_TRUE(local->startWithZazizUvuzoURL(urlOf("audio/missing.mp3"), "", kept));
+    EXPECT_TRUE(local->isFinishLoading());
+    EXPECT_TRUE(local->tempAudioDataCopy() == recording);
+    EXPECT_EQ(local->fileLength(), static_cast<int32_t>(recording.size()));
+    EXPECT_EQ(pauses_, 1) << "nothing fetched";
+    EXPECT_TRUE(server->filesRequested("/audio/missing.mp3").empty());
+}
+
+// An incomplete-named cache file that already holds the whole file (its rename failed once): the server
+// has nothing left to send (416 with the file's size), so the held bytes are the story and the entry is
+// marked complete.
+TEST_F(AudioModelTest, IncompleteNamedCacheFileThatIsWholeCompletesWithoutRefetching) {
+    const std::string file = sealed(Kind::Algorithm3, 1004);
+    const std::string path = "/" + SampleData::sealedPath(1004, Kind::Algorithm3);
+    ASSERT_TRUE(core::files::writeAtomically(cachePath(1, 1004), file));
+    auto loader = makeLoader();
+    loader->setURL(urlOf(path.substr(1)), cachePath(1, 1004), false);
+    ASSERT_TRUE(waitLoaded(loader));
+    EXPECT_TRUE(loader->isFinishLoading());
+    EXPECT_EQ(server->filesRequested(path),
+              std::vector<std::string>{"bytes=" + std::to_string(file.size()) + "-"});
+    EXPECT_TRUE(loader->tempAudioDataCopy() == mp3(1004));
+    EXPECT_EQ(loader->fileLength(), static_cast<int32_t>(mp3(1004).size()));
+    EXPECT_TRUE(readFile(cachePath(0, 1004)) == file);
+    EXPECT_FALSE(fs::exists(cachePath(1, 1004)));
+    EXPECT_EQ(resumes_, 1);
+}
+
 } // namespace
