@@ -16,7 +16,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
-namespace {
+namespace mwplayermanager_test {
 
 // What the pages were sent, in order: "<page>.<operation>".
 std::vector<std::string>& calls() {
@@ -341,4 +341,4 @@ TEST_F(PlayerManagerTest, ShowTabViewShowsAndHidesTheCustomTabBar) {
     EXPECT_FALSE(tabs->customTabBarView()->isHidden());
 }
 
-} // namespace
+} // namespace mwplayermanager_test

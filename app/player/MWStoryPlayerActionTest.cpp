@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/core/Files.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/Analytics.h"
+#include "testing/content-server/SampleData.h"
 
 namespace {
 
@@ -139,7 +141,7 @@ protected:
     // Advances the manual clock in small steps and runs the main loop until pred() holds (bounded by real
     // time; false when it did not happen).
     bool playUntil(const std::function<bool()>& pred, double step = 0.05,
-                   std::chrono::milliseconds wall = std::chrono::milliseconds(20000)) {
+                   std::chrono::milliseconds wall = std::chrono::milliseconds(10000)) {
         auto deadline = std::chrono::steady_clock::now() + wall;
         auto loop = core::RunLoop::main();
         while (std::chrono::steady_clock::now() < deadline) {
@@ -149,6 +151,20 @@ protected:
             clock_.advance(step);
         }
         return pred();
+    }
+
+    // What a failed wait saw: the player, its loader and the notifications so far.
+    std::string why(const Player& player) const {
+        std::ostringstream out;
+        out << "player state " << player.state();
+        if (auto m = player.audioModel()) {
+            out << ", loader state " << m->state() << " stop reason " << m->stopReason() << " error "
+                << m->errorCode() << " held " << m->getTmpDataLength() << " of " << m->fileLength();
+        }
+        out << "; posted:";
+        for (const auto& name : log->names())
+            out << " " << name;
+        return out.str();
     }
 
     std::unique_ptr<NotificationLog> log;
@@ -419,8 +435,8 @@ TEST_F(StoryRePullTest, FifteenDaysIsTheBoundary) {
         player->setPlaylist({s}, 0, true);
         bool stale = age >= kStaleSeconds;
         EXPECT_EQ(player->isRePulling(), stale);
-        EXPECT_EQ(player->audioModel() != nullptr, !stale);
-        EXPECT_EQ(player->state(), stale ? Player::StateLoading : Player::StateStopped);
+        EXPECT_EQ(player->audioModel() != nullptr, !stale) << "a fresh story goes straight to its loader";
+        EXPECT_EQ(player->state(), Player::StateLoading) << "re-pulling, or the loader starting";
         player->stop();
     }
 }
@@ -507,7 +523,7 @@ TEST_F(StoryPlayerTest, PlaysAStoryFromTheServerToTheEnd) {
     player->setShouldSaveCacheWhenPlaying(true);
     player->setPlaylist({s}, 0, true);
     EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
-    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; }));
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; })) << why(*player);
 
     EXPECT_EQ(player->state(), Player::StateStopped);
     auto states = log->states();
@@ -525,25 +541,25 @@ TEST_F(StoryPlayerTest, PlaysAStoryFromTheServerToTheEnd) {
     EXPECT_NEAR(player->duration(), 3.0, 0.2);
 
     // The finished stream is in the play cache, byte for byte.
-    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); }));
+    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); })) << why(*player);
     EXPECT_EQ(readFile(s->highCompleteCachePath()), serverFile());
 }
 
 TEST_F(StoryPlayerTest, PauseResumeAndDroppingAPlayingLoader) {
     auto player = Player::sharedPlayer();
     player->setPlaylist({story(1001), story(1002, 1002)}, 0, true);
-    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; }));
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; })) << why(*player);
 
     player->pause();
-    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePaused; }));
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePaused; })) << why(*player);
     double at = player->audioModel()->progress();
     clock_.advance(1.0);
     core::RunLoop::main()->runUntilIdle();
     EXPECT_NEAR(player->audioModel()->progress(), at, 0.05) << "paused means paused";
 
     player->resume();
-    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; }));
-    ASSERT_TRUE(playUntil([&] { return player->audioModel()->progress() > at + 0.3; }));
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying; })) << why(*player);
+    ASSERT_TRUE(playUntil([&] { return player->audioModel()->progress() > at + 0.3; })) << why(*player);
 
     // A new list without playing drops the playing loader: it said "paused" on its way out.
     log->clear();
@@ -554,17 +570,42 @@ TEST_F(StoryPlayerTest, PauseResumeAndDroppingAPlayingLoader) {
     EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u);
 }
 
-TEST_F(StoryPlayerTest, SeekPassesThroughStoppedWithoutAnEndOfFile) {
+TEST_F(StoryPlayerTest, SeeksWithAndWithoutAnEndOfFile) {
+    // A downloaded 10-second story: long enough for a seek that does not end it.
+    auto s = story(900);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(
+        content_server::SampleData::encodeTones(s->localAudioFilePath(), 10.0, {440, 660}, "ten").ok());
     auto player = Player::sharedPlayer();
-    player->setPlaylist({story(1001)}, 0, true);
-    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying && player->duration() > 1; }));
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePlaying && player->duration() > 5; }))
+        << why(*player);
+    EXPECT_NEAR(player->duration(), 10.0, 0.3);
+
+    // A seek stops the loader for a moment: state 0 and back, no end of file.
     log->clear();
-    player->seek(2.0);
-    EXPECT_DOUBLE_EQ(player->playedTime(), 2.0);
-    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; }));
-    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 1u) << "only the real end posts the end of file";
-    EXPECT_GE(player->playedTime(), 2.0);
-    // The half-way notice came during this play, once, although the seek jumped past half.
+    player->seek(3.0);
+    EXPECT_DOUBLE_EQ(player->playedTime(), 3.0);
+    ASSERT_TRUE(playUntil([&] {
+        return player->state() == Player::StatePlaying && player->playedTime() > 3.2;
+    })) << why(*player);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u);
+
+    // Past half once; back below half and past it again: still one notice for this play.
+    ASSERT_TRUE(playUntil([&] { return player->playedTime() > 5.3; })) << why(*player);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u);
+    player->seek(1.0);
+    ASSERT_TRUE(playUntil([&] {
+        return player->state() == Player::StatePlaying && player->playedTime() < 5;
+    })) << why(*player);
+    ASSERT_TRUE(playUntil([&] { return player->playedTime() > 5.3; })) << why(*player);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u);
+
+    // A seek into the last seconds ends the story, with the end-of-file notice.
+    player->seek(7.0);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; })) << why(*player);
+    EXPECT_EQ(player->state(), Player::StateStopped);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 1u);
     EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u);
 }
 
@@ -579,8 +620,8 @@ TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
     auto player = Player::sharedPlayer();
     player->setShouldSaveCacheWhenPlaying(true);
     player->setPlaylist({s}, 0, true);
-    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 1; }));
-    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); }));
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 1; })) << why(*player);
+    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); })) << why(*player);
 
     own.reset(); // the network is gone
     net::Reachability::setNetworkStatus(net::NotReachable);
@@ -589,8 +630,68 @@ TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
     EXPECT_EQ(url, "");
     EXPECT_EQ(cachePath, s->highCompleteCachePath());
     player->play();
-    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 2; }));
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 2; })) << why(*player);
     EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 2u) << "once per play";
+}
+
+TEST_F(StoryPlayerTest, ACutConnectionResumesByteExact) {
+    auto s = story(1001);
+    server().clearFileFaults();
+    content_server::FileFault cut;
+    cut.mode = content_server::FileFault::Mode::CutAfter;
+    cut.bytes = 5000;
+    server().setFileFault("/audio/1001.mp3", cut);
+    auto player = Player::sharedPlayer();
+    player->setShouldSaveCacheWhenPlaying(true);
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; })) << why(*player);
+    ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); })) << why(*player);
+    EXPECT_EQ(readFile(s->highCompleteCachePath()), serverFile());
+    auto asked = server().filesRequested("/audio/1001.mp3");
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "");
+    EXPECT_EQ(asked[1], "bytes=5000-") << "the fetch goes on where the cut left it";
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 1u);
+    server().clearFileFaults();
+}
+
+TEST_F(StoryPlayerTest, EachDecipherAlgorithmPlays) {
+    using Kind = content_server::SampleData::SealedKind;
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool downloaded;
+    };
+    int64_t id = 1100;
+    for (const Case& c :
+         {Case{"algorithm 0", Kind::Algorithm0, false}, Case{"algorithm 2", Kind::Algorithm2, false},
+          Case{"algorithm 3", Kind::Algorithm3, false}, Case{"headerless", Kind::Headerless, false},
+          Case{"downloaded, algorithm 3", Kind::Algorithm3, true}}) {
+        SCOPED_TRACE(c.what);
+        std::string relative = content_server::SampleData::sealedPath(1001, c.kind);
+        std::string sealed = readFile((server().dataDir() / relative).string());
+        ASSERT_FALSE(sealed.empty());
+        auto s = story(++id);
+        s->setHstory(server().baseUrl() + "/" + relative);
+        s->setLstory(server().baseUrl() + "/" + relative);
+        s->setEncrypt(c.downloaded ? 0 : 1); // a downloaded "_1" file is deciphered whatever the record says
+        if (c.downloaded) {
+            writeFile(s->localAudioWithEncryptFilePath(), sealed);
+        }
+        log->clear();
+        auto player = Player::sharedPlayer();
+        player->setShouldSaveCacheWhenPlaying(true);
+        player->setPlaylist({s}, 0, true);
+        ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) > 0; })) << why(*player);
+        EXPECT_NEAR(player->duration(), 3.0, 0.2) << "the header is not counted as audio";
+        EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u);
+        if (!c.downloaded) {
+            ASSERT_TRUE(playUntil([&] { return fs::exists(s->highCompleteCachePath()); })) << why(*player);
+            EXPECT_EQ(readFile(s->highCompleteCachePath()), sealed) << "the cache keeps the file as received";
+        } else {
+            EXPECT_FALSE(fs::exists(s->highCompleteCachePath())) << "a downloaded story writes no cache";
+        }
+    }
 }
 
 } // namespace

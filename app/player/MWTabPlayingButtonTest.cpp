@@ -5,18 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <utility>
 #include <vector>
+
+#include "app/foundation/MWAStory.h"
 
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/shell/tabbar/MWTabControlView.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Random.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/OutputTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
-namespace {
+namespace mwtabplayingbutton_test {
 
 constexpr uint32_t kGreen = 0xFF62BB07u; // RGB (98, 187, 7)
 constexpr uint32_t kGrey = 0xFF979692u;  // RGB (151, 150, 146)
@@ -39,26 +48,84 @@ int countColour(const ui::ImagePtr& image, uint32_t argb) {
     return n;
 }
 
+// The shared story player is driven through its real engine: a downloaded story file (a tone encoded by
+// LAME) played on the manual clock, so the states the button sees are the engine's own.
 class MelodyTest : public ui::UiTest {
 protected:
+    MelodyTest() : home_(dir_.str()) {}
+
     void SetUp() override {
         ui::UiTest::SetUp();
         core::Random::setShared(std::make_shared<core::SeededRandom>(7));
-        MWStoryPlayerAction::destroySharedPlayer();
+        MWStoryPlayerAction::clearPlayer();
         MWRadioManager::destroyInstance();
     }
     void TearDown() override {
-        MWStoryPlayerAction::destroySharedPlayer();
+        MWStoryPlayerAction::clearPlayer();
         MWRadioManager::destroyInstance();
         core::Random::setShared(nullptr);
+        core::RunLoop::main()->clear();
         ui::UiTest::TearDown();
     }
 
-    // Moves the shared story player to a state as its engine would, with the state notification.
-    static void storyState(int state) { MWStoryPlayerAction::sharedPlayer()->setState(state); }
+    // A story whose audio is a downloaded file of a few seconds.
+    static std::shared_ptr<MWAStory> localStory(int64_t id) {
+        auto story = std::make_shared<MWAStory>();
+        story->setStoryID(id);
+        story->setName("story " + std::to_string(id));
+        story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::shared()->now()));
+        const auto bytes = media::testing::encodeTone(media::makeTone(44100, 1, 440, 4.0, 0.3));
+        const std::filesystem::path path = story->localAudioFilePath();
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return story;
+    }
+
+    // Advances the manual clock in small steps and runs the main loop until pred() holds (bounded by real
+    // time; false when it did not happen).
+    bool playUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto loop = core::RunLoop::main();
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
+                return true;
+            }
+            clock.advance(0.05);
+        }
+        return pred();
+    }
+
+    // Plays a story on the shared player until it sounds.
+    void playStory() {
+        auto player = MWStoryPlayerAction::sharedPlayer();
+        player->setPlaylist({localStory(1001)}, 0, true);
+        ASSERT_TRUE(playUntil([&] { return player->state() == MWStoryPlayerAction::StatePlaying; }));
+    }
+    void pauseStory() {
+        auto player = MWStoryPlayerAction::sharedPlayer();
+        player->pause();
+        ASSERT_TRUE(playUntil([&] { return player->state() == MWStoryPlayerAction::StatePaused; }));
+    }
+
     static void radioState(int state) {
         MWRadioManager::shareInstance()->streamingRadioController()->setRadioPlayState(state);
     }
+
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_;
+};
+
+// What the bars did at each state notification of the shared player (observed after the button's own).
+struct StateLog {
+    explicit StateLog(std::shared_ptr<MWMelodyView> melody) {
+        token = core::NotificationCenter::defaultCenter().addObserver(
+            kMWPlayerStateChangedNotification, [this, melody](const core::Notification&) {
+                seen.push_back({MWStoryPlayerAction::sharedPlayer()->state(), melody->isAnimating()});
+            });
+    }
+    std::vector<std::pair<int32_t, bool>> seen;
+    core::ObserverToken token;
 };
 
 // Every bar stands on the bottom edge, four points wide, six apart, and is below the view's height.
@@ -155,7 +222,7 @@ TEST_F(MelodyTest, RandomHeightsStayInsideTheViewAndAViewUnderOnePointHighGetsEm
     }
 }
 
-TEST_F(MelodyTest, ButtonFollowsTheStoryPlayerUnlessTheLiveRadioPlays) {
+TEST_F(MelodyTest, ButtonFollowsTheStoryPlayerThroughLoadingPlayingPausedAndStopped) {
     auto button = MWTabPlayingButton::create(ui::Rect(136, 0, 48, 48));
     const auto& melody = button->melodyView();
     ASSERT_TRUE(melody);
@@ -164,54 +231,84 @@ TEST_F(MelodyTest, ButtonFollowsTheStoryPlayerUnlessTheLiveRadioPlays) {
     EXPECT_EQ(melody->superview().get(), button.get());
     EXPECT_FALSE(melody->isAnimating());
 
+    StateLog log(melody);
+    playStory();
+    pauseStory();
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    player->resume();
+    ASSERT_TRUE(playUntil([&] { return player->state() == MWStoryPlayerAction::StatePlaying; }));
+    player->stop();
+
+    ASSERT_FALSE(log.seen.empty());
+    EXPECT_EQ(log.seen.front().first, MWStoryPlayerAction::StateLoading) << "the engine loads first";
+    bool sawPlaying = false, sawPaused = false;
+    for (const auto& [state, moving] : log.seen) {
+        SCOPED_TRACE(state);
+        // Loading already moves the bars; playing moves them; paused and stopped stand still.
+        EXPECT_EQ(moving,
+                  state == MWStoryPlayerAction::StateLoading || state == MWStoryPlayerAction::StatePlaying);
+        sawPlaying |= state == MWStoryPlayerAction::StatePlaying;
+        sawPaused |= state == MWStoryPlayerAction::StatePaused;
+    }
+    EXPECT_TRUE(sawPlaying);
+    EXPECT_TRUE(sawPaused);
+    EXPECT_EQ(log.seen.back().first, MWStoryPlayerAction::StateStopped);
+    EXPECT_FALSE(melody->isAnimating());
+    EXPECT_FALSE(melody->isTimerValid());
+}
+
+TEST_F(MelodyTest, WhileTheLiveRadioPlaysStoryChangesLeaveTheBarsMoving) {
+    auto button = MWTabPlayingButton::create(ui::Rect(136, 0, 48, 48));
+    const auto& melody = button->melodyView();
+
     struct Step {
-        const char* what;
-        int radio; // 0: leave the radio
-        int story; // -1: leave the story player
+        int radio;
         bool moving;
     };
-    const Step steps[] = {
-        {"loading already moves the bars", 0, MWStoryPlayerAction::StateLoading, true},
-        {"playing", 0, MWStoryPlayerAction::StatePlaying, true},
-        {"paused", 0, MWStoryPlayerAction::StatePaused, false},
-        {"stopped", 0, MWStoryPlayerAction::StateStopped, false},
-        {"the radio loads", MWStreamingRadioController::RadioLoading, -1, true},
-        {"the radio plays", MWStreamingRadioController::RadioPlaying, -1, true},
-        {"a story change leaves the playing radio's bars", 0, MWStoryPlayerAction::StatePaused, true},
-        {"the radio stops", MWStreamingRadioController::RadioStopped, -1, false},
-        {"while the radio loads, the story player decides", MWStreamingRadioController::RadioLoading, -1,
-         true},
-        {"story stopped with the radio loading", 0, MWStoryPlayerAction::StateStopped, false},
-    };
-    for (const auto& s : steps) {
-        SCOPED_TRACE(s.what);
-        if (s.radio != 0) {
-            radioState(s.radio);
-        }
-        if (s.story >= 0) {
-            storyState(s.story);
-        }
+    // The radio's own notification: loading and playing move the bars, anything else stops them.
+    for (const Step& s : {Step{MWStreamingRadioController::RadioLoading, true},
+                          Step{MWStreamingRadioController::RadioStopped, false},
+                          Step{MWStreamingRadioController::RadioPlaying, true}}) {
+        SCOPED_TRACE(s.radio);
+        radioState(s.radio);
         EXPECT_EQ(melody->isAnimating(), s.moving);
-        EXPECT_EQ(melody->isTimerValid(), s.moving);
     }
+
+    // The radio plays: a story pausing does not stop the bars.
+    StateLog log(melody);
+    playStory();
+    pauseStory();
+    ASSERT_FALSE(log.seen.empty());
+    EXPECT_EQ(log.seen.back().first, MWStoryPlayerAction::StatePaused);
+    for (const auto& [state, moving] : log.seen) {
+        EXPECT_TRUE(moving) << "state " << state;
+    }
+
+    // The radio stops; from then on the story player decides again (still paused: still bars).
+    radioState(MWStreamingRadioController::RadioStopped);
+    EXPECT_FALSE(melody->isAnimating());
+    MWStoryPlayerAction::sharedPlayer()->resume();
+    ASSERT_TRUE(playUntil([&] { return melody->isAnimating(); }));
+    MWStoryPlayerAction::sharedPlayer()->stop();
+    EXPECT_FALSE(melody->isAnimating());
 }
 
 TEST_F(MelodyTest, ButtonReadsTheStateAtCreationAndWhenTheApplicationBecomesActive) {
-    storyState(MWStoryPlayerAction::StatePlaying);
+    playStory();
     auto button = MWTabPlayingButton::create(ui::Rect(136, 0, 48, 48));
     EXPECT_TRUE(button->melodyView()->isAnimating());
 
-    // Something stopped the bars behind the button's back (the tab bar's own handler does so); becoming
-    // active reads the player again.
+    // Something stopped the bars behind the button's back (the tab bar's own handler does so on loading);
+    // becoming active reads the player again.
     button->melodyView()->stopAnimating();
     core::NotificationCenter::defaultCenter().post(kUIApplicationDidBecomeActiveNotification);
     EXPECT_TRUE(button->melodyView()->isAnimating());
 
-    // A dropped button stops observing.
+    // A dropped button is gone at once: the observers hold it weakly.
     std::weak_ptr<MWTabPlayingButton> weak = button;
     button.reset();
     EXPECT_TRUE(weak.expired());
-    storyState(MWStoryPlayerAction::StateStopped);
+    MWStoryPlayerAction::sharedPlayer()->stop();
 }
 
 TEST_F(MelodyTest, HighlightHalfFadesTheButton) {
@@ -235,7 +332,7 @@ TEST_F(MelodyTest, RendersGreyStillBarsAndGreenMovingBars) {
     EXPECT_GT(countColour(stillShot, kGrey), 100);
     EXPECT_EQ(countColour(stillShot, kGreen), 0);
 
-    storyState(MWStoryPlayerAction::StatePlaying);
+    playStory();
     advance(0.5);
     const std::string moving = (dir / "tab-playing-button-moving.png").string();
     ASSERT_TRUE(ui::Renderer::writePng(*button, moving).ok());
@@ -243,7 +340,7 @@ TEST_F(MelodyTest, RendersGreyStillBarsAndGreenMovingBars) {
     auto movingShot = ui::Renderer::render(*button);
     EXPECT_GT(countColour(movingShot, kGreen), 0);
     EXPECT_EQ(countColour(movingShot, kGrey), 0);
-    storyState(MWStoryPlayerAction::StateStopped);
+    MWStoryPlayerAction::sharedPlayer()->stop();
 }
 
-} // namespace
+} // namespace mwtabplayingbutton_test

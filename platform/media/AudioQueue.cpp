@@ -70,8 +70,12 @@ bool AudioQueue::onQueueThread() const {
 
 void AudioQueue::post(std::function<void(AudioQueue&)> task) {
     std::weak_ptr<AudioQueue> weak = weak_from_this();
+    ++outstanding_;
     loop_->post([weak, task = std::move(task)] {
-        if (auto self = weak.lock()) task(*self);
+        if (auto self = weak.lock()) {
+            task(*self);
+            --self->outstanding_;
+        }
     });
 }
 
@@ -145,7 +149,7 @@ core::Status AudioQueue::pause() {
         if (state_ == RunState::Running || state_ == RunState::Draining) {
             if (current_) {
                 current_->played = playedInSliceLocked(core::Clock::current());
-                if (current_->timer) loop_->cancel(current_->timer);
+                if (current_->timer && loop_->cancel(current_->timer)) --outstanding_;
                 current_->timer = 0;
             }
             state_ = RunState::Paused;
@@ -173,7 +177,7 @@ core::Status AudioQueue::stop(bool immediate, std::chrono::milliseconds deadline
             state_ = RunState::Stopped;
             ++generation_;
             if (current_) {
-                if (current_->timer) loop_->cancel(current_->timer);
+                if (current_->timer && loop_->cancel(current_->timer)) --outstanding_;
                 handedBack.push_back(current_->buffer);
                 current_.reset();
             }
@@ -234,7 +238,7 @@ void AudioQueue::shutdown() {
             for (auto& b : buffers_)
                 b->queued = false;
             queue_.clear();
-            if (current_ && current_->timer) loop_->cancel(current_->timer);
+            if (current_ && current_->timer && loop_->cancel(current_->timer)) --outstanding_;
             current_.reset();
             state_ = RunState::Stopped;
         }
@@ -280,8 +284,12 @@ void AudioQueue::scheduleSliceEndLocked(core::TimePoint now) {
     const double remaining = std::max(0.0, double(s.frames) - s.played);
     std::weak_ptr<AudioQueue> weak = weak_from_this();
     const uint64_t id = s.id;
+    ++outstanding_;
     s.timer = loop_->postAt(now + remaining / rate_, [weak, id] {
-        if (auto self = weak.lock()) self->onSliceEnd(id);
+        if (auto self = weak.lock()) {
+            self->onSliceEnd(id);
+            --self->outstanding_;
+        }
     });
 }
 
@@ -345,6 +353,20 @@ size_t AudioQueue::queuedBufferCount() const {
     return queue_.size() + (current_ ? 1 : 0);
 }
 
+bool AudioQueue::isCaughtUp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (disposed_) return true;
+    const bool timed = current_ && current_->timer != 0;
+    if (outstanding_.load() > (timed ? 1 : 0)) return false; // posted work waiting or running
+    const bool running = state_ == RunState::Running || state_ == RunState::Draining;
+    if (running && !current_ && !queue_.empty()) return false;
+    if (timed) {
+        const double due = current_->startedAt + (double(current_->frames) - current_->played) / rate_;
+        if (due <= core::Clock::current()) return false;
+    }
+    return true;
+}
+
 bool AudioQueue::isPlayingBuffer() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return current_ && current_->timer != 0;
@@ -355,8 +377,20 @@ std::vector<int16_t> AudioQueue::render(Buffer* buffer, int& sampleRate, int& ch
     sampleRate = int(format_.sampleRate);
     channels = int(format_.channelsPerFrame);
     if (decoder_) {
-        if (buffer->packetDescriptions.empty()) {
+        const auto& descs = buffer->packetDescriptions;
+        bool contiguous = !descs.empty();
+        for (size_t i = 1; contiguous && i < descs.size(); ++i) {
+            contiguous =
+                descs[i].startOffset == descs[i - 1].startOffset + int64_t(descs[i - 1].dataByteSize);
+        }
+        if (descs.empty()) {
             (void)decoder_->decode(buffer->audioData.data(), buffer->audioDataByteSize, pcm);
+        } else if (contiguous) {
+            // Packets back to back (as a parser's run is) go to the decoder in one piece: the same bytes
+            // in the same order, at a fraction of the per-call cost.
+            const auto end = descs.back().startOffset + int64_t(descs.back().dataByteSize);
+            (void)decoder_->decode(buffer->audioData.data() + descs.front().startOffset,
+                                   size_t(end - descs.front().startOffset), pcm);
         } else {
             for (const auto& d : buffer->packetDescriptions) {
                 (void)decoder_->decode(buffer->audioData.data() + d.startOffset, d.dataByteSize, pcm);
@@ -398,8 +432,12 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
                     cv_.notify_all();
                     RunningListener listener = runningListener_;
                     if (listener) {
+                        ++outstanding_;
                         loop_->post([weak = weak_from_this(), listener] {
-                            if (auto self = weak.lock()) listener(*self, false);
+                            if (auto self = weak.lock()) {
+                                listener(*self, false);
+                                --self->outstanding_;
+                            }
                         });
                     }
                 }

@@ -107,6 +107,10 @@ public:
     void wakeWaiters();
 
     size_t queuedBufferCount() const;
+    // Whether the queue's thread has done all the work the clock has made due: no buffer waiting to be
+    // rendered while the queue runs, no playing buffer past its end, no callback pending or running. Tests
+    // on a ManualClock wait for it before moving the clock again, so that the queue keeps pace with it.
+    bool isCaughtUp() const;
     // Whether a buffer is playing now (its samples are being consumed on the clock).
     bool isPlayingBuffer() const;
     const StreamDescription& format() const { return format_; }
@@ -155,6 +159,7 @@ private:
     uint64_t stopsRequested_ = 0;
     uint64_t stopsAcknowledged_ = 0;
     uint64_t nextSliceId_ = 1;
+    std::atomic<int> outstanding_{0}; // tasks and slice timers handed to loop_ and not yet finished
     std::vector<LevelMeterState> levels_;
 
     std::atomic<float> volume_{1.0f};

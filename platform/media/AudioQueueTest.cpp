@@ -94,6 +94,22 @@ TEST_F(PcmQueueFixture, NullSinkConsumesExactlyWhatTheManualClockAdvances) {
     EXPECT_FALSE(queue->currentTime().ok());
 }
 
+TEST_F(PcmQueueFixture, CaughtUpOnlyOnceTheWorkTheClockMadeDueIsDone) {
+    enqueueTone(3, 800); // 0.1 s each
+    ASSERT_TRUE(queue->start().ok());
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_TRUE(queue->isPlayingBuffer());
+    for (int played = 1; played <= 3; ++played) {
+        clock.advance(0.1); // the end of one buffer
+        ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+        EXPECT_EQ(done, played) << "caught up before the buffer that ended was handed back";
+        EXPECT_EQ(sink->framesWritten(), 800u * std::min(played + 1, 3));
+    }
+    ASSERT_TRUE(queue->pause().ok());
+    clock.advance(1.0);
+    EXPECT_TRUE(queue->isCaughtUp()); // nothing is due while paused
+}
+
 TEST_F(PcmQueueFixture, StopAfterQueuedBuffersPlaysThemThenReportsStopped) {
     enqueueTone(2, 400);
     ASSERT_TRUE(queue->start().ok());

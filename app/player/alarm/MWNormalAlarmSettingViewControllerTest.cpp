@@ -184,9 +184,9 @@ TEST_F(AlarmPanelTest, ReopeningHighlightsOnlyARunningChoice) {
 TEST_F(AlarmPanelTest, ATapAboveTheBodyClosesItOnce) {
     open();
     TestDriver::tap(panel->timingButtons()[0]);
-    ASSERT_TRUE(TestDriver::tapAt(ui::Point(160, 100)));
+    ASSERT_TRUE(TestDriver::tapAt(ui::Point{160, 100}));
     EXPECT_EQ(host->closed, 0); // only after the slide
-    TestDriver::tapAt(ui::Point(160, 100));
+    TestDriver::tapAt(ui::Point{160, 100});
     advance(0.5);
     EXPECT_EQ(host->closed, 1);
     EXPECT_EQ(panel->contentView()->frame(), ui::Rect(0, 500, 320, 240));

@@ -153,7 +153,7 @@ void AudioModel::setURL(const std::string& url, const std::string& cachePath, bo
     }
     if (url.empty()) {
         LOG_WARN(kLogTag, "nothing to play: no address and no cache file");
-        failWithErrorCode(AudioDataNotFound);
+        endWithError(AudioDataNotFound);
         return;
     }
     startFetch(url, /*ranged=*/false, /*postPause=*/true);
@@ -363,6 +363,7 @@ void AudioModel::onResponse(const std::shared_ptr<net::HttpRequest>& request) {
         }
         if (l_->accepted) {
             updateFileLength();
+            reserveFor(l_->rawTotal);
         }
     }
     if (complete) {
@@ -460,23 +461,18 @@ void AudioModel::finishLoading() {
     }
     auto& center = core::NotificationCenter::defaultCenter();
     if (isRecordAudio()) {
-        std::string raw = cacheData();
-        if (!l_->savingPath.empty() && core::files::writeAtomically(l_->savingPath, raw)) {
+        if (!l_->savingPath.empty() && core::files::writeAtomically(l_->savingPath, l_->cacheData)) {
             center.post(kSaveRecordCacheFileSuccessfulNotification);
         }
     } else {
-        std::string raw;
+        // Only this thread changes the raw bytes, and the fetch is over: they are read in place.
         MWPlayCache::LoaderState cache;
-        {
-            std::lock_guard<std::recursive_mutex> lock(objectLock());
-            raw = l_->cacheData;
-            // The rename compares the cache file with the whole server file, header included, so that a
-            // file is never marked complete while bytes of it are missing.
-            cache.fileLength = static_cast<int64_t>(l_->rawTotal);
-        }
+        // The rename compares the cache file with the whole server file, header included, so that a file is
+        // never marked complete while bytes of it are missing.
+        cache.fileLength = static_cast<int64_t>(l_->rawTotal);
         cache.allowCache = l_->allowCache;
         cache.savingPath = l_->savingPath;
-        cache.cacheData = &raw;
+        cache.cacheData = &l_->cacheData;
         cache.isBrokenDownloads = l_->isBrokenDownloads;
         cache.isFinishLoading = true;
         MWPlayCache::saveDataToFile(cache, false);
@@ -521,8 +517,17 @@ void AudioModel::giveUp(int32_t code) {
     l_->gaveUp = true;
     l_->retryTimer.invalidate();
     releaseConnection();
-    failWithErrorCode(code);
+    endWithError(code);
     postResumeDownloadQueueOnce();
+}
+
+void AudioModel::endWithError(int32_t code) {
+    failWithErrorCode(code);
+    // A player that never started has no feeding thread to end: starting it now ends it at once, in state
+    // 8 with stop reason 3, with the status notices every observer waits for.
+    if (state() == StateInitialized) {
+        start();
+    }
 }
 
 bool AudioModel::decipherHeld(bool atEnd) {
@@ -569,6 +574,20 @@ void AudioModel::updateFileLength() {
         playable = MWStoryEncryAndDec::payloadLength(l_->cacheData, l_->rawTotal);
     }
     setFileLength(clampLength(playable));
+}
+
+void AudioModel::reserveFor(uint64_t rawTotal) {
+    // Room for the whole file at once: growing two buffers of a long story step by step copies them over
+    // and over. A length announced past any story's size reserves nothing (the buffers then grow).
+    constexpr uint64_t kMaxReserve = uint64_t{256} << 20;
+    if (rawTotal == 0 || rawTotal > kMaxReserve) return;
+    std::lock_guard<std::recursive_mutex> lock(objectLock());
+    l_->cacheData.reserve(rawTotal);
+    if (tempAudioDataLength() == 0) {
+        std::string held;
+        held.reserve(rawTotal);
+        setTempAudioData(std::move(held));
+    }
 }
 
 void AudioModel::startPlayer(bool queued) {

@@ -8,7 +8,9 @@
 //
 //     auto loader = std::make_shared<AudioModel>();
 //     loader->setAllowCache(true);
-//     loader->setDecryptMethod(&MWStoryEncryAndDec::decryptData);   // enciphered stories only
+//     loader->setDecryptMethod([](std::string_view bytes, const core::Json& settings) {
+//         return MWStoryEncryAndDec::decryptData(bytes, settings);  // enciphered stories only
+//     });
 //     loader->setURL(story->highAudioDownLoadUrl(), story->highIncompleteCachePath(), false);
 //     ...  observe kSPStatusChangedNotification with the loader as object
 //     loader->stop();                                               // always before dropping it
@@ -145,10 +147,13 @@ private:
     void scheduleRetry();
     void reAskConnect();
     void giveUp(int32_t code);
+    // Ends the player with an error (state 8, stop reason 3), whether or not it had started.
+    void endWithError(int32_t code);
     // Turns the raw bytes not yet deciphered into playable bytes (object lock held); false when the file's
     // header cannot be deciphered.
     bool decipherHeld(bool atEnd);
     void updateFileLength();
+    void reserveFor(uint64_t rawTotal);
     void startPlayer(bool queued);
     void postResumeDownloadQueueOnce();
 

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWStoryEncryAndDec.h"
+#include "app/player/stream/StreamTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
@@ -34,6 +36,12 @@ std::string readFile(const fs::path& p) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// A loader whose feeding thread the clock driver can wait for.
+class TestLoader : public AudioModel {
+public:
+    bool feederSettled() const { return isFeederSettled(); }
+};
 
 std::string kindName(Kind kind) {
     switch (kind) {
@@ -99,8 +107,8 @@ protected:
     }
 
     // A loader that deciphers like the story engine's and, unless told, loads without playing.
-    std::shared_ptr<AudioModel> makeLoader(bool decipher = true, bool startPause = true) {
-        auto loader = std::make_shared<AudioModel>();
+    std::shared_ptr<TestLoader> makeLoader(bool decipher = true, bool startPause = true) {
+        auto loader = std::make_shared<TestLoader>();
         loader->setAllowCache(true);
         loader->setStartPause(startPause);
         if (decipher) {
@@ -138,7 +146,7 @@ protected:
     int pauses_ = 0;
     int resumes_ = 0;
     std::vector<uint64_t> lengths_; // "length" of every decipher call
-    std::vector<std::shared_ptr<AudioModel>> loaders_;
+    std::vector<std::shared_ptr<TestLoader>> loaders_;
 
     static testing_support::TempDir* root;
     static ContentServer* server;
@@ -303,10 +311,20 @@ TEST_F(AudioModelTest, CutOrStalledFetchResumesFromTheRawLengthHeld) {
         auto loader = makeLoader();
         loader->setURL(urlOf(path.substr(1)), cachePath(1), false);
         ASSERT_TRUE(waitFor([&] { return loader->cacheDataLength() == 7001; }));
+        // While it loads, the length counts the playable bytes only: the header is not part of the story.
+        EXPECT_EQ(loader->fileLength(), static_cast<int32_t>(plain.size()));
+        EXPECT_EQ(loader->tempAudioDataLength(), 7001u - 20u);
         if (mode == FileFault::Mode::Stall) {
             core::RunLoop::main()->runUntilIdle();
             EXPECT_FALSE(core::RunLoop::main()->nextDueTime()) << "no retry while bytes may still come";
-            clock_.advance(AudioModel::kTimeOutSeconds + 0.5);
+            // The client notes the last bytes' arrival on its own thread, maybe just after this test saw
+            // them: a second silence of the whole time-out is then needed.
+            for (int i = 0; i < 3 && !core::RunLoop::main()->nextDueTime(); ++i) {
+                clock_.advance(AudioModel::kTimeOutSeconds + 0.5);
+                core::RunLoop::main()->runUntil(
+                    [] { return core::RunLoop::main()->nextDueTime().has_value(); },
+                    std::chrono::milliseconds(1000));
+            }
         }
         double pause = waitForRetry();
         EXPECT_DOUBLE_EQ(pause, 2.0);
@@ -344,7 +362,8 @@ TEST_F(AudioModelTest, RetriesBackOffAndGiveUp) {
     EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonError);
     EXPECT_EQ(loader->errorCode(), SoundPipe::NetworkConnectionFailed);
     EXPECT_EQ(server->filesRequested(path).size(), static_cast<size_t>(AudioModel::kMaxRetryAttempts + 1));
-    EXPECT_FALSE(core::RunLoop::main()->nextDueTime());
+    fireRetry(300);
+    EXPECT_EQ(server->filesRequested(path).size(), static_cast<size_t>(AudioModel::kMaxRetryAttempts + 1));
     EXPECT_EQ(pauses_, 1);
     EXPECT_EQ(resumes_, 1);
     EXPECT_FALSE(loader->isFinishLoading());
@@ -428,7 +447,8 @@ TEST_F(AudioModelTest, CompleteCacheFilePlaysAloneAndABadHeaderIsRefused) {
     ASSERT_TRUE(waitFor([&] { return refused->state() == SoundPipe::StateStopped; }));
     EXPECT_EQ(refused->stopReason(), SoundPipe::StopReasonError);
     EXPECT_EQ(refused->tempAudioDataLength(), 0u);
-    EXPECT_FALSE(core::RunLoop::main()->nextDueTime()) << "a refused file is not asked again";
+    fireRetry(300);
+    EXPECT_EQ(server->filesRequested("/bad/1002.mp3").size(), 1u) << "a refused file is not asked again";
     EXPECT_EQ(resumes_, 2);
     EXPECT_FALSE(fs::exists(cachePath(0, 1001)));
     EXPECT_FALSE(fs::exists(cachePath(1, 1001)));
@@ -479,6 +499,137 @@ TEST_F(AudioModelTest, ConverterCallbacksStartPastTheThresholdAndAnnounceTheEnd)
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(announced, loader);
     EXPECT_FALSE(loader->isConverting());
+}
+
+// End to end: each container form streams from the server, deciphers and plays to its end (stop reason 1);
+// once all is held, the loading progress is the whole duration.
+TEST_F(AudioModelTest, PlaysEveryContainerFormToTheEnd) {
+    for (auto kind : {Kind::Algorithm0, Kind::Algorithm2, Kind::Algorithm3, Kind::Headerless}) {
+        SCOPED_TRACE(kindName(kind));
+        fs::remove(cachePath(0, 1003));
+        auto loader = makeLoader(true, /*startPause=*/false);
+        stream_testing::StatusRecorder recorder(loader);
+        stream_testing::StreamClock driver(clock_.clock(), [&] { return loader->feederSettled(); });
+        loader->setURL(urlOf(SampleData::sealedPath(1003, kind)), cachePath(1, 1003), false);
+        ASSERT_TRUE(waitLoaded(loader));
+        ASSERT_TRUE(driver.advanceUntil([&] { return loader->progress() > 0.5; }, 5)) << recorder.describe();
+        EXPECT_NEAR(loader->duration(), 3.0, 0.2);
+        EXPECT_NEAR(loader->loadingProgress(), loader->duration(), 0.01);
+        ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 10)) << recorder.describe();
+        EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
+        EXPECT_EQ(loader->errorCode(), SoundPipe::NoError);
+        EXPECT_TRUE(recorder.passedThrough({SoundPipe::StatePlaying, SoundPipe::StateStopped}));
+    }
+}
+
+// A cut while playing: the player runs out of data and pauses (reason 4), a failed retry is followed by a
+// longer pause, the next retry brings the rest from the raw length held, the loader resumes the player,
+// and the story plays to its end. The story is long enough for the player to start before the cut.
+TEST_F(AudioModelTest, PlayerWaitsOutACutAndPlaysOn) {
+    stream_testing::Mp3Options options;
+    options.seconds = 12;
+    const std::string plain = stream_testing::makeStoryMp3(options);
+    const std::string file = SampleData::sealStory(plain, SampleData::sealSettings(Kind::Algorithm2));
+    ASSERT_GT(file.size(), 40000u);
+    const std::string path = "/long/cut.mp3";
+    struct Log {
+        std::mutex mutex;
+        std::vector<std::string> ranges;
+    };
+    auto log = std::make_shared<Log>();
+    constexpr size_t kCut = 34000;
+    server->handle("GET", path, [log, file](const httplib::Request& req, httplib::Response& res) {
+        size_t call = 0;
+        {
+            std::lock_guard<std::mutex> lock(log->mutex);
+            log->ranges.push_back(req.get_header_value("Range"));
+            call = log->ranges.size();
+        }
+        if (call == 1) { // the whole file announced, the connection dropped after kCut bytes
+            res.set_content_provider(
+                file.size(), "audio/mpeg", [file](size_t offset, size_t, httplib::DataSink& sink) {
+                    return offset < kCut && sink.write(file.data() + offset, kCut - offset);
+                });
+        } else if (call == 2) {
+            res.status = 500;
+            res.set_content("<html><body>busy</body></html>", "text/html");
+        } else {
+            uint64_t from = std::stoull(req.get_header_value("Range").substr(6));
+            res.status = 206;
+            res.set_header("Content-Range", "bytes " + std::to_string(from) + "-" +
+                                                std::to_string(file.size() - 1) + "/" +
+                                                std::to_string(file.size()));
+            res.set_content(file.substr(from), "audio/mpeg");
+        }
+    });
+    auto loader = makeLoader(true, /*startPause=*/false);
+    stream_testing::StatusRecorder recorder(loader);
+    stream_testing::StreamClock driver(clock_.clock(), [&] { return loader->feederSettled(); });
+    loader->setURL(urlOf(path.substr(1)), cachePath(1, 1005), false);
+    // The network runs in real time, the player on the clock: each phase waits for the bytes it needs.
+    ASSERT_TRUE(waitFor([&] { return loader->cacheDataLength() == kCut; }));
+    ASSERT_TRUE(driver.advanceUntil(
+        [&] { return loader->isPaused() && loader->pauseReason() == SoundPipe::PauseReasonNoData; }, 10))
+        << recorder.describe() << " held " << loader->tempAudioDataLength() << " state " << loader->state();
+    EXPECT_FALSE(loader->isFinishLoading());
+    auto requests = [log] {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        return log->ranges.size();
+    };
+    ASSERT_TRUE(driver.advanceUntil([&] { return requests() == 3; }, 15));
+    ASSERT_TRUE(waitFor([&] { return loader->isFinishLoading(); }));
+    ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 20)) << recorder.describe();
+    EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        EXPECT_EQ(log->ranges, (std::vector<std::string>{"", "bytes=34000-", "bytes=34000-"}));
+    }
+    EXPECT_TRUE(recorder.passedThrough(
+        {SoundPipe::StatePlaying, SoundPipe::StatePaused, SoundPipe::StatePlaying, SoundPipe::StateStopped}))
+        << recorder.describe();
+    EXPECT_TRUE(readFile(cachePath(0, 1005)) == file);
+}
+
+// With startPause the loader never starts the player, however much it loads; the owner starts it.
+TEST_F(AudioModelTest, StartPauseLeavesTheStartToTheOwner) {
+    auto loader = makeLoader(true, /*startPause=*/true);
+    stream_testing::StreamClock driver(clock_.clock(), [&] { return loader->feederSettled(); });
+    loader->setURL(urlOf(SampleData::sealedPath(1002, Kind::Algorithm3)), cachePath(1, 1002), false);
+    ASSERT_TRUE(waitLoaded(loader));
+    driver.advance(1);
+    EXPECT_EQ(loader->state(), SoundPipe::StateInitialized);
+    EXPECT_FALSE(loader->dataReceive());
+    loader->start();
+    ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 10));
+    EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
+}
+
+// The recording entry plays a recording kept on the device; without one it fetches the recording plainly
+// and keeps it there for the next time.
+TEST_F(AudioModelTest, RecordingEntryPlaysTheKeptFileOrFetchesAndKeepsIt) {
+    const std::string recording = mp3(1003);
+    const std::string kept = (dir_ / "recording.mp3").string();
+    int saved = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSaveRecordCacheFileSuccessfulNotification, [&](const core::Notification&) { ++saved; });
+    auto fetched = makeLoader(false);
+    EXPECT_TRUE(fetched->startWithZazizUvuzoURL(urlOf("audio/1003.mp3"), "cookie", kept));
+    EXPECT_TRUE(fetched->isRecordAudio());
+    EXPECT_EQ(pauses_, 1);
+    ASSERT_TRUE(waitLoaded(fetched));
+    EXPECT_TRUE(fetched->tempAudioDataCopy() == recording);
+    EXPECT_TRUE(readFile(kept) == recording);
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(resumes_, 1);
+    EXPECT_TRUE(core::files::list(MWUtilityClass::getStoryCacheFolderPath()).empty()) << "not a story";
+
+    auto local = makeLoader(false);
+    EXPECT_TRUE(local->startWithZazizUvuzoURL(urlOf("audio/missing.mp3"), "", kept));
+    EXPECT_TRUE(local->isFinishLoading());
+    EXPECT_TRUE(local->tempAudioDataCopy() == recording);
+    EXPECT_EQ(local->fileLength(), static_cast<int32_t>(recording.size()));
+    EXPECT_EQ(pauses_, 1) << "nothing fetched";
+    EXPECT_TRUE(server->filesRequested("/audio/missing.mp3").empty());
 }
 
 } // namespace

@@ -31,7 +31,7 @@ struct SoundPipe::Internals {
     media::StreamDescription asbd;
     std::array<media::AudioQueue::Buffer*, kNumAQBufs> audioQueueBuffer{};
     std::array<media::PacketDescription, kAQMaxPacketDescs> packetDescs{};
-    uint32_t fillBufferIndex = 0;
+    std::atomic<uint32_t> fillBufferIndex{0}; // written by the feeding thread, read by the tests
     uint32_t packetBufferSize = 0;
     uint32_t bytesFilled = 0;
     uint32_t packetsFilled = 0;
@@ -97,6 +97,7 @@ struct SoundPipe::Internals {
     std::shared_ptr<core::RunLoop> threadLoop; // set while the thread runs
     core::Timer timer;                         // feeding thread only
     core::Timer sliceTimer;                    // feeding thread only
+    bool waitedThisTick = false;               // feeding thread only
     bool threadRunning = false;                // guarded by doneMutex
     std::mutex doneMutex;
     std::condition_variable doneCondition; // signalled on every state change and when the thread ends
@@ -117,7 +118,8 @@ public:
     }
     ~Locker() {
         int pending = 0;
-        if (main_ && --pipe_.d_->mainLockDepth == 0) pending = std::exchange(pipe_.d_->pendingMainNotifications, 0);
+        if (main_ && --pipe_.d_->mainLockDepth == 0)
+            pending = std::exchange(pipe_.d_->pendingMainNotifications, 0);
         pipe_.lock_.unlock();
         for (int i = 0; i < pending; ++i)
             pipe_.postStatusChanged();

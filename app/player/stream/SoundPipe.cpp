@@ -73,8 +73,8 @@ void SoundPipe::postStatusChanged() {
     // A player being destroyed has no object left to post with; nobody can observe it any longer.
     auto self = weak_from_this().lock();
     if (!self) return;
-    core::NotificationCenter::defaultCenter().post(kSPStatusChangedNotification,
-                                                   core::NotificationObject(std::shared_ptr<SoundPipe>(self)));
+    core::NotificationCenter::defaultCenter().post(
+        kSPStatusChangedNotification, core::NotificationObject(std::shared_ptr<SoundPipe>(self)));
 }
 
 void SoundPipe::postAlert() {
@@ -116,9 +116,7 @@ void SoundPipe::failWithErrorCode(int32_t code) {
             d_->stopReason = StopReasonError;
             if (betweenSeekStops) setState(StateStopping); // the clean-up's state 8 is then a change
         }
-        {
-            std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
-        }
+        { std::lock_guard<std::mutex> wait(d_->queueBuffersMutex); }
         d_->queueBufferReadyCondition.notify_all();
         std::lock_guard<std::mutex> done(d_->doneMutex);
         if (d_->threadLoop) d_->threadLoop->stop();
@@ -213,7 +211,8 @@ void SoundPipe::stopPlayback(bool wait) {
             return;
         }
         d_->stopReason = StopReasonUser;
-        if (d_->audioQueue && stateIn(s, {StateWaitingForQueueToStart, StatePlaying, StateBuffering, StatePaused})) {
+        if (d_->audioQueue &&
+            stateIn(s, {StateWaitingForQueueToStart, StatePlaying, StateBuffering, StatePaused})) {
             setState(StateStopping);
             stopQueue = true;
         } else {
@@ -269,9 +268,8 @@ void SoundPipe::interruptionListener(int interruptionState) {
     if (core::isMainThread()) {
         player->handleInterruptionChangeToState(interruptionState);
     } else {
-        core::RunLoop::main()->post([player, interruptionState] {
-            player->handleInterruptionChangeToState(interruptionState);
-        });
+        core::RunLoop::main()->post(
+            [player, interruptionState] { player->handleInterruptionChangeToState(interruptionState); });
     }
 }
 
@@ -510,6 +508,11 @@ void SoundPipe::setAudioSink(std::shared_ptr<media::AudioSink> sink) {
 
 // --- Tests ------------------------------------------------------------------------------------------------
 
+bool SoundPipe::isFeedingThreadRunning() const {
+    std::lock_guard<std::mutex> done(d_->doneMutex);
+    return d_->threadRunning;
+}
+
 bool SoundPipe::isFeederSettled() const {
     std::shared_ptr<core::RunLoop> loop;
     {
@@ -517,7 +520,18 @@ bool SoundPipe::isFeederSettled() const {
         if (!d_->threadRunning) return true;
         loop = d_->threadLoop;
     }
-    if (d_->waitingForBuffer.load()) return true;
+    std::shared_ptr<media::AudioQueue> queue;
+    {
+        Locker lock(*this);
+        queue = d_->audioQueue;
+    }
+    if (queue && !queue->isCaughtUp()) return false;
+    {
+        // Waiting counts only while the awaited buffer is still queued: once it is free the feeder is
+        // about to go on (the flag is cleared after the wake-up).
+        std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
+        if (d_->waitingForBuffer.load()) return d_->inuse[d_->fillBufferIndex];
+    }
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
     // The feed and slice timers are the loop's only pending work once it has caught up with the clock.
@@ -528,28 +542,50 @@ bool SoundPipe::isFeederSettled() const {
 
 std::string SoundPipe::stringForErrorCode(int32_t code) {
     switch (code) {
-    case NoError: return "No error.";
-    case NetworkConnectionFailed: return "Network connection failed";
-    case FileStreamGetPropertyFailed: return "File stream get property failed.";
-    case FileStreamSeekFailed: return "File stream seek failed.";
-    case FileStreamParseBytesFailed: return "Parse bytes failed.";
-    case FileStreamOpenFailed: return "Open audio file stream failed.";
-    case FileStreamCloseFailed: return "Close audio file stream failed.";
-    case AudioDataNotFound: return "No audio data found.";
-    case AudioQueueCreationFailed: return "Audio queue creation failed.";
-    case AudioQueueBufferAllocationFailed: return "Audio buffer allocation failed.";
-    case AudioQueueEnqueueFailed: return "Queueing of audio buffer failed.";
-    case AudioQueueAddListenerFailed: return "Audio queue add listener failed.";
-    case AudioQueueRemoveListenerFailed: return "Audio queue remove listener failed.";
-    case AudioQueueStartFailed: return "Audio queue start failed.";
-    case AudioQueuePauseFailed: return "Audio queue dispose failed.";
-    case AudioQueueBufferMismatch: return "Audio queue buffers don't match.";
-    case AudioQueueDisposeFailed: return "Audio queue dispose failed.";
-    case AudioQueueStopFailed: return "Audio queue stop failed.";
-    case AudioQueueFlushFailed: return "Audio queue flush failed.";
-    case GetAudioTimeFailed: return "Audio queue get current time failed.";
-    case AudioBufferTooSmall: return "Audio packets are larger than kAQDefaultBufSize.";
-    default: return "Audio playback failed";
+    case NoError:
+        return "No error.";
+    case NetworkConnectionFailed:
+        return "Network connection failed";
+    case FileStreamGetPropertyFailed:
+        return "File stream get property failed.";
+    case FileStreamSeekFailed:
+        return "File stream seek failed.";
+    case FileStreamParseBytesFailed:
+        return "Parse bytes failed.";
+    case FileStreamOpenFailed:
+        return "Open audio file stream failed.";
+    case FileStreamCloseFailed:
+        return "Close audio file stream failed.";
+    case AudioDataNotFound:
+        return "No audio data found.";
+    case AudioQueueCreationFailed:
+        return "Audio queue creation failed.";
+    case AudioQueueBufferAllocationFailed:
+        return "Audio buffer allocation failed.";
+    case AudioQueueEnqueueFailed:
+        return "Queueing of audio buffer failed.";
+    case AudioQueueAddListenerFailed:
+        return "Audio queue add listener failed.";
+    case AudioQueueRemoveListenerFailed:
+        return "Audio queue remove listener failed.";
+    case AudioQueueStartFailed:
+        return "Audio queue start failed.";
+    case AudioQueuePauseFailed:
+        return "Audio queue dispose failed.";
+    case AudioQueueBufferMismatch:
+        return "Audio queue buffers don't match.";
+    case AudioQueueDisposeFailed:
+        return "Audio queue dispose failed.";
+    case AudioQueueStopFailed:
+        return "Audio queue stop failed.";
+    case AudioQueueFlushFailed:
+        return "Audio queue flush failed.";
+    case GetAudioTimeFailed:
+        return "Audio queue get current time failed.";
+    case AudioBufferTooSmall:
+        return "Audio packets are larger than kAQDefaultBufSize.";
+    default:
+        return "Audio playback failed";
     }
 }
 

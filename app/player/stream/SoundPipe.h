@@ -194,9 +194,12 @@ public:
 protected:
     // Reports the first error (later ones change nothing); see the .cpp.
     void failWithErrorCode(int32_t code);
-    // For tests driving a ManualClock: true when the feeding thread has run every feed tick that is due
-    // (or is waiting for a free buffer, or is not running), so the clock may be moved on.
+    // For tests driving a ManualClock: true when the output queue has caught up with the clock and the
+    // feeding thread has run every feed tick that is due (or waits for a free buffer, or is not running),
+    // so the clock may be moved on.
     bool isFeederSettled() const;
+    // Whether the feeding thread is running (started and not yet past its clean-up).
+    bool isFeedingThreadRunning() const;
 
 private:
     struct Internals;

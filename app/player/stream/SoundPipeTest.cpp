@@ -1,0 +1,457 @@
+// The stream player fed from memory: whole stories to the end (with and without ID3 and Info frames), short
+// files, data running out and resuming, pauses, seeks, stops at every stage, errors, bad input, duration,
+// and the interruption registry. Time is a ManualClock; the clock-paced sink plays as much as it moves.
+#include "app/player/stream/SoundPipe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/stream/StreamTestSupport.h"
+#include "app/shell/MWIPhoneStartEngine.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/AudioSink.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace {
+
+using stream_testing::MemoryPipe;
+using stream_testing::Mp3Options;
+using stream_testing::StatusRecorder;
+using stream_testing::StreamClock;
+
+class SoundPipeTest : public ::testing::Test {
+protected:
+    SoundPipeTest() : home_(dir_.str()) {}
+
+    void SetUp() override {
+        media::AudioSession::destroyInstance();
+        media::SystemVolume::destroyInstance();
+        MWPlayerVolumemanager::resetRamp();
+    }
+
+    void TearDown() override {
+        for (auto& pipe : pipes_)
+            pipe->stop();
+        for (auto& pipe : pipes_)
+            waitForThreadEnd(pipe);
+        pipes_.clear();
+        core::RunLoop::main()->runUntilIdle();
+        core::RunLoop::main()->clear();
+        MWPlayerVolumemanager::resetRamp();
+        MWIPhoneStartEngine::releaseInstance();
+        media::AudioSession::destroyInstance();
+        media::SystemVolume::destroyInstance();
+    }
+
+    struct Player {
+        std::shared_ptr<MemoryPipe> pipe;
+        std::shared_ptr<media::NullSink> sink;
+    };
+
+    Player makePlayer(std::string bytes, int32_t total = -1) {
+        Player p{std::make_shared<MemoryPipe>(), std::make_shared<media::NullSink>()};
+        p.pipe->hold(std::move(bytes), total);
+        p.pipe->setAudioSink(p.sink);
+        pipes_.push_back(p.pipe);
+        return p;
+    }
+
+    StreamClock driver() {
+        return StreamClock(clock_.clock(), [this] {
+            for (auto& pipe : pipes_) {
+                if (!pipe->feederSettled()) return false;
+            }
+            return true;
+        });
+    }
+
+    static void waitForThreadEnd(const std::shared_ptr<MemoryPipe>& pipe) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (pipe->threadRunning() && std::chrono::steady_clock::now() < deadline) {
+            core::RunLoop::main()->runUntilIdle();
+            std::this_thread::yield();
+        }
+        EXPECT_FALSE(pipe->threadRunning()) << "the feeding thread did not end";
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_;
+    core::ManualClockScope clock_;
+    std::vector<std::shared_ptr<MemoryPipe>> pipes_;
+};
+
+TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
+    struct Case {
+        const char* name;
+        Mp3Options options;
+    };
+    const Case cases[] = {
+        {"mono 64 kbps with an Info frame", {6, 64, 44100, 1, false, true}},
+        {"ID3v2 tag and Xing/Info frame", {6, 64, 44100, 1, true, true}},
+        {"no Info frame", {6, 64, 44100, 1, false, false}},
+        {"stereo 128 kbps", {5, 128, 44100, 2, false, true}},
+        {"MPEG-2 22.05 kHz 32 kbps", {6, 32, 22050, 1, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer(stream_testing::makeStoryMp3(c.options));
+        auto& pipe = player.pipe;
+        StatusRecorder recorder(pipe);
+        auto clock = driver();
+        pipe->start();
+        double maxProgress = 0;
+        double durationWhilePlaying = 0;
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, c.options.seconds + 5, 0.05,
+                                       [&] {
+                                           if (pipe->isPlaying()) {
+                                               maxProgress = std::max(maxProgress, pipe->progress());
+                                               durationWhilePlaying = pipe->duration();
+                                           }
+                                       }))
+            << "state " << pipe->state() << " fill " << pipe->bufferFillPercentage() << " byte "
+            << pipe->byteIndex() << " frames " << player.sink->framesWritten() << " progress "
+            << pipe->progress();
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
+        // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread; a notice
+        // queued from another thread reads the state as it is on arrival.
+        EXPECT_EQ(recorder.states().size(), 6u) << recorder.describe();
+        EXPECT_TRUE(recorder.passedThrough({1, 2, 5, 8})) << recorder.describe();
+        EXPECT_FALSE(recorder.deliveredOffMain());
+        EXPECT_NEAR(durationWhilePlaying, c.options.seconds, 0.15);
+        EXPECT_GE(maxProgress, c.options.seconds - 0.4);
+        EXPECT_LE(maxProgress, durationWhilePlaying + 0.3);
+        // The whole story was rendered, its tail included.
+        EXPECT_GE(double(player.sink->framesWritten()), (c.options.seconds - 0.3) * c.options.sampleRate);
+        waitForThreadEnd(pipe);
+        EXPECT_EQ(pipe->tempAudioDataLength(), 0u) << "the held bytes are released when the thread ends";
+        pipe->stop();
+        pipes_.clear();
+    }
+}
+
+TEST_F(SoundPipeTest, AFileTooShortToFillFifteenBuffersStartsOnceWhollyRead) {
+    for (double seconds : {0.2, 0.6, 1.2}) {
+        SCOPED_TRACE(seconds);
+        auto player = makePlayer(stream_testing::makeStoryMp3({seconds}));
+        auto& pipe = player.pipe;
+        StatusRecorder recorder(pipe);
+        auto clock = driver();
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, seconds + 3))
+            << recorder.describe();
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        EXPECT_TRUE(recorder.passedThrough({2, 5, 8})) << recorder.describe();
+        EXPECT_GE(double(player.sink->framesWritten()), 0.8 * seconds * 44100);
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
+}
+
+TEST_F(SoundPipeTest, DurationFollowsTheLengthAndIsNeverNegative) {
+    struct Case {
+        int32_t fileLength;
+        bool lowStory;
+        double expected;
+    };
+    const Case cases[] = {
+        {0, false, 0.0}, {0, true, 0.0}, {8000, false, 1.0}, {8000, true, 2.0}, {64000, false, 8.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileLength);
+        auto pipe = std::make_shared<MemoryPipe>();
+        pipe->setFileLength(c.fileLength);
+        pipe->setIsLowStory(c.lowStory);
+        EXPECT_EQ(pipe->calculatedBitRate(), 0.0); // nothing parsed: the default rate applies
+        EXPECT_DOUBLE_EQ(pipe->duration(), c.expected);
+    }
+}
+
+TEST_F(SoundPipeTest, DurationIsNeverNegativeWhenTheLengthIsBelowTheDataOffset) {
+    // An ID3 tag puts the first frame (the data offset) well into the file.
+    auto player = makePlayer(stream_testing::makeStoryMp3({3, 64, 44100, 1, true, true}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    EXPECT_NEAR(pipe->duration(), 3.0, 0.15);
+    for (int32_t length : {0, 100}) {
+        SCOPED_TRACE(length);
+        pipe->setFileLength(length);
+        EXPECT_EQ(pipe->duration(), 0.0);
+    }
+}
+
+TEST_F(SoundPipeTest, HeldDataRunningOutPausesAndResumesFromTheSameByte) {
+    const std::string whole = stream_testing::makeStoryMp3({8});
+    const std::string first = whole.substr(0, whole.size() * 4 / 10);
+    auto player = makePlayer(first, int32_t(whole.size()));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPaused(); }, 10)) << "state " << pipe->state();
+    EXPECT_EQ(pipe->pauseReason(), SoundPipe::PauseReasonNoData);
+    EXPECT_EQ(pipe->byteIndex(), int32_t(first.size()));
+    EXPECT_FALSE(pipe->shouldResumeAfterAppend());
+
+    // Nothing arrives: the player waits where it is.
+    clock.advance(2);
+    EXPECT_TRUE(pipe->isPaused());
+    EXPECT_EQ(pipe->byteIndex(), int32_t(first.size()));
+
+    pipe->append(whole.substr(first.size()));
+    EXPECT_TRUE(pipe->shouldResumeAfterAppend());
+    pipe->start();
+    EXPECT_TRUE(pipe->isPlaying());
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    // Neither a gap nor a repeat where the data ran out.
+    EXPECT_GE(double(player.sink->framesWritten()), (8 - 0.3) * 44100);
+    EXPECT_LE(double(player.sink->framesWritten()), (8 + 0.3) * 44100);
+}
+
+TEST_F(SoundPipeTest, PausingWhileStarvedMakesItAUserPause) {
+    const std::string whole = stream_testing::makeStoryMp3({8});
+    auto player = makePlayer(whole.substr(0, whole.size() / 2), int32_t(whole.size()));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPaused(); }, 10));
+    ASSERT_EQ(pipe->pauseReason(), SoundPipe::PauseReasonNoData);
+
+    pipe->pause();
+    EXPECT_TRUE(pipe->isPaused());
+    EXPECT_EQ(pipe->pauseReason(), SoundPipe::PauseReasonUser);
+    pipe->append(whole.substr(whole.size() / 2));
+    EXPECT_FALSE(pipe->shouldResumeAfterAppend()) << "a user pause is not resumed by arriving data";
+
+    pipe->pause(); // the toggle resumes a user pause
+    EXPECT_TRUE(pipe->isPlaying());
+}
+
+TEST_F(SoundPipeTest, UserPauseHoldsThePositionAndResumes) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({10}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+
+    pipe->pause();
+    EXPECT_TRUE(pipe->isPaused());
+    EXPECT_EQ(pipe->pauseReason(), SoundPipe::PauseReasonUser);
+    const double held = pipe->progress();
+    clock.advance(2);
+    EXPECT_TRUE(pipe->isPaused());
+    EXPECT_NEAR(pipe->progress(), held, 1e-6);
+
+    pipe->pause();
+    EXPECT_TRUE(pipe->isPlaying());
+    clock.advance(1);
+    EXPECT_GT(pipe->progress(), held + 0.8);
+
+    pipe->pause();
+    pipe->start(); // start() resumes a paused player too
+    EXPECT_TRUE(pipe->isPlaying());
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+}
+
+TEST_F(SoundPipeTest, SeekStopsForAMomentAndPlaysOnFromTheTarget) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({20}));
+    auto& pipe = player.pipe;
+    StatusRecorder recorder(pipe);
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+
+    const size_t before = recorder.states().size();
+    pipe->seekToTime(12.0);
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] { return pipe->stopReason() == SoundPipe::StopReasonTemporary && pipe->isPlaying(); }, 3));
+    EXPECT_GE(recorder.states().size(), before + 4) << "7, 8, 4 and 5 again: " << recorder.describe();
+    EXPECT_NEAR(pipe->progress(), 12.0, 0.6);
+
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+}
+
+TEST_F(SoundPipeTest, ASeekNearTheEndEndsTheStory) {
+    for (double fromEnd : {3.0, 0.05, -5.0}) {
+        SCOPED_TRACE(fromEnd);
+        auto player = makePlayer(stream_testing::makeStoryMp3({10}));
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 0.5; }, 5));
+        pipe->seekToTime(pipe->duration() - fromEnd);
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1.0));
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
+}
+
+TEST_F(SoundPipeTest, StopBeforeTheThreadRanLeavesStoppedThenIdle) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({2}));
+    auto& pipe = player.pipe;
+    {
+        // Holding the object lock keeps the new thread from its first step.
+        std::lock_guard<std::recursive_mutex> hold(pipe->objectLock());
+        pipe->start();
+        EXPECT_EQ(pipe->state(), SoundPipe::StateStartingFileThread);
+        pipe->stop();
+        EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
+    }
+    waitForThreadEnd(pipe);
+    EXPECT_EQ(pipe->state(), SoundPipe::StateInitialized);
+    EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
+}
+
+TEST_F(SoundPipeTest, StopEndsTheThreadWhileTheFeederWaitsForABuffer) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({30}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    // The clock stands still: the feeder fills every buffer and then waits for one to be played.
+    clock.settle();
+    ASSERT_GT(pipe->bufferFillPercentage(), 1.0);
+
+    pipe->stop();
+    EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
+    EXPECT_EQ(pipe->tempAudioDataLength(), 0u) << "stop returned before the feeding thread had cleaned up";
+    EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
+}
+
+TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {
+    const std::string whole = stream_testing::makeStoryMp3({8});
+    struct Case {
+        const char* name;
+        std::function<bool(SoundPipe&)> reached;
+        size_t held;
+    };
+    const Case cases[] = {
+        {"waiting for data", [](SoundPipe& p) { return p.state() == SoundPipe::StateWaitingForData; }, 100},
+        {"playing", [](SoundPipe& p) { return p.isPlaying(); }, whole.size()},
+        {"paused", [](SoundPipe& p) { return p.isPaused(); }, whole.size() / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer(whole.substr(0, c.held), int32_t(whole.size()));
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return c.reached(*pipe); }, 10));
+        pipe->stop();
+        EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
+        waitForThreadEnd(pipe);
+        EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+        pipes_.clear();
+    }
+}
+
+TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({8}));
+    auto& pipe = player.pipe;
+    int alerts = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSPPresentAlertWithTitleNotification, pipe, [&](const core::Notification& n) {
+            ++alerts;
+            EXPECT_EQ(n.userInfo.value("title", ""), "File Error");
+        });
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+
+    pipe->failWithErrorCode(SoundPipe::AudioQueueStartFailed);
+    EXPECT_TRUE(pipe->isFinishing());
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonError);
+
+    pipe->failWithErrorCode(SoundPipe::FileStreamParseBytesFailed);
+    EXPECT_EQ(pipe->errorCode(), SoundPipe::AudioQueueStartFailed);
+    EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonError);
+    EXPECT_EQ(alerts, 1);
+}
+
+TEST_F(SoundPipeTest, BadInputEndsWithoutHangingOrCrashing) {
+    const std::string story = stream_testing::makeStoryMp3({6});
+    std::string garbage;
+    while (garbage.size() < 40000)
+        garbage += "this is not an mp3 file at all; ";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int32_t errorCode;
+        int32_t stopReason;
+    };
+    const Case cases[] = {
+        {"garbage", garbage, SoundPipe::AudioDataNotFound, SoundPipe::StopReasonError},
+        {"zero length", "", SoundPipe::AudioDataNotFound, SoundPipe::StopReasonError},
+        {"truncated mid-frame", story.substr(0, story.size() * 7 / 10 + 77), SoundPipe::NoError,
+         SoundPipe::StopReasonEOF},
+        {"garbage after the audio", story + garbage.substr(0, 4000), SoundPipe::NoError,
+         SoundPipe::StopReasonEOF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer(c.bytes);
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12)) << "state " << pipe->state();
+        EXPECT_EQ(pipe->errorCode(), c.errorCode);
+        EXPECT_EQ(pipe->stopReason(), c.stopReason);
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
+}
+
+TEST_F(SoundPipeTest, InterruptionsReachThePlayerStartedLastEvenAfterAnEarlierOneEnds) {
+    auto first = makePlayer(stream_testing::makeStoryMp3({8})).pipe;
+    auto second = makePlayer(stream_testing::makeStoryMp3({8, 64, 44100, 1, false, true, 660})).pipe;
+    auto clock = driver();
+    first->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return first->isPlaying(); }, 5));
+    second->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return second->isPlaying(); }, 5));
+
+    first->stop(); // its clean-up must leave the later player's entry alone
+    EXPECT_TRUE(first->isStopped());
+
+    auto session = media::AudioSession::sharedInstance();
+    session->beginInterruption();
+    EXPECT_TRUE(second->isPaused());
+    EXPECT_EQ(second->pauseReason(), SoundPipe::PauseReasonUser);
+    session->endInterruption();
+    EXPECT_TRUE(second->isPlaying());
+}
+
+TEST_F(SoundPipeTest, ErrorTextsAndTypeHints) {
+    EXPECT_EQ(SoundPipe::stringForErrorCode(0), "No error.");
+    EXPECT_EQ(SoundPipe::stringForErrorCode(14), "Audio queue dispose failed.");
+    EXPECT_EQ(SoundPipe::stringForErrorCode(21), "Audio packets are larger than kAQDefaultBufSize.");
+    EXPECT_EQ(SoundPipe::stringForErrorCode(19), "Audio playback failed");
+    EXPECT_EQ(SoundPipe::hintForFileExtension("wav"), media::FileType::WAVE);
+    EXPECT_EQ(SoundPipe::hintForFileExtension("ogg"), media::FileType::MP3);
+    EXPECT_EQ(SoundPipe::hintForMIMEType("audio/aacp"), media::FileType::AAC_ADTS);
+    EXPECT_EQ(SoundPipe::hintForMIMEType("text/html"), media::FileType::MP3);
+}
+
+} // namespace

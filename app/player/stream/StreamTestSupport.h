@@ -1,0 +1,165 @@
+#pragma once
+// Test support for the stream player and the players built on it: MP3 stories made with LAME from a tone,
+// a player fed from memory (as a loader feeds it), a recorder of status notifications, and a driver that
+// moves a ManualClock in small steps, letting the feeding thread catch up after each one.
+//
+//     core::ManualClockScope clock;
+//     auto pipe = std::make_shared<stream_testing::MemoryPipe>();
+//     pipe->hold(stream_testing::makeStoryMp3({}));
+//     pipe->start();
+//     stream_testing::StreamClock driver(clock.clock(), [&] { return pipe->feederSettled(); });
+//     ASSERT_TRUE(driver.advanceUntil([&] { return pipe->isStopped(); }, 30));
+//
+// The one rule: move the clock only through the driver while a player runs. A jump far past what the 16
+// queue buffers hold lets the queue run dry before the feeding thread has had its turns.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/player/stream/SoundPipe.h"
+#include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
+#include "platform/media/AudioFormat.h"
+#include "platform/media/Mp3Encoder.h"
+
+namespace stream_testing {
+
+struct Mp3Options {
+    double seconds = 6;
+    int bitRateKbps = 64;
+    int sampleRate = 44100;
+    int channels = 1;
+    bool id3 = false;    // an ID3v2 tag before the first frame
+    bool infoTag = true; // LAME's Xing/Info frame
+    double frequency = 440;
+};
+
+// A story of a steady tone, encoded at a constant bit rate.
+inline std::string makeStoryMp3(const Mp3Options& o) {
+    const media::PcmBuffer tone = media::makeTone(o.sampleRate, o.channels, o.frequency, o.seconds, 0.5);
+    media::Mp3EncoderSettings settings;
+    settings.inSampleRate = o.sampleRate;
+    settings.outSampleRate = o.sampleRate;
+    settings.channels = o.channels;
+    settings.bitRate = o.bitRateKbps;
+    settings.writeId3 = o.id3;
+    if (o.id3) {
+        settings.tags.title = "A story";
+        settings.tags.artist = "Teller";
+        settings.tags.comment = std::string(300, 'c'); // a tag long enough to span feed chunks
+    }
+    settings.writeInfoTag = o.infoTag;
+    auto bytes = media::Mp3Encoder::encodeAll(tone, settings);
+    EXPECT_TRUE(bytes.ok()) << (bytes.ok() ? "" : bytes.error().describe());
+    return bytes.ok() ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// A stream player fed from memory: hold() is what a loader does before start(), append() what it does as
+// more bytes arrive.
+class MemoryPipe : public SoundPipe {
+public:
+    // Holds `bytes` as the start of a file of `total` bytes (the whole file when total is negative).
+    void hold(std::string bytes, int32_t total = -1) {
+        const auto held = int32_t(bytes.size());
+        setTempAudioData(std::move(bytes));
+        setFileLength(total < 0 ? held : total);
+    }
+    void append(const std::string& more) { appendAudioData(more.data(), more.size()); }
+    bool feederSettled() const { return isFeederSettled(); }
+    bool threadRunning() const { return isFeedingThreadRunning(); }
+    using SoundPipe::failWithErrorCode;
+};
+
+// Every status notification of one player, with the state read on arrival (main thread).
+class StatusRecorder {
+public:
+    explicit StatusRecorder(const std::shared_ptr<SoundPipe>& pipe) {
+        token_ = core::NotificationCenter::defaultCenter().addObserver(
+            kSPStatusChangedNotification, pipe, [this](const core::Notification& n) {
+                if (!core::isMainThread()) offMain_ = true;
+                if (auto p = n.objectAs<SoundPipe>()) states_.push_back(p->state());
+            });
+    }
+    const std::vector<int32_t>& states() const { return states_; }
+    bool deliveredOffMain() const { return offMain_; }
+    // Whether `expected` appears in order (not necessarily adjacent) among the states recorded from the
+    // `from`th on.
+    bool passedThrough(const std::vector<int32_t>& expected, size_t from = 0) const {
+        size_t i = 0;
+        for (size_t k = from; k < states_.size(); ++k) {
+            if (i < expected.size() && states_[k] == expected[i]) ++i;
+        }
+        return i == expected.size();
+    }
+    std::string describe() const {
+        std::string text;
+        for (int32_t s : states_)
+            text += std::to_string(s) + " ";
+        return text;
+    }
+
+private:
+    core::ObserverToken token_;
+    std::vector<int32_t> states_;
+    std::atomic<bool> offMain_{false};
+};
+
+// Moves a ManualClock in small steps; after each step waits (bounded, in real time) until the feeding
+// thread has caught up, then runs the main loop's due work.
+class StreamClock {
+public:
+    StreamClock(core::ManualClock& clock, std::function<bool()> settled)
+        : clock_(clock), settled_(std::move(settled)) {}
+
+    // Waits for the feeding thread (at most a few seconds of real time), then runs the main loop.
+    void settle() {
+        // Settled in a few checks in a row: a thread between taking its due work and marking itself busy
+        // would otherwise look idle for an instant.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (int stable = 0; stable < 3;) {
+            stable = settled_() ? stable + 1 : 0;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the feeding thread did not catch up with the clock";
+                break;
+            }
+            std::this_thread::yield();
+        }
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    void advance(double seconds, double step = 0.05) {
+        for (double done = 0; done < seconds - 1e-9; done += step) {
+            settle();
+            clock_.advance(std::min(step, seconds - done));
+        }
+        settle();
+    }
+
+    // Advances until pred() holds or maxSeconds of clock time have passed; answers pred(). `each` runs
+    // after every step (to sample progress, say).
+    bool advanceUntil(const std::function<bool()>& pred, double maxSeconds, double step = 0.05,
+                      const std::function<void()>& each = nullptr) {
+        for (double done = 0; done <= maxSeconds; done += step) {
+            settle();
+            if (each) each();
+            if (pred()) return true;
+            clock_.advance(step);
+        }
+        settle();
+        return pred();
+    }
+
+private:
+    core::ManualClock& clock_;
+    std::function<bool()> settled_;
+};
+
+} // namespace stream_testing

@@ -1,0 +1,189 @@
+// The story loader's fetch on loopback, in one process.
+//
+// A 50 MiB story file (the container header, algorithm 2, then the transformed body) is served from memory
+// by an in-process loopback server. BM_LoaderFetch50MiB fetches it through AudioModel: streamed reply
+// chunks delivered to the main run loop, each deciphered and appended to the held buffer, the raw copy kept
+// for the play cache (startPause, so nothing plays; no cache file is written). BM_PlainFetch50MiB is net's
+// plain download of the same bytes into memory (net::HttpRequest). BM_Fetch50MiB_Ratio runs both in turn in
+// every iteration (the order alternating) and reports both rates and loader/plain, which should be at
+// least 0.8.
+//
+// This machine is shared and slow to touch fresh pages: compare the two figures of one run, not runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/player/MWStoryEncryAndDec.h"
+#include "app/player/stream/AudioModel.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/LoopbackServer.h"
+#include "testing/content-server/SampleData.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using content_server::SampleData;
+
+constexpr size_t kPlainSize = 50u << 20;
+constexpr size_t kServePiece = 1u << 20;
+
+fs::path gWorkDir;
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+class StoryServer {
+public:
+    static StoryServer& shared() {
+        static StoryServer instance;
+        return instance;
+    }
+    std::string url() const { return server_.baseUrl() + "/story.mp3"; }
+    size_t fileSize() const { return file_.size(); }
+
+private:
+    StoryServer() {
+        std::string plain(kPlainSize, '\0');
+        uint32_t x = 7;
+        for (auto& c : plain) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        file_ = SampleData::sealStory(plain, SampleData::sealSettings(SampleData::SealedKind::Algorithm2));
+        server_.http().Get("/story.mp3", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(
+                file_.size(), "audio/mpeg", [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                    return sink.write(file_.data() + offset, std::min(length, kServePiece));
+                });
+        });
+        if (auto status = server_.start(); !status) {
+            std::fprintf(stderr, "cannot start the story server: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+    }
+
+    std::string file_; // before server_: the server stops first
+    net::LoopbackServer server_{4};
+};
+
+// Answers the time taken, or a negative value when the fetch failed.
+double fetchWithLoader(const std::string& url) {
+    auto loader = std::make_shared<AudioModel>();
+    loader->setStartPause(true);
+    loader->setAllowCache(false);
+    loader->setDecryptMethod([](std::string_view bytes, const core::Json& settings) {
+        return MWStoryEncryAndDec::decryptData(bytes, settings);
+    });
+    auto begin = std::chrono::steady_clock::now();
+    loader->setURL(url, "", false);
+    bool ended = core::RunLoop::main()->runUntil(
+        [&] { return loader->isFinishLoading() || loader->isStopped(); }, std::chrono::milliseconds(120000));
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    bool whole = loader->isFinishLoading() && loader->tempAudioDataLength() == kPlainSize;
+    loader->stop();
+    return ended && whole ? elapsed : -1;
+}
+
+double fetchPlain(const std::string& url, size_t expected) {
+    auto request = net::HttpRequest::create(url);
+    request->setMaxResponseBytes(expected + (1u << 20));
+    request->setAllowCompressedResponse(false);
+    auto begin = std::chrono::steady_clock::now();
+    request->startAsynchronous();
+    bool ended = core::RunLoop::main()->runUntil([&] { return request->isFinished(); },
+                                                 std::chrono::milliseconds(120000));
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    if (!ended || request->state() != net::HttpRequest::State::Finished ||
+        request->responseData().size() != expected) {
+        return -1;
+    }
+    return elapsed;
+}
+
+void BM_LoaderFetch50MiB(benchmark::State& state) {
+    auto& server = StoryServer::shared();
+    for (auto _ : state) {
+        double t = fetchWithLoader(server.url());
+        if (t < 0) {
+            state.SkipWithError("loader fetch failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * server.fileSize()));
+}
+BENCHMARK(BM_LoaderFetch50MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PlainFetch50MiB(benchmark::State& state) {
+    auto& server = StoryServer::shared();
+    for (auto _ : state) {
+        double t = fetchPlain(server.url(), server.fileSize());
+        if (t < 0) {
+            state.SkipWithError("plain fetch failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * server.fileSize()));
+}
+BENCHMARK(BM_PlainFetch50MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Both in the same iteration, taking turns to go first.
+void BM_Fetch50MiB_Ratio(benchmark::State& state) {
+    auto& server = StoryServer::shared();
+    double loaderTotal = 0, plainTotal = 0;
+    bool loaderFirst = true;
+    for (auto _ : state) {
+        double l = 0, p = 0;
+        if (loaderFirst) {
+            l = fetchWithLoader(server.url());
+            p = fetchPlain(server.url(), server.fileSize());
+        } else {
+            p = fetchPlain(server.url(), server.fileSize());
+            l = fetchWithLoader(server.url());
+        }
+        loaderFirst = !loaderFirst;
+        if (l < 0 || p < 0) {
+            state.SkipWithError("a fetch failed");
+            break;
+        }
+        loaderTotal += l;
+        plainTotal += p;
+        state.SetIterationTime(l + p);
+    }
+    if (loaderTotal > 0 && plainTotal > 0) {
+        double mib =
+            static_cast<double>(state.iterations()) * static_cast<double>(server.fileSize()) / (1 << 20);
+        state.counters["loader_MiB/s"] = mib / loaderTotal;
+        state.counters["plain_MiB/s"] = mib / plainTotal;
+        state.counters["loader/plain"] = plainTotal / loaderTotal;
+    }
+}
+BENCHMARK(BM_Fetch50MiB_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    core::RunLoop::bindMainToCurrentThread();
+    core::Log::setLevel(core::LogLevel::Warning);
+    gWorkDir = fs::temp_directory_path() / ("loader-bench-" + std::to_string(::getpid()));
+    fs::create_directories(gWorkDir);
+    {
+        core::AppHomeScope scope((gWorkDir / "home").string());
+        ::benchmark::Initialize(&argc, argv);
+        ::benchmark::RunSpecifiedBenchmarks();
+        ::benchmark::Shutdown();
+    }
+    std::error_code ec;
+    fs::remove_all(gWorkDir, ec);
+    return 0;
+}

@@ -1,0 +1,208 @@
+// Playback through the stream player against mpg123 alone, in one run:
+//
+// - BM_PlayTenMinuteStory: a 10-minute story (LAME, 64 kbps mono, 44.1 kHz) held in memory is played by
+//   SoundPipe (parser, 16 queue buffers, the queue's mpg123 decoder) into a sink that takes samples at once,
+//   and the same bytes are decoded by media::Mp3Decoder alone. Both are measured in process CPU time
+//   (every thread: the feeding thread and the queue's thread do the player's work), and the counter
+//   "ratio" is player / decoder. Goal: ratio <= 1.25.
+// - BM_ResidentMemorySixtyMinutes: a 60-minute story (32 kbps mono, 22.05 kHz) is played the same way;
+//   counters give the growth of resident memory (MB) over the figure taken once playback had started, at a
+//   quarter, half, three quarters and the end of the story. Goal: no growth with the story's length (the
+//   held bytes are in memory before the first figure).
+//
+// The feed timer (0.01 s) runs on a ManualClock that the benchmark moves in large steps, so the player is
+// not paced by wall time; the benchmark thread sleeps in the main run loop between steps (no CPU spent
+// spinning). On a busy machine compare with --benchmark_repetitions=3.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/stream/SoundPipe.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioFormat.h"
+#include "platform/media/AudioSink.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/media/Mp3Encoder.h"
+
+namespace {
+
+// Takes every sample at once (like a file sink) and only counts them.
+class CountingSink : public media::AudioSink {
+public:
+    core::Status open(int, int) override { return {}; }
+    core::Status write(const int16_t*, size_t frames) override {
+        frames_ += frames;
+        return {};
+    }
+    bool pacedByClock() const override { return false; }
+    uint64_t frames() const { return frames_.load(); }
+
+private:
+    std::atomic<uint64_t> frames_{0};
+};
+
+class BenchPipe : public SoundPipe {
+public:
+    bool settled() const { return isFeederSettled(); }
+    bool running() const { return isFeedingThreadRunning(); }
+};
+
+double processCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// A story of `minutes` minutes: one LAME-encoded minute of tones (no Info frame, so copies join into one
+// valid stream), repeated.
+std::string makeStory(int minutes, int sampleRate, int kbps) {
+    media::PcmBuffer minute = media::makeTone(sampleRate, 1, 330.0, 30.0, 0.4);
+    const media::PcmBuffer second = media::makeTone(sampleRate, 1, 550.0, 30.0, 0.4);
+    minute.samples.insert(minute.samples.end(), second.samples.begin(), second.samples.end());
+    media::Mp3EncoderSettings settings;
+    settings.inSampleRate = sampleRate;
+    settings.outSampleRate = sampleRate;
+    settings.channels = 1;
+    settings.bitRate = kbps;
+    settings.writeInfoTag = false;
+    auto bytes = media::Mp3Encoder::encodeAll(minute, settings);
+    if (!bytes.ok()) return {};
+    std::string story;
+    story.reserve(bytes->size() * size_t(minutes));
+    for (int i = 0; i < minutes; ++i)
+        story.append(bytes->begin(), bytes->end());
+    return story;
+}
+
+// The app's home for the volume ramp that a starting player asks the main loop for.
+struct BenchHome {
+    BenchHome() {
+        char pattern[] = "/tmp/playback-bench-XXXXXX";
+        path = mkdtemp(pattern) ? pattern : "/tmp";
+        scope = std::make_unique<core::AppHomeScope>(path);
+    }
+    ~BenchHome() {
+        scope.reset();
+        std::error_code ec;
+        if (path != "/tmp") std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+    std::unique_ptr<core::AppHomeScope> scope;
+};
+
+// Plays `story` to its end on `clock`, moving it `step` seconds at a time once the player has caught up.
+// `onStep` sees the progress after each step. Answers whether the story ended by itself.
+bool playToEnd(const std::string& story, core::ManualClock& clock, double step,
+               const std::function<void(BenchPipe&)>& onStep = nullptr) {
+    auto pipe = std::make_shared<BenchPipe>();
+    pipe->setAudioSink(std::make_shared<CountingSink>());
+    pipe->setTempAudioData(story);
+    pipe->setFileLength(int32_t(story.size()));
+    pipe->start();
+    auto loop = core::RunLoop::main();
+    const auto settled = [&] { return pipe->settled() || pipe->isStopped(); };
+    while (!pipe->isStopped()) {
+        if (!loop->runUntil(settled, std::chrono::seconds(30))) break;
+        if (onStep) onStep(*pipe);
+        if (pipe->isStopped()) break;
+        clock.advance(step);
+    }
+    const bool ended = pipe->isStopped() && pipe->stopReason() == SoundPipe::StopReasonEOF;
+    pipe->stop();
+    loop->runUntil([&] { return !pipe->running(); }, std::chrono::seconds(10));
+    loop->runUntilIdle();
+    return ended;
+}
+
+void BM_PlayTenMinuteStory(benchmark::State& state) {
+    BenchHome home;
+    core::ManualClockScope clock;
+    static const std::string story = makeStory(10, 44100, 64);
+    double pipeCpu = 0, decodeCpu = 0;
+    bool ended = true;
+    for (auto _ : state) {
+        double t0 = processCpuSeconds();
+        ended = playToEnd(story, clock.clock(), 2.0) && ended;
+        pipeCpu += processCpuSeconds() - t0;
+
+        // mpg123 alone on the same bytes, fed in the player's 2048-byte pieces into one reused sample
+        // buffer (a whole-file decode would mostly measure the growth of a 10-minute sample vector).
+        t0 = processCpuSeconds();
+        auto decoder = media::Mp3Decoder::create();
+        if (!decoder.ok()) {
+            state.SkipWithError("mpg123 refused");
+            return;
+        }
+        std::vector<int16_t> pcm;
+        pcm.reserve(1 << 16);
+        uint64_t samples = 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
+        for (size_t at = 0; at < story.size(); at += 2048) {
+            pcm.clear();
+            (void)(*decoder)->decode(bytes + at, std::min<size_t>(2048, story.size() - at), pcm);
+            samples += pcm.size();
+        }
+        benchmark::DoNotOptimize(samples);
+        decodeCpu += processCpuSeconds() - t0;
+        MWPlayerVolumemanager::resetRamp();
+    }
+    const double n = double(state.iterations());
+    state.counters["player_cpu_s"] = pipeCpu / n;
+    state.counters["mpg123_cpu_s"] = decodeCpu / n;
+    state.counters["ratio"] = decodeCpu > 0 ? pipeCpu / decodeCpu : 0;
+    state.counters["ended"] = ended ? 1 : 0;
+}
+
+void BM_ResidentMemorySixtyMinutes(benchmark::State& state) {
+    BenchHome home;
+    core::ManualClockScope clock;
+    const std::string story = makeStory(60, 22050, 32);
+    const double total = 3600;
+    for (auto _ : state) {
+        double base = 0;
+        double marks[4] = {0, 0, 0, 0};
+        const bool ended = playToEnd(story, clock.clock(), 5.0, [&](BenchPipe& pipe) {
+            const double p = pipe.progress();
+            if (base == 0 && p > 10) base = residentMB();
+            for (int i = 0; i < 3; ++i) {
+                if (marks[i] == 0 && p >= total * (i + 1) / 4) marks[i] = residentMB();
+            }
+            if (p >= total - 30) marks[3] = std::max(marks[3], residentMB());
+        });
+        state.counters["held_MB"] = double(story.size()) / (1024.0 * 1024.0);
+        state.counters["rss_start_MB"] = base;
+        state.counters["growth_25pct_MB"] = marks[0] - base;
+        state.counters["growth_50pct_MB"] = marks[1] - base;
+        state.counters["growth_75pct_MB"] = marks[2] - base;
+        state.counters["growth_end_MB"] = marks[3] - base;
+        state.counters["ended"] = ended ? 1 : 0;
+        MWPlayerVolumemanager::resetRamp();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_PlayTenMinuteStory)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_ResidentMemorySixtyMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
