@@ -185,20 +185,20 @@ TEST_F(MWPlayingViewControllerTest, TheChildScreenFollowsThePlayingType) {
 TEST_F(MWPlayingViewControllerTest, TheEndOfAStoryCountsTheSleepTimerThenRepeatsOrMovesOn) {
     struct Case {
         const char* name;
-        int32_t mode;     // the player's play mode
-        int alarm;        // 0 none, 1 counting 2 stories, 2 timing 60 s
-        int eofs;         // end-of-story notices
+        int32_t mode;                  // the player's play mode
+        int alarm;                     // 0 none, 1 counting 2 stories, 2 timing 60 s
+        int eofs;                      // end-of-story notices
         std::vector<uint32_t> started; // the stories started, by index
         bool stopped;                  // the sleep timer finished and stopped the player
         uint32_t remains;              // the timer's remains afterwards
     };
     constexpr int32_t kCycle = MWStoryPlayerAction::ModeListCycle;
-    for (const Case& c : {Case{"list cycle", kCycle, 0, 1, {1}, false, 0},
-                          Case{"wraps", kCycle, 0, 3, {1, 2, 0}, false, 0},
-                          Case{"single repeat", MWStoryPlayerAction::ModeSingleRepeat, 0, 2, {0, 0}, false, 0},
-                          Case{"count 2, first end", kCycle, 1, 1, {1}, false, 1},
-                          Case{"count 2, second end", kCycle, 1, 2, {1}, true, 0},
-                          Case{"timing", kCycle, 2, 1, {1}, false, 60}}) {
+    for (const Case& c :
+         {Case{"list cycle", kCycle, 0, 1, {1}, false, 0}, Case{"wraps", kCycle, 0, 3, {1, 2, 0}, false, 0},
+          Case{"single repeat", MWStoryPlayerAction::ModeSingleRepeat, 0, 2, {0, 0}, false, 0},
+          Case{"count 2, first end", kCycle, 1, 1, {1}, false, 1},
+          Case{"count 2, second end", kCycle, 1, 2, {1}, true, 0},
+          Case{"timing", kCycle, 2, 1, {1}, false, 60}}) {
         SCOPED_TRACE(c.name);
         MWAlarm::destorySharedInstance();
         handOver(0);
