@@ -13,12 +13,16 @@
 
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWTabPlayingButton.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/command/CommandMode.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
@@ -124,6 +128,25 @@ int tour(const std::string& dir) {
     if (tabs) {
         tabs->switchTab(0);
         pump(0.2);
+    }
+    if (tabs) {
+        // A story from the sample catalogue plays for a few seconds on the playing page; then the page
+        // slides away and the tab bar's playing button shows its moving bars.
+        auto played = CommandMode::playStories({1001, 1002});
+        bool playing = played.ok && waitFor([] {
+            return MWStoryPlayerAction::sharedPlayer()->state() == MWStoryPlayerAction::StatePlaying;
+        }, 10);
+        pump(3);
+        playing = playing && MWStoryPlayerAction::sharedPlayer()->playedTime() > 1;
+        shot("playing-page", playing,
+             "a story plays: " + (played.ok ? CommandMode::describePlayer() : "failed: " + played.reason));
+        MWPlayerHelper::closePlayingView();
+        pump(1);
+        auto button = tabs->itemsView() ? tabs->itemsView()->playingButton() : nullptr;
+        bool animating = button && button->melodyView() && button->melodyView()->isAnimating();
+        shot("tab-playing-button", animating, "the tab bar's playing button animates while the story plays");
+        MWPlayerHelper::pause();
+        pump(0.5);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -331,6 +331,28 @@ void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& r
 
 // --- Sample answers ------------------------------------------------------------------------------------
 
+namespace {
+
+// A sample catalogue story as the story servant sends it; its one audio file serves both qualities.
+SStory sampleStory(const core::Json& s, const std::string& base) {
+    SStory story;
+    story.uID = s.value("id", 0u);
+    story.strName = s.value("name", "");
+    story.strAnnouncer = "Storyteller";
+    story.uSeconds = s.value("duration", 0u);
+    story.uStamp = 1;
+    story.sPic = SPFile{};
+    story.sPic->strUrl = base + s.value("picture", "");
+    story.vecRes.emplace();
+    SRFile audio;
+    audio.strUrl = base + s.value("audio", "");
+    audio.uSize = s.value("size", 0u);
+    story.vecRes->push_back(audio);
+    return story;
+}
+
+} // namespace
+
 void ProtocolDispatch::installSampleHandlers() {
     ContentServer* server = base_;
     const core::Json catalogue = catalogue_;
@@ -377,20 +399,35 @@ void ProtocolDispatch::installSampleHandlers() {
             uint32_t id = s.value("id", 0u);
             if (request->sComm.uLastID != 0 && id <= request->sComm.uLastID) continue;
             if (answer->vecStorys->size() >= pageSize) break;
-            SStory story;
-            story.uID = id;
-            story.strName = s.value("name", "");
-            story.strAnnouncer = "Storyteller";
-            story.uSeconds = s.value("duration", 0u);
-            story.uStamp = 1;
-            story.sPic = SPFile{};
-            story.sPic->strUrl = base + s.value("picture", "");
-            story.vecRes.emplace();
-            SRFile audio;
-            audio.strUrl = base + s.value("audio", "");
-            audio.uSize = s.value("size", 0u);
-            story.vecRes->push_back(audio);
-            answer->vecStorys->push_back(story);
+            answer->vecStorys->push_back(sampleStory(s, base));
+        }
+        return WupReply{0, "resp", answer};
+    });
+
+    // The players' refresh of stale story records: the records of the ids the catalogue knows, in request
+    // order, with their album; the others listed as not found.
+    handleWup("story", "compatibility", [catalogue, server](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SCompatibilityReq>("req");
+        if (!request) return WupReply{1, "resp", nullptr};
+        auto answer = std::make_shared<SCompatibilityResp>();
+        answer->vecNotFount.emplace();
+        std::string base = server->baseUrl() + "/";
+        const auto stories = catalogue.value("stories", core::Json::array());
+        const auto albums = catalogue.value("albums", core::Json::array());
+        for (uint32_t id : request->vecStoryID) {
+            auto found = std::find_if(stories.begin(), stories.end(),
+                                      [id](const core::Json& s) { return s.value("id", 0u) == id; });
+            if (found == stories.end()) {
+                answer->vecNotFount->push_back(id);
+                continue;
+            }
+            SStoryx story;
+            story.sStory = sampleStory(*found, base);
+            story.uAlbumID = found->value("albumId", 0u);
+            for (const auto& a : albums) {
+                if (a.value("id", 0u) == story.uAlbumID) story.strAlbumName = a.value("name", "");
+            }
+            answer->vecStorys.push_back(story);
         }
         return WupReply{0, "resp", answer};
     });

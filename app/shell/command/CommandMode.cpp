@@ -8,7 +8,11 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/protocol/MWCompatibilityAction.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -104,6 +108,24 @@ CommandMode::Reply sendEvent(const std::string& name, const std::string& arg) {
     return {};
 }
 
+// Receives the story servant's records for the play command.
+class PlayCommandListener : public MWBaseActionDelegate {
+public:
+    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) override {
+        if (auto report = data.as<MWCompatibilityReport>()) {
+            found = report->found;
+        }
+        done = true;
+    }
+    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error& error) override {
+        failure = error.message.empty() ? error.describe() : error.message;
+        done = true;
+    }
+    bool done = false;
+    std::string failure;
+    std::vector<std::shared_ptr<MWAStory>> found;
+};
+
 void printHelp(std::ostream& out) {
     out << "commands:\n"
            "  dump                 the screen as a text tree\n"
@@ -115,6 +137,8 @@ void printHelp(std::ostream& out) {
            "  wait SECONDS         let the clock run (at most an hour)\n"
            "  event NAME [ARG]     resign|background|foreground|active|terminate|memory|\n"
            "                       remote SUBTYPE|push JSON|url ADDRESS\n"
+           "  play STORY...        play the stories (ids) as one list, from the first\n"
+           "  player               the story player's state\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -188,6 +212,57 @@ bool CommandMode::waitFor(const std::function<bool()>& predicate, double maxSeco
     return ok;
 }
 
+std::string CommandMode::describePlayer() {
+    static const char* const kStates[] = {"stopped", "playing", "loading", "paused"};
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    std::ostringstream text;
+    int32_t state = player->state();
+    text << "player: " << (state >= 0 && state <= 3 ? kStates[state] : "unknown");
+    if (auto story = player->currentStory()) {
+        text << ", story " << story->storyID() << " \"" << story->name().value_or("") << "\"";
+    }
+    text << ", index " << player->currentIndex() << " of " << player->playlist().size();
+    char times[64];
+    std::snprintf(times, sizeof times, ", %.1f of %.1f s", player->playedTime(), player->duration());
+    text << times;
+    return text.str();
+}
+
+CommandMode::Reply CommandMode::playStories(const std::vector<uint32_t>& ids, double maxSeconds) {
+    std::vector<int64_t> storyIDs(ids.begin(), ids.end());
+    auto listener = std::make_shared<PlayCommandListener>();
+    auto action = std::make_shared<MWCompatibilityAction>(storyIDs);
+    action->setActionDelegate(listener);
+    action->start();
+    if (!waitFor([&] { return listener->done; }, maxSeconds)) {
+        action->setActionDelegate({});
+        action->cancel();
+        return {false, "the story servant did not answer"};
+    }
+    if (!listener->failure.empty()) {
+        return {false, "the story servant failed: " + listener->failure};
+    }
+    // The servant answers in its own order; the list plays in the order asked.
+    std::vector<std::shared_ptr<MWAStory>> list;
+    for (uint32_t id : ids) {
+        for (const auto& story : listener->found) {
+            if (story && story->storyID() == static_cast<int64_t>(id)) {
+                list.push_back(story);
+                break;
+            }
+        }
+    }
+    if (list.empty()) {
+        return {false, "no such story"};
+    }
+    if (MWPlayerHelper::isPlayGuardRaised()) {
+        return {false, "a list was handed over less than 2 s ago"};
+    }
+    MWPlayerHelper::playStories(list, 0);
+    layoutAll();
+    return {};
+}
+
 core::Status CommandMode::savePng(const std::string& path) {
     layoutAll();
     return ui::Renderer::writeScreenPng(path);
@@ -205,8 +280,30 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "dump") {
         layoutAll();
-        out << ui::dumpScreen();
+        out << ui::dumpScreen() << describePlayer() << "\n";
         return {};
+    }
+    if (cmd == "player") {
+        out << describePlayer() << "\n";
+        return {};
+    }
+    if (cmd == "play") {
+        std::vector<uint32_t> ids;
+        std::string words = rest;
+        while (true) {
+            auto [word, more] = splitWord(words);
+            if (word.empty()) break;
+            auto id = parseIndex(word, UINT32_MAX);
+            if (!id) {
+                return {false, "play: " + id.error().message};
+            }
+            ids.push_back(*id);
+            words = more;
+        }
+        if (ids.empty()) {
+            return {false, "play needs story ids"};
+        }
+        return playStories(ids);
     }
     if (cmd == "tap") {
         return tapTarget(rest);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
@@ -53,6 +54,11 @@ public:
     static void pump(double seconds);
     static bool waitFor(const std::function<bool()>& predicate, double maxSeconds);
     static core::Status savePng(const std::string& path);
+    // Fetches the stories' records from the story servant and hands them to the player facade as one
+    // list that plays from the first (ids the servant does not know are left out).
+    static Reply playStories(const std::vector<uint32_t>& ids, double maxSeconds = 10);
+    // One line: the shared story player's state, story, index and time.
+    static std::string describePlayer();
 
 private:
     bool quit_ = false;

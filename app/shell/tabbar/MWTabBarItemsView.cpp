@@ -94,11 +94,9 @@ void MWTabBarItemsView::onPlayerStateChanged(const core::Notification& n) {
         return;
     }
     state_ = (*player)->state();
-    if (state_ == MWStoryPlayerAction::StatePlaying) {
-        playingButton_->melodyView()->startAnimating();
-    } else {
-        playingButton_->melodyView()->stopAnimating();
-    }
+    // The playing button owns the bars' rule (they move while loading too, and stay with the live radio
+    // while it plays); this face only asks it to apply the rule again.
+    playingButton_->update();
 }
 
 void MWTabBarItemsView::update() {
