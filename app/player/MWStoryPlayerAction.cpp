@@ -206,7 +206,14 @@ void MWStoryPlayerAction::play() {
     }
     // Hold the loader: observers of its first statuses may drop it.
     auto loader = audioModel_;
-    loader->start();
+    if (loader->state() == SoundPipe::StateInitialized && !loader->url().empty()) {
+        // A fetch: the stream player may not take its first turn before the loader knows the file's length
+        // (it would read the bytes held so far as the whole file), so the loader starts it itself when the
+        // first bytes arrive. Until then the story shows as loading, as a started loader would.
+        setState(StateLoading);
+    } else {
+        loader->start();
+    }
     postNotificationName(
         nameFor(kMWPlayerStartPlayingOneStoryNotification, kMWOtherPlayerStartPlayingOneStoryNotification));
 }

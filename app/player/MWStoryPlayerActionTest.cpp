@@ -634,6 +634,24 @@ TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
     EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 2u) << "once per play";
 }
 
+TEST_F(StoryPlayerTest, PauseWhileLoadingStopsTheLoader) {
+    // The server holds the reply back: the story stays loading until the user acts.
+    content_server::FileFault stall;
+    stall.mode = content_server::FileFault::Mode::Stall;
+    server().setFileFault("/audio/1003.mp3", stall);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1003, 1003)}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    clock_.advance(1.0);
+    core::RunLoop::main()->runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    player->pause();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StateStopped; })) << why(*player);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u);
+    server().releaseStalls();
+    server().clearFileFaults();
+}
+
 TEST_F(StoryPlayerTest, ACutConnectionResumesByteExact) {
     auto s = story(1001);
     server().clearFileFaults();
