@@ -377,8 +377,20 @@ std::vector<int16_t> AudioQueue::render(Buffer* buffer, int& sampleRate, int& ch
     sampleRate = int(format_.sampleRate);
     channels = int(format_.channelsPerFrame);
     if (decoder_) {
-        if (buffer->packetDescriptions.empty()) {
+        const auto& descs = buffer->packetDescriptions;
+        bool contiguous = !descs.empty();
+        for (size_t i = 1; contiguous && i < descs.size(); ++i) {
+            contiguous =
+                descs[i].startOffset == descs[i - 1].startOffset + int64_t(descs[i - 1].dataByteSize);
+        }
+        if (descs.empty()) {
             (void)decoder_->decode(buffer->audioData.data(), buffer->audioDataByteSize, pcm);
+        } else if (contiguous) {
+            // Packets back to back (as a parser's run is) go to the decoder in one piece: the same bytes
+            // in the same order, at a fraction of the per-call cost.
+            const auto end = descs.back().startOffset + int64_t(descs.back().dataByteSize);
+            (void)decoder_->decode(buffer->audioData.data() + descs.front().startOffset,
+                                   size_t(end - descs.front().startOffset), pcm);
         } else {
             for (const auto& d : buffer->packetDescriptions) {
                 (void)decoder_->decode(buffer->audioData.data() + d.startOffset, d.dataByteSize, pcm);

@@ -81,8 +81,10 @@ void SoundPipe::startInternal() {
             media::FileType::MP3);
         if (!d.audioFileStream) failWithErrorCode(FileStreamOpenFailed);
     }
-    d.timer.start(kFeedInterval, true, [this] { writeData(); }, loop);
-    d.sliceTimer.start(kSliceInterval, true, [this] { sliceCheck(); }, loop);
+    d.timer.start(
+        kFeedInterval, true, [this] { writeData(); }, loop);
+    d.sliceTimer.start(
+        kSliceInterval, true, [this] { sliceCheck(); }, loop);
     if (!runLoopShouldExit()) loop->run();
     cleanUp();
 }
@@ -246,7 +248,10 @@ void SoundPipe::sliceCheck() {
     int32_t stopWith = StopReasonNone;
     {
         Locker lock(*this);
-        if (runLoopShouldExit()) return;
+        if (runLoopShouldExit()) {
+            stopLoopIfDone();
+            return;
+        }
         if (d.seekWasRequested) {
             d.seekWasRequested = false;
             if (d.requestedSeekTime >= duration() - 0.1) {
@@ -328,7 +333,9 @@ void SoundPipe::handlePropertyChange(int property) {
     Locker lock(*this);
     if (isFinishing()) return;
     switch (media::StreamProperty(property)) {
-    case media::StreamProperty::ReadyToProducePackets: d.discontinuous = true; break;
+    case media::StreamProperty::ReadyToProducePackets:
+        d.discontinuous = true;
+        break;
     case media::StreamProperty::DataFormat:
         if (d.asbd.sampleRate == 0) {
             auto format = d.audioFileStream->dataFormat();
@@ -352,10 +359,12 @@ void SoundPipe::handlePropertyChange(int property) {
     case media::StreamProperty::DataOffset:
         d.dataOffset = int32_t(std::min<int64_t>(d.audioFileStream->dataOffset(), INT32_MAX));
         if (d.audioDataByteCount > 0) {
-            d.fileLength = int32_t(std::min<uint64_t>(uint64_t(d.dataOffset) + d.audioDataByteCount, INT32_MAX));
+            d.fileLength =
+                int32_t(std::min<uint64_t>(uint64_t(d.dataOffset) + d.audioDataByteCount, INT32_MAX));
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -378,7 +387,8 @@ void SoundPipe::handleAudioPackets(const uint8_t* data, uint32_t numberBytes, ui
             flushRecording = d.bytesFilled > 0;
         }
         if (descriptions) {
-            for (uint32_t i = 0; i < numberPackets && d.processedPacketsCount < kBitRateEstimationMaxPackets; ++i) {
+            for (uint32_t i = 0; i < numberPackets && d.processedPacketsCount < kBitRateEstimationMaxPackets;
+                 ++i) {
                 d.processedPacketsSizeTotal += descriptions[i].dataByteSize;
                 ++d.processedPacketsCount;
             }
@@ -402,8 +412,8 @@ bool SoundPipe::fillFromPending() {
     auto& d = *d_;
     const bool constantSize = d.pendingDescs.empty();
     for (;;) {
-        const bool more = constantSize ? d.pendingByte < d.pendingBytes.size()
-                                       : d.pendingPacket < d.pendingDescs.size();
+        const bool more =
+            constantSize ? d.pendingByte < d.pendingBytes.size() : d.pendingPacket < d.pendingDescs.size();
         if (!more) {
             d.pendingBytes.clear();
             d.pendingDescs.clear();
@@ -426,10 +436,10 @@ bool SoundPipe::fillFromPending() {
                 if (d.packetBufferSize - d.bytesFilled < p.dataByteSize) {
                     full = true;
                 } else {
-                    std::memcpy(buffer->audioData.data() + d.bytesFilled, d.pendingBytes.data() + p.startOffset,
-                                p.dataByteSize);
-                    d.packetDescs[d.packetsFilled] =
-                        media::PacketDescription{int64_t(d.bytesFilled), p.variableFramesInPacket, p.dataByteSize};
+                    std::memcpy(buffer->audioData.data() + d.bytesFilled,
+                                d.pendingBytes.data() + p.startOffset, p.dataByteSize);
+                    d.packetDescs[d.packetsFilled] = media::PacketDescription{
+                        int64_t(d.bytesFilled), p.variableFramesInPacket, p.dataByteSize};
                     d.bytesFilled += p.dataByteSize;
                     ++d.packetsFilled;
                     ++d.pendingPacket;
@@ -438,7 +448,8 @@ bool SoundPipe::fillFromPending() {
             } else {
                 const size_t n = std::min<size_t>(d.packetBufferSize - d.bytesFilled,
                                                   d.pendingBytes.size() - d.pendingByte);
-                std::memcpy(buffer->audioData.data() + d.bytesFilled, d.pendingBytes.data() + d.pendingByte, n);
+                std::memcpy(buffer->audioData.data() + d.bytesFilled, d.pendingBytes.data() + d.pendingByte,
+                            n);
                 d.bytesFilled += uint32_t(n);
                 d.pendingByte += n;
                 d.packetsFilled = 0;

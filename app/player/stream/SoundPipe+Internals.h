@@ -118,7 +118,8 @@ public:
     }
     ~Locker() {
         int pending = 0;
-        if (main_ && --pipe_.d_->mainLockDepth == 0) pending = std::exchange(pipe_.d_->pendingMainNotifications, 0);
+        if (main_ && --pipe_.d_->mainLockDepth == 0)
+            pending = std::exchange(pipe_.d_->pendingMainNotifications, 0);
         pipe_.lock_.unlock();
         for (int i = 0; i < pending; ++i)
             pipe_.postStatusChanged();

@@ -51,10 +51,7 @@ void SoundPipe::setState(int32_t state) {
         std::lock_guard<std::mutex> lock(d_->queueBuffersMutex); // no lost wake-up of the buffer wait
     }
     d_->queueBufferReadyCondition.notify_all();
-    {
-        std::lock_guard<std::mutex> lock(d_->doneMutex);
-        if (runLoopShouldExit() && d_->threadLoop) d_->threadLoop->stop();
-    }
+    stopLoopIfDone();
     d_->doneCondition.notify_all();
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
@@ -73,8 +70,8 @@ void SoundPipe::postStatusChanged() {
     // A player being destroyed has no object left to post with; nobody can observe it any longer.
     auto self = weak_from_this().lock();
     if (!self) return;
-    core::NotificationCenter::defaultCenter().post(kSPStatusChangedNotification,
-                                                   core::NotificationObject(std::shared_ptr<SoundPipe>(self)));
+    core::NotificationCenter::defaultCenter().post(
+        kSPStatusChangedNotification, core::NotificationObject(std::shared_ptr<SoundPipe>(self)));
 }
 
 void SoundPipe::postAlert() {
@@ -90,6 +87,11 @@ void SoundPipe::postAlert() {
     } else {
         core::RunLoop::main()->post(post);
     }
+}
+
+void SoundPipe::stopLoopIfDone() {
+    std::lock_guard<std::mutex> lock(d_->doneMutex);
+    if (runLoopShouldExit() && d_->threadLoop) d_->threadLoop->stop();
 }
 
 bool SoundPipe::runLoopShouldExit() const {
@@ -116,9 +118,7 @@ void SoundPipe::failWithErrorCode(int32_t code) {
             d_->stopReason = StopReasonError;
             if (betweenSeekStops) setState(StateStopping); // the clean-up's state 8 is then a change
         }
-        {
-            std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
-        }
+        { std::lock_guard<std::mutex> wait(d_->queueBuffersMutex); }
         d_->queueBufferReadyCondition.notify_all();
         std::lock_guard<std::mutex> done(d_->doneMutex);
         if (d_->threadLoop) d_->threadLoop->stop();
@@ -213,11 +213,13 @@ void SoundPipe::stopPlayback(bool wait) {
             return;
         }
         d_->stopReason = StopReasonUser;
-        if (d_->audioQueue && stateIn(s, {StateWaitingForQueueToStart, StatePlaying, StateBuffering, StatePaused})) {
+        if (d_->audioQueue &&
+            stateIn(s, {StateWaitingForQueueToStart, StatePlaying, StateBuffering, StatePaused})) {
             setState(StateStopping);
             stopQueue = true;
         } else {
             setState(StateStopped);
+            stopLoopIfDone(); // already 8 (between a seek's stop and restart): only the reason changed
         }
     }
     if (stopQueue) stopQueueNow(StopReasonUser);
@@ -269,9 +271,8 @@ void SoundPipe::interruptionListener(int interruptionState) {
     if (core::isMainThread()) {
         player->handleInterruptionChangeToState(interruptionState);
     } else {
-        core::RunLoop::main()->post([player, interruptionState] {
-            player->handleInterruptionChangeToState(interruptionState);
-        });
+        core::RunLoop::main()->post(
+            [player, interruptionState] { player->handleInterruptionChangeToState(interruptionState); });
     }
 }
 
@@ -544,28 +545,50 @@ bool SoundPipe::isFeederSettled() const {
 
 std::string SoundPipe::stringForErrorCode(int32_t code) {
     switch (code) {
-    case NoError: return "No error.";
-    case NetworkConnectionFailed: return "Network connection failed";
-    case FileStreamGetPropertyFailed: return "File stream get property failed.";
-    case FileStreamSeekFailed: return "File stream seek failed.";
-    case FileStreamParseBytesFailed: return "Parse bytes failed.";
-    case FileStreamOpenFailed: return "Open audio file stream failed.";
-    case FileStreamCloseFailed: return "Close audio file stream failed.";
-    case AudioDataNotFound: return "No audio data found.";
-    case AudioQueueCreationFailed: return "Audio queue creation failed.";
-    case AudioQueueBufferAllocationFailed: return "Audio buffer allocation failed.";
-    case AudioQueueEnqueueFailed: return "Queueing of audio buffer failed.";
-    case AudioQueueAddListenerFailed: return "Audio queue add listener failed.";
-    case AudioQueueRemoveListenerFailed: return "Audio queue remove listener failed.";
-    case AudioQueueStartFailed: return "Audio queue start failed.";
-    case AudioQueuePauseFailed: return "Audio queue dispose failed.";
-    case AudioQueueBufferMismatch: return "Audio queue buffers don't match.";
-    case AudioQueueDisposeFailed: return "Audio queue dispose failed.";
-    case AudioQueueStopFailed: return "Audio queue stop failed.";
-    case AudioQueueFlushFailed: return "Audio queue flush failed.";
-    case GetAudioTimeFailed: return "Audio queue get current time failed.";
-    case AudioBufferTooSmall: return "Audio packets are larger than kAQDefaultBufSize.";
-    default: return "Audio playback failed";
+    case NoError:
+        return "No error.";
+    case NetworkConnectionFailed:
+        return "Network connection failed";
+    case FileStreamGetPropertyFailed:
+        return "File stream get property failed.";
+    case FileStreamSeekFailed:
+        return "File stream seek failed.";
+    case FileStreamParseBytesFailed:
+        return "Parse bytes failed.";
+    case FileStreamOpenFailed:
+        return "Open audio file stream failed.";
+    case FileStreamCloseFailed:
+        return "Close audio file stream failed.";
+    case AudioDataNotFound:
+        return "No audio data found.";
+    case AudioQueueCreationFailed:
+        return "Audio queue creation failed.";
+    case AudioQueueBufferAllocationFailed:
+        return "Audio buffer allocation failed.";
+    case AudioQueueEnqueueFailed:
+        return "Queueing of audio buffer failed.";
+    case AudioQueueAddListenerFailed:
+        return "Audio queue add listener failed.";
+    case AudioQueueRemoveListenerFailed:
+        return "Audio queue remove listener failed.";
+    case AudioQueueStartFailed:
+        return "Audio queue start failed.";
+    case AudioQueuePauseFailed:
+        return "Audio queue dispose failed.";
+    case AudioQueueBufferMismatch:
+        return "Audio queue buffers don't match.";
+    case AudioQueueDisposeFailed:
+        return "Audio queue dispose failed.";
+    case AudioQueueStopFailed:
+        return "Audio queue stop failed.";
+    case AudioQueueFlushFailed:
+        return "Audio queue flush failed.";
+    case GetAudioTimeFailed:
+        return "Audio queue get current time failed.";
+    case AudioBufferTooSmall:
+        return "Audio packets are larger than kAQDefaultBufSize.";
+    default:
+        return "Audio playback failed";
     }
 }
 

@@ -112,14 +112,16 @@ TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
         pipe->start();
         double maxProgress = 0;
         double durationWhilePlaying = 0;
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, c.options.seconds + 5, 0.05, [&] {
-            if (pipe->isPlaying()) {
-                maxProgress = std::max(maxProgress, pipe->progress());
-                durationWhilePlaying = pipe->duration();
-            }
-        })) << "state " << pipe->state() << " fill " << pipe->bufferFillPercentage() << " byte "
-             << pipe->byteIndex() << " frames " << player.sink->framesWritten() << " progress "
-             << pipe->progress();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, c.options.seconds + 5, 0.05,
+                                       [&] {
+                                           if (pipe->isPlaying()) {
+                                               maxProgress = std::max(maxProgress, pipe->progress());
+                                               durationWhilePlaying = pipe->duration();
+                                           }
+                                       }))
+            << "state " << pipe->state() << " fill " << pipe->bufferFillPercentage() << " byte "
+            << pipe->byteIndex() << " frames " << player.sink->framesWritten() << " progress "
+            << pipe->progress();
         EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
         // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread; a notice
@@ -147,7 +149,8 @@ TEST_F(SoundPipeTest, AFileTooShortToFillFifteenBuffersStartsOnceWhollyRead) {
         StatusRecorder recorder(pipe);
         auto clock = driver();
         pipe->start();
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, seconds + 3)) << recorder.describe();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, seconds + 3))
+            << recorder.describe();
         EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
         EXPECT_TRUE(recorder.passedThrough({2, 5, 8})) << recorder.describe();
         EXPECT_GE(double(player.sink->framesWritten()), 0.8 * seconds * 44100);
@@ -362,6 +365,23 @@ TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {
     }
 }
 
+TEST_F(SoundPipeTest, StopBetweenASeeksStopAndRestartEndsTheThread) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({20}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    pipe->seekToTime(10.0);
+    // The seek stops the queue (state 8, stop reason 4) and refills it before starting again.
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] { return pipe->isStopped() && pipe->stopReason() == SoundPipe::StopReasonTemporary; }, 1, 0.01));
+
+    pipe->stop();
+    EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
+    EXPECT_FALSE(pipe->threadRunning()) << "stop returned with the feeding thread still running";
+}
+
 TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
     auto player = makePlayer(stream_testing::makeStoryMp3({8}));
     auto& pipe = player.pipe;
@@ -403,7 +423,8 @@ TEST_F(SoundPipeTest, BadInputEndsWithoutHangingOrCrashing) {
         {"zero length", "", SoundPipe::AudioDataNotFound, SoundPipe::StopReasonError},
         {"truncated mid-frame", story.substr(0, story.size() * 7 / 10 + 77), SoundPipe::NoError,
          SoundPipe::StopReasonEOF},
-        {"garbage after the audio", story + garbage.substr(0, 4000), SoundPipe::NoError, SoundPipe::StopReasonEOF},
+        {"garbage after the audio", story + garbage.substr(0, 4000), SoundPipe::NoError,
+         SoundPipe::StopReasonEOF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ struct Mp3Options {
     int bitRateKbps = 64;
     int sampleRate = 44100;
     int channels = 1;
-    bool id3 = false;     // an ID3v2 tag before the first frame
-    bool infoTag = true;  // LAME's Xing/Info frame
+    bool id3 = false;    // an ID3v2 tag before the first frame
+    bool infoTag = true; // LAME's Xing/Info frame
     double frequency = 440;
 };
 
