@@ -11,6 +11,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr size_t kMaxRequestsLogged = 256;
+
 std::string mimeType(const fs::path& p) {
     static const std::map<std::string, std::string> types = {
         {".mp3", "audio/mpeg"}, {".png", "image/png"},  {".jpg", "image/jpeg"}, {".json", "application/json"},
@@ -87,7 +89,10 @@ std::vector<std::string> ContentServer::filesRequested(const std::string& reques
 FileFault ContentServer::takeFault(const httplib::Request& req) {
     std::lock_guard<std::mutex> lock(faultMutex_);
     if (req.method == "GET") {
-        requested_[req.path].push_back(req.get_header_value("Range"));
+        // Bounded, for a server that runs for hours (scripts/run): tests look at a few requests.
+        auto& log = requested_[req.path];
+        if (log.size() >= kMaxRequestsLogged) log.erase(log.begin());
+        log.push_back(req.get_header_value("Range"));
     }
     auto it = faults_.find(req.path);
     if (it == faults_.end()) {

@@ -90,7 +90,7 @@ public:
     // Lets every stalled reply end (its connection is then dropped).
     void releaseStalls();
     // The "Range" header of every GET of a file of the data folder at this path, in order ("" without
-    // one), since the start or the last clearFileFaults().
+    // one), since the start or the last clearFileFaults(); the last 256 of each path.
     std::vector<std::string> filesRequested(const std::string& requestPath) const;
 
     // The file under `root` that a request path names, or nothing when the path is not acceptable.

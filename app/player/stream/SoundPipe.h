@@ -25,6 +25,13 @@
 // The player drops tempAudioData when its feeding thread ends; the parser may overwrite fileLength with
 // the data offset plus the audio byte count it finds in the file.
 //
+// The end of the data: once the read position has reached fileLength (and every held byte was fed), the
+// partly filled buffer is queued and the queue starts however few buffers it holds, so short files and the
+// tail of every file play; set fileLength before the feed catches up with the held bytes (0 reads as "the
+// file is what is held"). A file that yields no audio at all (empty, not MP3) fails with error 7. Every
+// failure ends in state 8 with stop reason 3; the file's end in state 8 with stop reason 1, also when the
+// length overstates the audio (everything queued has played). duration() is never negative.
+//
 // Threads: public operations on the main thread (the accessors marked "any thread" may be read anywhere);
 // feeding, parsing and enqueueing on "InternalThread"; buffer completion and the queue's running
 // callback on the queue's thread. kSPStatusChangedNotification is always delivered on the main thread,
