@@ -51,6 +51,12 @@ bool MWMyStoriesManager::removeFavorite(const std::shared_ptr<MWAStory>& story) 
     return true;
 }
 
+void MWMyStoriesManager::addPlayHistory(const std::shared_ptr<MWAStory>& story) {
+    if (story) {
+        queueWithStory(story, &MWLocalStoryHandler::addStoryToHistory);
+    }
+}
+
 void MWMyStoriesManager::showLimitAlert(const std::string& message) {
     auto alert = std::make_shared<ui::AlertView>(message, std::string(),
                                                  std::weak_ptr<ui::AlertViewDelegate>(), kLimitAlertButton);

@@ -1,68 +1,258 @@
 #include "app/player/MWPlayingViewController.h"
 
+#include <algorithm>
+
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/library/MWMyStoriesManager.h"
+#include "app/player/MWEmptyPlayingViewController.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/alarm/MWAlarm.h"
+#include "app/player/alarm/MWAlarmNotifications.h"
+#include "app/shell/MWIPhoneStartEngine.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+
+namespace {
+
+// One mode switch per direction at a time (class-wide).
+bool gSwitchingToZiruDazi = false;
+bool gSwitchingToNormal = false;
+
+constexpr double kMaskClearAbove = 80; // the page's top above which the mask is clear
+constexpr double kTabBarHeight = 49;   // the mask is opaque from screen height minus this
+constexpr double kPullCloseDistance = 80;
+
+ui::Color pageColor() {
+    return ui::Color::rgb(247, 245, 241);
+}
+
+} // namespace
 
 MWPlayingViewController::MWPlayingViewController() : player_(MWStoryPlayerAction::sharedPlayer()) {
     setHidesBottomBarWhenPushed(true);
+    player_->setShouldSaveCacheWhenPlaying(true);
+}
+
+MWPlayingViewController::~MWPlayingViewController() {
+    observers_.clear();
+    removePanGesture();
+    if (subPlayingController_) {
+        if (auto child = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(subPlayingController_)) {
+            child->cancel();
+        }
+        subPlayingController_.reset();
+    }
+    // The shared player lives on (other screens and the next container use it); only this container's
+    // hold on it ends. It is not cancelled: cancelling would stop it observing the pause-all notice for
+    // the rest of the run.
+    player_.reset();
 }
 
 void MWPlayingViewController::loadView() {
-    auto v = ui::make<ui::View>(ui::Screen::main().bounds());
-    v->setBackgroundColor(ui::Color::rgb(247, 247, 245));
-    contentView_ = ui::make<ui::View>(v->bounds());
+    setView(ui::make<ui::View>(ui::Screen::main().bounds()));
+}
+
+void MWPlayingViewController::viewDidLoad() {
+    MWBaseViewController::viewDidLoad();
+    view()->setBackgroundColor(pageColor());
+
+    std::weak_ptr<MWPlayingViewController> weak =
+        std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
+    auto on = [weak](auto method) {
+        return [weak, method](const core::Notification&) {
+            if (auto self = weak.lock()) {
+                ((*self).*method)();
+            }
+        };
+    };
+    auto& center = core::NotificationCenter::defaultCenter();
+    observers_.push_back(
+        center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
+            auto self = weak.lock();
+            if (auto event = n.userObjectAs<ui::Event>(); self && event) {
+                self->remoteControlNotification(*event);
+            }
+        }));
+    observers_.push_back(center.addObserver(kMWPlayingViewShouldShowZiruDaziNotification,
+                                            on(&MWPlayingViewController::switchToZiruDaziView)));
+    observers_.push_back(center.addObserver(kMWPlayingViewShouldShowNormalNotification,
+                                            on(&MWPlayingViewController::switchToNormalView)));
+    observers_.push_back(
+        center.addObserver(kMWPlayingEOFNotification, on(&MWPlayingViewController::onPlayerEOFNotification)));
+    observers_.push_back(
+        center.addObserver(kMWPlayerStartPlayingOneStoryNotification,
+                           on(&MWPlayingViewController::onOneStoryStartPlayingNotification)));
+    observers_.push_back(center.addObserver(ui::kApplicationWillEnterForegroundNotification,
+                                            on(&MWPlayingViewController::onAppWillEnterForeground)));
+    observers_.push_back(MWAlarmNotifications::addObserver(
+        on(&MWPlayingViewController::handleFinishedNotification), nullptr, kMWAlarmDidFinishedNotification));
+
+    initNavigationView();
+    createContentView();
+    createMaskView();
+    view()->addSubview(contentView_);
+    view()->addSubview(navigationView_);
+    view()->addSubview(maskView_);
+    updateMask();
+}
+
+void MWPlayingViewController::initNavigationView() {
+    navigationView_ = ui::make<ui::View>(ui::Rect(0, 20, 50, 40));
+    navigationView_->setBackgroundColor(ui::Color::clear());
+    backButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(4, 0, 40, 40));
+    backButton_->setImageEdgeInsets(ui::EdgeInsets{5, 3, 2, 4});
+    backButton_->setImage(ui::Image::named("p_back_button"));
+    backButton_->setBackgroundColor(ui::Color::clear());
+    auto self = std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
+    backButton_->addTarget(self, &MWPlayingViewController::onClickBackButton, ui::ControlEventTouchUpInside);
+    navigationView_->addSubview(backButton_);
+}
+
+void MWPlayingViewController::createContentView() {
+    contentView_ = ui::make<ui::View>(view()->bounds());
     contentView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    v->addSubview(contentView_);
-    setView(v);
+    contentView_->setBackgroundColor(pageColor());
+    // The first child is an empty screen without a player.
+    setChild(std::make_shared<MWEmptyPlayingViewController>(), false);
+}
+
+void MWPlayingViewController::createMaskView() {
+    if (maskView_) {
+        return;
+    }
+    maskView_ = ui::make<ui::View>(view()->bounds());
+    maskView_->setUserInteractionEnabled(false);
+    maskView_->setBackgroundColor(ui::Color::rgb(245, 245, 245));
+    auto line = ui::make<ui::View>(ui::Rect(0, -1, 320, 1));
+    line->setBackgroundColor(ui::Color::rgb(214, 214, 214));
+    maskView_->addSubview(line);
+}
+
+// ---- The mask ----
+
+double MWPlayingViewController::maskAlphaFor(double y, double h) {
+    if (y < kMaskClearAbove) {
+        return 0;
+    }
+    if (y >= h - kTabBarHeight) {
+        return 1;
+    }
+    double span = h - kMaskClearAbove - kTabBarHeight;
+    return span > 0 ? std::min(1.0, (y - kMaskClearAbove) / span) : 1;
+}
+
+void MWPlayingViewController::updateMask() {
+    if (!maskView_ || !isViewLoaded()) {
+        return;
+    }
+    ui::Rect f = view()->frame();
+    maskView_->setAlpha(maskAlphaFor(f.y(), f.height()));
+}
+
+void MWPlayingViewController::setViewFrame(const ui::Rect& frame) {
+    view()->setFrame(frame);
+    updateMask();
+    if (frameObserver_) {
+        frameObserver_(frame);
+    }
+}
+
+// ---- Child screens ----
+
+MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
+    const auto& c = subPlayingController_;
+    if (!c) {
+        return SubScreen::None;
+    }
+    if (std::dynamic_pointer_cast<MWEmptyPlayingViewController>(c)) {
+        return SubScreen::Empty;
+    }
+    if (auto standIn = std::dynamic_pointer_cast<MWPlayingStandInController>(c)) {
+        return standIn->kind() == MWPlayingStandInController::Kind::Normal ? SubScreen::Normal
+                                                                           : SubScreen::Companion;
+    }
+    if (std::dynamic_pointer_cast<MWStreamingRadioController>(c)) {
+        return SubScreen::LiveRadio;
+    }
+    return SubScreen::None;
+}
+
+void MWPlayingViewController::setChild(const std::shared_ptr<ui::ViewController>& child, bool givePlayer) {
+    if (auto p = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child); p && givePlayer) {
+        p->setPlayer(player_);
+    }
+    subPlayingController_ = child;
+    auto v = child->view();
+    v->setTag(kSubScreenTag);
+    contentView_->addSubview(v);
+}
+
+void MWPlayingViewController::clearSubPlayingController() {
+    auto child = subPlayingController_;
+    if (!child) {
+        return;
+    }
+    if (auto p = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)) {
+        p->cancel();
+    }
+    if (child->isViewLoaded()) {
+        child->view()->removeFromSuperview();
+    }
+    // The live radio screen belongs to the radio manager; the container only lets go of it.
+    subPlayingController_.reset();
 }
 
 void MWPlayingViewController::showPlayingView() {
-    hidePlayingView();
     view(); // the content view exists from here on
+    clearSubPlayingController();
+    std::shared_ptr<ui::ViewController> child;
     switch (playingType_) {
-    case PlayingLiveRadio:
-        subScreen_ = SubScreen::LiveRadio;
+    case PlayingLiveRadio: {
+        auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+        radio->view()->setFrame(view()->bounds());
+        child = radio;
         break;
+    }
     case PlayingStoryList:
     case PlayingRecentLocal:
-        subScreen_ = MWUserDefaults::isCurrentPlayingModeNormal() ? SubScreen::Normal : SubScreen::Companion;
+        child = std::make_shared<MWPlayingStandInController>(
+            MWUserDefaults::isCurrentPlayingModeNormal() ? MWPlayingStandInController::Kind::Normal
+                                                         : MWPlayingStandInController::Kind::Companion);
+        if (!MWUserDefaults::newlyLanchFlagForPlaybackMode()) {
+            MWUserDefaults::setNewlyLanchFlagForPlaybackMode(true);
+        }
+        break;
+    case PlayingNone:
+        child = std::make_shared<MWEmptyPlayingViewController>();
         break;
     default:
-        subScreen_ = SubScreen::Empty;
-        break;
+        return;
     }
-    if (subScreen_ == SubScreen::LiveRadio) {
-        subScreenView_ = MWRadioManager::shareInstance()->streamingRadioController()->view();
-    } else {
-        subScreenView_ = ui::make<ui::View>(contentView_->bounds());
-    }
-    subScreenView_->setFrame(contentView_->bounds());
-    subScreenView_->setTag(kSubScreenTag);
-    contentView_->addSubview(subScreenView_);
+    child->view()->setFrame(contentView_->bounds());
+    setChild(child, true);
 }
 
 void MWPlayingViewController::hidePlayingView() {
-    if (subScreenView_) {
-        subScreenView_->removeFromSuperview();
-        subScreenView_.reset();
-    }
-    subScreen_ = SubScreen::None;
+    clearSubPlayingController();
 }
 
-void MWPlayingViewController::onClickPlayButton() {
-    auto radio = MWRadioManager::shareInstance()->streamingRadioController();
-    if (playingType_ == PlayingLiveRadio) {
-        radio->playButtonAction();
-        return;
-    }
-    player_->playOrPause();
+// ---- Playlists ----
+
+void MWPlayingViewController::playStories(const std::vector<std::shared_ptr<MWAStory>>& list,
+                                          uint32_t index) {
+    playingType_ = PlayingStoryList;
+    player_->listenIntegrity();
+    player_->setPlaylist(list, index, false);
 }
 
-void MWPlayingViewController::onClickNextButton() {
-    player_->playNext();
+void MWPlayingViewController::playNewRadioWithID() {
+    playingType_ = PlayingLiveRadio;
+    player_->postRadioBar();
 }
 
 void MWPlayingViewController::loadLocalStoriesToPlaylist() {
@@ -71,12 +261,188 @@ void MWPlayingViewController::loadLocalStoriesToPlaylist() {
         return;
     }
     playingType_ = PlayingRecentLocal;
-    player_->setPlaylist(std::move(stories), 0);
+    player_->setPlaylist(std::move(stories), 0, false);
 }
 
-void MWPlayingViewController::setViewFrame(const ui::Rect& frame) {
-    view()->setFrame(frame);
-    if (frameObserver_) {
-        frameObserver_(frame);
+// ---- Buttons ----
+
+void MWPlayingViewController::setBackButtonHidden(bool hidden) {
+    view();
+    navigationView_->setHidden(hidden);
+}
+
+void MWPlayingViewController::onClickPlayButton() {
+    if (playingType_ == PlayingLiveRadio) {
+        MWRadioManager::shareInstance()->streamingRadioController()->playButtonAction();
+        return;
+    }
+    player_->playPause();
+}
+
+void MWPlayingViewController::onClickNextButton() {
+    player_->next();
+    player_->play();
+}
+
+void MWPlayingViewController::onClickPreviousButton() {
+    player_->previous();
+    player_->play();
+}
+
+void MWPlayingViewController::onClickBackButton() {
+    MWPlayerHelper::closePlayingView();
+}
+
+void MWPlayingViewController::closePlayingView() {
+    MWPlayerHelper::closePlayingView();
+}
+
+void MWPlayingViewController::cancel() {
+    // The container schedules no delayed calls of its own; the pull-down's spring-back is an animation
+    // that ends with the clock.
+}
+
+// ---- Notifications ----
+
+void MWPlayingViewController::remoteControlNotification(const ui::Event& event) {
+    if (MWPlayerHelper::isOtherPlayerWorking() || event.type != ui::kEventTypeRemoteControl) {
+        return;
+    }
+    switch (event.subtype) {
+    case 100:
+        if (player_->state() == MWStoryPlayerAction::StatePaused) {
+            player_->resume();
+        } else {
+            player_->play();
+        }
+        break;
+    case 101:
+        player_->pause();
+        break;
+    case 102:
+        player_->stop();
+        break;
+    case 103:
+        player_->playPause();
+        break;
+    case 104:
+        player_->next();
+        player_->play();
+        break;
+    case 105:
+        player_->previous();
+        player_->play();
+        break;
+    default:
+        break;
+    }
+}
+
+void MWPlayingViewController::onPlayerEOFNotification() {
+    auto alarm = MWAlarm::sharedInstance();
+    if (alarm->state() == MWAlarm::kStateRunning && alarm->mode() == MWAlarm::kModeCounting) {
+        // Counting down to 0 finishes the timer, whose finished notification stops the player at once.
+        alarm->decreaseCount();
+        if (alarm->remains() == 0) {
+            return;
+        }
+    }
+    if (player_->mode() == MWStoryPlayerAction::ModeSingleRepeat) {
+        player_->listenIntegrity();
+    } else {
+        player_->next();
+    }
+    player_->play();
+}
+
+void MWPlayingViewController::onOneStoryStartPlayingNotification() {
+    if (auto story = MWPlayerHelper::currentStoryData()) {
+        MWMyStoriesManager::sharedInstance()->addPlayHistory(story);
+    }
+}
+
+void MWPlayingViewController::handleFinishedNotification() {
+    player_->stop();
+}
+
+// ---- Mode switch ----
+
+void MWPlayingViewController::switchToZiruDaziView() {
+    switchMode(false);
+}
+
+void MWPlayingViewController::switchToNormalView() {
+    switchMode(true);
+}
+
+void MWPlayingViewController::switchMode(bool toNormal) {
+    // The choice is stored first, so the next showPlayingView builds it even when nothing changes now.
+    MWUserDefaults::setCurrentPlayingModeNormal(toNormal);
+    bool& guard = toNormal ? gSwitchingToNormal : gSwitchingToZiruDazi;
+    if (guard) {
+        return;
+    }
+    guard = true;
+    SubScreen from = toNormal ? SubScreen::Companion : SubScreen::Normal;
+    if (subScreen() != from) {
+        guard = false;
+        return;
+    }
+    auto child = std::make_shared<MWPlayingStandInController>(
+        toNormal ? MWPlayingStandInController::Kind::Normal : MWPlayingStandInController::Kind::Companion);
+    child->view()->setFrame(contentView_->bounds());
+    // The new child replaces the old one at once (the cube turn between the two comes with the playing
+    // screens).
+    clearSubPlayingController();
+    setChild(child, true);
+    child->view()->setUserInteractionEnabled(true);
+    guard = false;
+}
+
+void MWPlayingViewController::resetProcessState() {
+    gSwitchingToZiruDazi = false;
+    gSwitchingToNormal = false;
+}
+
+// ---- Pull-down gesture ----
+
+void MWPlayingViewController::addPanGesture() {
+    removePanGesture();
+    panGesture_ = std::make_shared<ui::PanGestureRecognizer>();
+    auto self = std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
+    panGesture_->addTarget(self, &MWPlayingViewController::onPan);
+    view()->addGestureRecognizer(panGesture_);
+}
+
+void MWPlayingViewController::removePanGesture() {
+    if (!panGesture_) {
+        return;
+    }
+    if (isViewLoaded()) {
+        view()->removeGestureRecognizer(panGesture_);
+    }
+    panGesture_.reset();
+}
+
+void MWPlayingViewController::onPan(ui::PanGestureRecognizer& pan) {
+    auto v = view();
+    ui::Point t = pan.translationInView(v.get());
+    ui::Rect f = v->frame();
+    if (pan.state() == ui::GestureState::Changed && t.y > 0) {
+        setViewFrame(ui::Rect(f.x(), t.y, f.width(), f.height()));
+    } else if (pan.state() == ui::GestureState::Ended) {
+        if (t.y > kPullCloseDistance) {
+            closePlayingView();
+        } else {
+            std::weak_ptr<MWPlayingViewController> weak =
+                std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
+            ui::View::animate(0.2, [weak, f] {
+                if (auto self = weak.lock()) {
+                    self->setViewFrame(ui::Rect(f.x(), 0, f.width(), f.height()));
+                }
+            });
+        }
+        // The next drag measures from where it begins.
+        pan.setTranslation(ui::Point{}, v.get());
     }
 }

@@ -134,6 +134,9 @@ inline const std::vector<Picture>& pictureList() {
         {"progress_bar_fill", 13, 5, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
         {"ropeView", 320, 100, Style::Rope, 0xFFFFFF, 0xA0784B, ""},
         {"network_view_bg", 200, 160, Style::Panel, 0x000000, 0x000000, ""},
+        // The sleep-timer panel's choice buttons: an empty circle, and a filled one for the running choice.
+        {"p_alarm_setting_normal", 20, 20, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},
+        {"p_alarm_setting_selected", 20, 20, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
         // The story menu: its header figure and the row icons (grey ones for rows that cannot be used).
         {"myPage_zireIcon", 61, 88, Style::Smile, 0xFFFFFF, 0x8CC152, ""},
         {"myPage_match", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "赛"},

@@ -98,9 +98,9 @@ void MWTabBarController::createPlayingController() {
         return;
     }
     playingController_ = std::make_shared<MWPlayingViewController>();
-    auto pv = playingController_->view();
-    ui::Rect f = pv->frame();
-    pv->setFrame(ui::Rect(f.x(), playingViewRestY(), f.width(), f.height()));
+    // Parked through the container, so its mask covers the parked page from the start.
+    ui::Rect f = playingController_->view()->frame();
+    playingController_->setViewFrame(ui::Rect(f.x(), playingViewRestY(), f.width(), f.height()));
 }
 
 void MWTabBarController::createContentView() {

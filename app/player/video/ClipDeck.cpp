@@ -1,0 +1,48 @@
+#include "app/player/video/ClipDeck.h"
+
+#include "platform/core/ThreadChecker.h"
+
+namespace {
+// Made by the first video and kept for the process (tests forget it between cases).
+std::shared_ptr<ClipDeck>& instance() {
+    static auto* held = new std::shared_ptr<ClipDeck>();
+    return *held;
+}
+} // namespace
+
+std::shared_ptr<ClipDeck> ClipDeck::videoPlayerWithContainingViewController(
+    const std::shared_ptr<ui::ViewController>& containingViewController,
+    const std::shared_ptr<ui::View>& optionalTopView, bool hideTopViewWithControls) {
+    auto& deck = instance();
+    if (!deck) {
+        deck = std::make_shared<ClipDeck>();
+    }
+    deck->containingViewController_ = containingViewController;
+    deck->topView_ = optionalTopView;
+    deck->hideTopViewWithControls_ = hideTopViewWithControls;
+    return deck;
+}
+
+std::shared_ptr<ClipDeck> ClipDeck::shared() {
+    return instance();
+}
+
+void ClipDeck::destroyForTesting() {
+    instance().reset();
+}
+
+void ClipDeck::playVideoWithTitle(const std::optional<std::string>& title,
+                                  const std::optional<std::string>& url, const std::string& videoID,
+                                  const std::optional<std::string>& shareURL, bool isStreaming,
+                                  bool playInFullScreen) {
+    lastRequest_ = VideoRequest{title, url, videoID, shareURL, isStreaming, playInFullScreen};
+    isPlaying_ = true;
+    ++playCount_;
+}
+
+void ClipDeck::quitVideoClicked(const std::shared_ptr<void>&) {
+    isPlaying_ = false;
+    if (auto d = delegate()) {
+        d->videoQuit();
+    }
+}

@@ -1,0 +1,21 @@
+#include "app/recording/MWNewRecordBaseController.h"
+
+MWNewRecordBaseController::MWNewRecordBaseController()
+    : playAction_(std::make_shared<MWRecordPlayerAction>()) {}
+
+bool MWNewRecordBaseController::isPlaying() const {
+    const int32_t s = playAction_->state();
+    return s == MWRecordPlayerAction::StatePlaying || s == MWRecordPlayerAction::StateLoading;
+}
+
+void MWNewRecordBaseController::stopStory() {
+    playAction_->stopStory();
+}
+
+void MWNewRecordBaseController::pauseStory() {
+    playAction_->pauseStory();
+}
+
+void MWNewRecordBaseController::resumeStory() {
+    // Resuming needs the recording the page was given; the page's own subsystem adds that.
+}

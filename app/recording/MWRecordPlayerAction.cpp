@@ -1,0 +1,11 @@
+#include "app/recording/MWRecordPlayerAction.h"
+
+void MWRecordPlayerAction::pauseStory() {
+    if (state_ == StatePlaying || state_ == StateLoading) {
+        state_ = StateStopped;
+    }
+}
+
+void MWRecordPlayerAction::stopStory() {
+    state_ = StateStopped;
+}
