@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/foundation/MWAStory.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryEncryAndDec.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/stream/AudioModel.h"
@@ -332,8 +333,8 @@ void MWStoryPlayerAction::listenIntegrity() {
     if (duration_ <= 1.0 || flag_ != FlagShared) {
         return;
     }
-    // The shared player's current story (the facade's currentStoryData).
-    auto story = sharedPlayer()->currentStory();
+    auto story = MWPlayerHelper::currentStoryData(); // the shared player's current story
+
     if (!story) {
         return;
     }
@@ -488,6 +489,7 @@ int32_t MWStoryPlayerAction::createAudioModel() {
         });
     }
     audioModel_->setURL(url, cachePath, false);
+    MWPlayerHelper::setMediaWithStory(story); // the now-playing information
     return ErrorNone;
 }
 

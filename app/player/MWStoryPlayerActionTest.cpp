@@ -23,6 +23,7 @@
 #include "app/protocol/wire/UniPacket.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
+#include "platform/media/NowPlaying.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/Analytics.h"
 #include "testing/content-server/SampleData.h"
@@ -286,6 +287,9 @@ TEST_F(StoryPlayerTest, LoaderSetUpFollowsTheStory) {
         EXPECT_EQ(player->errorCode(), Player::ErrorNone);
         EXPECT_EQ(player->audioModel()->allowCache(), c.allowCache);
         EXPECT_EQ(static_cast<bool>(player->audioModel()->decryptMethod()), c.decipher);
+        auto nowPlaying = media::NowPlayingInfoCenter::defaultCenter()->nowPlayingInfo();
+        ASSERT_TRUE(nowPlaying);
+        EXPECT_EQ(nowPlaying->albumTitle, s->name()) << "the lock screen names the story";
         player->stop();
         EXPECT_FALSE(player->audioModel());
         EXPECT_EQ(player->state(), Player::StateStopped);
