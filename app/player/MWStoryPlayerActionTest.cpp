@@ -16,6 +16,7 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -636,6 +637,28 @@ TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
     player->play();
     ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 2; })) << why(*player);
     EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 2u) << "once per play";
+}
+
+TEST_F(StoryPlayerTest, LeavingAStoryReportsHowMuchWasHeard) {
+    auto s = story(900);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 10.0, {440}, "ten").ok());
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({s, story(901)}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return player->playedTime() > 4.0; })) << why(*player);
+    player->pause();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePaused; })) << why(*player);
+    double share = player->playedTime() / player->duration();
+    player->next(); // reports the story being left, then moves
+    EXPECT_EQ(player->currentIndex(), 1u);
+    ASSERT_TRUE(runOnWorkQueueAndWait([] {}));
+    auto store = GWStore::storeForObject("MWRecommModel");
+    auto records = store->executeFetchRequest(store::FetchRequest("MWRecommModel")).value();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->integer("storyID"), 900);
+    EXPECT_EQ(records[0]->integer("statType"), MWStatHelper::kStatTypeListenIntegrity);
+    EXPECT_EQ(records[0]->integer("dIntegrity"), MWStatHelper::integrityPercent(share));
+    EXPECT_GE(records[0]->integer("dIntegrity"), 40);
 }
 
 TEST_F(StoryPlayerTest, PauseWhileLoadingStopsTheLoader) {
