@@ -300,11 +300,6 @@ void MWStoryPlayerAction::previous() {
     setCurrentIndex(index);
 }
 
-void MWStoryPlayerAction::playNext() {
-    next();
-    play();
-}
-
 void MWStoryPlayerAction::seek(double seconds) {
     STORYAPP_DCHECK_MAIN_THREAD();
     playedTime_ = seconds;
