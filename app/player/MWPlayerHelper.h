@@ -18,9 +18,10 @@
 // second hand-over inside that window is dropped silently, so a double tap never restarts the list.
 //
 // isCurrentPlaying and pauseAllPlayer walk the same players in the same order: the shared story player,
-// the video player (pause-all only), the good-sound page's record player (only when the registry already
-// has that page: asking never creates it nor stops the riddle or record pages), the course page's own
-// player, the course item-list player, the story-list radio player, the live radio screen.
+// the video player (pause-all only), the good-sound page's record player, the course page's own player,
+// the course item-list player, the story-list radio player, the live radio screen. Pause-all takes the
+// good-sound page from the registry (creating it, and stopping the riddle and local-record pages, which
+// are in no other row); isCurrentPlaying only looks at a page that exists, so asking changes nothing.
 //
 // Thread contract: main thread only, except shared(), otherPlayerBegin(), otherPlayerEnd() and
 // isOtherPlayerWorking(), which may be called from any thread (they take the class lock).
@@ -106,7 +107,8 @@ public:
     // Posts "MWAllPlayersShouldPauseNotification" (kMWAllPlayersShouldPauseNotification of the story
     // player, no object): every story player instance pauses.
     static void pause();
-    // Pauses or stops every player (the walk above).
+    // Pauses or stops every player (the walk above): each story player that plays or loads gets pause, the
+    // video player quits, the good-sound page's playing record player pauses, the live radio stops.
     static void pauseAllPlayer();
     // Whether any player of the walk plays (the video player is not asked). Has no side effects.
     static bool isCurrentPlaying();

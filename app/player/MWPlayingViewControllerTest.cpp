@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
@@ -251,6 +255,45 @@ TEST_F(MWPlayingViewControllerTest, RemoteControlsAreIgnoredWhileAnotherPlayerHo
     EXPECT_FALSE(player()->audioModel());
     remote(100); // play (not paused)
     EXPECT_EQ(starts, (std::vector<uint32_t>{1, 0, 2, 2}));
+}
+
+TEST_F(MWPlayingViewControllerTest, RemotePlayWhilePausedResumesInPlace) {
+    newContainer();
+    auto s = listStory(21, "Tone");
+    const auto bytes = media::testing::encodeTone(media::makeTone(44100, 1, 440, 4.0, 0.3));
+    const std::filesystem::path path = s->localAudioFilePath();
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    pc->playStories({s}, 0);
+    auto p = player();
+    auto reaches = [&](int32_t state) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (core::RunLoop::main()->runUntil([&] { return p->state() == state; },
+                                                std::chrono::milliseconds(5))) {
+                return true;
+            }
+            clock.advance(0.05);
+        }
+        return false;
+    };
+
+    remote(100); // play (stopped)
+    ASSERT_TRUE(reaches(MWStoryPlayerAction::StatePlaying));
+    remote(101); // pause
+    ASSERT_TRUE(reaches(MWStoryPlayerAction::StatePaused));
+    double at = p->playedTime();
+    auto loader = p->audioModel();
+    remote(100); // play (paused): resume
+    ASSERT_TRUE(reaches(MWStoryPlayerAction::StatePlaying));
+    EXPECT_EQ(starts, std::vector<uint32_t>{0}) << "no second start of the story";
+    EXPECT_EQ(p->audioModel(), loader);
+    EXPECT_GE(p->playedTime(), at);
+    remote(103); // toggle
+    ASSERT_TRUE(reaches(MWStoryPlayerAction::StatePaused));
+    remote(102); // stop
+    ASSERT_TRUE(reaches(MWStoryPlayerAction::StateStopped));
 }
 
 TEST_F(MWPlayingViewControllerTest, TheButtonsMoveThroughTheListAndPlay) {

@@ -669,6 +669,11 @@ uint32_t AudioModel::getTmpDataLength() const {
     return l_->tmpDataLength;
 }
 
+bool AudioModel::isFetching() const {
+    STORYAPP_DCHECK_CALLED_ON(l_->mainThread);
+    return l_->connection != nullptr;
+}
+
 bool AudioModel::isConverting() const {
     return l_->converting;
 }

@@ -102,6 +102,8 @@ public:
     float loadingProgress() const;
     uint32_t getTmpDataLength() const;
     bool isConverting() const;
+    // Whether a request is out (main thread): false between a failure and its retry, and once loaded.
+    bool isFetching() const;
 
     static bool isNetUrl(std::string_view string);
     static bool isNewDesAlgorithm(std::string_view data);

@@ -566,19 +566,16 @@ TEST_F(AudioModelTest, PlayerWaitsOutACutAndPlaysOn) {
     stream_testing::StatusRecorder recorder(loader);
     stream_testing::StreamClock driver(clock_.clock(), [&] { return loader->feederSettled(); });
     loader->setURL(urlOf(path.substr(1)), cachePath(1, 1005), false);
-    // The network runs in real time, the player on the clock: each phase waits for the bytes it needs.
-    ASSERT_TRUE(waitFor([&] { return loader->cacheDataLength() == kCut; }));
+    // The network runs in real time, the player on the clock: the clock moves on only while no request
+    // is out, so every reply is taken in at the clock time it was asked for.
+    auto settleNetwork = [&] { EXPECT_TRUE(waitFor([&] { return !loader->isFetching(); })); };
     ASSERT_TRUE(driver.advanceUntil(
-        [&] { return loader->isPaused() && loader->pauseReason() == SoundPipe::PauseReasonNoData; }, 10))
+        [&] { return loader->isPaused() && loader->pauseReason() == SoundPipe::PauseReasonNoData; }, 10, 0.05,
+        settleNetwork))
         << recorder.describe() << " held " << loader->tempAudioDataLength() << " state " << loader->state();
     EXPECT_FALSE(loader->isFinishLoading());
-    auto requests = [log] {
-        std::lock_guard<std::mutex> lock(log->mutex);
-        return log->ranges.size();
-    };
-    ASSERT_TRUE(driver.advanceUntil([&] { return requests() == 3; }, 15));
-    ASSERT_TRUE(waitFor([&] { return loader->isFinishLoading(); }));
-    ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 20)) << recorder.describe();
+    ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 20, 0.05, settleNetwork))
+        << recorder.describe();
     EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
     {
         std::lock_guard<std::mutex> lock(log->mutex);
