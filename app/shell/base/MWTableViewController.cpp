@@ -128,6 +128,7 @@ void MWTableViewController::willAppearDid() {
     auto playing = playingButton_.lock();
     if (playing) {
         playing->remoteAllTargetAndActionsForControlEvents(ui::ControlEventTouchUpInside);
+        playing->addTarget(self, &MWTableViewController::playingButtonPressed, ui::ControlEventTouchUpInside);
     }
     if (auto label = viewTitle_.lock()) {
         if (auto nav = navigationController(); nav && nav->topViewController()) {
@@ -144,6 +145,10 @@ void MWTableViewController::backButtonPress() {
     if (auto nav = navigationController(); nav && nav->viewControllers().size() > 1) {
         nav->popViewController(true);
     }
+}
+
+void MWTableViewController::playingButtonPressed() {
+    MWPlayerManager::sharedInstance()->enterPlayingViewButtonPressed(navigationController());
 }
 
 void MWTableViewController::labelPress() {

@@ -49,6 +49,8 @@ public:
     virtual void initListUI();
     virtual void initChildUI();
     virtual void willAppearDid();
+    // Opens the page of the special player now active (riddle, contest entry or recording).
+    void playingButtonPressed();
     void backButtonPress();
     void labelPress();
     virtual void retryAction(const ui::ViewPtr& view) { (void)view; }

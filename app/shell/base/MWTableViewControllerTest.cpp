@@ -4,9 +4,12 @@
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
+#include "app/player/MWPlayerManager.h"
+#include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/base/MWTableViewController.h"
+#include "app/shell/common/MWNavButton.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
@@ -166,6 +169,26 @@ TEST_F(OldListTest, GiftEggsOfferOpensOnlyOurPages) {
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->url(), "http://" + host + "/prize");
     EXPECT_EQ(web->theTitle(), "活动");
+}
+
+TEST_F(OldListTest, PlayingButtonOpensTheActiveSpecialPlayer) {
+    struct Release {
+        ~Release() { MWPlayerManager::destroySharedInstance(); }
+    } release;
+    auto button = std::make_shared<MWNavButton>(ui::Rect(270, 20, 44, 44));
+    button->setHidden(true);
+    screen->setPlayingButton(button);
+    show();
+    screen->view()->addSubview(button);
+    leaveAndReturn(); // appearing again wires the button
+    EXPECT_TRUE(button->isHidden()) << "no special player: the button stays hidden";
+
+    auto page = MWPlayerManager::sharedInstance()->newRecordPlayer(); // a local recording takes the audio
+    leaveAndReturn();
+    ASSERT_FALSE(button->isHidden());
+    ASSERT_TRUE(ui::TestDriver::tap(button));
+    advance(1);
+    EXPECT_EQ(nav->topViewController(), page) << "the tap opens the recording's page";
 }
 
 } // namespace

@@ -7,9 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "testing/content-server/ContentServer.h"
 
 namespace {
 
@@ -149,6 +153,82 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
     // Only the good tab command moved the tab bar; nothing after quit ran.
     EXPECT_EQ(tabs->selectedIndex(), 2);
     EXPECT_TRUE(mode.quitRequested());
+}
+
+// The play command against the sample catalogue: the records come from the story servant, the list goes
+// through the player facade, and the story plays from the content server.
+class PlayCommandTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new testing_support::TempDir();
+        server_ = new content_server::ContentServer();
+        auto status = server_->start((root_->path() / "data").string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        ShellTest::SetUp();
+        const auto config = server_->appConfig();
+        for (const auto& [key, value] : config.items()) {
+            core::Config::shared().set(key, value);
+        }
+    }
+    void TearDown() override {
+        MWStoryPlayerAction::sharedPlayer()->stop();
+        ShellTest::TearDown();
+        MWStoryPlayerAction::clearPlayer();
+        MWPlayerHelper::resetForTesting();
+    }
+    std::vector<std::string> run(const std::string& commands) {
+        std::istringstream in(commands);
+        std::ostringstream out;
+        CommandMode mode;
+        mode.run(in, out);
+        std::vector<std::string> lines;
+        std::istringstream replies(out.str());
+        for (std::string line; std::getline(replies, line);) lines.push_back(line);
+        return lines;
+    }
+    static testing_support::TempDir* root_;
+    static content_server::ContentServer* server_;
+};
+testing_support::TempDir* PlayCommandTest::root_ = nullptr;
+content_server::ContentServer* PlayCommandTest::server_ = nullptr;
+
+TEST_F(PlayCommandTest, PlaysTheStoriesAsOneListAndReportsThePlayer) {
+    launchLater();
+    auto lines = run("play 1002 1001\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    ASSERT_EQ(player->playlist().size(), 2u);
+    EXPECT_EQ(player->playlist()[0]->storyID(), 1002) << "the list keeps the order asked";
+    EXPECT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return player->state() == MWStoryPlayerAction::StatePlaying;
+        },
+        std::chrono::seconds(20)));
+    auto reply = run("player\n");
+    ASSERT_EQ(reply.size(), 3u);
+    EXPECT_EQ(reply[1].rfind("player: playing, story 1002 \"Moon Rabbit\", index 0 of 2", 0), 0u) << reply[1];
+}
+
+TEST_F(PlayCommandTest, BadIdsAndUnknownStoriesFailWithAReason) {
+    launchLater();
+    // Guarded hand-overs need two seconds between lists; each case here is refused before any hand-over.
+    auto lines = run("play\nplay 12x\nplay 4294967296\nplay 777\n");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "failed: play needs story ids");
+    EXPECT_EQ(lines[2].rfind("failed: play: not a whole number", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3].rfind("failed: play: 4294967296 is out of range", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "failed: no such story");
+    EXPECT_TRUE(MWStoryPlayerAction::sharedPlayer()->playlist().empty());
 }
 
 } // namespace
