@@ -661,6 +661,43 @@ TEST_F(StoryPlayerTest, LeavingAStoryReportsHowMuchWasHeard) {
     EXPECT_GE(records[0]->integer("dIntegrity"), 40);
 }
 
+TEST_F(StoryPlayerTest, AnotherInstancePlaysUnderTheOtherNames) {
+    auto s = story(902);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 3.0, {440}, "three").ok());
+    auto player = Player::create();
+    player->setFlag(Player::FlagCourseItems);
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWOtherPlayingEOFNotification) > 0; })) << why(*player);
+    EXPECT_EQ(log->count(kMWOtherPlayerStartPlayingOneStoryNotification), 1u);
+    EXPECT_GE(log->count(kMWOtherPlayerTimeChangedNotification), 2u);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u) << "one name for all";
+    for (const auto& e : log->entries) {
+        EXPECT_EQ(e.player, player) << e.name;
+        EXPECT_TRUE(e.name.rfind("MWOther", 0) == 0 ||
+                    e.name == kMWPlayerOneStoryPlayedProgressOver50PercentNotification)
+            << e.name;
+    }
+}
+
+TEST_F(StoryPlayerTest, ALoaderThatGivesUpStopsWithoutAnEndOfFile) {
+    content_server::FileFault broken;
+    broken.mode = content_server::FileFault::Mode::ErrorPage;
+    broken.status = 404;
+    broken.times = -1;
+    server().setFileFault("/audio/1002.mp3", broken);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1002, 1002)}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    // The loader's retries back off on the clock; seconds at a time bring it to its last attempt.
+    ASSERT_TRUE(playUntil([&] { return player->audioModel()->state() == SoundPipe::StateStopped; }, 1.0))
+        << why(*player);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StateStopped; })) << why(*player);
+    EXPECT_EQ(player->audioModel()->stopReason(), SoundPipe::StopReasonError);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u) << "a failure is no end of the story";
+    server().clearFileFaults();
+}
+
 TEST_F(StoryPlayerTest, PauseWhileLoadingStopsTheLoader) {
     // The server holds the reply back: the story stays loading until the user acts.
     content_server::FileFault stall;
