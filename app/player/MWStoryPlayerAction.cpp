@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/foundation/MWAStory.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryEncryAndDec.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/stream/AudioModel.h"
@@ -206,7 +207,14 @@ void MWStoryPlayerAction::play() {
     }
     // Hold the loader: observers of its first statuses may drop it.
     auto loader = audioModel_;
-    loader->start();
+    if (loader->state() == SoundPipe::StateInitialized && !loader->url().empty()) {
+        // A fetch: the stream player may not take its first turn before the loader knows the file's length
+        // (it would read the bytes held so far as the whole file), so the loader starts it itself when the
+        // first bytes arrive. Until then the story shows as loading, as a started loader would.
+        setState(StateLoading);
+    } else {
+        loader->start();
+    }
     postNotificationName(
         nameFor(kMWPlayerStartPlayingOneStoryNotification, kMWOtherPlayerStartPlayingOneStoryNotification));
 }
@@ -292,11 +300,6 @@ void MWStoryPlayerAction::previous() {
     setCurrentIndex(index);
 }
 
-void MWStoryPlayerAction::playNext() {
-    next();
-    play();
-}
-
 void MWStoryPlayerAction::seek(double seconds) {
     STORYAPP_DCHECK_MAIN_THREAD();
     playedTime_ = seconds;
@@ -325,8 +328,8 @@ void MWStoryPlayerAction::listenIntegrity() {
     if (duration_ <= 1.0 || flag_ != FlagShared) {
         return;
     }
-    // The shared player's current story (the facade's currentStoryData).
-    auto story = sharedPlayer()->currentStory();
+    auto story = MWPlayerHelper::currentStoryData(); // the shared player's current story
+
     if (!story) {
         return;
     }
@@ -481,6 +484,7 @@ int32_t MWStoryPlayerAction::createAudioModel() {
         });
     }
     audioModel_->setURL(url, cachePath, false);
+    MWPlayerHelper::setMediaWithStory(story); // the now-playing information
     return ErrorNone;
 }
 

@@ -82,8 +82,6 @@ public:
     static std::shared_ptr<MWStoryPlayerAction> sharedPlayer();
     // Cancels and forgets the shared instance when it exists (tests, between cases). Main thread.
     static void clearPlayer();
-    // The same as clearPlayer (older name).
-    static void destroySharedPlayer() { clearPlayer(); }
     // A private instance (flag 0 until set), observing "MWAllPlayersShouldPauseNotification".
     static std::shared_ptr<MWStoryPlayerAction> create();
 
@@ -156,14 +154,6 @@ public:
     void cancel();
     // Reports the share heard of the shared player's current story (shared instance only, duration > 1 s).
     void listenIntegrity();
-
-    // Older names, kept for callers that have not moved to the names above.
-    void playOrPause() { playPause(); }
-    // next() then play().
-    void playNext();
-    void setPlaylist(std::vector<std::shared_ptr<MWAStory>> list, uint32_t index) {
-        setPlaylist(std::move(list), index, false);
-    }
 
     // Where the current story's audio comes from, by its local files and the network status: the address
     // to fetch (empty: none) and the file to play first or to keep the fetch in (empty: none). A downloaded

@@ -16,6 +16,7 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -23,6 +24,7 @@
 #include "app/protocol/wire/UniPacket.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
+#include "platform/media/NowPlaying.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/Analytics.h"
 #include "testing/content-server/SampleData.h"
@@ -286,6 +288,9 @@ TEST_F(StoryPlayerTest, LoaderSetUpFollowsTheStory) {
         EXPECT_EQ(player->errorCode(), Player::ErrorNone);
         EXPECT_EQ(player->audioModel()->allowCache(), c.allowCache);
         EXPECT_EQ(static_cast<bool>(player->audioModel()->decryptMethod()), c.decipher);
+        auto nowPlaying = media::NowPlayingInfoCenter::defaultCenter()->nowPlayingInfo();
+        ASSERT_TRUE(nowPlaying);
+        EXPECT_EQ(nowPlaying->albumTitle, s->name()) << "the lock screen names the story";
         player->stop();
         EXPECT_FALSE(player->audioModel());
         EXPECT_EQ(player->state(), Player::StateStopped);
@@ -632,6 +637,83 @@ TEST_F(StoryPlayerTest, ASecondPlayComesFromThePlayCacheWithoutNetwork) {
     player->play();
     ASSERT_TRUE(playUntil([&] { return log->count(kMWPlayingEOFNotification) == 2; })) << why(*player);
     EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 2u) << "once per play";
+}
+
+TEST_F(StoryPlayerTest, LeavingAStoryReportsHowMuchWasHeard) {
+    auto s = story(900);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 10.0, {440}, "ten").ok());
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({s, story(901)}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return player->playedTime() > 4.0; })) << why(*player);
+    player->pause();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StatePaused; })) << why(*player);
+    double share = player->playedTime() / player->duration();
+    player->next(); // reports the story being left, then moves
+    EXPECT_EQ(player->currentIndex(), 1u);
+    ASSERT_TRUE(runOnWorkQueueAndWait([] {}));
+    auto store = GWStore::storeForObject("MWRecommModel");
+    auto records = store->executeFetchRequest(store::FetchRequest("MWRecommModel")).value();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]->integer("storyID"), 900);
+    EXPECT_EQ(records[0]->integer("statType"), MWStatHelper::kStatTypeListenIntegrity);
+    EXPECT_EQ(records[0]->integer("dIntegrity"), MWStatHelper::integrityPercent(share));
+    EXPECT_GE(records[0]->integer("dIntegrity"), 40);
+}
+
+TEST_F(StoryPlayerTest, AnotherInstancePlaysUnderTheOtherNames) {
+    auto s = story(902);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 3.0, {440}, "three").ok());
+    auto player = Player::create();
+    player->setFlag(Player::FlagCourseItems);
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWOtherPlayingEOFNotification) > 0; })) << why(*player);
+    EXPECT_EQ(log->count(kMWOtherPlayerStartPlayingOneStoryNotification), 1u);
+    EXPECT_GE(log->count(kMWOtherPlayerTimeChangedNotification), 2u);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u) << "one name for all";
+    for (const auto& e : log->entries) {
+        EXPECT_EQ(e.player, player) << e.name;
+        EXPECT_TRUE(e.name.rfind("MWOther", 0) == 0 ||
+                    e.name == kMWPlayerOneStoryPlayedProgressOver50PercentNotification)
+            << e.name;
+    }
+}
+
+TEST_F(StoryPlayerTest, ALoaderThatGivesUpStopsWithoutAnEndOfFile) {
+    content_server::FileFault broken;
+    broken.mode = content_server::FileFault::Mode::ErrorPage;
+    broken.status = 404;
+    broken.times = -1;
+    server().setFileFault("/audio/1002.mp3", broken);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1002, 1002)}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    // The loader's retries back off on the clock; seconds at a time bring it to its last attempt.
+    ASSERT_TRUE(playUntil([&] { return player->audioModel()->state() == SoundPipe::StateStopped; }, 1.0))
+        << why(*player);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StateStopped; })) << why(*player);
+    EXPECT_EQ(player->audioModel()->stopReason(), SoundPipe::StopReasonError);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u) << "a failure is no end of the story";
+    server().clearFileFaults();
+}
+
+TEST_F(StoryPlayerTest, PauseWhileLoadingStopsTheLoader) {
+    // The server holds the reply back: the story stays loading until the user acts.
+    content_server::FileFault stall;
+    stall.mode = content_server::FileFault::Mode::Stall;
+    server().setFileFault("/audio/1003.mp3", stall);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1003, 1003)}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    clock_.advance(1.0);
+    core::RunLoop::main()->runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    player->pause();
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StateStopped; })) << why(*player);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u);
+    server().releaseStalls();
+    server().clearFileFaults();
 }
 
 TEST_F(StoryPlayerTest, ACutConnectionResumesByteExact) {

@@ -67,7 +67,7 @@ protected:
         firstAppearObserver = core::NotificationCenter::defaultCenter().addObserver(
             kMWTabBarControllerDidFirstAppearNotification,
             [this](const core::Notification&) { ++firstAppearances; });
-        MWStoryPlayerAction::destroySharedPlayer();
+        MWStoryPlayerAction::clearPlayer();
         MWRadioManager::destroyInstance();
         sdk::TapLog::reset();
         home = std::make_shared<MWHomeController>();
@@ -87,7 +87,7 @@ protected:
         tabs.reset();
         roots.clear();
         home.reset();
-        MWStoryPlayerAction::destroySharedPlayer();
+        MWStoryPlayerAction::clearPlayer();
         MWRadioManager::destroyInstance();
         ui::UiTest::TearDown();
     }
@@ -249,7 +249,7 @@ TEST_F(TabBarTest, PlayingViewSlidesUpAndDownWithItsGuards) {
     double rest = MWTabBarController::playingViewRestY();
     EXPECT_EQ(playingView()->frame().y(), rest);
     auto player = MWStoryPlayerAction::sharedPlayer();
-    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0, false);
     tabs->playingController()->setPlayingType(MWPlayingViewController::PlayingStoryList);
     MWUserDefaults::setCurrentPlayingModeNormal(true);
 
@@ -320,7 +320,7 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
     EXPECT_EQ(face->playStateView()->imageName(), "t_paused");
 
     auto player = MWStoryPlayerAction::sharedPlayer();
-    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    player->setPlaylist({story(7, "The Little Star", "Grandma")}, 0, false);
     EXPECT_EQ(face->titleLabel()->text(), "The Little Star");
     EXPECT_EQ(face->authorLabel()->text(), "Grandma");
     EXPECT_EQ(face->iconButton()->pictureURL(), "bundle://storyDefaultIcon.png") << "no picture address";
@@ -357,7 +357,7 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
     EXPECT_EQ(face->titleLabel()->text(), "Bedtime");
     EXPECT_EQ(face->nextButton()->currentImageName(), "t_playing_new_next");
     EXPECT_FALSE(face->nextButton()->isUserInteractionEnabled());
-    player->setPlaylist({story(8, "Moon Rabbit", "Uncle")}, 0);
+    player->setPlaylist({story(8, "Moon Rabbit", "Uncle")}, 0, false);
     EXPECT_FALSE(face->isRadio());
     EXPECT_EQ(face->nextButton()->currentImageName(), "t_next");
     EXPECT_TRUE(face->nextButton()->isUserInteractionEnabled());
@@ -366,7 +366,7 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
 TEST_F(TabBarTest, MiniPlayerButtonsAreDebounced) {
     nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
     auto player = MWStoryPlayerAction::sharedPlayer();
-    player->setPlaylist({story(7, "A", "B"), story(8, "C", "D")}, 0);
+    player->setPlaylist({story(7, "A", "B"), story(8, "C", "D")}, 0, false);
     auto face = tabs->controlView();
 
     ASSERT_TRUE(ui::TestDriver::tap(face->playButton()));
@@ -450,7 +450,7 @@ TEST_F(TabBarTest, RendersATabRoot) {
     auto dir = testing_support::outputFolder("shell-screens");
     ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "tab_root.png").string()).ok());
     nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
-    MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0);
+    MWStoryPlayerAction::sharedPlayer()->setPlaylist({story(7, "The Little Star", "Grandma")}, 0, false);
     ui::TestDriver::runDue();
     ASSERT_TRUE(ui::Renderer::writeScreenPng((dir / "mini_player.png").string()).ok());
 }
