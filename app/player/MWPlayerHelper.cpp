@@ -23,32 +23,32 @@
 namespace {
 
 // The class lock: guards the creation of the shared object and the other-player flag.
-std::mutex& classLock() {
+std::mutex& facadeClassLock() {
     static auto* m = new std::mutex();
     return *m;
 }
 
-std::shared_ptr<MWPlayerHelper>& sharedHolder() {
+std::shared_ptr<MWPlayerHelper>& facadeSharedHolder() {
     static auto* held = new std::shared_ptr<MWPlayerHelper>();
     return *held;
 }
 
-bool gIsOtherPlayerWorking = false; // under classLock()
+bool gIsOtherPlayerWorking = false; // under facadeClassLock()
 bool gPlayGuard = false;            // main thread
 
-bool playsOrLoads(const std::shared_ptr<MWStoryPlayerAction>& player) {
+bool storyPlayerPlaysOrLoads(const std::shared_ptr<MWStoryPlayerAction>& player) {
     return player && (player->state() == MWStoryPlayerAction::StatePlaying ||
                       player->state() == MWStoryPlayerAction::StateLoading);
 }
 
-bool recordPlays(const std::shared_ptr<MWRecordPlayerAction>& record) {
+bool recordPlayerPlaysOrLoads(const std::shared_ptr<MWRecordPlayerAction>& record) {
     return record && (record->state() == MWRecordPlayerAction::StatePlaying ||
                       record->state() == MWRecordPlayerAction::StateLoading);
 }
 
 // The index of `story` in `list`: the same object, else the first story with its id; 0 when absent (the
 // list then starts at its head rather than at an index past its end).
-uint32_t indexOfStory(const MWPlayerHelper::Stories& list, const std::shared_ptr<MWAStory>& story) {
+uint32_t indexOfStoryInList(const MWPlayerHelper::Stories& list, const std::shared_ptr<MWAStory>& story) {
     auto it = std::find(list.begin(), list.end(), story);
     if (it == list.end() && story) {
         it = std::find_if(list.begin(), list.end(),
@@ -57,15 +57,15 @@ uint32_t indexOfStory(const MWPlayerHelper::Stories& list, const std::shared_ptr
     return it == list.end() ? 0 : static_cast<uint32_t>(it - list.begin());
 }
 
-void postRadioStop() {
+void postNewRadioStop() {
     core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
 }
 
 } // namespace
 
 std::shared_ptr<MWPlayerHelper> MWPlayerHelper::shared() {
-    std::lock_guard lock(classLock());
-    auto& held = sharedHolder();
+    std::lock_guard lock(facadeClassLock());
+    auto& held = facadeSharedHolder();
     if (!held) {
         held = std::make_shared<MWPlayerHelper>();
     }
@@ -76,9 +76,9 @@ void MWPlayerHelper::resetForTesting() {
     STORYAPP_DCHECK_MAIN_THREAD();
     std::shared_ptr<MWPlayerHelper> old;
     {
-        std::lock_guard lock(classLock());
-        old = std::move(sharedHolder());
-        sharedHolder().reset();
+        std::lock_guard lock(facadeClassLock());
+        old = std::move(facadeSharedHolder());
+        facadeSharedHolder().reset();
         gIsOtherPlayerWorking = false;
     }
     gPlayGuard = false;
@@ -103,7 +103,7 @@ void MWPlayerHelper::playStories(const Stories& list, const std::shared_ptr<MWAS
                                  bool fullScreen) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!(currentStory && currentStory->isVideo().value_or(false))) {
-        playStories(list, indexOfStory(list, currentStory));
+        playStories(list, indexOfStoryInList(list, currentStory));
         return;
     }
     auto videoURL = currentStory->highVideoDownLoadUrl();
@@ -120,7 +120,7 @@ void MWPlayerHelper::playStories(const Stories& list, const std::shared_ptr<MWAS
     deck->setAllowPortraitFullscreen(false);
     deck->setAllowCacheData(true);
     deck->setPlayList(list);
-    deck->setPlayingStoryIndex(static_cast<int32_t>(indexOfStory(list, currentStory)));
+    deck->setPlayingStoryIndex(static_cast<int32_t>(indexOfStoryInList(list, currentStory)));
     deck->setPlayInFullScreen(fullScreen);
     deck->setIsEducation(false);
     deck->setAllowCyclePlay(true);
@@ -130,7 +130,7 @@ void MWPlayerHelper::playStories(const Stories& list, const std::shared_ptr<MWAS
     }
     deck->playVideoWithTitle(currentStory->name(), currentStory->getVideoURL(),
                              std::to_string(currentStory->storyID()), std::nullopt, false, true);
-    postRadioStop();
+    postNewRadioStop();
 }
 
 void MWPlayerHelper::playEducationVideo(const std::shared_ptr<void>&, const std::shared_ptr<MWCourse>& course,
@@ -157,7 +157,7 @@ void MWPlayerHelper::playEducationVideo(const std::shared_ptr<void>&, const std:
     deck->setIsNeedPlay(false);
     deck->playVideoWithTitle(course->strName(), getVideoURL(*course), std::to_string(-course->courseID()),
                              std::nullopt, false, false);
-    postRadioStop();
+    postNewRadioStop();
 }
 
 std::optional<std::string> MWPlayerHelper::getVideoURL(const MWCourse& course) {
@@ -190,7 +190,7 @@ void MWPlayerHelper::playStories(const Stories& list, uint32_t index) {
             s->releaseForce();
         }
     });
-    postRadioStop();
+    postNewRadioStop();
 }
 
 void MWPlayerHelper::releaseForce() {
@@ -252,7 +252,7 @@ void MWPlayerHelper::pause() {
 void MWPlayerHelper::pauseAllPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto player = MWStoryPlayerAction::sharedPlayer();
-    if (playsOrLoads(player)) {
+    if (storyPlayerPlaysOrLoads(player)) {
         player->pause();
     }
     if (auto deck = ClipDeck::shared()) {
@@ -261,13 +261,13 @@ void MWPlayerHelper::pauseAllPlayer() {
     // Taking the good-sound page also stops the riddle and the local-record pages, which are in no other
     // row: pausing everything needs that.
     if (auto page = MWPlayerManager::sharedInstance()->goodSoundPlayer()) {
-        if (recordPlays(page->playAction())) {
+        if (recordPlayerPlaysOrLoads(page->playAction())) {
             page->playAction()->pauseStory();
         }
     }
     auto self = shared();
     for (const auto& p : {self->larkPlayer_, self->larkOtherPlayer_, self->radioPlayer_}) {
-        if (playsOrLoads(p)) {
+        if (storyPlayerPlaysOrLoads(p)) {
             p->pause();
         }
     }
@@ -279,19 +279,19 @@ void MWPlayerHelper::pauseAllPlayer() {
 
 bool MWPlayerHelper::isCurrentPlaying() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (playsOrLoads(MWStoryPlayerAction::sharedPlayer())) {
+    if (storyPlayerPlaysOrLoads(MWStoryPlayerAction::sharedPlayer())) {
         return true;
     }
     // Only a good-sound page that already exists is asked: asking through the registry's goodSoundPlayer
     // would create the page and stop a playing riddle or local record.
     if (const auto& page = MWPlayerManager::sharedInstance()->goodSoundPlayerIfExists()) {
-        if (recordPlays(page->playAction())) {
+        if (recordPlayerPlaysOrLoads(page->playAction())) {
             return true;
         }
     }
     auto self = shared();
     for (const auto& p : {self->larkPlayer_, self->larkOtherPlayer_, self->radioPlayer_}) {
-        if (playsOrLoads(p)) {
+        if (storyPlayerPlaysOrLoads(p)) {
             return true;
         }
     }
@@ -301,7 +301,7 @@ bool MWPlayerHelper::isCurrentPlaying() {
 void MWPlayerHelper::pauseRadioPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto radio = shared()->radioPlayer_;
-    if (playsOrLoads(radio)) {
+    if (storyPlayerPlaysOrLoads(radio)) {
         radio->pause();
     }
 }
@@ -322,17 +322,17 @@ std::shared_ptr<MWPlayingViewController> MWPlayerHelper::sharedPlayingController
 // ---- Remote controls ----
 
 void MWPlayerHelper::otherPlayerBegin() {
-    std::lock_guard lock(classLock());
+    std::lock_guard lock(facadeClassLock());
     gIsOtherPlayerWorking = true;
 }
 
 void MWPlayerHelper::otherPlayerEnd() {
-    std::lock_guard lock(classLock());
+    std::lock_guard lock(facadeClassLock());
     gIsOtherPlayerWorking = false;
 }
 
 bool MWPlayerHelper::isOtherPlayerWorking() {
-    std::lock_guard lock(classLock());
+    std::lock_guard lock(facadeClassLock());
     return gIsOtherPlayerWorking;
 }
 

@@ -13,6 +13,7 @@
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -23,11 +24,11 @@ namespace {
 bool gSwitchingToZiruDazi = false;
 bool gSwitchingToNormal = false;
 
-constexpr double kMaskClearAbove = 80; // the page's top above which the mask is clear
-constexpr double kTabBarHeight = 49;   // the mask is opaque from screen height minus this
-constexpr double kPullCloseDistance = 80;
+constexpr double kPageMaskClearAbove = 80; // the page's top above which the mask is clear
+constexpr double kPageTabBarHeight = 49;   // the mask is opaque from screen height minus this
+constexpr double kPagePullCloseDistance = 80;
 
-ui::Color pageColor() {
+ui::Color playingPageColor() {
     return ui::Color::rgb(247, 245, 241);
 }
 
@@ -59,7 +60,7 @@ void MWPlayingViewController::loadView() {
 
 void MWPlayingViewController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
-    view()->setBackgroundColor(pageColor());
+    view()->setBackgroundColor(playingPageColor());
 
     std::weak_ptr<MWPlayingViewController> weak =
         std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
@@ -116,7 +117,7 @@ void MWPlayingViewController::initNavigationView() {
 void MWPlayingViewController::createContentView() {
     contentView_ = ui::make<ui::View>(view()->bounds());
     contentView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    contentView_->setBackgroundColor(pageColor());
+    contentView_->setBackgroundColor(playingPageColor());
     // The first child is an empty screen without a player.
     setChild(std::make_shared<MWEmptyPlayingViewController>(), false);
 }
@@ -136,14 +137,14 @@ void MWPlayingViewController::createMaskView() {
 // ---- The mask ----
 
 double MWPlayingViewController::maskAlphaFor(double y, double h) {
-    if (y < kMaskClearAbove) {
+    if (y < kPageMaskClearAbove) {
         return 0;
     }
-    if (y >= h - kTabBarHeight) {
+    if (y >= h - kPageTabBarHeight) {
         return 1;
     }
-    double span = h - kMaskClearAbove - kTabBarHeight;
-    return span > 0 ? std::min(1.0, (y - kMaskClearAbove) / span) : 1;
+    double span = h - kPageMaskClearAbove - kPageTabBarHeight;
+    return span > 0 ? std::min(1.0, (y - kPageMaskClearAbove) / span) : 1;
 }
 
 void MWPlayingViewController::updateMask() {
@@ -208,6 +209,7 @@ void MWPlayingViewController::clearSubPlayingController() {
 }
 
 void MWPlayingViewController::showPlayingView() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     view(); // the content view exists from here on
     clearSubPlayingController();
     std::shared_ptr<ui::ViewController> child;
@@ -245,6 +247,7 @@ void MWPlayingViewController::hidePlayingView() {
 
 void MWPlayingViewController::playStories(const std::vector<std::shared_ptr<MWAStory>>& list,
                                           uint32_t index) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     playingType_ = PlayingStoryList;
     player_->listenIntegrity();
     player_->setPlaylist(list, index, false);
@@ -305,6 +308,7 @@ void MWPlayingViewController::cancel() {
 // ---- Notifications ----
 
 void MWPlayingViewController::remoteControlNotification(const ui::Event& event) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (MWPlayerHelper::isOtherPlayerWorking() || event.type != ui::kEventTypeRemoteControl) {
         return;
     }
@@ -339,6 +343,7 @@ void MWPlayingViewController::remoteControlNotification(const ui::Event& event) 
 }
 
 void MWPlayingViewController::onPlayerEOFNotification() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto alarm = MWAlarm::sharedInstance();
     if (alarm->state() == MWAlarm::kStateRunning && alarm->mode() == MWAlarm::kModeCounting) {
         // Counting down to 0 finishes the timer, whose finished notification stops the player at once.
@@ -431,7 +436,7 @@ void MWPlayingViewController::onPan(ui::PanGestureRecognizer& pan) {
     if (pan.state() == ui::GestureState::Changed && t.y > 0) {
         setViewFrame(ui::Rect(f.x(), t.y, f.width(), f.height()));
     } else if (pan.state() == ui::GestureState::Ended) {
-        if (t.y > kPullCloseDistance) {
+        if (t.y > kPagePullCloseDistance) {
             closePlayingView();
         } else {
             std::weak_ptr<MWPlayingViewController> weak =

@@ -79,6 +79,8 @@ inline const std::vector<Picture>& pictureList() {
         {"nav_button_bg", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
         {"nav_back_arrow", 35, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "<"},
         {"nav_back_arrow_2", 35, 22, Style::Icon, 0xEDEBE6, 0x2F2D2D, "<"},
+        // The playing page's back button (the page slides down).
+        {"p_back_button", 31, 33, Style::Icon, 0xF7F5F1, 0x8CC152, "∨"},
         {"baby_show_msg", 65, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
         // Root tab bar: the four tab buttons and their text pictures, the middle playing button and the
         // mini player's parts.

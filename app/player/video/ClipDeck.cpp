@@ -4,7 +4,7 @@
 
 namespace {
 // Made by the first video and kept for the process (tests forget it between cases).
-std::shared_ptr<ClipDeck>& instance() {
+std::shared_ptr<ClipDeck>& clipDeckInstance() {
     static auto* held = new std::shared_ptr<ClipDeck>();
     return *held;
 }
@@ -13,7 +13,8 @@ std::shared_ptr<ClipDeck>& instance() {
 std::shared_ptr<ClipDeck> ClipDeck::videoPlayerWithContainingViewController(
     const std::shared_ptr<ui::ViewController>& containingViewController,
     const std::shared_ptr<ui::View>& optionalTopView, bool hideTopViewWithControls) {
-    auto& deck = instance();
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto& deck = clipDeckInstance();
     if (!deck) {
         deck = std::make_shared<ClipDeck>();
     }
@@ -24,11 +25,11 @@ std::shared_ptr<ClipDeck> ClipDeck::videoPlayerWithContainingViewController(
 }
 
 std::shared_ptr<ClipDeck> ClipDeck::shared() {
-    return instance();
+    return clipDeckInstance();
 }
 
 void ClipDeck::destroyForTesting() {
-    instance().reset();
+    clipDeckInstance().reset();
 }
 
 void ClipDeck::playVideoWithTitle(const std::optional<std::string>& title,
@@ -41,6 +42,7 @@ void ClipDeck::playVideoWithTitle(const std::optional<std::string>& title,
 }
 
 void ClipDeck::quitVideoClicked(const std::shared_ptr<void>&) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     isPlaying_ = false;
     if (auto d = delegate()) {
         d->videoQuit();
