@@ -71,12 +71,20 @@ int32_t nowInWholeSeconds() {
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
     auto& slot = sharedSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.player) {
-        slot.player = create();
-        slot.player->setFlag(FlagShared);
+    std::shared_ptr<MWStoryPlayerAction> created;
+    {
+        std::lock_guard lock(slot.mutex);
+        if (slot.player) {
+            return slot.player;
+        }
+        created = std::make_shared<MWStoryPlayerAction>(Token{});
+        created->setFlag(FlagShared);
+        slot.player = created;
     }
-    return slot.player;
+    // Outside the lock: the set-up calls out (audio session, notification centre), and whoever it reaches
+    // may ask for the shared player again.
+    created->init();
+    return created;
 }
 
 void MWStoryPlayerAction::clearPlayer() {
