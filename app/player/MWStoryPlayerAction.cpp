@@ -66,8 +66,7 @@ int32_t nowInWholeSeconds() {
 
 } // namespace
 
-// ---- Creation
-// ----------------------------------------------------------------------------------------------
+// ---- Creation ----
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
     auto& slot = sharedSlot();
@@ -158,8 +157,7 @@ bool MWStoryPlayerAction::isShared() const {
     return slot.player.get() == this;
 }
 
-// ---- Playlist
-// ------------------------------------------------------------------------------------------------
+// ---- Playlist ----
 
 void MWStoryPlayerAction::setCurrentIndex(uint32_t index) {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -195,8 +193,7 @@ std::shared_ptr<MWAStory> MWStoryPlayerAction::currentStory() const {
     return currentIndex_ < playlist_.size() ? playlist_[currentIndex_] : nullptr;
 }
 
-// ---- Playback
-// ------------------------------------------------------------------------------------------------
+// ---- Playback ----
 
 void MWStoryPlayerAction::play() {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -344,8 +341,7 @@ void MWStoryPlayerAction::listenIntegrity() {
     MWStatHelper::indRecommIntegrityWithStoryID(story->storyID(), playedTime_ / duration_);
 }
 
-// ---- Re-pull of a stale story's addresses
-// ----------------------------------------------------------------------
+// ---- Re-pull of a stale story's addresses ----
 
 void MWStoryPlayerAction::releaseAction() {
     if (auto action = std::move(action_)) {
@@ -413,8 +409,7 @@ void MWStoryPlayerAction::onPauseNotification(const core::Notification&) {
     pause();
 }
 
-// ---- The loader
-// ---------------------------------------------------------------------------------------------
+// ---- The loader ----
 
 void MWStoryPlayerAction::getURL(std::string& url, std::string& cachePath) const {
     url.clear();
@@ -573,8 +568,7 @@ void MWStoryPlayerAction::playEOF() {
     postNotificationName(nameFor(kMWPlayingEOFNotification, kMWOtherPlayingEOFNotification));
 }
 
-// ---- State and time
-// ------------------------------------------------------------------------------------------
+// ---- State and time ----
 
 void MWStoryPlayerAction::setState(int32_t state) {
     // The play-time statistics follow every call, also a repeated state.
@@ -644,8 +638,7 @@ void MWStoryPlayerAction::tryAddStoryPlayedCount() {
     }
 }
 
-// ---- Posting
-// -------------------------------------------------------------------------------------------------
+// ---- Posting ----
 
 const char* MWStoryPlayerAction::nameFor(const char* sharedName, const char* otherName) const {
     return isShared() ? sharedName : otherName;

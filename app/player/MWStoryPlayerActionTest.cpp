@@ -173,8 +173,7 @@ protected:
     std::unique_ptr<NotificationLog> log;
 };
 
-// ---- Source choice
-// ------------------------------------------------------------------------------------------
+// ---- Source choice ----
 
 TEST_F(StoryPlayerTest, SourceChoiceFollowsTheLocalFilesAndTheNetwork) {
     enum File { Plain, Enciphered, HighComplete, HighPartial, LowComplete, LowPartial };
@@ -309,8 +308,7 @@ TEST_F(StoryPlayerTest, NoCurrentStoryStartsALoaderWithoutASource) {
     EXPECT_EQ(player->state(), Player::StateStopped);
 }
 
-// ---- Moving through the list
-// ----------------------------------------------------------------------------------
+// ---- Moving through the list ----
 
 TEST_F(StoryPlayerTest, NextAndPreviousInEachMode) {
     uint32_t random = 0;
@@ -398,8 +396,7 @@ TEST_F(StoryPlayerTest, SharedAndOtherInstancesPostTheirOwnNames) {
     other->stop();
 }
 
-// ---- Re-pull
-// -----------------------------------------------------------------------------------------------
+// ---- Re-pull ----
 
 class StoryRePullTest : public StoryPlayerTest {
 protected:
@@ -523,8 +520,7 @@ TEST_F(StoryRePullTest, PauseKeepsTheRePullAndPlayPauseCancelsIt) {
     EXPECT_EQ(player->state(), Player::StateStopped);
 }
 
-// ---- Statistics
-// ------------------------------------------------------------------------------------------------
+// ---- Statistics ----
 
 TEST_F(StoryPlayerTest, IntegrityPercentIsAWholeNumberFrom0To100) {
     struct Case {
@@ -537,8 +533,7 @@ TEST_F(StoryPlayerTest, IntegrityPercentIsAWholeNumberFrom0To100) {
     }
 }
 
-// ---- Whole plays through the loader and the stream player
-// ------------------------------------------------------
+// ---- Whole plays through the loader and the stream player ----
 
 TEST_F(StoryPlayerTest, PlaysAStoryFromTheServerToTheEnd) {
     auto s = story(1001);
