@@ -153,6 +153,15 @@ TEST_F(MWPlayerHelperTest, AHandOverWithinTwoSecondsOfTheFirstIsDropped) {
     EXPECT_EQ(player()->currentIndex(), 1u);
     EXPECT_EQ(count(kMWNewRadioStopNotification), 2u);
     EXPECT_TRUE(ClipDeck::shared() == nullptr) << "audio never reaches the video player";
+
+    // A chosen story that is not in the list (by object or id) starts the list at its head.
+    advance(2.05);
+    MWPlayerHelper::playStories(first, story(77, "Elsewhere"), 0, nullptr);
+    EXPECT_EQ(playlistIds(), (std::vector<int64_t>{1, 2, 3}));
+    EXPECT_EQ(player()->currentIndex(), 0u);
+    advance(2.05);
+    MWPlayerHelper::playStories(first, story(3, "Three, another copy"), 0, nullptr);
+    EXPECT_EQ(player()->currentIndex(), 2u) << "the same story id";
 }
 
 TEST_F(MWPlayerHelperTest, VideoStoriesGoToTheVideoPlayerAfterTheEyeCareLimit) {

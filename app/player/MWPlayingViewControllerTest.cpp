@@ -370,6 +370,36 @@ TEST_F(MWPlayingViewControllerTest, AStartedStoryGoesIntoThePlayHistory) {
     GWStore::resetRegistry();
 }
 
+TEST_F(MWPlayingViewControllerTest, DownloadedStoriesBecomeTheStartUpPlaylistWithoutPlaying) {
+    GWStore::resetRegistry();
+    GWStore::init();
+    ASSERT_TRUE(runOnWorkQueueAndWait([] { MWLocalStoryHandler::createLocalFolder(); }));
+    newContainer();
+    pc->loadLocalStoriesToPlaylist();
+    EXPECT_EQ(pc->playingType(), MWPlayingViewController::PlayingNone)
+        << "nothing downloaded: nothing changes";
+    EXPECT_TRUE(player()->playlist().empty());
+
+    ASSERT_TRUE(runOnWorkQueueAndWait([] {
+        for (int64_t id : {31, 32}) {
+            auto s = listStory(id, "Downloaded");
+            s->setDownloadStamp(id);
+            MWLocalStoryHandler::addStoryToLocal(s);
+        }
+    }));
+    pc->loadLocalStoriesToPlaylist();
+    EXPECT_EQ(pc->playingType(), MWPlayingViewController::PlayingRecentLocal);
+    ASSERT_EQ(player()->playlist().size(), 2u);
+    EXPECT_EQ(player()->playlist()[0]->storyID(), 32) << "newest download first";
+    EXPECT_EQ(player()->currentIndex(), 0u);
+    EXPECT_TRUE(starts.empty()) << "loaded, not played";
+    pc->showPlayingView();
+    EXPECT_NE(pc->subScreen(), MWPlayingViewController::SubScreen::Empty);
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
 TEST_F(MWPlayingViewControllerTest, ThePullDownClosesPastEightyPointsAndSpringsBackOtherwise) {
     startTabBar();
     tabs->showPlayingViewWithoutAutoPlay();

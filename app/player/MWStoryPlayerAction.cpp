@@ -66,17 +66,24 @@ int32_t nowInWholeSeconds() {
 
 } // namespace
 
-// ---- Creation
-// ----------------------------------------------------------------------------------------------
+// ---- Creation ----
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
     auto& slot = sharedSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.player) {
-        slot.player = create();
-        slot.player->setFlag(FlagShared);
+    std::shared_ptr<MWStoryPlayerAction> created;
+    {
+        std::lock_guard lock(slot.mutex);
+        if (slot.player) {
+            return slot.player;
+        }
+        created = std::make_shared<MWStoryPlayerAction>(Token{});
+        created->setFlag(FlagShared);
+        slot.player = created;
     }
-    return slot.player;
+    // Outside the lock: the set-up calls out (audio session, notification centre), and whoever it reaches
+    // may ask for the shared player again.
+    created->init();
+    return created;
 }
 
 void MWStoryPlayerAction::clearPlayer() {
@@ -150,8 +157,7 @@ bool MWStoryPlayerAction::isShared() const {
     return slot.player.get() == this;
 }
 
-// ---- Playlist
-// ------------------------------------------------------------------------------------------------
+// ---- Playlist ----
 
 void MWStoryPlayerAction::setCurrentIndex(uint32_t index) {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -187,8 +193,7 @@ std::shared_ptr<MWAStory> MWStoryPlayerAction::currentStory() const {
     return currentIndex_ < playlist_.size() ? playlist_[currentIndex_] : nullptr;
 }
 
-// ---- Playback
-// ------------------------------------------------------------------------------------------------
+// ---- Playback ----
 
 void MWStoryPlayerAction::play() {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -336,8 +341,7 @@ void MWStoryPlayerAction::listenIntegrity() {
     MWStatHelper::indRecommIntegrityWithStoryID(story->storyID(), playedTime_ / duration_);
 }
 
-// ---- Re-pull of a stale story's addresses
-// ----------------------------------------------------------------------
+// ---- Re-pull of a stale story's addresses ----
 
 void MWStoryPlayerAction::releaseAction() {
     if (auto action = std::move(action_)) {
@@ -405,8 +409,7 @@ void MWStoryPlayerAction::onPauseNotification(const core::Notification&) {
     pause();
 }
 
-// ---- The loader
-// ---------------------------------------------------------------------------------------------
+// ---- The loader ----
 
 void MWStoryPlayerAction::getURL(std::string& url, std::string& cachePath) const {
     url.clear();
@@ -565,8 +568,7 @@ void MWStoryPlayerAction::playEOF() {
     postNotificationName(nameFor(kMWPlayingEOFNotification, kMWOtherPlayingEOFNotification));
 }
 
-// ---- State and time
-// ------------------------------------------------------------------------------------------
+// ---- State and time ----
 
 void MWStoryPlayerAction::setState(int32_t state) {
     // The play-time statistics follow every call, also a repeated state.
@@ -636,8 +638,7 @@ void MWStoryPlayerAction::tryAddStoryPlayedCount() {
     }
 }
 
-// ---- Posting
-// -------------------------------------------------------------------------------------------------
+// ---- Posting ----
 
 const char* MWStoryPlayerAction::nameFor(const char* sharedName, const char* otherName) const {
     return isShared() ? sharedName : otherName;

@@ -130,9 +130,11 @@ public:
     std::shared_ptr<MWAStory> currentStory() const;
 
     // ---- Playback ----
-    // Starts the current story: re-pulls a stale story's addresses first (state 2), else drops the old
-    // loader, creates one for the story's source and starts it (the start notification). No source: error
-    // 1, nothing started, nothing posted.
+    // Starts the current story: re-pulls a stale story's addresses first (state 2; when the re-pull fails
+    // the story plays with the addresses it has), else drops the old loader, creates one for the story's
+    // source and starts it (the start notification). A loader that fetches is started by its own first
+    // bytes, and the story shows as loading (state 2) until then. No source: error 1, nothing started,
+    // nothing posted.
     void play();
     // State 2: stops the loader; state 1: pauses it. The new state arrives through the loader's status.
     void pause();

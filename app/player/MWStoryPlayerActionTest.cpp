@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -172,8 +173,7 @@ protected:
     std::unique_ptr<NotificationLog> log;
 };
 
-// ---- Source choice
-// ------------------------------------------------------------------------------------------
+// ---- Source choice ----
 
 TEST_F(StoryPlayerTest, SourceChoiceFollowsTheLocalFilesAndTheNetwork) {
     enum File { Plain, Enciphered, HighComplete, HighPartial, LowComplete, LowPartial };
@@ -308,8 +308,7 @@ TEST_F(StoryPlayerTest, NoCurrentStoryStartsALoaderWithoutASource) {
     EXPECT_EQ(player->state(), Player::StateStopped);
 }
 
-// ---- Moving through the list
-// ----------------------------------------------------------------------------------
+// ---- Moving through the list ----
 
 TEST_F(StoryPlayerTest, NextAndPreviousInEachMode) {
     uint32_t random = 0;
@@ -397,17 +396,31 @@ TEST_F(StoryPlayerTest, SharedAndOtherInstancesPostTheirOwnNames) {
     other->stop();
 }
 
-// ---- Re-pull
-// -----------------------------------------------------------------------------------------------
+// ---- Re-pull ----
 
 class StoryRePullTest : public StoryPlayerTest {
 protected:
+    // What the server's handler shares with the test; held by the handler too, since a request of an
+    // earlier test may still arrive after that test ended.
+    struct Answers {
+        std::mutex mutex;
+        std::vector<uint32_t> asked; // the story ids asked for, in order
+        std::atomic<bool> fail{false};
+        std::string high, low;
+    };
+
     void SetUp() override {
         StoryPlayerTest::SetUp();
-        protocol().handleWup("story", "compatibility", [this](const UniPacket& packet) {
-            ++asked;
-            if (fail) return content_server::WupReply{5, "resp", nullptr};
+        answers->high = server().baseUrl() + "/audio/1002.mp3";
+        answers->low = server().baseUrl() + "/audio/1002.mp3?low";
+        protocol().handleWup("story", "compatibility", [answers = answers](const UniPacket& packet) {
             auto request = packet.getObjectAttr<SCompatibilityReq>("req");
+            if (request) {
+                std::lock_guard lock(answers->mutex);
+                answers->asked.insert(answers->asked.end(), request->vecStoryID.begin(),
+                                      request->vecStoryID.end());
+            }
+            if (answers->fail) return content_server::WupReply{5, "resp", nullptr};
             auto answer = std::make_shared<SCompatibilityResp>();
             if (request) {
                 for (uint32_t id : request->vecStoryID) {
@@ -415,20 +428,22 @@ protected:
                     record.sStory.uID = id;
                     record.sStory.strName = "fresh";
                     record.sStory.vecRes = std::vector<SRFile>{SRFile{}, SRFile{}};
-                    (*record.sStory.vecRes)[0].strUrl = freshLow;
-                    (*record.sStory.vecRes)[1].strUrl = freshHigh;
+                    (*record.sStory.vecRes)[0].strUrl = answers->low;
+                    (*record.sStory.vecRes)[1].strUrl = answers->high;
                     answer->vecStorys.push_back(record);
                 }
             }
             return content_server::WupReply{0, "resp", answer};
         });
-        freshHigh = server().baseUrl() + "/audio/1002.mp3";
-        freshLow = server().baseUrl() + "/audio/1002.mp3?low";
+        freshHigh = answers->high;
+    }
+    size_t askedFor(uint32_t id) {
+        std::lock_guard lock(answers->mutex);
+        return static_cast<size_t>(std::count(answers->asked.begin(), answers->asked.end(), id));
     }
 
-    std::atomic<int> asked{0};
-    std::atomic<bool> fail{false};
-    std::string freshHigh, freshLow;
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
+    std::string freshHigh;
 };
 
 TEST_F(StoryRePullTest, FifteenDaysIsTheBoundary) {
@@ -464,11 +479,11 @@ TEST_F(StoryRePullTest, AnAnswerRefreshesTheAddressesAndPlays) {
     player->getURL(url, cachePath);
     EXPECT_EQ(url, freshHigh);
     EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
-    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(askedFor(11), 1u);
 }
 
 TEST_F(StoryRePullTest, AFailedRePullGoesOnWithTheStorysAddresses) {
-    fail = true;
+    answers->fail = true;
     auto s = story(12);
     s->setStoryUpdateTime(static_cast<int64_t>(clock_.now()) - kStaleSeconds);
     std::string oldHigh = *s->highAudioDownLoadUrl();
@@ -485,7 +500,7 @@ TEST_F(StoryRePullTest, AFailedRePullGoesOnWithTheStorysAddresses) {
     player->getURL(url, cachePath);
     EXPECT_EQ(url, oldHigh);
     EXPECT_EQ(log->count(kMWPlayerStartPlayingOneStoryNotification), 1u);
-    EXPECT_EQ(asked.load(), 1) << "the next play does not ask again";
+    EXPECT_EQ(askedFor(12), 1u) << "the next play does not ask again";
 }
 
 TEST_F(StoryRePullTest, PauseKeepsTheRePullAndPlayPauseCancelsIt) {
@@ -505,8 +520,7 @@ TEST_F(StoryRePullTest, PauseKeepsTheRePullAndPlayPauseCancelsIt) {
     EXPECT_EQ(player->state(), Player::StateStopped);
 }
 
-// ---- Statistics
-// ------------------------------------------------------------------------------------------------
+// ---- Statistics ----
 
 TEST_F(StoryPlayerTest, IntegrityPercentIsAWholeNumberFrom0To100) {
     struct Case {
@@ -519,8 +533,7 @@ TEST_F(StoryPlayerTest, IntegrityPercentIsAWholeNumberFrom0To100) {
     }
 }
 
-// ---- Whole plays through the loader and the stream player
-// ------------------------------------------------------
+// ---- Whole plays through the loader and the stream player ----
 
 TEST_F(StoryPlayerTest, PlaysAStoryFromTheServerToTheEnd) {
     auto s = story(1001);
@@ -659,6 +672,43 @@ TEST_F(StoryPlayerTest, LeavingAStoryReportsHowMuchWasHeard) {
     EXPECT_EQ(records[0]->integer("statType"), MWStatHelper::kStatTypeListenIntegrity);
     EXPECT_EQ(records[0]->integer("dIntegrity"), MWStatHelper::integrityPercent(share));
     EXPECT_GE(records[0]->integer("dIntegrity"), 40);
+}
+
+TEST_F(StoryPlayerTest, AnotherInstancePlaysUnderTheOtherNames) {
+    auto s = story(902);
+    fs::create_directories(fs::path(s->localAudioFilePath()).parent_path());
+    ASSERT_TRUE(content_server::SampleData::encodeTones(s->localAudioFilePath(), 3.0, {440}, "three").ok());
+    auto player = Player::create();
+    player->setFlag(Player::FlagCourseItems);
+    player->setPlaylist({s}, 0, true);
+    ASSERT_TRUE(playUntil([&] { return log->count(kMWOtherPlayingEOFNotification) > 0; })) << why(*player);
+    EXPECT_EQ(log->count(kMWOtherPlayerStartPlayingOneStoryNotification), 1u);
+    EXPECT_GE(log->count(kMWOtherPlayerTimeChangedNotification), 2u);
+    EXPECT_EQ(log->count(kMWPlayerOneStoryPlayedProgressOver50PercentNotification), 1u) << "one name for all";
+    for (const auto& e : log->entries) {
+        EXPECT_EQ(e.player, player) << e.name;
+        EXPECT_TRUE(e.name.rfind("MWOther", 0) == 0 ||
+                    e.name == kMWPlayerOneStoryPlayedProgressOver50PercentNotification)
+            << e.name;
+    }
+}
+
+TEST_F(StoryPlayerTest, ALoaderThatGivesUpStopsWithoutAnEndOfFile) {
+    content_server::FileFault broken;
+    broken.mode = content_server::FileFault::Mode::ErrorPage;
+    broken.status = 404;
+    broken.times = -1;
+    server().setFileFault("/audio/1002.mp3", broken);
+    auto player = Player::sharedPlayer();
+    player->setPlaylist({story(1002, 1002)}, 0, true);
+    EXPECT_EQ(player->state(), Player::StateLoading);
+    // The loader's retries back off on the clock; seconds at a time bring it to its last attempt.
+    ASSERT_TRUE(playUntil([&] { return player->audioModel()->state() == SoundPipe::StateStopped; }, 1.0))
+        << why(*player);
+    ASSERT_TRUE(playUntil([&] { return player->state() == Player::StateStopped; })) << why(*player);
+    EXPECT_EQ(player->audioModel()->stopReason(), SoundPipe::StopReasonError);
+    EXPECT_EQ(log->count(kMWPlayingEOFNotification), 0u) << "a failure is no end of the story";
+    server().clearFileFaults();
 }
 
 TEST_F(StoryPlayerTest, PauseWhileLoadingStopsTheLoader) {
