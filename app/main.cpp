@@ -133,9 +133,12 @@ int tour(const std::string& dir) {
         // A story from the sample catalogue plays for a few seconds on the playing page; then the page
         // slides away and the tab bar's playing button shows its moving bars.
         auto played = CommandMode::playStories({1001, 1002});
-        bool playing = played.ok && waitFor([] {
-            return MWStoryPlayerAction::sharedPlayer()->state() == MWStoryPlayerAction::StatePlaying;
-        }, 10);
+        bool playing = played.ok && waitFor(
+                                        [] {
+                                            return MWStoryPlayerAction::sharedPlayer()->state() ==
+                                                   MWStoryPlayerAction::StatePlaying;
+                                        },
+                                        10);
         pump(3);
         playing = playing && MWStoryPlayerAction::sharedPlayer()->playedTime() > 1;
         shot("playing-page", playing,

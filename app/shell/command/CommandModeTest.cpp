@@ -191,7 +191,8 @@ protected:
         mode.run(in, out);
         std::vector<std::string> lines;
         std::istringstream replies(out.str());
-        for (std::string line; std::getline(replies, line);) lines.push_back(line);
+        for (std::string line; std::getline(replies, line);)
+            lines.push_back(line);
         return lines;
     }
     static testing_support::TempDir* root_;
