@@ -62,3 +62,5 @@ void MWMyStoriesManager::showLimitAlert(const std::string& message) {
                                                  std::weak_ptr<ui::AlertViewDelegate>(), kLimitAlertButton);
     alert->show();
 }
+
+MWMyStoriesManager::MWMyStoriesManager() = default;
