@@ -13,7 +13,7 @@
 #include "platform/core/Thread.h"
 #include "platform/core/ThreadChecker.h"
 
-namespace {
+namespace mw_badge_counters {
 
 // Guards every read-modify-write of the four counters. The settings store locks each access on its own,
 // but an increment is a read and a write: without this lock two threads lose one of their increments.
@@ -71,7 +71,9 @@ bool markListHasEntries(const std::string& path) {
     return list && !list->empty();
 }
 
-} // namespace
+} // namespace mw_badge_counters
+
+using namespace mw_badge_counters;
 
 int64_t MWMyStoryBadgeHelper::returnLocalBadgeCounts() {
     return readCounter(kLocalBadgeCount);
