@@ -194,6 +194,40 @@ public:
     void saveCacheFileToLibraryDocument(const std::string& path, const std::shared_ptr<MWAStory>& story);
 
     // --- Local stories and the disk-space guard (MWDownLoadManager+LocalStories.cpp) ---
+    // Making local and the deletions run on the serial work queue (they write the store); the story's
+    // `bIsInLocal` and "MWStoryNoMoreLocalNotification" are carried to the main thread when called there.
+    // File deletions ignore errors (a missing variant, picture or lyric is skipped). The id list changes
+    // under the list lock. The guard and the alerts run on the main thread.
+    static constexpr double kFreeDiskSpaceFloor = 314572800.0;    // 300 MB: below it a download is refused
+    static constexpr double kCacheSizeWorthCleaning = 52428800.0; // 50 MB: the alert offers cleaning
+    static constexpr int kCleanCacheAlertTag = 123;
+    // Makes a story local (work queue, right after it left the downloading list): the local video or audio
+    // folder (keeping downloadStamp, play count and isUpdate), the local badge, the library model's count,
+    // the id list.
+    void addStoryToLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes one local story (work queue): its folder entry, its id, its audio (<id>_0.mp3 and <id>_1.mp3)
+    // or video (<id>.mp4) file, the library model's count, then removeDownloadStoryPic().
+    void removeStoryFromLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes several local stories (work queue); the local stories screen's batch delete. The stories are
+    // taken out of the folder of their own kind (a mixed list never leaves a folder entry without its
+    // file); the ids leave the id list in one step. The downloading badge is not touched.
+    void removeStoryArrayFromLocal(const std::vector<std::shared_ptr<MWAStory>>& stories);
+    // Deletes <id>_storyIcon, <id>_storyPlayView and <id>.lrc of the story folder, then posts
+    // "MWStoryNoMoreLocalNotification" (user information {"story": id}, user object the story) on the main
+    // thread. Any thread.
+    void removeDownloadStoryPic(const std::shared_ptr<MWAStory>& story);
+    // The disk-space guard every download action runs first (main thread): YES when it showed an alert
+    // (free space below 300 MB: the clean-cache alert when the caches hold 50 MB or more, else the
+    // device-full alert), and the caller then does not download. Free space that cannot be read counts 0.
+    bool showDownloadAlert();
+    // The engine's alert answers, by the alert's tag (main thread): button 1 of the clean-cache alert opens
+    // the cache-clean screen; every other button only closes its alert.
+    void alertViewClickedButtonAtIndex(int alertTag, int buttonIndex);
+    // "网络读取失败" / "当前无网络，请联网后重试。" with one button "确定" (main thread).
+    void showNoNetWorkAlert();
+    // How the clean-cache alert opens the cache-clean screen (the shell sets it; main thread). Until one is
+    // set the button only closes the alert.
+    static void setCacheCleanScreenOpener(std::function<void()> opener);
     // --- end of local stories ---
 
     // Test seams: the Wi-Fi-only rule and the clock's "now" in seconds since 1970 (defaults: the real
