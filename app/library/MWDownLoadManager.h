@@ -250,14 +250,21 @@ private:
     void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
-    static std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request);
+    std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
+    // Drops a main file's partial file and its record when the record names another address.
+    static void preparePartialFile(const MWAStory& story, const std::string& url);
     // Checks a finished main file and moves it to the finished name; false leaves nothing behind.
     bool acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request, const MWAStory& story);
     // Leaving the list (work queue): partial file, folder, lists, downloading badge.
-    void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story);
-    // The work-queue step of a finished or taken-over story, then the main-thread notices.
-    void finishStory(const std::shared_ptr<MWAStory>& story, bool tellDelegate);
+    // `keepID`: the story becomes local, so its id stays listed.
+    void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
+    // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
+    void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
+    // Writes the story into the local folder, raises the local badge and lists its id (work queue).
+    void makeStoryLocal(const std::shared_ptr<MWAStory>& story);
+    // Runs `task` now when on the serial work queue's thread, else queues it there.
+    static void onWorkQueue(std::function<void()> task);
     void removeIDLocked(int64_t storyID);
     // Deletes the icon, play-view picture and lyrics, then posts "MWStoryNoMoreLocalNotification" on the
     // main thread.
@@ -277,8 +284,9 @@ private:
     // Main thread only.
     std::shared_ptr<net::HttpRequestQueue> requestQueue_;
     std::shared_ptr<net::HttpRequest> currentRequest_;
-    std::vector<std::shared_ptr<net::HttpRequest>> requests_; // queued or running, in order
-    std::set<const net::HttpRequest*> changedResources_;      // main files whose resource changed
+    // Queued or running requests with their stories, in order.
+    std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
+    std::set<const net::HttpRequest*> changedResources_; // main files whose resource changed
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
 
