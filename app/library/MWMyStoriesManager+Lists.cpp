@@ -16,14 +16,12 @@
 using mystories::Outcome;
 using mystories::queueChange;
 
-namespace {
+using namespace mystories;
+
+namespace mystories {
 
 constexpr size_t kStoryLimit = MWMyStoriesManager::kCustomListStoryLimit;
 constexpr size_t kListLimit = MWMyStoriesManager::kCustomListLimit;
-
-bool isAudio(const MWAStory& story) {
-    return story.isVideo().has_value() && !*story.isVideo();
-}
 
 // The folder of that id in the calling thread's context (the work queue never touches a main-thread
 // object); nothing when it is gone.
@@ -42,7 +40,7 @@ std::string nameOf(const std::shared_ptr<CDFolder>& folder) {
 
 // What an addition of several stories to one list would do, seen in the calling thread's context.
 struct ListPlan {
-    size_t count = 0;                        // stories the list holds now
+    size_t count = 0;                       // stories the list holds now
     MWMyStoriesManager::Stories candidates; // not in the list yet, each id once, in the given order
 };
 
@@ -124,7 +122,7 @@ void recordAddedToList(const MWMyStoriesManager::Stories& stories) {
                                                MWMyStoriesManager::kStatAddedToList);
 }
 
-} // namespace
+} // namespace mystories
 
 // ---- Additions ----
 
@@ -228,40 +226,40 @@ void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName
     // A new list gets the album up to the cap too: the whole album is handed over, the operation decides.
     auto album = copies(stories);
     std::weak_ptr<MWMyStoriesManager> weak = weak_from_this();
-    queueChange<ListResult>(
-        [albumName, album] { return addToNamedList(albumName, album, true); },
-        [weak, albumName, album](const ListResult& result) {
-            auto self = weak.lock();
-            switch (result.outcome) {
-            case Outcome::listLimit:
-                if (self) self->showLimitAlert(customListLimitMessage());
-                return;
-            case Outcome::present:
-                mystories::showToast("已经存在自定义列表中");
-                return;
-            case Outcome::full:
-                if (self) self->showLimitAlert(listStoryLimitMessage());
-                return;
-            case Outcome::saved:
-                if (result.cut) {
-                    if (self && result.created) self->addNewCustomLists(albumName);
-                    recordAddedToList(result.added);
-                    if (self) self->showLimitAlert(listStoryLimitMessage());
-                } else {
-                    if (self) self->addNewCustomLists(albumName);
-                    recordAddedToList(album);
-                    mystories::showToast("已经添加到自定义列表:《" + albumName + "》");
-                }
-                return;
-            default:
-                mystories::logFailure("addAblumFolderToCustomList");
-            }
-        });
+    queueChange<ListResult>([albumName, album] { return addToNamedList(albumName, album, true); },
+                            [weak, albumName, album](const ListResult& result) {
+                                auto self = weak.lock();
+                                switch (result.outcome) {
+                                case Outcome::listLimit:
+                                    if (self) self->showLimitAlert(customListLimitMessage());
+                                    return;
+                                case Outcome::present:
+                                    mystories::showToast("已经存在自定义列表中");
+                                    return;
+                                case Outcome::full:
+                                    if (self) self->showLimitAlert(listStoryLimitMessage());
+                                    return;
+                                case Outcome::saved:
+                                    if (result.cut) {
+                                        if (self && result.created) self->addNewCustomLists(albumName);
+                                        recordAddedToList(result.added);
+                                        if (self) self->showLimitAlert(listStoryLimitMessage());
+                                    } else {
+                                        if (self) self->addNewCustomLists(albumName);
+                                        recordAddedToList(album);
+                                        mystories::showToast("已经添加到自定义列表:《" + albumName + "》");
+                                    }
+                                    return;
+                                default:
+                                    mystories::logFailure("addAblumFolderToCustomList");
+                                }
+                            });
 }
 
 // ---- Removals ----
 
-void MWMyStoriesManager::removeStoryFromCustomFolder(const Story& story, const std::string& customFolderName) {
+void MWMyStoriesManager::removeStoryFromCustomFolder(const Story& story,
+                                                     const std::string& customFolderName) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!story || !MWLocalStoryHandler::FolderByName(customFolderName)) return;
     auto copy = std::make_shared<MWAStory>(*story);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/library/MWMyStoriesManager.h"
 
@@ -22,14 +23,19 @@ enum class Outcome {
 
 // Runs `body` as one operation on the serial work queue, then `completion` on the main thread with the
 // body's result. Nothing of the caller's frame is borrowed.
-template <typename R>
-void queueChange(std::function<R()> body, std::function<void(const R&)> completion) {
+template <typename R> void queueChange(std::function<R()> body, std::function<void(const R&)> completion) {
     auto result = std::make_shared<std::optional<R>>();
-    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [result, body = std::move(body)] { *result = body(); },
-        [result, completion = std::move(completion)] {
-            if (completion && result->has_value()) completion(**result);
-        }));
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock([result, body = std::move(body)] { *result = body(); },
+                                                   [result, completion = std::move(completion)] {
+                                                       if (completion && result->has_value())
+                                                           completion(**result);
+                                                   }));
+}
+
+// An audio story has isVideo present and false; a story without it is neither audio nor video.
+inline bool isAudio(const MWAStory& story) {
+    return story.isVideo().has_value() && !*story.isVideo();
 }
 
 // A short confirmation over the window: 1.0 s, centred.

@@ -18,6 +18,8 @@
 using mystories::Outcome;
 using mystories::queueChange;
 
+using namespace mystories;
+
 namespace mystories {
 
 void showToast(const std::string& text) {
@@ -32,25 +34,20 @@ void logFailure(const char* what) {
 
 } // namespace mystories
 
-namespace {
+namespace mystories {
 
-std::mutex& instanceMutex() {
+std::mutex& managerMutex() {
     static auto* mutex = new std::mutex;
     return *mutex;
 }
 
-std::shared_ptr<MWMyStoriesManager>& instanceSlot() {
+std::shared_ptr<MWMyStoriesManager>& managerSlot() {
     static auto* slot = new std::shared_ptr<MWMyStoriesManager>;
     return *slot;
 }
 
 std::shared_ptr<MWAStory> copyOf(const std::shared_ptr<MWAStory>& story) {
     return std::make_shared<MWAStory>(*story);
-}
-
-// An audio story has isVideo present and false; a story without it is neither audio nor video.
-bool isAudio(const MWAStory& story) {
-    return story.isVideo().has_value() && !*story.isVideo();
 }
 
 // Every story the folder holds, videos included (the limits count what is stored, seen or not).
@@ -68,19 +65,19 @@ int32_t countOf(const core::Result<size_t>& counted) {
     return counted ? static_cast<int32_t>(std::min<size_t>(counted.value(), INT32_MAX)) : 0;
 }
 
-} // namespace
+} // namespace mystories
 
 std::shared_ptr<MWMyStoriesManager> MWMyStoriesManager::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    auto& instance = instanceSlot();
+    std::lock_guard lock(managerMutex());
+    auto& instance = managerSlot();
     if (!instance) instance = std::make_shared<MWMyStoriesManager>();
     return instance;
 }
 
 void MWMyStoriesManager::destroyInstance() {
     std::shared_ptr<MWMyStoriesManager> gone;
-    std::lock_guard lock(instanceMutex());
-    gone.swap(instanceSlot());
+    std::lock_guard lock(managerMutex());
+    gone.swap(managerSlot());
 }
 
 MWMyStoriesManager::MWMyStoriesManager() {
@@ -221,7 +218,7 @@ void MWMyStoriesManager::showLimitAlert(const std::string& message) {
 
 // ---- Counters ----
 
-namespace {
+namespace mystories {
 
 const char* counterEvent(int kind) {
     switch (kind) {
@@ -234,7 +231,7 @@ const char* counterEvent(int kind) {
     }
 }
 
-} // namespace
+} // namespace mystories
 
 std::atomic<int32_t>* MWMyStoriesManager::counterOfKind(int kind) {
     switch (kind) {
