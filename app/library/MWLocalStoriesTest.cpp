@@ -384,6 +384,7 @@ TEST_F(MWLocalStoriesTest, KilledWhileMakingStoriesLocalLosesNoFinishedStory) {
         std::memcpy(confirmedIDs.data(), bytes->data(), bytes->size());
     }
     ASSERT_GE(confirmedIDs.size(), size_t(kKillAfter));
+    EXPECT_LT(confirmedIDs.size(), stories.size()) << "the kill came after the last save";
     const auto local = idsOf(Handler::readStorysFromLocal());
     const auto downloading = idsOf(Handler::readStorysFromDownload());
     auto has = [](const std::vector<int64_t>& v, int64_t id) {

@@ -164,14 +164,14 @@ void MWMyStoryBadgeHelper::showMineUpdate() {
 }
 
 void MWMyStoryBadgeHelper::hideMineUpdate() {
-    // The sources include the mark files, which are read on the main thread only: decide there.
-    if (!core::isMainThread()) {
-        core::RunLoop::main()->post([] { hideMineUpdate(); });
-        return;
-    }
-    if (hasNewsInMine()) return;
-    MWUserDefaults::setShowNeedUpdateFlagInTabBar(false);
-    postOnMain(kHideMineBadgeIconNotification);
+    // Decided when the current main-loop turn ends: the caller may still be writing the mark file whose
+    // emptying asked for the hide, and the sources must be read as the turn leaves them. The mark files are
+    // read on the main thread only.
+    core::RunLoop::main()->runAtEndOfTurn([] {
+        if (hasNewsInMine()) return;
+        MWUserDefaults::setShowNeedUpdateFlagInTabBar(false);
+        core::NotificationCenter::defaultCenter().post(kHideMineBadgeIconNotification);
+    });
 }
 
 bool MWMyStoryBadgeHelper::hasNewsInMine() {

@@ -16,7 +16,7 @@
 // from the work queue); each read-modify-write runs under one lock, so increments from two threads are
 // never lost. showMineUpdate() and hideMineUpdate() may be called from any thread: the flag is written at
 // once by showMineUpdate(), and its notification is always delivered on the main thread (posted there when
-// called elsewhere); hideMineUpdate() called elsewhere does all its work later on the main thread. The
+// called elsewhere); hideMineUpdate() decides at the end of the main loop's turn, on the main thread. The
 // mark-file operations and hasNewsInMine() run on the main thread.
 #include <cstdint>
 #include <optional>
@@ -69,6 +69,8 @@ public:
     static void showMineUpdate();
     // Clears the dot only when no source has news any more (see hasNewsInMine()): sets the flag to NO and
     // posts "MWHideMineBadgeIconNotification". While another source still has news it changes nothing.
+    // The decision is taken on the main thread when the current main-loop turn ends (so a caller may write
+    // the mark file that it emptied after calling this); a call from another thread is decided there too.
     static void hideMineUpdate();
     // Main thread. Whether any source of the "My" tab has news: a local audio or video counter, or the
     // downloading counter (as returnDownloadingBadgeCounts() reads it), at 1 or more; a mark list that is not

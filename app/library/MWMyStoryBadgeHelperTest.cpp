@@ -186,8 +186,26 @@ TEST_F(MWMyStoryBadgeHelperTest, HideKeepsTheDotWhileAnySourceStillHasNews) {
     DotWatcher watcher;
     Badge::showMineUpdate();
     Badge::hideMineUpdate();
+    core::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(MWUserDefaults::shouldShowNeedUpdateFlagInTabBar());
     EXPECT_EQ(watcher.hidden, 1);
+}
+
+// A removal that asks for the hide before it writes the emptied mark file, in the same main-loop turn:
+// the decision sees the file as the turn leaves it.
+TEST_F(MWMyStoryBadgeHelperTest, HideDecidesOnTheSourcesAsTheTurnLeavesThem) {
+    const std::string favourites = Badge::newAddedFavoriteStoryFile();
+    writeMarks(favourites, core::Json::array({7, 7}));
+    Badge::showMineUpdate();
+    DotWatcher watcher;
+    core::RunLoop::main()->post([favourites] {
+        Badge::hideMineUpdate();
+        writeMarks(favourites, core::Json::array());
+    });
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(MWUserDefaults::shouldShowNeedUpdateFlagInTabBar());
+    EXPECT_EQ(watcher.hidden, 1);
+    EXPECT_TRUE(watcher.allOnMain);
 }
 
 TEST_F(MWMyStoryBadgeHelperTest, ResetEmptiesReadableMarkFilesAndLeavesOthersAlone) {
