@@ -194,6 +194,40 @@ public:
     void saveCacheFileToLibraryDocument(const std::string& path, const std::shared_ptr<MWAStory>& story);
 
     // --- Local stories and the disk-space guard (MWDownLoadManager+LocalStories.cpp) ---
+    // Making local and the deletions run on the serial work queue (they write the store); the story's
+    // `bIsInLocal` and "MWStoryNoMoreLocalNotification" are carried to the main thread when called there.
+    // File deletions ignore errors (a missing variant, picture or lyric is skipped). The id list changes
+    // under the list lock. The guard and the alerts run on the main thread.
+    static constexpr double kFreeDiskSpaceFloor = 314572800.0;    // 300 MB: below it a download is refused
+    static constexpr double kCacheSizeWorthCleaning = 52428800.0; // 50 MB: the alert offers cleaning
+    static constexpr int kCleanCacheAlertTag = 123;
+    // Makes a story local (work queue, right after it left the downloading list): the local video or audio
+    // folder (keeping downloadStamp, play count and isUpdate), the local badge, the library model's count,
+    // the id list.
+    void addStoryToLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes one local story (work queue): its folder entry, its id, its audio (<id>_0.mp3 and <id>_1.mp3)
+    // or video (<id>.mp4) file, the library model's count, then removeDownloadStoryPic().
+    void removeStoryFromLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes several local stories (work queue); the local stories screen's batch delete. The stories are
+    // taken out of the folder of their own kind (a mixed list never leaves a folder entry without its
+    // file); the ids leave the id list in one step. The downloading badge is not touched.
+    void removeStoryArrayFromLocal(const std::vector<std::shared_ptr<MWAStory>>& stories);
+    // Deletes <id>_storyIcon, <id>_storyPlayView and <id>.lrc of the story folder, then posts
+    // "MWStoryNoMoreLocalNotification" (user information {"story": id}, user object the story) on the main
+    // thread. Any thread.
+    void removeDownloadStoryPic(const std::shared_ptr<MWAStory>& story);
+    // The disk-space guard every download action runs first (main thread): YES when it showed an alert
+    // (free space below 300 MB: the clean-cache alert when the caches hold 50 MB or more, else the
+    // device-full alert), and the caller then does not download. Free space that cannot be read counts 0.
+    bool showDownloadAlert();
+    // The engine's alert answers, by the alert's tag (main thread): button 1 of the clean-cache alert opens
+    // the cache-clean screen; every other button only closes its alert.
+    void alertViewClickedButtonAtIndex(int alertTag, int buttonIndex);
+    // "网络读取失败" / "当前无网络，请联网后重试。" with one button "确定" (main thread).
+    void showNoNetWorkAlert();
+    // How the clean-cache alert opens the cache-clean screen (the shell sets it; main thread). Until one is
+    // set the button only closes the alert.
+    static void setCacheCleanScreenOpener(std::function<void()> opener);
     // --- end of local stories ---
 
     // Test seams: the Wi-Fi-only rule and the clock's "now" in seconds since 1970 (defaults: the real
@@ -216,14 +250,21 @@ private:
     void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
-    static std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request);
+    std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
+    // Drops a main file's partial file and its record when the record names another address.
+    static void preparePartialFile(const MWAStory& story, const std::string& url);
     // Checks a finished main file and moves it to the finished name; false leaves nothing behind.
     bool acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request, const MWAStory& story);
     // Leaving the list (work queue): partial file, folder, lists, downloading badge.
-    void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story);
-    // The work-queue step of a finished or taken-over story, then the main-thread notices.
-    void finishStory(const std::shared_ptr<MWAStory>& story, bool tellDelegate);
+    // `keepID`: the story becomes local, so its id stays listed.
+    void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
+    // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
+    void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
+    // Writes the story into the local folder, raises the local badge and lists its id (work queue).
+    void makeStoryLocal(const std::shared_ptr<MWAStory>& story);
+    // Runs `task` now when on the serial work queue's thread, else queues it there.
+    static void onWorkQueue(std::function<void()> task);
     void removeIDLocked(int64_t storyID);
     // Deletes the icon, play-view picture and lyrics, then posts "MWStoryNoMoreLocalNotification" on the
     // main thread.
@@ -243,8 +284,9 @@ private:
     // Main thread only.
     std::shared_ptr<net::HttpRequestQueue> requestQueue_;
     std::shared_ptr<net::HttpRequest> currentRequest_;
-    std::vector<std::shared_ptr<net::HttpRequest>> requests_; // queued or running, in order
-    std::set<const net::HttpRequest*> changedResources_;      // main files whose resource changed
+    // Queued or running requests with their stories, in order.
+    std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
+    std::set<const net::HttpRequest*> changedResources_; // main files whose resource changed
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
 
