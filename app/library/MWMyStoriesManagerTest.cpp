@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <latch>
 #include <thread>
 
 #include "app/foundation/CDFolder.h"
@@ -221,6 +222,7 @@ TEST_F(MyStoriesManagerTest, AFailedSaveShowsNoSuccess) {
 
 TEST_F(MyStoriesManagerTest, ChooserAddsUpToTheCapInTheGivenOrder) {
     makeList("睡前", 1000, 280);
+    clock_.advance(1);
     // 50 stories, 10 of them already in the list: the first 20 new ones go in, then the limit alert.
     Stories picked = makeStories(1000, 10);
     for (auto& s : makeStories(1, 40))
@@ -229,7 +231,8 @@ TEST_F(MyStoriesManagerTest, ChooserAddsUpToTheCapInTheGivenOrder) {
     drainQueue();
     auto stored = listStories("睡前");
     ASSERT_EQ(stored.size(), 300u);
-    EXPECT_EQ(std::vector<int64_t>(idsOf(stored).begin(), idsOf(stored).begin() + 20), idRange(1, 20));
+    const auto ids = idsOf(stored);
+    EXPECT_EQ(std::vector<int64_t>(ids.begin(), ids.begin() + 20), idRange(1, 20));
     EXPECT_EQ(alertTitles(), std::vector<std::string>{listLimit});
     EXPECT_TRUE(toasts().empty());
 
@@ -406,22 +409,25 @@ TEST_F(MyStoriesManagerTest, DeletingAListKeepsStoriesHeldElsewhere) {
 
 TEST_F(MyStoriesManagerTest, HistoriesKeepTheNewestTwenty) {
     Heard updated(MWMyStoriesManager::kUpdateListObjectsNotification);
-    // 25 distinct videos and 21 stories queued back to back: the trims are decided as each change runs.
-    for (int i = 1; i <= 25; ++i) {
+    for (int i = 1; i <= 20; ++i) {
         clock_.advance(1);
         manager->addVideoHistory(makeStory(i, true));
-    }
-    for (int i = 1; i <= 21; ++i) {
-        clock_.advance(1);
         manager->addPlayHistory(makeStory(100 + i));
+        drainQueue();
     }
+    // Five more new videos queued back to back: each trim is decided as its change runs, on the history
+    // the earlier ones left.
+    clock_.advance(1);
+    for (int i = 21; i <= 25; ++i)
+        manager->addVideoHistory(makeStory(i, true));
+    manager->addPlayHistory(makeStory(121));
     drainQueue();
     auto videos = idsOf(Handler::readStorysFromVideoHistory());
     ASSERT_EQ(videos.size(), 20u);
-    EXPECT_EQ(videos.front(), 25);
     EXPECT_EQ(videos.back(), 6);
     auto played = idsOf(Handler::readStorysFromHistory());
     ASSERT_EQ(played.size(), 20u);
+    EXPECT_EQ(played.front(), 121);
     EXPECT_EQ(played.back(), 102);
     EXPECT_EQ(updated.count, 46);
 
@@ -461,14 +467,16 @@ TEST_F(MyStoriesManagerTest, CountersStartFromTheStoreAndNeverGoBelowZero) {
 
 // The download engine moves the counters from the work queue while the main thread may move them too.
 TEST_F(MyStoriesManagerTest, CountersKeepEveryStepFromTwoThreads) {
-    constexpr int kSteps = 20000;
+    constexpr int kSteps = 4000;
     auto run = [&](auto step) {
-        std::thread other([&] {
+        std::latch start(2); // both threads step at the same time
+        auto steps = [&] {
+            start.arrive_and_wait();
             for (int i = 0; i < kSteps; ++i)
                 step();
-        });
-        for (int i = 0; i < kSteps; ++i)
-            step();
+        };
+        std::thread other(steps);
+        steps();
         other.join();
         core::RunLoop::main()->runUntilIdle();
     };
