@@ -109,9 +109,11 @@ private:
     std::shared_ptr<MWMyStoriesManager> manager_;
 };
 
-// The library of the requested size, kept between the benchmarks of that size.
+// The library of the requested size, kept between the benchmarks of that size; main() drops the last one
+// while the work queue is still there (never in the exit handlers).
+std::unique_ptr<Library> current;
+
 Library& library(int64_t size) {
-    static std::unique_ptr<Library> current;
     if (!current || current->size() != size) {
         current.reset();
         core::RunLoop::bindMainToCurrentThread();
@@ -248,4 +250,11 @@ BENCHMARK(BM_DeleteList)->Apply(sizes)->Complexity(benchmark::o1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    current.reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,4 +1,5 @@
 // MWMyStoriesManager: the user's own story lists (custom lists) and their names.
+#include <algorithm>
 #include <unordered_set>
 
 #include "app/foundation/CDFolder.h"
@@ -107,19 +108,29 @@ ListResult addToNamedList(const std::string& name, const MWMyStoriesManager::Sto
     return result;
 }
 
-MWMyStoriesManager::Stories copies(const MWMyStoriesManager::Stories& stories) {
+// The candidates the operation gets: copies of the first 600 at most. When it runs, the list holds some
+// count C below 300 (else it is full), and at most C of these candidates can be in it by then (each id is
+// there once), so at least 600 - C of them are still new: more than the room of 300 - C. A long album or
+// selection is thus never copied whole, and the cut is still seen (more new ones than room).
+MWMyStoriesManager::Stories candidateCopies(const MWMyStoriesManager::Stories& candidates) {
+    const size_t n = std::min(candidates.size(), 2 * kStoryLimit);
     MWMyStoriesManager::Stories out;
-    out.reserve(stories.size());
-    for (const auto& story : stories)
-        if (story) out.push_back(std::make_shared<MWAStory>(*story));
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(std::make_shared<MWAStory>(*candidates[i]));
     return out;
 }
 
-void recordAddedToList(const MWMyStoriesManager::Stories& stories) {
+std::vector<int32_t> audioIDs(const MWMyStoriesManager::Stories& stories) {
+    std::vector<int32_t> ids;
     for (const auto& story : stories)
-        if (isAudio(*story))
-            MWStatHelper::indRecommWithStoryID(static_cast<int32_t>(story->storyID()),
-                                               MWMyStoriesManager::kStatAddedToList);
+        if (story && isAudio(*story)) ids.push_back(static_cast<int32_t>(story->storyID()));
+    return ids;
+}
+
+void recordAddedToList(const std::vector<int32_t>& audioStoryIDs) {
+    for (int32_t id : audioStoryIDs)
+        MWStatHelper::indRecommWithStoryID(id, MWMyStoriesManager::kStatAddedToList);
 }
 
 } // namespace mystories
@@ -160,7 +171,7 @@ void MWMyStoriesManager::addStoryToCustomFolder(const Folder& folder, const Stor
                 return;
             case Outcome::saved:
                 if (self) self->addNewCustomLists(name);
-                recordAddedToList({copy});
+                recordAddedToList(audioIDs({copy}));
                 mystories::showToast("已经添加到:《" + name + "》");
                 return;
             default:
@@ -182,7 +193,7 @@ void MWMyStoriesManager::addStoryArrayToCustomFolder(const std::string& name, co
         mystories::showToast("已经存在自定义列表中");
         return;
     }
-    auto given = copies(plan.candidates);
+    auto given = candidateCopies(plan.candidates);
     std::weak_ptr<MWMyStoriesManager> weak = weak_from_this();
     queueChange<ListResult>([name, given] { return addToNamedList(name, given, false); },
                             [weak, name](const ListResult& result) {
@@ -209,8 +220,10 @@ void MWMyStoriesManager::addStoryArrayToCustomFolder(const std::string& name, co
 
 void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName, const Stories& stories) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (auto folder = MWLocalStoryHandler::FolderByName(albumName)) {
-        ListPlan plan = planAddition(folder, stories);
+    auto folder = MWLocalStoryHandler::FolderByName(albumName);
+    // A new list gets the album up to the cap too (nothing is in it: every story is a candidate).
+    ListPlan plan = planAddition(folder, stories);
+    if (folder) {
         if (plan.count >= kStoryLimit) {
             showLimitAlert(listStoryLimitMessage());
             return;
@@ -223,11 +236,12 @@ void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName
         showLimitAlert(customListLimitMessage());
         return;
     }
-    // A new list gets the album up to the cap too: the whole album is handed over, the operation decides.
-    auto album = copies(stories);
+    auto given = candidateCopies(plan.candidates);
+    // Reported when the whole album went in: its every audio story, also those the list held already.
+    auto albumAudio = audioIDs(stories);
     std::weak_ptr<MWMyStoriesManager> weak = weak_from_this();
-    queueChange<ListResult>([albumName, album] { return addToNamedList(albumName, album, true); },
-                            [weak, albumName, album](const ListResult& result) {
+    queueChange<ListResult>([albumName, given] { return addToNamedList(albumName, given, true); },
+                            [weak, albumName, albumAudio](const ListResult& result) {
                                 auto self = weak.lock();
                                 switch (result.outcome) {
                                 case Outcome::listLimit:
@@ -242,11 +256,11 @@ void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName
                                 case Outcome::saved:
                                     if (result.cut) {
                                         if (self && result.created) self->addNewCustomLists(albumName);
-                                        recordAddedToList(result.added);
+                                        recordAddedToList(audioIDs(result.added));
                                         if (self) self->showLimitAlert(listStoryLimitMessage());
                                     } else {
                                         if (self) self->addNewCustomLists(albumName);
-                                        recordAddedToList(album);
+                                        recordAddedToList(albumAudio);
                                         mystories::showToast("已经添加到自定义列表:《" + albumName + "》");
                                     }
                                     return;

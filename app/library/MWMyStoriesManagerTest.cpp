@@ -296,6 +296,21 @@ TEST_F(MyStoriesManagerTest, WholeAlbumIntoANewListKeepsTheCap) {
     EXPECT_EQ(alertTitles().size(), 2u);
 }
 
+// Long selections: the operation fills the room in order even when an earlier queued change took some of
+// the picked stories meanwhile.
+TEST_F(MyStoriesManagerTest, LongSelectionsFillTheRoomInOrder) {
+    makeList("睡前");
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 290));
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 1000)); // checked while the list was empty
+    manager->addAblumFolderToCustomList("童谣", makeStories(5000, 1000));
+    drainQueue();
+    auto ids = idsOf(listStories("睡前"));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, idRange(1, 300)); // the second selection's first ten new ones
+    EXPECT_EQ(idsOf(listStories("童谣")), idRange(5000, 300));
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{listLimit, listLimit}));
+}
+
 TEST_F(MyStoriesManagerTest, WholeAlbumTwiceIsToldTheSecondTime) {
     manager->addAblumFolderToCustomList("伊索寓言", makeStories(1, 5));
     drainQueue();
