@@ -3,16 +3,19 @@
 // work queue to its completion back on the main thread.
 //
 //   AddAlbumToList      a whole album of N stories into a new list (the 300 cap applies) and the list
-//                       deleted again (paused): linear in N (the album is copied and sifted once)
-//   ChooserAddToList    the list chooser with N picked stories into an emptied list: linear in N
-//   ReadLibrary         the N downloaded stories read newest first: N log N at most
-//   AddStoryToList      one story into a list: must not grow with N
-//   ToggleFavorite      one favourite added and removed: must not grow with N
-//   AddPlayHistory      one play recorded in the history (which keeps 20): must not grow with N
-//   DeleteList          a user list of 300 stories deleted: must not grow with N
+//                       deleted again (paused)
+//   ChooserAddToList    the list chooser with N picked stories into an emptied list
+//   ReadLibrary         the N downloaded stories read newest first (the store's folder read)
+//   AddStoryToList      one story into a list
+//   ToggleFavorite      one favourite added and removed
+//   AddPlayHistory      one play recorded in the history (which keeps 20)
+//   DeleteList          a user list of 300 stories deleted
 //
-// Each family reports its fitted complexity (Google Benchmark's BigO over the three sizes), so that a step
-// that reads or rewrites the whole library per story shows as a worse fit than the stated one.
+// Only the read may grow with N (N log N: it sorts); the additions look at no more of a long album or
+// selection than the cap can take (600 candidates), so they stay nearly flat, and the per-story
+// operations must not grow at all. Each family reports the complexity Google Benchmark fits over the three
+// sizes (BigO and RMS), so that a step that reads or rewrites the whole library per story shows up. Real
+// time includes the work queue's store saves (each waits for the disk); CPU time is the main thread's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -240,13 +243,13 @@ void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 }
 
-BENCHMARK(BM_AddAlbumToList)->Apply(sizes)->Complexity(benchmark::oN);
-BENCHMARK(BM_ChooserAddToList)->Apply(sizes)->Complexity(benchmark::oN);
-BENCHMARK(BM_ReadLibrary)->Apply(sizes)->Complexity(benchmark::oNLogN);
-BENCHMARK(BM_AddStoryToList)->Apply(sizes)->Complexity(benchmark::o1);
-BENCHMARK(BM_ToggleFavorite)->Apply(sizes)->Complexity(benchmark::o1);
-BENCHMARK(BM_AddPlayHistory)->Apply(sizes)->Complexity(benchmark::o1);
-BENCHMARK(BM_DeleteList)->Apply(sizes)->Complexity(benchmark::o1);
+BENCHMARK(BM_AddAlbumToList)->Apply(sizes)->Complexity();
+BENCHMARK(BM_ChooserAddToList)->Apply(sizes)->Complexity();
+BENCHMARK(BM_ReadLibrary)->Apply(sizes)->Complexity();
+BENCHMARK(BM_AddStoryToList)->Apply(sizes)->Complexity();
+BENCHMARK(BM_ToggleFavorite)->Apply(sizes)->Complexity();
+BENCHMARK(BM_AddPlayHistory)->Apply(sizes)->Complexity();
+BENCHMARK(BM_DeleteList)->Apply(sizes)->Complexity();
 
 } // namespace
 

@@ -45,17 +45,28 @@ struct ListPlan {
     MWMyStoriesManager::Stories candidates; // not in the list yet, each id once, in the given order
 };
 
-// One pass over the list's stories and one over the given ones: linear in both.
+// At most this many candidates are taken (and later copied for the operation). When the operation runs,
+// the list holds some count C below 300 (else it is full), and at most C of these candidates can be in it
+// by then (each id is there once), so at least 600 - C of them are still new: more than the room of
+// 300 - C. A long album or selection is thus never copied or indexed whole, and the cut is still seen
+// (more new ones than room).
+constexpr size_t kCandidateLimit = 2 * kStoryLimit;
+
+// One pass over the list's stories (none when it is full) and one over the given ones, stopping at the
+// candidate limit: linear, with an index of at most 900 ids.
 ListPlan planAddition(const std::shared_ptr<CDFolder>& folder, const MWMyStoriesManager::Stories& stories) {
     ListPlan plan;
     std::unordered_set<int64_t> present;
     if (auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder)) {
         plan.count = current->count("storys");
+        if (plan.count >= kStoryLimit) return plan;
         for (const auto& stored : current->storys())
             present.insert(stored->storyID());
     }
-    for (const auto& story : stories)
+    for (const auto& story : stories) {
+        if (plan.candidates.size() == kCandidateLimit) break;
         if (story && present.insert(story->storyID()).second) plan.candidates.push_back(story);
+    }
     return plan;
 }
 
@@ -108,16 +119,12 @@ ListResult addToNamedList(const std::string& name, const MWMyStoriesManager::Sto
     return result;
 }
 
-// The candidates the operation gets: copies of the first 600 at most. When it runs, the list holds some
-// count C below 300 (else it is full), and at most C of these candidates can be in it by then (each id is
-// there once), so at least 600 - C of them are still new: more than the room of 300 - C. A long album or
-// selection is thus never copied whole, and the cut is still seen (more new ones than room).
+// Copies of the candidates for the operation (the caller keeps its own stories).
 MWMyStoriesManager::Stories candidateCopies(const MWMyStoriesManager::Stories& candidates) {
-    const size_t n = std::min(candidates.size(), 2 * kStoryLimit);
     MWMyStoriesManager::Stories out;
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i)
-        out.push_back(std::make_shared<MWAStory>(*candidates[i]));
+    out.reserve(candidates.size());
+    for (const auto& story : candidates)
+        out.push_back(std::make_shared<MWAStory>(*story));
     return out;
 }
 
