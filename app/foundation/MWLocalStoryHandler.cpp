@@ -25,8 +25,9 @@ bool videoEnabled() {
     return MWUserDefaults::boolForKey("videoEnable");
 }
 
-void save() {
-    (void)CDStory::saveCurrentContext();
+// Whether the calling thread's context was written (or had nothing to write).
+bool save() {
+    return static_cast<bool>(CDStory::saveCurrentContext());
 }
 
 void postOnMain(const std::string& name, std::shared_ptr<MWAStory> story) {
@@ -71,8 +72,9 @@ void createBuiltIn(int innerType, const char* name) {
     save();
 }
 
-void addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<CDFolder>& folder,
+bool addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<CDFolder>& folder,
                  bool copyLocalState) {
+    bool added = false;
     if (story) {
         if (auto stored = MWLocalStoryHelper::getStoryFromDB(*story)) {
             if (copyLocalState) {
@@ -80,10 +82,13 @@ void addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<C
                 stored->setPlayCounts(story->playCounts());
                 stored->setIsUpdate(story->isUpdate());
             }
-            if (folder) folder->addOneStory(stored);
+            if (folder) {
+                folder->addOneStory(stored);
+                added = true;
+            }
         }
     }
-    save();
+    return save() && added;
 }
 
 // Takes the stories out of the folder (in the calling thread's context) and deletes those left in no
@@ -255,8 +260,8 @@ MWLocalStoryHandler::Folder MWLocalStoryHandler::FolderByName(const std::string&
 
 // ---- Adding ----
 
-void MWLocalStoryHandler::addStory(const std::shared_ptr<MWAStory>& story, const Folder& folder) {
-    addToFolder(story, MWLocalStoryHelper::getCurrentThreadFolder(folder), false);
+bool MWLocalStoryHandler::addStory(const std::shared_ptr<MWAStory>& story, const Folder& folder) {
+    return addToFolder(story, MWLocalStoryHelper::getCurrentThreadFolder(folder), false);
 }
 
 void MWLocalStoryHandler::addStoryToDownload(const std::shared_ptr<MWAStory>& story) {
@@ -268,26 +273,30 @@ void MWLocalStoryHandler::addStoryToLocal(const std::shared_ptr<MWAStory>& story
 void MWLocalStoryHandler::addStoryToLocalVideo(const std::shared_ptr<MWAStory>& story) {
     addToFolder(story, MWLocalStoryHelper::getLocalVideoFolder(), true);
 }
-void MWLocalStoryHandler::addStoryToMyLove(const std::shared_ptr<MWAStory>& story) {
-    addToFolder(story, MWLocalStoryHelper::getMyLoveFolder(), false);
+bool MWLocalStoryHandler::addStoryToMyLove(const std::shared_ptr<MWAStory>& story) {
+    return addToFolder(story, MWLocalStoryHelper::getMyLoveFolder(), false);
 }
-void MWLocalStoryHandler::addStoryToVideoHistory(const std::shared_ptr<MWAStory>& story) {
-    addToFolder(story, MWLocalStoryHelper::getVideoHistoryFolder(), false);
+bool MWLocalStoryHandler::addStoryToVideoHistory(const std::shared_ptr<MWAStory>& story) {
+    return addToFolder(story, MWLocalStoryHelper::getVideoHistoryFolder(), false);
 }
 
-void MWLocalStoryHandler::addStoryToHistory(const std::shared_ptr<MWAStory>& story) {
+bool MWLocalStoryHandler::addStoryToHistory(const std::shared_ptr<MWAStory>& story) {
+    bool added = false;
     if (story) {
         auto stored = MWLocalStoryHelper::getStoryFromDB(*story);
         auto folder = MWLocalStoryHelper::getHistoryFolder();
-        if (stored && folder) folder->addOneStory(stored);
+        if (stored && folder) {
+            folder->addOneStory(stored);
+            added = true;
+        }
     }
     // One removal per addition: the history grows by at most one at a time.
     Stories history = readStorysFromHistory();
     if (history.size() > kHistoryLimit) removeStoryFromHistory(history.back());
-    save();
+    return save() && added;
 }
 
-void MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder) {
+bool MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder) {
     auto stored = MWLocalStoryHelper::getCDStorysWithproticols(stories);
     auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
     if (current) {
@@ -304,7 +313,7 @@ void MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder
         for (const auto& story : stored)
             if (story) current->addObject("storys", story);
     }
-    save();
+    return save() && current != nullptr;
 }
 
 void MWLocalStoryHandler::addStorysToDownload(const Stories& stories) {
@@ -327,26 +336,26 @@ void MWLocalStoryHandler::addStorysToMyLove(const Stories& stories) {
 
 // ---- Removing ----
 
-void MWLocalStoryHandler::removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder) {
+bool MWLocalStoryHandler::removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder) {
     if (story) {
         auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
         auto stored = MWLocalStoryHelper::getStoryFromDBWithStoryID(story->storyID());
         if (current && stored) current->removeOneStory(stored);
     }
-    save();
+    return save();
 }
 
 void MWLocalStoryHandler::removeStoryFromDownload(const std::shared_ptr<MWAStory>& story) {
     removeStory(story, MWLocalStoryHelper::getDownloadFolder());
 }
-void MWLocalStoryHandler::removeStoryFromHistory(const std::shared_ptr<MWAStory>& story) {
-    removeStory(story, MWLocalStoryHelper::getHistoryFolder());
+bool MWLocalStoryHandler::removeStoryFromHistory(const std::shared_ptr<MWAStory>& story) {
+    return removeStory(story, MWLocalStoryHelper::getHistoryFolder());
 }
-void MWLocalStoryHandler::removeStoryFromMyLove(const std::shared_ptr<MWAStory>& story) {
-    removeStory(story, MWLocalStoryHelper::getMyLoveFolder());
+bool MWLocalStoryHandler::removeStoryFromMyLove(const std::shared_ptr<MWAStory>& story) {
+    return removeStory(story, MWLocalStoryHelper::getMyLoveFolder());
 }
-void MWLocalStoryHandler::removeStoryFromVideoHistory(const std::shared_ptr<MWAStory>& story) {
-    removeStory(story, MWLocalStoryHelper::getVideoHistoryFolder());
+bool MWLocalStoryHandler::removeStoryFromVideoHistory(const std::shared_ptr<MWAStory>& story) {
+    return removeStory(story, MWLocalStoryHelper::getVideoHistoryFolder());
 }
 
 void MWLocalStoryHandler::removeStoryFromLocal(const std::shared_ptr<MWAStory>& story) {
@@ -387,17 +396,18 @@ void MWLocalStoryHandler::removeAllFromLocal() {
     removeAllStoryFromFolder(MWLocalStoryHelper::getLocalFolder());
 }
 
-void MWLocalStoryHandler::removeFolder(const Folder& folder) {
-    if (!folder) return;
+bool MWLocalStoryHandler::removeFolder(const Folder& folder) {
+    if (!folder) return false;
     auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
-    if (!current) return;
+    if (!current) return false;
     emptyFolder(*current);
     // Stories the user could not see (videos while video is off) go with the folder too, so that no entry
     // names a folder that no longer exists and no story is left in no folder.
     takeOut(*current, current->storys());
     current->deleteInContext(current->managedObjectContext());
-    save();
+    const bool saved = save();
     postOnMain(kNoMoreLocalNotification, nullptr);
+    return saved;
 }
 
 // ---- User lists ----
@@ -411,7 +421,7 @@ MWLocalStoryHandler::Folder MWLocalStoryHandler::addNewFolderByName(const std::s
     folder->setInnerType(CDFolder::kInnerUserList);
     // Off the main thread the save detaches the object: answer it as the context sees it afterwards.
     const store::ObjectID id = folder->objectID();
-    save();
+    if (!save()) return nullptr;
     if (folder->managedObjectContext()) return folder;
     return std::dynamic_pointer_cast<CDFolder>(CDFolder::contextForCurrentThread()->objectWithID(id));
 }
@@ -454,8 +464,7 @@ bool MWLocalStoryHandler::folderModifyToName(const std::string& name, const Fold
             story->setFoldersInfo(*info);
         }
     }
-    save();
-    return true;
+    return save();
 }
 
 // ---- Updating stored stories ----

@@ -18,7 +18,8 @@
 //   "MWStoryNoMoreLocalNotification": no object, no user information.
 //
 // Failure contract: a story that cannot be fetched is not added; a missing folder adds nothing; the save
-// still runs. Fetch and save failures are logged by the store layer, not reported.
+// still runs. Fetch and save failures are logged by the store layer. The changes that answer a bool answer
+// true only when the change was made and saved (a removal of something absent counts as made).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,28 +72,28 @@ public:
     static Folder FolderByName(const std::string& name);
 
     // ---- Adding ----
-    static void addStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);
+    static bool addStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);
     // These three also copy downloadStamp, playCounts and isUpdate onto the stored story.
     static void addStoryToDownload(const std::shared_ptr<MWAStory>& story);
     static void addStoryToLocal(const std::shared_ptr<MWAStory>& story);
     static void addStoryToLocalVideo(const std::shared_ptr<MWAStory>& story);
-    static void addStoryToMyLove(const std::shared_ptr<MWAStory>& story);
+    static bool addStoryToMyLove(const std::shared_ptr<MWAStory>& story);
     // Then drops the oldest story while the history holds more than kHistoryLimit.
-    static void addStoryToHistory(const std::shared_ptr<MWAStory>& story);
-    static void addStoryToVideoHistory(const std::shared_ptr<MWAStory>& story);
+    static bool addStoryToHistory(const std::shared_ptr<MWAStory>& story);
+    static bool addStoryToVideoHistory(const std::shared_ptr<MWAStory>& story);
     // The stories enter the folder in one step, the first newest: stamps base + n ... base + 1, all above
     // the stories added before.
-    static void addStorys(const Stories& stories, const Folder& folder);
+    static bool addStorys(const Stories& stories, const Folder& folder);
     static void addStorysToDownload(const Stories& stories); // + "MWStoryStartDownloadingNotification"
     static void addStorysToLocal(const Stories& stories);    // + "MWStoryStartDownloadingNotification"
     static void addStorysToMyLove(const Stories& stories);   // + "MWStoryIsFavoriteNotification"
 
     // ---- Removing ----
-    static void removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);
+    static bool removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);
     static void removeStoryFromDownload(const std::shared_ptr<MWAStory>& story);
-    static void removeStoryFromHistory(const std::shared_ptr<MWAStory>& story);
-    static void removeStoryFromMyLove(const std::shared_ptr<MWAStory>& story);
-    static void removeStoryFromVideoHistory(const std::shared_ptr<MWAStory>& story);
+    static bool removeStoryFromHistory(const std::shared_ptr<MWAStory>& story);
+    static bool removeStoryFromMyLove(const std::shared_ptr<MWAStory>& story);
+    static bool removeStoryFromVideoHistory(const std::shared_ptr<MWAStory>& story);
     // From the downloaded videos when the story is a video, else from the downloaded audio.
     static void removeStoryFromLocal(const std::shared_ptr<MWAStory>& story);
     // Batch: the folder is chosen by the first story. No statistics, no notification.
@@ -104,14 +105,15 @@ public:
     static void removeAllFromDownload();
     static void removeAllFromLocal();
     // Empties the folder as above, deletes it, saves, then posts "MWStoryNoMoreLocalNotification".
-    static void removeFolder(const Folder& folder);
+    static bool removeFolder(const Folder& folder);
 
     // ---- User lists ----
-    // The list of exactly that name, or a new one (saved).
+    // The list of exactly that name, or a new one (saved; nothing when the save failed).
     static Folder addNewFolderByName(const std::string& name);
     static void addFolders(const std::vector<std::string>& names);
     // Renames the list and moves every story's entry to the new key name. Refused (false, nothing
-    // changed) when the folder is missing or another user list already has the name.
+    // changed) when the folder is missing or another user list already has the name; false also when the
+    // save failed.
     static bool folderModifyToName(const std::string& name, const Folder& folder);
 
     // ---- Updating stored stories ----

@@ -1,10 +1,26 @@
 #include "app/library/MWDownLoadManager.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/NetError.h"
 
 namespace {
 
-constexpr int32_t kDownloadStatePaused = 3;
+namespace fs = std::filesystem;
 
 std::mutex& instanceMutex() {
     static std::mutex m;
@@ -12,19 +28,104 @@ std::mutex& instanceMutex() {
 }
 
 std::shared_ptr<MWDownLoadManager>& instanceSlot() {
-    static std::shared_ptr<MWDownLoadManager> slot;
-    return slot;
+    static auto* slot = new std::shared_ptr<MWDownLoadManager>(); // never destroyed: threads reach it at exit
+    return *slot;
+}
+
+bool onMainThread() {
+    return core::RunLoop::main()->isCurrent();
+}
+
+bool videoEnabled() {
+    return MWUserDefaults::boolForKey("videoEnable");
+}
+
+void removeFile(const std::string& path) {
+    std::error_code ec;
+    fs::remove(path, ec);
+}
+
+bool fileExists(const std::string& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The record beside a partial file: {"url": address, "length": whole length or 0 when not known yet}.
+core::Json readPartialInfo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return core::Json::object();
+    }
+    auto parsed = core::Json::parse(in, nullptr, false);
+    return parsed.is_object() ? parsed : core::Json::object();
+}
+
+uint64_t recordedLength(const core::Json& info) {
+    auto it = info.find("length");
+    return it != info.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
+}
+
+void writePartialInfo(const std::string& path, const std::string& url, uint64_t length) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << core::Json{{"url", url}, {"length", length}}.dump();
+        out.flush();
+        if (!out) {
+            removeFile(tmp);
+            return;
+        }
+    }
+    fs::rename(tmp, path, ec);
+}
+
+// "bytes a-b/total" → total; 0 when absent or unparsable.
+uint64_t contentRangeTotal(const std::string& value) {
+    auto slash = value.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= value.size()) {
+        return 0;
+    }
+    try {
+        size_t used = 0;
+        std::string total = value.substr(slash + 1);
+        uint64_t n = std::stoull(total, &used);
+        return used == total.size() ? n : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<std::string> headerValue(const net::HeaderMap& headers, const std::string& name) {
+    for (const auto& [key, value] : headers) {
+        if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return value;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace
 
-MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::create()) {}
+// --- Creation -----------------------------------------------------------------------------------------
+
+MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::create()) {
+    requestQueue_->setMaxConcurrentOperationCount(1);
+    requestQueue_->setShouldCancelAllRequestsOnFailure(false);
+}
+
+MWDownLoadManager::~MWDownLoadManager() = default;
 
 std::shared_ptr<MWDownLoadManager> MWDownLoadManager::sharedInstance() {
     std::lock_guard lock(instanceMutex());
     auto& slot = instanceSlot();
     if (!slot) {
         slot = std::make_shared<MWDownLoadManager>();
+        slot->start();
     }
     return slot;
 }
@@ -35,11 +136,178 @@ void MWDownLoadManager::destorySharedInstance() {
         std::lock_guard lock(instanceMutex());
         old = std::move(instanceSlot());
     }
+    if (!old) {
+        return;
+    }
+    old->observers_.clear();
+    auto stop = [old] {
+        old->requestQueue_->cancelAllOperations();
+        old->requests_.clear();
+        old->currentRequest_.reset();
+    };
+    if (onMainThread()) {
+        stop();
+    } else {
+        core::RunLoop::main()->post(stop);
+    }
+}
+
+void MWDownLoadManager::start() {
+    auto downloading = MWLocalStoryHandler::readStorysFromDownload(); // newest first
+    auto local = MWLocalStoryHandler::readStorysFromLocal();
+    auto localVideo = MWLocalStoryHandler::readStorysFromLocalVideo();
+    {
+        std::lock_guard lock(listMutex_);
+        for (const auto& story : downloading) {
+            story->setState(kStatePaused); // nothing restarts by itself after a launch
+            downLoadingStorys_.insert(downLoadingStorys_.begin(), story);
+            if (story->storyID() != 0) {
+                localAndDownloadStoryIDs_.push_back(story->storyID());
+            }
+        }
+        for (const auto* list : {&local, &localVideo}) {
+            for (const auto& story : *list) {
+                localAndDownloadStoryIDs_.push_back(story->storyID());
+            }
+        }
+    }
+    auto weak = weak_from_this();
+    auto& center = core::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(kHighQualityCacheFinishedNotification, [weak](const auto& n) {
+        if (auto self = weak.lock()) self->oneHighQualityStoryHasBeenCached(n);
+    }));
+    observers_.push_back(center.addObserver(kPauseDownloadQueueNotification, [weak](const auto& n) {
+        if (auto self = weak.lock()) self->pauseDownloadQueue(n);
+    }));
+    observers_.push_back(center.addObserver(kResumeDownloadQueueNotification, [weak](const auto& n) {
+        if (auto self = weak.lock()) self->resumeDownloadQueue(n);
+    }));
+}
+
+// --- Small helpers ------------------------------------------------------------------------------------
+
+bool MWDownLoadManager::downloadAllowedNow() const {
+    return downloadAllowed_ ? downloadAllowed_() : MWUtilityClass::isNetworkMatchWifiDownloadOnly();
+}
+
+double MWDownLoadManager::nowSeconds() const {
+    return now_ ? now_() : core::Clock::current();
+}
+
+void MWDownLoadManager::onMain(std::function<void(MWDownLoadManager&)> task) {
+    if (onMainThread()) {
+        task(*this);
+        return;
+    }
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    core::RunLoop::main()->post([weak, task = std::move(task)] {
+        if (auto self = weak.lock()) task(*self);
+    });
+}
+
+void MWDownLoadManager::onWorkQueue(std::function<void()> task) {
+    if (std::this_thread::get_id() == MWSingleOperationQueue::internalThreadId()) {
+        task();
+        return;
+    }
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(std::move(task), {}));
+}
+
+void MWDownLoadManager::setStoryState(const std::shared_ptr<MWAStory>& story, int32_t state) {
+    // Cells observe the state on the main thread: a change made elsewhere is carried there.
+    onMain([story, state](MWDownLoadManager&) { story->setState(state); });
+}
+
+std::string MWDownLoadManager::partialFilePath(const MWAStory& story) {
+    return core::AppFolders::caches() + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
+}
+
+std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
+    return partialFilePath(story) + ".info";
+}
+
+std::string MWDownLoadManager::finishedFilePath(const MWAStory& story) {
+    const std::string id = story.storyIDText();
+    if (story.isVideoItem()) {
+        return MWUtilityClass::fileWithPath(id + ".mp4");
+    }
+    return MWUtilityClass::fileWithPath(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
+}
+
+void MWDownLoadManager::removeIDLocked(int64_t storyID) {
+    std::erase(localAndDownloadStoryIDs_, storyID);
+}
+
+// --- The downloading list -----------------------------------------------------------------------------
+
+void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& story) {
+    if (!story) {
+        return;
+    }
+    const bool allowed = downloadAllowedNow();
+    bool listed = false;
+    {
+        // The id is reserved here, at once: a second add before the work queue has run finds it.
+        std::lock_guard lock(listMutex_);
+        listed = std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(),
+                           story->storyID()) != localAndDownloadStoryIDs_.end();
+        if (!listed) {
+            downLoadingStorys_.push_back(story);
+            localAndDownloadStoryIDs_.push_back(story->storyID());
+        }
+    }
+    if (!listed) {
+        setStoryState(story, allowed ? kStateWaiting : kStatePaused);
+        story->setDownloadStamp(static_cast<int64_t>(nowSeconds()));
+        story->setIsUpdate(1);
+        // The work thread writes a copy: the screens keep changing the listed object on the main thread.
+        auto stored = std::make_shared<MWAStory>(*story);
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [stored] { MWLocalStoryHandler::addStoryToDownload(stored); },
+            [story] {
+                auto& center = core::NotificationCenter::defaultCenter();
+                center.post(kStartDownloadingNotification, {}, core::Json{{"story", story->storyID()}},
+                            story);
+                center.post(kDidAddedNewDownloadTaskFinishedNotification);
+                MWMyStoryBadgeHelper::showMineUpdate();
+            }));
+    }
+    MWUtilityClass::downloadCountStatistics(story);
+    if (allowed) {
+        addRequestToQueue(story);
+    }
+}
+
+void MWDownLoadManager::addStoriesToLocalAndDownloadingArray(
+    const std::vector<std::shared_ptr<MWAStory>>& stories) {
+    std::lock_guard lock(listMutex_);
+    for (const auto& story : stories) {
+        downLoadingStorys_.push_back(story);
+        if (story->storyID() != 0) {
+            localAndDownloadStoryIDs_.push_back(story->storyID());
+        }
+    }
+}
+
+bool MWDownLoadManager::isInMyStoryList(const std::shared_ptr<MWAStory>& story) const {
+    return story && isInMyStoryList(story->storyID());
+}
+
+bool MWDownLoadManager::isInMyStoryList(int64_t storyID) const {
+    std::lock_guard lock(listMutex_);
+    return std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(), storyID) !=
+           localAndDownloadStoryIDs_.end();
 }
 
 std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::downLoadingStorys() const {
     std::lock_guard lock(listMutex_);
-    return downLoadingStorys_;
+    if (videoEnabled()) {
+        return downLoadingStorys_;
+    }
+    std::vector<std::shared_ptr<MWAStory>> audio;
+    std::copy_if(downLoadingStorys_.begin(), downLoadingStorys_.end(), std::back_inserter(audio),
+                 [](const auto& s) { return !s->isVideoItem(); });
+    return audio;
 }
 
 void MWDownLoadManager::setDownLoadingStorys(std::vector<std::shared_ptr<MWAStory>> stories) {
@@ -47,10 +315,494 @@ void MWDownLoadManager::setDownLoadingStorys(std::vector<std::shared_ptr<MWAStor
     downLoadingStorys_ = std::move(stories);
 }
 
-void MWDownLoadManager::pauseAll() {
-    requestQueue_->cancelAllOperations();
+std::vector<int64_t> MWDownLoadManager::localAndDownloadStoryIDs() const {
     std::lock_guard lock(listMutex_);
-    for (const auto& story : downLoadingStorys_) {
-        story->setState(kDownloadStatePaused);
+    return localAndDownloadStoryIDs_;
+}
+
+std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::problemArray() const {
+    std::lock_guard lock(listMutex_);
+    return problemArray_;
+}
+
+// --- Queueing requests ---------------------------------------------------------------------------------
+
+void MWDownLoadManager::addRequestToQueue(const std::shared_ptr<MWAStory>& story) {
+    if (!story) {
+        return;
     }
+    onMain([story](MWDownLoadManager& self) {
+        if (story->isNeedRePullInfo()) {
+            self.startInformationCheck(story);
+            return;
+        }
+        self.queueRequestsNow(story);
+    });
+}
+
+bool MWDownLoadManager::hasQueuedRequests(int64_t storyID) const {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [storyID](const auto& entry) { return entry.second->storyID() == storyID; });
+}
+
+void MWDownLoadManager::preparePartialFile(const MWAStory& story, const std::string& url) {
+    const std::string partial = partialFilePath(story);
+    const std::string infoPath = partialInfoPath(story);
+    auto info = readPartialInfo(infoPath);
+    auto recordedUrl = info.find("url");
+    if (fileExists(partial) && recordedUrl != info.end() && recordedUrl->is_string() &&
+        recordedUrl->get<std::string>() != url) {
+        // Bytes of another address never continue into this one.
+        removeFile(partial);
+        info = core::Json::object();
+    }
+    uint64_t length = recordedUrl != info.end() ? recordedLength(info) : 0;
+    if (!fileExists(partial)) {
+        length = 0;
+    }
+    writePartialInfo(infoPath, url, length);
+}
+
+std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::string& url,
+                                                                 const std::string& destination, int tag,
+                                                                 const std::shared_ptr<MWAStory>& story) {
+    auto request = net::HttpRequest::create(url);
+    request->setTag(tag);
+    request->setDownloadDestinationPath(destination);
+    request->setAllowCompressedResponse(false); // story files go to disk byte for byte
+    request->setDelegate(weak_from_this());
+    requests_.emplace_back(request, story);
+    return request;
+}
+
+void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story) {
+    {
+        std::lock_guard lock(listMutex_);
+        std::erase(problemArray_, story);
+    }
+    // A story gets one set of requests at a time (a quick second add, or start all while it runs).
+    if (hasQueuedRequests(story->storyID())) {
+        return;
+    }
+    const std::string id = story->storyIDText();
+    std::vector<std::shared_ptr<net::HttpRequest>> batch;
+    batch.push_back(makeRequest(story->iconURL().value_or(""),
+                                MWUtilityClass::fileWithPath(id + "_storyIcon"), kTagIcon, story));
+    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
+                                MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
+    if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
+        batch.push_back(makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story));
+    }
+    const std::string url = story->highAudioDownLoadUrl().value_or("");
+    preparePartialFile(*story, url);
+    auto main = makeRequest(url, finishedFilePath(*story), 0, story);
+    main->setTemporaryFileDownloadPath(partialFilePath(*story));
+    main->setAllowResumeForFileDownloads(true);
+    // The file stays at the partial name: the engine checks it before it takes the finished name.
+    main->setNeedsRemoveTemporaryFileAfterDownload(false);
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    main->setDownloadProgressHandler([weak](uint64_t done, uint64_t total) {
+        if (auto self = weak.lock(); self && total > 0) {
+            self->setProgress(static_cast<float>(static_cast<double>(done) / static_cast<double>(total)));
+        }
+    });
+    batch.push_back(main);
+    std::error_code ec;
+    fs::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
+    fs::create_directories(core::AppFolders::caches(), ec);
+    for (const auto& request : batch) {
+        requestQueue_->addOperation(request);
+    }
+    story->setState(kStateWaiting);
+    story->setTempProgress(0);
+}
+
+std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::HttpRequest>& request) const {
+    for (const auto& [r, story] : requests_) {
+        if (r == request) {
+            return story;
+        }
+    }
+    return nullptr;
+}
+
+void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request) {
+    std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
+    changedResources_.erase(request.get());
+    if (currentRequest_ == request) {
+        currentRequest_.reset();
+    }
+}
+
+// --- HTTP callbacks -------------------------------------------------------------------------------------
+
+void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& request) {
+    auto story = storyOf(request);
+    if (!story) {
+        return;
+    }
+    currentRequest_ = request;
+    story->setState(kStateDownloading);
+    const std::string id = story->storyIDText();
+    const int tag = request->tag();
+    if (tag == kTagIcon || tag == kTagPlayView) {
+        const int type = tag == kTagIcon ? 8 : 9;
+        std::string cached =
+            MWUtilityClass::getImageCacheFolderPath() + "/" + id +
+            MWUtilityClass::getPicSuffix(type, static_cast<int>(story->picversion().value_or(0)));
+        if (fileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+            request->clearDelegatesAndCancel();
+            forgetRequest(request);
+        }
+    } else if (tag == kTagLyrics) {
+        std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
+                             std::to_string(story->lrcVer().value_or(0)) + ".lrc";
+        if (fileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+            request->clearDelegatesAndCancel();
+            forgetRequest(request);
+        }
+    } else if (tryDownLoadCacheStory(story)) {
+        cancelStoryRequestFromQueue(story);
+        finishStory(story, false);
+    }
+    float progress = 0;
+    for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
+        if (fileExists(MWUtilityClass::fileWithPath(id + suffix))) {
+            progress += 0.01f;
+        }
+    }
+    story->setTempProgress(progress);
+}
+
+void MWDownLoadManager::requestDidReceiveResponseHeaders(const std::shared_ptr<net::HttpRequest>& request,
+                                                         const net::HeaderMap& headers) {
+    auto story = storyOf(request);
+    if (!story || request->tag() != 0) {
+        return;
+    }
+    const int status = request->responseStatusCode();
+    const std::string infoPath = partialInfoPath(*story);
+    auto info = readPartialInfo(infoPath);
+    const uint64_t recorded = recordedLength(info);
+    uint64_t total = 0;
+    if (status == 206) {
+        total = contentRangeTotal(headerValue(headers, "Content-Range").value_or(""));
+        if (recorded != 0 && total != 0 && total != recorded) {
+            // The resource changed length since the partial file was begun: its bytes do not fit together.
+            changedResources_.insert(request.get());
+            return;
+        }
+    } else if (status == 200) {
+        try {
+            total = std::stoull(headerValue(headers, "Content-Length").value_or("0"));
+        } catch (const std::exception&) {
+            total = 0;
+        }
+    } else {
+        return;
+    }
+    if (total != 0) {
+        writePartialInfo(infoPath, request->url(), total);
+    }
+}
+
+void MWDownLoadManager::setProgress(float fraction) {
+    auto story = currentRequest_ ? storyOf(currentRequest_) : nullptr;
+    if (story && fraction > story->tempProgress()) {
+        story->setTempProgress(fraction);
+    }
+}
+
+bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request,
+                                           const MWAStory& story) {
+    const std::string partial = request->temporaryFileDownloadPath();
+    const std::string infoPath = partialInfoPath(story);
+    const bool changed = changedResources_.erase(request.get()) > 0;
+    std::error_code ec;
+    const uint64_t size = fs::file_size(partial, ec);
+    const uint64_t expected = request->contentLength();
+    const uint64_t recorded = recordedLength(readPartialInfo(infoPath));
+    const bool whole =
+        !ec && size > 0 && (expected == 0 || size == expected) && (recorded == 0 || size == recorded);
+    if (changed || !whole) {
+        LOG_WARN("download", "story " << story.storyID() << ": the downloaded file does not match (" << size
+                                      << " bytes); it is discarded");
+        removeFile(partial);
+        removeFile(infoPath);
+        return false;
+    }
+    const std::string destination = finishedFilePath(story);
+    fs::create_directories(fs::path(destination).parent_path(), ec);
+    fs::rename(partial, destination, ec);
+    if (ec) {
+        // Another file system: copy beside the destination, then rename into place.
+        const std::string tmp = destination + ".tmp";
+        std::error_code copyError;
+        fs::copy_file(partial, tmp, fs::copy_options::overwrite_existing, copyError);
+        if (copyError) {
+            removeFile(tmp);
+            return false;
+        }
+        fs::rename(tmp, destination, copyError);
+        if (copyError) {
+            removeFile(tmp);
+            return false;
+        }
+        removeFile(partial);
+    }
+    removeFile(infoPath);
+    return true;
+}
+
+void MWDownLoadManager::requestFinished(const std::shared_ptr<net::HttpRequest>& request) {
+    auto story = storyOf(request);
+    if (!story) {
+        return;
+    }
+    const int tag = request->tag();
+    if (tag == kTagIcon) {
+        story->setIconHasExisted(true);
+    } else if (tag == kTagPlayView) {
+        story->setPlayViewImageHasExisted(true);
+    }
+    if (tag != 0) {
+        forgetRequest(request);
+        return;
+    }
+    const bool accepted = acceptFinishedFile(request, *story);
+    forgetRequest(request);
+    if (!accepted) {
+        story->setState(kStateFailed);
+        return;
+    }
+    story->setState(kStateFinished);
+    finishStory(story, true);
+}
+
+void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
+    auto story = storyOf(request);
+    forgetRequest(request);
+    if (!story || request->tag() != 0) {
+        return; // pictures and lyrics fail silently
+    }
+    auto error = request->error();
+    if (error && error->code == net::kRequestCancelledError) {
+        return; // a pause, a delete or a take-over
+    }
+    if (error && (error->code == net::kBadContentRangeError ||
+                  (error->code == net::kHttpStatusError && request->responseStatusCode() == 416))) {
+        // The server cannot continue this partial file (the resource changed): the next attempt starts over.
+        removeFile(partialFilePath(*story));
+        removeFile(partialInfoPath(*story));
+    }
+    story->setState(kStateFailed);
+}
+
+// --- Leaving the list -----------------------------------------------------------------------------------
+
+void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID) {
+    removeFile(partialFilePath(*story));
+    removeFile(partialInfoPath(*story));
+    MWLocalStoryHandler::removeStoryFromDownload(story);
+    {
+        std::lock_guard lock(listMutex_);
+        std::erase_if(downLoadingStorys_, [&](const auto& s) { return s->storyID() == story->storyID(); });
+        if (!keepID) {
+            removeIDLocked(story->storyID());
+        }
+    }
+    MWMyStoryBadgeHelper::decreaseDownloadingBadgeCounts();
+    if (story->isVideoItem()) {
+        MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();
+    }
+}
+
+void MWDownLoadManager::makeStoryLocal(const std::shared_ptr<MWAStory>& story) {
+    auto stored = std::make_shared<MWAStory>(*story);
+    stored->setBIsInLocal(true);
+    if (story->isVideoItem()) {
+        MWLocalStoryHandler::addStoryToLocalVideo(stored);
+        MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
+    } else {
+        MWLocalStoryHandler::addStoryToLocal(stored);
+        MWMyStoryBadgeHelper::increaseLocalBadgeCounts();
+    }
+    std::lock_guard lock(listMutex_);
+    if (std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(), story->storyID()) ==
+        localAndDownloadStoryIDs_.end()) {
+        localAndDownloadStoryIDs_.push_back(story->storyID());
+    }
+}
+
+void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded) {
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [weak, story] {
+            if (auto self = weak.lock()) {
+                self->removeStoryFromDownLoading(story, true);
+                self->makeStoryLocal(story);
+            }
+        },
+        [weak, story, downloaded] {
+            story->setBIsInLocal(true);
+            auto& center = core::NotificationCenter::defaultCenter();
+            if (downloaded) {
+                if (auto self = weak.lock()) {
+                    if (auto delegate = self->progressDelegate()) delegate->storyDownloadFinished(story);
+                }
+                center.post(kUpdateBadgeCountsNotification);
+                center.post(kRefreshMystoryViewNotification);
+                MWMyStoryBadgeHelper::showMineUpdate();
+            } else {
+                center.post(kUpdateBadgeCountsNotification);
+                center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
+            }
+        }));
+}
+
+void MWDownLoadManager::deletePicturesAndLyrics(const std::shared_ptr<MWAStory>& story) {
+    const std::string id = story->storyIDText();
+    for (const char* suffix : {"_storyIcon", "_storyPlayView", ".lrc"}) {
+        removeFile(MWUtilityClass::fileWithPath(id + suffix));
+    }
+    onMain([story](MWDownLoadManager&) {
+        core::NotificationCenter::defaultCenter().post(kNoMoreLocalNotification, {},
+                                                       core::Json{{"story", story->storyID()}}, story);
+    });
+}
+
+// --- Pausing, starting, removing -------------------------------------------------------------------------
+
+void MWDownLoadManager::cancelStoryRequestFromQueue(const std::shared_ptr<MWAStory>& story) {
+    if (!story) {
+        return;
+    }
+    onMain([story](MWDownLoadManager& self) {
+        std::vector<std::shared_ptr<net::HttpRequest>> doomed;
+        for (const auto& [request, s] : self.requests_) {
+            // By id as well as by object: a story re-listed as another object must not keep running.
+            if (s == story || s->storyID() == story->storyID()) {
+                doomed.push_back(request);
+            }
+        }
+        for (const auto& request : doomed) {
+            self.forgetRequest(request);
+            request->clearDelegatesAndCancel();
+        }
+    });
+}
+
+void MWDownLoadManager::pauseRequestWithStory(const std::shared_ptr<MWAStory>& story) {
+    cancelStoryRequestFromQueue(story);
+}
+
+void MWDownLoadManager::pauseAll() {
+    onMain([](MWDownLoadManager& self) {
+        auto requests = std::move(self.requests_);
+        self.requests_.clear();
+        self.currentRequest_.reset();
+        self.changedResources_.clear();
+        for (const auto& entry : requests) {
+            entry.first->clearDelegatesAndCancel();
+        }
+        self.requestQueue_->cancelAllOperations();
+        std::vector<std::shared_ptr<MWAStory>> stories;
+        {
+            std::lock_guard lock(self.listMutex_);
+            stories = self.downLoadingStorys_;
+        }
+        for (const auto& story : stories) {
+            story->setState(kStatePaused);
+        }
+    });
+}
+
+void MWDownLoadManager::pauseAllVideo() {
+    std::vector<std::shared_ptr<MWAStory>> videos;
+    {
+        std::lock_guard lock(listMutex_);
+        std::copy_if(downLoadingStorys_.begin(), downLoadingStorys_.end(), std::back_inserter(videos),
+                     [](const auto& s) { return s->isVideoItem(); });
+    }
+    for (const auto& story : videos) {
+        setStoryState(story, kStatePaused);
+        pauseRequestWithStory(story);
+    }
+}
+
+void MWDownLoadManager::startAll() {
+    if (!downloadAllowedNow()) {
+        return;
+    }
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    {
+        std::lock_guard lock(listMutex_);
+        stories = downLoadingStorys_;
+    }
+    for (const auto& story : stories) {
+        addRequestToQueue(story);
+    }
+}
+
+void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& story) {
+    if (!story) {
+        return;
+    }
+    cancelStoryRequestFromQueue(story);
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [weak, story] {
+            if (auto self = weak.lock()) self->removeStoryFromDownLoading(story);
+        },
+        {}));
+    deletePicturesAndLyrics(story);
+}
+
+void MWDownLoadManager::removeAllDownload(bool report) {
+    pauseAll();
+    const bool all = videoEnabled();
+    std::vector<std::shared_ptr<MWAStory>> removed;
+    {
+        std::lock_guard lock(listMutex_);
+        for (const auto& story : downLoadingStorys_) {
+            if (all || !story->isVideoItem()) {
+                removed.push_back(story);
+                removeIDLocked(story->storyID());
+            }
+        }
+        std::erase_if(downLoadingStorys_, [all](const auto& s) { return all || !s->isVideoItem(); });
+    }
+    for (const auto& story : removed) {
+        removeFile(partialFilePath(*story));
+        removeFile(partialInfoPath(*story));
+        deletePicturesAndLyrics(story);
+        cancelStoryRequestFromQueue(story);
+        if (report && story->isVideo().has_value() && !*story->isVideo()) {
+            MWStatHelper::indRecommWithStoryID(static_cast<int32_t>(story->storyID()), 3);
+        }
+    }
+    // Only what was removed leaves the downloading folder: the videos kept while "videoEnable" is off stay
+    // listed and stored, and so does their badge.
+    onWorkQueue([all, removed] {
+        if (all) {
+            MWLocalStoryHandler::removeAllFromDownload();
+            MWUserDefaults::setDownloadingVideoBadgeCounts(0);
+        } else {
+            for (const auto& story : removed) {
+                MWLocalStoryHandler::removeStoryFromDownload(story);
+            }
+        }
+    });
+}
+
+// --- Throttle -------------------------------------------------------------------------------------------
+
+void MWDownLoadManager::pauseDownloadQueue(const core::Notification&) {
+    std::lock_guard lock(throttleMutex_);
+    net::HttpClient::shared().setMaxBandwidthPerSecond(kStreamingBandwidthLimit);
+}
+
+void MWDownLoadManager::resumeDownloadQueue(const core::Notification&) {
+    std::lock_guard lock(throttleMutex_);
+    net::HttpClient::shared().setMaxBandwidthPerSecond(0);
 }

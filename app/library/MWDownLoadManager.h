@@ -1,39 +1,297 @@
 #pragma once
-// MWDownLoadManager: the download engine. It keeps the list of stories being downloaded and runs their
-// requests one at a time on its request queue.
+// MWDownLoadManager: the one download engine of the application. Story lists hand it stories; it keeps
+// the downloading list, fetches each story's icon, play-view picture, lyrics and audio or video file
+// through one request queue, one request at a time, resumes a partial file where it stopped and, on
+// success, moves the story into the local library. It also owns the ids of every local or downloading
+// story (`isInMyStoryList`), slows itself down while a story streams, re-pulls stale story information
+// before downloading and takes over files the stream player has already cached in full.
 //
-// Thread contract: the singleton is created under a lock and may be reached from any thread; the
-// downloading list is guarded by its own lock. pauseAll is called on the main thread (the request queue's
-// thread).
+//     auto engine = MWDownLoadManager::sharedInstance();
+//     if (!engine->showDownloadAlert() && !engine->isInMyStoryList(story)) {
+//         story->setBIsInLocal(true);
+//         engine->addNewDownLoadTask(story);       // the caller raises the downloading badge itself
+//     }
+//
+// Threads: the engine may be reached from any thread. HTTP callbacks, check answers, work-queue
+// completions, story state and progress changes and every notification it posts run on the main thread;
+// a method called on another thread (the serial work queue's start all and delete all) carries those
+// parts over to the main run loop. The list lock (re-entrant) guards the downloading list, the id list
+// and the stories waiting for an information check; no lock is held while calling out.
+//
+// Files: a main file downloads into Caches/<id>.<mp3|mp4> with a record of its address and length beside
+// it (Caches/<id>.<ext>.info). A partial file is continued only when the address is the same and the
+// server's answer continues it (2xx; 206 with a matching "Content-Range"; 200 starts it over); a length
+// that changed between attempts, a short file or an error answer never reaches the finished name: the
+// partial file is discarded and the story fails (state 4). The finished name is only ever written by an
+// atomic rename of a complete, checked file.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "app/protocol/transport/MWBaseAction.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/net/HttpRequestQueue.h"
 
 class MWAStory;
 
-class MWDownLoadManager {
+// The downloading screen, while visible: told on the main thread when a story's file has been downloaded.
+class MWStroyProgressDelegate {
 public:
-    static std::shared_ptr<MWDownLoadManager> sharedInstance();
-    // Releases the singleton; the next use makes a new one.
-    static void destorySharedInstance();
+    virtual ~MWStroyProgressDelegate() = default;
+    virtual void storyDownloadFinished(const std::shared_ptr<MWAStory>&) {}
+};
 
-    // Kept for the start-up sequence; does nothing.
-    void breakPointDownLoad() {}
-
-    // A snapshot of the stories being downloaded.
-    std::vector<std::shared_ptr<MWAStory>> downLoadingStorys() const;
-    void setDownLoadingStorys(std::vector<std::shared_ptr<MWAStory>> stories);
-    const std::shared_ptr<net::HttpRequestQueue>& requestQueue() const { return requestQueue_; }
-
-    // Cancels every request of the queue, then marks every downloading story paused (state 3).
-    void pauseAll();
-
-    MWDownLoadManager();
+// The FIFO of information checks: one runs at a time, the first of the list. Main thread (the engine
+// reaches it from the work queue only through the main run loop).
+class MWCompareActionsQueue {
+public:
+    static std::shared_ptr<MWCompareActionsQueue> instant();
+    // Appends the action; starts it when it is the only one.
+    void addAction(const std::shared_ptr<MWBaseAction>& action);
+    // Removes it; when actions remain, starts the first.
+    void removeAction(const std::shared_ptr<MWBaseAction>& action);
+    size_t count() const;
+    // Drops every check without starting any (tests, shutdown).
+    void removeAll();
 
 private:
-    mutable std::mutex listMutex_;
+    mutable std::mutex mutex_;
+    std::deque<std::shared_ptr<MWBaseAction>> actions_;
+};
+
+class MWDownLoadManager : public net::HttpRequestDelegate,
+                          public MWBaseActionDelegate,
+                          public std::enable_shared_from_this<MWDownLoadManager> {
+public:
+    // Download states of MWAStory::state().
+    static constexpr int32_t kStateDownloading = 1;
+    static constexpr int32_t kStateWaiting = 2;
+    static constexpr int32_t kStatePaused = 3;
+    static constexpr int32_t kStateFailed = 4;
+    static constexpr int32_t kStateFinished = 5;
+    // Request tags; the main file has none (0).
+    static constexpr int kTagIcon = 10;
+    static constexpr int kTagPlayView = 11;
+    static constexpr int kTagLyrics = 12;
+    // The cap on all HTTP traffic while a story streams.
+    static constexpr uint64_t kStreamingBandwidthLimit = 14800;
+
+    static constexpr const char* kStartDownloadingNotification = "MWStoryStartDownloadingNotification";
+    static constexpr const char* kDidAddedNewDownloadTaskFinishedNotification =
+        "DidAddedNewDownloadTaskFinishedNotification";
+    static constexpr const char* kRefreshMystoryViewNotification = "refreshMystoryView";
+    static constexpr const char* kUpdateBadgeCountsNotification = "updateBadgeCountsNotification";
+    static constexpr const char* kNoMoreLocalNotification = "MWStoryNoMoreLocalNotification";
+    static constexpr const char* kPauseDownloadQueueNotification = "pauseDownloadQueue";
+    static constexpr const char* kResumeDownloadQueueNotification = "resumeDownloadQueue";
+    static constexpr const char* kHighQualityCacheFinishedNotification =
+        "high_quality_audio_file_cache_finished_notification";
+
+    // The engine, created on first use under a class-wide lock (reads the downloading folder: all listed
+    // stories come back paused). Any thread.
+    static std::shared_ptr<MWDownLoadManager> sharedInstance();
+    // Releases the singleton: cancels its requests and stops observing; the next use makes a new one.
+    static void destorySharedInstance();
+
+    // Use sharedInstance(); public for std::make_shared. Call start() once after construction.
+    MWDownLoadManager();
+    ~MWDownLoadManager() override;
+
+    // Kept for the start-up sequence; does nothing (nothing restarts by itself after launch).
+    void breakPointDownLoad() {}
+
+    // --- The downloading list ---
+    // Adds one story and starts it when the Wi-Fi-only rule allows (else lists it paused). A story
+    // already listed is counted again and requeued when allowed, but never gets a second set of requests
+    // while one is queued. The id is reserved at once, so a second add right after sees the story listed.
+    void addNewDownLoadTask(const std::shared_ptr<MWAStory>& story);
+    // Queues the story's requests (after an information check when its information is stale). Skips a
+    // story whose requests are queued or running. Any thread (carried over to the main thread).
+    void addRequestToQueue(const std::shared_ptr<MWAStory>& story);
+    // Appends the stories and their ids without states, folder writes or requests (download all).
+    void addStoriesToLocalAndDownloadingArray(const std::vector<std::shared_ptr<MWAStory>>& stories);
+    // Whether the story's id is local (audio or video) or downloading. Any thread.
+    bool isInMyStoryList(const std::shared_ptr<MWAStory>& story) const;
+    bool isInMyStoryList(int64_t storyID) const;
+    // A snapshot of the list (only the audio stories while "videoEnable" is off). Any thread.
+    std::vector<std::shared_ptr<MWAStory>> downLoadingStorys() const;
+    // Replaces the list (the id list is left as it is). Tests and the shell's reset.
+    void setDownLoadingStorys(std::vector<std::shared_ptr<MWAStory>> stories);
+    // The ids of local and downloading stories (a copy). Any thread.
+    std::vector<int64_t> localAndDownloadStoryIDs() const;
+    // The stories waiting for their information check (a copy). Any thread.
+    std::vector<std::shared_ptr<MWAStory>> problemArray() const;
+
+    // --- Pausing, starting, removing ---
+    // Cancels every request, then marks every listed story paused (3). Any thread.
+    void pauseAll();
+    // Pauses every listed video story (3) and cancels its requests. Any thread.
+    void pauseAllVideo();
+    // Cancels the story's requests; the caller sets the state. Any thread.
+    void pauseRequestWithStory(const std::shared_ptr<MWAStory>& story);
+    // Queues every listed story (videos too) when downloading is allowed now. Any thread.
+    void startAll();
+    // Cancels the story's requests, takes it out of the list (work queue) and deletes its pictures and
+    // lyrics, posting "MWStoryNoMoreLocalNotification". Main thread.
+    void removeRequestFromQueue(const std::shared_ptr<MWAStory>& story);
+    // Delete all: pauses everything, then removes every listed story (only the audio ones while
+    // "videoEnable" is off) with its partial file, pictures and lyrics, from the list, the id list and the
+    // downloading folder; the stories kept stay in the folder. `report`: record the deletion statistic of
+    // each audio story. Any thread (the serial work queue when the downloading screen asks).
+    void removeAllDownload(bool report);
+    // Cancels, with their delegates cleared, every request that carries this very story object.
+    void cancelStoryRequestFromQueue(const std::shared_ptr<MWAStory>& story);
+
+    std::shared_ptr<MWStroyProgressDelegate> progressDelegate() const { return progressDelegate_.lock(); }
+    void setProgressDelegate(std::weak_ptr<MWStroyProgressDelegate> delegate) {
+        progressDelegate_ = std::move(delegate);
+    }
+
+    const std::shared_ptr<net::HttpRequestQueue>& requestQueue() const { return requestQueue_; }
+    // The request running now, if any (main thread).
+    std::shared_ptr<net::HttpRequest> currentRequest() const { return currentRequest_; }
+    // Whether any request of the story (by id) is queued or running (main thread).
+    bool hasQueuedRequests(int64_t storyID) const;
+
+    // --- File names ---
+    // Caches/<id>.mp3, or Caches/<id>.mp4 for a video.
+    static std::string partialFilePath(const MWAStory& story);
+    // The record of the partial file's address and length.
+    static std::string partialInfoPath(const MWAStory& story);
+    // Story folder: <id>.mp4 for a video, else <id>_1.mp3 when enciphered, else <id>_0.mp3.
+    static std::string finishedFilePath(const MWAStory& story);
+
+    // --- HTTP callbacks (main thread) ---
+    void requestStarted(const std::shared_ptr<net::HttpRequest>& request) override;
+    void requestDidReceiveResponseHeaders(const std::shared_ptr<net::HttpRequest>& request,
+                                          const net::HeaderMap& headers) override;
+    void requestFinished(const std::shared_ptr<net::HttpRequest>& request) override;
+    void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
+    // The main file's progress (0..1) for the story of the current request.
+    void setProgress(float fraction);
+
+    // --- Throttle while a story streams (any thread) ---
+    void pauseDownloadQueue(const core::Notification& notification);
+    void resumeDownloadQueue(const core::Notification& notification);
+
+    // --- Information re-pull and play-cache take-over (MWDownLoadManager+RePull.cpp) ---
+    // The answers of an information check (main thread).
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    // Copies a complete play-cache file to the story's finished name; YES on success (downloadStamp now).
+    bool tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& story);
+    // "high_quality_audio_file_cache_finished_notification" ("id", "cache_file_path"); any thread.
+    void oneHighQualityStoryHasBeenCached(const core::Notification& notification);
+    // Copies a completed cache file to Caches/<id>_<d>.mp3 (d = 1 when enciphered).
+    void saveCacheFileToLibraryDocument(const std::string& path, const std::shared_ptr<MWAStory>& story);
+
+    // --- Local stories and the disk-space guard (MWDownLoadManager+LocalStories.cpp) ---
+    // Making local and the deletions run on the serial work queue (they write the store); the story's
+    // `bIsInLocal` and "MWStoryNoMoreLocalNotification" are carried to the main thread when called there.
+    // File deletions ignore errors (a missing variant, picture or lyric is skipped). The id list changes
+    // under the list lock. The guard and the alerts run on the main thread.
+    static constexpr double kFreeDiskSpaceFloor = 314572800.0;    // 300 MB: below it a download is refused
+    static constexpr double kCacheSizeWorthCleaning = 52428800.0; // 50 MB: the alert offers cleaning
+    static constexpr int kCleanCacheAlertTag = 123;
+    // Makes a story local (work queue, right after it left the downloading list): the local video or audio
+    // folder (keeping downloadStamp, play count and isUpdate), the local badge, the library model's count,
+    // the id list.
+    void addStoryToLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes one local story (work queue): its folder entry, its id, its audio (<id>_0.mp3 and <id>_1.mp3)
+    // or video (<id>.mp4) file, the library model's count, then removeDownloadStoryPic().
+    void removeStoryFromLocal(const std::shared_ptr<MWAStory>& story);
+    // Deletes several local stories (work queue); the local stories screen's batch delete. The stories are
+    // taken out of the folder of their own kind (a mixed list never leaves a folder entry without its
+    // file); the ids leave the id list in one step. The downloading badge is not touched.
+    void removeStoryArrayFromLocal(const std::vector<std::shared_ptr<MWAStory>>& stories);
+    // Deletes <id>_storyIcon, <id>_storyPlayView and <id>.lrc of the story folder, then posts
+    // "MWStoryNoMoreLocalNotification" (user information {"story": id}, user object the story) on the main
+    // thread. Any thread.
+    void removeDownloadStoryPic(const std::shared_ptr<MWAStory>& story);
+    // The disk-space guard every download action runs first (main thread): YES when it showed an alert
+    // (free space below 300 MB: the clean-cache alert when the caches hold 50 MB or more, else the
+    // device-full alert), and the caller then does not download. Free space that cannot be read counts 0.
+    bool showDownloadAlert();
+    // The engine's alert answers, by the alert's tag (main thread): button 1 of the clean-cache alert opens
+    // the cache-clean screen; every other button only closes its alert.
+    void alertViewClickedButtonAtIndex(int alertTag, int buttonIndex);
+    // "网络读取失败" / "当前无网络，请联网后重试。" with one button "确定" (main thread).
+    void showNoNetWorkAlert();
+    // How the clean-cache alert opens the cache-clean screen (the shell sets it; main thread). Until one is
+    // set the button only closes the alert.
+    static void setCacheCleanScreenOpener(std::function<void()> opener);
+    // --- end of local stories ---
+
+    // Test seams: the Wi-Fi-only rule and the clock's "now" in seconds since 1970 (defaults: the real
+    // rule and core::Clock). Set before use; main thread.
+    void setDownloadAllowedSource(std::function<bool()> source) { downloadAllowed_ = std::move(source); }
+    void setNowSource(std::function<double()> source) { now_ = std::move(source); }
+
+private:
+    friend class MWDownLoadManagerTestAccess;
+
+    // Creation steps after construction: read the folders, start the queue, observe.
+    void start();
+    bool downloadAllowedNow() const;
+    double nowSeconds() const;
+    // Runs `task` now on the main thread, or posts it there (holding the engine weakly).
+    void onMain(std::function<void(MWDownLoadManager&)> task);
+    void setStoryState(const std::shared_ptr<MWAStory>& story, int32_t state);
+
+    // Queueing on the main thread (Algorithm 3 without the stale-information step).
+    void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
+    std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
+                                                  int tag, const std::shared_ptr<MWAStory>& story);
+    std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
+    void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
+    // Drops a main file's partial file and its record when the record names another address.
+    static void preparePartialFile(const MWAStory& story, const std::string& url);
+    // Checks a finished main file and moves it to the finished name; false leaves nothing behind.
+    bool acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request, const MWAStory& story);
+    // Leaving the list (work queue): partial file, folder, lists, downloading badge.
+    // `keepID`: the story becomes local, so its id stays listed.
+    void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
+    // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
+    void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
+    // Writes the story into the local folder, raises the local badge and lists its id (work queue).
+    void makeStoryLocal(const std::shared_ptr<MWAStory>& story);
+    // Runs `task` now when on the serial work queue's thread, else queues it there.
+    static void onWorkQueue(std::function<void()> task);
+    void removeIDLocked(int64_t storyID);
+    // Deletes the icon, play-view picture and lyrics, then posts "MWStoryNoMoreLocalNotification" on the
+    // main thread.
+    void deletePicturesAndLyrics(const std::shared_ptr<MWAStory>& story);
+
+    // Re-pull (MWDownLoadManager+RePull.cpp).
+    void startInformationCheck(const std::shared_ptr<MWAStory>& story);
+    std::shared_ptr<MWAStory> takeProblemStory(int64_t storyID);
+    // Copies `from` to `to` unless `to` exists (a temporary file renamed into place).
+    static bool copyFileIfAbsent(const std::string& from, const std::string& to);
+
+    mutable std::recursive_mutex listMutex_;
     std::vector<std::shared_ptr<MWAStory>> downLoadingStorys_;
+    std::vector<int64_t> localAndDownloadStoryIDs_;
+    std::vector<std::shared_ptr<MWAStory>> problemArray_;
+
+    // Main thread only.
     std::shared_ptr<net::HttpRequestQueue> requestQueue_;
+    std::shared_ptr<net::HttpRequest> currentRequest_;
+    // Queued or running requests with their stories, in order.
+    std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
+    std::set<const net::HttpRequest*> changedResources_; // main files whose resource changed
+    std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
+    std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
+
+    std::mutex throttleMutex_;
+    std::vector<core::ObserverToken> observers_;
+    std::function<bool()> downloadAllowed_;
+    std::function<double()> now_;
 };

@@ -23,6 +23,15 @@ void MWStatHelper::reportEvent(const std::string& name, const std::string& label
     });
 }
 
+void MWStatHelper::reportEvent(const std::string& name, int32_t count) {
+    if (name.empty()) {
+        return;
+    }
+    core::RunLoop::main()->post([name, count] {
+        sdk::UserActionAnalytics::onUserAction(name, true, -1, 0, core::Json{{"count", count}});
+    });
+}
+
 void MWStatHelper::onServiceID(const std::string& serviceId, bool isSucceed, double costTime,
                                double packageSize, const core::Json& params) {
     if (serviceId.empty()) {

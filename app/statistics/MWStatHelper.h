@@ -16,6 +16,8 @@ public:
     // A non-empty name and label: the first SDK's labelled event and the second SDK's user action with
     // {"name": label}. Nothing at all when either is empty.
     static void reportEvent(const std::string& name, const std::string& label);
+    // A non-empty name: the second SDK's user action (success, -1, 0) with {"count": count}.
+    static void reportEvent(const std::string& name, int32_t count);
     // A service call's outcome to the second SDK: elapsed whole milliseconds, size in whole kilobytes, and
     // the parameters only when they are an object whose every key is non-empty. Nothing for an empty id.
     // ---- Set-up and usage time (main thread) ----

@@ -186,8 +186,9 @@ void ContentServer::serveFile(const httplib::Request& req, httplib::Response& re
         res.status = 404;
         return;
     }
-    if (FileFault fault = takeFault(req); fault.mode != FileFault::Mode::None || fault.withoutLength) {
-        serveWithFault(req, res, *path, size, fault);
+    if (FileFault fault = takeFault(req);
+        fault.mode != FileFault::Mode::None || fault.withoutLength || fault.body) {
+        serveWithFault(req, res, *path, fault.body ? fault.body->size() : size, fault);
         return;
     }
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
@@ -250,17 +251,23 @@ void ContentServer::serveWithFault(const httplib::Request& req, httplib::Respons
         generation = stallGeneration_;
     }
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    auto body = fault.body ? std::make_shared<const std::string>(*fault.body) : nullptr;
     // Writes body bytes [offset, limit) in pieces; then cuts, stalls or ends. Answers whether the reply
     // goes on.
-    auto send = [this, file, first, length, limit, generation, mode = fault.mode](size_t offset,
-                                                                                  httplib::DataSink& sink) {
+    auto send = [this, file, body, first, length, limit, generation,
+                 mode = fault.mode](size_t offset, httplib::DataSink& sink) {
         if (offset < limit) {
             char buf[16384];
             auto n = static_cast<std::streamsize>(std::min<uint64_t>(limit - offset, sizeof buf));
-            file->clear();
-            file->seekg(static_cast<std::streamoff>(first + offset));
-            file->read(buf, n);
-            auto got = file->gcount();
+            std::streamsize got = 0;
+            if (body) {
+                got = static_cast<std::streamsize>(body->copy(buf, static_cast<size_t>(n), first + offset));
+            } else {
+                file->clear();
+                file->seekg(static_cast<std::streamoff>(first + offset));
+                file->read(buf, n);
+                got = file->gcount();
+            }
             return got > 0 && sink.write(buf, static_cast<size_t>(got));
         }
         if (limit < length) {

@@ -434,6 +434,45 @@ TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
     EXPECT_TRUE(server->filesRequested(path).empty());
 }
 
+// A file that changed between attempts: the next GETs get the new body (its own length, ranges against
+// it), then the file again.
+TEST_F(ContentServerTest, AChangedFileServesItsNewBodyForItsAttempts) {
+    const std::string path = "/audio/1002.mp3";
+    const std::string file = readFile(data() / "audio/1002.mp3");
+    const std::string changed = std::string(file.size() + 5000, 'x').replace(0, 6, "second");
+    FileFault fault;
+    fault.body = changed;
+    fault.times = 2;
+    server->setFileFault(path, fault);
+    auto whole = client().Get(path);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->get_header_value("Content-Length"), std::to_string(changed.size()));
+    EXPECT_TRUE(whole->body == changed);
+    auto ranged = client().Get(path, {{"Range", "bytes=100-"}});
+    ASSERT_TRUE(ranged);
+    EXPECT_EQ(ranged->status, 206);
+    EXPECT_EQ(ranged->get_header_value("Content-Range"),
+              "bytes 100-" + std::to_string(changed.size() - 1) + "/" + std::to_string(changed.size()));
+    EXPECT_TRUE(ranged->body == changed.substr(100));
+    auto after = client().Get(path);
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->body == file);
+    // With a cut: the new body's first bytes, then the connection drops.
+    fault.mode = FileFault::Mode::CutAfter;
+    fault.bytes = 50;
+    fault.times = 1;
+    server->setFileFault(path, fault);
+    std::string body;
+    auto cut = client().Get(path, [&](const char* d, size_t n) {
+        body.append(d, n);
+        return true;
+    });
+    EXPECT_FALSE(cut);
+    EXPECT_TRUE(body == changed.substr(0, 50));
+    server->clearFileFaults();
+}
+
 // A stalled reply sends its first bytes and then nothing until released; releasing drops the connection.
 TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
     const std::string path = "/audio/1003.mp3";

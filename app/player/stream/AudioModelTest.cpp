@@ -345,7 +345,7 @@ TEST_F(AudioModelTest, CutOrStalledFetchResumesFromTheRawLengthHeld) {
 // number of attempts; the download queue is let go once.
 TEST_F(AudioModelTest, RetriesBackOffAndGiveUp) {
     const std::string path = "/" + SampleData::sealedPath(1002, Kind::Algorithm0);
-    server->setFileFault(path, {FileFault::Mode::ErrorPage, 0, 503, false, -1});
+    server->setFileFault(path, {.mode = FileFault::Mode::ErrorPage, .status = 503, .times = -1});
     auto loader = makeLoader();
     loader->setURL(urlOf(path.substr(1)), cachePath(1, 1002), false);
     std::vector<double> pauses;

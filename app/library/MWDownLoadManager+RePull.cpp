@@ -1,0 +1,293 @@
+// The download engine's information re-pull (stories whose information is older than fifteen days are
+// checked with the server before their requests are queued, one check at a time) and its take-over of
+// files that the stream player has already cached in full.
+#include <algorithm>
+#include <filesystem>
+
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/player/MWPlayCache.h"
+#include "app/protocol/MWCompatibilityAction.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool listHolds(const core::Json& list, const std::string& entry) {
+    if (!list.is_array()) {
+        return false;
+    }
+    return std::any_of(list.begin(), list.end(), [&](const core::Json& item) {
+        return item.is_string() && item.get<std::string>() == entry;
+    });
+}
+
+// The recorded content length of a video cache, 0 when none.
+uint64_t recordedVideoLength(const std::string& videoId) {
+    auto value = MWUtilityClass::getVideoContentLengthWithID(videoId);
+    if (value.is_number_unsigned()) {
+        return value.get<uint64_t>();
+    }
+    if (value.is_number_integer() && value.get<int64_t>() > 0) {
+        return static_cast<uint64_t>(value.get<int64_t>());
+    }
+    if (value.is_string()) {
+        try {
+            return std::stoull(value.get<std::string>());
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+std::optional<int64_t> idFrom(const core::Json& value) {
+    if (value.is_number_integer()) {
+        return value.get<int64_t>();
+    }
+    if (value.is_string()) {
+        try {
+            size_t used = 0;
+            const std::string& text = value.get_ref<const std::string&>();
+            int64_t id = std::stoll(text, &used);
+            if (used == text.size()) return id;
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// --- The compare queue ------------------------------------------------------------------------------------
+
+std::shared_ptr<MWCompareActionsQueue> MWCompareActionsQueue::instant() {
+    static auto* shared =
+        new std::shared_ptr<MWCompareActionsQueue>(std::make_shared<MWCompareActionsQueue>());
+    return *shared;
+}
+
+void MWCompareActionsQueue::addAction(const std::shared_ptr<MWBaseAction>& action) {
+    bool startIt = false;
+    {
+        std::lock_guard lock(mutex_);
+        actions_.push_back(action);
+        startIt = actions_.size() == 1;
+    }
+    if (startIt) {
+        action->start();
+    }
+}
+
+void MWCompareActionsQueue::removeAction(const std::shared_ptr<MWBaseAction>& action) {
+    std::shared_ptr<MWBaseAction> next;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find(actions_.begin(), actions_.end(), action);
+        if (it == actions_.end()) {
+            return;
+        }
+        const bool wasRunning = it == actions_.begin();
+        actions_.erase(it);
+        if (wasRunning && !actions_.empty()) {
+            next = actions_.front();
+        }
+    }
+    if (next) {
+        next->start();
+    }
+}
+
+size_t MWCompareActionsQueue::count() const {
+    std::lock_guard lock(mutex_);
+    return actions_.size();
+}
+
+void MWCompareActionsQueue::removeAll() {
+    std::lock_guard lock(mutex_);
+    actions_.clear();
+}
+
+// --- The information check ------------------------------------------------------------------------------
+
+void MWDownLoadManager::startInformationCheck(const std::shared_ptr<MWAStory>& story) {
+    {
+        std::lock_guard lock(listMutex_);
+        problemArray_.push_back(story);
+    }
+    auto action = std::make_shared<MWCompatibilityAction>(std::vector<int64_t>{story->storyID()});
+    action->setActionDelegate(weak_from_this());
+    checks_.push_back(action);
+    MWCompareActionsQueue::instant()->addAction(action);
+}
+
+std::shared_ptr<MWAStory> MWDownLoadManager::takeProblemStory(int64_t storyID) {
+    std::lock_guard lock(listMutex_);
+    auto it = std::find_if(problemArray_.begin(), problemArray_.end(),
+                           [storyID](const auto& s) { return s->storyID() == storyID; });
+    return it == problemArray_.end() ? nullptr : *it;
+}
+
+void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
+    auto check = std::dynamic_pointer_cast<MWCompatibilityAction>(action);
+    if (!check) {
+        return;
+    }
+    const std::vector<int64_t> ids = check->array();
+    std::erase(checks_, action);
+    MWCompareActionsQueue::instant()->removeAction(action);
+    if (ids.empty()) {
+        return;
+    }
+    auto story = takeProblemStory(ids.front());
+    if (!story) {
+        return; // deleted meanwhile
+    }
+    story->setStoryUpdateTime(static_cast<int64_t>(nowSeconds()));
+    if (auto report = data.as<MWCompatibilityReport>()) {
+        for (const auto& fresh : report->found) {
+            if (fresh && fresh->storyID() == story->storyID()) {
+                story->setHstory(fresh->hstory());
+                story->setLstory(fresh->lstory());
+                story->setSpic(fresh->spic());
+                story->setBpic(fresh->bpic());
+                story->setLrcaddress(fresh->lrcaddress());
+                story->refresh();
+            }
+        }
+    }
+    if (story->state() == kStateWaiting) {
+        addRequestToQueue(story);
+    }
+}
+
+void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
+    auto check = std::dynamic_pointer_cast<MWCompatibilityAction>(action);
+    if (!check) {
+        return;
+    }
+    const std::vector<int64_t> ids = check->array();
+    std::erase(checks_, action);
+    MWCompareActionsQueue::instant()->removeAction(action);
+    if (ids.empty()) {
+        return;
+    }
+    auto story = takeProblemStory(ids.front());
+    if (!story) {
+        return;
+    }
+    LOG_WARN("download", "information check of story " << story->storyID() << " failed: " << error.message);
+    story->setStoryUpdateTime(static_cast<int64_t>(nowSeconds()));
+    // The story downloads with the addresses it had, but only while it still waits: one the user paused
+    // meanwhile stays paused.
+    if (story->state() == kStateWaiting) {
+        addRequestToQueue(story);
+    }
+}
+
+// --- Play-cache take-over -------------------------------------------------------------------------------
+
+bool MWDownLoadManager::copyFileIfAbsent(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (fs::exists(to, ec) || !fs::is_regular_file(from, ec)) {
+        return false;
+    }
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    const std::string tmp = to + ".tmp";
+    fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return false;
+    }
+    return true;
+}
+
+bool MWDownLoadManager::tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& story) {
+    if (!story) {
+        return false;
+    }
+    const core::Json list = MWPlayCache::readCacheList();
+    const std::string id = story->storyIDText();
+    std::string source;
+    if (story->isVideoItem()) {
+        if (!listHolds(list, id + "_save.mp4")) {
+            return false;
+        }
+        source = MWUtilityClass::getVideoCacheFolderPath() + "/" + id + "_save.mp4";
+        std::error_code ec;
+        const uint64_t size = fs::file_size(source, ec);
+        const uint64_t expected = recordedVideoLength(id);
+        if (ec || expected == 0 || size != expected) {
+            return false; // only a complete video is taken
+        }
+    } else {
+        if (!listHolds(list, id)) {
+            return false;
+        }
+        source = MWUtilityClass::fileWithCacheFolderPath(story->highCompleteCachePath());
+    }
+    if (!copyFileIfAbsent(source, finishedFilePath(*story))) {
+        return false;
+    }
+    story->setDownloadStamp(static_cast<int64_t>(nowSeconds()));
+    return true;
+}
+
+void MWDownLoadManager::oneHighQualityStoryHasBeenCached(const core::Notification& notification) {
+    const core::Json& info = notification.userInfo;
+    if (!info.is_object() || !info.contains("id") || !info.contains("cache_file_path") ||
+        !info["cache_file_path"].is_string()) {
+        return;
+    }
+    auto id = idFrom(info["id"]);
+    if (!id) {
+        return;
+    }
+    std::string path = info["cache_file_path"].get<std::string>();
+    onMain([id = *id, path](MWDownLoadManager& self) {
+        auto current = self.currentRequest_ ? self.storyOf(self.currentRequest_) : nullptr;
+        if (current && current->storyID() == id) {
+            if (self.tryDownLoadCacheStory(current)) {
+                self.cancelStoryRequestFromQueue(current);
+                self.finishStory(current, false);
+            }
+            return;
+        }
+        std::shared_ptr<MWAStory> listed;
+        {
+            std::lock_guard lock(self.listMutex_);
+            for (const auto& story : self.downLoadingStorys_) {
+                if (story->storyID() == id) {
+                    listed = story;
+                    break;
+                }
+            }
+        }
+        if (listed) {
+            self.saveCacheFileToLibraryDocument(path, listed);
+        }
+    });
+}
+
+void MWDownLoadManager::saveCacheFileToLibraryDocument(const std::string& path,
+                                                       const std::shared_ptr<MWAStory>& story) {
+    const std::string target = core::AppFolders::caches() + "/" + story->storyIDText() + "_" +
+                               (story->encrypt().value_or(0) != 0 ? "1" : "0") + ".mp3";
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        fs::remove(target, ec);
+        if (ec) {
+            return;
+        }
+    }
+    copyFileIfAbsent(path, target);
+}

@@ -1,0 +1,509 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <latch>
+#include <thread>
+
+#include "app/foundation/CDFolder.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWStoreTestSupport.h"
+#include "app/library/MWMyStoriesManager.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+using Handler = MWLocalStoryHandler;
+using Stories = MWMyStoriesManager::Stories;
+using Check = MWMyStoriesManager::ListNameCheck;
+
+std::shared_ptr<MWAStory> makeStory(int64_t id, bool video = false) {
+    auto story = std::make_shared<MWAStory>();
+    story->setStoryID(id);
+    story->setName("故事" + std::to_string(id));
+    story->setIsVideo(video);
+    return story;
+}
+
+Stories makeStories(int64_t first, int count) {
+    Stories stories;
+    for (int i = 0; i < count; ++i)
+        stories.push_back(makeStory(first + i));
+    return stories;
+}
+
+std::vector<int64_t> idsOf(const Stories& stories) {
+    std::vector<int64_t> ids;
+    for (const auto& s : stories)
+        ids.push_back(s->storyID());
+    return ids;
+}
+
+std::vector<int64_t> idRange(int64_t first, int count) {
+    std::vector<int64_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(first + i);
+    return ids;
+}
+
+// Counts the notifications of one name and keeps the story each carried.
+struct Heard {
+    explicit Heard(const std::string& name)
+        : token(core::NotificationCenter::defaultCenter().addObserver(
+              name, [this](const core::Notification& n) {
+                  if (auto story = n.userObjectAs<std::shared_ptr<MWAStory>>())
+                      stories.push_back((*story)->storyID());
+                  ++count;
+              })) {}
+    int count = 0;
+    std::vector<int64_t> stories;
+    core::ObserverToken token;
+};
+
+// A library in a temporary home with the built-in folders, a fresh manager, and no alert or toast yet.
+class MyStoriesManagerTest : public MWStoreTestHome {
+protected:
+    void SetUp() override {
+        MWStoreTestHome::SetUp();
+        ui::Application::reset();
+        Handler::createHistoryFolder();
+        Handler::createLocalFolder();
+        Handler::createLocalVideoFolder();
+        Handler::createMyLoveFolder();
+        Handler::createVideoHistoryFolder();
+        MWMyStoriesManager::destroyInstance();
+        manager = MWMyStoriesManager::sharedInstance();
+    }
+    void TearDown() override {
+        drainQueue();
+        manager.reset();
+        MWMyStoriesManager::destroyInstance();
+        ui::Application::reset();
+        MWStoreTestHome::TearDown();
+    }
+
+    // Waits (bounded) until every change queued so far and what it posted to the main loop has run.
+    void drainQueue() {
+        auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
+        MWSingleOperationQueue::addOperation(marker);
+        ASSERT_TRUE(
+            core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }, std::chrono::seconds(20)));
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    // Stories put straight into a folder (one stamp each, the first newest), bypassing the limits.
+    void fill(const std::shared_ptr<CDFolder>& folder, int64_t first, int count) {
+        onWorkQueue([&] { ASSERT_TRUE(Handler::addStorys(makeStories(first, count), folder)); });
+    }
+    std::shared_ptr<CDFolder> makeList(const std::string& name, int64_t first = 0, int count = 0) {
+        std::shared_ptr<CDFolder> folder;
+        onWorkQueue([&] { ASSERT_TRUE(Handler::addNewFolderByName(name)); });
+        folder = Handler::FolderByName(name);
+        if (count > 0) fill(folder, first, count);
+        return folder;
+    }
+    Stories listStories(const std::string& name) {
+        return Handler::readStorysInFolder(Handler::FolderByName(name));
+    }
+
+    std::vector<std::string> alertTitles() const {
+        std::vector<std::string> titles;
+        for (const auto& alert : ui::Application::shared().visibleAlerts())
+            titles.push_back(alert->title());
+        return titles;
+    }
+    const std::vector<std::string>& toasts() const { return ui::Application::shared().toastHistory(); }
+
+    // Makes every write of a stored story fail from now on (another connection adds triggers), as a full
+    // disk or a damaged file would; mendStore() takes them away.
+    void breakStore() {
+        execOnStore(
+            "CREATE TRIGGER fail_insert BEFORE INSERT ON ZCDStory BEGIN SELECT RAISE(ABORT, 'injected'); END;"
+            "CREATE TRIGGER fail_update BEFORE UPDATE ON ZCDStory BEGIN SELECT RAISE(ABORT, 'injected'); "
+            "END;");
+    }
+    void mendStore() { execOnStore("DROP TRIGGER fail_insert; DROP TRIGGER fail_update;"); }
+    void execOnStore(const std::string& sql) {
+        const std::string path = GWStore::storeForObject("CDStory")->databasePath();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    }
+
+    std::shared_ptr<MWMyStoriesManager> manager;
+    const std::string listLimit = "自定义列表中故事的上限为300个";
+    const std::string listsLimit = "自定义列表的上限为100个！添加失败！";
+    const std::string favoritesLimit = "我喜欢列表的上限为100个";
+};
+
+// ---- Favourites ----
+
+TEST_F(MyStoriesManagerTest, FavouritesStopAtOneHundredAndTellTheScreensAfterTheSave) {
+    fill(MWLocalStoryHelper::getMyLoveFolder(), 5000, 99);
+    Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
+    Heard notFavorite(MWMyStoriesManager::kIsNotFavoriteNotification);
+    Heard refresh(MWMyStoriesManager::kRefreshFavoriteNotification);
+
+    EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
+    EXPECT_EQ(favorite.count, 0); // only once the store holds it
+    drainQueue();
+    EXPECT_TRUE(Handler::hasStoryInMylove(1));
+    EXPECT_EQ(favorite.stories, std::vector<int64_t>{1});
+    EXPECT_EQ(refresh.count, 1);
+    EXPECT_EQ(manager->getNewAddedFavoriteStory(), std::vector<int64_t>{1});
+
+    // At 100 the call is refused at once and nothing is queued.
+    EXPECT_FALSE(manager->addStoryFavorite(makeStory(2)));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{favoritesLimit});
+    drainQueue();
+    EXPECT_FALSE(Handler::hasStoryInMylove(2));
+    EXPECT_EQ(favorite.count, 1);
+
+    EXPECT_TRUE(manager->removeFavorite(makeStory(1)));
+    drainQueue();
+    EXPECT_FALSE(Handler::hasStoryInMylove(1));
+    EXPECT_EQ(notFavorite.stories, std::vector<int64_t>{1});
+    EXPECT_EQ(refresh.count, 2);
+    EXPECT_TRUE(manager->getNewAddedFavoriteStory().empty());
+}
+
+// Two additions accepted by the check on the main thread while the favourites hold 99: the second finds
+// them full when it runs.
+TEST_F(MyStoriesManagerTest, FavouritesLimitIsCheckedAgainWhenTheChangeRuns) {
+    fill(MWLocalStoryHelper::getMyLoveFolder(), 5000, 99);
+    Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
+    EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
+    EXPECT_TRUE(manager->addStoryFavorite(makeStory(2)));
+    drainQueue();
+    EXPECT_EQ(Handler::readStorysFromMyLove().size(), 100u);
+    EXPECT_FALSE(Handler::hasStoryInMylove(2));
+    EXPECT_EQ(favorite.stories, std::vector<int64_t>{1});
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{favoritesLimit});
+    EXPECT_EQ(manager->getNewAddedFavoriteStory(), std::vector<int64_t>{1});
+}
+
+// ---- Results of store writes ----
+
+TEST_F(MyStoriesManagerTest, AFailedSaveShowsNoSuccess) {
+    auto list = makeList("睡前");
+    Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
+    breakStore();
+
+    EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(10, 3));
+    manager->addStoryToCustomFolder(list, makeStory(20));
+    manager->addAblumFolderToCustomList("专辑", makeStories(30, 3));
+    drainQueue();
+    EXPECT_EQ(favorite.count, 0);
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_TRUE(manager->getNewAddedFavoriteStory().empty());
+    EXPECT_TRUE(manager->getNewAddedCustomLists().empty());
+    EXPECT_TRUE(listStories("睡前").empty());
+
+    // Once the store writes again, the same calls succeed and say so.
+    mendStore();
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(10, 3));
+    drainQueue();
+    EXPECT_EQ(idsOf(listStories("睡前")), (std::vector<int64_t>{10, 11, 12}));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"已经添加到自定义列表:《睡前》"});
+}
+
+// ---- User lists: the 300 cap ----
+
+TEST_F(MyStoriesManagerTest, ChooserAddsUpToTheCapInTheGivenOrder) {
+    makeList("睡前", 1000, 280);
+    clock_.advance(1);
+    // 50 stories, 10 of them already in the list: the first 20 new ones go in, then the limit alert.
+    Stories picked = makeStories(1000, 10);
+    for (auto& s : makeStories(1, 40))
+        picked.push_back(s);
+    manager->addStoryArrayToCustomFolder("睡前", picked);
+    drainQueue();
+    auto stored = listStories("睡前");
+    ASSERT_EQ(stored.size(), 300u);
+    const auto ids = idsOf(stored);
+    EXPECT_EQ(std::vector<int64_t>(ids.begin(), ids.begin() + 20), idRange(1, 20));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{listLimit});
+    EXPECT_TRUE(toasts().empty());
+
+    // Full: refused at once; nothing new: the toast.
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(500, 1));
+    EXPECT_EQ(alertTitles().size(), 2u);
+    makeList("午后", 1, 2);
+    manager->addStoryArrayToCustomFolder("午后", makeStories(1, 2));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"已经存在自定义列表中"});
+}
+
+// Changes accepted by the check on the main thread while the list had room, run one after the other.
+TEST_F(MyStoriesManagerTest, ListCapIsCheckedAgainWhenTheChangeRuns) {
+    auto list = makeList("睡前", 1000, 290);
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 8));
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(100, 8));
+    drainQueue();
+    EXPECT_EQ(listStories("睡前").size(), 300u);
+    EXPECT_TRUE(Handler::hasStory(100, list));
+    EXPECT_FALSE(Handler::hasStory(102, list));
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{listLimit});
+    EXPECT_EQ(toasts(), std::vector<std::string>{"已经添加到自定义列表:《睡前》"});
+
+    auto other = makeList("午后", 2000, 299);
+    manager->addStoryToCustomFolder(other, makeStory(1));
+    manager->addStoryToCustomFolder(other, makeStory(2));
+    drainQueue();
+    EXPECT_EQ(listStories("午后").size(), 300u);
+    EXPECT_TRUE(Handler::hasStory(1, other));
+    EXPECT_FALSE(Handler::hasStory(2, other));
+    EXPECT_EQ(alertTitles().size(), 2u);
+    EXPECT_EQ(toasts().back(), "已经添加到:《午后》");
+    EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"午后"});
+}
+
+TEST_F(MyStoriesManagerTest, OneStoryToAListIsToldWhenThereAlready) {
+    auto list = makeList("睡前", 1, 1);
+    manager->addStoryToCustomFolder(list, makeStory(1));
+    EXPECT_EQ(toasts(), std::vector<std::string>{"该故事已经存在自定义列表中"});
+    manager->addStoryToCustomFolder(list, makeStory(2));
+    manager->addStoryToCustomFolder(list, makeStory(3));
+    drainQueue();
+    EXPECT_EQ(idsOf(listStories("睡前")).size(), 3u);
+    // The name is marked once however often the list grows.
+    EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"睡前"});
+}
+
+// A whole album into a list that does not exist yet: the list is made and filled up to the cap.
+TEST_F(MyStoriesManagerTest, WholeAlbumIntoANewListKeepsTheCap) {
+    manager->addAblumFolderToCustomList("格林童话", makeStories(1, 350));
+    drainQueue();
+    auto stored = listStories("格林童话");
+    ASSERT_EQ(stored.size(), 300u);
+    EXPECT_EQ(idsOf(stored), idRange(1, 300)); // album order, the first 300
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{listLimit});
+    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(manager->getNewAddedCustomLists(), std::vector<std::string>{"格林童话"});
+
+    // Again: the list is full.
+    manager->addAblumFolderToCustomList("格林童话", makeStories(1, 350));
+    EXPECT_EQ(alertTitles().size(), 2u);
+}
+
+// Long selections: the operation fills the room in order even when an earlier queued change took some of
+// the picked stories meanwhile.
+TEST_F(MyStoriesManagerTest, LongSelectionsFillTheRoomInOrder) {
+    makeList("睡前");
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 290));
+    manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 1000)); // checked while the list was empty
+    manager->addAblumFolderToCustomList("童谣", makeStories(5000, 1000));
+    drainQueue();
+    auto ids = idsOf(listStories("睡前"));
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, idRange(1, 300)); // the second selection's first ten new ones
+    EXPECT_EQ(idsOf(listStories("童谣")), idRange(5000, 300));
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{listLimit, listLimit}));
+}
+
+TEST_F(MyStoriesManagerTest, WholeAlbumTwiceIsToldTheSecondTime) {
+    manager->addAblumFolderToCustomList("伊索寓言", makeStories(1, 5));
+    drainQueue();
+    EXPECT_EQ(idsOf(listStories("伊索寓言")), idRange(1, 5));
+    // Queued twice before either ran: the second finds the list made and the stories in it.
+    manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
+    manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
+    drainQueue();
+    manager->addAblumFolderToCustomList("伊索寓言", makeStories(1, 5));
+    EXPECT_EQ(toasts(),
+              (std::vector<std::string>{"已经添加到自定义列表:《伊索寓言》", "已经添加到自定义列表:《唐诗》",
+                                        "已经存在自定义列表中", "已经存在自定义列表中"}));
+    EXPECT_EQ(Handler::readUserDefinedFolders().size(), 2u);
+    EXPECT_TRUE(alertTitles().empty());
+}
+
+// ---- User lists: count, names, deletion ----
+
+TEST_F(MyStoriesManagerTest, ListCountStopsAtOneHundredAlsoForQueuedCreations) {
+    onWorkQueue([] {
+        std::vector<std::string> names;
+        for (int i = 0; i < 99; ++i)
+            names.push_back("列表" + std::to_string(i));
+        Handler::addFolders(names);
+    });
+    int done = 0;
+    EXPECT_TRUE(manager->creatNewFolderToCustomList("甲", [&] { ++done; }));
+    EXPECT_TRUE(manager->creatNewFolderToCustomList("乙", [&] { ++done; }));
+    manager->addAblumFolderToCustomList("丙", makeStories(1, 2)); // passes the check: 99 lists so far
+    drainQueue();
+    EXPECT_EQ(Handler::readUserDefinedFolders().size(), 100u);
+    EXPECT_EQ(done, 1);
+    EXPECT_FALSE(Handler::FolderByName("乙"));
+    EXPECT_FALSE(Handler::FolderByName("丙"));
+    EXPECT_EQ(alertTitles(), (std::vector<std::string>{listsLimit, listsLimit}));
+
+    EXPECT_FALSE(manager->creatNewFolderToCustomList("丁", [&] { ++done; }));
+    manager->addAblumFolderToCustomList("戊", makeStories(1, 2));
+    drainQueue();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(alertTitles().size(), 4u);
+}
+
+TEST_F(MyStoriesManagerTest, ListNamesAreTrimmedAndCheckedAsTheNameFieldCounts) {
+    makeList("睡前");
+    const std::string twenty = "一二三四五六七八九十一二三四五六七八九十";
+    const std::string emoji = "\xF0\x9F\x98\x80"; // two UTF-16 units
+    struct Case {
+        std::string name;
+        Check expected;
+    } cases[] = {
+        {"", Check::empty},
+        {" \t ", Check::empty},
+        {twenty, Check::valid},
+        {" " + twenty + "\t", Check::valid},
+        {twenty + "一", Check::tooLong},
+        {"一二三四五六七八九十一二三四五六七八九" + emoji, Check::tooLong},
+        {"一二三四五六七八" + emoji, Check::valid},
+        {"睡前", Check::repeated},
+        {"  睡前\t", Check::repeated},
+        {"睡 前", Check::valid},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manager->checkListName(c.name), c.expected) << "[" << c.name << "]";
+
+    EXPECT_EQ(MWMyStoriesManager::clipListName(twenty + "一"), twenty);
+    EXPECT_EQ(MWMyStoriesManager::clipListName("一二三四五六七八九十一二三四五六七八九" + emoji),
+              "一二三四五六七八九十一二三四五六七八九"); // the pair is not cut in half
+    EXPECT_EQ(manager->listNameTitle(" 睡前 ", true), "故事列表名称已经存在！");
+    EXPECT_EQ(manager->listNameTitle("午后", true), "新建故事列表");
+    EXPECT_EQ(manager->listNameTitle("午后", false), "修改列表名称");
+
+    // Empty and too long are refused; a name is stored trimmed.
+    int done = 0;
+    EXPECT_FALSE(manager->creatNewFolderToCustomList(" \t", [&] { ++done; }));
+    EXPECT_FALSE(manager->creatNewFolderToCustomList(twenty + "一", [&] { ++done; }));
+    EXPECT_TRUE(manager->creatNewFolderToCustomList("  午后 ", [&] { ++done; }));
+    drainQueue();
+    EXPECT_EQ(done, 1);
+    EXPECT_TRUE(Handler::FolderByName("午后"));
+    EXPECT_TRUE(manager->hasRepeatName("\t午后"));
+
+    auto list = Handler::FolderByName("午后");
+    EXPECT_FALSE(manager->renameCustomFolderName("", list, [&] { ++done; }));
+    EXPECT_TRUE(manager->renameCustomFolderName(" 晚安 ", list, [&] { ++done; }));
+    drainQueue();
+    EXPECT_EQ(done, 2);
+    EXPECT_TRUE(Handler::FolderByName("晚安"));
+    EXPECT_FALSE(Handler::FolderByName("午后"));
+}
+
+TEST_F(MyStoriesManagerTest, DeletingAListKeepsStoriesHeldElsewhere) {
+    auto list = makeList("睡前", 1, 3);
+    onWorkQueue([] { ASSERT_TRUE(Handler::addStoryToMyLove(makeStory(1))); });
+    manager->addNewCustomLists("睡前");
+    manager->removeStoryFromCustomFolder(makeStory(3), "没有这个列表"); // ignored
+    manager->removeStoryFromCustomFolder(makeStory(3), "睡前");
+    drainQueue();
+    EXPECT_EQ(idsOf(listStories("睡前")), (std::vector<int64_t>{1, 2}));
+    EXPECT_FALSE(MWLocalStoryHelper::getStoryFromDBWithStoryID(3));
+
+    manager->deleteCustomFolder(list);
+    drainQueue();
+    EXPECT_FALSE(Handler::FolderByName("睡前"));
+    EXPECT_TRUE(Handler::hasStoryInMylove(1));
+    EXPECT_FALSE(MWLocalStoryHelper::getStoryFromDBWithStoryID(2));
+    EXPECT_TRUE(manager->getNewAddedCustomLists().empty());
+}
+
+// ---- Histories ----
+
+TEST_F(MyStoriesManagerTest, HistoriesKeepTheNewestTwenty) {
+    Heard updated(MWMyStoriesManager::kUpdateListObjectsNotification);
+    for (int i = 1; i <= 20; ++i) {
+        clock_.advance(1);
+        manager->addVideoHistory(makeStory(i, true));
+        manager->addPlayHistory(makeStory(100 + i));
+        drainQueue();
+    }
+    // Five more new videos queued back to back: each trim is decided as its change runs, on the history
+    // the earlier ones left.
+    clock_.advance(1);
+    for (int i = 21; i <= 25; ++i)
+        manager->addVideoHistory(makeStory(i, true));
+    manager->addPlayHistory(makeStory(121));
+    drainQueue();
+    auto videos = idsOf(Handler::readStorysFromVideoHistory());
+    ASSERT_EQ(videos.size(), 20u);
+    EXPECT_EQ(videos.back(), 6);
+    auto played = idsOf(Handler::readStorysFromHistory());
+    ASSERT_EQ(played.size(), 20u);
+    EXPECT_EQ(played.front(), 121);
+    EXPECT_EQ(played.back(), 102);
+    EXPECT_EQ(updated.count, 46);
+
+    // A video already in the full history only moves to the top.
+    clock_.advance(1);
+    manager->addVideoHistory(makeStory(6, true));
+    drainQueue();
+    videos = idsOf(Handler::readStorysFromVideoHistory());
+    EXPECT_EQ(videos.size(), 20u);
+    EXPECT_EQ(videos.front(), 6);
+    EXPECT_EQ(videos.back(), 7);
+
+    EXPECT_TRUE(manager->removeHistory(makeStory(121)));
+    EXPECT_TRUE(manager->removeVideoHistory(makeStory(6, true)));
+    drainQueue();
+    EXPECT_FALSE(Handler::hasStoryInHistory(121));
+    EXPECT_FALSE(Handler::hasStoryInVideoHistory(6));
+}
+
+// ---- Counters ----
+
+TEST_F(MyStoriesManagerTest, CountersStartFromTheStoreAndNeverGoBelowZero) {
+    fill(MWLocalStoryHelper::getLocalFolder(), 1, 3);
+    fill(MWLocalStoryHelper::getLocalVideoFolder(), 10, 2);
+    MWMyStoriesManager::destroyInstance();
+    manager = MWMyStoriesManager::sharedInstance();
+    EXPECT_EQ(manager->recordCount(), 0);
+    EXPECT_EQ(manager->audioCount(), 3);
+    EXPECT_EQ(manager->videoCount(), 2);
+
+    manager->decreaseCount(MWMyStoriesManager::kCountRecords);
+    manager->increaseCount(7); // unknown kind: ignored
+    manager->increaseCount(MWMyStoriesManager::kCountVideo);
+    EXPECT_EQ(manager->recordCount(), 0);
+    EXPECT_EQ(manager->videoCount(), 3);
+}
+
+// The download engine moves the counters from the work queue while the main thread may move them too.
+TEST_F(MyStoriesManagerTest, CountersKeepEveryStepFromTwoThreads) {
+    constexpr int kSteps = 4000;
+    auto run = [&](auto step) {
+        std::latch start(2); // both threads step at the same time
+        auto steps = [&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kSteps; ++i)
+                step();
+        };
+        std::thread other(steps);
+        steps();
+        other.join();
+        core::RunLoop::main()->runUntilIdle();
+    };
+    run([&] { manager->increaseCount(MWMyStoriesManager::kCountAudio); });
+    EXPECT_EQ(manager->audioCount(), 2 * kSteps);
+    run([&] { manager->decreaseCount(MWMyStoriesManager::kCountAudio); });
+    EXPECT_EQ(manager->audioCount(), 0);
+    // More decreases than the counter holds never take it below zero.
+    run([&] { manager->increaseCount(MWMyStoriesManager::kCountRecords); });
+    run([&] { manager->decreaseCount(MWMyStoriesManager::kCountRecords); });
+    run([&] { manager->decreaseCount(MWMyStoriesManager::kCountRecords); });
+    EXPECT_EQ(manager->recordCount(), 0);
+}
+
+} // namespace
