@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,8 +92,15 @@ struct NoticeLog {
 
 class DownloadTest : public ServerCallTest {
 protected:
+    // The child process of a kill test works in its parent's home (named by this variable).
+    static constexpr const char* kParentHomeVariable = "STORYAPP_DOWNLOAD_TEST_HOME";
+    static constexpr const char* kParentServerVariable = "STORYAPP_DOWNLOAD_TEST_SERVER";
+
     void SetUp() override {
         ServerCallTest::SetUp();
+        if (const char* parentHome = std::getenv(kParentHomeVariable)) {
+            parentHome_.emplace(parentHome);
+        }
         GWStore::resetRegistry();
         GWStore::init();
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
@@ -110,6 +119,7 @@ protected:
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();
+        parentHome_.reset();
         ServerCallTest::TearDown();
     }
 
@@ -141,13 +151,20 @@ protected:
         story->setIsVideo(false);
         story->setEncrypt(0);
         story->setHstory(audioUrl(id));
-        story->setSpic(server().baseUrl() + "/dl/" + name + "_icon.png");
-        story->setBpic(server().baseUrl() + "/dl/" + name + "_view.png");
-        if (lyrics) story->setLrcaddress(server().baseUrl() + "/dl/" + name + ".lrc");
+        story->setSpic(baseUrl() + "/dl/" + name + "_icon.png");
+        story->setBpic(baseUrl() + "/dl/" + name + "_view.png");
+        if (lyrics) story->setLrcaddress(baseUrl() + "/dl/" + name + ".lrc");
         story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
         return story;
     }
-    std::string audioUrl(int64_t id) const { return server().baseUrl() + audioPath(id); }
+    std::optional<core::AppHomeScope> parentHome_;
+
+    std::string audioUrl(int64_t id) const { return baseUrl() + audioPath(id); }
+    // The server the stories point at: the parent's in a kill test's child process.
+    static std::string baseUrl() {
+        const char* parent = std::getenv(kParentServerVariable);
+        return parent ? std::string(parent) : server().baseUrl();
+    }
     static std::string audioPath(int64_t id) { return "/dl/" + std::to_string(id) + ".mp3"; }
     static std::string finishedPath(int64_t id) {
         return MWUtilityClass::fileWithPath(std::to_string(id) + "_0.mp3");

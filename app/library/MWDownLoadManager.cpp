@@ -274,7 +274,7 @@ void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& stor
     }
     MWUtilityClass::downloadCountStatistics(story);
     if (allowed) {
-        addRequestToQueue(story);
+        requeue(story);
     }
 }
 
@@ -595,6 +595,7 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
         removeFile(partialFilePath(*story));
         removeFile(partialInfoPath(*story));
     }
+    LOG_WARN("download", "story " << story->storyID() << " failed: " << (error ? error->message : "unknown"));
     story->setState(kStateFailed);
 }
 
@@ -740,8 +741,19 @@ void MWDownLoadManager::startAll() {
         stories = downLoadingStorys_;
     }
     for (const auto& story : stories) {
-        addRequestToQueue(story);
+        requeue(story);
     }
+}
+
+void MWDownLoadManager::requeue(const std::shared_ptr<MWAStory>& story) {
+    onMain([story](MWDownLoadManager& self) {
+        // Waiting from now on, also while a stale story's information is checked first (a check only
+        // queues a story that still waits).
+        if (!self.hasQueuedRequests(story->storyID())) {
+            story->setState(kStateWaiting);
+        }
+        self.addRequestToQueue(story);
+    });
 }
 
 void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& story) {

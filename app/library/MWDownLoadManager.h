@@ -212,7 +212,9 @@ private:
     void onMain(std::function<void(MWDownLoadManager&)> task);
     void setStoryState(const std::shared_ptr<MWAStory>& story, int32_t state);
 
-    // Queueing on the main thread (Algorithm 3 without the stale-information step).
+    // Sets a story without requests waiting (2), then queues it (start all, a resume).
+    void requeue(const std::shared_ptr<MWAStory>& story);
+    // Queueing on the main thread, once the information is fresh.
     void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
