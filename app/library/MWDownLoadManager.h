@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -221,7 +222,17 @@ private:
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
     // Drops a main file's partial file and its record when the record names another address.
-    static void preparePartialFile(const MWAStory& story, const std::string& url);
+    void preparePartialFile(const MWAStory& story, const std::string& url);
+    // The record of a partial file's address and whole length (main thread): kept in memory, written to
+    // disk on the work queue so that file work stays off the thread that runs the downloads.
+    struct PartialRecord {
+        std::string url;
+        uint64_t length = 0;
+    };
+    std::optional<PartialRecord> partialRecord(const MWAStory& story);
+    void setPartialRecord(const MWAStory& story, PartialRecord record);
+    // Any thread.
+    void dropPartialRecord(const MWAStory& story);
     // Checks a finished main file and moves it to the finished name; false leaves nothing behind.
     bool acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request, const MWAStory& story);
     // Leaving the list (work queue): partial file, folder, lists, downloading badge.
@@ -254,7 +265,9 @@ private:
     std::shared_ptr<net::HttpRequest> currentRequest_;
     // Queued or running requests with their stories, in order.
     std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
-    std::set<const net::HttpRequest*> changedResources_; // main files whose resource changed
+    std::set<const net::HttpRequest*> changedResources_;          // main files whose resource changed
+    std::map<const net::HttpRequest*, uint64_t> expectedLengths_; // the recorded whole length of a main file
+    std::map<std::string, PartialRecord> partialRecords_;         // by partial file path
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
 
