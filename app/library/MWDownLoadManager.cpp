@@ -65,20 +65,11 @@ uint64_t recordedLength(const core::Json& info) {
     return it != info.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
 }
 
+// Written in place, without a rename: the record is advisory, and a torn one reads as unknown (the
+// partial file is then continued as the server allows).
 void writePartialInfo(const std::string& path, const std::string& url, uint64_t length) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << core::Json{{"url", url}, {"length", length}}.dump();
-        out.flush();
-        if (!out) {
-            removeFile(tmp);
-            return;
-        }
-    }
-    fs::rename(tmp, path, ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << core::Json{{"url", url}, {"length", length}}.dump();
 }
 
 // "bytes a-b/total" → total; 0 when absent or unparsable.
@@ -274,7 +265,7 @@ void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& stor
     }
     MWUtilityClass::downloadCountStatistics(story);
     if (allowed) {
-        addRequestToQueue(story);
+        requeue(story);
     }
 }
 
@@ -347,20 +338,44 @@ bool MWDownLoadManager::hasQueuedRequests(int64_t storyID) const {
 
 void MWDownLoadManager::preparePartialFile(const MWAStory& story, const std::string& url) {
     const std::string partial = partialFilePath(story);
-    const std::string infoPath = partialInfoPath(story);
-    auto info = readPartialInfo(infoPath);
-    auto recordedUrl = info.find("url");
-    if (fileExists(partial) && recordedUrl != info.end() && recordedUrl->is_string() &&
-        recordedUrl->get<std::string>() != url) {
+    if (!fileExists(partial)) {
+        return; // the answer's headers record a new file
+    }
+    auto record = partialRecord(story);
+    if (record && record->url != url) {
         // Bytes of another address never continue into this one.
         removeFile(partial);
-        info = core::Json::object();
+        dropPartialRecord(story);
     }
-    uint64_t length = recordedUrl != info.end() ? recordedLength(info) : 0;
-    if (!fileExists(partial)) {
-        length = 0;
+}
+
+std::optional<MWDownLoadManager::PartialRecord> MWDownLoadManager::partialRecord(const MWAStory& story) {
+    const std::string path = partialFilePath(story);
+    if (auto it = partialRecords_.find(path); it != partialRecords_.end()) {
+        return it->second;
     }
-    writePartialInfo(infoPath, url, length);
+    auto info = readPartialInfo(path + ".info"); // left by an earlier run
+    auto url = info.find("url");
+    if (url == info.end() || !url->is_string()) {
+        return std::nullopt;
+    }
+    PartialRecord record{url->get<std::string>(), recordedLength(info)};
+    partialRecords_[path] = record;
+    return record;
+}
+
+void MWDownLoadManager::setPartialRecord(const MWAStory& story, PartialRecord record) {
+    const std::string path = partialFilePath(story);
+    partialRecords_[path] = record;
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [path, record] { writePartialInfo(path + ".info", record.url, record.length); }, {}));
+}
+
+void MWDownLoadManager::dropPartialRecord(const MWAStory& story) {
+    const std::string path = partialFilePath(story);
+    onMain([path](MWDownLoadManager& self) { self.partialRecords_.erase(path); });
+    // After any write queued before it.
+    onWorkQueue([path] { removeFile(path + ".info"); });
 }
 
 std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::string& url,
@@ -429,6 +444,7 @@ std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::
 void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request) {
     std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
     changedResources_.erase(request.get());
+    expectedLengths_.erase(request.get());
     if (currentRequest_ == request) {
         currentRequest_.reset();
     }
@@ -481,16 +497,19 @@ void MWDownLoadManager::requestDidReceiveResponseHeaders(const std::shared_ptr<n
         return;
     }
     const int status = request->responseStatusCode();
-    const std::string infoPath = partialInfoPath(*story);
-    auto info = readPartialInfo(infoPath);
-    const uint64_t recorded = recordedLength(info);
     uint64_t total = 0;
     if (status == 206) {
         total = contentRangeTotal(headerValue(headers, "Content-Range").value_or(""));
+        auto record = partialRecord(*story);
+        const uint64_t recorded = record ? record->length : 0;
         if (recorded != 0 && total != 0 && total != recorded) {
             // The resource changed length since the partial file was begun: its bytes do not fit together.
             changedResources_.insert(request.get());
             return;
+        }
+        if (recorded != 0) {
+            expectedLengths_[request.get()] = recorded;
+            return; // the record stands
         }
     } else if (status == 200) {
         try {
@@ -501,9 +520,8 @@ void MWDownLoadManager::requestDidReceiveResponseHeaders(const std::shared_ptr<n
     } else {
         return;
     }
-    if (total != 0) {
-        writePartialInfo(infoPath, request->url(), total);
-    }
+    expectedLengths_[request.get()] = total;
+    setPartialRecord(*story, PartialRecord{request->url(), total});
 }
 
 void MWDownLoadManager::setProgress(float fraction) {
@@ -516,19 +534,22 @@ void MWDownLoadManager::setProgress(float fraction) {
 bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request,
                                            const MWAStory& story) {
     const std::string partial = request->temporaryFileDownloadPath();
-    const std::string infoPath = partialInfoPath(story);
     const bool changed = changedResources_.erase(request.get()) > 0;
     std::error_code ec;
     const uint64_t size = fs::file_size(partial, ec);
     const uint64_t expected = request->contentLength();
-    const uint64_t recorded = recordedLength(readPartialInfo(infoPath));
+    uint64_t recorded = 0;
+    if (auto it = expectedLengths_.find(request.get()); it != expectedLengths_.end()) {
+        recorded = it->second;
+        expectedLengths_.erase(it);
+    }
     const bool whole =
         !ec && size > 0 && (expected == 0 || size == expected) && (recorded == 0 || size == recorded);
     if (changed || !whole) {
         LOG_WARN("download", "story " << story.storyID() << ": the downloaded file does not match (" << size
                                       << " bytes); it is discarded");
         removeFile(partial);
-        removeFile(infoPath);
+        dropPartialRecord(story);
         return false;
     }
     const std::string destination = finishedFilePath(story);
@@ -550,7 +571,7 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
         }
         removeFile(partial);
     }
-    removeFile(infoPath);
+    dropPartialRecord(story);
     return true;
 }
 
@@ -593,8 +614,9 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
                   (error->code == net::kHttpStatusError && request->responseStatusCode() == 416))) {
         // The server cannot continue this partial file (the resource changed): the next attempt starts over.
         removeFile(partialFilePath(*story));
-        removeFile(partialInfoPath(*story));
+        dropPartialRecord(*story);
     }
+    LOG_WARN("download", "story " << story->storyID() << " failed: " << (error ? error->message : "unknown"));
     story->setState(kStateFailed);
 }
 
@@ -602,7 +624,7 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
 
 void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID) {
     removeFile(partialFilePath(*story));
-    removeFile(partialInfoPath(*story));
+    dropPartialRecord(*story);
     MWLocalStoryHandler::removeStoryFromDownload(story);
     {
         std::lock_guard lock(listMutex_);
@@ -702,6 +724,7 @@ void MWDownLoadManager::pauseAll() {
         self.requests_.clear();
         self.currentRequest_.reset();
         self.changedResources_.clear();
+        self.expectedLengths_.clear();
         for (const auto& entry : requests) {
             entry.first->clearDelegatesAndCancel();
         }
@@ -740,8 +763,19 @@ void MWDownLoadManager::startAll() {
         stories = downLoadingStorys_;
     }
     for (const auto& story : stories) {
-        addRequestToQueue(story);
+        requeue(story);
     }
+}
+
+void MWDownLoadManager::requeue(const std::shared_ptr<MWAStory>& story) {
+    onMain([story](MWDownLoadManager& self) {
+        // Waiting from now on, also while a stale story's information is checked first (a check only
+        // queues a story that still waits).
+        if (!self.hasQueuedRequests(story->storyID())) {
+            story->setState(kStateWaiting);
+        }
+        self.addRequestToQueue(story);
+    });
 }
 
 void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& story) {
@@ -774,7 +808,7 @@ void MWDownLoadManager::removeAllDownload(bool report) {
     }
     for (const auto& story : removed) {
         removeFile(partialFilePath(*story));
-        removeFile(partialInfoPath(*story));
+        dropPartialRecord(*story);
         deletePicturesAndLyrics(story);
         cancelStoryRequestFromQueue(story);
         if (report && story->isVideo().has_value() && !*story->isVideo()) {

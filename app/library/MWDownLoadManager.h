@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -246,14 +247,26 @@ private:
     void onMain(std::function<void(MWDownLoadManager&)> task);
     void setStoryState(const std::shared_ptr<MWAStory>& story, int32_t state);
 
-    // Queueing on the main thread (Algorithm 3 without the stale-information step).
+    // Sets a story without requests waiting (2), then queues it (start all, a resume).
+    void requeue(const std::shared_ptr<MWAStory>& story);
+    // Queueing on the main thread, once the information is fresh.
     void queueRequestsNow(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
     // Drops a main file's partial file and its record when the record names another address.
-    static void preparePartialFile(const MWAStory& story, const std::string& url);
+    void preparePartialFile(const MWAStory& story, const std::string& url);
+    // The record of a partial file's address and whole length (main thread): kept in memory, written to
+    // disk on the work queue so that file work stays off the thread that runs the downloads.
+    struct PartialRecord {
+        std::string url;
+        uint64_t length = 0;
+    };
+    std::optional<PartialRecord> partialRecord(const MWAStory& story);
+    void setPartialRecord(const MWAStory& story, PartialRecord record);
+    // Any thread.
+    void dropPartialRecord(const MWAStory& story);
     // Checks a finished main file and moves it to the finished name; false leaves nothing behind.
     bool acceptFinishedFile(const std::shared_ptr<net::HttpRequest>& request, const MWAStory& story);
     // Leaving the list (work queue): partial file, folder, lists, downloading badge.
@@ -286,7 +299,9 @@ private:
     std::shared_ptr<net::HttpRequest> currentRequest_;
     // Queued or running requests with their stories, in order.
     std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
-    std::set<const net::HttpRequest*> changedResources_; // main files whose resource changed
+    std::set<const net::HttpRequest*> changedResources_;          // main files whose resource changed
+    std::map<const net::HttpRequest*, uint64_t> expectedLengths_; // the recorded whole length of a main file
+    std::map<std::string, PartialRecord> partialRecords_;         // by partial file path
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
 

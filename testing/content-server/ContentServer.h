@@ -57,11 +57,11 @@ struct FileFault {
     // Without "Content-Length": the body goes out chunked (ranges are still honoured, 206 with
     // "Content-Range"). May be combined with any mode; with Mode::None it is the only change.
     bool withoutLength = false;
+    // How many GETs of the path it applies to; -1 = every one until cleared.
+    int times = 1;
     // Serves these bytes instead of the file's, with the same range rules (the file changed on the server
     // between two attempts: another body, another length). May be combined with any mode.
     std::optional<std::string> body = std::nullopt;
-    // How many GETs of the path it applies to; -1 = every one until cleared.
-    int times = 1;
 };
 
 class ContentServer {

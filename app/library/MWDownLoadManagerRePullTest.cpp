@@ -1,0 +1,112 @@
+// The engine's information check of stale stories (one at a time, and only a story still waiting is
+// queued after it) and its take-over of complete play-cache files.
+#include <gtest/gtest.h>
+
+#include "app/library/DownloadTestSupport.h"
+#include "app/player/MWPlayCache.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace download_test {
+namespace {
+
+using Engine = MWDownLoadManager;
+
+// 15 days and one second.
+constexpr int64_t kStale = 1296001;
+
+class MWDownLoadManagerRePullTest : public DownloadTest {
+protected:
+    void TearDown() override {
+        MWCompareActionsQueue::instant()->removeAll();
+        DownloadTest::TearDown();
+    }
+    std::shared_ptr<MWAStory> staleStory(int64_t id) {
+        auto story = serveStory(id, patternBytes(30000, static_cast<uint32_t>(id)));
+        story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()) - kStale);
+        return story;
+    }
+    // Makes every information check fail with a server error code.
+    void failChecks() {
+        protocol().handleWup("story", "compatibility", [](const UniPacket&) {
+            return content_server::WupReply{5, "resp", nullptr};
+        });
+    }
+};
+
+TEST_F(MWDownLoadManagerRePullTest, StaleStoriesWaitForTheirChecksOneAfterAnother) {
+    auto engine = Engine::sharedInstance();
+    auto first = staleStory(7501);
+    auto second = staleStory(7502);
+    engine->addNewDownLoadTask(first);
+    engine->addNewDownLoadTask(second);
+    // No request before the checks answered; the second check waits for the first.
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+    EXPECT_EQ(engine->problemArray().size(), 2u);
+    EXPECT_EQ(MWCompareActionsQueue::instant()->count(), 2u);
+    ASSERT_TRUE(waitUntilLocal(7501));
+    ASSERT_TRUE(waitUntilLocal(7502));
+    EXPECT_TRUE(engine->problemArray().empty());
+    EXPECT_EQ(MWCompareActionsQueue::instant()->count(), 0u);
+    EXPECT_GE(first->storyUpdateTime().value_or(0), static_cast<int64_t>(core::Clock::current()));
+}
+
+TEST_F(MWDownLoadManagerRePullTest, AFailedCheckQueuesOnlyAStoryThatStillWaits) {
+    failChecks();
+    auto engine = Engine::sharedInstance();
+    auto waiting = staleStory(7601);
+    auto paused = staleStory(7602);
+    engine->addNewDownLoadTask(waiting);
+    engine->addNewDownLoadTask(paused);
+    // The user pauses the second before its check answers.
+    paused->setState(Engine::kStatePaused);
+    engine->pauseRequestWithStory(paused);
+    ASSERT_TRUE(waitUntilLocal(7601));
+    ASSERT_TRUE(waitUntil([&] { return MWCompareActionsQueue::instant()->count() == 0; }));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(paused->state(), Engine::kStatePaused);
+    EXPECT_FALSE(engine->hasQueuedRequests(7602));
+    EXPECT_TRUE(server().filesRequested(audioPath(7602)).empty());
+    // Resumed later, it downloads with the addresses it had (its information counts as fresh now).
+    engine->addNewDownLoadTask(paused);
+    ASSERT_TRUE(waitUntilLocal(7602));
+}
+
+TEST_F(MWDownLoadManagerRePullTest, ACompletePlayCacheFileIsTakenOverInsteadOfFetched) {
+    auto engine = Engine::sharedInstance();
+    auto story = serveStory(7701, patternBytes(30000, 9));
+    const std::string cached = "complete cached bytes of 7701";
+    writeFile(MWUtilityClass::fileWithCacheFolderPath(story->highCompleteCachePath()), cached);
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7701"})));
+    NoticeLog log;
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(waitUntilLocal(7701));
+    EXPECT_EQ(readFile(finishedPath(7701)), cached);
+    // The main request was cancelled when it started: the server's bytes never became the story.
+    EXPECT_FALSE(exists(partialPath(7701)));
+    EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), 1u);
+    EXPECT_FALSE(engine->isInMyStoryList(7702));
+}
+
+TEST_F(MWDownLoadManagerRePullTest, OnlyACompleteVideoCacheIsTakenAndAnExistingFileIsNeverReplaced) {
+    auto engine = Engine::sharedInstance();
+    auto video = serveStory(7801, "v");
+    video->setIsVideo(true);
+    const std::string videoCache = MWUtilityClass::getVideoCacheFolderPath() + "/7801_save.mp4";
+    writeFile(videoCache, "short");
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7801_save.mp4", "7802"})));
+    ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID("7801", 10));
+    EXPECT_FALSE(engine->tryDownLoadCacheStory(video)) << "shorter than its recorded length";
+    writeFile(videoCache, "0123456789");
+    EXPECT_TRUE(engine->tryDownLoadCacheStory(video));
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7801.mp4")), "0123456789");
+
+    auto audio = serveStory(7802, "a");
+    audio->setEncrypt(1);
+    writeFile(MWUtilityClass::fileWithCacheFolderPath(audio->highCompleteCachePath()), "cache");
+    writeFile(MWUtilityClass::fileWithPath("7802_1.mp3"), "already local");
+    EXPECT_FALSE(engine->tryDownLoadCacheStory(audio));
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7802_1.mp3")), "already local");
+}
+
+} // namespace
+} // namespace download_test

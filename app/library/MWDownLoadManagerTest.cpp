@@ -1,0 +1,246 @@
+// The download engine against the local content server: a story from the list to the library, one set of
+// requests per story, resumes that continue only what may be continued, delete all, and notices that reach
+// the main thread whoever calls.
+#include "app/library/MWDownLoadManager.h"
+
+#include <gtest/gtest.h>
+
+#include "app/library/DownloadTestSupport.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace download_test {
+namespace {
+
+using content_server::FileFault;
+using Engine = MWDownLoadManager;
+
+class MWDownLoadManagerTest : public DownloadTest {};
+
+TEST_F(MWDownLoadManagerTest, AStoryGoesFromTheListToTheLibraryWithItsFiles) {
+    const std::string audio = patternBytes(150000, 1);
+    auto story = serveStory(7001, audio);
+    NoticeLog log;
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(story);
+    // The id is reserved at once: cells show the mark before the work queue has run.
+    EXPECT_TRUE(engine->isInMyStoryList(story));
+    ASSERT_TRUE(waitUntilLocal(7001));
+
+    EXPECT_EQ(story->state(), Engine::kStateFinished);
+    EXPECT_TRUE(readFile(finishedPath(7001)) == audio);
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7001_storyIcon")), "icon of 7001");
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7001_storyPlayView")), "view of 7001");
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7001.lrc")), "[00:00.00]lyrics of 7001");
+    EXPECT_TRUE(story->iconHasExisted() && story->playViewImageHasExisted());
+    EXPECT_FALSE(exists(partialPath(7001)));
+    EXPECT_FALSE(exists(partialPath(7001) + ".info"));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7001));
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+    EXPECT_TRUE(engine->isInMyStoryList(story));
+    // Announced in order, on the main thread.
+    ASSERT_GE(log.entries.size(), 3u);
+    EXPECT_EQ(log.entries[0].name, Engine::kStartDownloadingNotification);
+    EXPECT_EQ(log.count(Engine::kUpdateBadgeCountsNotification), 1u);
+    EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), 1u);
+    for (const auto& e : log.entries)
+        EXPECT_TRUE(e.onMain) << e.name;
+}
+
+TEST_F(MWDownLoadManagerTest, AQuickDoubleAddQueuesTheStoryOnce) {
+    auto story = serveStory(7002, patternBytes(60000, 2));
+    auto again = std::make_shared<MWAStory>(*story); // another list's object for the same story
+    NoticeLog log;
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(story);
+    engine->addNewDownLoadTask(story);
+    engine->addNewDownLoadTask(again);
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 4u); // icon, play view, lyrics, audio
+    EXPECT_EQ(engine->downLoadingStorys().size(), 1u);
+    ASSERT_TRUE(waitUntilLocal(7002));
+    EXPECT_EQ(server().filesRequested(audioPath(7002)).size(), 1u);
+    EXPECT_EQ(log.count(Engine::kStartDownloadingNotification), 1u);
+    EXPECT_EQ(engine->localAndDownloadStoryIDs(), (std::vector<int64_t>{7002}));
+}
+
+// The first attempt is cut part way; what the second attempt meets decides what the engine keeps.
+TEST_F(MWDownLoadManagerTest, AResumeContinuesOnlyWhatFits) {
+    const std::string audio = patternBytes(200000, 3);
+    const std::string longer = patternBytes(230000, 4);
+    struct Case {
+        std::string name;
+        std::optional<FileFault> second; // the second attempt's fault
+        bool changeAddress;
+        std::string range;    // what the second attempt asks for
+        bool finished;        // the story is finished after the second attempt
+        std::string expected; // its file when finished
+    };
+    FileFault ignoreRange;
+    ignoreRange.mode = FileFault::Mode::IgnoreRange;
+    FileFault errorPage;
+    errorPage.mode = FileFault::Mode::ErrorPage;
+    FileFault changed;
+    changed.body = longer;
+    const std::vector<Case> cases = {
+        {"continued with a matching range", std::nullopt, false, "bytes=70000-", true, audio},
+        {"200 to the range starts over", ignoreRange, false, "bytes=70000-", true, audio},
+        {"an error page is never a story", errorPage, false, "bytes=70000-", false, ""},
+        {"a changed length discards the partial file", changed, false, "bytes=70000-", false, ""},
+        {"a changed address starts over", std::nullopt, true, "", true, audio},
+    };
+    int64_t id = 7100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        auto story = serveStory(id, audio);
+        if (c.changeAddress) {
+            writeFile((server().dataDir() / "dl" / "moved.mp3").string(), audio);
+        }
+        FileFault cut;
+        cut.mode = FileFault::Mode::CutAfter;
+        cut.bytes = 70000;
+        server().setFileFault(audioPath(id), cut);
+        auto engine = Engine::sharedInstance();
+        engine->addNewDownLoadTask(story);
+        ASSERT_TRUE(waitUntil([&] { return story->state() == Engine::kStateFailed; }));
+        ASSERT_EQ(fs::file_size(partialPath(id)), 70000u);
+        EXPECT_FALSE(exists(finishedPath(id)));
+
+        if (c.second) server().setFileFault(audioPath(id), *c.second);
+        if (c.changeAddress) {
+            story->setHstory(server().baseUrl() + "/dl/moved.mp3");
+            story->refresh();
+        }
+        engine->addNewDownLoadTask(story); // a resume on the downloading screen
+        if (c.finished) {
+            ASSERT_TRUE(waitUntilLocal(id));
+            EXPECT_TRUE(readFile(finishedPath(id)) == c.expected);
+        } else {
+            ASSERT_TRUE(waitUntil(
+                [&] { return story->state() == Engine::kStateFailed && !engine->hasQueuedRequests(id); }));
+            EXPECT_FALSE(exists(finishedPath(id)));
+            EXPECT_FALSE(exists(finishedPath(id) + ".tmp"));
+            EXPECT_TRUE(engine->isInMyStoryList(story));
+        }
+        auto log = server().filesRequested(c.changeAddress ? "/dl/moved.mp3" : audioPath(id));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), c.range);
+        if (c.name == "an error page is never a story") {
+            // The partial file is kept for the next attempt, which then completes it.
+            EXPECT_EQ(fs::file_size(partialPath(id)), 70000u);
+            engine->addNewDownLoadTask(story);
+            ASSERT_TRUE(waitUntilLocal(id));
+            EXPECT_TRUE(readFile(finishedPath(id)) == audio);
+        }
+        if (c.name == "a changed length discards the partial file") {
+            EXPECT_FALSE(exists(partialPath(id)));
+            // The next attempt fetches the new file whole.
+            server().setFileFault(audioPath(id), changed);
+            engine->addNewDownLoadTask(story);
+            ASSERT_TRUE(waitUntilLocal(id));
+            EXPECT_EQ(server().filesRequested(audioPath(id)).back(), "");
+            EXPECT_TRUE(readFile(finishedPath(id)) == longer);
+        }
+        server().clearFileFaults();
+    }
+}
+
+TEST_F(MWDownLoadManagerTest, DeleteAllWithVideoOffRemovesOnlyTheAudioStories) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; }); // listed paused, nothing fetched
+    auto audio = serveStory(7201, "a");
+    auto video = serveStory(7202, "v");
+    video->setIsVideo(true);
+    engine->addNewDownLoadTask(audio);
+    engine->addNewDownLoadTask(video);
+    ASSERT_TRUE(drainWorkQueue());
+    writeFile(partialPath(7201), "partial audio");
+    writeFile(core::AppFolders::caches() + "/7202.mp4", "partial video");
+    MWUserDefaults::setDownloadingVideoBadgeCounts(1);
+    MWUserDefaults::setBool(false, "videoEnable");
+
+    NoticeLog log;
+    ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->removeAllDownload(true); }));
+    ASSERT_TRUE(drainWorkQueue());
+
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7201));
+    EXPECT_TRUE(MWLocalStoryHandler::hasStoryInDownload(7202)) << "the kept video stays stored";
+    EXPECT_FALSE(exists(partialPath(7201)));
+    EXPECT_EQ(readFile(core::AppFolders::caches() + "/7202.mp4"), "partial video");
+    EXPECT_FALSE(engine->isInMyStoryList(audio));
+    EXPECT_TRUE(engine->isInMyStoryList(video));
+    MWUserDefaults::setBool(true, "videoEnable");
+    ASSERT_EQ(engine->downLoadingStorys().size(), 1u);
+    EXPECT_EQ(engine->downLoadingStorys().front()->storyID(), 7202);
+    EXPECT_EQ(video->state(), Engine::kStatePaused);
+    // Posted from the work queue's call, announced on the main thread.
+    ASSERT_EQ(log.count(Engine::kNoMoreLocalNotification), 1u);
+    for (const auto& e : log.entries)
+        EXPECT_TRUE(e.onMain) << e.name;
+    // After a new launch the kept video is listed again, paused.
+    Engine::destorySharedInstance();
+    auto relaunched = Engine::sharedInstance();
+    ASSERT_EQ(relaunched->downLoadingStorys().size(), 1u);
+    EXPECT_EQ(relaunched->downLoadingStorys().front()->storyID(), 7202);
+}
+
+TEST_F(MWDownLoadManagerTest, StartAllAndPauseAllFromTheWorkQueueActOnTheMainThread) {
+    auto engine = Engine::sharedInstance();
+    bool allowed = false;
+    engine->setDownloadAllowedSource([&] { return allowed; });
+    auto first = serveStory(7301, patternBytes(40000, 5));
+    auto second = serveStory(7302, patternBytes(40000, 6));
+    engine->addNewDownLoadTask(first);
+    engine->addNewDownLoadTask(second);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(first->state(), Engine::kStatePaused);
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+
+    allowed = true;
+    ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->startAll(); }));
+    core::RunLoop::main()->runUntilIdle();
+    ASSERT_TRUE(waitUntilLocal(7301));
+    ASSERT_TRUE(waitUntilLocal(7302));
+    EXPECT_EQ(server().filesRequested(audioPath(7301)).size(), 1u);
+
+    // Pause all from the work queue while a story waits: it ends paused, never failed.
+    auto third = serveStory(7303, patternBytes(40000, 7));
+    engine->setDownloadAllowedSource([] { return false; });
+    engine->addNewDownLoadTask(third);
+    ASSERT_TRUE(drainWorkQueue());
+    engine->setDownloadAllowedSource([] { return true; });
+    engine->addRequestToQueue(third);
+    ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->pauseAll(); }));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(third->state(), Engine::kStatePaused);
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+}
+
+TEST_F(MWDownLoadManagerTest, RemovingOneDownloadDeletesItsPartsAndAnnouncesIt) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; });
+    auto story = serveStory(7401, "x");
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(drainWorkQueue());
+    writeFile(partialPath(7401), "part");
+    writeFile(MWUtilityClass::fileWithPath("7401_storyIcon"), "icon");
+    NoticeLog log;
+    engine->removeRequestFromQueue(story);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(exists(partialPath(7401)));
+    EXPECT_FALSE(exists(MWUtilityClass::fileWithPath("7401_storyIcon")));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7401));
+    EXPECT_FALSE(engine->isInMyStoryList(story));
+    EXPECT_EQ(log.count(Engine::kNoMoreLocalNotification), 1u);
+}
+
+TEST_F(MWDownLoadManagerTest, StreamingCapsAllTrafficUntilItEnds) {
+    auto engine = Engine::sharedInstance();
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(Engine::kPauseDownloadQueueNotification);
+    EXPECT_EQ(net::HttpClient::shared().maxBandwidthPerSecond(), Engine::kStreamingBandwidthLimit);
+    center.post(Engine::kResumeDownloadQueueNotification);
+    EXPECT_EQ(net::HttpClient::shared().maxBandwidthPerSecond(), 0u);
+}
+
+} // namespace
+} // namespace download_test

@@ -1,0 +1,266 @@
+// The download engine against plain sequential downloads, on loopback, in one process.
+//
+// The local content server serves 50 stories, each a 1 MiB audio file and two small pictures (no lyrics).
+// BM_EngineQueue50 hands the 50 stories to MWDownLoadManager in a fresh home and waits until every one is
+// finished and stored in the library (requests one at a time, the partial-file checks, the rename to the
+// finished name, the store writes on the work queue). BM_PlainSequential50 downloads the same 150 files
+// with net::HttpRequest into files, one after another. BM_Download50_Ratio runs both in every iteration
+// (the order alternating) and reports both rates and engine/plain, which should be at least 0.9.
+//
+// This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpRequest.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kStories = 50;
+constexpr size_t kAudioSize = 1u << 20;
+constexpr size_t kPictureSize = 4096;
+constexpr int64_t kFirstID = 90001;
+
+fs::path gWorkDir;
+int gRun = 0;
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void writeFile(const fs::path& path, size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t x = seed;
+    for (auto& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class StoryServer {
+public:
+    static StoryServer& shared() {
+        static StoryServer instance;
+        return instance;
+    }
+    std::string url(const std::string& name) const { return server_.baseUrl() + "/dl/" + name; }
+    static std::string audio(int64_t id) { return std::to_string(id) + ".mp3"; }
+    static std::string icon(int64_t id) { return std::to_string(id) + "_icon.png"; }
+    static std::string view(int64_t id) { return std::to_string(id) + "_view.png"; }
+    static size_t bytesPerRun() { return kStories * (kAudioSize + 2 * kPictureSize); }
+
+private:
+    StoryServer() {
+        const fs::path data = gWorkDir / "server";
+        for (int i = 0; i < kStories; ++i) {
+            const int64_t id = kFirstID + i;
+            writeFile(data / "dl" / audio(id), kAudioSize, static_cast<uint32_t>(id));
+            writeFile(data / "dl" / icon(id), kPictureSize, static_cast<uint32_t>(id) + 1);
+            writeFile(data / "dl" / view(id), kPictureSize, static_cast<uint32_t>(id) + 2);
+        }
+        if (auto status = server_.start(data.string()); !status) {
+            std::fprintf(stderr, "cannot start the content server: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+    }
+    content_server::ContentServer server_;
+};
+
+bool drainWorkQueue() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
+    return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(60));
+}
+
+// A fresh home with the library's folders, as a first launch makes it.
+struct FreshHome {
+    FreshHome() : scope((gWorkDir / ("home-" + std::to_string(++gRun))).string()) {
+        GWStore::resetRegistry();
+        GWStore::init();
+        fs::create_directories(MWUtilityClass::getDaduZudodFolderPath());
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [] {
+                MWLocalStoryHandler::createDownloadFolder();
+                MWLocalStoryHandler::createLocalFolder();
+            },
+            {}));
+        drainWorkQueue();
+    }
+    ~FreshHome() {
+        MWDownLoadManager::destorySharedInstance();
+        MWSingleOperationQueue::destoryQueue();
+        core::RunLoop::main()->runUntilIdle();
+        GWStore::resetRegistry();
+        std::error_code ec;
+        fs::remove_all(core::AppFolders::home(), ec);
+    }
+    core::AppHomeScope scope;
+};
+
+// Answers the time taken, or a negative value when a download failed.
+double runEngine() {
+    auto& server = StoryServer::shared();
+    FreshHome home;
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (int i = 0; i < kStories; ++i) {
+        auto story = std::make_shared<MWAStory>();
+        const int64_t id = kFirstID + i;
+        story->setStoryID(id);
+        story->setIsVideo(false);
+        story->setEncrypt(0);
+        story->setHstory(server.url(StoryServer::audio(id)));
+        story->setSpic(server.url(StoryServer::icon(id)));
+        story->setBpic(server.url(StoryServer::view(id)));
+        story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
+        stories.push_back(story);
+    }
+    auto begin = std::chrono::steady_clock::now();
+    auto engine = MWDownLoadManager::sharedInstance();
+    engine->setDownloadAllowedSource([] { return true; });
+    for (const auto& story : stories) {
+        engine->addNewDownLoadTask(story);
+    }
+    bool ended = core::RunLoop::main()->runUntil(
+        [&] {
+            return std::all_of(stories.begin(), stories.end(), [](const auto& s) {
+                return s->state() == MWDownLoadManager::kStateFinished ||
+                       s->state() == MWDownLoadManager::kStateFailed;
+            });
+        },
+        std::chrono::seconds(120));
+    ended = drainWorkQueue() && ended;
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    bool whole = std::all_of(stories.begin(), stories.end(), [](const auto& s) {
+        std::error_code ec;
+        return s->state() == MWDownLoadManager::kStateFinished &&
+               fs::file_size(MWDownLoadManager::finishedFilePath(*s), ec) == kAudioSize;
+    });
+    return ended && whole ? elapsed : -1;
+}
+
+double runPlain() {
+    auto& server = StoryServer::shared();
+    const fs::path dir = gWorkDir / ("plain-" + std::to_string(++gRun));
+    fs::create_directories(dir);
+    std::vector<std::string> names;
+    for (int i = 0; i < kStories; ++i) {
+        const int64_t id = kFirstID + i;
+        names.push_back(StoryServer::icon(id));
+        names.push_back(StoryServer::view(id));
+        names.push_back(StoryServer::audio(id));
+    }
+    bool ok = true;
+    auto begin = std::chrono::steady_clock::now();
+    for (const auto& name : names) {
+        auto request = net::HttpRequest::create(server.url(name));
+        request->setAllowCompressedResponse(false);
+        request->setDownloadDestinationPath((dir / name).string());
+        request->startAsynchronous();
+        bool ended =
+            core::RunLoop::main()->runUntil([&] { return request->isFinished(); }, std::chrono::seconds(60));
+        if (!ended || request->state() != net::HttpRequest::State::Finished) {
+            ok = false;
+            break;
+        }
+    }
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok ? elapsed : -1;
+}
+
+void BM_EngineQueue50(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runEngine();
+        if (t < 0) {
+            state.SkipWithError("an engine download failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
+}
+BENCHMARK(BM_EngineQueue50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PlainSequential50(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = runPlain();
+        if (t < 0) {
+            state.SkipWithError("a plain download failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * StoryServer::bytesPerRun()));
+}
+BENCHMARK(BM_PlainSequential50)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Both in the same iteration, taking turns to go first.
+void BM_Download50_Ratio(benchmark::State& state) {
+    double engineTotal = 0, plainTotal = 0;
+    bool engineFirst = true;
+    for (auto _ : state) {
+        double e = 0, p = 0;
+        if (engineFirst) {
+            e = runEngine();
+            p = runPlain();
+        } else {
+            p = runPlain();
+            e = runEngine();
+        }
+        engineFirst = !engineFirst;
+        if (e < 0 || p < 0) {
+            state.SkipWithError("a download failed");
+            break;
+        }
+        engineTotal += e;
+        plainTotal += p;
+        state.SetIterationTime(e + p);
+    }
+    if (engineTotal > 0 && plainTotal > 0) {
+        double mib = static_cast<double>(state.iterations()) *
+                     static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20);
+        state.counters["engine_MiB/s"] = mib / engineTotal;
+        state.counters["plain_MiB/s"] = mib / plainTotal;
+        state.counters["engine/plain"] = plainTotal / engineTotal;
+    }
+}
+BENCHMARK(BM_Download50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    core::RunLoop::bindMainToCurrentThread();
+    core::Log::setLevel(core::LogLevel::Warning);
+    gWorkDir = fs::temp_directory_path() / ("download-bench-" + std::to_string(::getpid()));
+    fs::create_directories(gWorkDir);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(gWorkDir, ec);
+    return 0;
+}
