@@ -639,30 +639,17 @@ void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStor
     }
 }
 
-void MWDownLoadManager::makeStoryLocal(const std::shared_ptr<MWAStory>& story) {
-    auto stored = std::make_shared<MWAStory>(*story);
-    stored->setBIsInLocal(true);
-    if (story->isVideoItem()) {
-        MWLocalStoryHandler::addStoryToLocalVideo(stored);
-        MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
-    } else {
-        MWLocalStoryHandler::addStoryToLocal(stored);
-        MWMyStoryBadgeHelper::increaseLocalBadgeCounts();
-    }
-    std::lock_guard lock(listMutex_);
-    if (std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(), story->storyID()) ==
-        localAndDownloadStoryIDs_.end()) {
-        localAndDownloadStoryIDs_.push_back(story->storyID());
-    }
-}
-
 void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded) {
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [weak, story] {
             if (auto self = weak.lock()) {
+                // Local first, then out of the downloading list: each is its own save, and a story killed
+                // between the two is then still in a folder (the store drops a story that is in none).
+                auto stored = std::make_shared<MWAStory>(*story);
+                stored->setBIsInLocal(true);
+                self->addStoryToLocal(stored);
                 self->removeStoryFromDownLoading(story, true);
-                self->makeStoryLocal(story);
             }
         },
         [weak, story, downloaded] {
@@ -680,17 +667,6 @@ void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool
                 center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
             }
         }));
-}
-
-void MWDownLoadManager::deletePicturesAndLyrics(const std::shared_ptr<MWAStory>& story) {
-    const std::string id = story->storyIDText();
-    for (const char* suffix : {"_storyIcon", "_storyPlayView", ".lrc"}) {
-        removeFile(MWUtilityClass::fileWithPath(id + suffix));
-    }
-    onMain([story](MWDownLoadManager&) {
-        core::NotificationCenter::defaultCenter().post(kNoMoreLocalNotification, {},
-                                                       core::Json{{"story", story->storyID()}}, story);
-    });
 }
 
 // --- Pausing, starting, removing -------------------------------------------------------------------------
@@ -789,7 +765,7 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
             if (auto self = weak.lock()) self->removeStoryFromDownLoading(story);
         },
         {}));
-    deletePicturesAndLyrics(story);
+    removeDownloadStoryPic(story);
 }
 
 void MWDownLoadManager::removeAllDownload(bool report) {
@@ -809,7 +785,7 @@ void MWDownLoadManager::removeAllDownload(bool report) {
     for (const auto& story : removed) {
         removeFile(partialFilePath(*story));
         dropPartialRecord(*story);
-        deletePicturesAndLyrics(story);
+        removeDownloadStoryPic(story);
         cancelStoryRequestFromQueue(story);
         if (report && story->isVideo().has_value() && !*story->isVideo()) {
             MWStatHelper::indRecommWithStoryID(static_cast<int32_t>(story->storyID()), 3);

@@ -274,14 +274,9 @@ private:
     void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
     // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
     void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
-    // Writes the story into the local folder, raises the local badge and lists its id (work queue).
-    void makeStoryLocal(const std::shared_ptr<MWAStory>& story);
     // Runs `task` now when on the serial work queue's thread, else queues it there.
     static void onWorkQueue(std::function<void()> task);
     void removeIDLocked(int64_t storyID);
-    // Deletes the icon, play-view picture and lyrics, then posts "MWStoryNoMoreLocalNotification" on the
-    // main thread.
-    void deletePicturesAndLyrics(const std::shared_ptr<MWAStory>& story);
 
     // Re-pull (MWDownLoadManager+RePull.cpp).
     void startInformationCheck(const std::shared_ptr<MWAStory>& story);
