@@ -10,6 +10,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
@@ -460,6 +461,8 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         MWUtilityClass::writeDataToPlistFile(core::Json::object(), "bookFile");
         MWUserDefaults::setDownloadingBadgeCounts(0);
         MWUserDefaults::setDownloadingVideoBadgeCounts(0);
+        // Every queued download of the older version is dropped (nothing recorded for statistics).
+        queue([] { MWDownLoadManager::sharedInstance()->removeAllDownload(false); });
     }
 
     // 16. Leftovers, and the build is recorded (unless a step must run again).

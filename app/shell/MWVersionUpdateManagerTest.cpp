@@ -9,6 +9,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWVersionUpdateManager.h"
@@ -187,8 +188,15 @@ TEST_F(MigrationTest, UpgradeFrom4200RenamesStoredStoriesByCipherFlagAndAsksForF
     writeFile(story("22.mp3"), "ciphered");
     writeFile(story("22_1.mp3"), "already there");
     ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile(core::Json::array({{{"id", 1}}}), "localStoryListNew"));
+    // A download the older version had queued.
+    auto queued = std::make_shared<MWAStory>(*storyValue(23, 0));
+    MWDownLoadManager::sharedInstance()->setDownLoadingStorys({queued});
 
     ASSERT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
+    drainWorkQueue();
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->downLoadingStorys().empty())
+        << "the older version's downloads are dropped";
+    MWDownLoadManager::destorySharedInstance();
     EXPECT_EQ(core::files::readAll(story("21_0.mp3")), "plain");
     // A move never replaces a file: both stay.
     EXPECT_EQ(core::files::readAll(story("22.mp3")), "ciphered");
