@@ -200,6 +200,8 @@ int main(int argc, char** argv) {
         rc = tour(tourDir);
     }
     app.terminate();
+    // The story player's threads end before the process does.
+    MWStoryPlayerAction::clearPlayer();
     core::RunLoop::main()->runUntilIdle();
     (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save
     return rc;

@@ -9,17 +9,19 @@ namespace media {
 
 namespace {
 
+// Process-lifetime: players' threads may still reach the shared objects while the process exits, after
+// function-local statics would have been destroyed.
 std::mutex& instanceMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<AudioSession>& sessionInstance() {
-    static std::shared_ptr<AudioSession> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<AudioSession>;
+    return *instance;
 }
 std::shared_ptr<SystemVolume>& volumeInstance() {
-    static std::shared_ptr<SystemVolume> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<SystemVolume>;
+    return *instance;
 }
 
 } // namespace

@@ -8,17 +8,19 @@ namespace media {
 
 namespace {
 
+// Process-lifetime: players' threads may still reach the shared objects while the process exits, after
+// function-local statics would have been destroyed.
 std::mutex& instanceMutex() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex;
+    return *m;
 }
 std::shared_ptr<NowPlayingInfoCenter>& centerInstance() {
-    static std::shared_ptr<NowPlayingInfoCenter> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<NowPlayingInfoCenter>;
+    return *instance;
 }
 std::shared_ptr<RemoteControlCenter>& remoteInstance() {
-    static std::shared_ptr<RemoteControlCenter> instance;
-    return instance;
+    static auto* instance = new std::shared_ptr<RemoteControlCenter>;
+    return *instance;
 }
 
 } // namespace
