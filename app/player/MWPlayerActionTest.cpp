@@ -3,6 +3,7 @@
 // loader: from a downloaded file to the end and again, pause and resume, the retry while not allowed to
 // play, and a loader dropped mid-fetch (against the local content server).
 #include "app/player/MWPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,17 +77,7 @@ protected:
         return MWUtilityClass::fileWithPath(s.storyIDText() + ".mp3");
     }
 
-    bool playUntil(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto loop = core::RunLoop::main();
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
-                return true;
-            }
-            clock_.advance(0.05);
-        }
-        return pred();
-    }
+    bool playUntil(const std::function<bool()>& pred) { return player_testing::playUntil(clock_, pred); }
 
     std::shared_ptr<MWPlayerAction> playerFor(std::vector<std::shared_ptr<MWAStory>> list, int32_t type) {
         auto p = MWPlayerAction::create();

@@ -18,6 +18,7 @@
 #include "app/player/MWPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "app/player/video/ClipDeck.h"
@@ -70,16 +71,7 @@ protected:
         GWStore::resetRegistry();
         ServerCallTest::TearDown();
     }
-    static void resetShared() {
-        MWPlayerHelper::resetForTesting();
-        ClipDeck::destroyForTesting();
-        MWStoryPlayerAction::clearPlayer();
-        MWPlayerManager::destroySharedInstance();
-        MWAlarm::destorySharedInstance();
-        MWRadioManager::destroyInstance();
-        MWTabBarController::resetProcessState();
-        MWPlayingViewController::resetProcessState();
-    }
+    static void resetShared() { player_testing::resetSharedPlayers(); }
 
     // A fresh story whose addresses are the server's file for `id`.
     std::shared_ptr<MWAStory> serverStory(int64_t id) {
@@ -92,19 +84,7 @@ protected:
         return s;
     }
 
-    // Advances the manual clock in small steps, running the main loop, until pred() holds (bounded by
-    // real time).
-    bool playUntil(const std::function<bool()>& pred) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto loop = core::RunLoop::main();
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
-                return true;
-            }
-            clock_.advance(0.05);
-        }
-        return pred();
-    }
+    bool playUntil(const std::function<bool()>& pred) { return player_testing::playUntil(clock_, pred); }
 
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<MWIPhoneStartEngine> engine;

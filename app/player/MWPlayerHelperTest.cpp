@@ -2,6 +2,7 @@
 // eye-care limit, the video player), the pause-all / is-playing walk, the other-player flag, the
 // now-playing title fallbacks, and is-playing without side effects on the special play pages.
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -91,17 +92,7 @@ protected:
         net::Reachability::setNetworkStatus(savedNetwork);
         ui::UiTest::TearDown();
     }
-    static void resetShared() {
-        MWPlayerHelper::resetForTesting();
-        ClipDeck::destroyForTesting();
-        MWStoryPlayerAction::clearPlayer();
-        MWPlayerManager::destroySharedInstance();
-        MWAlarm::destorySharedInstance();
-        MWRadioManager::destroyInstance();
-        MWTabBarController::resetProcessState();
-        MWPlayingViewController::resetProcessState();
-        media::NowPlayingInfoCenter::destroyInstance();
-    }
+    static void resetShared() { player_testing::resetSharedPlayers(); }
     std::shared_ptr<MWStoryPlayerAction> player() { return MWStoryPlayerAction::sharedPlayer(); }
     std::vector<int64_t> playlistIds() {
         std::vector<int64_t> ids;

@@ -3,6 +3,7 @@
 // single-story repeat, next), the remote controls (ignored while another player holds them), the mask,
 // the mode switch, the play history and the pull-down gesture.
 #include "app/player/MWPlayingViewController.h"
+#include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -79,16 +80,7 @@ protected:
         net::Reachability::setNetworkStatus(savedNetwork);
         ui::UiTest::TearDown();
     }
-    static void resetShared() {
-        MWPlayerHelper::resetForTesting();
-        ClipDeck::destroyForTesting();
-        MWStoryPlayerAction::clearPlayer();
-        MWPlayerManager::destroySharedInstance();
-        MWAlarm::destorySharedInstance();
-        MWRadioManager::destroyInstance();
-        MWTabBarController::resetProcessState();
-        MWPlayingViewController::resetProcessState();
-    }
+    static void resetShared() { player_testing::resetSharedPlayers(); }
     void startTabBar() {
         engine = MWIPhoneStartEngine::sharedInstance();
         engine->initUIControllers();

@@ -272,37 +272,23 @@ void MWStoryPlayerAction::playPause() {
 }
 
 void MWStoryPlayerAction::next() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto n = static_cast<uint32_t>(playlist_.size());
-    if (n == 0) {
-        return;
-    }
-    listenIntegrity();
-    uint32_t i = currentIndex_;
-    uint32_t index = 0;
-    if (mode_ == ModeRandom) {
-        index = static_cast<uint32_t>((uint64_t{i} + randomNumber() % n) % n);
-    } else {
-        index = static_cast<uint32_t>((uint64_t{i} + 1) % n);
-    }
-    setCurrentIndex(index);
+    step(1);
 }
 
 void MWStoryPlayerAction::previous() {
+    step(-1);
+}
+
+void MWStoryPlayerAction::step(int direction) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto n = static_cast<uint32_t>(playlist_.size());
     if (n == 0) {
         return;
     }
     listenIntegrity();
-    uint32_t i = currentIndex_;
-    uint32_t index = 0;
-    if (mode_ == ModeRandom) {
-        index = static_cast<uint32_t>((uint64_t{i} + randomNumber() % n) % n);
-    } else {
-        index = static_cast<uint32_t>((uint64_t{i} + n - 1) % n);
-    }
-    setCurrentIndex(index);
+    // Random mode moves by a random amount both ways (the same story can come again); the others wrap.
+    const uint64_t offset = mode_ == ModeRandom ? randomNumber() % n : (direction > 0 ? 1 : n - 1);
+    setCurrentIndex(static_cast<uint32_t>((uint64_t{currentIndex_} + offset) % n));
 }
 
 void MWStoryPlayerAction::seek(double seconds) {

@@ -174,6 +174,8 @@ public:
 private:
     void init();
     void setState(int32_t state);
+    // next (+1) and previous (-1): the new index by the play mode.
+    void step(int direction);
     void releaseAction();
     void startAction();
     void clearAudioModel();

@@ -2,6 +2,7 @@
 // a bar may take (a view under one point high included), the button following the story player and the
 // live radio, and a picture of both faces.
 #include "app/player/MWTabPlayingButton.h"
+#include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -82,19 +83,7 @@ protected:
         return story;
     }
 
-    // Advances the manual clock in small steps and runs the main loop until pred() holds (bounded by real
-    // time; false when it did not happen).
-    bool playUntil(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto loop = core::RunLoop::main();
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
-                return true;
-            }
-            clock.advance(0.05);
-        }
-        return pred();
-    }
+    bool playUntil(const std::function<bool()>& pred) { return player_testing::playUntil(clock, pred); }
 
     // Plays a story on the shared player until it sounds.
     void playStory() {

@@ -13,6 +13,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "platform/core/AppFolders.h"
@@ -82,19 +83,7 @@ protected:
         ASSERT_TRUE(playUntil([&] { return pc->player()->state() == Player::StatePlaying; }));
     }
 
-    // Advances the manual clock in small steps, running the main loop, until pred() holds (bounded by real
-    // time; false when it did not happen).
-    bool playUntil(const std::function<bool()>& pred) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto loop = core::RunLoop::main();
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (loop->runUntil(pred, std::chrono::milliseconds(5))) {
-                return true;
-            }
-            clock.advance(0.05);
-        }
-        return pred();
-    }
+    bool playUntil(const std::function<bool()>& pred) { return player_testing::playUntil(clock, pred); }
 
     testing_support::TempDir dir;
     core::AppHomeScope home{dir.str()};
