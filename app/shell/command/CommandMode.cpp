@@ -9,7 +9,10 @@
 #include <sstream>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWHelper.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
@@ -126,6 +129,26 @@ public:
     std::vector<std::shared_ptr<MWAStory>> found;
 };
 
+// Story ids separated by spaces, at least one.
+core::Result<std::vector<uint32_t>> parseStoryIDs(const std::string& text) {
+    std::vector<uint32_t> ids;
+    std::string words = text;
+    while (true) {
+        auto [word, more] = splitWord(words);
+        if (word.empty()) break;
+        auto id = CommandMode::parseIndex(word, UINT32_MAX);
+        if (!id) {
+            return id.error();
+        }
+        ids.push_back(*id);
+        words = more;
+    }
+    if (ids.empty()) {
+        return argumentError("story ids are missing");
+    }
+    return ids;
+}
+
 void printHelp(std::ostream& out) {
     out << "commands:\n"
            "  dump                 the screen as a text tree\n"
@@ -139,6 +162,8 @@ void printHelp(std::ostream& out) {
            "                       remote SUBTYPE|push JSON|url ADDRESS\n"
            "  play STORY...        play the stories (ids) as one list, from the first\n"
            "  player               the story player's state\n"
+           "  download STORY...    download the stories (ids)\n"
+           "  library              the downloading and the local stories\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -228,7 +253,8 @@ std::string CommandMode::describePlayer() {
     return text.str();
 }
 
-CommandMode::Reply CommandMode::playStories(const std::vector<uint32_t>& ids, double maxSeconds) {
+core::Result<std::vector<std::shared_ptr<MWAStory>>> CommandMode::fetchStories(const std::vector<uint32_t>& ids,
+                                                                                double maxSeconds) {
     std::vector<int64_t> storyIDs(ids.begin(), ids.end());
     auto listener = std::make_shared<PlayCommandListener>();
     auto action = std::make_shared<MWCompatibilityAction>(storyIDs);
@@ -237,12 +263,12 @@ CommandMode::Reply CommandMode::playStories(const std::vector<uint32_t>& ids, do
     if (!waitFor([&] { return listener->done; }, maxSeconds)) {
         action->setActionDelegate({});
         action->cancel();
-        return {false, "the story servant did not answer"};
+        return argumentError("the story servant did not answer");
     }
     if (!listener->failure.empty()) {
-        return {false, "the story servant failed: " + listener->failure};
+        return argumentError("the story servant failed: " + listener->failure);
     }
-    // The servant answers in its own order; the list plays in the order asked.
+    // The servant answers in its own order; the list keeps the order asked.
     std::vector<std::shared_ptr<MWAStory>> list;
     for (uint32_t id : ids) {
         for (const auto& story : listener->found) {
@@ -253,14 +279,65 @@ CommandMode::Reply CommandMode::playStories(const std::vector<uint32_t>& ids, do
         }
     }
     if (list.empty()) {
-        return {false, "no such story"};
+        return argumentError("no such story");
+    }
+    return list;
+}
+
+CommandMode::Reply CommandMode::playStories(const std::vector<uint32_t>& ids, double maxSeconds) {
+    auto list = fetchStories(ids, maxSeconds);
+    if (!list) {
+        return {false, list.error().message};
     }
     if (MWPlayerHelper::isPlayGuardRaised()) {
         return {false, "a list was handed over less than 2 s ago"};
     }
-    MWPlayerHelper::playStories(list, 0);
+    MWPlayerHelper::playStories(*list, 0);
     layoutAll();
     return {};
+}
+
+CommandMode::Reply CommandMode::downloadStories(const std::vector<uint32_t>& ids, double maxSeconds) {
+    auto list = fetchStories(ids, maxSeconds);
+    if (!list) {
+        return {false, list.error().message};
+    }
+    // As a story menu's "下载" does: the disk guard first, stories already kept are left alone.
+    auto engine = MWDownLoadManager::sharedInstance();
+    if (engine->showDownloadAlert()) {
+        return {false, "too little free space to download"};
+    }
+    for (const auto& story : *list) {
+        if (engine->isInMyStoryList(story)) {
+            continue;
+        }
+        story->setBIsInLocal(true);
+        engine->addNewDownLoadTask(story);
+        MWMyStoryBadgeHelper::addDownloadingBadgeCounts(1);
+        if (story->isVideoItem()) {
+            MWMyStoryBadgeHelper::addDownloadingVideoBadgeCounts(1);
+        }
+    }
+    layoutAll();
+    return {};
+}
+
+std::string CommandMode::describeLibrary() {
+    static const char* const kStates[] = {"?", "downloading", "waiting", "paused", "failed", "finished"};
+    std::ostringstream text;
+    auto downloading = MWDownLoadManager::sharedInstance()->downLoadingStorys();
+    text << "downloading:";
+    for (const auto& story : downloading) {
+        int32_t state = story->state();
+        text << " " << story->storyID() << " (" << (state >= 0 && state <= 5 ? kStates[state] : "?") << ")";
+    }
+    text << (downloading.empty() ? " none" : "") << "\nlocal:";
+    auto local = MWLocalStoryHandler::readStorysFromLocal();
+    for (const auto& story : local) {
+        text << " " << story->storyID();
+    }
+    text << (local.empty() ? " none" : "");
+    return text.str();
 }
 
 core::Status CommandMode::savePng(const std::string& path) {
@@ -288,22 +365,22 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         return {};
     }
     if (cmd == "play") {
-        std::vector<uint32_t> ids;
-        std::string words = rest;
-        while (true) {
-            auto [word, more] = splitWord(words);
-            if (word.empty()) break;
-            auto id = parseIndex(word, UINT32_MAX);
-            if (!id) {
-                return {false, "play: " + id.error().message};
-            }
-            ids.push_back(*id);
-            words = more;
+        auto ids = parseStoryIDs(rest);
+        if (!ids) {
+            return {false, "play: " + ids.error().message};
         }
-        if (ids.empty()) {
-            return {false, "play needs story ids"};
+        return playStories(*ids);
+    }
+    if (cmd == "download") {
+        auto ids = parseStoryIDs(rest);
+        if (!ids) {
+            return {false, "download: " + ids.error().message};
         }
-        return playStories(ids);
+        return downloadStories(*ids);
+    }
+    if (cmd == "library") {
+        out << describeLibrary() << "\n";
+        return {};
     }
     if (cmd == "tap") {
         return tapTarget(rest);

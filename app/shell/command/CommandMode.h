@@ -15,11 +15,14 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+
+class MWAStory;
 
 class CommandMode {
 public:
@@ -57,6 +60,14 @@ public:
     // Fetches the stories' records from the story servant and hands them to the player facade as one
     // list that plays from the first (ids the servant does not know are left out).
     static Reply playStories(const std::vector<uint32_t>& ids, double maxSeconds = 10);
+    // The stories' records from the story servant, in the order asked (ids it does not know are left out;
+    // none found is an error).
+    static core::Result<std::vector<std::shared_ptr<MWAStory>>> fetchStories(const std::vector<uint32_t>& ids,
+                                                                             double maxSeconds = 10);
+    // Queues the stories in the download engine as a story menu's download does.
+    static Reply downloadStories(const std::vector<uint32_t>& ids, double maxSeconds = 10);
+    // Two lines: the download engine's list with each story's state, and the local stories.
+    static std::string describeLibrary();
     // One line: the shared story player's state, story, index and time.
     static std::string describePlayer();
 

@@ -9,6 +9,8 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/ShellTestSupport.h"
@@ -225,11 +227,34 @@ TEST_F(PlayCommandTest, BadIdsAndUnknownStoriesFailWithAReason) {
     // Guarded hand-overs need two seconds between lists; each case here is refused before any hand-over.
     auto lines = run("play\nplay 12x\nplay 4294967296\nplay 777\n");
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[1], "failed: play needs story ids");
+    EXPECT_EQ(lines[1], "failed: play: story ids are missing");
     EXPECT_EQ(lines[2].rfind("failed: play: not a whole number", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("failed: play: 4294967296 is out of range", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "failed: no such story");
     EXPECT_TRUE(MWStoryPlayerAction::sharedPlayer()->playlist().empty());
+}
+
+// The download command queues the stories in the download engine, which fetches them from the content
+// server into the local library; the library command shows both lists.
+TEST_F(PlayCommandTest, DownloadsStoriesIntoTheLocalLibrary) {
+    launchLater();
+    auto lines = run("download 1001 777\ndownload\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "ok") << "an unknown id among known ones is left out";
+    EXPECT_EQ(lines[2], "failed: download: story ids are missing");
+    EXPECT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return MWLocalStoryHandler::hasStoryInLocal(1001);
+        },
+        std::chrono::seconds(20)));
+    auto reply = run("library\ndownload 1001\nlibrary\n");
+    ASSERT_EQ(reply.size(), 8u);
+    EXPECT_EQ(reply[1], "downloading: none");
+    EXPECT_EQ(reply[2], "local: 1001");
+    EXPECT_EQ(reply[4], "ok") << "a story already kept is left alone";
+    EXPECT_EQ(reply[5], "downloading: none");
+    MWDownLoadManager::destorySharedInstance();
 }
 
 } // namespace
