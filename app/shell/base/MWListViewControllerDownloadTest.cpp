@@ -180,6 +180,8 @@ TEST_F(ListDownloadTest, DownloadFromTheMenuQueuesTheStoryCountsItAndFliesIn) {
     auto engine = Engine::sharedInstance();
     engine->addStoriesToLocalAndDownloadingArray({had});
     show({had, wanted});
+    EXPECT_NE(row(0)->localFlag()->superview(), nullptr) << "a story the user has is marked";
+    EXPECT_EQ(row(1)->localFlag()->superview(), nullptr);
     ASSERT_TRUE(TestDriver::tap(row(1)->downloadBtn()));
     ASSERT_NE(menu(), nullptr);
     ASSERT_TRUE(TestDriver::tap(menu()->button(MWPopUpMenuView::kDownloadTag)));
