@@ -75,7 +75,8 @@ protected:
         nav = ui::NavigationController::create(screen);
     }
     void TearDown() override {
-        core::RunLoop::main()->runUntilIdle();
+        // The engine's folder writes wait for the main loop to merge them: let them finish first.
+        EXPECT_TRUE(drainWorkQueue());
         window.reset();
         ui::Application::reset();
         MWListViewController::setListChooserFactory(nullptr);
