@@ -5,6 +5,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/LibraryScreenTestSupport.h"
 #include "app/library/MWMyFavoriteController.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWStoryHistoryController.h"
 
 namespace {
@@ -40,10 +41,9 @@ protected:
     }
     // Opens the row menu through the row's own menu button, as a person does.
     bool pressRowMenu(MWMyStoryBaseController& screen, int row) {
-        auto cell = screen.tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
-        if (!cell) return false;
-        auto button = TestDriver::findButton(MWMyStoryBaseController::kRowMenuButtonTitle, cell);
-        if (!TestDriver::tap(button)) return false;
+        auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(
+            screen.tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        if (!cell || !TestDriver::tap(cell->moreButton())) return false;
         TestDriver::advance(0.5);
         return screen.menuView() != nullptr;
     }
