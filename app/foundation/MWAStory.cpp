@@ -147,6 +147,40 @@ void MWAStory::fillFrom(CDStory& stored) {
     storyUpdateTime_ = stored.storyUpdateTime();
 }
 
+void MWAStory::setState(int32_t v) {
+    state_ = v;
+    notifyFieldObservers(kStateKey);
+}
+
+void MWAStory::setTempProgress(float v) {
+    tempProgress_ = v;
+    notifyFieldObservers(kTempProgressKey);
+}
+
+uint64_t MWAStory::addFieldObserver(FieldObserver observer) {
+    std::lock_guard lock(fieldObservers_.mutex);
+    const uint64_t token = fieldObservers_.nextToken++;
+    fieldObservers_.list.emplace_back(token, std::move(observer));
+    return token;
+}
+
+void MWAStory::removeFieldObserver(uint64_t token) {
+    std::lock_guard lock(fieldObservers_.mutex);
+    std::erase_if(fieldObservers_.list, [token](const auto& entry) { return entry.first == token; });
+}
+
+void MWAStory::notifyFieldObservers(const char* key) {
+    std::vector<FieldObserver> observers;
+    {
+        std::lock_guard lock(fieldObservers_.mutex);
+        if (fieldObservers_.list.empty()) return;
+        for (const auto& entry : fieldObservers_.list)
+            observers.push_back(entry.second);
+    }
+    for (auto& observer : observers)
+        observer(*this, key);
+}
+
 std::shared_ptr<MWAStory> MWAStory::initWithDictionary(const core::Json& dictionary) {
     return std::make_shared<MWAStory>(dictionary);
 }

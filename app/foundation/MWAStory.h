@@ -7,9 +7,13 @@
 // thread; the serial work queue reads stories handed to it). Missing server values are empty optionals;
 // the dictionary form leaves them out.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Json.h"
 
@@ -116,8 +120,6 @@ public:
     MWASTORY_FIELD(std::optional<int64_t>, isUpdate, setIsUpdate)
     MWASTORY_FIELD(std::optional<int64_t>, storyUpdateTime, setStoryUpdateTime)
     MWASTORY_FIELD(int64_t, stamp, setStamp)
-    MWASTORY_FIELD(int32_t, state, setState)
-    MWASTORY_FIELD(float, tempProgress, setTempProgress)
     MWASTORY_FIELD(int32_t, pressTime, setPressTime)
     MWASTORY_FIELD(int32_t, rankNum, setRankNum)
     MWASTORY_FIELD(bool, bIsInFavorite, setBIsInFavorite)
@@ -134,6 +136,30 @@ public:
     void setIsNew(bool v) {
         isNew_ = v;
     }
+
+    // The download state (MWDownLoadManager's states) and the main file's progress (0..1); both setters
+    // tell the field observers.
+    int32_t state() const {
+        return state_;
+    }
+    void setState(int32_t v);
+    float tempProgress() const {
+        return tempProgress_;
+    }
+    void setTempProgress(float v);
+
+    // ---- Observation of `state` and `tempProgress` ----
+    // Lets a view follow a story while another part changes it (the rows of the downloading list). Each
+    // call of setState / setTempProgress calls every observer afterwards, on the caller's thread, with the
+    // key "state" or "tempProgress"; no lock is held during the call, so an observer may add or remove
+    // observers. A copy of a story starts without observers (they belong to the object, not its values).
+    // Adding and removing may be done from any thread.
+    using FieldObserver = std::function<void(MWAStory&, const char* key)>;
+    static constexpr const char* kStateKey = "state";
+    static constexpr const char* kTempProgressKey = "tempProgress";
+    // Returns the token that removes it.
+    uint64_t addFieldObserver(FieldObserver observer);
+    void removeFieldObserver(uint64_t token);
 
     // Whether the video item is a video (a missing value counts as audio).
     bool isVideoItem() const {
@@ -163,6 +189,18 @@ private:
     bool isNew_ = false;
     bool bIsInFavorite_ = false, bIsInLocal_ = false, iconHasExisted_ = false,
          playViewImageHasExisted_ = false, isSelected_ = false, isPlaying_ = false;
+
+    // Copies and assignments leave the observers where they are.
+    struct FieldObservers {
+        FieldObservers() = default;
+        FieldObservers(const FieldObservers&) {}
+        FieldObservers& operator=(const FieldObservers&) { return *this; }
+        std::mutex mutex;
+        uint64_t nextToken = 1;
+        std::vector<std::pair<uint64_t, FieldObserver>> list;
+    };
+    void notifyFieldObservers(const char* key);
+    FieldObservers fieldObservers_;
 
     std::optional<std::string> lowAudioDownLoadUrl_, highAudioDownLoadUrl_, highVideoDownLoadUrl_, iconURL_,
         picDownLoadURL_, lrcShowAddress_;

@@ -66,6 +66,30 @@ TEST(MWAStoryTest, EqualityGoesByIdOnly) {
     EXPECT_FALSE(a.isEqual(nullptr));
 }
 
+// Observers belong to the object: a copy (the engine writes copies on the work queue) tells nobody, and a
+// removed observer hears nothing more.
+TEST(MWAStoryTest, FieldObserversHearTheirStoryOnlyUntilRemoved) {
+    MWAStory story;
+    std::vector<std::string> heard;
+    const uint64_t token = story.addFieldObserver([&](MWAStory& s, const char* key) {
+        heard.push_back(std::string(key) + "=" +
+                        (std::string(key) == MWAStory::kStateKey ? std::to_string(s.state())
+                                                                 : std::to_string(s.tempProgress())));
+    });
+    story.setState(2);
+    story.setTempProgress(0.5f);
+    MWAStory copy(story);
+    copy.setState(4);
+    MWAStory assigned;
+    assigned = story;
+    assigned.setState(3);
+    EXPECT_EQ(copy.state(), 4);
+    EXPECT_EQ(assigned.tempProgress(), 0.5f);
+    story.removeFieldObserver(token);
+    story.setState(1);
+    EXPECT_EQ(heard, (std::vector<std::string>{"state=2", "tempProgress=0.500000"}));
+}
+
 TEST(MWAStoryTest, StoryWithAudioURLChecksItsArguments) {
     struct Case {
         std::string url, title;

@@ -18,6 +18,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
+#include "app/library/MWCacheCleanController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/protocol/MWCompatibilityAction.h"
@@ -313,6 +314,7 @@ void MWIPhoneStartEngine::initData() {
     createLibraryFolders();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
+    MWCacheCleanController::registerAsDiskAlertOpener();
     checkStoredStoriesFreshness();
 }
 
