@@ -1,0 +1,27 @@
+#pragma once
+// MWMyPageStoryCell: the story row of the personal library's lists (local stories, one custom list's
+// stories, history, favourites): the common story row with the album line on, which shows the story's
+// downloaded icon from the story folder when there is one instead of loading it from the network.
+//
+//     auto cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default, "MWMyPageStoryCell");
+//     cell->setOneDelegate(screen);
+//     cell->drawCell(story);
+//
+// Main thread only.
+#include <memory>
+#include <string>
+
+#include "app/catalogue/MWOneBookStorysCell.h"
+
+class MWMyPageStoryCell : public MWOneBookStorysCell {
+public:
+    static constexpr const char* kIdentifier = "MWMyPageStoryCell";
+
+    MWMyPageStoryCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
+
+    // The common drawing; then, when <id>_storyIcon exists in the story folder, the icon's network load
+    // stops and that file shows instead.
+    void drawCell(const std::shared_ptr<MWAStory>& story) override;
+    // Hides or shows the menu button (hidden while the list is being edited).
+    void setMoreButtonHide(bool hide);
+};
