@@ -24,6 +24,10 @@ public:
 
     MWCustomListChooseController();
 
+    // Makes this chooser what the library screens' "添加到自定义列表" pushes (with the one story). Called
+    // once where the app starts; again is harmless.
+    static void registerListChooser();
+
     // The one story to add; used while selectStoryList is empty.
     const std::shared_ptr<MWAStory>& story() const { return story_; }
     void setStory(std::shared_ptr<MWAStory> story) { story_ = std::move(story); }

@@ -44,6 +44,8 @@ public:
     void viewWillAppear(bool animated) override;
     unsigned supportedInterfaceOrientations() override { return ui::OrientationMaskPortrait; }
 
+    ScreenKind screenKind() const override { return ScreenKind::customLists; }
+
     // The lists, newest first (MWLocalStoryHandler::readUserDefinedFolders).
     void generateDataSource() override;
     // Lists have no playing mark.
