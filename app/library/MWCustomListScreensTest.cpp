@@ -14,8 +14,11 @@
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWCustomListContrller.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/player/PlayerTestSupport.h"
+#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -383,6 +386,39 @@ TEST_F(CustomListScreensTest, AListRowOpensItsStoriesTheLastAddedFirst) {
     EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(detail->tableView()->rectForRowAtIndexPath({0, 0}).height(), 66);
     EXPECT_FALSE(detail->emptyView());
+}
+
+TEST_F(CustomListScreensTest, ATapPlaysTheWholeListFromTheTappedStory) {
+    // The shared player behind the app's tab bar; offline, so that nothing is fetched.
+    player_testing::resetSharedPlayers();
+    // Puts the process-wide players, the start engine and the network back, also after a failed check.
+    struct Restore {
+        net::NetworkStatus network = net::Reachability::networkStatus();
+        ~Restore() {
+            Driver::advance(3); // the player's slides and its guard end
+            MWIPhoneStartEngine::releaseInstance();
+            player_testing::resetSharedPlayers();
+            net::Reachability::setNetworkStatus(network);
+        }
+    } restore;
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    auto engine = MWIPhoneStartEngine::sharedInstance();
+    engine->initUIControllers();
+    auto tabs = engine->tabBarController();
+    ASSERT_TRUE(tabs);
+    tabs->view(); // loads the playing screen under the tab bar
+
+    auto list = makeList("睡前", makeStories(1, 3));
+    auto detail = std::make_shared<MWCustomDetailController>();
+    detail->setAlbumName("睡前");
+    detail->setFolder(list);
+    open(detail);
+    ASSERT_TRUE(Driver::selectRow(detail->tableView(), {0, 1}));
+
+    auto player = MWStoryPlayerAction::sharedPlayer();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(idsOf(player->playlist()), idsOf(detail->storyItems()));
+    EXPECT_EQ(player->currentIndex(), 1u);
 }
 
 TEST_F(CustomListScreensTest, TheStoryMenuFollowsWhetherTheStoryIsOnTheDeviceAndAFavourite) {
