@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
@@ -170,6 +171,15 @@ protected:
     // Taps a row of the open sheet and waits until it has closed and told the screen.
     bool chooseInSheet(const std::string& text) {
         if (!Driver::tapText(text)) return false;
+        Driver::advance(1.0);
+        return true;
+    }
+
+    // Taps the menu button of a story row of a list's screen and waits for the sheet.
+    bool openStoryMenu(MWCustomDetailController& detail, int row) {
+        auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
+            detail.tableView()->cellForRowAtIndexPath({0, row}));
+        if (!cell || !Driver::tap(cell->moreButton())) return false;
         Driver::advance(1.0);
         return true;
     }
@@ -453,11 +463,7 @@ TEST_F(CustomListScreensTest, TheStoryMenuFollowsWhetherTheStoryIsOnTheDeviceAnd
         auto stories = detail->storyItems();
         auto it = std::find_if(stories.begin(), stories.end(), [&](auto& s) { return s->storyID() == c.id; });
         ASSERT_NE(it, stories.end());
-        auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
-            detail->tableView()->cellForRowAtIndexPath({0, static_cast<int>(it - stories.begin())}));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(Driver::tap(cell->moreButton()));
-        Driver::advance(1.0);
+        ASSERT_TRUE(openStoryMenu(*detail, static_cast<int>(it - stories.begin())));
         auto menu = detail->menuView();
         ASSERT_TRUE(menu);
         EXPECT_EQ(menu->title(), "故事" + std::to_string(c.id));
@@ -465,6 +471,35 @@ TEST_F(CustomListScreensTest, TheStoryMenuFollowsWhetherTheStoryIsOnTheDeviceAnd
         menu->removeView();
         Driver::advance(1.0);
     }
+}
+
+TEST_F(CustomListScreensTest, TheStoryMenuMarksFavouritesAndOpensTheAlbum) {
+    auto told = makeStory(1);
+    told->setCategoryName("童话");
+    auto list = makeList("睡前", {told});
+    auto detail = std::make_shared<MWCustomDetailController>();
+    detail->setAlbumName("睡前");
+    detail->setFolder(list);
+    open(detail);
+    ASSERT_TRUE(openStoryMenu(*detail, 0));
+    ASSERT_TRUE(chooseInSheet("喜欢"));
+    drain();
+    EXPECT_TRUE(Handler::hasStoryInMylove(1));
+    EXPECT_EQ(toasts().back(), "已经将故事《故事1》添加到喜欢列表！");
+
+    ASSERT_TRUE(openStoryMenu(*detail, 0));
+    ASSERT_TRUE(chooseInSheet("取消喜欢"));
+    drain();
+    EXPECT_FALSE(Handler::hasStoryInMylove(1));
+    EXPECT_EQ(toasts().back(), "已经将故事《故事1》从喜欢列表中移除！");
+
+    ASSERT_TRUE(openStoryMenu(*detail, 0));
+    ASSERT_TRUE(chooseInSheet("查看专辑"));
+    auto album = std::dynamic_pointer_cast<MWCheckAlbumInfoViewController>(nav->topViewController());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->title(), "童话");
+    EXPECT_EQ(album->story()->storyID(), 1);
+    EXPECT_EQ(storiesOf("睡前").size(), 1u); // none of these touched the list
 }
 
 TEST_F(CustomListScreensTest, RemovingStoriesNamesTheListAndTheLastLeavesTheEmptyView) {
@@ -476,11 +511,7 @@ TEST_F(CustomListScreensTest, RemovingStoriesNamesTheListAndTheLastLeavesTheEmpt
 
     for (int left = 1; left >= 0; --left) {
         SCOPED_TRACE(left);
-        auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
-            detail->tableView()->cellForRowAtIndexPath({0, 0}));
-        ASSERT_TRUE(cell);
-        ASSERT_TRUE(Driver::tap(cell->moreButton()));
-        Driver::advance(1.0);
+        ASSERT_TRUE(openStoryMenu(*detail, 0));
         ASSERT_TRUE(chooseInSheet("删除"));
         EXPECT_EQ(toasts().back(), "已经将故事列表《睡前》删除！");
         EXPECT_EQ(detail->tableView()->numberOfRowsInSection(0), left);
@@ -638,11 +669,7 @@ TEST_F(ListChooserTest, TheStoryMenusAddToAListThroughTheChooser) {
     detail->setAlbumName("睡前");
     detail->setFolder(list);
     open(detail);
-    auto cell =
-        std::dynamic_pointer_cast<MWOneBookStorysCell>(detail->tableView()->cellForRowAtIndexPath({0, 0}));
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(Driver::tap(cell->moreButton()));
-    Driver::advance(1.0);
+    ASSERT_TRUE(openStoryMenu(*detail, 0));
     ASSERT_TRUE(chooseInSheet("添加到自定义列表"));
     Driver::advance(1.0);
 
