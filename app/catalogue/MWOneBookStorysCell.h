@@ -58,7 +58,7 @@ public:
     const std::shared_ptr<ui::Button>& moreButton() const { return moreButton_; }
 
     // The menu button's action: onePress(story) to the delegate.
-    void moreButtonPressed();
+    virtual void moreButtonPressed();
 
 private:
     std::shared_ptr<MWAStory> story_;

@@ -31,3 +31,13 @@ void MWMyPageStoryCell::drawCell(const std::shared_ptr<MWAStory>& story) {
 void MWMyPageStoryCell::setMoreButtonHide(bool hide) {
     moreButton()->setHidden(hide);
 }
+
+void MWMyPageStoryCell::moreButtonPressed() {
+    if (auto d = pressDelegate()) {
+        if (story()) {
+            d->onePress(story());
+        }
+        return;
+    }
+    MWOneBookStorysCell::moreButtonPressed();
+}

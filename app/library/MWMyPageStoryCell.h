@@ -4,7 +4,7 @@
 // downloaded icon from the story folder when there is one instead of loading it from the network.
 //
 //     auto cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default, "MWMyPageStoryCell");
-//     cell->setOneDelegate(screen);
+//     cell->setOneDelegate(screen);     // the library screen (MWOneStoryPressDelegate) opens the story menu
 //     cell->drawCell(story);
 //
 // Main thread only.
@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/catalogue/MWOneBookStorysCell.h"
+#include "app/library/MWMyStroyCell.h"
 
 class MWMyPageStoryCell : public MWOneBookStorysCell {
 public:
@@ -24,4 +25,12 @@ public:
     void drawCell(const std::shared_ptr<MWAStory>& story) override;
     // Hides or shows the menu button (hidden while the list is being edited).
     void setMoreButtonHide(bool hide);
+
+    // The library screens take the menu button's presses (not retained). When set, presses go here only.
+    std::shared_ptr<MWOneStoryPressDelegate> pressDelegate() const { return pressDelegate_.lock(); }
+    void setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate> d) { pressDelegate_ = std::move(d); }
+    void moreButtonPressed() override;
+
+private:
+    std::weak_ptr<MWOneStoryPressDelegate> pressDelegate_;
 };

@@ -1,0 +1,536 @@
+#include "app/library/MWLocalStoryController.h"
+
+#include <algorithm>
+
+#include "app/foundation/MWHelper.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyPageStoryCell.h"
+#include "app/library/MWMyStoriesManager+Private.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/SimpleControls.h"
+
+namespace {
+
+constexpr int kSortOrderCount = 3;
+constexpr double kEditBarHeight = MWMyStoryBaseController::kHeaderViewHeight;
+
+MWLocalStoryController::BatchChooserMaker& batchChooserMaker() {
+    static auto* maker = new MWLocalStoryController::BatchChooserMaker;
+    return *maker;
+}
+
+// The story row that holds a view of its subtree.
+MWMyPageStoryCell* enclosingStoryCell(ui::View& view) {
+    for (auto v = view.superview(); v; v = v->superview()) {
+        if (auto* cell = dynamic_cast<MWMyPageStoryCell*>(v.get())) {
+            return cell;
+        }
+    }
+    return nullptr;
+}
+
+const char* tickImage(bool ticked) {
+    return ticked ? MWMyStoryHeaderView::kSelectedImage : MWMyStoryHeaderView::kUnselectedImage;
+}
+
+} // namespace
+
+MWLocalStoryController::MWLocalStoryController() {
+    setHidesBottomBarWhenPushed(true);
+}
+
+MWLocalStoryController::~MWLocalStoryController() {
+    if (dropMenu_) {
+        dropMenu_->setMenuDelegate({});
+    }
+    if (editorView_) {
+        editorView_->setDelegate({});
+    }
+}
+
+std::shared_ptr<MWLocalStoryController> MWLocalStoryController::localSelf() {
+    return std::static_pointer_cast<MWLocalStoryController>(shared_from_this());
+}
+
+void MWLocalStoryController::setBatchChooserMaker(BatchChooserMaker maker) {
+    batchChooserMaker() = std::move(maker);
+}
+
+// ---- Life cycle ----
+
+void MWLocalStoryController::viewDidLoad() {
+    MWMyStoryBaseController::viewDidLoad();
+    auto root = view();
+    root->setBackgroundColor(ui::Color::lightGray());
+    if (auto table = tableView()) {
+        table->setFrame(root->bounds());
+        table->setBackgroundColor(ui::Color::clear());
+    }
+
+    const int64_t stored = MWUserDefaults::localSortIndex();
+    // A stored value outside the three orders (a damaged settings file) reads as the first order.
+    selectedSortIndex_ = stored >= 0 && stored < kSortOrderCount ? static_cast<int>(stored) : 0;
+    dropMenu_ = MWDorpDownMenu::initWithIndex(selectedSortIndex_);
+    dropMenu_->setMenuDelegate(std::weak_ptr<MWDorpDownMenuDelegate>(localSelf()));
+
+    editorView_ = MWMyStoryHeaderView::initWithFrame(ui::Rect(0, -kEditBarHeight, 320, kEditBarHeight));
+    editorView_->setDelegate(std::weak_ptr<MWMyStoryHeaderViewDelegate>(localSelf()));
+    editorView_->showControlButtons(localType() == 0 ? MWMyStoryHeaderView::kLayoutLocalAudioEdit
+                                                     : MWMyStoryHeaderView::kLayoutLocalVideoEdit);
+    editorView_->setHidden(true);
+    root->addSubview(editorView_);
+}
+
+void MWLocalStoryController::viewWillAppear(bool animated) {
+    if (isEditing() || (editorView_ && !editorView_->isHidden())) {
+        // Back on a screen left in edit mode (the audio kind keeps the tab bar, so the user may switch tabs
+        // and return): settle fully out of edit mode rather than keep a half-edited state.
+        leaveEditMode(false);
+    }
+    MWMyStoryBaseController::viewWillAppear(animated);
+    if (auto table = tableView()) {
+        table->setFrame(view()->bounds());
+        tableRestFrame_ = table->frame();
+    }
+    if (!titleView_) {
+        buildTitleView();
+    }
+    setCustomTitleView(titleView_);
+    buildEditButton();
+    generateDataSource();
+    checkIfShowTopRopeView();
+
+    observers_.clear();
+    std::weak_ptr<MWLocalStoryController> weak = localSelf();
+    auto& center = core::NotificationCenter::defaultCenter();
+    observers_.push_back(center.addObserver(kPlayStoryNotification, [weak](const core::Notification&) {
+        if (auto screen = weak.lock()) {
+            screen->modifyPlayStoryPlayingStatus();
+        }
+    }));
+    for (const char* name : {MWDownLoadManager::kRefreshMystoryViewNotification,
+                             ui::kApplicationWillEnterForegroundNotification}) {
+        observers_.push_back(center.addObserver(name, [weak](const core::Notification&) {
+            if (auto screen = weak.lock()) {
+                screen->refreshView();
+            }
+        }));
+    }
+}
+
+void MWLocalStoryController::viewWillDisappear(bool animated) {
+    MWMyStoryBaseController::viewWillDisappear(animated);
+    // The base removed the bar's buttons; the screen forgets its edit button too.
+    editor_.reset();
+    observers_.clear();
+}
+
+void MWLocalStoryController::buildTitleView() {
+    titleView_ = ui::make<ui::View>(ui::Rect(0, 0, 160, 44));
+    titleView_->setBackgroundColor(ui::Color::clear());
+    auto label = ui::make<ui::Label>(ui::Rect(0, 0, 126, 44));
+    label->setText(localType() == 0 ? kAudioTitle : kVideoTitle);
+    label->setFont(ui::Font::boldSystem(17));
+    label->setTextAlignment(ui::TextAlignment::Right);
+    label->setBackgroundColor(ui::Color::clear());
+    titleView_->addSubview(label);
+    arrow_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(126, 0, 34, 44));
+    arrow_->setImageNamed(kSortArrowImage);
+    arrow_->addTarget(localSelf(), &MWLocalStoryController::sortArrowClick, ui::ControlEventTouchUpInside);
+    titleView_->addSubview(arrow_);
+}
+
+void MWLocalStoryController::buildEditButton() {
+    setRightButtonWithTitle(kEditTitle, localSelf(), &MWLocalStoryController::editorItemPress);
+    editor_ = rightItemButton();
+    editor_->setTitle(kDoneTitle, ui::ControlStateSelected);
+    editor_->setSelected(isEditing());
+}
+
+void MWLocalStoryController::updateBarButtonsVisibility() {
+    const bool empty = items().empty();
+    if (editor_) {
+        editor_->setHidden(empty);
+    }
+    if (arrow_) {
+        arrow_->setHidden(empty);
+    }
+}
+
+// ---- Loading ----
+
+MWLocalStoryController::Stories MWLocalStoryController::sortedStories(Stories stories, int sortIndex) {
+    return MWHelper::sortedLocalStories(std::move(stories), sortIndex);
+}
+
+void MWLocalStoryController::generateDataSource() {
+    Stories stories = localType() == 1 ? MWLocalStoryHandler::readStorysFromLocalVideo()
+                                       : MWLocalStoryHandler::readStorysFromLocal();
+    stories = sortedStories(std::move(stories), selectedSortIndex_);
+    for (const auto& story : stories) {
+        if (isTicked(story->storyID())) {
+            story->setIsSelected(true);
+        }
+    }
+    setStoryItems(stories);
+    checkAndUpdateIsPlayingStatus();
+    updateBarButtonsVisibility();
+}
+
+// ---- The sort drop-down ----
+
+void MWLocalStoryController::sortArrowClick() {
+    if (!dropMenu_) {
+        return;
+    }
+    if (isDropMenuShowing_) {
+        // The flag goes down with the menu, so that the next press opens it again.
+        isDropMenuShowing_ = false;
+        dropMenu_->hideMenu();
+        return;
+    }
+    isDropMenuShowing_ = true;
+    view()->addSubview(dropMenu_);
+    dropMenu_->showMenu();
+}
+
+void MWLocalStoryController::menuItemClick(int row) {
+    isDropMenuShowing_ = false;
+    if (row == selectedSortIndex_ || row < 0 || row >= kSortOrderCount) {
+        return;
+    }
+    selectedSortIndex_ = row;
+    MWUserDefaults::setLocalSortIndex(row);
+    generateDataSource();
+}
+
+void MWLocalStoryController::menuCancelClick() {
+    isDropMenuShowing_ = false;
+}
+
+// ---- Edit mode ----
+
+void MWLocalStoryController::editorItemPress() {
+    if (isAnimating_) {
+        return;
+    }
+    if (editor_ && editor_->isSelected()) {
+        leaveEditMode(true);
+    } else {
+        enterEditMode();
+    }
+}
+
+void MWLocalStoryController::enterEditMode() {
+    if (editor_) {
+        editor_->setSelected(true);
+    }
+    auto table = tableView();
+    if (table) {
+        tableRestFrame_ = table->frame();
+    }
+    editorView_->setHidden(false);
+    editorView_->setEditing(true);
+    view()->bringSubviewToFront(editorView_);
+    isAnimating_ = true;
+    std::weak_ptr<MWLocalStoryController> weak = localSelf();
+    const ui::Rect rest = tableRestFrame_;
+    ui::View::animate(
+        kSlideSeconds,
+        [this, table, rest] {
+            editorView_->setFrame(ui::Rect(0, 0, 320, kEditBarHeight));
+            if (table) {
+                table->setFrame(ui::Rect(rest.x(), rest.y() + kEditBarHeight, rest.width(),
+                                         rest.height() - kEditBarHeight));
+            }
+        },
+        [weak](bool) {
+            if (auto screen = weak.lock()) {
+                screen->isAnimating_ = false;
+            }
+        });
+    setEditing(true, true);
+    if (table) {
+        table->reloadData();
+    }
+}
+
+void MWLocalStoryController::leaveEditMode(bool animated) {
+    if (editor_) {
+        editor_->setSelected(false);
+    }
+    selectAll(false);
+    auto table = tableView();
+    const ui::Rect rest = tableRestFrame_;
+    auto slide = [this, table, rest] {
+        editorView_->setFrame(ui::Rect(0, -kEditBarHeight, 320, kEditBarHeight));
+        if (table && rest.width() > 0) {
+            table->setFrame(rest);
+        }
+    };
+    auto settle = [](MWLocalStoryController& screen) {
+        screen.editorView_->setHidden(true);
+        screen.editorView_->retStatus();
+    };
+    if (animated) {
+        isAnimating_ = true;
+        std::weak_ptr<MWLocalStoryController> weak = localSelf();
+        ui::View::animate(kSlideSeconds, slide, [weak, settle](bool) {
+            if (auto screen = weak.lock()) {
+                settle(*screen);
+                screen->isAnimating_ = false;
+            }
+        });
+    } else {
+        ui::View::performWithoutAnimation(slide);
+        settle(*this);
+        isAnimating_ = false;
+    }
+    setEditing(false, animated);
+    if (table) {
+        table->reloadData();
+    }
+}
+
+bool MWLocalStoryController::isTicked(int64_t storyID) const {
+    return std::any_of(selectedItemArray_.begin(), selectedItemArray_.end(),
+                       [&](const Story& s) { return s->storyID() == storyID; });
+}
+
+void MWLocalStoryController::setTicked(const Story& story, bool ticked) {
+    story->setIsSelected(ticked);
+    std::erase_if(selectedItemArray_, [&](const Story& s) { return s->storyID() == story->storyID(); });
+    if (ticked) {
+        selectedItemArray_.push_back(story);
+    }
+}
+
+void MWLocalStoryController::selectAll(bool all) {
+    selectedItemArray_.clear();
+    for (const auto& story : storyItems()) {
+        story->setIsSelected(all);
+        if (all) {
+            selectedItemArray_.push_back(story);
+        }
+    }
+    if (auto table = tableView()) {
+        table->reloadData();
+    }
+}
+
+void MWLocalStoryController::cellSelectedBtnPressed(ui::Button& button) {
+    auto* cell = enclosingStoryCell(button);
+    if (!cell || !cell->story()) {
+        return;
+    }
+    const Story& story = cell->story();
+    setTicked(story, !story->isSelected());
+    button.setImageNamed(tickImage(story->isSelected()));
+}
+
+void MWLocalStoryController::myStoryHeaderViewAllSelected() {
+    selectAll(true);
+}
+
+void MWLocalStoryController::myStoryHeaderViewCancelAllSelected() {
+    selectAll(false);
+}
+
+void MWLocalStoryController::myStoryHeaderViewBatchDelete() {
+    if (selectedItemArray_.empty()) {
+        mystories::showToast(kNoDeleteTickToast);
+        return;
+    }
+    auto alert = std::make_shared<ui::AlertView>(
+        kDeleteConfirmTitle, kDeleteConfirmMessage, std::weak_ptr<ui::AlertViewDelegate>(localSelf()),
+        kDeleteConfirmCancel, std::vector<std::string>{kDeleteConfirmOK});
+    alert->setTag(kDeleteConfirmAlertTag);
+    alert->show();
+}
+
+void MWLocalStoryController::myStoryHeaderViewBatchAdd() {
+    if (selectedItemArray_.empty()) {
+        mystories::showToast(kNoAddTickToast);
+        return;
+    }
+    Stories chosen;
+    for (const auto& story : selectedItemArray_) {
+        chosen.push_back(std::make_shared<MWAStory>(*story));
+    }
+    std::shared_ptr<ui::ViewController> chooser;
+    if (const auto& maker = batchChooserMaker()) {
+        chooser = maker(chosen);
+    }
+    if (chooser) {
+        if (auto nav = navigationController()) {
+            nav->pushViewController(chooser, true);
+        }
+    }
+    leaveEditMode(true);
+}
+
+void MWLocalStoryController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {
+    if (alert.tag() != kDeleteConfirmAlertTag) {
+        MWMyStoryBaseController::alertViewClickedButtonAtIndex(alert, buttonIndex);
+        return;
+    }
+    if (alert.buttonTitleAtIndex(buttonIndex) == kDeleteConfirmOK) {
+        deleteTickedStories();
+    }
+}
+
+void MWLocalStoryController::deleteTickedStories() {
+    if (selectedItemArray_.empty()) {
+        return;
+    }
+    showProgressCover();
+    // The work queue gets copies: the screen's story objects stay on the main thread.
+    Stories doomed;
+    for (const auto& story : selectedItemArray_) {
+        doomed.push_back(std::make_shared<MWAStory>(*story));
+    }
+    auto engine = MWDownLoadManager::sharedInstance();
+    std::weak_ptr<MWLocalStoryController> weak = localSelf();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [engine, doomed] { engine->removeStoryArrayFromLocal(doomed); },
+        [weak, doomed] {
+            auto screen = weak.lock();
+            if (!screen) {
+                return;
+            }
+            auto& rows = screen->items();
+            std::erase_if(rows, [&](const MWCacheValue& row) {
+                auto s = row.as<MWAStory>();
+                return s && std::any_of(doomed.begin(), doomed.end(),
+                                        [&](const Story& d) { return d->storyID() == s->storyID(); });
+            });
+            screen->checkIfShowTopRopeView();
+            // The downloading badge counts stories still downloading, which a deletion of local stories
+            // does not change: it is left as it is.
+            screen->hideProgressCover();
+            screen->selectedItemArray_.clear();
+            if (rows.empty()) {
+                if (screen->localType() == 1) {
+                    MWMyStoryBadgeHelper::recordLocalVideoBadgeCounts(0);
+                } else {
+                    MWMyStoryBadgeHelper::recordLocalBadgeCounts(0);
+                }
+            }
+            screen->leaveEditMode(true);
+            screen->updateBarButtonsVisibility();
+        }));
+}
+
+void MWLocalStoryController::showProgressCover() {
+    auto root = view();
+    progressCover_ = ui::make<ui::View>(root->bounds());
+    progressCover_->setBackgroundColor(ui::Color::white(0, 0.3));
+    auto spinner = ui::make<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::WhiteLarge);
+    spinner->setCenter(ui::Point{root->bounds().midX(), root->bounds().midY()});
+    spinner->startAnimating();
+    progressCover_->addSubview(spinner);
+    root->addSubview(progressCover_);
+}
+
+void MWLocalStoryController::hideProgressCover() {
+    if (progressCover_) {
+        progressCover_->removeFromSuperview();
+        progressCover_.reset();
+    }
+}
+
+// ---- The row menu ----
+
+void MWLocalStoryController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
+    const Story story = storyOfMenu(menu);
+    switch (functionType) {
+    case kFunctionDelete:
+        popMenuDelete(story);
+        updateBarButtonsVisibility();
+        break;
+    case kFunctionFavorite:
+    case kFunctionUnfavorite:
+        popMenuFavorite(story);
+        break;
+    case kFunctionAddTo:
+        popMenuAddTo(story);
+        break;
+    case kFunctionAlbumInfo:
+        popMenuAlbumInfo(story);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Notifications ----
+
+void MWLocalStoryController::refreshView() {
+    generateDataSource();
+    checkIfShowTopRopeView();
+}
+
+void MWLocalStoryController::modifyPlayStoryPlayingStatus() {
+    if (auto table = tableView()) {
+        table->reloadData();
+    }
+}
+
+// ---- Table ----
+
+int MWLocalStoryController::numberOfRowsInSection(ui::TableView&, int) {
+    return static_cast<int>(items().size());
+}
+
+std::shared_ptr<ui::TableViewCell>
+MWLocalStoryController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(
+        table.dequeueReusableCell(MWMyPageStoryCell::kIdentifier));
+    if (!cell) {
+        cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default,
+                                                   MWMyPageStoryCell::kIdentifier);
+    }
+    const Story story = storyAtIndex(static_cast<size_t>(std::max(0, indexPath.row)));
+    cell->setShowLocalFlag(false);
+    cell->setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate>(localSelf()));
+    cell->drawCell(story);
+    configureEditControls(*cell, story);
+    return cell;
+}
+
+void MWLocalStoryController::configureEditControls(MWMyPageStoryCell& cell, const Story& story) {
+    auto tick = std::dynamic_pointer_cast<ui::Button>(cell.contentView()->viewWithTag(kTickButtonTag));
+    if (!tick) {
+        tick = ui::Button::create(ui::ButtonType::Custom, ui::Rect(280, 19, 31, 31));
+        tick->setTag(kTickButtonTag);
+        tick->addTarget(localSelf(), &MWLocalStoryController::cellSelectedBtnPressed,
+                        ui::ControlEventTouchUpInside);
+        cell.contentView()->addSubview(tick);
+    }
+    const bool editing = isEditing();
+    tick->setHidden(!editing);
+    tick->setImageNamed(tickImage(story && story->isSelected()));
+    cell.setMoreButtonHide(editing);
+}
+
+void MWLocalStoryController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    if (isEditing()) {
+        return;
+    }
+    const Story story = storyAtIndex(static_cast<size_t>(std::max(0, indexPath.row)));
+    if (!story) {
+        return;
+    }
+    MWPlayerHelper::playStories(storyItems(), story, kPlayStoryType, localSelf());
+    MWStatHelper::reportEvent(story->isVideoItem() ? kStatVideoPlay : kStatAudioPlay);
+}
