@@ -59,10 +59,6 @@ void MWCustomDetailController::handleAddLocalNotification(const core::Notificati
     if (isViewLoaded()) tableView()->reloadData();
 }
 
-void MWCustomDetailController::onePress(const Story& story) {
-    MWMyStoryBaseController::onePress(story);
-}
-
 void MWCustomDetailController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto story = storyOfMenu(menu);
@@ -118,7 +114,7 @@ MWCustomDetailController::cellForRowAtIndexPath(ui::TableView& tableView, const 
     auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(tableView.dequeueReusableCell(kCellIdentifier));
     if (!cell) cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default, kCellIdentifier);
     cell->setShowCategoryName(true);
-    cell->setOneDelegate(std::dynamic_pointer_cast<MWOneBookStorysCellDelegate>(shared_from_this()));
+    cell->setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate>(self()));
     cell->drawCell(storyAtIndex(static_cast<size_t>(indexPath.row)));
     return cell;
 }

@@ -17,14 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/library/MWMyStoryBaseController.h"
 #include "platform/core/NotificationCenter.h"
 
 class MWAStory;
 class MWNewStoryMenuView;
 
-class MWCustomDetailController : public MWMyStoryBaseController, public MWOneBookStorysCellDelegate {
+class MWCustomDetailController : public MWMyStoryBaseController {
 public:
     static constexpr double kRowHeight = 66;
     static constexpr const char* kCellIdentifier = "MWMyPageStoryCell";
@@ -47,8 +46,6 @@ public:
     // The list's stories, then the playing mark and a reload.
     void generateDataSource() override;
 
-    // The row's menu button (the story cells and the base agree on this one operation).
-    void onePress(const Story& story) override;
     // Removes the story from the rows and from the list, with the toast that names the list.
     void popMenuDelete(const Story& story) override;
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;

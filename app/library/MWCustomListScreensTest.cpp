@@ -14,6 +14,7 @@
 #include "app/library/MWCustomDetailController.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWCustomListContrller.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -177,8 +178,8 @@ protected:
 
     // Taps the menu button of a story row of a list's screen and waits for the sheet.
     bool openStoryMenu(MWCustomDetailController& detail, int row) {
-        auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
-            detail.tableView()->cellForRowAtIndexPath({0, row}));
+        auto cell =
+            std::dynamic_pointer_cast<MWMyPageStoryCell>(detail.tableView()->cellForRowAtIndexPath({0, row}));
         if (!cell || !Driver::tap(cell->moreButton())) return false;
         Driver::advance(1.0);
         return true;
