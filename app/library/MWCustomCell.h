@@ -33,8 +33,8 @@ class MWCustomCell : public MWBaseCell {
 public:
     static constexpr const char* kIdentifier = "MWCustomCell";
     static constexpr double kHeight = 66;
-    static constexpr const char* kIconImage = "myPage_customList_icon.png";
-    static constexpr const char* kMenuImage = "myPage_cell_more.png";
+    static constexpr const char* kIconImage = "myPage_custom_list_icon.png";
+    static constexpr const char* kMenuImage = "cell_more_btn.png";
 
     MWCustomCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 
@@ -71,7 +71,7 @@ class MWAddNewCustomListCell : public MWBaseCell {
 public:
     static constexpr const char* kIdentifier = "MWAddNewCustomListCell";
     static constexpr const char* kText = "创建自定义列表";
-    static constexpr const char* kPlusImage = "myPage_customList_add.png";
+    static constexpr const char* kPlusImage = "myPage_add.png";
 
     MWAddNewCustomListCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 
