@@ -5,7 +5,10 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/LibraryScreenTestSupport.h"
 #include "app/library/MWMyFavoriteController.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWStoryHistoryController.h"
+#include "app/player/MWPlayerHelper.h"
+#include "platform/sdk/Analytics.h"
 
 namespace {
 
@@ -40,10 +43,9 @@ protected:
     }
     // Opens the row menu through the row's own menu button, as a person does.
     bool pressRowMenu(MWMyStoryBaseController& screen, int row) {
-        auto cell = screen.tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row});
-        if (!cell) return false;
-        auto button = TestDriver::findButton(MWMyStoryBaseController::kRowMenuButtonTitle, cell);
-        if (!TestDriver::tap(button)) return false;
+        auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(
+            screen.tableView()->cellForRowAtIndexPath(ui::IndexPath{0, row}));
+        if (!cell || !TestDriver::tap(cell->moreButton())) return false;
         TestDriver::advance(0.5);
         return screen.menuView() != nullptr;
     }
@@ -193,6 +195,42 @@ TEST_F(HistoryAndFavoritesTest, FavouritesFollowTheLibrary) {
     EXPECT_EQ(shownIDs(*favorites), std::vector<int64_t>{5});
     EXPECT_EQ(emptyText(*favorites), std::nullopt);
     EXPECT_TRUE(TestDriver::findView("故事5"));
+}
+
+TEST_F(HistoryAndFavoritesTest, TappingARowPlaysAndReportsListeningRowsOnly) {
+    auto heardEvents = [] {
+        core::RunLoop::main()->runUntilIdle();
+        std::vector<std::string> out;
+        for (auto& c : sdk::TapLog::log().callsNamed("event"))
+            out.push_back(c.args.value("event", ""));
+        return out;
+    };
+    const std::string recent = MWStoryHistoryController::kStatRecentPlayClicked;
+    const std::string favourite = MWMyFavoriteController::kStatPlayClicked;
+    play(story(1));
+    watch(story(2, true));
+    addStories(favoritesFolder(), {story(3)});
+    sdk::TapLog::log().clear();
+    MWPlayerHelper::resetForTesting();
+
+    auto history = std::make_shared<MWStoryHistoryController>();
+    push(history);
+    ASSERT_TRUE(TestDriver::selectRow(history->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_TRUE(MWPlayerHelper::isPlayGuardRaised()) << "the listening row went to the player";
+    EXPECT_EQ(heardEvents(), std::vector<std::string>{recent});
+    MWPlayerHelper::resetForTesting();
+
+    ASSERT_TRUE(TestDriver::tapButton("最近收看"));
+    ASSERT_TRUE(TestDriver::selectRow(history->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(heardEvents(), std::vector<std::string>{recent}) << "no event for a video row";
+
+    auto favorites = MWMyFavoriteController::create();
+    navigation->pushViewController(favorites, false);
+    TestDriver::advance(1.0);
+    ASSERT_TRUE(TestDriver::selectRow(favorites->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_TRUE(MWPlayerHelper::isPlayGuardRaised());
+    EXPECT_EQ(heardEvents(), (std::vector<std::string>{recent, favourite}));
+    MWPlayerHelper::resetForTesting();
 }
 
 } // namespace

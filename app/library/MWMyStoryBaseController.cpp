@@ -1,13 +1,13 @@
 #include "app/library/MWMyStoryBaseController.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager+Private.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
@@ -30,67 +30,6 @@ MWMyStoryBaseController::ChooserMaker& chooserMaker() {
 std::string storyName(const MWMyStoryBaseController::Story& story) {
     return story ? story->name().value_or(std::string()) : std::string();
 }
-
-// A length text in whole seconds ("61"); anything else reads as 0, as the platform's intValue does.
-int32_t secondsOf(const std::string& text) {
-    int32_t seconds = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    (void)end;
-    return error == std::errc() ? seconds : 0;
-}
-
-// The library lists' story row: the base cell's views filled from the story, the playing mark, and a menu
-// button at the right that hands the row's story to the screen.
-class StoryRowCell : public MWMyStroyCell {
-public:
-    static constexpr int kMenuButtonTag = 202;
-    static constexpr int kPlayingMarkTag = 203;
-
-    StoryRowCell(std::string reuseIdentifier)
-        : MWMyStroyCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
-        menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 0, 50, 66));
-        menuButton_->setTag(kMenuButtonTag);
-        menuButton_->setTitle(MWMyStoryBaseController::kRowMenuButtonTitle);
-        menuButton_->setTitleColor(ui::Color::rgb(157, 129, 95));
-        menuButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { menuPressed(); });
-        contentView()->addSubview(menuButton_);
-        playingMark_ = std::make_shared<ui::ImageView>(ui::Rect(240, 20, 20, 20));
-        playingMark_->setTag(kPlayingMarkTag);
-        playingMark_->setImage(ui::Image::named("cell_playing_mark.png"));
-        contentView()->addSubview(playingMark_);
-        storyLength()->setFrame(ui::Rect(215, 36, 50, 30));
-    }
-
-    void draw(const std::shared_ptr<MWAStory>& story, bool showCategoryName,
-              std::weak_ptr<MWOneStoryPressDelegate> delegate) {
-        setStory(story);
-        delegate_ = std::move(delegate);
-        storyName()->setText(story->name().value_or(std::string()));
-        const std::string album = story->categoryName().value_or(std::string());
-        storyAlbumName()->setText(showCategoryName ? album : std::string());
-        storyAlbumName()->setHidden(!showCategoryName || album.empty());
-        storyLength()->setText(MWUtilityClass::changToTimeFormatWithString(
-            secondsOf(story->timeLength().value_or(std::string()))));
-        playingMark_->setHidden(!story->isPlaying());
-        if (auto url = story->iconURL()) {
-            storyImage()->setUrlPath(*url);
-        } else {
-            storyImage()->setUrlPath({});
-        }
-    }
-
-private:
-    void menuPressed() {
-        auto d = delegate_.lock();
-        if (d && story()) {
-            d->onePress(story());
-        }
-    }
-
-    std::shared_ptr<ui::Button> menuButton_;
-    std::shared_ptr<ui::ImageView> playingMark_;
-    std::weak_ptr<MWOneStoryPressDelegate> delegate_;
-};
 
 } // namespace
 
@@ -580,14 +519,13 @@ std::shared_ptr<ui::TableViewCell> MWMyStoryBaseController::storyRowCell(ui::Tab
                                                                          const std::string& reuseIdentifier,
                                                                          const Story& story,
                                                                          bool showCategoryName) {
-    auto cell = std::dynamic_pointer_cast<StoryRowCell>(table.dequeueReusableCell(reuseIdentifier));
+    auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(table.dequeueReusableCell(reuseIdentifier));
     if (!cell) {
-        cell = std::make_shared<StoryRowCell>(reuseIdentifier);
-        cell->setimageViewController(shared_from_this());
+        cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
     }
-    if (story) {
-        cell->draw(story, showCategoryName, std::weak_ptr<MWOneStoryPressDelegate>(self()));
-    }
+    cell->setShowCategoryName(showCategoryName);
+    cell->setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate>(self()));
+    cell->drawCell(story);
     return cell;
 }
 

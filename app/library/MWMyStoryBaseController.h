@@ -214,12 +214,10 @@ public:
     // Pushes the album screen of the story, titled with its album name.
     virtual void popMenuAlbumInfo(const Story& story);
 
-    // A story row of this screen's table (reused by identifier): the story's picture, name, album (when
-    // showCategoryName), length and playing mark, and a menu button that calls onePress on this screen.
+    // A story row of this screen's table (MWMyPageStoryCell, reused by identifier) drawing the story, with
+    // the album line when showCategoryName; its menu button calls onePress on this screen.
     std::shared_ptr<ui::TableViewCell> storyRowCell(ui::TableView& table, const std::string& reuseIdentifier,
                                                     const Story& story, bool showCategoryName);
-    // The title of a row's menu button.
-    static constexpr const char* kRowMenuButtonTitle = "更多";
 
     // What popMenuAddTo pushes: set once where the app starts (the chooser screen lives with the user lists
     // screens). Without one, popMenuAddTo does nothing.
