@@ -1,6 +1,7 @@
 // The local stories screen driven as a person would, over local stories made by the download engine in a
 // temporary home: the three sort orders and the drop-down, edit mode with ticks, select-all, batch delete
 // and batch add, the row menu of each kind, and the empty state with its badge reset.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -395,6 +396,36 @@ TEST_F(LocalStoryScreenTest, ReturningToTheScreenLeavesEditMode) {
     TestDriver::advance(0.5);
     EXPECT_TRUE(screen->isEditing());
     EXPECT_EQ(screen->tableView()->frame().y(), shifted.y());
+}
+
+} // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+// A row shows the icon saved with the download rather than loading it again; a damaged icon file leaves
+// the row with its usual picture.
+TEST_F(LocalStoryScreenTest, RowsShowTheDownloadedIconFile) {
+    auto withIcon = story(1);
+    auto damaged = story(2);
+    withIcon->setDownloadStamp(20);
+    damaged->setDownloadStamp(10);
+    makeLocal({withIcon, damaged});
+    auto picture = ui::Image::draw(ui::Size{12, 12}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+    });
+    const auto png = picture->pngData();
+    download_test::writeFile(MWUtilityClass::fileWithPath("1_storyIcon"),
+                             std::string(png.begin(), png.end()));
+
+    auto screen = open(0);
+    auto shown = cellAt(*screen, 0)->iconView();
+    ASSERT_TRUE(shown->image());
+    EXPECT_NE(shown->image(), shown->defaultImage());
+    EXPECT_EQ(shown->image()->size().width, 12);
+    EXPECT_FALSE(shown->isLoading());
+    auto fallback = cellAt(*screen, 1)->iconView();
+    EXPECT_EQ(fallback->image(), fallback->defaultImage());
 }
 
 } // namespace mw_local_story_controller_test
