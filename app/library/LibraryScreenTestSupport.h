@@ -101,16 +101,19 @@ protected:
         }
         return nullptr;
     }
-    // Puts stories straight into a folder (bypassing the limits): the last one given ends up newest.
+    // Puts stories straight into a folder (bypassing the limits), the clock moving on between them: the
+    // last one given ends up newest.
     static void addStories(const Folder& folder, const Stories& stories) {
         ASSERT_TRUE(folder);
-        ASSERT_TRUE(runOnWorkQueueAndWait([&] {
-            for (const auto& s : stories) {
-                ASSERT_TRUE(MWLocalStoryHandler::addStory(s, folder));
-            }
-        }));
+        for (const auto& s : stories) {
+            tick();
+            ASSERT_TRUE(
+                runOnWorkQueueAndWait([&] { ASSERT_TRUE(MWLocalStoryHandler::addStory(s, folder)); }));
+        }
         core::RunLoop::main()->runUntilIdle();
     }
+    // Moves the clock on by 10 ms, so that the next library stamp is newer than the last.
+    static void tick() { TestDriver::advance(0.01); }
     // A user list (made on the work queue), filled with the stories.
     static Folder makeList(const std::string& name, const Stories& stories = {}) {
         EXPECT_TRUE(runOnWorkQueueAndWait([&] { MWLocalStoryHandler::addNewFolderByName(name); }));

@@ -5,7 +5,9 @@
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager+Private.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
@@ -511,6 +513,20 @@ void MWMyStoryBaseController::popMenuAlbumInfo(const Story& story) {
     if (auto nav = navigationController()) {
         nav->pushViewController(album, true);
     }
+}
+
+std::shared_ptr<ui::TableViewCell> MWMyStoryBaseController::storyRowCell(ui::TableView& table,
+                                                                         const std::string& reuseIdentifier,
+                                                                         const Story& story,
+                                                                         bool showCategoryName) {
+    auto cell = std::dynamic_pointer_cast<MWMyPageStoryCell>(table.dequeueReusableCell(reuseIdentifier));
+    if (!cell) {
+        cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default, reuseIdentifier);
+    }
+    cell->setShowCategoryName(showCategoryName);
+    cell->setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate>(self()));
+    cell->drawCell(story);
+    return cell;
 }
 
 void MWMyStoryBaseController::setCustomListChooserMaker(ChooserMaker maker) {

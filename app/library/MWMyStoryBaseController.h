@@ -214,6 +214,11 @@ public:
     // Pushes the album screen of the story, titled with its album name.
     virtual void popMenuAlbumInfo(const Story& story);
 
+    // A story row of this screen's table (MWMyPageStoryCell, reused by identifier) drawing the story, with
+    // the album line when showCategoryName; its menu button calls onePress on this screen.
+    std::shared_ptr<ui::TableViewCell> storyRowCell(ui::TableView& table, const std::string& reuseIdentifier,
+                                                    const Story& story, bool showCategoryName);
+
     // What popMenuAddTo pushes: set once where the app starts (the chooser screen lives with the user lists
     // screens). Without one, popMenuAddTo does nothing.
     using ChooserMaker = std::function<std::shared_ptr<ui::ViewController>(const Story& story)>;
