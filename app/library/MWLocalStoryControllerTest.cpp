@@ -11,6 +11,8 @@
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "platform/sdk/Analytics.h"
 
 namespace mw_local_story_controller_test {
 
@@ -426,6 +428,46 @@ TEST_F(LocalStoryScreenTest, RowsShowTheDownloadedIconFile) {
     EXPECT_FALSE(shown->isLoading());
     auto fallback = cellAt(*screen, 1)->iconView();
     EXPECT_EQ(fallback->image(), fallback->defaultImage());
+}
+
+} // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+std::vector<std::string> reportedEvents() {
+    core::RunLoop::main()->runUntilIdle();
+    std::vector<std::string> out;
+    for (auto& c : sdk::TapLog::log().callsNamed("event"))
+        out.push_back(c.args.value("event", ""));
+    return out;
+}
+
+// A row tap plays the story and reports the kind's event; in edit mode it does neither.
+TEST_F(LocalStoryScreenTest, RowTapPlaysOutsideEditModeOnly) {
+    makeLocal({story(1), story(9, true)});
+    sdk::TapLog::log().clear();
+    MWPlayerHelper::resetForTesting();
+
+    auto audio = open(0);
+    ASSERT_TRUE(pressEdit(*audio));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::selectRow(audio->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_FALSE(MWPlayerHelper::isPlayGuardRaised());
+    EXPECT_TRUE(reportedEvents().empty());
+    EXPECT_FALSE(audio->tableView()->indexPathForSelectedRow());
+
+    ASSERT_TRUE(pressEdit(*audio));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::selectRow(audio->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_TRUE(MWPlayerHelper::isPlayGuardRaised()) << "the audio row went to the player";
+    EXPECT_EQ(reportedEvents(), std::vector<std::string>{MWLocalStoryController::kStatAudioPlay});
+    MWPlayerHelper::resetForTesting();
+    sdk::TapLog::log().clear();
+
+    auto video = open(1);
+    ASSERT_TRUE(TestDriver::selectRow(video->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(reportedEvents(), std::vector<std::string>{MWLocalStoryController::kStatVideoPlay});
+    MWPlayerHelper::resetForTesting();
 }
 
 } // namespace mw_local_story_controller_test
