@@ -1,6 +1,7 @@
 // The local stories screen driven as a person would, over local stories made by the download engine in a
 // temporary home: the three sort orders and the drop-down, edit mode with ticks, select-all, batch delete
 // and batch add, the row menu of each kind, and the empty state with its badge reset.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,8 @@
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "platform/sdk/Analytics.h"
 
 namespace mw_local_story_controller_test {
 
@@ -395,6 +398,76 @@ TEST_F(LocalStoryScreenTest, ReturningToTheScreenLeavesEditMode) {
     TestDriver::advance(0.5);
     EXPECT_TRUE(screen->isEditing());
     EXPECT_EQ(screen->tableView()->frame().y(), shifted.y());
+}
+
+} // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+// A row shows the icon saved with the download rather than loading it again; a damaged icon file leaves
+// the row with its usual picture.
+TEST_F(LocalStoryScreenTest, RowsShowTheDownloadedIconFile) {
+    auto withIcon = story(1);
+    auto damaged = story(2);
+    withIcon->setDownloadStamp(20);
+    damaged->setDownloadStamp(10);
+    makeLocal({withIcon, damaged});
+    auto picture = ui::Image::draw(ui::Size{12, 12}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+    });
+    const auto png = picture->pngData();
+    download_test::writeFile(MWUtilityClass::fileWithPath("1_storyIcon"),
+                             std::string(png.begin(), png.end()));
+
+    auto screen = open(0);
+    auto shown = cellAt(*screen, 0)->iconView();
+    ASSERT_TRUE(shown->image());
+    EXPECT_NE(shown->image(), shown->defaultImage());
+    EXPECT_EQ(shown->image()->size().width, 12);
+    EXPECT_FALSE(shown->isLoading());
+    auto fallback = cellAt(*screen, 1)->iconView();
+    EXPECT_EQ(fallback->image(), fallback->defaultImage());
+}
+
+} // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+std::vector<std::string> reportedEvents() {
+    core::RunLoop::main()->runUntilIdle();
+    std::vector<std::string> out;
+    for (auto& c : sdk::TapLog::log().callsNamed("event"))
+        out.push_back(c.args.value("event", ""));
+    return out;
+}
+
+// A row tap plays the story and reports the kind's event; in edit mode it does neither.
+TEST_F(LocalStoryScreenTest, RowTapPlaysOutsideEditModeOnly) {
+    makeLocal({story(1), story(9, true)});
+    sdk::TapLog::log().clear();
+    MWPlayerHelper::resetForTesting();
+
+    auto audio = open(0);
+    ASSERT_TRUE(pressEdit(*audio));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::selectRow(audio->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_FALSE(MWPlayerHelper::isPlayGuardRaised());
+    EXPECT_TRUE(reportedEvents().empty());
+    EXPECT_FALSE(audio->tableView()->indexPathForSelectedRow());
+
+    ASSERT_TRUE(pressEdit(*audio));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::selectRow(audio->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_TRUE(MWPlayerHelper::isPlayGuardRaised()) << "the audio row went to the player";
+    EXPECT_EQ(reportedEvents(), std::vector<std::string>{MWLocalStoryController::kStatAudioPlay});
+    MWPlayerHelper::resetForTesting();
+    sdk::TapLog::log().clear();
+
+    auto video = open(1);
+    ASSERT_TRUE(TestDriver::selectRow(video->tableView(), ui::IndexPath{0, 0}));
+    EXPECT_EQ(reportedEvents(), std::vector<std::string>{MWLocalStoryController::kStatVideoPlay});
+    MWPlayerHelper::resetForTesting();
 }
 
 } // namespace mw_local_story_controller_test
