@@ -9,7 +9,6 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWBannerHelper.h"
 #include "app/home/MWHomeBannerData.h"
-#include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -37,7 +36,9 @@ void flushSettings() {
 } // namespace
 
 void MWIPhoneStartEngine::didReceiveMemoryWarning() {
-    MWDownLoadManager::sharedInstance()->setDownLoadingStorys({});
+    // The download engine's lists are the live state of the downloads, not a cache: the engine reads its
+    // store only when it is made, so a list emptied here would lose every queued story until the next
+    // launch (no pause, resume or delete, no row on the downloading screen). They are kept.
 }
 
 void MWIPhoneStartEngine::applicationWillResignActive() {

@@ -1,16 +1,22 @@
 #include "app/shell/base/MWTableViewController.h"
 
 #include "app/community/MWWebViewController.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/MWGiftEggsAction.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/base/MWBaseCell.h"
 #include "app/shell/common/MWCustomAlertView.h"
+#include "app/shell/common/ParabolaView.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -21,6 +27,13 @@ void suspendImages(bool suspended) {
 const char* kNoContentText = "抱歉\n没有相关信息\n\n";
 const char* kNoNetworkText = "当前无网络\n请点击屏幕刷新\n  或者去听听本地故事吧！";
 const char* kReadFailedText = "网络信息读取失败\n请点击屏幕重试\n  或者去听听本地故事吧！";
+const char* kAllDownloadImage = "allDownloadBtn.png";
+const char* kAllHasDownloadImage = "allHasDownloadBtn.png";
+
+MWListViewController::ListChooserFactory& listChooserFactory() {
+    static MWListViewController::ListChooserFactory factory;
+    return factory;
+}
 } // namespace
 
 // ---- MWTableViewController ----
@@ -342,9 +355,9 @@ void MWListViewController::viewWillAppear(bool animated) {
     std::weak_ptr<MWListViewController> weak =
         std::static_pointer_cast<MWListViewController>(shared_from_this());
     downloadObserver_ = core::NotificationCenter::defaultCenter().addObserver(
-        "DidAddedNewDownloadTaskFinishedNotification", [weak](const core::Notification&) {
-            if (auto self = weak.lock(); self && self->tableView()) {
-                self->tableView()->reloadData();
+        MWDownLoadManager::kDidAddedNewDownloadTaskFinishedNotification, [weak](const core::Notification&) {
+            if (auto self = weak.lock()) {
+                self->forceRefreshLocalFlag();
             }
         });
     if (actionState_ == StateLoaded || actionState_ == StateOwnList) {
@@ -369,6 +382,7 @@ void MWListViewController::viewWillDisappear(bool animated) {
     removeErrTips();
     releaseAction();
     doneLoadingTableViewData();
+    removePopMenu();
 }
 
 void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) {
@@ -492,4 +506,171 @@ void MWListViewController::scrollViewDidEndDragging(ui::ScrollView& scrollView, 
     if (footer_ && &scrollView == tableView().get()) {
         footer_->loadMoreScrollViewDidEndDragging(scrollView);
     }
+}
+
+// ---- Downloads and the library ----
+
+void MWListViewController::setListChooserFactory(ListChooserFactory factory) {
+    listChooserFactory() = std::move(factory);
+}
+
+void MWListViewController::checkAllDownLoadButtonEnable() {
+    auto table = tableView();
+    auto header = table ? table->tableHeaderView() : nullptr;
+    auto button =
+        header ? std::dynamic_pointer_cast<ui::Button>(header->viewWithTag(kAllDownloadButtonTag)) : nullptr;
+    if (!button) {
+        return;
+    }
+    auto engine = MWDownLoadManager::sharedInstance();
+    for (const auto& item : itemArray_) {
+        auto story = item.as<MWAStory>();
+        if (!story) {
+            return; // a list that is not only stories leaves the button as it is
+        }
+        if (!engine->isInMyStoryList(story)) {
+            button->setImageNamed(kAllDownloadImage);
+            button->setEnabled(true);
+            return;
+        }
+    }
+    button->setImageNamed(kAllHasDownloadImage);
+    button->setEnabled(false);
+}
+
+void MWListViewController::showDownloadProgressAlert() {
+    auto alert = MWShowAllDownloaAlert::sharedInstance();
+    alert->setDelegate(std::weak_ptr<allDownloadDelegate>(
+        std::static_pointer_cast<MWListViewController>(shared_from_this())));
+    alert->showAlert();
+    alert->setDownloadProgress(0);
+}
+
+void MWListViewController::updateLocalFlag() {
+    auto table = tableView();
+    if (!table) {
+        return;
+    }
+    for (const auto& cell : table->visibleCells()) {
+        if (auto storyCell = std::dynamic_pointer_cast<MWStoryCell>(cell)) {
+            storyCell->updateLocalFlag();
+        }
+    }
+}
+
+void MWListViewController::forceRefreshLocalFlag() {
+    checkAllDownLoadButtonEnable();
+    updateLocalFlag();
+    if (auto table = tableView()) {
+        table->reloadData();
+    }
+}
+
+void MWListViewController::storyCell(const std::shared_ptr<MWStoryCell>& cell, const ui::ImagePtr& image) {
+    removePopMenu();
+    addPopMenuToStoryCell(cell, image);
+}
+
+void MWListViewController::addPopMenuToStoryCell(const std::shared_ptr<MWStoryCell>& cell,
+                                                 const ui::ImagePtr& image) {
+    auto table = tableView();
+    if (!table || !cell) {
+        return;
+    }
+    const double screenHeight = ui::Screen::main().bounds().height();
+    const double offsetY = table->contentOffset().y;
+    const double cellTop = cell->frame().y();
+    const double spaceBelow = screenHeight - cellTop + offsetY - kRowHeight - kHeaderHeight;
+    const bool above = spaceBelow < kHeaderHeight;
+    auto menu = MWPopUpMenuView::initWithFrame(ui::Rect(0, above ? cellTop - 50 : cellTop + 50, 320, 58));
+    menu->setIsShowUP(above);
+
+    auto self = std::static_pointer_cast<MWListViewController>(shared_from_this());
+    auto closer = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, offsetY, 320, screenHeight - 70));
+    closer->setBackgroundColor(ui::Color::clear());
+    closer->setTag(kPopMenuCloseButtonTag);
+    closer->addTarget(self, &MWListViewController::removePopMenu, ui::ControlEventTouchDown);
+    table->addSubview(closer);
+    table->setScrollEnabled(false);
+
+    menu->setStory(cell->storyData());
+    menu->setStoryImage(image);
+    menu->setDelegate(std::weak_ptr<MWPopMenuDelegate>(self));
+    menu->setTag(kPopMenuTag);
+    menu->setAlpha(1);
+    table->addSubview(menu);
+    menu->popMenuShow();
+}
+
+void MWListViewController::removePopMenu() {
+    auto table = tableView();
+    if (!table) {
+        return;
+    }
+    for (int tag : {kPopMenuCloseButtonTag, kPopMenuTag}) {
+        while (auto v = table->viewWithTag(tag)) {
+            if (v == table) break;
+            v->removeFromSuperview();
+        }
+    }
+    table->setScrollEnabled(true);
+}
+
+void MWListViewController::popMenuDownload(const std::shared_ptr<MWAStory>& story,
+                                           const ui::ImagePtr& image) {
+    if (!story) {
+        return;
+    }
+    auto engine = MWDownLoadManager::sharedInstance();
+    if (!story->isVideoItem() && engine->showDownloadAlert()) {
+        return;
+    }
+    if (!engine->isInMyStoryList(story)) {
+        story->setBIsInLocal(true);
+        engine->addNewDownLoadTask(story);
+        MWUtilityClass::setTabBarBadgeNumber(1);
+        stroyDownloadAnimation(story, image);
+        MWMyStoryBadgeHelper::addDownloadingBadgeCounts(1);
+        if (story->isVideoItem()) {
+            MWMyStoryBadgeHelper::addDownloadingVideoBadgeCounts(1);
+        }
+        if (auto table = tableView()) {
+            table->reloadData();
+        }
+    }
+    removePopMenu();
+}
+
+void MWListViewController::popMenuFavorite(const std::shared_ptr<MWAStory>&) {
+    removePopMenu();
+}
+
+void MWListViewController::popMenuAddTo(const std::shared_ptr<MWAStory>& story) {
+    const auto& factory = listChooserFactory();
+    if (auto chooser = story && factory ? factory(story) : nullptr) {
+        if (auto nav = navigationController()) {
+            nav->pushViewController(chooser, true);
+        }
+    }
+    removePopMenu();
+}
+
+void MWListViewController::stroyDownloadAnimation(const std::shared_ptr<MWAStory>& story,
+                                                  const ui::ImagePtr& image) {
+    auto table = tableView();
+    if (!image || !story || !table) {
+        return;
+    }
+    auto it = std::find_if(itemArray_.begin(), itemArray_.end(), [&](const MWCacheValue& item) {
+        auto s = item.as<MWAStory>();
+        return s && s->isEqual(story.get());
+    });
+    if (it == itemArray_.end()) {
+        return;
+    }
+    const double index = static_cast<double>(it - itemArray_.begin());
+    auto flight = ParabolaView::initWithImg(
+        image, ui::Size{41, 41}, ui::Point{52, index * kRowHeight - table->contentOffset().y + 85});
+    view()->addSubview(flight);
+    flight->startRuning();
 }

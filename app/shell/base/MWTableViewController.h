@@ -6,7 +6,14 @@
 //   one row selection per appearance, and the gift-eggs offer;
 // - MWListViewController: a list fed by one request action with an action state (0 idle, 1 requesting,
 //   2 loaded, 3 failed, 4 filled by the subclass), the older loading view, error texts chosen from the
-//   error code, the rope picture that stretches while the list is pulled down, and the load-more footer.
+//   error code, the rope picture that stretches while the list is pulled down, the load-more footer, and
+//   the hand-offs to the download engine and the library: the story row's pop-up menu (download with its
+//   fly-in, add to a list), the download-all button's state and the download-all progress alert.
+//
+// The pop-up menu opens from a story row (MWStoryCell's storyCell call): above the row when the screen
+// below the row's top, less a row and the header (57 + 61 points), leaves under 61 points, else below it.
+// While it shows, a transparent button (tag 1315) under the menu (tag 1314) closes it on the first touch
+// and the table does not scroll; leaving the screen closes it.
 //
 // The gift-eggs offer ("gift_eggs_show_notification") shows only on the visible screen of the selected
 // tab of the start-up engine's older custom tab bar (tabCtr), and opens its page only when it is an
@@ -21,10 +28,13 @@
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/base/MWBaseTableViewController.h"
 #include "app/shell/base/MWLoadMoreFooterView.h"
+#include "app/shell/base/MWStoryCell.h"
 #include "app/shell/common/MWEmptyView.h"
 #include "app/shell/common/MWLoadingView.h"
 #include "app/shell/common/MWNavButton.h"
+#include "app/shell/common/MWPopUpMenuView.h"
 #include "app/shell/common/MWRopeView.h"
+#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Label.h"
@@ -108,10 +118,15 @@ private:
     core::ObserverToken giftEggsObserver_;
 };
 
+class MWAStory;
+
 class MWListViewController : public MWTableViewController,
                              public MWBaseActionDelegate,
                              public MWLoadingDelegate,
-                             public MWEmptyViewTouchDelegate {
+                             public MWEmptyViewTouchDelegate,
+                             public MWStoryCellDownLoadPressDelegate,
+                             public MWPopMenuDelegate,
+                             public allDownloadDelegate {
 public:
     enum ActionState : int {
         StateIdle = 0,
@@ -123,6 +138,17 @@ public:
     static constexpr int kErrorTag = 101;
     static constexpr int kFirstRequestType = 90213;
     static constexpr int kNextPageType = 90212;
+    static constexpr int kPopMenuTag = 1314;
+    static constexpr int kPopMenuCloseButtonTag = 1315;
+    static constexpr int kAllDownloadButtonTag = 6789;
+    static constexpr double kRowHeight = 57;
+    static constexpr double kHeaderHeight = 61;
+
+    // Makes the list chooser that "add to a list" pushes for a story. The library sets it where the app
+    // starts; until one is set, "add to a list" only closes the menu. Main thread.
+    using ListChooserFactory =
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWAStory>&)>;
+    static void setListChooserFactory(ListChooserFactory factory);
 
     MWListViewController();
     ~MWListViewController() override;
@@ -158,6 +184,42 @@ public:
         (void)cell;
         (void)object;
     }
+    void cancelAllDownloadRequest() override {}
+
+    // ---- Downloads and the library ----
+    // The header's download-all button (tag 6789): the items in order; the first that is not a story
+    // leaves the button as it is; the first story not in the user's stories shows "allDownloadBtn.png"
+    // and enables it; when every item is a story the user has, "allHasDownloadBtn.png", disabled.
+    void checkAllDownLoadButtonEnable();
+    // The shared download-all progress alert, at 0, with this screen as its delegate.
+    void showDownloadProgressAlert();
+    // The download-all button's state, the local marks of the story rows on screen, the table.
+    void forceRefreshLocalFlag();
+    // Every story row on screen redraws its local mark.
+    void updateLocalFlag();
+    // Stories a subclass gathers for downloading all (starts empty; this class only keeps it).
+    std::vector<std::shared_ptr<MWAStory>>& downloadAlls() { return downloadAlls_; }
+
+    // ---- The story row's pop-up menu ----
+    // From a story row: closes any menu and opens one for the row.
+    void storyCell(const std::shared_ptr<MWStoryCell>& cell, const ui::ImagePtr& image) override;
+    void addPopMenuToStoryCell(const std::shared_ptr<MWStoryCell>& cell, const ui::ImagePtr& image);
+    // Takes the menu and its closing button off the table; the table scrolls again.
+    void removePopMenu();
+    // Download: after the disk-space guard (audio only; an alert it shows ends here with the menu open), a
+    // story not yet in the user's stories is marked local, queued in the download engine, counted in the
+    // tab badge and the downloading badges, and flies to the library tab; then the menu closes.
+    void popMenuDownload(const std::shared_ptr<MWAStory>& story, const ui::ImagePtr& image) override;
+    // The menu already liked or unliked the story: only closes the menu.
+    void popMenuFavorite(const std::shared_ptr<MWAStory>& story) override;
+    // Pushes the list chooser for the story (animated) and closes the menu.
+    void popMenuAddTo(const std::shared_ptr<MWAStory>& story) override;
+    // Hooks (empty here).
+    void popMenuAlbumInfo(const std::shared_ptr<MWAStory>& story) override { (void)story; }
+    void popMenuDelete(const std::shared_ptr<MWAStory>& story) override { (void)story; }
+    // The fly-in: the picture (41 by 41) starts at (52, i x 57 - y + 85) for the story's index i in the
+    // items and the table's offset y; nothing without a picture or for a story not in the items.
+    void stroyDownloadAnimation(const std::shared_ptr<MWAStory>& story, const ui::ImagePtr& image);
 
     int numberOfSectionsInTableView(ui::TableView&) override { return 1; }
     int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(itemArray_.size()); }
@@ -186,4 +248,5 @@ private:
     int countInNet_ = 0;
     std::shared_ptr<MWLoadingView> loadingView_;
     core::ObserverToken downloadObserver_;
+    std::vector<std::shared_ptr<MWAStory>> downloadAlls_;
 };

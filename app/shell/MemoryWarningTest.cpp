@@ -1,0 +1,37 @@
+// A memory warning leaves the download engine's lists alone: they are the live state of the downloads
+// (read from the store only when the engine is made), not a cache that could be rebuilt.
+#include <gtest/gtest.h>
+
+#include "app/library/DownloadTestSupport.h"
+#include "app/shell/MWIPhoneStartEngine.h"
+
+namespace download_test {
+namespace {
+
+class MemoryWarningTest : public DownloadTest {};
+
+TEST_F(MemoryWarningTest, QueuedDownloadsStayListedAndManageable) {
+    auto engine = MWDownLoadManager::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; }); // listed paused, nothing goes to the server
+    auto story = serveStory(8601, patternBytes(1000, 6));
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(drainWorkQueue());
+    ASSERT_EQ(engine->downLoadingStorys().size(), 1u);
+
+    struct Release {
+        ~Release() { MWIPhoneStartEngine::releaseInstance(); }
+    } release;
+    MWIPhoneStartEngine::sharedInstance()->didReceiveMemoryWarning();
+
+    auto listed = engine->downLoadingStorys();
+    ASSERT_EQ(listed.size(), 1u) << "the downloading screen still shows the story";
+    EXPECT_EQ(listed[0]->storyID(), 8601);
+    // Delete all still reaches it: nothing is left behind in the store or the id list.
+    engine->removeAllDownload(false);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(8601));
+    EXPECT_FALSE(engine->isInMyStoryList(story));
+}
+
+} // namespace
+} // namespace download_test
