@@ -4,16 +4,19 @@
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/shell/base/MWTableViewController.h"
 #include "platform/core/ThreadChecker.h"
 
 MWCustomListChooseController::MWCustomListChooseController() = default;
 
 void MWCustomListChooseController::registerListChooser() {
-    MWMyStoryBaseController::setCustomListChooserMaker([](const Story& story) {
+    const auto make = [](const std::shared_ptr<MWAStory>& story) {
         auto chooser = std::make_shared<MWCustomListChooseController>();
         chooser->setStory(story);
         return std::shared_ptr<ui::ViewController>(chooser);
-    });
+    };
+    MWMyStoryBaseController::setCustomListChooserMaker(make);
+    MWListViewController::setListChooserFactory(make);
 }
 
 void MWCustomListChooseController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {

@@ -18,6 +18,7 @@
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "app/shell/base/MWTableViewController.h"
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
@@ -86,6 +87,8 @@ protected:
     }
     void TearDown() override {
         drain();
+        MWMyStoryBaseController::setCustomListChooserMaker(nullptr);
+        MWListViewController::setListChooserFactory(nullptr);
         nav.reset();
         window.reset();
         ui::Application::reset();
@@ -681,6 +684,18 @@ TEST_F(ListChooserTest, TheStoryMenusAddToAListThroughTheChooser) {
     pick(*chooser, "路上");
     EXPECT_EQ(nav->topViewController(), detail);
     EXPECT_EQ(idsOf(storiesOf("路上")), (std::vector<int64_t>{1}));
+}
+
+TEST_F(ListChooserTest, TheCatalogueListsAddToAListThroughTheChooser) {
+    makeList("睡前");
+    auto list = open(std::make_shared<MWListViewController>());
+    list->popMenuAddTo(makeStory(5)); // the row menu's "add to a list" entry
+    Driver::advance(1.0);
+    auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(nav->topViewController());
+    ASSERT_TRUE(chooser);
+    pick(*chooser, "睡前");
+    EXPECT_EQ(nav->topViewController(), list);
+    EXPECT_EQ(idsOf(storiesOf("睡前")), (std::vector<int64_t>{5}));
 }
 
 TEST_F(ListChooserTest, TheCourseChooserHidesTheBottomBar) {
