@@ -402,6 +402,25 @@ TEST_F(CustomListScreensTest, AListRowOpensItsStoriesTheLastAddedFirst) {
     EXPECT_FALSE(detail->emptyView());
 }
 
+TEST_F(CustomListScreensTest, BackFromAListItsRowShowsTheNewCount) {
+    makeList("睡前", makeStories(1, 2));
+    auto screen = open(std::make_shared<MWCustomListContrller>());
+    ASSERT_TRUE(Driver::selectRow(screen->tableView(), {0, 0}));
+    Driver::advance(1.0);
+    auto detail = std::dynamic_pointer_cast<MWCustomDetailController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    ASSERT_TRUE(openStoryMenu(*detail, 0));
+    ASSERT_TRUE(chooseInSheet("删除"));
+    drain();
+
+    nav->popViewController(false);
+    Driver::advance(1.0);
+    auto row = std::dynamic_pointer_cast<MWCustomCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_TRUE(row); // the row on screen
+    EXPECT_EQ(row->storyCountLabel()->text(), "共有1故事");
+    EXPECT_TRUE(Driver::findView("共有1故事"));
+}
+
 TEST_F(CustomListScreensTest, ATapPlaysTheWholeListFromTheTappedStory) {
     // The shared player behind the app's tab bar; offline, so that nothing is fetched.
     player_testing::resetSharedPlayers();
