@@ -176,6 +176,12 @@ void MWLocalStoryController::generateDataSource() {
     Stories stories = localType() == 1 ? MWLocalStoryHandler::readStorysFromLocalVideo()
                                        : MWLocalStoryHandler::readStorysFromLocal();
     stories = sortedStories(std::move(stories), selectedSortIndex_);
+    // A ticked story that is no longer on the device (deleted elsewhere meanwhile) loses its tick: a batch
+    // action only ever acts on rows the user sees ticked.
+    std::erase_if(selectedItemArray_, [&](const Story& ticked) {
+        return std::none_of(stories.begin(), stories.end(),
+                            [&](const Story& s) { return s->storyID() == ticked->storyID(); });
+    });
     for (const auto& story : stories) {
         if (isTicked(story->storyID())) {
             story->setIsSelected(true);
