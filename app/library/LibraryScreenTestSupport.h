@@ -112,8 +112,9 @@ protected:
         }
         core::RunLoop::main()->runUntilIdle();
     }
-    // Moves the clock on by 10 ms, so that the next library stamp is newer than the last.
-    static void tick() { TestDriver::advance(0.01); }
+    // Moves the clock on by 2 ms (stamps count milliseconds), so that the next library stamp is newer than
+    // the last while timers of the screen (toasts, alerts) hardly move.
+    static void tick() { TestDriver::advance(0.002, 0.002); }
     // A user list (made on the work queue), filled with the stories.
     static Folder makeList(const std::string& name, const Stories& stories = {}) {
         EXPECT_TRUE(runOnWorkQueueAndWait([&] { MWLocalStoryHandler::addNewFolderByName(name); }));

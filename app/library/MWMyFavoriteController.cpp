@@ -5,6 +5,7 @@
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/ThreadChecker.h"
 
 MWMyFavoriteController::MWMyFavoriteController() = default;
 MWMyFavoriteController::~MWMyFavoriteController() = default;
@@ -42,12 +43,14 @@ void MWMyFavoriteController::viewWillAppear(bool animated) {
 }
 
 void MWMyFavoriteController::refreshView() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     generateDataSource();
     checkIfShowTopRopeView();
     tableView()->reloadData();
 }
 
 void MWMyFavoriteController::handleAddLocalNotification() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     tableView()->reloadData();
 }
 

@@ -15,6 +15,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/common/MWCustomAlertView.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -139,6 +140,7 @@ std::shared_ptr<MWEmptyView> MWMyStoryBaseController::emptyView() const {
 }
 
 void MWMyStoryBaseController::checkIfShowTopRopeView() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     while (auto old = emptyView()) {
         old->removeFromSuperview();
     }
@@ -162,6 +164,7 @@ void MWMyStoryBaseController::creatEmptyView() {
 }
 
 void MWMyStoryBaseController::checkIfShowHeaderView(int layout) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!items().empty()) {
         if (!headerView_) {
             headerView_ = MWMyStoryHeaderView::initWithFrame(ui::Rect(0, 0, 320, kHeaderViewHeight));
@@ -177,10 +180,12 @@ void MWMyStoryBaseController::checkIfShowHeaderView(int layout) {
 // ---- Data ----
 
 void MWMyStoryBaseController::generateDataSource() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     setStoryItems(folder_ ? MWLocalStoryHandler::readStorysInFolder(folder_) : Stories{});
 }
 
 void MWMyStoryBaseController::checkAndUpdateIsPlayingStatus() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (auto current = MWPlayerHelper::currentStoryData()) {
         for (const auto& item : items()) {
             if (auto story = item.as<MWAStory>()) {
@@ -204,11 +209,13 @@ void MWMyStoryBaseController::myStoryHeaderViewCreate() {
 // ---- The list dialog ----
 
 void MWMyStoryBaseController::createOneNewCustomList() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     isTapCreateBtn_ = true;
     openListDialog(kCreateListTitle, {});
 }
 
 void MWMyStoryBaseController::needRenameAlbumName(const std::string& name, const Folder& customFolder) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     isTapCreateBtn_ = false;
     folder_ = customFolder;
     openListDialog(kRenameListTitle, name);
@@ -267,6 +274,7 @@ bool MWMyStoryBaseController::isSaveButtonEnabled() const {
 }
 
 void MWMyStoryBaseController::textFieldDidChange(ui::TextField& field) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     const std::string text = field.text();
     const bool repeat = MWMyStoriesManager::sharedInstance()->hasRepeatName(text);
     if (creatAlert_7_0_) {
@@ -288,6 +296,7 @@ bool MWMyStoryBaseController::textFieldShouldChangeCharacters(ui::TextField& fie
 }
 
 void MWMyStoryBaseController::alertViewDone() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!creatNewListField_) {
         return;
     }
@@ -379,6 +388,7 @@ int MWMyStoryBaseController::storyMenuType(const Story& story) const {
 }
 
 void MWMyStoryBaseController::onePress(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     const int type = storyMenuType(story);
     if (type < 0) {
         return;
@@ -402,6 +412,7 @@ MWMyStoryBaseController::Story MWMyStoryBaseController::storyOfMenu(const MWNewS
 void MWMyStoryBaseController::selectEvent(MWNewStoryMenuView&, int32_t) {}
 
 void MWMyStoryBaseController::popMenuDelete(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!story) {
         return;
     }
@@ -453,6 +464,7 @@ void MWMyStoryBaseController::popMenuDelete(const Story& story) {
 }
 
 void MWMyStoryBaseController::popMenuDownload(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!story) {
         return;
     }
@@ -476,6 +488,7 @@ void MWMyStoryBaseController::popMenuDownload(const Story& story) {
 }
 
 void MWMyStoryBaseController::popMenuFavorite(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!story) {
         return;
     }
@@ -493,6 +506,7 @@ void MWMyStoryBaseController::popMenuFavorite(const Story& story) {
 }
 
 void MWMyStoryBaseController::popMenuAddTo(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     const auto& maker = chooserMaker();
     if (!story || !maker) {
         return;
@@ -505,6 +519,7 @@ void MWMyStoryBaseController::popMenuAddTo(const Story& story) {
 }
 
 void MWMyStoryBaseController::popMenuAlbumInfo(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!story) {
         return;
     }
@@ -530,6 +545,7 @@ std::shared_ptr<ui::TableViewCell> MWMyStoryBaseController::storyRowCell(ui::Tab
 }
 
 void MWMyStoryBaseController::setCustomListChooserMaker(ChooserMaker maker) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     chooserMaker() = std::move(maker);
 }
 

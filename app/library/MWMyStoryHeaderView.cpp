@@ -1,6 +1,7 @@
 #include "app/library/MWMyStoryHeaderView.h"
 
 #include "app/library/MWTopTabBarView.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 
 namespace {
@@ -34,6 +35,7 @@ std::shared_ptr<ui::Button> MWMyStoryHeaderView::addTitleButton(const std::strin
 }
 
 void MWMyStoryHeaderView::showControlButtons(int layout) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto self = std::static_pointer_cast<MWMyStoryHeaderView>(shared_from_this());
     auto addSelectAll = [&] {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 8, 31, 31));

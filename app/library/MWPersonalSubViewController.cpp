@@ -1,5 +1,7 @@
 #include "app/library/MWPersonalSubViewController.h"
 
+#include "platform/core/ThreadChecker.h"
+
 MWPersonalSubViewController::MWPersonalSubViewController() = default;
 MWPersonalSubViewController::~MWPersonalSubViewController() = default;
 
@@ -9,6 +11,7 @@ void MWPersonalSubViewController::viewDidLoad() {
 }
 
 void MWPersonalSubViewController::showAudioAndVideoTab() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto root = view();
     if (root->viewWithTag(kTopTabBarTag)) {
         return;
@@ -25,6 +28,7 @@ void MWPersonalSubViewController::showAudioAndVideoTab() {
 }
 
 void MWPersonalSubViewController::removeAudioAndVideoTab() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (auto tabs = view()->viewWithTag(kTopTabBarTag)) {
         tabs->removeFromSuperview();
     }

@@ -5,6 +5,7 @@
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/ThreadChecker.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void MWStoryHistoryController::setTableViewFrame() {
 }
 
 void MWStoryHistoryController::generateDataSource() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     setStoryItems(localType() != 0 ? MWLocalStoryHandler::readStorysFromVideoHistory()
                                    : MWLocalStoryHandler::readStorysFromHistory());
     checkAndUpdateIsPlayingStatus();
@@ -62,6 +64,7 @@ void MWStoryHistoryController::generateDataSource() {
 }
 
 void MWStoryHistoryController::audioTabClick() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (localType() == 0) {
         return;
     }
@@ -71,6 +74,7 @@ void MWStoryHistoryController::audioTabClick() {
 }
 
 void MWStoryHistoryController::videoTabClick() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (localType() == 1) {
         return;
     }
@@ -80,12 +84,14 @@ void MWStoryHistoryController::videoTabClick() {
 }
 
 void MWStoryHistoryController::updateList() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     generateDataSource();
     checkIfShowTopRopeView();
     tableView()->reloadData();
 }
 
 void MWStoryHistoryController::handleAddLocalNotification() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     tableView()->reloadData();
 }
 

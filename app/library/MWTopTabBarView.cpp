@@ -1,6 +1,7 @@
 #include "app/library/MWTopTabBarView.h"
 
 #include "app/foundation/MWUserDefaults.h"
+#include "platform/core/ThreadChecker.h"
 
 ui::Color MWTopTabBarView::unselectedColor() {
     return ui::Color::rgb(225, 224, 219);
@@ -59,6 +60,7 @@ void MWTopTabBarView::setTabBarStatus() {
 }
 
 void MWTopTabBarView::audioTabPressed(ui::Button&) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     tabStatus_ = kTabAudio;
     setTabBarStatus();
     if (auto d = tabBarDelegate()) {
@@ -67,6 +69,7 @@ void MWTopTabBarView::audioTabPressed(ui::Button&) {
 }
 
 void MWTopTabBarView::videoTabPressed(ui::Button&) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     tabStatus_ = kTabVideo;
     setTabBarStatus();
     if (auto d = tabBarDelegate()) {
