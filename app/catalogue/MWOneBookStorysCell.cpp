@@ -2,6 +2,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -76,6 +77,7 @@ MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, const std
 }
 
 void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     story_ = story;
     if (!story) {
         return;
@@ -93,6 +95,7 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
 }
 
 void MWOneBookStorysCell::moreButtonPressed() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (auto d = oneDelegate(); d && story_) {
         d->onePress(story_);
     }

@@ -1,4 +1,5 @@
 #include "app/library/MWDorpDownMenu.h"
+#include "platform/core/ThreadChecker.h"
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -61,6 +62,7 @@ void MWDorpDownMenu::build() {
 }
 
 void MWDorpDownMenu::showMenu() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto weak = std::weak_ptr<MWDorpDownMenu>(std::static_pointer_cast<MWDorpDownMenu>(shared_from_this()));
     maskView_->setHidden(false);
     ui::View::animate(
@@ -79,6 +81,7 @@ void MWDorpDownMenu::showMenu() {
 }
 
 void MWDorpDownMenu::hideMenu() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto weak = std::weak_ptr<MWDorpDownMenu>(std::static_pointer_cast<MWDorpDownMenu>(shared_from_this()));
     ui::View::animate(
         kSlideSeconds,
@@ -129,6 +132,7 @@ std::shared_ptr<ui::TableViewCell> MWDorpDownMenu::cellForRowAtIndexPath(ui::Tab
 }
 
 void MWDorpDownMenu::didSelectRowAtIndexPath(ui::TableView& tableView, const ui::IndexPath& indexPath) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     tableView.deselectRowAtIndexPath(indexPath, true);
     index_ = indexPath.row;
     hideMenu();

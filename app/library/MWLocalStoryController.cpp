@@ -12,6 +12,7 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -68,6 +69,7 @@ void MWLocalStoryController::setBatchChooserMaker(BatchChooserMaker maker) {
 // ---- Life cycle ----
 
 void MWLocalStoryController::viewDidLoad() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     MWMyStoryBaseController::viewDidLoad();
     auto root = view();
     root->setBackgroundColor(ui::Color::lightGray());
@@ -91,6 +93,7 @@ void MWLocalStoryController::viewDidLoad() {
 }
 
 void MWLocalStoryController::viewWillAppear(bool animated) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (isEditing() || (editorView_ && !editorView_->isHidden())) {
         // Back on a screen left in edit mode (the audio kind keeps the tab bar, so the user may switch tabs
         // and return): settle fully out of edit mode rather than keep a half-edited state.
@@ -128,6 +131,7 @@ void MWLocalStoryController::viewWillAppear(bool animated) {
 }
 
 void MWLocalStoryController::viewWillDisappear(bool animated) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     MWMyStoryBaseController::viewWillDisappear(animated);
     // The base removed the bar's buttons; the screen forgets its edit button too.
     editor_.reset();
@@ -173,9 +177,16 @@ MWLocalStoryController::Stories MWLocalStoryController::sortedStories(Stories st
 }
 
 void MWLocalStoryController::generateDataSource() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     Stories stories = localType() == 1 ? MWLocalStoryHandler::readStorysFromLocalVideo()
                                        : MWLocalStoryHandler::readStorysFromLocal();
     stories = sortedStories(std::move(stories), selectedSortIndex_);
+    // A ticked story that is no longer on the device (deleted elsewhere meanwhile) loses its tick: a batch
+    // action only ever acts on rows the user sees ticked.
+    std::erase_if(selectedItemArray_, [&](const Story& ticked) {
+        return std::none_of(stories.begin(), stories.end(),
+                            [&](const Story& s) { return s->storyID() == ticked->storyID(); });
+    });
     for (const auto& story : stories) {
         if (isTicked(story->storyID())) {
             story->setIsSelected(true);
@@ -189,6 +200,7 @@ void MWLocalStoryController::generateDataSource() {
 // ---- The sort drop-down ----
 
 void MWLocalStoryController::sortArrowClick() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!dropMenu_) {
         return;
     }
@@ -204,6 +216,7 @@ void MWLocalStoryController::sortArrowClick() {
 }
 
 void MWLocalStoryController::menuItemClick(int row) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     isDropMenuShowing_ = false;
     if (row == selectedSortIndex_ || row < 0 || row >= kSortOrderCount) {
         return;
@@ -214,12 +227,14 @@ void MWLocalStoryController::menuItemClick(int row) {
 }
 
 void MWLocalStoryController::menuCancelClick() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     isDropMenuShowing_ = false;
 }
 
 // ---- Edit mode ----
 
 void MWLocalStoryController::editorItemPress() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (isAnimating_) {
         return;
     }
@@ -328,6 +343,7 @@ void MWLocalStoryController::selectAll(bool all) {
 }
 
 void MWLocalStoryController::cellSelectedBtnPressed(ui::Button& button) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     auto* cell = enclosingStoryCell(button);
     if (!cell || !cell->story()) {
         return;
@@ -338,14 +354,17 @@ void MWLocalStoryController::cellSelectedBtnPressed(ui::Button& button) {
 }
 
 void MWLocalStoryController::myStoryHeaderViewAllSelected() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     selectAll(true);
 }
 
 void MWLocalStoryController::myStoryHeaderViewCancelAllSelected() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     selectAll(false);
 }
 
 void MWLocalStoryController::myStoryHeaderViewBatchDelete() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (selectedItemArray_.empty()) {
         mystories::showToast(kNoDeleteTickToast);
         return;
@@ -358,6 +377,7 @@ void MWLocalStoryController::myStoryHeaderViewBatchDelete() {
 }
 
 void MWLocalStoryController::myStoryHeaderViewBatchAdd() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (selectedItemArray_.empty()) {
         mystories::showToast(kNoAddTickToast);
         return;
@@ -379,6 +399,7 @@ void MWLocalStoryController::myStoryHeaderViewBatchAdd() {
 }
 
 void MWLocalStoryController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (alert.tag() != kDeleteConfirmAlertTag) {
         MWMyStoryBaseController::alertViewClickedButtonAtIndex(alert, buttonIndex);
         return;
@@ -451,6 +472,7 @@ void MWLocalStoryController::hideProgressCover() {
 // ---- The row menu ----
 
 void MWLocalStoryController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     const Story story = storyOfMenu(menu);
     switch (functionType) {
     case kFunctionDelete:
@@ -475,11 +497,13 @@ void MWLocalStoryController::selectEvent(MWNewStoryMenuView& menu, int32_t funct
 // ---- Notifications ----
 
 void MWLocalStoryController::refreshView() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     generateDataSource();
     checkIfShowTopRopeView();
 }
 
 void MWLocalStoryController::modifyPlayStoryPlayingStatus() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (auto table = tableView()) {
         table->reloadData();
     }
@@ -523,6 +547,7 @@ void MWLocalStoryController::configureEditControls(MWMyPageStoryCell& cell, cons
 }
 
 void MWLocalStoryController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     table.deselectRowAtIndexPath(indexPath, true);
     if (isEditing()) {
         return;

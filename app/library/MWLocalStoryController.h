@@ -10,7 +10,8 @@
 //     navigation->pushViewController(screen, true);
 //
 // Ticks are kept by story id (selectedItemArray), so they survive a reload that makes new story objects
-// (a finished download, the app returning to the foreground). The batch delete runs its store and file
+// (a finished download, the app returning to the foreground); a story that left the device meanwhile loses
+// its tick at that reload. The batch delete runs its store and file
 // work as one operation on the serial work queue under a progress cover; it resets the local badge of the
 // screen's kind when the list ends up empty and leaves every other badge alone.
 //

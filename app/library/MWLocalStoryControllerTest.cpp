@@ -471,3 +471,33 @@ TEST_F(LocalStoryScreenTest, RowTapPlaysOutsideEditModeOnly) {
 }
 
 } // namespace mw_local_story_controller_test
+
+namespace mw_local_story_controller_test {
+
+// A ticked story deleted elsewhere meanwhile loses its tick at the next reload, so the batch delete does
+// not delete it a second time (which would count it off the library twice).
+TEST_F(LocalStoryScreenTest, TicksOfStoriesGoneFromTheDeviceAreDropped) {
+    makeLocal({sortStory(1, 300, 0, 1, "专辑1", 0), sortStory(2, 200, 0, 1, "专辑1", 0),
+               sortStory(3, 100, 0, 1, "专辑1", 0)});
+    const int32_t audioBefore = manager->audioCount();
+    auto screen = open(0);
+    ASSERT_TRUE(pressEdit(*screen));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::tap(tickOf(*screen, 0)));
+    ASSERT_TRUE(TestDriver::tap(tickOf(*screen, 1)));
+
+    auto gone = story(2);
+    ASSERT_TRUE(runOnWorkQueueAndWait([&] { engine->removeStoryFromLocal(gone); }));
+    core::NotificationCenter::defaultCenter().post(ui::kApplicationWillEnterForegroundNotification);
+    TestDriver::runDue();
+    EXPECT_EQ(rowNames(*screen), names({1, 3}));
+    EXPECT_EQ(idsOf(screen->selectedItemArray()), std::vector<int64_t>{1});
+
+    ASSERT_TRUE(TestDriver::tap(toolbarButton(*screen, MWMyStoryHeaderView::kDeleteTag)));
+    ASSERT_TRUE(TestDriver::clickAlertButton("确认"));
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(idsOf(MWLocalStoryHandler::readStorysFromLocal()), std::vector<int64_t>{3});
+    EXPECT_EQ(manager->audioCount(), audioBefore - 2);
+}
+
+} // namespace mw_local_story_controller_test

@@ -3,6 +3,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Files.h"
+#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Image.h"
 
 MWMyPageStoryCell::MWMyPageStoryCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
@@ -11,6 +12,7 @@ MWMyPageStoryCell::MWMyPageStoryCell(ui::TableViewCellStyle style, const std::st
 }
 
 void MWMyPageStoryCell::drawCell(const std::shared_ptr<MWAStory>& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
     MWOneBookStorysCell::drawCell(story);
     if (!story) {
         return;

@@ -155,6 +155,10 @@ TEST_F(MyStoryBaseTest, CreateDialogCutsLongNamesAndValidatesAsTheUserTypes) {
     EXPECT_FALSE(TestDriver::typeText(field, pasted)) << "the edit itself is refused";
     EXPECT_EQ(field->text(), "一二三四五六七八九十甲乙丙丁戊己庚辛壬癸");
     EXPECT_TRUE(screen->isSaveButtonEnabled());
+    // Characters count as UTF-16 units, and a cut never splits a pair: 19 + an emoji (2 units) keeps 19.
+    field->setText("");
+    TestDriver::typeText(field, "一二三四五六七八九十甲乙丙丁戊己庚辛壬\U0001F600");
+    EXPECT_EQ(field->text(), "一二三四五六七八九十甲乙丙丁戊己庚辛壬");
 
     struct Case {
         std::string text;
