@@ -9,10 +9,15 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/library/MWDownloadingController.h"
+#include "app/library/MWMyStoryBaseController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWTabPlayingButton.h"
@@ -150,6 +155,56 @@ int tour(const std::string& dir) {
         shot("tab-playing-button", animating, "the tab bar's playing button animates while the story plays");
         MWPlayerHelper::pause();
         pump(0.5);
+    }
+    if (tabs) {
+        // The library: a story downloaded into "my stories", a custom list holding it, the downloading
+        // queue. Each screen is pushed on the My tab as its entries push them.
+        tabs->switchTab(3);
+        pump(0.3);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        auto nav = MWHelper::selectedNavigationController();
+        auto top = [nav] { return nav ? nav->topViewController() : nullptr; };
+        auto rows = [&] {
+            auto screen = std::dynamic_pointer_cast<MWMyStoryBaseController>(top());
+            return screen ? screen->items().size() : 0u;
+        };
+        auto downloaded = CommandMode::downloadStories({1001});
+        bool local = downloaded.ok && waitFor([] { return MWLocalStoryHandler::hasStoryInLocal(1001); }, 20);
+        bool shown = local && run("open local") && (pump(0.5), rows() == 1);
+        shot("my-stories-local", shown, "my stories: the downloaded story is on the local list");
+        if (nav) nav->popToRootViewController(false);
+
+        bool listMade = run("open lists") && run("row 1 0") && (pump(0.5), run("type 睡前故事")) &&
+                        run("tap 保存") &&
+                        waitFor([] { return MWLocalStoryHandler::FolderByName("睡前故事") != nullptr; }, 5);
+        pump(0.5);
+        shot("custom-lists", listMade, "my stories: a custom list made through its dialog");
+        bool added = listMade && run("open chooser 1001") && (pump(0.3), run("tap 睡前故事")) &&
+                     waitFor(
+                         [] {
+                             auto folder = MWLocalStoryHandler::FolderByName("睡前故事");
+                             return folder && MWLocalStoryHandler::hasStory(1001, folder);
+                         },
+                         5);
+        bool listShown = added && run("open list 睡前故事") && (pump(0.5), rows() == 1);
+        shot("custom-list", listShown, "my stories: the custom list holds the chosen story");
+        if (nav) nav->popToRootViewController(false);
+
+        // The story is paused as soon as it is queued, so that the queue shows it; "全部开始" resumes it.
+        bool queued = CommandMode::downloadStories({1002}).ok;
+        MWDownLoadManager::sharedInstance()->pauseAll();
+        bool queueShown = queued && run("open downloading") && (pump(0.3), rows() == 1) &&
+                          std::dynamic_pointer_cast<MWDownloadingController>(top()) != nullptr;
+        shot("downloading", queueShown, "my stories: the downloading queue with a paused story");
+        bool resumed = queueShown && run("tap 全部开始") &&
+                       waitFor([] { return MWLocalStoryHandler::hasStoryInLocal(1002); }, 20);
+        shot("downloading-done", resumed, "my stories: \"全部开始\" resumes it and it is downloaded");
+        waitFor([] { return MWLocalStoryHandler::hasStoryInLocal(1002); }, 20);
+        if (nav) nav->popToRootViewController(false);
+        tabs->switchTab(0);
+        pump(0.2);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

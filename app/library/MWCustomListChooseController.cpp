@@ -3,6 +3,7 @@
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
+#include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/shell/base/MWTableViewController.h"
 #include "platform/core/ThreadChecker.h"
@@ -17,6 +18,11 @@ void MWCustomListChooseController::registerListChooser() {
     };
     MWMyStoryBaseController::setCustomListChooserMaker(make);
     MWListViewController::setListChooserFactory(make);
+    MWLocalStoryController::setBatchChooserMaker([](const MWLocalStoryController::Stories& stories) {
+        auto chooser = std::make_shared<MWCustomListChooseController>();
+        chooser->setSelectStoryList(stories);
+        return std::shared_ptr<ui::ViewController>(chooser);
+    });
 }
 
 void MWCustomListChooseController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {

@@ -25,7 +25,8 @@ public:
     MWCustomListChooseController();
 
     // Makes this chooser what "添加到自定义列表" pushes (with the one story) from the library screens and
-    // from the catalogue's list screens. Called once where the app starts; again is harmless.
+    // from the catalogue's list screens, and what the local stories screen's batch "添加到" pushes (with
+    // the ticked stories). Called once where the app starts; again is harmless.
     static void registerListChooser();
 
     // The one story to add; used while selectStoryList is empty.

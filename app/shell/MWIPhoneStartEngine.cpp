@@ -19,6 +19,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
 #include "app/library/MWCacheCleanController.h"
+#include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/protocol/MWCompatibilityAction.h"
@@ -315,6 +316,7 @@ void MWIPhoneStartEngine::initData() {
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWCacheCleanController::registerAsDiskAlertOpener();
+    MWCustomListChooseController::registerListChooser();
     checkStoredStoriesFreshness();
 }
 

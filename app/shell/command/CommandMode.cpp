@@ -9,10 +9,18 @@
 #include <sstream>
 
 #include "app/foundation/MWAStory.h"
-#include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/library/MWCacheCleanController.h"
+#include "app/library/MWCustomDetailController.h"
+#include "app/library/MWCustomListChooseController.h"
+#include "app/library/MWCustomListContrller.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/library/MWDownloadingController.h"
+#include "app/library/MWLocalStoryController.h"
+#include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/library/MWStoryHistoryController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
@@ -129,6 +137,70 @@ public:
     std::vector<std::shared_ptr<MWAStory>> found;
 };
 
+// The library screens the open command can show, each pushed on the selected tab's navigation controller
+// as the My tab's entries push them.
+CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
+    auto nav = MWHelper::selectedNavigationController();
+    if (!nav) {
+        return {false, "no navigation controller on screen"};
+    }
+    std::shared_ptr<ui::ViewController> screen;
+    if (name == "local" || name == "history") {
+        int32_t type = 0;
+        if (arg == "video") {
+            type = 1;
+        } else if (!arg.empty() && arg != "audio") {
+            return {false, "open " + name + ": audio or video"};
+        }
+        std::shared_ptr<MWPersonalSubViewController> sub;
+        if (name == "local") {
+            sub = std::make_shared<MWLocalStoryController>();
+        } else {
+            sub = std::make_shared<MWStoryHistoryController>();
+        }
+        sub->setLocalType(type);
+        screen = sub;
+    } else if (name == "favorites") {
+        screen = MWMyFavoriteController::create();
+    } else if (name == "lists") {
+        screen = std::make_shared<MWCustomListContrller>();
+    } else if (name == "list") {
+        std::shared_ptr<CDFolder> folder;
+        for (const auto& f : MWLocalStoryHandler::readUserDefinedFolders()) {
+            if (f && f->name() && *f->name() == arg) {
+                folder = f;
+            }
+        }
+        if (!folder) {
+            return {false, "open list: no list is named \"" + arg + "\""};
+        }
+        auto detail = std::make_shared<MWCustomDetailController>();
+        detail->setAlbumName(arg);
+        detail->setFolder(folder);
+        screen = detail;
+    } else if (name == "chooser") {
+        auto id = CommandMode::parseIndex(arg, UINT32_MAX);
+        if (!id) {
+            return {false, "open chooser: " + id.error().message};
+        }
+        auto stories = CommandMode::fetchStories({*id});
+        if (!stories) {
+            return {false, "open chooser: " + stories.error().message};
+        }
+        auto chooser = std::make_shared<MWCustomListChooseController>();
+        chooser->setStory(stories->front());
+        screen = chooser;
+    } else if (name == "downloading") {
+        screen = std::make_shared<MWDownloadingController>();
+    } else if (name == "cleancache") {
+        screen = std::make_shared<MWCacheCleanController>();
+    } else {
+        return {false, "open: unknown screen \"" + name + "\" (help lists them)"};
+    }
+    nav->pushViewController(screen, false);
+    return {};
+}
+
 // Story ids separated by spaces, at least one.
 core::Result<std::vector<uint32_t>> parseStoryIDs(const std::string& text) {
     std::vector<uint32_t> ids;
@@ -164,6 +236,8 @@ void printHelp(std::ostream& out) {
            "  player               the story player's state\n"
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
+           "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
+           "                       lists | list NAME | chooser STORY | downloading | cleancache\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -253,8 +327,8 @@ std::string CommandMode::describePlayer() {
     return text.str();
 }
 
-core::Result<std::vector<std::shared_ptr<MWAStory>>> CommandMode::fetchStories(const std::vector<uint32_t>& ids,
-                                                                                double maxSeconds) {
+core::Result<std::vector<std::shared_ptr<MWAStory>>>
+CommandMode::fetchStories(const std::vector<uint32_t>& ids, double maxSeconds) {
     std::vector<int64_t> storyIDs(ids.begin(), ids.end());
     auto listener = std::make_shared<PlayCommandListener>();
     auto action = std::make_shared<MWCompatibilityAction>(storyIDs);
@@ -377,6 +451,10 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
             return {false, "download: " + ids.error().message};
         }
         return downloadStories(*ids);
+    }
+    if (cmd == "open") {
+        auto [name, arg] = splitWord(rest);
+        return openScreen(name, arg);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";

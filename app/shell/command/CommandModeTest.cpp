@@ -10,7 +10,16 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/library/MWCacheCleanController.h"
+#include "app/library/MWCustomDetailController.h"
+#include "app/library/MWCustomListChooseController.h"
+#include "app/library/MWCustomListContrller.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/library/MWDownloadingController.h"
+#include "app/library/MWLocalStoryController.h"
+#include "app/library/MWMyFavoriteController.h"
+#include "app/library/MWMyStoriesManager.h"
+#include "app/library/MWStoryHistoryController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/ShellTestSupport.h"
@@ -245,7 +254,9 @@ TEST_F(PlayCommandTest, DownloadsStoriesIntoTheLocalLibrary) {
     EXPECT_TRUE(core::RunLoop::main()->runUntil(
         [&] {
             ui::TestDriver::advance(0.1, 0.05);
-            return MWLocalStoryHandler::hasStoryInLocal(1001);
+            // Local first, then out of the engine's downloading list.
+            return MWLocalStoryHandler::hasStoryInLocal(1001) &&
+                   MWDownLoadManager::sharedInstance()->downLoadingStorys().empty();
         },
         std::chrono::seconds(20)));
     auto reply = run("library\ndownload 1001\nlibrary\n");
@@ -255,6 +266,72 @@ TEST_F(PlayCommandTest, DownloadsStoriesIntoTheLocalLibrary) {
     EXPECT_EQ(reply[4], "ok") << "a story already kept is left alone";
     EXPECT_EQ(reply[5], "downloading: none");
     MWDownLoadManager::destorySharedInstance();
+}
+
+// The open command pushes each library screen on the selected tab's navigation controller; a list is found
+// by its name, the chooser gets the story's record from the servant.
+TEST_F(PlayCommandTest, OpensEveryLibraryScreen) {
+    launchLater();
+    bool made = false;
+    ASSERT_TRUE(
+        MWMyStoriesManager::sharedInstance()->creatNewFolderToCustomList("睡前", [&] { made = true; }));
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return made; }, std::chrono::seconds(10)));
+    auto top = [] {
+        auto nav = MWHelper::selectedNavigationController();
+        return nav ? nav->topViewController() : nullptr;
+    };
+    struct Case {
+        std::string command;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> shows;
+    };
+    auto is = [](auto* tag) {
+        using Screen = std::remove_pointer_t<decltype(tag)>;
+        return [](const std::shared_ptr<ui::ViewController>& c) {
+            return std::dynamic_pointer_cast<Screen>(c) != nullptr;
+        };
+    };
+    const std::vector<Case> cases = {
+        {"open local", is(static_cast<MWLocalStoryController*>(nullptr))},
+        {"open local video",
+         [](const auto& c) {
+             auto s = std::dynamic_pointer_cast<MWLocalStoryController>(c);
+             return s && s->localType() == 1;
+         }},
+        {"open history", is(static_cast<MWStoryHistoryController*>(nullptr))},
+        {"open favorites",
+         [](const auto& c) {
+             auto s = std::dynamic_pointer_cast<MWMyFavoriteController>(c);
+             return s && s->folder() != nullptr;
+         }},
+        {"open lists", is(static_cast<MWCustomListContrller*>(nullptr))},
+        {"open list 睡前",
+         [](const auto& c) {
+             auto s = std::dynamic_pointer_cast<MWCustomDetailController>(c);
+             return s && s->folder() && s->folder()->name() == std::optional<std::string>("睡前");
+         }},
+        {"open chooser 1001",
+         [](const auto& c) {
+             auto s = std::dynamic_pointer_cast<MWCustomListChooseController>(c);
+             return s && s->story() && s->story()->storyID() == 1001;
+         }},
+        {"open downloading", is(static_cast<MWDownloadingController*>(nullptr))},
+        {"open cleancache", is(static_cast<MWCacheCleanController*>(nullptr))},
+    };
+    for (const auto& c : cases) {
+        auto lines = run(c.command + "\n");
+        ASSERT_EQ(lines.size(), 2u) << c.command;
+        EXPECT_EQ(lines[1], "ok") << c.command;
+        EXPECT_TRUE(c.shows(top())) << c.command;
+    }
+    auto before = top();
+    auto lines = run("open\nopen attic\nopen list 没有\nopen local sideways\nopen chooser 777\n");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[1], "failed: open: unknown screen \"\" (help lists them)");
+    EXPECT_EQ(lines[2], "failed: open: unknown screen \"attic\" (help lists them)");
+    EXPECT_EQ(lines[3], "failed: open list: no list is named \"没有\"");
+    EXPECT_EQ(lines[4], "failed: open local: audio or video");
+    EXPECT_EQ(lines[5], "failed: open chooser: no such story");
+    EXPECT_EQ(top(), before) << "a refused open pushes nothing";
 }
 
 } // namespace
