@@ -5,6 +5,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWCustomDetailController.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoriesManager.h"
@@ -185,7 +186,11 @@ void MWPopUpMenuView::downloadPressed(ui::Button&) {
         return;
     }
     d->popMenuDownload(story_, storyImage_);
-    story_->setBIsInLocal(true);
+    // Only a story the engine now keeps or downloads shows as local: the screen may have refused it (too
+    // little free space) and the menu's download button would otherwise read "downloaded".
+    if (MWDownLoadManager::sharedInstance()->isInMyStoryList(story_)) {
+        story_->setBIsInLocal(true);
+    }
 }
 
 void MWPopUpMenuView::favoritePressed(ui::Button& sender) {

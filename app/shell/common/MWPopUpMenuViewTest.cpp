@@ -10,6 +10,7 @@
 #include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/library/MWCustomDetailController.h"
+#include "app/library/MWDownLoadManager.h"
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoriesManager.h"
@@ -48,8 +49,12 @@ struct Host : MWPopMenuDelegate {
     std::vector<std::string> calls;
     std::shared_ptr<MWAStory> lastStory;
     ui::ImagePtr lastImage;
+    bool acceptDownloads = true; // false: refuses as a screen does when free space is short
     void popMenuDownload(const std::shared_ptr<MWAStory>& story, const ui::ImagePtr& image) override {
         calls.push_back("download");
+        if (acceptDownloads) {
+            MWDownLoadManager::sharedInstance()->addStoriesToLocalAndDownloadingArray({story});
+        }
         lastStory = story;
         lastImage = image;
     }
@@ -88,6 +93,7 @@ protected:
     }
     void TearDown() override {
         drainQueue();
+        MWDownLoadManager::destorySharedInstance();
         MWSingleOperationQueue::destoryQueue();
         menu.reset();
         screen.reset();
@@ -251,6 +257,16 @@ TEST_F(PopUpMenuTest, ButtonsReachTheirActions) {
     TestDriver::tap(bubble->button(MWPopUpMenuView::kDeleteTag));
     EXPECT_EQ(host->calls, (std::vector<std::string>{"download", "addTo", "album", "delete"}));
     EXPECT_FALSE(story->bIsInLocal());
+
+    // A download the screen refused leaves the story unmarked.
+    host->calls.clear();
+    host->acceptDownloads = false;
+    auto refused = makeStory(34);
+    auto full = open(std::make_shared<MWStoryHistoryController>(), refused);
+    ASSERT_TRUE(TestDriver::tap(full->button(MWPopUpMenuView::kDownloadTag)));
+    EXPECT_EQ(host->calls, (std::vector<std::string>{"download"}));
+    EXPECT_FALSE(refused->bIsInLocal());
+    host->acceptDownloads = true;
 
     // A story without an album: its album button cannot be pressed.
     host->calls.clear();
