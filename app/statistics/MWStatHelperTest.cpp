@@ -11,7 +11,7 @@
 
 namespace {
 
-using Lines = std::vector<std::string>;
+
 
 class MWStatHelperTest : public StatTestHome {};
 

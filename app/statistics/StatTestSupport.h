@@ -17,6 +17,8 @@
 #include "platform/core/UserDefaults.h"
 #include "platform/sdk/Analytics.h"
 
+using Lines = std::vector<std::string>;
+
 class StatTestHome : public MWStoreTestHome {
 protected:
     void SetUp() override {
