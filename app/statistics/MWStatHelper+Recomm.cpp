@@ -5,7 +5,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/statistics/MWStatHelper.h"
 
-void MWStatHelper::indRecommWithStoryID(int32_t storyID, int32_t statType) {
+void MWStatHelper::indRecommWithStoryID(int64_t storyID, int32_t statType) {
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [storyID, statType] {
             auto store = GWStore::storeForObject("MWRecommModel");
