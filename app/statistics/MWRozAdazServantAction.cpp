@@ -26,13 +26,14 @@ void MWRozAdazServantAction::send(const JceBytes& data) {
     sharedInstance()->start(data);
 }
 
-void MWRozAdazServantAction::sendPlayedCounts(const JceBytes& data, std::vector<MWStatPlayedCountRow> rows) {
+void MWRozAdazServantAction::sendPlayedCounts(const JceBytes& data,
+                                              std::vector<MWStatStoryPlayedCount> rows) {
     auto self = sharedInstance();
     auto service = self->start(data);
     self->playedCounts_.emplace(service, std::move(rows));
 }
 
-void MWRozAdazServantAction::sendRecommRecords(const JceBytes& data, std::vector<MWRecommModelRow> rows) {
+void MWRozAdazServantAction::sendRecommRecords(const JceBytes& data, std::vector<MWRecommModel> rows) {
     auto self = sharedInstance();
     auto service = self->start(data);
     self->recommRecords_.emplace(service, std::move(rows));

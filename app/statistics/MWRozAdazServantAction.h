@@ -25,8 +25,8 @@ public:
     // Passes the bytes to the shared sender's start().
     static void send(const JceBytes& data);
     // Sends a queue's rows; the exchange remembers them so that only they are cleared on success.
-    static void sendPlayedCounts(const JceBytes& data, std::vector<MWStatPlayedCountRow> rows);
-    static void sendRecommRecords(const JceBytes& data, std::vector<MWRecommModelRow> rows);
+    static void sendPlayedCounts(const JceBytes& data, std::vector<MWStatStoryPlayedCount> rows);
+    static void sendRecommRecords(const JceBytes& data, std::vector<MWRecommModel> rows);
     // Sends a "reportToken" packet; the token is stored when the servant accepts it.
     static void sendToken(const JceBytes& data, std::string token);
     // Drops the shared sender and cancels what it has in flight.
@@ -48,8 +48,8 @@ private:
 
     std::vector<std::shared_ptr<MWrozAdazServantService>> services_;
     // The rows carried by the exchange in flight (the service is the key).
-    std::optional<std::pair<std::weak_ptr<MWrozAdazServantService>, std::vector<MWStatPlayedCountRow>>>
+    std::optional<std::pair<std::weak_ptr<MWrozAdazServantService>, std::vector<MWStatStoryPlayedCount>>>
         playedCounts_;
-    std::optional<std::pair<std::weak_ptr<MWrozAdazServantService>, std::vector<MWRecommModelRow>>>
+    std::optional<std::pair<std::weak_ptr<MWrozAdazServantService>, std::vector<MWRecommModel>>>
         recommRecords_;
 };

@@ -197,7 +197,7 @@ std::optional<JceBytes> MWRozAdazServantHelper::makeReportFunData(uint32_t key) 
 }
 
 std::optional<JceBytes>
-MWRozAdazServantHelper::makeListenStories(const std::vector<MWStatPlayedCountRow>& rows) {
+MWRozAdazServantHelper::makeListenStories(const std::vector<MWStatStoryPlayedCount>& rows) {
     SListenStoryReq request;
     request.sComm = comm(0);
     request.uApp = 0;
@@ -240,7 +240,7 @@ std::optional<JceBytes> MWRozAdazServantHelper::makeReportCourse(int64_t courseI
     return packetData("listenCourse", request);
 }
 
-std::optional<JceBytes> MWRozAdazServantHelper::makeRecommModel(const std::vector<MWRecommModelRow>& rows) {
+std::optional<JceBytes> MWRozAdazServantHelper::makeRecommModel(const std::vector<MWRecommModel>& rows) {
     SIndRecommReq request;
     request.uDevice = deviceID();
     for (const auto& row : rows) {
@@ -295,7 +295,7 @@ void MWRozAdazServantHelper::sendReport(uint32_t key) {
     sendBytes(makeReportData(key));
 }
 
-void MWRozAdazServantHelper::sendListenStories(const std::vector<MWStatPlayedCountRow>& rows) {
+void MWRozAdazServantHelper::sendListenStories(const std::vector<MWStatStoryPlayedCount>& rows) {
     if (heldBack(std::nullopt)) return;
     if (MWRozAdazServantAction::sharedInstance()->isSendingPlayedCounts()) return;
     if (auto bytes = makeListenStories(rows)) MWRozAdazServantAction::sendPlayedCounts(*bytes, rows);
@@ -337,7 +337,7 @@ void MWRozAdazServantHelper::sendListenCourse(int64_t courseID) {
     sendBytes(makeReportCourse(courseID));
 }
 
-void MWRozAdazServantHelper::sendRecommModel(const std::vector<MWRecommModelRow>& rows) {
+void MWRozAdazServantHelper::sendRecommModel(const std::vector<MWRecommModel>& rows) {
     if (heldBack(std::nullopt)) return;
     if (MWRozAdazServantAction::sharedInstance()->isSendingRecommRecords()) return;
     if (auto bytes = makeRecommModel(rows)) MWRozAdazServantAction::sendRecommRecords(*bytes, rows);

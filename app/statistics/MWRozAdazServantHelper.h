@@ -25,23 +25,8 @@
 #include <vector>
 
 #include "app/protocol/wire/JceObject.h"
+#include "app/statistics/MWStatHelper.h"
 #include "platform/core/Json.h"
-#include "platform/store/ObjectID.h"
-
-// One row of the played-count queue (entity MWStatStoryPlayedCount).
-struct MWStatPlayedCountRow {
-    int64_t storyID = 0;
-    int64_t playedCount = 0;
-};
-
-// One row of the recommendation queue (entity MWRecommModel). rowID names the stored row so that exactly
-// the rows sent can be deleted; dIntegrity is used for statType 9 only.
-struct MWRecommModelRow {
-    store::ObjectID rowID;
-    int64_t storyID = 0;
-    int32_t statType = 0;
-    int64_t dIntegrity = 0;
-};
 
 class MWRozAdazServantHelper {
 public:
@@ -79,7 +64,7 @@ public:
     static void sendReport(uint32_t key);
     // "listenStory" with the rows whose id and count are both above 0 (an empty list when none is); gated,
     // not queued. Skipped while an earlier "listenStory" is in flight.
-    static void sendListenStories(const std::vector<MWStatPlayedCountRow>& rows);
+    static void sendListenStories(const std::vector<MWStatStoryPlayedCount>& rows);
     // "reportToken" when the token differs from the setting "token" (stored when the servant accepts it).
     static void sendReportToken(const std::string& token);
     // "reports" with one log: the key, the stored "firsttime" and now. Gated, queued as 1005 with the key.
@@ -97,7 +82,7 @@ public:
     static void sendListenCourse(int64_t courseID);
     // "reportIndRecommRawData" when at least one row has a story id above 0; gated, not queued. Skipped
     // while an earlier one is in flight.
-    static void sendRecommModel(const std::vector<MWRecommModelRow>& rows);
+    static void sendRecommModel(const std::vector<MWRecommModel>& rows);
     // "setRadioOpt": operation 1 when a radio starts, 2 when it stops. Not gated.
     static void sendRadioOpt(int64_t radioID, int32_t opt);
     // "setDeviceInfo" with the birthday (seconds since 1970) and gender (1, 2, else 0). Not gated.
@@ -121,11 +106,11 @@ public:
     static std::optional<JceBytes> makeReportData(uint32_t key);
     static std::optional<JceBytes> makeReportsData();
     static std::optional<JceBytes> makeReportFunData(uint32_t key);
-    static std::optional<JceBytes> makeListenStories(const std::vector<MWStatPlayedCountRow>& rows);
+    static std::optional<JceBytes> makeListenStories(const std::vector<MWStatStoryPlayedCount>& rows);
     static std::optional<JceBytes> makeReportToken(const std::string& token);
     static std::optional<JceBytes> makeCommReportWithType(int type, int64_t uID);
     static std::optional<JceBytes> makeReportCourse(int64_t courseID);
-    static std::optional<JceBytes> makeRecommModel(const std::vector<MWRecommModelRow>& rows);
+    static std::optional<JceBytes> makeRecommModel(const std::vector<MWRecommModel>& rows);
     static std::optional<JceBytes> makeRadioOpt(int64_t radioID, int32_t opt);
     static std::optional<JceBytes> makeDeviceInfo(uint32_t birthday, int32_t eGender);
 

@@ -1,7 +1,5 @@
 #include "app/statistics/MWRozAdazServantQueues.h"
 
-#include <map>
-
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "platform/store/Predicate.h"
@@ -18,19 +16,23 @@ std::vector<std::shared_ptr<store::ManagedObject>> fetchAll(const char* entity) 
 }
 } // namespace
 
-std::vector<MWStatPlayedCountRow> MWRozAdazServantQueues::playedCounts() {
-    std::vector<MWStatPlayedCountRow> out;
+std::vector<MWStatStoryPlayedCount> MWRozAdazServantQueues::playedCounts() {
+    std::vector<MWStatStoryPlayedCount> out;
     for (const auto& row : fetchAll(kPlayedEntity)) {
-        out.push_back({row->integer("storyID"), row->integer("playedCount")});
+        MWStatStoryPlayedCount r;
+        r.storyID = row->integer("storyID");
+        r.playedCount = row->integer("playedCount");
+        r.objectID = row->objectID();
+        out.push_back(r);
     }
     return out;
 }
 
-std::vector<MWRecommModelRow> MWRozAdazServantQueues::recommRecords() {
-    std::vector<MWRecommModelRow> out;
+std::vector<MWRecommModel> MWRozAdazServantQueues::recommRecords() {
+    std::vector<MWRecommModel> out;
     for (const auto& row : fetchAll(kRecommEntity)) {
-        MWRecommModelRow r;
-        r.rowID = row->objectID();
+        MWRecommModel r;
+        r.objectID = row->objectID();
         r.storyID = row->integer("storyID");
         r.statType = static_cast<int32_t>(row->integer("statType"));
         r.dIntegrity = row->integer("dIntegrity");
@@ -39,21 +41,20 @@ std::vector<MWRecommModelRow> MWRozAdazServantQueues::recommRecords() {
     return out;
 }
 
-void MWRozAdazServantQueues::clearPlayedCounts(const std::vector<MWStatPlayedCountRow>& sent) {
-    std::map<int64_t, int64_t> taken;
-    for (const auto& row : sent)
-        taken[row.storyID] += row.playedCount;
+void MWRozAdazServantQueues::clearPlayedCounts(const std::vector<MWStatStoryPlayedCount>& sent) {
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [taken] {
+        [sent] {
             auto store = GWStore::storeForObject(kPlayedEntity);
-            for (const auto& row : fetchAll(kPlayedEntity)) {
-                auto it = taken.find(row->integer("storyID"));
-                if (it == taken.end()) continue;
-                const int64_t left = row->integer("playedCount") - it->second;
+            for (const auto& row : sent) {
+                if (!row.objectID) continue;
+                auto found = store->managedObjectContext()->existingObjectWithID(row.objectID);
+                if (!found) continue; // deleted meanwhile
+                auto object = *found;
+                const int64_t left = object->integer("playedCount") - row.playedCount;
                 if (left > 0) {
-                    row->setValue("playedCount", left);
+                    object->setValue("playedCount", left);
                 } else {
-                    store->deleteObject(row);
+                    store->deleteObject(object);
                 }
             }
             (void)store->saveContext();
@@ -61,10 +62,10 @@ void MWRozAdazServantQueues::clearPlayedCounts(const std::vector<MWStatPlayedCou
         nullptr));
 }
 
-void MWRozAdazServantQueues::clearRecommRecords(const std::vector<MWRecommModelRow>& sent) {
+void MWRozAdazServantQueues::clearRecommRecords(const std::vector<MWRecommModel>& sent) {
     std::vector<store::ObjectID> ids;
     for (const auto& row : sent) {
-        if (row.rowID) ids.push_back(row.rowID);
+        if (row.objectID) ids.push_back(row.objectID);
     }
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [ids] {

@@ -9,10 +9,10 @@
 #include "app/statistics/MWRozAdazServantHelper.h"
 
 namespace MWRozAdazServantQueues {
-std::vector<MWStatPlayedCountRow> playedCounts();
-std::vector<MWRecommModelRow> recommRecords();
+std::vector<MWStatStoryPlayedCount> playedCounts();
+std::vector<MWRecommModel> recommRecords();
 // Takes the sent counts off their rows (a row reaching 0 is deleted; plays counted meanwhile stay).
-void clearPlayedCounts(const std::vector<MWStatPlayedCountRow>& sent);
+void clearPlayedCounts(const std::vector<MWStatStoryPlayedCount>& sent);
 // Deletes the rows that were sent, by their ids.
-void clearRecommRecords(const std::vector<MWRecommModelRow>& sent);
+void clearRecommRecords(const std::vector<MWRecommModel>& sent);
 } // namespace MWRozAdazServantQueues
