@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <map>
 
@@ -81,6 +82,7 @@ std::optional<core::Json> readDictionary(const std::string& path) {
 }
 
 void writeDictionary(const std::string& path, const core::Json& dictionary) {
+    core::files::createFolders(std::filesystem::path(path).parent_path().string());
     auto status = core::PropertyList::write(path, dictionary);
     if (!status) {
         LOG_WARN("stat-servant", "cannot write " << path);

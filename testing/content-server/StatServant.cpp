@@ -21,9 +21,33 @@ std::optional<std::string> checkComm(const SRComm& comm, std::optional<int64_t> 
     return std::nullopt;
 }
 
+// A structure's JSON form keyed by the member names alone ("jcev2_p_0_r_uLC" -> "uLC"), so tests read the
+// fields by the names the servant's structures give them.
+core::Json plainNames(const core::Json& value) {
+    if (value.is_array()) {
+        core::Json out = core::Json::array();
+        for (const auto& e : value)
+            out.push_back(plainNames(e));
+        return out;
+    }
+    if (!value.is_object()) return value;
+    core::Json out = core::Json::object();
+    for (const auto& item : value.items()) {
+        std::string key = item.key();
+        if (key.rfind("jcev2_p_", 0) == 0) {
+            // jcev2_p_<tag>_<r|o>_<name>[__x_<descriptor>]
+            size_t nameAt = key.find('_', key.find('_', 8) + 1);
+            key = nameAt == std::string::npos ? key : key.substr(nameAt + 1);
+            key = key.substr(0, key.find("__x_"));
+        }
+        out[key] = plainNames(item.value());
+    }
+    return out;
+}
+
 template <typename T> std::optional<T> request(const UniPacket& packet, core::Json& decoded) {
     auto value = packet.getObjectAttr<T>("req");
-    if (value) decoded = value->toJson();
+    if (value) decoded = plainNames(value->toJson());
     return value;
 }
 
@@ -115,7 +139,7 @@ std::optional<std::string> StatServant::check(const UniPacket& packet, core::Jso
         }
         const int64_t radio = packet.attributes().longlongValueWithName("radio");
         const int32_t opt = packet.attributes().intValueWithName("opt");
-        decoded = core::Json{{"comm", comm->toJson()}, {"radio", radio}, {"opt", opt}};
+        decoded = core::Json{{"comm", plainNames(comm->toJson())}, {"radio", radio}, {"opt", opt}};
         if (auto p = checkComm(*comm, 1)) return p;
         if (opt != 1 && opt != 2) return "opt is neither 1 nor 2";
         return std::nullopt;
