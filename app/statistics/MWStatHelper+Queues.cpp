@@ -21,8 +21,8 @@
 namespace {
 
 constexpr const char* kStatQueueTag = "MWStatHelper";
-constexpr const char* kPlayedCountEntity = "MWStatStoryPlayedCount";
-constexpr const char* kRecommEntity = "MWRecommModel";
+constexpr const char* kStatPlayedCountEntity = "MWStatStoryPlayedCount";
+constexpr const char* kStatRecommEntity = "MWRecommModel";
 
 struct StatPendingRecomm {
     int64_t storyID = 0;
@@ -49,7 +49,7 @@ StatPendingWrites& statPending() {
 
 // The last row of the story's played count in the calling thread's context, or null.
 std::shared_ptr<store::ManagedObject> statPlayedCountRow(GWStore& store, int64_t storyID) {
-    store::FetchRequest request(kPlayedCountEntity);
+    store::FetchRequest request(kStatPlayedCountEntity);
     request.predicate = store::Key("storyID") == storyID;
     auto rows = store.executeFetchRequest(request);
     if (!rows || rows.value().empty()) {
@@ -71,11 +71,11 @@ void statWritePending() {
         pending.writeQueued = false;
     }
     if (!plays.empty()) {
-        auto store = GWStore::storeForObject(kPlayedCountEntity);
+        auto store = GWStore::storeForObject(kStatPlayedCountEntity);
         for (const auto& [storyID, added] : plays) {
             auto row = statPlayedCountRow(*store, storyID);
             if (!row) {
-                row = store->insertNewObjectForEntityForName(kPlayedCountEntity);
+                row = store->insertNewObjectForEntityForName(kStatPlayedCountEntity);
                 if (!row) {
                     continue;
                 }
@@ -88,9 +88,9 @@ void statWritePending() {
         }
     }
     if (!recomms.empty()) {
-        auto store = GWStore::storeForObject(kRecommEntity);
+        auto store = GWStore::storeForObject(kStatRecommEntity);
         for (const auto& record : recomms) {
-            auto row = store->insertNewObjectForEntityForName(kRecommEntity);
+            auto row = store->insertNewObjectForEntityForName(kStatRecommEntity);
             if (!row) {
                 continue;
             }
@@ -169,7 +169,7 @@ void MWStatHelper::indRecommIntegrityWithStoryID(int64_t storyID, double integri
 
 std::vector<MWStatStoryPlayedCount> MWStatHelper::playedCounts() {
     std::vector<MWStatStoryPlayedCount> rows;
-    for (const auto& object : statFetchAll(kPlayedCountEntity)) {
+    for (const auto& object : statFetchAll(kStatPlayedCountEntity)) {
         rows.push_back({object->integer("storyID"), object->integer("playedCount"), object->objectID()});
     }
     return rows;
@@ -177,7 +177,7 @@ std::vector<MWStatStoryPlayedCount> MWStatHelper::playedCounts() {
 
 std::vector<MWRecommModel> MWStatHelper::recommModels() {
     std::vector<MWRecommModel> rows;
-    for (const auto& object : statFetchAll(kRecommEntity)) {
+    for (const auto& object : statFetchAll(kStatRecommEntity)) {
         rows.push_back({object->integer("storyID"), static_cast<int32_t>(object->integer("statType")),
                         object->integer("dIntegrity"), object->objectID()});
     }
@@ -199,7 +199,7 @@ void MWStatHelper::reportRecommModel() {
 void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,
                                     std::function<void()> done) {
     auto block = [sent] {
-        auto store = GWStore::storeForObject(kPlayedCountEntity);
+        auto store = GWStore::storeForObject(kStatPlayedCountEntity);
         auto context = store->managedObjectContext();
         for (const auto& row : sent) {
             std::shared_ptr<store::ManagedObject> object;
@@ -230,7 +230,7 @@ void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& s
 
 void MWStatHelper::clearRecommModel(const std::vector<MWRecommModel>& sent, std::function<void()> done) {
     auto block = [sent] {
-        auto store = GWStore::storeForObject(kRecommEntity);
+        auto store = GWStore::storeForObject(kStatRecommEntity);
         auto context = store->managedObjectContext();
         for (const auto& row : sent) {
             if (!row.objectID) {
