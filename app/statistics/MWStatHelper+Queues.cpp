@@ -38,7 +38,8 @@ struct StatPendingWrites {
     std::vector<StatPendingRecomm> recomms;
     bool writeQueued = false;
     // The queue that holds the writing operation: a queue released before running it (destoryQueue drops
-    // operations not yet started) must not leave the flag set for good.
+    // operations not yet started) must not leave the flag set for good. whenQueuedWritesDone queues a write
+    // anew when anything is pending, for the moment between the release and the queue's end.
     std::weak_ptr<MWSingleOperationQueue> writeQueue;
 };
 
@@ -89,8 +90,9 @@ void statWritePending() {
     }
     if (!recomms.empty()) {
         auto store = GWStore::storeForObject(kStatRecommEntity);
+        auto context = store->managedObjectContext();
         for (const auto& record : recomms) {
-            auto row = store->insertNewObjectForEntityForName(kStatRecommEntity);
+            auto row = context->insertNewObject(kStatRecommEntity);
             if (!row) {
                 continue;
             }
@@ -106,14 +108,14 @@ void statWritePending() {
     }
 }
 
-// Called with the pending lock held: makes sure one writing operation will take what was just added.
-void statQueueWriteLocked(StatPendingWrites& pending) {
-    auto queue = MWSingleOperationQueue::sharedQueue();
-    if (pending.writeQueued && pending.writeQueue.lock() == queue) {
+// Called with the pending lock held: makes sure one writing operation will take what was just added. The
+// common case (a write is queued and its queue still exists) costs one atomic read.
+void statQueueWriteLocked(StatPendingWrites& pending, bool force = false) {
+    if (!force && pending.writeQueued && !pending.writeQueue.expired()) {
         return;
     }
     pending.writeQueued = true;
-    pending.writeQueue = queue;
+    pending.writeQueue = MWSingleOperationQueue::sharedQueue();
     MWSingleOperationQueue::addOperation(
         MWSingleOperationQueue::operationWithBlock(statWritePending, nullptr));
 }
@@ -125,9 +127,18 @@ std::vector<std::shared_ptr<store::ManagedObject>> statFetchAll(const char* enti
         LOG_WARN(kStatQueueTag, "reading " << entity << " failed: " << rows.error().message);
         return {};
     }
-    auto objects = std::move(rows).value();
-    std::sort(objects.begin(), objects.end(),
-              [](const auto& a, const auto& b) { return a->objectID().key < b->objectID().key; });
+    // In insertion order (the row keys grow); each key is read once, not per comparison.
+    std::vector<std::pair<int64_t, std::shared_ptr<store::ManagedObject>>> keyed;
+    keyed.reserve(rows.value().size());
+    for (auto& object : rows.value()) {
+        keyed.emplace_back(object->objectID().key, std::move(object));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<store::ManagedObject>> objects;
+    objects.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        objects.push_back(std::move(entry.second));
+    }
     return objects;
 }
 
@@ -248,6 +259,13 @@ void MWStatHelper::clearRecommModel(const std::vector<MWRecommModel>& sent, std:
 }
 
 void MWStatHelper::whenQueuedWritesDone(std::function<void()> done) {
+    {
+        auto& pending = statPending();
+        std::lock_guard lock(pending.mutex);
+        if (!pending.plays.empty() || !pending.recomms.empty()) {
+            statQueueWriteLocked(pending, true);
+        }
+    }
     MWSingleOperationQueue::addOperation(
         MWSingleOperationQueue::operationWithBlock(nullptr, std::move(done)));
 }
