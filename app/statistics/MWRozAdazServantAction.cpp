@@ -6,20 +6,20 @@
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-std::mutex& instanceMutex() {
+std::mutex& servantActionMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::shared_ptr<MWRozAdazServantAction>& instance() {
+std::shared_ptr<MWRozAdazServantAction>& servantActionInstance() {
     static auto* p = new std::shared_ptr<MWRozAdazServantAction>;
     return *p;
 }
 } // namespace
 
 std::shared_ptr<MWRozAdazServantAction> MWRozAdazServantAction::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    if (!instance()) instance() = std::make_shared<MWRozAdazServantAction>();
-    return instance();
+    std::lock_guard lock(servantActionMutex());
+    if (!servantActionInstance()) servantActionInstance() = std::make_shared<MWRozAdazServantAction>();
+    return servantActionInstance();
 }
 
 void MWRozAdazServantAction::send(const JceBytes& data) {
@@ -51,8 +51,8 @@ void MWRozAdazServantAction::sendToken(const JceBytes& data, std::string token) 
 void MWRozAdazServantAction::releaseAction() {
     std::shared_ptr<MWRozAdazServantAction> gone;
     {
-        std::lock_guard lock(instanceMutex());
-        gone.swap(instance());
+        std::lock_guard lock(servantActionMutex());
+        gone.swap(servantActionInstance());
     }
     if (!gone) return;
     for (auto& service : gone->services_)
