@@ -75,8 +75,10 @@ TEST_F(ShellTest, BackgroundAndForegroundFollowTheTable) {
 
     const size_t begun = totalTimeEvents();
     app.becomeActive();
+    core::RunLoop::main()->runUntilIdle();   // the analytics calls run on the main run loop
     EXPECT_EQ(totalTimeEvents(), begun + 1); // every activation starts the total-time event
     app.terminate();
+    core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(sdk::TapLog::log().last("endEvent").args.dump().find("MWStat_4_3_total_time") !=
                   std::string::npos,
               true);

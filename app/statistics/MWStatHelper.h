@@ -84,7 +84,7 @@ public:
     static void endEvent(const std::string& name, const std::string& label);
     // A service call's outcome to the second SDK: elapsed whole milliseconds of costTime x 1000, size in
     // whole kilobytes of packageSize / 1024, and the parameters only when they are an object whose every
-    // key is non-empty. Nothing for an empty id. Negative or non-finite numbers are sent as 0.
+    // key is non-empty. Nothing for an empty id. Numbers beyond the 64-bit range saturate; NaN is sent as 0.
     static void onServiceID(const std::string& serviceId, bool isSucceed, double costTime, double packageSize,
                             const core::Json& params = nullptr);
     // Present for callers; installs nothing (no caller needs the hook).
@@ -106,8 +106,10 @@ public:
     // sendListenStories). Main thread. The rows stay until the servant's success clears them.
     static void reportPlayedCount();
     // After the servant accepted `sent`: on the serial work queue, takes each sent count off its row (found
-    // by objectID) and deletes the rows that reach 0, then saves. Plays added after the read survive; a row
-    // deleted meanwhile is skipped. `done` (optional) runs on the main run loop afterwards. Any thread.
+    // by objectID, or by story id when the objectID is not set) and deletes the rows that reach 0, then
+    // saves. Plays added after the read survive; a row
+    // deleted meanwhile is skipped. Call it once per accepted send (the counts are subtracted). `done`
+    // (optional) runs on the main run loop afterwards. Any thread.
     static void clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,
                                  std::function<void()> done = nullptr);
 
@@ -139,7 +141,15 @@ public:
     static void clearRecommModel(const std::vector<MWRecommModel>& sent,
                                  std::function<void()> done = nullptr);
 
+    // Runs `done` on the main run loop once every queue write and clear handed over before this call has
+    // been written. Any thread.
+    static void whenQueuedWritesDone(std::function<void()> done);
+
     // ---- Tests ----
-    // Forgets the timed-event table and the usage period (main thread).
+    // Forgets the timed-event table, the usage period and the queue writes not yet taken (main thread).
     static void resetForTesting();
+
+private:
+    static void clearTimedEvents();
+    static void clearPendingWrites();
 };
