@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/statistics/MWRozAdazServantQueues.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -78,13 +77,13 @@ void MWRozAdazServantAction::onServiceSucceed(const std::shared_ptr<MWrozAdazSer
     if (playedCounts_ && playedCounts_->first.lock() == service) {
         auto rows = std::move(playedCounts_->second);
         playedCounts_.reset();
-        if (accepted && service->funcName() == "listenStory") MWRozAdazServantQueues::clearPlayedCounts(rows);
+        if (accepted && service->funcName() == "listenStory") MWStatHelper::clearPlayedCount(rows);
     }
     if (recommRecords_ && recommRecords_->first.lock() == service) {
         auto rows = std::move(recommRecords_->second);
         recommRecords_.reset();
         if (accepted && service->funcName() == "reportIndRecommRawData") {
-            MWRozAdazServantQueues::clearRecommRecords(rows);
+            MWStatHelper::clearRecommModel(rows);
         }
     }
     finish(service);
