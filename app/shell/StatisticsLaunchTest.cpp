@@ -123,3 +123,20 @@ TEST_F(StatisticsLaunchTest, AFirstLaunchRegistersAndThenSendsWhatWaited) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StatisticsLaunchTest, TheBabyShowTabIsReportedAsAFunctionUse) {
+    MWUserDefaults::setInteger(77, "gwretstat");
+    auto engine = launchLater();
+    advance(1.5);
+    engine->tabBarController()->statClickTab(2);
+    ASSERT_TRUE(waitFor([] { return !calls("reports").empty(); }));
+    awaitNetworkReplies();
+    auto reports = calls("reports");
+    ASSERT_EQ(reports.size(), 1u); // signed out: no 110004
+    EXPECT_EQ(reports[0].request["vecActoinsLog"][0]["uKey"], 110001);
+    EXPECT_FALSE(reports[0].problem);
+}
+
+} // namespace
