@@ -43,8 +43,7 @@ void MWRozAdazServantAction::sendToken(const JceBytes& data, std::string token) 
     service->setReportedToken(std::move(token));
     auto self = sharedInstance();
     service->setDelegate(self);
-    self->services_.push_back(service);
-    service->start();
+    self->enqueue(service);
 }
 
 void MWRozAdazServantAction::releaseAction() {
@@ -65,9 +64,17 @@ std::shared_ptr<MWrozAdazServantService> MWRozAdazServantAction::start(const Jce
     STORYAPP_DCHECK_MAIN_THREAD();
     auto service = MWrozAdazServantService::initWithData(data);
     service->setDelegate(weak_from_this());
-    services_.push_back(service);
-    service->start();
+    enqueue(service);
     return service;
+}
+
+void MWRozAdazServantAction::enqueue(const std::shared_ptr<MWrozAdazServantService>& service) {
+    if (services_.size() < kMaxInFlight && waiting_.empty()) {
+        services_.push_back(service);
+        service->start();
+    } else {
+        waiting_.push_back(service);
+    }
 }
 
 void MWRozAdazServantAction::onServiceSucceed(const std::shared_ptr<MWrozAdazServantService>& service) {
@@ -98,4 +105,10 @@ void MWRozAdazServantAction::onServiceFailed(const std::shared_ptr<MWrozAdazServ
 
 void MWRozAdazServantAction::finish(const std::shared_ptr<MWrozAdazServantService>& service) {
     services_.erase(std::remove(services_.begin(), services_.end(), service), services_.end());
+    while (services_.size() < kMaxInFlight && !waiting_.empty()) {
+        auto next = std::move(waiting_.front());
+        waiting_.pop_front();
+        services_.push_back(next);
+        next->start();
+    }
 }

@@ -240,6 +240,25 @@ TEST_F(MWRozAdazServantTest, HeldBackCallsAreReplayedInOrderAfterTheFirstRegistr
         EXPECT_FALSE(call.problem) << call.function;
 }
 
+TEST_F(MWRozAdazServantTest, ALongReplayDeliversEveryHeldBackCallOnce) {
+    // A burst far larger than the server's listen queue: the sender keeps a few exchanges running and the
+    // rest waiting, so no call is lost to a refused connection.
+    core::Json file = core::Json::object();
+    for (int i = 0; i < 2000; ++i)
+        file[std::to_string(i)] = core::Json{{"type", 1002}, {"id", i + 1}};
+    ASSERT_TRUE(core::PropertyList::write(gateFile(), file));
+    MWRozAdazServantHelper::sendRegist();
+    settle();
+    auto comm = calls("commReport");
+    ASSERT_EQ(comm.size(), 2000u);
+    std::set<int64_t> ids;
+    for (const auto& c : comm)
+        ids.insert(c.request["vecKeys"][0]["uID"].get<int64_t>());
+    EXPECT_EQ(ids.size(), 2000u);
+    // In the order they were held back.
+    EXPECT_EQ(comm.front().request["vecKeys"][0]["uID"], 1);
+}
+
 TEST_F(MWRozAdazServantTest, ARegistrationWithoutAnIdLeavesTheGateClosed) {
     servant().setDeviceID(0);
     MWRozAdazServantHelper::sendRecordFun();
