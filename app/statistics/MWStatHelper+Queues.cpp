@@ -13,6 +13,7 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
 #include "platform/store/Predicate.h"
@@ -20,8 +21,8 @@
 namespace {
 
 constexpr const char* kStatQueueTag = "MWStatHelper";
-constexpr const char* kPlayedCountEntity = "MWStatStoryPlayedCount";
-constexpr const char* kRecommEntity = "MWRecommModel";
+constexpr const char* kStatPlayedCountEntity = "MWStatStoryPlayedCount";
+constexpr const char* kStatRecommEntity = "MWRecommModel";
 
 struct StatPendingRecomm {
     int64_t storyID = 0;
@@ -37,7 +38,8 @@ struct StatPendingWrites {
     std::vector<StatPendingRecomm> recomms;
     bool writeQueued = false;
     // The queue that holds the writing operation: a queue released before running it (destoryQueue drops
-    // operations not yet started) must not leave the flag set for good.
+    // operations not yet started) must not leave the flag set for good. whenQueuedWritesDone queues a write
+    // anew when anything is pending, for the moment between the release and the queue's end.
     std::weak_ptr<MWSingleOperationQueue> writeQueue;
 };
 
@@ -48,7 +50,7 @@ StatPendingWrites& statPending() {
 
 // The last row of the story's played count in the calling thread's context, or null.
 std::shared_ptr<store::ManagedObject> statPlayedCountRow(GWStore& store, int64_t storyID) {
-    store::FetchRequest request(kPlayedCountEntity);
+    store::FetchRequest request(kStatPlayedCountEntity);
     request.predicate = store::Key("storyID") == storyID;
     auto rows = store.executeFetchRequest(request);
     if (!rows || rows.value().empty()) {
@@ -70,11 +72,11 @@ void statWritePending() {
         pending.writeQueued = false;
     }
     if (!plays.empty()) {
-        auto store = GWStore::storeForObject(kPlayedCountEntity);
+        auto store = GWStore::storeForObject(kStatPlayedCountEntity);
         for (const auto& [storyID, added] : plays) {
             auto row = statPlayedCountRow(*store, storyID);
             if (!row) {
-                row = store->insertNewObjectForEntityForName(kPlayedCountEntity);
+                row = store->insertNewObjectForEntityForName(kStatPlayedCountEntity);
                 if (!row) {
                     continue;
                 }
@@ -87,9 +89,10 @@ void statWritePending() {
         }
     }
     if (!recomms.empty()) {
-        auto store = GWStore::storeForObject(kRecommEntity);
+        auto store = GWStore::storeForObject(kStatRecommEntity);
+        auto context = store->managedObjectContext();
         for (const auto& record : recomms) {
-            auto row = store->insertNewObjectForEntityForName(kRecommEntity);
+            auto row = context->insertNewObject(kStatRecommEntity);
             if (!row) {
                 continue;
             }
@@ -105,14 +108,14 @@ void statWritePending() {
     }
 }
 
-// Called with the pending lock held: makes sure one writing operation will take what was just added.
-void statQueueWriteLocked(StatPendingWrites& pending) {
-    auto queue = MWSingleOperationQueue::sharedQueue();
-    if (pending.writeQueued && pending.writeQueue.lock() == queue) {
+// Called with the pending lock held: makes sure one writing operation will take what was just added. The
+// common case (a write is queued and its queue still exists) costs one atomic read.
+void statQueueWriteLocked(StatPendingWrites& pending, bool force = false) {
+    if (!force && pending.writeQueued && !pending.writeQueue.expired()) {
         return;
     }
     pending.writeQueued = true;
-    pending.writeQueue = queue;
+    pending.writeQueue = MWSingleOperationQueue::sharedQueue();
     MWSingleOperationQueue::addOperation(
         MWSingleOperationQueue::operationWithBlock(statWritePending, nullptr));
 }
@@ -124,9 +127,18 @@ std::vector<std::shared_ptr<store::ManagedObject>> statFetchAll(const char* enti
         LOG_WARN(kStatQueueTag, "reading " << entity << " failed: " << rows.error().message);
         return {};
     }
-    auto objects = std::move(rows).value();
-    std::sort(objects.begin(), objects.end(),
-              [](const auto& a, const auto& b) { return a->objectID().key < b->objectID().key; });
+    // In insertion order (the row keys grow); each key is read once, not per comparison.
+    std::vector<std::pair<int64_t, std::shared_ptr<store::ManagedObject>>> keyed;
+    keyed.reserve(rows.value().size());
+    for (auto& object : rows.value()) {
+        keyed.emplace_back(object->objectID().key, std::move(object));
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<store::ManagedObject>> objects;
+    objects.reserve(keyed.size());
+    for (auto& entry : keyed) {
+        objects.push_back(std::move(entry.second));
+    }
     return objects;
 }
 
@@ -168,7 +180,7 @@ void MWStatHelper::indRecommIntegrityWithStoryID(int64_t storyID, double integri
 
 std::vector<MWStatStoryPlayedCount> MWStatHelper::playedCounts() {
     std::vector<MWStatStoryPlayedCount> rows;
-    for (const auto& object : statFetchAll(kPlayedCountEntity)) {
+    for (const auto& object : statFetchAll(kStatPlayedCountEntity)) {
         rows.push_back({object->integer("storyID"), object->integer("playedCount"), object->objectID()});
     }
     return rows;
@@ -176,17 +188,29 @@ std::vector<MWStatStoryPlayedCount> MWStatHelper::playedCounts() {
 
 std::vector<MWRecommModel> MWStatHelper::recommModels() {
     std::vector<MWRecommModel> rows;
-    for (const auto& object : statFetchAll(kRecommEntity)) {
+    for (const auto& object : statFetchAll(kStatRecommEntity)) {
         rows.push_back({object->integer("storyID"), static_cast<int32_t>(object->integer("statType")),
                         object->integer("dIntegrity"), object->objectID()});
     }
     return rows;
 }
 
+void MWStatHelper::reportPlayedCount() {
+    if (auto rows = playedCounts(); !rows.empty()) {
+        MWRozAdazServantHelper::sendListenStories(rows);
+    }
+}
+
+void MWStatHelper::reportRecommModel() {
+    if (auto rows = recommModels(); !rows.empty()) {
+        MWRozAdazServantHelper::sendRecommModel(rows);
+    }
+}
+
 void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,
                                     std::function<void()> done) {
     auto block = [sent] {
-        auto store = GWStore::storeForObject(kPlayedCountEntity);
+        auto store = GWStore::storeForObject(kStatPlayedCountEntity);
         auto context = store->managedObjectContext();
         for (const auto& row : sent) {
             std::shared_ptr<store::ManagedObject> object;
@@ -217,7 +241,7 @@ void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& s
 
 void MWStatHelper::clearRecommModel(const std::vector<MWRecommModel>& sent, std::function<void()> done) {
     auto block = [sent] {
-        auto store = GWStore::storeForObject(kRecommEntity);
+        auto store = GWStore::storeForObject(kStatRecommEntity);
         auto context = store->managedObjectContext();
         for (const auto& row : sent) {
             if (!row.objectID) {
@@ -235,6 +259,13 @@ void MWStatHelper::clearRecommModel(const std::vector<MWRecommModel>& sent, std:
 }
 
 void MWStatHelper::whenQueuedWritesDone(std::function<void()> done) {
+    {
+        auto& pending = statPending();
+        std::lock_guard lock(pending.mutex);
+        if (!pending.plays.empty() || !pending.recomms.empty()) {
+            statQueueWriteLocked(pending, true);
+        }
+    }
     MWSingleOperationQueue::addOperation(
         MWSingleOperationQueue::operationWithBlock(nullptr, std::move(done)));
 }

@@ -30,11 +30,26 @@ constexpr const char* kStatCrashExcludedModule = "SogouInputIPhone4.dylib";
 constexpr double kStatTapLogSendInterval = 300;
 constexpr int kStatTapLogReportPolicy = 6;
 
+// Whether the SDKs were set up in this process (tests may ask for a new set-up).
+struct StatInitState {
+    std::mutex mutex;
+    bool done = false;
+};
+StatInitState& statInitState() {
+    static auto* state = new StatInitState;
+    return *state;
+}
+
 } // namespace
 
 void MWStatHelper::init() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    auto& state = statInitState();
+    std::lock_guard lock(state.mutex);
+    if (state.done) {
+        return;
+    }
+    state.done = true;
+    {
         auto& config = core::Config::shared();
         // First SDK: version, no crash reports of its own, send interval, start.
         sdk::TapLog::setAppVersion(MWUMengStatisticsHelper::shortVersionString());
@@ -62,7 +77,7 @@ void MWStatHelper::init() {
         sdk::CrashReporter::excludeModule(kStatCrashExcludedModule, false, false);
         sdk::CrashReporter::setUploadStartEventImmediately(true);
         sdk::CrashReporter::start();
-    });
+    }
 }
 
 void MWStatHelper::appUsedBegin() {
@@ -132,4 +147,6 @@ void MWStatHelper::resetForTesting() {
     clearTimedEvents();
     clearPendingWrites();
     statUsedSince().reset();
+    std::lock_guard lock(statInitState().mutex);
+    statInitState().done = false;
 }

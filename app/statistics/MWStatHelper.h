@@ -146,7 +146,8 @@ public:
     static void whenQueuedWritesDone(std::function<void()> done);
 
     // ---- Tests ----
-    // Forgets the timed-event table, the usage period and the queue writes not yet taken (main thread).
+    // Forgets the timed-event table, the usage period, the queue writes not yet taken and the set-up (the
+    // next init sets the SDKs up again). Main thread.
     static void resetForTesting();
 
 private:

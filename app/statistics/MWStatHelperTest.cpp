@@ -11,8 +11,6 @@
 
 namespace {
 
-
-
 class MWStatHelperTest : public StatTestHome {};
 
 TEST_F(MWStatHelperTest, EventsReachBothSdksOnlyWithValidStrings) {

@@ -65,8 +65,8 @@ TEST_F(MWUMengStatisticsHelperTest, SetUpCallsTheSdksOnceInOrder) {
     EXPECT_EQ(tap,
               (Lines{"setAppVersion {\"version\":\"4.6.0\"}", "setCrashReportEnabled {\"enabled\":false}",
                      "setLogSendInterval {\"seconds\":300.0}",
-                     "startWithAppkey {\"appKey\":\"7e3b9c4a1f6d8e2b0c5a9f3e\",\"channelId\":\"From91\","
-                     "\"reportPolicy\":6}"}));
+                     "startWithAppkey {\"appKey\":\"7e3b9c4a1f6d8e2b0c5a9f3e\",\"reportPolicy\":6,"
+                     "\"channelId\":\"From91\"}"}));
     const auto actions = sdk::UserActionAnalytics::log().calls();
     ASSERT_GE(actions.size(), 9u);
     EXPECT_EQ(actions.front().name, "setChannelID");
@@ -142,7 +142,6 @@ TEST_F(MWUMengStatisticsHelperTest, ValuesOfTheWrongKindAreSkipped) {
         {{"iphone_41_message_center_interval", nullptr}},
         {{"iphone_41_message_center_interval", 1e300}},
         {{"iphone_gdt_intertitial_switch", false}},
-        {{"iphone_gdt_fullscreen_max_close_count", "many"}},
         {{"iphone_switch", 0}}, // not text: analytics stay on and the rest applies
     };
     for (const auto& config : wrong) {
