@@ -2,24 +2,23 @@
 
 #include <algorithm>
 
-#include "app/statistics/MWRozAdazServantQueues.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-std::mutex& instanceMutex() {
+std::mutex& servantActionMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
-std::shared_ptr<MWRozAdazServantAction>& instance() {
+std::shared_ptr<MWRozAdazServantAction>& servantActionInstance() {
     static auto* p = new std::shared_ptr<MWRozAdazServantAction>;
     return *p;
 }
 } // namespace
 
 std::shared_ptr<MWRozAdazServantAction> MWRozAdazServantAction::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    if (!instance()) instance() = std::make_shared<MWRozAdazServantAction>();
-    return instance();
+    std::lock_guard lock(servantActionMutex());
+    if (!servantActionInstance()) servantActionInstance() = std::make_shared<MWRozAdazServantAction>();
+    return servantActionInstance();
 }
 
 void MWRozAdazServantAction::send(const JceBytes& data) {
@@ -44,15 +43,14 @@ void MWRozAdazServantAction::sendToken(const JceBytes& data, std::string token) 
     service->setReportedToken(std::move(token));
     auto self = sharedInstance();
     service->setDelegate(self);
-    self->services_.push_back(service);
-    service->start();
+    self->enqueue(service);
 }
 
 void MWRozAdazServantAction::releaseAction() {
     std::shared_ptr<MWRozAdazServantAction> gone;
     {
-        std::lock_guard lock(instanceMutex());
-        gone.swap(instance());
+        std::lock_guard lock(servantActionMutex());
+        gone.swap(servantActionInstance());
     }
     if (!gone) return;
     for (auto& service : gone->services_)
@@ -66,9 +64,17 @@ std::shared_ptr<MWrozAdazServantService> MWRozAdazServantAction::start(const Jce
     STORYAPP_DCHECK_MAIN_THREAD();
     auto service = MWrozAdazServantService::initWithData(data);
     service->setDelegate(weak_from_this());
-    services_.push_back(service);
-    service->start();
+    enqueue(service);
     return service;
+}
+
+void MWRozAdazServantAction::enqueue(const std::shared_ptr<MWrozAdazServantService>& service) {
+    if (services_.size() < kMaxInFlight && waiting_.empty()) {
+        services_.push_back(service);
+        service->start();
+    } else {
+        waiting_.push_back(service);
+    }
 }
 
 void MWRozAdazServantAction::onServiceSucceed(const std::shared_ptr<MWrozAdazServantService>& service) {
@@ -78,13 +84,13 @@ void MWRozAdazServantAction::onServiceSucceed(const std::shared_ptr<MWrozAdazSer
     if (playedCounts_ && playedCounts_->first.lock() == service) {
         auto rows = std::move(playedCounts_->second);
         playedCounts_.reset();
-        if (accepted && service->funcName() == "listenStory") MWRozAdazServantQueues::clearPlayedCounts(rows);
+        if (accepted && service->funcName() == "listenStory") MWStatHelper::clearPlayedCount(rows);
     }
     if (recommRecords_ && recommRecords_->first.lock() == service) {
         auto rows = std::move(recommRecords_->second);
         recommRecords_.reset();
         if (accepted && service->funcName() == "reportIndRecommRawData") {
-            MWRozAdazServantQueues::clearRecommRecords(rows);
+            MWStatHelper::clearRecommModel(rows);
         }
     }
     finish(service);
@@ -99,4 +105,10 @@ void MWRozAdazServantAction::onServiceFailed(const std::shared_ptr<MWrozAdazServ
 
 void MWRozAdazServantAction::finish(const std::shared_ptr<MWrozAdazServantService>& service) {
     services_.erase(std::remove(services_.begin(), services_.end(), service), services_.end());
+    while (services_.size() < kMaxInFlight && !waiting_.empty()) {
+        auto next = std::move(waiting_.front());
+        waiting_.pop_front();
+        services_.push_back(next);
+        next->start();
+    }
 }

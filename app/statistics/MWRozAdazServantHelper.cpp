@@ -14,7 +14,6 @@
 #include "app/protocol/wire/StatServant.h"
 #include "app/protocol/wire/UniPacket.h"
 #include "app/statistics/MWRozAdazServantAction.h"
-#include "app/statistics/MWRozAdazServantQueues.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -399,8 +398,8 @@ void MWRozAdazServantHelper::reportDeviceReceiveID() {
         }
     }
     sendReports();
-    if (auto rows = MWRozAdazServantQueues::playedCounts(); !rows.empty()) sendListenStories(rows);
-    if (auto rows = MWRozAdazServantQueues::recommRecords(); !rows.empty()) sendRecommModel(rows);
+    MWStatHelper::reportPlayedCount();
+    MWStatHelper::reportRecommModel();
 }
 
 // ---- Action logs ----

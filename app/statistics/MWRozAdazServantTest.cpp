@@ -8,7 +8,6 @@
 #include <set>
 
 #include "app/foundation/MWUtilityClass.h"
-#include "app/statistics/MWRozAdazServantQueues.h"
 #include "app/statistics/StatisticsTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
@@ -44,14 +43,14 @@ void putRecomm(int64_t storyID, int32_t statType, int64_t integrity = 0) {
 
 std::map<int64_t, int64_t> playedCounts() {
     std::map<int64_t, int64_t> out;
-    for (const auto& row : MWRozAdazServantQueues::playedCounts())
+    for (const auto& row : MWStatHelper::playedCounts())
         out[row.storyID] = row.playedCount;
     return out;
 }
 
 std::vector<int64_t> recommStories() {
     std::vector<int64_t> out;
-    for (const auto& row : MWRozAdazServantQueues::recommRecords())
+    for (const auto& row : MWStatHelper::recommModels())
         out.push_back(row.storyID);
     std::sort(out.begin(), out.end());
     return out;
@@ -241,6 +240,25 @@ TEST_F(MWRozAdazServantTest, HeldBackCallsAreReplayedInOrderAfterTheFirstRegistr
         EXPECT_FALSE(call.problem) << call.function;
 }
 
+TEST_F(MWRozAdazServantTest, ALongReplayDeliversEveryHeldBackCallOnce) {
+    // A burst far larger than the server's listen queue: the sender keeps a few exchanges running and the
+    // rest waiting, so no call is lost to a refused connection.
+    core::Json file = core::Json::object();
+    for (int i = 0; i < 2000; ++i)
+        file[std::to_string(i)] = core::Json{{"type", 1002}, {"id", i + 1}};
+    ASSERT_TRUE(core::PropertyList::write(gateFile(), file));
+    MWRozAdazServantHelper::sendRegist();
+    settle();
+    auto comm = calls("commReport");
+    ASSERT_EQ(comm.size(), 2000u);
+    std::set<int64_t> ids;
+    for (const auto& c : comm)
+        ids.insert(c.request["vecKeys"][0]["uID"].get<int64_t>());
+    EXPECT_EQ(ids.size(), 2000u);
+    // In the order they were held back.
+    EXPECT_EQ(comm.front().request["vecKeys"][0]["uID"], 1);
+}
+
 TEST_F(MWRozAdazServantTest, ARegistrationWithoutAnIdLeavesTheGateClosed) {
     servant().setDeviceID(0);
     MWRozAdazServantHelper::sendRecordFun();
@@ -262,7 +280,7 @@ TEST_F(MWRozAdazServantTest, EventsQueuedWhileTheServerIsDownArriveOnceWhenItIsB
     putRecomm(21, 4);
     serverDown();
     MWRozAdazServantHelper::sendBabyShowTab();
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
     settle();
     EXPECT_EQ(MWUserDefaults::integerForKey("gwretstat"), 0);
     EXPECT_EQ(MWRozAdazServantHelper::pendingReports().size(), 1u);
@@ -298,8 +316,8 @@ TEST_F(MWRozAdazServantTest, QueuesSurviveRefusedGarbledAndMissingAnswers) {
     for (auto fault : faults) {
         SCOPED_TRACE(static_cast<int>(fault));
         servant().setAnswer(fault);
-        MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
-        MWRozAdazServantHelper::sendRecommModel(MWRozAdazServantQueues::recommRecords());
+        MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
+        MWRozAdazServantHelper::sendRecommModel(MWStatHelper::recommModels());
         settle();
         EXPECT_EQ(playedCounts(), (std::map<int64_t, int64_t>{{11, 2}}));
         EXPECT_EQ(recommStories(), (std::vector<int64_t>{21, 22}));
@@ -309,8 +327,8 @@ TEST_F(MWRozAdazServantTest, QueuesSurviveRefusedGarbledAndMissingAnswers) {
     EXPECT_EQ(calls("reportIndRecommRawData").size(), 3u);
 
     servant().setAnswer(StatServant::Answer::Normal);
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
-    MWRozAdazServantHelper::sendRecommModel(MWRozAdazServantQueues::recommRecords());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
+    MWRozAdazServantHelper::sendRecommModel(MWStatHelper::recommModels());
     settle();
     EXPECT_TRUE(playedCounts().empty());
     EXPECT_TRUE(recommStories().empty());
@@ -321,15 +339,15 @@ TEST_F(MWRozAdazServantTest, AnAcceptedAnswerClearsOnlyWhatItCarried) {
     putPlayedCount(11, 2);
     putPlayedCount(12, 1);
     putRecomm(21, 4);
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
-    MWRozAdazServantHelper::sendRecommModel(MWRozAdazServantQueues::recommRecords());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
+    MWRozAdazServantHelper::sendRecommModel(MWStatHelper::recommModels());
     // While the answers are on their way: three more plays of 11, a first play of 13, another record.
     putPlayedCount(11, 5);
     putPlayedCount(13, 1);
     putRecomm(23, 5);
     // A second send while the first is in flight is not made (the rows would travel twice).
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
-    MWRozAdazServantHelper::sendRecommModel(MWRozAdazServantQueues::recommRecords());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
+    MWRozAdazServantHelper::sendRecommModel(MWStatHelper::recommModels());
     settle();
     EXPECT_EQ(calls("listenStory").size(), 1u);
     EXPECT_EQ(calls("reportIndRecommRawData").size(), 1u);
@@ -339,7 +357,7 @@ TEST_F(MWRozAdazServantTest, AnAcceptedAnswerClearsOnlyWhatItCarried) {
 
 TEST_F(MWRozAdazServantTest, GatedQueueSendsAskForARegistrationInstead) {
     putPlayedCount(11, 2);
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
     EXPECT_EQ(MWRozAdazServantHelper::registrationRequests(), 1);
     // Not queued in the gate file: without held-back calls there is no replay, and the rows wait in their
     // queue for the next send.
@@ -348,7 +366,7 @@ TEST_F(MWRozAdazServantTest, GatedQueueSendsAskForARegistrationInstead) {
     EXPECT_EQ(MWUserDefaults::integerForKey("gwretstat"), StatServant::kDefaultDeviceID);
     EXPECT_TRUE(calls("listenStory").empty());
     EXPECT_EQ(playedCounts(), (std::map<int64_t, int64_t>{{11, 2}}));
-    MWRozAdazServantHelper::sendListenStories(MWRozAdazServantQueues::playedCounts());
+    MWRozAdazServantHelper::sendListenStories(MWStatHelper::playedCounts());
     settle();
     ASSERT_EQ(calls("listenStory").size(), 1u);
     EXPECT_TRUE(playedCounts().empty());

@@ -45,7 +45,8 @@ public:
 
     std::string makeURL() const;
     std::shared_ptr<MWNetCallRequest> makeRequest();
-    std::string makePostData() const; // gzip of the JSON body
+    // The JSON body; the request gzips it on the way ("Content-Encoding: gzip").
+    std::string makePostData() const;
     core::Json makePostDictionary() const;
     core::Json makeRequestInfo() const;
     // The error of an answer body, nothing when its "ret" is the integer 100.
@@ -89,6 +90,8 @@ public:
     void serviceDidSucceed();
     void serviceDidFailed();
     void cancel();
+    // Whether a batch is on its way.
+    bool isUploading() const { return service_ != nullptr; }
 
 private:
     std::shared_ptr<MWStatisticsService> service_;

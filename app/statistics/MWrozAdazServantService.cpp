@@ -10,8 +10,8 @@
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-constexpr double kTimeOutSeconds = 80.0;
-constexpr int kRetries = 2;
+constexpr double kServantTimeOutSeconds = 80.0;
+constexpr int kServantRetries = 2;
 } // namespace
 
 MWrozAdazServantService::MWrozAdazServantService(JceBytes data) : data_(std::move(data)) {
@@ -40,8 +40,8 @@ void MWrozAdazServantService::start() {
     request->setAllowTeaEncryptedResponse(true);
     request->setAllowStatEncrypt(true);
     request->setShouldContinueWhenAppEntersBackground(true);
-    request->setTimeOutSeconds(kTimeOutSeconds);
-    request->setNumberOfTimesToRetryOnTimeout(kRetries);
+    request->setTimeOutSeconds(kServantTimeOutSeconds);
+    request->setNumberOfTimesToRetryOnTimeout(kServantRetries);
     request->setDelegate(weak_from_this());
     request->appendPostData(std::string(data_.begin(), data_.end()));
     // The request holds the body now.

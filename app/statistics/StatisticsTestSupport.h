@@ -15,12 +15,14 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/statistics/MWRozAdazServantAction.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/core/Dates.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "testing/content-server/ContentServer.h"
@@ -50,6 +52,8 @@ protected:
         pointAppAt(server_->appConfig());
         GWStore::resetRegistry();
         GWStore::init();
+        // The story folder, as the launch makes it.
+        core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath());
         MWRozAdazServantHelper::reset();
     }
 
