@@ -13,7 +13,6 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
 #include "platform/store/Predicate.h"
@@ -201,18 +200,6 @@ std::vector<MWRecommModel> MWStatHelper::recommModels() {
                         object->integer("dIntegrity"), object->objectID()});
     }
     return rows;
-}
-
-void MWStatHelper::reportPlayedCount() {
-    if (auto rows = playedCounts(); !rows.empty()) {
-        MWRozAdazServantHelper::sendListenStories(rows);
-    }
-}
-
-void MWStatHelper::reportRecommModel() {
-    if (auto rows = recommModels(); !rows.empty()) {
-        MWRozAdazServantHelper::sendRecommModel(rows);
-    }
 }
 
 void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,
