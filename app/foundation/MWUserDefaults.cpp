@@ -564,8 +564,9 @@ void MWUserDefaults::clearStatisticsReportedTimeStamp() {
     setInteger(0, "udkey.statistics.reported_time_stamp");
 }
 int64_t MWUserDefaults::messageCenterInterval() {
+    // A stored value under the floor (0, negative, a few seconds) would make the message poll spin.
     int64_t v = integerForKey("udkey.message_center_interval");
-    return v == 0 ? 60 : v;
+    return v < kMessageCenterIntervalFloor ? kMessageCenterIntervalDefault : v;
 }
 void MWUserDefaults::setMessageCenterInterval(int64_t v) {
     setInteger(v, "udkey.message_center_interval");

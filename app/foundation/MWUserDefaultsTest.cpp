@@ -78,6 +78,14 @@ TEST_F(MWUserDefaultsTest, StoredZerosAndEmptiesReadAsSubstitutes) {
     EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 90);
 }
 
+TEST_F(MWUserDefaultsTest, MessageIntervalsUnderTheFloorReadAsTheDefault) {
+    const std::pair<int64_t, int64_t> cases[] = {{-30, 60}, {1, 60}, {9, 60}, {10, 10}, {600, 600}};
+    for (const auto& [stored, read] : cases) {
+        MWUserDefaults::setMessageCenterInterval(stored);
+        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), read) << stored;
+    }
+}
+
 TEST_F(MWUserDefaultsTest, NullAndZeroDoubleLeaveTheKeyWhileZeroAndEmptyStringAreStored) {
     MWUserDefaults::setInteger(5, "n");
     MWUserDefaults::setInteger(0, "n");

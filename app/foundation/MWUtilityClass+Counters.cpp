@@ -215,6 +215,30 @@ void MWUtilityClass::downloadCountStatistics(const std::string& storyName, const
     (void)writeToFile(path, counts);
 }
 
+std::optional<Json> MWUtilityClass::downloadCounts() {
+    std::lock_guard lock(recordsMutex());
+    auto counts = core::PropertyList::read(fileWithPath(kDownloadedCount));
+    if (!counts || !counts->is_object()) return std::nullopt;
+    return counts;
+}
+
+bool MWUtilityClass::removeDownloadCounts(const Json& sent) {
+    if (!sent.is_object()) return false;
+    std::lock_guard lock(recordsMutex());
+    std::string path = fileWithPath(kDownloadedCount);
+    Json counts = readForUpdate(path, false).value_or(Json::object());
+    for (const auto& item : sent.items()) {
+        if (!counts.contains(item.key())) continue;
+        const int64_t left = intValue(counts[item.key()]) - intValue(item.value());
+        if (left > 0) {
+            counts[item.key()] = left;
+        } else {
+            counts.erase(item.key());
+        }
+    }
+    return writeToFile(path, counts);
+}
+
 void MWUtilityClass::downloadCountStatistics(const std::shared_ptr<MWAStory>& story) {
     if (!story) return;
     downloadCountStatistics(story->name().value_or(""), story->storyIDText());

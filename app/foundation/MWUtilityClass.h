@@ -128,6 +128,11 @@ public:
     // either is empty.
     static void downloadCountStatistics(const std::string& storyName, const std::string& storyIdText);
     static void downloadCountStatistics(const std::shared_ptr<MWAStory>& story);
+    // The counts of "storyDownloadedCount.plist"; nothing when the file is missing or holds no dictionary.
+    static std::optional<core::Json> downloadCounts();
+    // Takes reported counts off the file (a key reaching 0 goes), so downloads counted after the report
+    // was read stay for the next one. False when the file could not be written.
+    static bool removeDownloadCounts(const core::Json& sent);
     // Stores 100 under "max_local_story" when absent.
     static void configeMaxLocalStoriesCount();
     // "videoContentLength_cache.plist" of the video cache: created empty when missing; nothing when it

@@ -75,8 +75,10 @@ TEST_F(ShellTest, BackgroundAndForegroundFollowTheTable) {
 
     const size_t begun = totalTimeEvents();
     app.becomeActive();
+    core::RunLoop::main()->runUntilIdle();   // the analytics calls run on the main run loop
     EXPECT_EQ(totalTimeEvents(), begun + 1); // every activation starts the total-time event
     app.terminate();
+    core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(sdk::TapLog::log().last("endEvent").args.dump().find("MWStat_4_3_total_time") !=
                   std::string::npos,
               true);
@@ -234,12 +236,13 @@ TEST_F(ShellTest, RemoteControlInBackgroundKeepsTheUsagePeriodInStep) {
     }
 }
 
-TEST_F(ShellTest, DeviceTokenIsKeptWithoutBracketsAndStoredWhenNew) {
+TEST_F(ShellTest, DeviceTokenIsKeptWithoutBracketsAndNotStoredUntilTheServantAcceptsIt) {
     auto engine = launchLater();
     ui::Application::shared().registerDeviceToken({0xab, 0xcd, 0xef, 0x01, 0x23});
     EXPECT_EQ(engine->tokenString().find_first_of("<>"), std::string::npos);
     EXPECT_FALSE(engine->tokenString().empty());
-    EXPECT_EQ(MWUserDefaults::stringForKey("token"), engine->tokenString());
+    awaitNetworkReplies(); // the servant is unreachable here: the token waits for the next report
+    EXPECT_FALSE(MWUserDefaults::stringForKey("token"));
 }
 
 // Settings are saved when a turn ends; going to the background or terminating must not wait for one.

@@ -84,9 +84,11 @@ void MWIPhoneStartEngine::applicationWillEnterForeground() {
 void MWIPhoneStartEngine::applicationDidBecomeActive() {
     isAppBackgroundNow_ = false;
     MWUtilityClass::showReviewLogic();
+    MWStatHelper::reportCountOfLocalStory();
     MWStatHelper::appUsedEnd();
     MWStatHelper::appUsedBegin();
     MWStatHelper::beginEvent(kTotalTimeEvent);
+    MWStatHelper::reportCounts();
     MWPushReportManager::start();
     sdk::Feedback::checkWithAppkey(core::Config::shared().string("sdk.analytics.app_key"));
     ui::Application::shared().setApplicationIconBadgeNumber(0);
@@ -95,6 +97,10 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
         configurationRequest();
         isFromBackground_ = false;
     }
+    sendStatisticsReport();
+    // The queued played counts and recommendation records; they stay queued until the servant accepts them.
+    MWStatHelper::reportPlayedCount();
+    MWStatHelper::reportRecommModel();
 }
 
 void MWIPhoneStartEngine::applicationWillTerminate() {

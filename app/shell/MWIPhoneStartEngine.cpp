@@ -33,6 +33,9 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "app/statistics/MWStatisticsHelper.h"
+#include "app/statistics/MWStoryDownloadedCountAction.h"
+#include "app/statistics/MWUMengStatisticsHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -126,7 +129,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     registerStores();
     MWFileLog::initialize();
     MWStatHelper::init();
-    sdk::TapLog::updateOnlineConfig();
+    MWUMengStatisticsHelper::umengSetup();
 
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
@@ -378,6 +381,16 @@ void MWIPhoneStartEngine::sendCheckinRequest() {
     keepAction(ActionSlot::checkin, std::make_shared<MWCheckinAction>());
     auto action = checkinAction();
     action->start();
+}
+
+void MWIPhoneStartEngine::sendStatisticsReport() {
+    keepAction(ActionSlot::storyDowned, std::make_shared<MWStoryDownloadedCountAction>());
+    auto action = storyDownedAction();
+    action->start();
+}
+
+void MWIPhoneStartEngine::reportStatistics() {
+    MWStatisticsHelper::tryToSendAfterLaunching();
 }
 
 void MWIPhoneStartEngine::configurationRequest() {

@@ -88,6 +88,10 @@ public:
     void initUIControllers();
     void sendCheckinRequest();
     void configurationRequest();
+    // The daily downloaded-story report: replaces a running one (slot storyDowned) and starts it.
+    void sendStatisticsReport();
+    // Starts an upload of the behaviour records when they may go (nothing in the app calls it).
+    void reportStatistics();
     void manageSplash();
     void removeSplash();
     void displaySplash();

@@ -1,70 +1,152 @@
-// MWStatHelper: analytics set-up, usage-time periods and timed events.
+// MWStatHelper: analytics set-up, usage-time periods and the daily library counts.
 #include <mutex>
 #include <optional>
 
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWMyStoriesManager.h"
 #include "app/statistics/MWStatHelper.h"
+#include "app/statistics/MWTapLog.h"
+#include "app/statistics/MWUMengStatisticsHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/RunLoop.h"
 #include "platform/sdk/Analytics.h"
 
 namespace {
-std::optional<core::TimePoint>& usedSince() {
+
+// The start of the open usage period (main thread).
+std::optional<core::TimePoint>& statUsedSince() {
     static std::optional<core::TimePoint> since;
     return since;
 }
+
+// The second SDK's build number and channel for this app.
+constexpr const char* kStatActionsChannel = "213001";
+constexpr const char* kStatActionsBuildNumber = "0002";
+constexpr const char* kStatCrashExcludedModule = "SogouInputIPhone4.dylib";
+constexpr double kStatTapLogSendInterval = 300;
+constexpr int kStatTapLogReportPolicy = 6;
+
+// Whether the SDKs were set up in this process (tests may ask for a new set-up).
+struct StatInitState {
+    std::mutex mutex;
+    bool done = false;
+};
+StatInitState& statInitState() {
+    static auto* state = new StatInitState;
+    return *state;
+}
+
 } // namespace
 
 void MWStatHelper::init() {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    auto& state = statInitState();
+    std::lock_guard lock(state.mutex);
+    if (state.done) {
+        return;
+    }
+    state.done = true;
+    {
         auto& config = core::Config::shared();
-        sdk::TapLog::setAppVersion(config.string("app.version"));
-        sdk::TapLog::startWithAppkey(config.string("sdk.analytics.app_key"), 1,
+        // First SDK: version, no crash reports of its own, send interval, start.
+        sdk::TapLog::setAppVersion(MWUMengStatisticsHelper::shortVersionString());
+        sdk::TapLog::setCrashReportEnabled(false);
+        sdk::TapLog::setLogSendInterval(kStatTapLogSendInterval);
+        sdk::TapLog::startWithAppkey(config.string("sdk.analytics.app_key"), kStatTapLogReportPolicy,
                                      config.string("sdk.analytics.channel"));
+        // Second SDK.
+        sdk::UserActionAnalytics::setChannelID(kStatActionsChannel);
+        sdk::UserActionAnalytics::setBuildNumber(kStatActionsBuildNumber);
         sdk::UserActionAnalytics::setAppKey(config.string("sdk.actions.app_key"));
+        const std::string deviceId = MWUtilityClass::cfUUIDfromKeyChain();
+        if (!deviceId.empty()) {
+            sdk::UserActionAnalytics::setDeviceId(deviceId);
+        }
+        sdk::UserActionAnalytics::setUserId(deviceId);
         sdk::UserActionAnalytics::enableAnalytics();
+        sdk::UserActionAnalytics::setEventRecordEnabled(true);
+        sdk::UserActionAnalytics::setSpeedEnabled(true);
+        sdk::UserActionAnalytics::setCrashEnabled(true);
+        sdk::UserActionAnalytics::setNetFlowEnabled(true);
+        // Its crash reporter.
+        sdk::CrashReporter::setMergeUpload(false);
+        sdk::CrashReporter::setCleanBeforeUpload(false);
+        sdk::CrashReporter::excludeModule(kStatCrashExcludedModule, false, false);
+        sdk::CrashReporter::setUploadStartEventImmediately(true);
         sdk::CrashReporter::start();
-    });
+    }
 }
 
 void MWStatHelper::appUsedBegin() {
-    usedSince() = core::Clock::current();
+    statUsedSince() = core::Clock::current();
 }
 
 void MWStatHelper::appUsedEnd() {
-    auto& since = usedSince();
+    auto& since = statUsedSince();
     if (!since) {
         return;
     }
-    auto ms = static_cast<int64_t>((core::Clock::current() - *since) * 1000);
+    const double elapsed = core::Clock::current() - *since;
     since.reset();
-    sdk::TapLog::eventDurations("MWTimeStat_4_4_AppUsedTime", ms);
+    if (elapsed > 0) {
+        MWTapLog::eventDurations("MWTimeStat_4_4_AppUsedTime",
+                                 core::Numbers::clampFromDouble<int64_t>(elapsed * 1000.0));
+    }
 }
 
 bool MWStatHelper::isAppUsedPeriodOpen() {
-    return usedSince().has_value();
+    return statUsedSince().has_value();
 }
 
-void MWStatHelper::beginEvent(const std::string& name) {
-    if (!name.empty()) {
-        sdk::TapLog::beginEvent(name);
+void MWStatHelper::reportCounts() {
+    if (MWUserDefaults::hasReportedCountsToday()) {
+        return;
     }
+    auto manager = MWMyStoriesManager::sharedInstance();
+    const std::pair<const char*, int64_t> counts[] = {
+        {"MWStat_4_3_my_record_local_record_count", manager->recordCount()},
+        {"MWStat_4_3_download_audio_count", manager->audioCount()},
+        {"MWStat_4_3_download_video_count", manager->videoCount()},
+        {"MWStat_4_3_custom_playlist_count",
+         static_cast<int64_t>(MWLocalStoryHandler::readUserDefinedFolders().size())},
+        {"MWStat_4_3_favour_story_count",
+         static_cast<int64_t>(MWLocalStoryHandler::readStorysFromMyLove().size())},
+        {"MWStat_4_3_Recent_story_count",
+         static_cast<int64_t>(MWLocalStoryHandler::readStorysFromHistory().size())},
+    };
+    for (const auto& [name, count] : counts) {
+        reportEvent(name, MWUtilityClass::numRangeWithTotal(count));
+    }
+    MWUserDefaults::setReportedCountsToday();
 }
 
-void MWStatHelper::endEvent(const std::string& name) {
-    if (!name.empty()) {
-        sdk::TapLog::endEvent(name);
+void MWStatHelper::reportCountOfLocalStory() {
+    if (MWUserDefaults::hasReportedCountOfLocalStoriesToday()) {
+        return;
     }
+    // The flag first: the sums are handed over at most once a day, whatever happens to the queued work.
+    MWUserDefaults::setHasReportedCountOfLocalStoriesToday();
+    auto manager = MWMyStoriesManager::sharedInstance();
+    const int64_t audio = manager->audioCount();
+    const int64_t records = manager->recordCount();
+    const int64_t videos = manager->videoCount();
+    core::RunLoop::main()->post([audio, records, videos] {
+        sdk::UserActionAnalytics::onUserAction("MWCountStat_4_4_CountOfLocalStoriesSum", true, -1, 0,
+                                               core::Json{{"count", audio}});
+        sdk::UserActionAnalytics::onUserAction("MWCountStat_4_4_CountOfLocalRecordsSum", true, -1, 0,
+                                               core::Json{{"count", records}});
+        sdk::UserActionAnalytics::onUserAction("MWCountStat_4_4_CountOfLocalVideosSum", true, -1, 0,
+                                               core::Json{{"count", videos}});
+    });
 }
 
-void MWStatHelper::beginEvent(const std::string& name, const std::string& label) {
-    if (!name.empty() && !label.empty()) {
-        sdk::TapLog::beginEvent(name, label);
-    }
-}
-
-void MWStatHelper::endEvent(const std::string& name, const std::string& label) {
-    if (!name.empty() && !label.empty()) {
-        sdk::TapLog::endEvent(name, label);
-    }
+void MWStatHelper::resetForTesting() {
+    clearTimedEvents();
+    clearPendingWrites();
+    statUsedSince().reset();
+    std::lock_guard lock(statInitState().mutex);
+    statInitState().done = false;
 }

@@ -25,12 +25,23 @@ void MWStatisticBaseService::requestFinished(const std::shared_ptr<net::HttpRequ
     auto parsed = convertResponseDictionaryFromData(finished->responseData());
     if (parsed.error) {
         LOG_INFO("stat", "statistics reply is not a JSON object");
+        if (reportsFailures()) {
+            MWServiceResponse response = MWServiceResponse::failure(MWServiceError(kFailureCode));
+            response.reply =
+                parsed.object && parsed.object->is_object() ? *parsed.object : core::Json::object();
+            postData(response);
+        }
         return;
     }
     std::optional<core::Error> error;
     int32_t ret = getReturnValueFromResponseInfo(*parsed.object, error);
     if (error || ret != kSuccessReturnValue) {
         LOG_INFO("stat", "statistics reply refused, ret " << ret);
+        if (reportsFailures()) {
+            MWServiceResponse response = MWServiceResponse::failure(MWServiceError(kFailureCode));
+            response.reply = std::move(*parsed.object);
+            postData(response);
+        }
         return;
     }
     MWServiceResponse response;
@@ -38,7 +49,10 @@ void MWStatisticBaseService::requestFinished(const std::shared_ptr<net::HttpRequ
     postData(response);
 }
 
-void MWStatisticBaseService::requestFailed(const std::shared_ptr<net::HttpRequest>&) {}
+void MWStatisticBaseService::requestFailed(const std::shared_ptr<net::HttpRequest>&) {
+    auto keep = shared_from_this();
+    if (reportsFailures()) postData(MWServiceResponse::failure(MWServiceError(kFailureCode)));
+}
 
 core::Json MWStatisticBaseService::deviceInfo() {
     return MWDeviceFacts::deviceInfo();

@@ -58,6 +58,44 @@ void TapLog::event(const std::string& eventId, const std::string& label) {
 void TapLog::event(const std::string& eventId, const core::Json& attributes) {
     log().record("event", {{"event", eventId}, {"attributes", attributes}});
 }
+void TapLog::event(const std::string& eventId, int acc) {
+    log().record("event", {{"event", eventId}, {"acc", acc}});
+}
+void TapLog::event(const std::string& eventId, const std::string& label, int acc) {
+    log().record("event", {{"event", eventId}, {"label", label}, {"acc", acc}});
+}
+void TapLog::eventDurations(const std::string& eventId, const core::Json& attributes, int64_t milliseconds) {
+    log().record("eventDurations",
+                 {{"event", eventId}, {"attributes", attributes}, {"durations", milliseconds}});
+}
+void TapLog::beginEvent(const std::string& eventId, const std::string& primaryKey,
+                        const core::Json& attributes) {
+    log().record("beginEvent", {{"event", eventId}, {"primarykey", primaryKey}, {"attributes", attributes}});
+}
+void TapLog::endEventPrimaryKey(const std::string& eventId, const std::string& primaryKey) {
+    log().record("endEventPrimaryKey", {{"event", eventId}, {"primarykey", primaryKey}});
+}
+void TapLog::checkUpdate() {
+    log().record("checkUpdate");
+}
+void TapLog::checkUpdate(const std::string& title, const std::string& cancelButtonTitle,
+                         const std::string& otherButtonTitles) {
+    log().record("checkUpdate", {{"title", title},
+                                 {"cancelButtonTitle", cancelButtonTitle},
+                                 {"otherButtonTitles", otherButtonTitles}});
+}
+void TapLog::setLatitude(double latitude, double longitude) {
+    log().record("setLatitude", {{"latitude", latitude}, {"longitude", longitude}});
+}
+void TapLog::appLaunched() {
+    log().record("appLaunched");
+}
+void TapLog::appTerminated() {
+    log().record("appTerminated");
+}
+void TapLog::startSession() {
+    log().record("startSession");
+}
 void TapLog::eventDurations(const std::string& eventId, int64_t milliseconds) {
     log().record("eventDurations", {{"event", eventId}, {"durations", milliseconds}});
 }

@@ -37,15 +37,34 @@ public:
     static void event(const std::string& eventId);
     static void event(const std::string& eventId, const std::string& label);
     static void event(const std::string& eventId, const core::Json& attributes);
+    // Counted events: {"event", "label"?, "acc"}.
+    static void event(const std::string& eventId, int acc);
+    static void event(const std::string& eventId, const std::string& label, int acc);
     static void eventDurations(const std::string& eventId, int64_t milliseconds);
     static void eventDurations(const std::string& eventId, const std::string& label, int64_t milliseconds);
+    static void eventDurations(const std::string& eventId, const core::Json& attributes,
+                               int64_t milliseconds);
     static void beginEvent(const std::string& eventId);
     static void endEvent(const std::string& eventId);
     static void beginEvent(const std::string& eventId, const std::string& label);
     static void endEvent(const std::string& eventId, const std::string& label);
+    // Timed events told apart by a key: "beginEvent" {"event", "primarykey", "attributes"} and
+    // "endEventPrimaryKey" {"event", "primarykey"}.
+    static void beginEvent(const std::string& eventId, const std::string& primaryKey,
+                           const core::Json& attributes);
+    static void endEventPrimaryKey(const std::string& eventId, const std::string& primaryKey);
     static void beginLogPageView(const std::string& page);
     static void endLogPageView(const std::string& page);
     static void logPageView(const std::string& page, int seconds);
+
+    // Session and update checks (recorded only).
+    static void checkUpdate();
+    static void checkUpdate(const std::string& title, const std::string& cancelButtonTitle,
+                            const std::string& otherButtonTitles);
+    static void setLatitude(double latitude, double longitude);
+    static void appLaunched();
+    static void appTerminated();
+    static void startSession();
 
     // Online configuration.
     static void updateOnlineConfig();

@@ -113,7 +113,9 @@ void ProtocolDispatch::reset() {
         plain_.clear();
         received_.clear();
         counts_.clear();
+        plainRequests_.clear();
     }
+    stat_.reset();
     registerRoutes();
     installSampleHandlers();
 }
@@ -137,6 +139,11 @@ std::optional<ProtocolDispatch::Received> ProtocolDispatch::lastReceived(const s
     auto it = received_.find(path);
     if (it == received_.end()) return std::nullopt;
     return it->second;
+}
+std::vector<core::Json> ProtocolDispatch::plainRequests(const std::string& requestName) const {
+    std::lock_guard lock(mutex_);
+    auto it = plainRequests_.find(requestName);
+    return it == plainRequests_.end() ? std::vector<core::Json>{} : it->second;
 }
 size_t ProtocolDispatch::requestCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -194,6 +201,17 @@ void ProtocolDispatch::onWup(const httplib::Request& req, httplib::Response& res
     } else {
         reply.ret = 1; // unknown function
     }
+    if (reply.transport == WupReply::Transport::Garbage) {
+        res.set_header("QQ-S-ZIP", "gzip");
+        res.set_content("\x1f\x8b not a packet", "application/octet-stream");
+        return;
+    }
+    if (reply.transport == WupReply::Transport::Drop) {
+        // A length is announced and nothing follows: the client sees the connection end without a reply.
+        res.set_content_provider(64, "application/octet-stream",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
     UniPacket answer;
     answer.iVersion = packet->iVersion;
     answer.iRequestId = packet->iRequestId;
@@ -203,6 +221,9 @@ void ProtocolDispatch::onWup(const httplib::Request& req, httplib::Response& res
     if (reply.object && !answer.putObjectAttr(reply.attribute, *reply.object)) {
         res.status = 500;
         return;
+    }
+    for (const auto& [name, value] : reply.longs) {
+        answer.attributes().setLonglong(value, name);
     }
     auto wire = WupPacketCodec::encode(answer, statKey());
     if (!wire) {
@@ -279,8 +300,64 @@ void ProtocolDispatch::onCommand(const httplib::Request& req, httplib::Response&
 
 // --- Plain JSON ----------------------------------------------------------------------------------------
 
+namespace {
+
+bool isUnsigned(const core::Json& object, const char* key) {
+    return isInteger(object, key) && object[key].get<int64_t>() >= 0;
+}
+
+// "accumulation_behavior_statistic": {"request_name", "request_info": {key: count >= 0}}.
+std::optional<std::string> checkCountsEnvelope(const core::Json& envelope) {
+    if (!envelope.contains("request_info") || !envelope["request_info"].is_object()) return "no request_info";
+    if (envelope["request_info"].empty()) return "no counts";
+    for (const auto& item : envelope["request_info"].items()) {
+        if (item.key().empty()) return "an empty key";
+        if (!item.value().is_number_integer() || item.value().get<int64_t>() < 0) {
+            return "count of " + item.key() + " is not a whole number";
+        }
+    }
+    return std::nullopt;
+}
+
+// "user_behavior_statistic_ex": the device members and a list of records.
+std::optional<std::string> checkRecordsEnvelope(const core::Json& envelope) {
+    for (const char* key :
+         {"app_name", "app_version", "identifier", "model", "system_name", "system_version"}) {
+        if (!isString(envelope, key)) return std::string("missing text member ") + key;
+    }
+    if (envelope["identifier"].get<std::string>().empty()) return "empty identifier";
+    if (!isInteger(envelope, "channel") || envelope["channel"].get<int64_t>() != kPlainChannel) {
+        return "channel is not 213001";
+    }
+    if (!envelope.contains("request_info") || !envelope["request_info"].is_array())
+        return "request_info is no list";
+    for (const auto& record : envelope["request_info"]) {
+        if (!record.is_object()) return "a record is not an object";
+        if (!isInteger(record, "action_id") || !isInteger(record, "object_id")) return "a record without ids";
+        if (!isUnsigned(record, "timestamp")) return "a record without a timestamp";
+        if (record.contains("message") && !record["message"].is_string() && !record["message"].is_null()) {
+            return "a message that is not text";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<std::string> ProtocolDispatch::checkPlainEnvelope(const core::Json& envelope) {
     if (!envelope.is_object()) return "the envelope is not an object";
+    if (!isString(envelope, "request_name")) return "missing text member request_name";
+    const std::string name = envelope["request_name"].get<std::string>();
+    if (name == "accumulation_behavior_statistic") return checkCountsEnvelope(envelope);
+    if (name == "user_behavior_statistic_ex") return checkRecordsEnvelope(envelope);
+    if (name == "user_behavior_statistic") {
+        for (const char* key : {"app_name", "app_version", "identifier"}) {
+            if (!isString(envelope, key)) return std::string("missing text member ") + key;
+        }
+        if (!envelope.contains("request_info") || !envelope["request_info"].is_object())
+            return "no request_info";
+        return std::nullopt;
+    }
     for (const char* key : {"app_name", "identifier", "app_version", "api_version", "request_name"}) {
         if (!isString(envelope, key)) return std::string("missing text member ") + key;
     }
@@ -290,7 +367,7 @@ std::optional<std::string> ProtocolDispatch::checkPlainEnvelope(const core::Json
         return "channel is not 213001";
     }
     if (envelope.contains("index_id") && !envelope["index_id"].is_string()) return "index_id is not text";
-    if (envelope["request_name"] == "checkin") {
+    if (name == "checkin") {
         const core::Json& info = envelope["request_info"];
         if (!info.contains("device_info") || !info["device_info"].is_object()) return "no device_info";
         for (const char* key : {"system_name", "system_version", "model", "localized_model"}) {
@@ -316,6 +393,11 @@ void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& r
     Received received{req.headers, envelope.is_discarded() ? core::Json(nullptr) : envelope, std::nullopt,
                       req.body.size()};
     record(ServerPaths::kStat, received);
+    if (received.envelope.is_object() && received.envelope.contains("request_name") &&
+        received.envelope["request_name"].is_string()) {
+        std::lock_guard lock(mutex_);
+        plainRequests_[received.envelope["request_name"].get<std::string>()].push_back(received.envelope);
+    }
     if (auto problem = checkPlainEnvelope(received.envelope)) {
         answerJson(res, core::Json{{"ret", 900}, {"msg", *problem}}, false);
         return;
@@ -452,6 +534,12 @@ void ProtocolDispatch::installSampleHandlers() {
                           {"domain", host},
                           {"response", {{"total", items.size()}, {"itemlist", items}}}};
     });
+
+    stat_.install(*this);
+    for (const char* name :
+         {"accumulation_behavior_statistic", "user_behavior_statistic", "user_behavior_statistic_ex"}) {
+        handlePlain(name, [](const core::Json&) { return core::Json{{"ret", 100}}; });
+    }
 
     handlePlain("checkin", [server](const core::Json&) {
         return core::Json{{"ret", 100},

@@ -13,7 +13,9 @@
 //   {"ret": 1}.
 // - Plain JSON (POST ServerPaths::kStat): inflated when "Content-Encoding" says gzip, the request-name
 //   envelope is checked and dispatched on "request_name"; "checkin" answers "ret" 100 with the configured
-//   answer. A bad envelope answers {"ret": 900}.
+//   answer, the statistics reports ("accumulation_behavior_statistic", "user_behavior_statistic",
+//   "user_behavior_statistic_ex") answer {"ret": 100}. A bad envelope answers {"ret": 900}.
+// - The statistics servant "stat" (StatServant) answers its WUP functions.
 // In both JSON families a body that does not decipher or inflate answers 400.
 //
 // Keys come from the configuration ("tea.key.stat", "tea.key.cid"), as the app's do.
@@ -28,9 +30,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/protocol/wire/UniPacket.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/StatServant.h"
 
 namespace content_server {
 
@@ -49,9 +53,18 @@ struct ServerPaths {
 };
 
 struct WupReply {
+    WupReply() = default;
+    WupReply(int32_t r, std::string attr, std::shared_ptr<JceObject> obj)
+        : ret(r), attribute(std::move(attr)), object(std::move(obj)) {}
+
     int32_t ret = 0;
     std::string attribute = "resp";
-    std::shared_ptr<JceObject> object; // nothing: no response attribute
+    std::shared_ptr<JceObject> object;    // nothing: no response attribute
+    std::map<std::string, int64_t> longs; // further attributes holding 64-bit integers
+    // How the reply travels: as a packet, as bytes that are no packet (HTTP 200), or not at all (the
+    // connection drops before any reply).
+    enum class Transport { Packet, Garbage, Drop };
+    Transport transport = Transport::Packet;
 };
 
 class ProtocolDispatch {
@@ -79,10 +92,18 @@ public:
     };
     std::optional<Received> lastReceived(const std::string& path) const;
     size_t requestCount(const std::string& path) const;
+    // Every plain JSON envelope that arrived under the request name, in order (checked or not).
+    std::vector<core::Json> plainRequests(const std::string& requestName) const;
+
+    // The statistics servant "stat" (its calls, its answers and its faults).
+    StatServant& statServant() { return stat_; }
 
     // The envelope members a command-id family must carry; nothing when fine, else what is wrong.
     static std::optional<std::string> checkCommandEnvelope(const std::string& path,
                                                            const core::Json& envelope);
+    // The members of a plain JSON request, by its request name (the check-in and "user_behavior_statistic"
+    // carry the full envelope; "accumulation_behavior_statistic" only its name and a dictionary of counts;
+    // "user_behavior_statistic_ex" the device members and a list of records).
     static std::optional<std::string> checkPlainEnvelope(const core::Json& envelope);
 
 private:
@@ -101,6 +122,8 @@ private:
     std::map<std::string, JsonHandler> plain_;
     std::map<std::string, Received> received_;
     std::map<std::string, size_t> counts_;
+    std::map<std::string, std::vector<core::Json>> plainRequests_;
+    StatServant stat_;
 };
 
 } // namespace content_server

@@ -9,6 +9,7 @@
 #include "app/player/MWTabPlayingButton.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "app/shell/tabbar/MWTabControlView.h"
+#include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -225,6 +226,9 @@ void MWTabBarController::statClickTab(unsigned index) {
     Labels labels{nullptr, "未知", "unknown"};
     if (index < 4) {
         labels = table[index];
+        if (index == 2) {
+            MWRozAdazServantHelper::sendBabyShowTab();
+        }
         MWStatHelper::reportEvent(labels.own);
     }
     MWStatHelper::reportEvent("MWSubStat_4_3_OneTabClicked", labels.zh);
