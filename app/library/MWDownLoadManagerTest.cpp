@@ -306,12 +306,7 @@ TEST_F(MWDownLoadManagerTest, DeleteAllStopsTheTransferBeforeItDeletesTheFiles) 
     std::thread([engine] { engine->removeAllDownload(false); }).join();
     openGate();
     // Until the network thread has let the transfer go (finished, failed or cancelled).
-    auto& client = net::HttpClient::shared();
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (client.activeCount() > 0 && std::chrono::steady_clock::now() < limit) {
-        std::this_thread::yield();
-    }
-    ASSERT_EQ(client.activeCount(), 0u);
+    ASSERT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(20)));
     core::RunLoop::main()->runUntilIdle();
     ASSERT_TRUE(drainWorkQueue());
 
