@@ -394,9 +394,14 @@ std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::stri
 }
 
 void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story) {
-    {
-        std::lock_guard lock(listMutex_);
-        std::erase(problemArray_, story);
+    // Held until the requests are recorded: a delete on another thread either finds them and stops them,
+    // or has already taken the story off the list, and then it gets none.
+    std::unique_lock listLock(listMutex_);
+    std::erase(problemArray_, story);
+    // A deleted story gets no requests (a check that answers late, a resume of a row already gone).
+    if (std::none_of(downLoadingStorys_.begin(), downLoadingStorys_.end(),
+                     [&](const auto& s) { return s->storyID() == story->storyID(); })) {
+        return;
     }
     // A story gets one set of requests at a time (a quick second add, or start all while it runs).
     if (hasQueuedRequests(story->storyID())) {
@@ -425,6 +430,7 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
         }
     });
     batch.push_back(main);
+    listLock.unlock();
     std::error_code ec;
     fs::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
     fs::create_directories(core::AppFolders::caches(), ec);

@@ -318,6 +318,26 @@ TEST_F(MWDownLoadManagerTest, DeleteAllStopsTheTransferBeforeItDeletesTheFiles) 
     EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
 }
 
+// A story deleted by delete all gets no requests afterwards (a check that answers late, a stale resume).
+TEST_F(MWDownLoadManagerTest, ADeletedStoryIsNotQueuedAgain) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; });
+    auto story = serveStory(7701, patternBytes(30000, 13), false);
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(drainWorkQueue());
+    ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->removeAllDownload(false); }));
+    ASSERT_TRUE(drainWorkQueue());
+
+    engine->setDownloadAllowedSource([] { return true; });
+    engine->addRequestToQueue(story);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+    EXPECT_FALSE(engine->hasQueuedRequests(7701));
+    ASSERT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(20)));
+    EXPECT_FALSE(exists(partialPath(7701)));
+    EXPECT_TRUE(server().filesRequested(audioPath(7701)).empty());
+}
+
 TEST_F(MWDownLoadManagerTest, StreamingCapsAllTrafficUntilItEnds) {
     auto engine = Engine::sharedInstance();
     auto& center = core::NotificationCenter::defaultCenter();
