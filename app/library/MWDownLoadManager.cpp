@@ -133,6 +133,7 @@ void MWDownLoadManager::destorySharedInstance() {
     old->observers_.clear();
     auto stop = [old] {
         old->requestQueue_->cancelAllOperations();
+        std::lock_guard lock(old->requestsMutex_);
         old->requests_.clear();
         old->currentRequest_.reset();
     };
@@ -332,6 +333,7 @@ void MWDownLoadManager::addRequestToQueue(const std::shared_ptr<MWAStory>& story
 }
 
 bool MWDownLoadManager::hasQueuedRequests(int64_t storyID) const {
+    std::lock_guard lock(requestsMutex_);
     return std::any_of(requests_.begin(), requests_.end(),
                        [storyID](const auto& entry) { return entry.second->storyID() == storyID; });
 }
@@ -386,14 +388,20 @@ std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::stri
     request->setDownloadDestinationPath(destination);
     request->setAllowCompressedResponse(false); // story files go to disk byte for byte
     request->setDelegate(weak_from_this());
+    std::lock_guard lock(requestsMutex_);
     requests_.emplace_back(request, story);
     return request;
 }
 
 void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story) {
-    {
-        std::lock_guard lock(listMutex_);
-        std::erase(problemArray_, story);
+    // Held until the requests are recorded: a delete on another thread either finds them and stops them,
+    // or has already taken the story off the list, and then it gets none.
+    std::unique_lock listLock(listMutex_);
+    std::erase(problemArray_, story);
+    // A deleted story gets no requests (a check that answers late, a resume of a row already gone).
+    if (std::none_of(downLoadingStorys_.begin(), downLoadingStorys_.end(),
+                     [&](const auto& s) { return s->storyID() == story->storyID(); })) {
+        return;
     }
     // A story gets one set of requests at a time (a quick second add, or start all while it runs).
     if (hasQueuedRequests(story->storyID())) {
@@ -422,6 +430,7 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
         }
     });
     batch.push_back(main);
+    listLock.unlock();
     std::error_code ec;
     fs::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
     fs::create_directories(core::AppFolders::caches(), ec);
@@ -433,6 +442,7 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
 }
 
 std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::HttpRequest>& request) const {
+    std::lock_guard lock(requestsMutex_);
     for (const auto& [r, story] : requests_) {
         if (r == request) {
             return story;
@@ -442,7 +452,10 @@ std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::
 }
 
 void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request) {
-    std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
+    {
+        std::lock_guard lock(requestsMutex_);
+        std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
+    }
     changedResources_.erase(request.get());
     expectedLengths_.erase(request.get());
     if (currentRequest_ == request) {
@@ -671,21 +684,34 @@ void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool
 
 // --- Pausing, starting, removing -------------------------------------------------------------------------
 
+std::vector<std::shared_ptr<net::HttpRequest>>
+MWDownLoadManager::stopRequests(const std::shared_ptr<MWAStory>& story) {
+    std::vector<std::shared_ptr<net::HttpRequest>> doomed;
+    {
+        std::lock_guard lock(requestsMutex_);
+        for (const auto& [request, s] : requests_) {
+            // By id as well as by object: a story re-listed as another object must not keep running.
+            if (!story || s == story || s->storyID() == story->storyID()) {
+                doomed.push_back(request);
+            }
+        }
+    }
+    // Outside the lock: a cancel reaches the network thread and the main run loop.
+    for (const auto& request : doomed) {
+        request->clearDelegatesAndCancel();
+    }
+    return doomed;
+}
+
 void MWDownLoadManager::cancelStoryRequestFromQueue(const std::shared_ptr<MWAStory>& story) {
     if (!story) {
         return;
     }
-    onMain([story](MWDownLoadManager& self) {
-        std::vector<std::shared_ptr<net::HttpRequest>> doomed;
-        for (const auto& [request, s] : self.requests_) {
-            // By id as well as by object: a story re-listed as another object must not keep running.
-            if (s == story || s->storyID() == story->storyID()) {
-                doomed.push_back(request);
-            }
-        }
+    // Stopped here, on the caller's thread, so that the caller may delete the story's files right after.
+    auto doomed = stopRequests(story);
+    onMain([doomed = std::move(doomed)](MWDownLoadManager& self) {
         for (const auto& request : doomed) {
             self.forgetRequest(request);
-            request->clearDelegatesAndCancel();
         }
     });
 }
@@ -695,9 +721,16 @@ void MWDownLoadManager::pauseRequestWithStory(const std::shared_ptr<MWAStory>& s
 }
 
 void MWDownLoadManager::pauseAll() {
+    // Every transfer stops writing before this returns (a delete all deletes the files next); the main
+    // thread then drops the bookkeeping and anything queued meanwhile.
+    stopRequests(nullptr);
     onMain([](MWDownLoadManager& self) {
-        auto requests = std::move(self.requests_);
-        self.requests_.clear();
+        decltype(self.requests_) requests;
+        {
+            std::lock_guard lock(self.requestsMutex_);
+            requests = std::move(self.requests_);
+            self.requests_.clear();
+        }
         self.currentRequest_.reset();
         self.changedResources_.clear();
         self.expectedLengths_.clear();
@@ -783,10 +816,12 @@ void MWDownLoadManager::removeAllDownload(bool report) {
         std::erase_if(downLoadingStorys_, [all](const auto& s) { return all || !s->isVideoItem(); });
     }
     for (const auto& story : removed) {
+        // Stop first (also a request queued since the pause above), then delete: a transfer still running
+        // would write the partial file, or a picture, again.
+        cancelStoryRequestFromQueue(story);
         removeFile(partialFilePath(*story));
         dropPartialRecord(*story);
         removeDownloadStoryPic(story);
-        cancelStoryRequestFromQueue(story);
         if (report && story->isVideo().has_value() && !*story->isVideo()) {
             MWStatHelper::indRecommWithStoryID(static_cast<int32_t>(story->storyID()), 3);
         }

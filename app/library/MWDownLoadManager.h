@@ -132,7 +132,8 @@ public:
     std::vector<std::shared_ptr<MWAStory>> problemArray() const;
 
     // --- Pausing, starting, removing ---
-    // Cancels every request, then marks every listed story paused (3). Any thread.
+    // Cancels every request (stopped when it returns), then marks every listed story paused (3) on the
+    // main thread. Any thread.
     void pauseAll();
     // Pauses every listed video story (3) and cancels its requests. Any thread.
     void pauseAllVideo();
@@ -148,7 +149,8 @@ public:
     // downloading folder; the stories kept stay in the folder. `report`: record the deletion statistic of
     // each audio story. Any thread (the serial work queue when the downloading screen asks).
     void removeAllDownload(bool report);
-    // Cancels, with their delegates cleared, every request that carries this very story object.
+    // Cancels, with their delegates cleared, every request of the story (this object, or its id); once it
+    // has returned they write nothing more. Any thread (the bookkeeping follows on the main thread).
     void cancelStoryRequestFromQueue(const std::shared_ptr<MWAStory>& story);
 
     std::shared_ptr<MWStroyProgressDelegate> progressDelegate() const { return progressDelegate_.lock(); }
@@ -255,6 +257,10 @@ private:
                                                   int tag, const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
     void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
+    // Cancels, with their delegates cleared, the requests of the story (by object or id; every request
+    // when null) and answers them; their bookkeeping stays for the main thread. Any thread: once it has
+    // returned, none of these requests writes to its files any more.
+    std::vector<std::shared_ptr<net::HttpRequest>> stopRequests(const std::shared_ptr<MWAStory>& story);
     // Drops a main file's partial file and its record when the record names another address.
     void preparePartialFile(const MWAStory& story, const std::string& url);
     // The record of a partial file's address and whole length (main thread): kept in memory, written to
@@ -289,11 +295,13 @@ private:
     std::vector<int64_t> localAndDownloadStoryIDs_;
     std::vector<std::shared_ptr<MWAStory>> problemArray_;
 
+    // Queued or running requests with their stories, in order. Written on the main thread; read under the
+    // lock from any thread (a delete off the main thread stops its transfers itself).
+    mutable std::mutex requestsMutex_;
+    std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
     // Main thread only.
     std::shared_ptr<net::HttpRequestQueue> requestQueue_;
     std::shared_ptr<net::HttpRequest> currentRequest_;
-    // Queued or running requests with their stories, in order.
-    std::vector<std::pair<std::shared_ptr<net::HttpRequest>, std::shared_ptr<MWAStory>>> requests_;
     std::set<const net::HttpRequest*> changedResources_;          // main files whose resource changed
     std::map<const net::HttpRequest*, uint64_t> expectedLengths_; // the recorded whole length of a main file
     std::map<std::string, PartialRecord> partialRecords_;         // by partial file path

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "app/library/DownloadTestSupport.h"
 #include "testing/content-server/ContentServer.h"
 
@@ -231,6 +235,107 @@ TEST_F(MWDownLoadManagerTest, RemovingOneDownloadDeletesItsPartsAndAnnouncesIt) 
     EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7401));
     EXPECT_FALSE(engine->isInMyStoryList(story));
     EXPECT_EQ(log.count(Engine::kNoMoreLocalNotification), 1u);
+}
+
+// A reply that stalls part way is paused by the user and resumed: the resumed request asks for the rest
+// at once and completes, while the stalled reply still hangs on the server.
+TEST_F(MWDownLoadManagerTest, AResumeAfterAStalledReplyAsksForTheRestAtOnce) {
+    const std::string audio = patternBytes(120000, 11);
+    auto story = serveStory(7501, audio, false);
+    FileFault stall;
+    stall.mode = FileFault::Mode::Stall;
+    stall.bytes = 40000;
+    server().setFileFault(audioPath(7501), stall);
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(story);
+    // Progress counts the bytes received: the whole first part has arrived, then the reply stalls.
+    ASSERT_TRUE(waitUntil([&] { return story->tempProgress() >= 40000.0f / 120000.0f; }));
+
+    // The downloading screen's pause, then its resume.
+    engine->pauseRequestWithStory(story);
+    story->setState(Engine::kStatePaused);
+    engine->addNewDownLoadTask(story);
+    EXPECT_TRUE(waitUntilLocal(7501));
+    server().releaseStalls();
+    EXPECT_TRUE(readFile(finishedPath(7501)) == audio);
+    auto log = server().filesRequested(audioPath(7501));
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log.back(), "bytes=40000-");
+}
+
+// Delete all off the main thread while a story's reply is on its way and the main thread is busy: the
+// transfer is stopped before the files go, so no byte arriving afterwards brings the partial file back.
+TEST_F(MWDownLoadManagerTest, DeleteAllStopsTheTransferBeforeItDeletesTheFiles) {
+    const std::string audio = patternBytes(100000, 12);
+    auto story = serveStory(7601, audio, false);
+    // The reply waits for the test's word: the request is on the wire, nothing written yet.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool entered = false;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    server().handle("GET", audioPath(7601), [gate, audio](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate->mutex);
+        gate->entered = true;
+        gate->cv.notify_all();
+        gate->cv.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+        res.set_content(audio, "audio/mpeg");
+    });
+    auto openGate = [gate] {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+        gate->cv.notify_all();
+    };
+    struct OpenAtExit {
+        std::function<void()> open;
+        ~OpenAtExit() { open(); }
+    } openAtExit{openGate};
+
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(waitUntil([&] {
+        std::lock_guard lock(gate->mutex);
+        return gate->entered;
+    }));
+    ASSERT_TRUE(drainWorkQueue());
+
+    // The delete runs on another thread while the main loop does not turn (nothing posted there runs
+    // yet); the store's part of it waits on the work queue.
+    std::thread([engine] { engine->removeAllDownload(false); }).join();
+    openGate();
+    // Until the network thread has let the transfer go (finished, failed or cancelled).
+    ASSERT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(20)));
+    core::RunLoop::main()->runUntilIdle();
+    ASSERT_TRUE(drainWorkQueue());
+
+    EXPECT_FALSE(exists(partialPath(7601)));
+    EXPECT_FALSE(exists(partialPath(7601) + ".info"));
+    EXPECT_FALSE(exists(finishedPath(7601)));
+    EXPECT_FALSE(engine->isInMyStoryList(story));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7601));
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+}
+
+// A story deleted by delete all gets no requests afterwards (a check that answers late, a stale resume).
+TEST_F(MWDownLoadManagerTest, ADeletedStoryIsNotQueuedAgain) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; });
+    auto story = serveStory(7701, patternBytes(30000, 13), false);
+    engine->addNewDownLoadTask(story);
+    ASSERT_TRUE(drainWorkQueue());
+    ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->removeAllDownload(false); }));
+    ASSERT_TRUE(drainWorkQueue());
+
+    engine->setDownloadAllowedSource([] { return true; });
+    engine->addRequestToQueue(story);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(engine->requestQueue()->operationCount(), 0u);
+    EXPECT_FALSE(engine->hasQueuedRequests(7701));
+    ASSERT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(20)));
+    EXPECT_FALSE(exists(partialPath(7701)));
+    EXPECT_TRUE(server().filesRequested(audioPath(7701)).empty());
 }
 
 TEST_F(MWDownLoadManagerTest, StreamingCapsAllTrafficUntilItEnds) {

@@ -60,6 +60,12 @@ std::optional<ContentRange> parseContentRange(const std::string& value) {
 } // namespace detail
 
 bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
+    // A cancelled request never creates or truncates its file: its owner may have deleted it already.
+    std::lock_guard<std::mutex> writeLock(request->fileWriteMutex_);
+    if (request->isCancelled()) {
+        abortError = makeHttpError(kRequestCancelledError, "The request was cancelled");
+        return false;
+    }
     bool is2xx = status >= 200 && status < 300;
     auto rangeHeader = headers.find("Content-Range");
     std::optional<detail::ContentRange> range;
@@ -108,6 +114,10 @@ core::Status Transfer::completeDownload() {
     }
     if (!config->removeTemporaryAfterDownload) {
         return core::Status::success();
+    }
+    std::lock_guard<std::mutex> writeLock(request->fileWriteMutex_);
+    if (request->isCancelled()) {
+        return makeHttpError(kRequestCancelledError, "The request was cancelled");
     }
     const std::string& destination = config->destinationPath;
     std::error_code ec;

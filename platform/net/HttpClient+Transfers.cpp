@@ -251,6 +251,11 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
         return n;
     }
     if (t->toFile) {
+        std::lock_guard<std::mutex> writeLock(t->request->fileWriteMutex_);
+        if (t->request->isCancelled()) {
+            t->abortError = makeHttpError(kRequestCancelledError, "The request was cancelled");
+            return 0;
+        }
         if (std::fwrite(buffer, 1, n, t->out) != n) {
             t->abortError =
                 makeHttpError(kFileManagementError, "Failed to write file at path '" + t->tempPath + "'");

@@ -99,6 +99,14 @@ size_t HttpClient::activeCount() const {
     return stats_.activeTransfers + pendingStarts_;
 }
 
+bool HttpClient::waitUntilIdle(std::chrono::milliseconds limit) const {
+    std::unique_lock<std::mutex> lock(statsMutex_);
+    return statsChanged_.wait_for(lock, limit, [this] {
+        std::lock_guard<std::mutex> lock2(commandsMutex_);
+        return stats_.activeTransfers + pendingStarts_ == 0;
+    });
+}
+
 void HttpClient::clearCookies() {
     auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto flag = std::make_shared<bool>(false);
@@ -295,6 +303,7 @@ void HttpClient::publishStats() {
     stats_.tokens = throttle_.tokens();
     stats_.pausedTransfers = paused;
     stats_.activeTransfers = transfers_.size();
+    statsChanged_.notify_all();
 }
 
 } // namespace net

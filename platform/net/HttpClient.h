@@ -14,6 +14,7 @@
 //
 // Thread contract: every public method may be called from any thread.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -60,6 +61,9 @@ public:
     void clearCookies();
     // Number of requests running or waiting to be set up.
     size_t activeCount() const;
+    // Waits until activeCount() is 0 (the network thread has let every transfer go: none writes any more),
+    // at most `limit`; answers whether it is. Never on the main thread while it must deliver a start.
+    bool waitUntilIdle(std::chrono::milliseconds limit) const;
 
     // Default time-out of new requests (seconds without progress). 10 by default.
     static double defaultTimeOutSeconds();
@@ -112,6 +116,7 @@ private:
     BandwidthThrottle throttle_;
 
     mutable std::mutex statsMutex_;
+    mutable std::condition_variable statsChanged_; // notified whenever the stats are published
     ThrottleStats stats_;
     std::atomic<uint64_t> limitRequested_{0};
     std::atomic<bool> limitChanged_{false};

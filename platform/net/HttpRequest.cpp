@@ -254,21 +254,27 @@ void HttpRequest::startAsynchronous() {
 }
 
 void HttpRequest::cancel() {
-    State s = state_.load();
-    while (s == State::Ready || s == State::Running) {
-        if (state_.compare_exchange_weak(s, State::Cancelled)) {
-            {
-                LOCKED;
-                error_ = makeHttpError(kRequestCancelledError, "The request was cancelled");
-            }
-            auto self = shared_from_this();
-            if (s == State::Running) {
-                HttpClient::shared().cancel(self);
-            }
-            core::RunLoop::main()->post([self] { self->deliverCancelled(); });
+    State s = State::Ready;
+    {
+        // The network thread checks the state under this lock before each touch of the download's files.
+        std::lock_guard<std::mutex> writeLock(fileWriteMutex_);
+        s = state_.load();
+        while ((s == State::Ready || s == State::Running) &&
+               !state_.compare_exchange_weak(s, State::Cancelled)) {
+        }
+        if (s != State::Ready && s != State::Running) {
             return;
         }
     }
+    {
+        LOCKED;
+        error_ = makeHttpError(kRequestCancelledError, "The request was cancelled");
+    }
+    auto self = shared_from_this();
+    if (s == State::Running) {
+        HttpClient::shared().cancel(self);
+    }
+    core::RunLoop::main()->post([self] { self->deliverCancelled(); });
 }
 
 void HttpRequest::clearDelegatesAndCancel() {

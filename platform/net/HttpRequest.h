@@ -23,7 +23,9 @@
 // - startAsynchronous() and every delivery run on the main thread (core::RunLoop::main()); after
 //   finished or failed has been delivered, no further callback comes.
 // - cancel() may be called from any thread; the request then fails with kRequestCancelledError, delivered
-//   on the main run loop, and nothing else is delivered after it.
+//   on the main run loop, and nothing else is delivered after it. Once cancel() has returned, a file
+//   download writes nothing more: no byte, no new temporary file, no move to the destination (the caller
+//   may delete its files at once).
 // - Configuration getters and response accessors may be called from any thread; the body is complete
 //   once finished is delivered.
 //
@@ -283,6 +285,9 @@ private:
 
     mutable std::mutex mutex_;
     int retryCount_ = 0;
+    // Held by cancel() while it changes the state, and by the network thread while it checks the state and
+    // touches the download's files: a write either ends before a cancel or sees it.
+    std::mutex fileWriteMutex_;
 
     std::weak_ptr<HttpRequestDelegate> delegate_;
     Callback startedOnThreadHandler_;
