@@ -29,10 +29,12 @@
 #include "app/shell/MWSplashView.h"
 #include "app/shell/MWVersionUpdateManager.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/statistics/MWBabyshowUploadObserver.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWStatisticsHelper.h"
 #include "app/statistics/MWStoryDownloadedCountAction.h"
+#include "app/statistics/MWStoryPlayerStatHelper.h"
 #include "app/statistics/MWUMengStatisticsHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
@@ -128,6 +130,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     MWFileLog::initialize();
     MWStatHelper::init();
     MWUMengStatisticsHelper::umengSetup();
+    MWStoryPlayerStatHelper::initialize();
 
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
@@ -156,6 +159,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
             self->setSystemVolume(static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0)));
         }
     }));
+    uploadObserver_ = MWBabyshowUploadObserver::create();
 
     MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
     isFromBackground_ = false;
