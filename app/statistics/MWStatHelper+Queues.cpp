@@ -13,7 +13,6 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
 #include "platform/store/Predicate.h"
@@ -23,6 +22,9 @@ namespace {
 constexpr const char* kStatQueueTag = "MWStatHelper";
 constexpr const char* kStatPlayedCountEntity = "MWStatStoryPlayedCount";
 constexpr const char* kStatRecommEntity = "MWRecommModel";
+// Records written per save: a long burst is saved in pieces, so that each save's change list and objects
+// stay small and their memory is reused by the next piece.
+constexpr size_t kStatWriteChunk = 20000;
 
 struct StatPendingRecomm {
     int64_t storyID = 0;
@@ -90,20 +92,25 @@ void statWritePending() {
     }
     if (!recomms.empty()) {
         auto store = GWStore::storeForObject(kStatRecommEntity);
-        auto context = store->managedObjectContext();
-        for (const auto& record : recomms) {
-            auto row = context->insertNewObject(kStatRecommEntity);
-            if (!row) {
-                continue;
+        for (size_t first = 0; first < recomms.size(); first += kStatWriteChunk) {
+            // The context is reset by each save off the main thread: ask for it per chunk.
+            auto context = store->managedObjectContext();
+            const size_t end = std::min(recomms.size(), first + kStatWriteChunk);
+            for (size_t i = first; i < end; ++i) {
+                const auto& record = recomms[i];
+                auto row = context->insertNewObject(kStatRecommEntity);
+                if (!row) {
+                    continue;
+                }
+                row->setValue("storyID", record.storyID);
+                row->setValue("statType", int64_t{record.statType});
+                if (record.dIntegrity) {
+                    row->setValue("dIntegrity", *record.dIntegrity);
+                }
             }
-            row->setValue("storyID", record.storyID);
-            row->setValue("statType", int64_t{record.statType});
-            if (record.dIntegrity) {
-                row->setValue("dIntegrity", *record.dIntegrity);
+            if (auto status = store->saveContext(); !status) {
+                LOG_WARN(kStatQueueTag, "recommendation records not saved: " << status.error().message);
             }
-        }
-        if (auto status = store->saveContext(); !status) {
-            LOG_WARN(kStatQueueTag, "recommendation records not saved: " << status.error().message);
         }
     }
 }
@@ -193,18 +200,6 @@ std::vector<MWRecommModel> MWStatHelper::recommModels() {
                         object->integer("dIntegrity"), object->objectID()});
     }
     return rows;
-}
-
-void MWStatHelper::reportPlayedCount() {
-    if (auto rows = playedCounts(); !rows.empty()) {
-        MWRozAdazServantHelper::sendListenStories(rows);
-    }
-}
-
-void MWStatHelper::reportRecommModel() {
-    if (auto rows = recommModels(); !rows.empty()) {
-        MWRozAdazServantHelper::sendRecommModel(rows);
-    }
 }
 
 void MWStatHelper::clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,

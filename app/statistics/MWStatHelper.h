@@ -100,16 +100,17 @@ public:
     // ---- Played-count queue ----
     // Adds 1 to the story's played count (one row per story id), on the serial work queue; any thread.
     static void addPlayedCountWithStoryID(int64_t storyID);
-    // Every row, read on the calling thread (the main thread), in store order. Empty on a store error.
+    // Every row, read on the calling thread (the main thread), in insertion order. Empty on a store error.
     static std::vector<MWStatStoryPlayedCount> playedCounts();
     // When at least one row exists: hands all rows to the servant (MWRozAdazServantHelper
-    // sendListenStories). Main thread. The rows stay until the servant's success clears them.
+    // sendListenStories). Main thread. The rows stay until the servant's success clears them. Rows still
+    // waiting for the serial work queue are not in the store yet and go with a later report.
     static void reportPlayedCount();
     // After the servant accepted `sent`: on the serial work queue, takes each sent count off its row (found
     // by objectID, or by story id when the objectID is not set) and deletes the rows that reach 0, then
-    // saves. Plays added after the read survive; a row
-    // deleted meanwhile is skipped. Call it once per accepted send (the counts are subtracted). `done`
-    // (optional) runs on the main run loop afterwards. Any thread.
+    // saves. Plays added after the read survive; a row deleted meanwhile is skipped. Call it once per
+    // accepted send (the counts are subtracted). `done` (optional) runs on the main run loop afterwards.
+    // Any thread.
     static void clearPlayedCount(const std::vector<MWStatStoryPlayedCount>& sent,
                                  std::function<void()> done = nullptr);
 

@@ -31,6 +31,33 @@ TEST(AnalyticsTest, OnlineConfigurationIsAnnouncedOnTheMainLoop) {
     sdk::TapLog::reset();
 }
 
+TEST(AnalyticsTest, CountedKeyedAndAttributedEventsKeepEachArgumentApart) {
+    sdk::TapLog::event("e", 3);
+    sdk::TapLog::event("e", std::string("l"), 4);
+    sdk::TapLog::eventDurations("e", core::Json{{"k", "v"}}, 250);
+    sdk::TapLog::beginEvent("e", "key-1", core::Json{{"k", "v"}});
+    sdk::TapLog::endEventPrimaryKey("e", "key-1");
+    sdk::TapLog::checkUpdate("title", "cancel", "other");
+    sdk::TapLog::setLatitude(31.2, 121.5);
+
+    std::vector<std::string> lines;
+    for (const auto& call : sdk::TapLog::log().calls()) {
+        lines.push_back(call.name + " " + call.args.dump());
+    }
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{
+                  "event {\"event\":\"e\",\"acc\":3}",
+                  "event {\"event\":\"e\",\"label\":\"l\",\"acc\":4}",
+                  "eventDurations {\"event\":\"e\",\"attributes\":{\"k\":\"v\"},\"durations\":250}",
+                  "beginEvent {\"event\":\"e\",\"primarykey\":\"key-1\",\"attributes\":{\"k\":\"v\"}}",
+                  "endEventPrimaryKey {\"event\":\"e\",\"primarykey\":\"key-1\"}",
+                  "checkUpdate "
+                  "{\"title\":\"title\",\"cancelButtonTitle\":\"cancel\",\"otherButtonTitles\":\"other\"}",
+                  "setLatitude {\"latitude\":31.2,\"longitude\":121.5}",
+              }));
+    sdk::TapLog::reset();
+}
+
 TEST(AnalyticsTest, EventsAndUserActionsAreRecordedWithTheirArguments) {
     sdk::TapLog::event("MWStat_4_4_net_state", std::string("Wifi"));
     sdk::TapLog::eventDurations("MWTimeStat_4_4_AppUsedTime", 1500);

@@ -175,8 +175,11 @@ void Store::mergeIntoMain(const ChangeSet& changes) {
     }
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    core::RunLoop::main()->post([main, changes, done] {
-        main->mergeChanges(changes);
+    // The change set is borrowed, not copied (a bulk save lists thousands of ids): this thread waits below
+    // until the merge has run, so `changes` outlives the task.
+    const ChangeSet* borrowed = &changes;
+    core::RunLoop::main()->post([main, borrowed, done] {
+        main->mergeChanges(*borrowed);
         done->set_value();
     });
     // The contract is to return only once merged; a main loop that stops turning would hang this thread,
