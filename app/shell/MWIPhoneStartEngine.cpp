@@ -31,10 +31,12 @@
 #include "app/shell/MWSplashView.h"
 #include "app/shell/MWVersionUpdateManager.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/statistics/MWBabyshowUploadObserver.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWStatisticsHelper.h"
 #include "app/statistics/MWStoryDownloadedCountAction.h"
+#include "app/statistics/MWStoryPlayerStatHelper.h"
 #include "app/statistics/MWUMengStatisticsHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
@@ -130,6 +132,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     MWFileLog::initialize();
     MWStatHelper::init();
     MWUMengStatisticsHelper::umengSetup();
+    MWStoryPlayerStatHelper::initialize();
 
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
@@ -158,6 +161,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
             self->setSystemVolume(static_cast<float>(std::clamp(value.get<double>(), 0.0, 1.0)));
         }
     }));
+    uploadObserver_ = MWBabyshowUploadObserver::create();
 
     MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
     isFromBackground_ = false;

@@ -37,6 +37,7 @@
 
 class MWTabBarController;
 class MWCustomTabBarController;
+class MWBabyshowUploadObserver;
 class MWSplashView;
 namespace ui {
 class Window;
@@ -236,5 +237,7 @@ private:
     std::shared_ptr<sdk::CallCenter> callCenter_;
     core::Timer splashTimer_;
     std::vector<core::ObserverToken> observers_;
+    // Reports recording uploads for the life of the process (made at launch).
+    std::shared_ptr<MWBabyshowUploadObserver> uploadObserver_;
     std::vector<std::string> launchLog_;
 };

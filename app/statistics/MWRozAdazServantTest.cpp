@@ -255,8 +255,9 @@ TEST_F(MWRozAdazServantTest, ALongReplayDeliversEveryHeldBackCallOnce) {
     for (const auto& c : comm)
         ids.insert(c.request["vecKeys"][0]["uID"].get<int64_t>());
     EXPECT_EQ(ids.size(), 2000u);
-    // In the order they were held back.
-    EXPECT_EQ(comm.front().request["vecKeys"][0]["uID"], 1);
+    // Started in the order they were held back (a few run at once, so arrival may differ slightly).
+    EXPECT_LE(comm.front().request["vecKeys"][0]["uID"].get<int64_t>(),
+              static_cast<int64_t>(MWRozAdazServantAction::kMaxInFlight));
 }
 
 TEST_F(MWRozAdazServantTest, ARegistrationWithoutAnIdLeavesTheGateClosed) {

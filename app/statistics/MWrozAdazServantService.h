@@ -60,6 +60,7 @@ public:
     std::optional<int32_t> returnCode() const { return returnCode_; }
     int32_t reqStat() const { return reqStat_; }
     uint32_t uTime() const { return uTime_; }
+    // The packet bytes until start() hands them to the request (then empty: the request holds the body).
     const JceBytes& data() const { return data_; }
     const std::shared_ptr<MWNetCallRequest>& request() const { return request_; }
 
