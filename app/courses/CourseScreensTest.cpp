@@ -97,6 +97,15 @@ protected:
         return views.empty() ? std::string("<none>") : views[0]->title()->text();
     }
 
+    // Scrolls to the end of the list and pulls it up past the load-more footer's trigger.
+    static bool pullUpAtTheEnd(MWBaseActionViewController& screen) {
+        auto table = screen.tableView();
+        table->numberOfSections();
+        const double end = std::max(0.0, table->contentSize().height - table->bounds().height());
+        table->setContentOffset(ui::Point{0, end}, false);
+        return TestDriver::drag(table, 0, -150);
+    }
+
     std::shared_ptr<MWNewEducationController> openCourseList() {
         auto screen =
             std::make_shared<MWNewEducationController>(CourseCatalogue::kHomeID, "育儿课堂", std::nullopt);
@@ -138,7 +147,7 @@ TEST_F(CourseScreensTest, CourseListShowsCardsAndLoadsThePageAfterTheLastShownCo
     EXPECT_FALSE(screen->loadMoreFooter()->isHidden());
 
     // The footer triggers: the next page after the last course shown is appended.
-    screen->loadMoreTableFooterDidTriggerRefresh();
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
     ASSERT_TRUE(waitForItems(*screen, 24));
     EXPECT_EQ(lastRequest<SGetCoursesReq>()->sComm.uLastID, 7103u);
     EXPECT_EQ(table.numberOfRowsInSection(0), 24);
@@ -188,7 +197,7 @@ TEST_F(CourseScreensTest, AFailedLoadHidesTheListBehindTheErrorViewAndARetryBrin
     content_server::WupReply garbage;
     garbage.transport = content_server::WupReply::Transport::Garbage;
     protocol().handleWup("story", "getCourses", [garbage](const UniPacket&) { return garbage; });
-    screen->loadMoreTableFooterDidTriggerRefresh();
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
     ASSERT_TRUE(waitFor([&] { return screen->errorView() != nullptr; }));
     EXPECT_TRUE(screen->tableView()->isHidden());
     EXPECT_FALSE(screen->headerReloading());
@@ -202,9 +211,10 @@ TEST_F(CourseScreensTest, AFailedLoadHidesTheListBehindTheErrorViewAndARetryBrin
 
 TEST_F(CourseScreensTest, PullToRefreshReplacesTheListWithTheFirstPage) {
     auto screen = openCourseList();
-    screen->loadMoreTableFooterDidTriggerRefresh();
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
     ASSERT_TRUE(waitForItems(*screen, 24));
-    screen->refreshTriggered();
+    screen->tableView()->setContentOffset(ui::Point{0, 0}, false);
+    ASSERT_TRUE(TestDriver::drag(screen->tableView(), 0, 150)); // pulled down past the header's height
     EXPECT_TRUE(screen->headerReloading());
     ASSERT_TRUE(waitForItems(*screen, 20));
     EXPECT_FALSE(screen->headerReloading());
