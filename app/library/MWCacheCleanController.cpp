@@ -18,7 +18,7 @@
 
 namespace {
 
-bool endsWith(const std::string& text, std::string_view tail) {
+bool nameEndsWith(const std::string& text, std::string_view tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -132,7 +132,7 @@ int32_t MWCacheCleanController::getCacheVideoNum() {
     const std::string folder = MWUtilityClass::getVideoCacheFolderPath();
     int32_t count = 0;
     for (const auto& name : core::files::list(folder)) {
-        if (endsWith(name, ".mp4") && core::files::isRegularFile(folder + "/" + name)) ++count;
+        if (nameEndsWith(name, ".mp4") && core::files::isRegularFile(folder + "/" + name)) ++count;
     }
     return count;
 }
@@ -198,7 +198,7 @@ void MWCacheCleanController::cleanCache(const Spared& spared) {
     core::Json list = hasList ? MWPlayCache::readCacheList() : core::Json::array();
 
     for (const auto& name : core::files::list(cacheFolder)) {
-        if (!endsWith(name, ".mp3")) continue;
+        if (!nameEndsWith(name, ".mp3")) continue;
         const auto id = storyIDOfCacheFile(name);
         if (id && spared.storyIDs.count(*id)) continue;
         if (!core::files::remove(cacheFolder + "/" + name) || !id) continue;
@@ -215,9 +215,9 @@ void MWCacheCleanController::cleanCache(const Spared& spared) {
         }
     };
     removeFiles(MWUtilityClass::getImageCacheFolderPath(),
-                [](const std::string& name) { return endsWith(name, "_banner"); });
+                [](const std::string& name) { return nameEndsWith(name, "_banner"); });
     removeFiles(lyricsCacheFolder(), [&spared](const std::string& name) {
-        if (!endsWith(name, ".lrc")) return true;
+        if (!nameEndsWith(name, ".lrc")) return true;
         for (const auto& id : spared.storyIDs) {
             if (isLyricOf(name, id)) return true;
         }
