@@ -18,7 +18,9 @@ namespace {
 using ui::TestDriver;
 
 // Records every delegate call of the four views, in order.
-class RecordingPage : public MWPlayerFunctionDelegate, public MWEducationPlayDelegate, public MWEducationClickDelegate {
+class RecordingPage : public MWPlayerFunctionDelegate,
+                      public MWEducationPlayDelegate,
+                      public MWEducationClickDelegate {
 public:
     void playButtonPress() override { calls.push_back("playButtonPress"); }
     void nextButtonPress() override { calls.push_back("nextButtonPress"); }
@@ -215,8 +217,10 @@ TEST_F(MWEducationViewsTest, RowAudioStateDrivesTheSmallButton) {
         int32_t shown;
     };
     const Case cases[] = {
-        {1, true, MWEducationAudioView::kStatePlaying}, {2, true, MWEducationAudioView::kStateLoading},
-        {3, true, MWEducationAudioView::kStatePaused},  {4, true, MWEducationAudioView::kStatePaused},
+        {1, true, MWEducationAudioView::kStatePlaying},
+        {2, true, MWEducationAudioView::kStateLoading},
+        {3, true, MWEducationAudioView::kStatePaused},
+        {4, true, MWEducationAudioView::kStatePaused},
         {0, true, MWEducationAudioView::kStatePaused},
         // A story that does not play is shown paused whatever the page set.
         {1, false, MWEducationAudioView::kStatePaused},
