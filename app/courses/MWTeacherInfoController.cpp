@@ -30,10 +30,11 @@ const char* const kCareer =
 const char* const kHonours =
     "曾获市优秀幼儿教师、家庭教育先进工作者等称号；所设计的亲子阅读课程获得地区教学成果奖。"
     "\n多次应邀在家长学校和教师培训中授课，深受家长和同行的欢迎。";
-const char* const kPublications[] = {
+const char* const kFirstPublications =
     "《陪孩子读好每一本书》：从选书、共读到提问，一步一步教父母和孩子一起享受阅读。"
-    "\n《睡前十分钟》：一百个适合在睡前讲给孩子听的小故事，每个故事后附有亲子交流的小建议。",
-    "《会说话的家》：让家庭成为孩子语言发展的第一所学校。",
+    "\n《睡前十分钟》：一百个适合在睡前讲给孩子听的小故事，每个故事后附有亲子交流的小建议。";
+const char* const kPublications[] = {
+    kFirstPublications, "《会说话的家》：让家庭成为孩子语言发展的第一所学校。",
     "《慢慢长大》：写给新手父母的成长观察笔记，记录孩子从出生到入园的点滴变化。"};
 const char* const kPhotos[] = {"education_lark1.png", "education_lark2.png", "education_lark3.png"};
 } // namespace teacher_profile
