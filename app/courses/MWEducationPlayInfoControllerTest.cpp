@@ -72,12 +72,14 @@ protected:
         c->setStrInfo(std::move(info));
         return c;
     }
-    std::shared_ptr<MWEducationPlayInfoController> open(const std::shared_ptr<MWCourse>& c) {
+    // Shows the page; with `settle` also runs what became due (a quick server may answer meanwhile).
+    std::shared_ptr<MWEducationPlayInfoController> open(const std::shared_ptr<MWCourse>& c,
+                                                        bool settle = true) {
         auto page = std::make_shared<MWEducationPlayInfoController>();
         page->setCourse(c);
         navigation = ui::NavigationController::create(page);
         window->setRootViewController(navigation);
-        TestDriver::runDue();
+        if (settle) TestDriver::runDue();
         return page;
     }
     static bool waitFor(const std::function<bool()>& done) {
@@ -117,7 +119,7 @@ TEST_F(DetailPageTest, TextOfTheRecordShowsAtOnceWithSingleLineBreaks) {
 TEST_F(DetailPageTest, TextFromTheServerAfterTheWaitingViewAndAgainOnEachAppearance) {
     serveDetail("Long text.\n\n\nEnd.");
     auto c = course();
-    auto page = open(c);
+    auto page = open(c, false);
     EXPECT_TRUE(page->waitingView());
     ASSERT_TRUE(waitFor([&] { return page->info() != nullptr; }));
     EXPECT_EQ(page->info()->text(), "Long text.\n\nEnd.");
