@@ -1,13 +1,16 @@
 #include "app/recording/MWRecordSharer.h"
 
+#include "app/community/MWQuickMarkView.h"
 #include "app/community/Relay.h"
 #include "app/courses/MWCourse.h"
+#include "app/foundation/MWHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/sdk/QQ.h"
 #include "platform/sdk/WeChat.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -162,4 +165,84 @@ std::shared_ptr<ui::ViewController> MWRecordSharer::sharePresenter() {
 
 std::string MWRecordSharer::defaultSharePictureAddress() {
     return core::Config::shared().string("url.share_default_picture", "bundle://weiboShare.png");
+}
+
+std::string MWRecordSharer::recommendationText() {
+    return "我最近用了一个叫‘蓝豆豆呀’的免费软件，故事、童话特别多，还有儿歌、国学和古诗朗诵，每周都会更新，"
+           "这下不用愁给孩子每天讲故事了，推荐你也用用吧~";
+}
+
+std::string MWRecordSharer::applicationLink() {
+    auto& config = core::Config::shared();
+    return config.string("url.app_short_link", config.string("url.app_store"));
+}
+
+bool MWRecordSharer::shareApplicationToWeiChat() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!isAllowShareByWeiXin()) return false;
+    sdk::SendMessageToWXReq request;
+    request.message.title = "蓝豆豆呀";
+    request.message.description = recommendationText() + applicationLink();
+    request.message.mediaObject = sdk::WXWebpageObject{applicationLink()};
+    request.scene = sdk::WXSceneSession;
+    return sdk::WXApi::sendReq(request);
+}
+
+bool MWRecordSharer::shareApplicationToWeiChatOfFriends() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!isAllowShareByWeiXin()) return false;
+    sdk::SendMessageToWXReq request;
+    request.message.title = recommendationText() + applicationLink();
+    request.message.description = request.message.title;
+    request.message.mediaObject = sdk::WXWebpageObject{applicationLink()};
+    request.scene = sdk::WXSceneTimeline;
+    return sdk::WXApi::sendReq(request);
+}
+
+bool MWRecordSharer::shareApplicationToQQ() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!isAllowShareByQQ()) return false;
+    sdk::SendMessageToQQReq request;
+    request.message.kind = sdk::QQApiObject::Text;
+    request.message.text = recommendationText() + applicationLink();
+    return sdk::QQApiInterface::sendReq(request) == sdk::EQQAPISENDSUCESS;
+}
+
+bool MWRecordSharer::shareApplicationToQzone() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!isAllowShareByQQ()) return false;
+    sdk::SendMessageToQQReq request;
+    request.message.kind = sdk::QQApiObject::News;
+    request.message.url = applicationLink();
+    request.message.title = "蓝豆豆呀";
+    request.message.description = recommendationText() + applicationLink();
+    request.message.previewImageURL = "bundle://weiboShare.png";
+    return sdk::QQApiInterface::SendReqToQZone(request) == sdk::EQQAPISENDSUCESS;
+}
+
+void MWRecordSharer::shareApplicationToMicroOfSina(const std::shared_ptr<ui::ViewController>& presenter) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    Relay::setRootViewController(presenter);
+    Relay::shareItem("RelaySina",
+                     RelayItem::itemWithImage(
+                         "weiboShare.png",
+                         "我最近用了一个叫@蓝豆豆呀官方微博 的免费软件，故事、童话特别多，还有儿歌、国学和"
+                         "古诗朗诵，每周都会更新，这下不用愁给孩子每天讲故事了，推荐你们也用用吧~" +
+                             applicationLink()));
+}
+
+void MWRecordSharer::shareApplicationToMicroOfTencent(const std::shared_ptr<ui::ViewController>& presenter) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    Relay::setRootViewController(presenter);
+    Relay::shareItem("RelayTencent",
+                     RelayItem::itemWithImage(
+                         "weiboShare.png",
+                         "我最近用了一个叫@蓝豆豆呀 的免费软件，故事、童话特别多，还有儿歌、国学和古诗朗诵，"
+                         "每周都会更新，这下不用愁给孩子每天讲故事了，推荐你们也用用吧~" +
+                             applicationLink()));
+}
+
+void MWRecordSharer::shareApplicationWithQuickMark() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    MWHelper::addSubviewToWindowFront(std::make_shared<MWQuickMarkView>(ui::Screen::main().bounds()));
 }

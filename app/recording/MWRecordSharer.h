@@ -58,6 +58,22 @@ public:
     static void shareToSina(const MWShareData& data);
     static void shareToTencent(const MWShareData& data);
 
+    // ---- Recommending the application ----
+    // The recommendation text, and the application's short download address that follows it.
+    static std::string recommendationText();
+    static std::string applicationLink();
+    // Each checks its client first (an alert tells the user when it cannot share) and answers whether the
+    // request went out.
+    static bool shareApplicationToWeiChat();
+    static bool shareApplicationToWeiChatOfFriends();
+    static bool shareApplicationToQQ();
+    static bool shareApplicationToQzone();
+    // Make `presenter` the Weibo sharers' screen and hand them the picture with the recommendation.
+    static void shareApplicationToMicroOfSina(const std::shared_ptr<ui::ViewController>& presenter);
+    static void shareApplicationToMicroOfTencent(const std::shared_ptr<ui::ViewController>& presenter);
+    // The QR card on the application window.
+    static void shareApplicationWithQuickMark();
+
     // The screen the Weibo sharers present their views from (not retained; the sharing kit's root screen).
     static void setSharePresenter(const std::shared_ptr<ui::ViewController>& screen);
     static std::shared_ptr<ui::ViewController> sharePresenter();
