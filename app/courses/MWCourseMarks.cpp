@@ -28,8 +28,9 @@ void MWCourseMarks::markCourses(const std::vector<std::shared_ptr<MWCourse>>& co
         const std::string key = newMarkKey(course->courseID());
         const std::string stamp = std::to_string(course->courseStamp());
         const core::Json* record = book.contains(key) && book[key].is_object() ? &book[key] : nullptr;
-        const core::Json* time =
-            record && record->contains(kCourseBookUpdateTimeKey) ? &(*record)[kCourseBookUpdateTimeKey] : nullptr;
+        const core::Json* time = record && record->contains(kCourseBookUpdateTimeKey)
+                                     ? &(*record)[kCourseBookUpdateTimeKey]
+                                     : nullptr;
         if (time && time->is_string() && time->get<std::string>() == stamp) {
             const auto showNew = record->find(kCourseBookShowNewKey);
             course->setIsNew(showNew != record->end() && showNew->is_boolean() && showNew->get<bool>());

@@ -1,6 +1,7 @@
 #include "app/courses/MWEducationCell.h"
 
 #include <string>
+#include <vector>
 
 #include "app/foundation/MWDateCategories.h"
 #include "platform/ui/Image.h"
@@ -84,9 +85,9 @@ MWEducationCell::MWEducationCell(std::string reuseIdentifier)
 
 void MWEducationCell::drawEducationCell() {
     const auto& c = courseData_;
-    const auto cardParts = std::initializer_list<ui::ViewPtr>{
-        mask_,    topline_,     downline_,   leftLine_,     rightLine_,
-        leftSco_, leftDownSco_, rightUpSco_, rightDownSco_, arrowImageView_};
+    const std::vector<ui::ViewPtr> cardParts{mask_,         topline_,       downline_,    leftLine_,
+                                             rightLine_,    leftSco_,       leftDownSco_, rightUpSco_,
+                                             rightDownSco_, arrowImageView_};
     if (isNext_) {
         nextIntro_->setText(c ? c->strName().value_or("") : "");
         nextIntro_->setHidden(false);
