@@ -9,6 +9,8 @@
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/community/MWMessageCenterManage.h"
+#include "app/community/MWSharePreparingView.h"
+#include "app/community/MWShareView.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWFileLog.h"
@@ -102,6 +104,8 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWDownLoadManager::destorySharedInstance();
     MWSplashManager::destorySharedInstance();
     MWMessageCenterManage::destroyInstance();
+    MWShareView::destroyInstance();
+    MWSharePreparingView::destroyInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {
