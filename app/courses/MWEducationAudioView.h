@@ -1,0 +1,54 @@
+#pragma once
+// MWEducationAudioView: the small round play / pause / loading button inside a course's story row. It
+// mirrors the state the row last set and turns a tap into audioPlayClick (initial or paused) or
+// audioPauseClick (playing or loading); the row decides what a tap means.
+//
+// Thread contract: main thread only. Ownership: the delegate (the row) is not retained.
+#include <cstdint>
+#include <memory>
+
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
+
+class MWEducationAudioViewDelegate {
+public:
+    virtual ~MWEducationAudioViewDelegate() = default;
+    virtual void audioPlayClick() = 0;
+    virtual void audioPauseClick() = 0;
+};
+
+class MWEducationAudioView : public ui::View {
+public:
+    // state() values.
+    static constexpr int32_t kStateInitial = 0;
+    static constexpr int32_t kStatePlaying = 1;
+    static constexpr int32_t kStateLoading = 2;
+    static constexpr int32_t kStatePaused = 3;
+    static constexpr const char* kLoadingAnimationKey = "loadingAnimation";
+
+    static std::shared_ptr<MWEducationAudioView> initWithFrame(ui::Rect frame);
+    explicit MWEducationAudioView(ui::Rect frame);
+
+    // Playing: the pause picture, no animation.
+    void play();
+    // Loading: the spinner picture turning once a second without end.
+    void loading();
+    // Paused: the play picture, no animation.
+    void pause();
+    // The tap's action: states 0, 3 and 4 send audioPlayClick, 1 and 2 audioPauseClick, others nothing.
+    void playItemPressed();
+
+    int32_t state() const { return state_; }
+    std::shared_ptr<MWEducationAudioViewDelegate> audioDelegate() const { return audioDelegate_.lock(); }
+    void setAudioDelegate(std::weak_ptr<MWEducationAudioViewDelegate> d) { audioDelegate_ = std::move(d); }
+    const std::shared_ptr<ui::ImageView>& playItem() const { return playItem_; }
+    const std::shared_ptr<ui::ImageView>& bgIamgeView() const { return bgIamgeView_; }
+    const ui::ViewPtr& bgView() const { return bgView_; }
+
+private:
+    int32_t state_ = kStateInitial;
+    std::weak_ptr<MWEducationAudioViewDelegate> audioDelegate_;
+    std::shared_ptr<ui::ImageView> playItem_;
+    std::shared_ptr<ui::ImageView> bgIamgeView_;
+    ui::ViewPtr bgView_;
+};
