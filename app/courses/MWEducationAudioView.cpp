@@ -1,0 +1,75 @@
+#include "app/courses/MWEducationAudioView.h"
+
+#include "platform/core/ThreadChecker.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/GestureRecognizer.h"
+
+std::shared_ptr<MWEducationAudioView> MWEducationAudioView::initWithFrame(ui::Rect frame) {
+    return std::make_shared<MWEducationAudioView>(frame);
+}
+
+MWEducationAudioView::MWEducationAudioView(ui::Rect frame) : ui::View(frame) {
+    bgIamgeView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 31, 31));
+    bgIamgeView_->setImageNamed("education_sPlayBg.png");
+    bgView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 31, 31));
+    bgView_->addSubview(bgIamgeView_);
+    bgView_->sendSubviewToBack(bgIamgeView_);
+    addSubview(bgView_);
+
+    playItem_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 31, 31));
+    playItem_->setImageNamed("education_sPlay.png");
+    bgView_->addSubview(playItem_);
+
+    setUserInteractionEnabled(true);
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    // The recogniser belongs to this view and dies with it.
+    tap->addHandler([this](ui::GestureRecognizer&) { playItemPressed(); });
+    addGestureRecognizer(tap);
+}
+
+void MWEducationAudioView::play() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    state_ = kStatePlaying;
+    playItem_->layer().removeAllAnimations();
+    playItem_->setImageNamed("education_sPause.png");
+}
+
+void MWEducationAudioView::loading() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    state_ = kStateLoading;
+    playItem_->setImageNamed("education_sHuancun.png");
+    ui::BasicAnimation rotation("transform.rotation.z");
+    rotation.setFromValue(0.0);
+    rotation.setToValue(6.2831855);
+    rotation.setDuration(1.0);
+    rotation.setRepeatCount(ui::Animation::kRepeatForever);
+    playItem_->layer().addAnimation(rotation, kLoadingAnimationKey);
+}
+
+void MWEducationAudioView::pause() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    state_ = kStatePaused;
+    playItem_->layer().removeAllAnimations();
+    playItem_->setImageNamed("education_sPlay.png");
+}
+
+void MWEducationAudioView::playItemPressed() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto d = audioDelegate_.lock();
+    if (!d) {
+        return;
+    }
+    switch (state_) {
+    case kStateInitial:
+    case kStatePaused:
+    case 4:
+        d->audioPlayClick();
+        break;
+    case kStatePlaying:
+    case kStateLoading:
+        d->audioPauseClick();
+        break;
+    default:
+        break;
+    }
+}
