@@ -7,7 +7,7 @@
 namespace {
 
 // One turn a second, without end: the loading spinner.
-ui::BasicAnimation spinAnimation() {
+ui::BasicAnimation barSpinAnimation() {
     ui::BasicAnimation rotation("transform.rotation.z");
     rotation.setFromValue(0.0);
     rotation.setToValue(6.2831855);
@@ -49,7 +49,8 @@ MWEducationFuctionView::MWEducationFuctionView(ui::Rect frame) : ui::View(frame)
     playButton_->addSubview(playImageView_);
 
     foregroundToken_ = core::NotificationCenter::defaultCenter().addObserver(
-        ui::kApplicationWillEnterForegroundNotification, [this](const core::Notification&) { resetPlayButton(); });
+        ui::kApplicationWillEnterForegroundNotification,
+        [this](const core::Notification&) { resetPlayButton(); });
 }
 
 MWEducationFuctionView::~MWEducationFuctionView() = default;
@@ -66,7 +67,7 @@ void MWEducationFuctionView::setButton(int32_t type) {
     } else if (type == kButtonLoading) {
         playImageView_->setImageNamed("education_pause");
         playImageView_->setHidden(true);
-        bgIamgeView_->layer().addAnimation(spinAnimation(), kLoadingAnimationKey);
+        bgIamgeView_->layer().addAnimation(barSpinAnimation(), kLoadingAnimationKey);
         bgIamgeView_->setHidden(false);
     }
 }

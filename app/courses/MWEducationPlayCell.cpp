@@ -10,22 +10,22 @@
 
 namespace {
 
-const ui::Color kLineColor = ui::Color::rgb(221, 218, 213);
-const ui::Color kGreyText = ui::Color::rgb(159, 158, 158);
+const ui::Color kCellLineColor = ui::Color::rgb(221, 218, 213);
+const ui::Color kCellGreyText = ui::Color::rgb(159, 158, 158);
 
-ui::ViewPtr line(ui::Rect frame) {
+ui::ViewPtr cellLine(ui::Rect frame) {
     auto v = std::make_shared<ui::View>(frame);
-    v->setBackgroundColor(kLineColor);
+    v->setBackgroundColor(kCellLineColor);
     return v;
 }
 
-std::shared_ptr<ui::ImageView> cornerPiece(ui::Point origin, const char* picture) {
+std::shared_ptr<ui::ImageView> cellCornerPiece(ui::Point origin, const char* picture) {
     auto v = std::make_shared<ui::ImageView>(ui::Rect(origin.x, origin.y, 4, 4));
     v->setImageNamed(picture);
     return v;
 }
 
-std::shared_ptr<ui::Label> label(ui::Rect frame, const ui::Font& font, const ui::Color& color) {
+std::shared_ptr<ui::Label> cellLabel(ui::Rect frame, const ui::Font& font, const ui::Color& color) {
     auto l = std::make_shared<ui::Label>(frame);
     l->setFont(font);
     l->setTextAlignment(ui::TextAlignment::Left);
@@ -35,13 +35,13 @@ std::shared_ptr<ui::Label> label(ui::Rect frame, const ui::Font& font, const ui:
 }
 
 // The story's length in seconds: the leading integer of its text, held within 32 bits.
-int32_t lengthSeconds(const std::optional<std::string>& text) {
+int32_t cellLengthSeconds(const std::optional<std::string>& text) {
     if (!text) {
         return 0;
     }
     const int64_t v = core::Numbers::leadingInteger(*text);
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                     std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 } // namespace
@@ -80,17 +80,17 @@ MWEducationPlayCell::MWEducationPlayCell(ui::TableViewCellStyle style, std::stri
     borderImgView_->layer().setCornerRadius(3);
     content->addSubview(borderImgView_);
 
-    title_ = label(ui::Rect(82, 18, 320, 18), ui::Font::boldSystem(15), ui::Color::rgb(53, 48, 47));
+    title_ = cellLabel(ui::Rect(82, 18, 320, 18), ui::Font::boldSystem(15), ui::Color::rgb(53, 48, 47));
     content->addSubview(title_);
-    infoLabel_ = label(ui::Rect(117, 39, 153, 18), ui::Font::boldSystem(12), kGreyText);
+    infoLabel_ = cellLabel(ui::Rect(117, 39, 153, 18), ui::Font::boldSystem(12), kCellGreyText);
     content->addSubview(infoLabel_);
-    larkTime_ = label(ui::Rect(82, 39, 35, 18), ui::Font::boldSystem(12), kGreyText);
+    larkTime_ = cellLabel(ui::Rect(82, 39, 35, 18), ui::Font::boldSystem(12), kCellGreyText);
     content->addSubview(larkTime_);
 
-    topline_ = line(ui::Rect(7, 0, 306, 1));
-    downline_ = line(ui::Rect(7, 69, 306, 1));
-    leftLine_ = line(ui::Rect(7, 0, 1, 70));
-    rightLine_ = line(ui::Rect(313, 0, 1, 70));
+    topline_ = cellLine(ui::Rect(7, 0, 306, 1));
+    downline_ = cellLine(ui::Rect(7, 69, 306, 1));
+    leftLine_ = cellLine(ui::Rect(7, 0, 1, 70));
+    rightLine_ = cellLine(ui::Rect(313, 0, 1, 70));
     for (const auto& v : {topline_, downline_, leftLine_, rightLine_}) {
         content->addSubview(v);
     }
@@ -108,10 +108,10 @@ MWEducationPlayCell::MWEducationPlayCell(ui::TableViewCellStyle style, std::stri
     downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { pressButton(); });
     content->addSubview(downloadBtn_);
 
-    leftSco_ = cornerPiece({7, 0}, "education_left.png");
-    leftDownSco_ = cornerPiece({7, 66}, "education_leftDown.png");
-    rightUpSco_ = cornerPiece({310, 0}, "education_rightUp.png");
-    rightDownSco_ = cornerPiece({310, 66}, "education_rightDown.png");
+    leftSco_ = cellCornerPiece({7, 0}, "education_left.png");
+    leftDownSco_ = cellCornerPiece({7, 66}, "education_leftDown.png");
+    rightUpSco_ = cellCornerPiece({310, 0}, "education_rightUp.png");
+    rightDownSco_ = cellCornerPiece({310, 66}, "education_rightDown.png");
     for (const auto& v : {leftSco_, leftDownSco_, rightUpSco_, rightDownSco_}) {
         content->addSubview(v);
     }
@@ -130,7 +130,8 @@ void MWEducationPlayCell::drawCell(const std::shared_ptr<MWAStory>& story) {
         const auto iconURL = story->iconURL();
         icon_->setUrlPath(iconURL && !iconURL->empty() ? *iconURL : std::string(kDefaultIconAddress));
         title_->setText(story->name().value_or(""));
-        larkTime_->setText(MWUtilityClass::changToTimeFormatWithString(lengthSeconds(story->timeLength())));
+        larkTime_->setText(
+            MWUtilityClass::changToTimeFormatWithString(cellLengthSeconds(story->timeLength())));
         const std::string speaker = story->speakerName().value_or("");
         const auto& category = story->categoryName();
         infoLabel_->setText(!category || category->empty() ? speaker : "《" + *category + "》 " + speaker);

@@ -58,7 +58,10 @@ public:
     static void shareToSina(const MWShareData& data);
     static void shareToTencent(const MWShareData& data);
 
-    // The screen the Weibo sharers present their views from (not retained).
+    // The screen the Weibo sharers present their views from (not retained; the sharing kit's root screen).
     static void setSharePresenter(const std::shared_ptr<ui::ViewController>& screen);
     static std::shared_ptr<ui::ViewController> sharePresenter();
+
+    // The picture a Sina Weibo share carries when the payload's own picture is not a web address.
+    static std::string defaultSharePictureAddress();
 };

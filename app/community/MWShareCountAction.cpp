@@ -1,0 +1,25 @@
+#include "app/community/MWShareCountAction.h"
+
+#include "platform/core/ThreadChecker.h"
+
+core::Json MWShareCountService::postObject() {
+    return core::Json{{"id", shareId_}};
+}
+
+void MWShareCountAction::start() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (service()) {
+        return;
+    }
+    sendService(MWShareCountService::initServiceWithId(shareId_));
+}
+
+void MWShareCountAction::receiveData(const MWServiceResponse& response) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    releaseService();
+    if (onError(response)) {
+        return;
+    }
+    reportData(MWActionData());
+}
