@@ -72,7 +72,8 @@ void MWEducationNewInfoController::viewDidLoad() {
     observers_.push_back(
         center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
             auto page = weak.lock();
-            if (auto event = n.userObjectAs<ui::Event>(); page && event) page->remoteControlNotification(*event);
+            if (auto event = n.userObjectAs<ui::Event>(); page && event)
+                page->remoteControlNotification(*event);
         }));
 }
 
@@ -118,8 +119,9 @@ void MWEducationNewInfoController::viewWillAppear(bool animated) {
     auto deck = ClipDeck::shared();
     const bool backFromFullScreen = deck && deck->isClickBigButton();
     if (!backFromFullScreen && !isStopPlay_) {
-        MWPlayerHelper::playEducationVideo(nullptr, course_, education_video_page::kCourseStoryType, videoPlayer_,
-                                           self(), false, course_ ? course_->strPic() : std::nullopt);
+        MWPlayerHelper::playEducationVideo(nullptr, course_, education_video_page::kCourseStoryType,
+                                           videoPlayer_, self(), false,
+                                           course_ ? course_->strPic() : std::nullopt);
     }
     if (deck) deck->setIsClickBigButton(false);
     isStopPlay_ = false;
@@ -142,11 +144,15 @@ void MWEducationNewInfoController::backButtonPress() {
     if (nav && nav->viewControllers().size() > 1) nav->popViewController(true);
 }
 
-void MWEducationNewInfoController::navViewBackPress() { backButtonPress(); }
+void MWEducationNewInfoController::navViewBackPress() {
+    backButtonPress();
+}
 
 // ---- Video ----
 
-void MWEducationNewInfoController::videoQuit() { backButtonPress(); }
+void MWEducationNewInfoController::videoQuit() {
+    backButtonPress();
+}
 
 void MWEducationNewInfoController::stopAudio() {
     stopOtherPlayer();
@@ -155,7 +161,8 @@ void MWEducationNewInfoController::stopAudio() {
 
 void MWEducationNewInfoController::deviceOrientationChange(int32_t orientation) {
     auto deck = ClipDeck::shared();
-    if (orientation == kOrientationLandscapeRight && deck && !deck->isAlwaysFullscreen()) deck->bigBtnClicked();
+    if (orientation == kOrientationLandscapeRight && deck && !deck->isAlwaysFullscreen())
+        deck->bigBtnClicked();
 }
 
 // ---- Stories and the header card ----
@@ -166,7 +173,9 @@ void pauseVideo() {
 }
 } // namespace education_video_page
 
-void MWEducationNewInfoController::stopOtherPlayer() { stories_.stopOtherPlayer(); }
+void MWEducationNewInfoController::stopOtherPlayer() {
+    stories_.stopOtherPlayer();
+}
 
 void MWEducationNewInfoController::updatePlayButton() {
     const auto state = stories_.audioState();
@@ -270,8 +279,8 @@ int MWEducationNewInfoController::numberOfRowsInSection(ui::TableView&, int sect
     return section == 0 ? 1 : static_cast<int>(courseStories().size());
 }
 
-std::shared_ptr<ui::TableViewCell> MWEducationNewInfoController::cellForRowAtIndexPath(ui::TableView& table,
-                                                                                       const ui::IndexPath& ip) {
+std::shared_ptr<ui::TableViewCell>
+MWEducationNewInfoController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
     if (ip.section == 0) {
         auto cell = table.dequeueReusableCell(education_video_page::kCardCellIdentifier);
         if (!cell) {

@@ -100,7 +100,8 @@ public:
     // ---- Table ----
     int numberOfSectionsInTableView(ui::TableView&) override;
     int numberOfRowsInSection(ui::TableView&, int section) override;
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& ip) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
     double heightForHeaderInSection(ui::TableView&, int section) override;
     ui::ViewPtr viewForHeaderInSection(ui::TableView&, int section) override;
