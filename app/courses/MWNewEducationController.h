@@ -45,8 +45,9 @@ public:
     void showError(const core::Error& error) override;
     void didSelectedAtObject(const MWCacheValue& object) override;
 
-    std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
-                                                                      const std::string& cellIdentifier) override;
+    std::shared_ptr<ui::TableViewCell>
+    tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
+                                   const std::string& cellIdentifier) override;
     void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;

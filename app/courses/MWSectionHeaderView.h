@@ -1,7 +1,7 @@
 #pragma once
 // MWSectionHeaderView: the section title of the course screens and pages: one label at (17, 0, 200, 18),
-// bold 14, green (104, 194, 12), text "往期内容". drawView() gives the course pages' look, drawEducationView()
-// the specialist screen's.
+// bold 14, green (104, 194, 12), text "往期内容". drawView() gives the course pages' look,
+// drawEducationView() the specialist screen's.
 //
 // Thread contract: main thread only. Create with std::make_shared.
 #include <memory>

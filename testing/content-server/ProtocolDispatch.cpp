@@ -11,6 +11,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/CourseCatalogue.h"
 
 namespace content_server {
 
@@ -534,6 +535,8 @@ void ProtocolDispatch::installSampleHandlers() {
                           {"domain", host},
                           {"response", {{"total", items.size()}, {"itemlist", items}}}};
     });
+
+    CourseCatalogue::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :

@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "platform/core/Json.h"
+#include "testing/content-server/CourseCatalogue.h"
 
 namespace content_server {
 namespace {
@@ -278,6 +279,9 @@ core::Status SampleData::generate(const std::string& dir) {
                                         {"audio", audio},
                                         {"picture", picture},
                                         {"size", fs::file_size(root / audio, ec)}});
+    }
+    if (auto status = CourseCatalogue::generate(dir, catalogue); !status) {
+        return status;
     }
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }

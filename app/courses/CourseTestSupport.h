@@ -1,0 +1,73 @@
+#pragma once
+// Test support for the course requests: the server-call fixture (local content server with its course
+// catalogue, fresh home, manual clock) with a fresh course cache per test, and readers of what the app
+// sent and stored.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/courses/MWCourse.h"
+#include "app/foundation/MWDataManager.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "platform/core/Files.h"
+#include "testing/content-server/CourseCatalogue.h"
+
+namespace course_test {
+
+using Courses = std::vector<std::shared_ptr<MWCourse>>;
+using content_server::CourseCatalogue;
+
+class CourseServerTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        MWDataManager::destroyInstance();
+        core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath()); // home of "bookFile.plist"
+        delegate = std::make_shared<RecordingActionDelegate>();
+    }
+    void TearDown() override {
+        MWDataManager::destroyInstance();
+        ServerCallTest::TearDown();
+    }
+
+    // Starts the action with the recording delegate and waits for its answer (bounded).
+    template <typename Action> void run(const std::shared_ptr<Action>& action) {
+        const size_t before = delegate->answers();
+        action->setActionDelegate(delegate);
+        action->start();
+        ASSERT_TRUE(waitForAnswers(*delegate, before + 1));
+    }
+    // The courses of the last list answer.
+    Courses lastCourses() const {
+        Courses courses;
+        if (delegate->datas.empty()) return courses;
+        auto info = delegate->datas.back().as<MWListInfo>();
+        if (!info) return courses;
+        for (const auto& entry : info->result())
+            courses.push_back(entry.as<MWCourse>());
+        return courses;
+    }
+    static std::vector<int64_t> idsOf(const Courses& courses) {
+        std::vector<int64_t> ids;
+        for (const auto& c : courses)
+            ids.push_back(c ? c->courseID() : -1);
+        return ids;
+    }
+    // The request structure of the last story-servant call.
+    template <typename Request>
+    static std::optional<Request> lastRequest(const std::string& attribute = "req") {
+        auto received = protocol().lastReceived(content_server::ServerPaths::kWup);
+        if (!received || !received->packet) return std::nullopt;
+        return received->packet->getObjectAttr<Request>(attribute);
+    }
+    static std::string bookFilePath() { return MWUtilityClass::fileWithPath("bookFile.plist"); }
+
+    std::shared_ptr<RecordingActionDelegate> delegate;
+};
+
+} // namespace course_test

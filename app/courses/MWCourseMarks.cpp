@@ -1,0 +1,62 @@
+#include "app/courses/MWCourseMarks.h"
+
+#include "app/courses/MWCourse.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+
+namespace {
+constexpr const char* kBookFileName = "bookFile";
+constexpr const char* kUpdateTimeKey = "plistBookUpdateTime";
+constexpr const char* kShowNewKey = "plistBookShowNew";
+} // namespace
+
+std::string MWCourseMarks::newMarkKey(int64_t courseID) {
+    return std::to_string(courseID) + "_education";
+}
+
+std::string MWCourseMarks::nextIssueFlagKey(int64_t speciaID) {
+    return "educationhasnew" + std::to_string(speciaID);
+}
+
+core::Json MWCourseMarks::readBookFile() {
+    return MWUtilityClass::readPlistFileWithPath(kBookFileName, 0).value_or(core::Json::object());
+}
+
+void MWCourseMarks::markCourses(const std::vector<std::shared_ptr<MWCourse>>& courses) {
+    core::Json book = readBookFile();
+    for (const auto& course : courses) {
+        const std::string key = newMarkKey(course->courseID());
+        const std::string stamp = std::to_string(course->courseStamp());
+        const core::Json* record = book.contains(key) && book[key].is_object() ? &book[key] : nullptr;
+        const core::Json* time =
+            record && record->contains(kUpdateTimeKey) ? &(*record)[kUpdateTimeKey] : nullptr;
+        if (time && time->is_string() && time->get<std::string>() == stamp) {
+            const auto showNew = record->find(kShowNewKey);
+            course->setIsNew(showNew != record->end() && showNew->is_boolean() && showNew->get<bool>());
+            continue;
+        }
+        const bool isNew = time == nullptr; // never seen before; a changed stamp is not news
+        book[key] = core::Json{{kUpdateTimeKey, stamp}, {kShowNewKey, isNew}};
+        course->setIsNew(isNew);
+    }
+    MWUtilityClass::writeDataToPlistFile(book, kBookFileName);
+}
+
+void MWCourseMarks::clearNewMark(MWCourse& course) {
+    course.setIsNew(false);
+    core::Json book = readBookFile();
+    const std::string key = newMarkKey(course.courseID());
+    if (!book.contains(key) || !book[key].is_object()) {
+        return;
+    }
+    book[key][kShowNewKey] = false;
+    MWUtilityClass::writeDataToPlistFile(book, kBookFileName);
+}
+
+int64_t MWCourseMarks::nextIssueFlag(int64_t speciaID) {
+    return MWUserDefaults::integerForKey(nextIssueFlagKey(speciaID));
+}
+
+void MWCourseMarks::setNextIssueFlag(int64_t speciaID, int64_t value) {
+    MWUserDefaults::setInteger(value, nextIssueFlagKey(speciaID));
+}

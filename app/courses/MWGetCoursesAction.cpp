@@ -1,0 +1,95 @@
+#include "app/courses/MWGetCoursesAction.h"
+
+#include "app/courses/MWCourse.h"
+#include "app/courses/MWCourseConvert.h"
+#include "app/courses/MWCourseMarks.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+
+MWGetCoursesService::MWGetCoursesService(uint32_t homeID, uint32_t lastID)
+    : homeID_(homeID), lastID_(lastID) {}
+
+std::shared_ptr<JceObject> MWGetCoursesService::getJceObj() {
+    auto req = std::make_shared<SGetCoursesReq>();
+    req->uHomeID = homeID_;
+    req->sComm = *mwcourse::makeCourseComm(lastID_, MWGetCoursesAction::kPageSize, 3);
+    return req;
+}
+
+MWGetCoursesAction::MWGetCoursesAction(int64_t listID, int64_t visibleLen, int64_t lastID)
+    : homeID_(listID), len_(visibleLen), lastID_(lastID) {}
+
+void MWGetCoursesAction::start() {
+    auto& cache = MWDataManager::shareInstance()->chosenDicInfo();
+    auto found = cache.find(MWDataManager::key(homeID_));
+    if (found != cache.end()) {
+        auto info = found->second.as<MWListInfo>();
+        if (info && !info->result().empty() && len_ == 0) {
+            reportData(MWActionData(info));
+            return;
+        }
+    }
+    if (service()) {
+        return; // one request at a time
+    }
+    sendService(std::make_shared<MWGetCoursesService>(static_cast<uint32_t>(homeID_),
+                                                      static_cast<uint32_t>(lastID_)));
+}
+
+void MWGetCoursesAction::startHeaderAction() {
+    releaseService();
+    sendService(std::make_shared<MWGetCoursesService>(static_cast<uint32_t>(homeID_), 0));
+    lastID_ = 0; // the answer is a first page
+}
+
+void MWGetCoursesAction::receiveData(const MWServiceResponse& response) {
+    auto keep = shared_from_this();
+    releaseService();
+    if (onError(response)) {
+        return;
+    }
+    auto rsp = response.dataAs<SGetCoursesRsp>();
+    if (!rsp) {
+        reportError(MWServiceError(0));
+        return;
+    }
+    std::vector<std::shared_ptr<MWCourse>> courses;
+    courses.reserve(rsp->list.size());
+    for (const SCourse& source : rsp->list) {
+        auto course = mwcourse::convertCourse(source, {.specialist = true, .stamp = true});
+        course->setIsCurrent(courses.empty());
+        courses.push_back(std::move(course));
+    }
+    MWCourseMarks::markCourses(courses);
+
+    auto manager = MWDataManager::shareInstance();
+    auto& cache = manager->chosenDicInfo();
+    if (lastID_ == 0) {
+        cache.clear();
+    }
+    const std::string key = MWDataManager::key(homeID_);
+    std::shared_ptr<MWListInfo> info;
+    if (auto found = cache.find(key); found != cache.end()) {
+        info = found->second.as<MWListInfo>();
+    }
+    const int32_t total = rsp->uTotal > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rsp->uTotal);
+    if (info) {
+        for (auto& course : courses) {
+            info->result().push_back(MWCacheValue(course));
+        }
+        info->setCountInNet(total);
+    } else {
+        info = std::make_shared<MWListInfo>();
+        MWListInfo::Entries entries;
+        for (auto& course : courses) {
+            entries.push_back(MWCacheValue(course));
+        }
+        info->setResult(std::move(entries));
+        info->setCountInNet(total);
+        cache[key] = MWCacheValue(info);
+        // Specialist lists are fetched again once the course list was fetched anew.
+        manager->educationDicInfo().clear();
+    }
+    reportData(MWActionData(info));
+}

@@ -1,0 +1,120 @@
+#include "app/courses/MWGetSpecialistCourseAction.h"
+
+#include "app/courses/MWCourse.h"
+#include "app/courses/MWCourseConvert.h"
+#include "app/courses/MWCourseMarks.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+
+MWGetSpecialistCourseService::MWGetSpecialistCourseService(uint32_t lastID, uint32_t specialID)
+    : lastID_(lastID), specialID_(specialID) {}
+
+std::shared_ptr<JceObject> MWGetSpecialistCourseService::getJceObj() {
+    auto req = std::make_shared<SGetSpecialistCourseReq>();
+    req->sComm = *mwcourse::makeCourseComm(lastID_, 99, 3);
+    req->uID = specialID_;
+    return req;
+}
+
+MWGetSpecialistCourseAction::MWGetSpecialistCourseAction(int64_t listID, int64_t visibleLen, int64_t lastID)
+    : specialID_(listID), len_(visibleLen), lastID_(lastID) {}
+
+void MWGetSpecialistCourseAction::start() {
+    auto& cache = MWDataManager::shareInstance()->educationDicInfo();
+    auto found = cache.find(MWDataManager::key(specialID_));
+    if (found != cache.end()) {
+        auto info = found->second.as<MWListInfo>();
+        if (info && !info->result().empty() && len_ == 0) {
+            reportData(MWActionData(info));
+            return;
+        }
+    }
+    if (service()) {
+        return;
+    }
+    sendService(std::make_shared<MWGetSpecialistCourseService>(static_cast<uint32_t>(lastID_),
+                                                               static_cast<uint32_t>(specialID_)));
+}
+
+namespace {
+
+// The next-issue record of an announcement; `owner` gives the specialist fields and the audio type.
+std::shared_ptr<MWCourse> makeSpecialistNextRecord(const SCourseNext& next, const MWCourse& owner) {
+    auto record = mwcourse::convertCourse(next.sCourse, {.specialist = false, .stamp = false});
+    record->setUStart(next.uStart);
+    record->setIsNext(true);
+    record->setSpeciaID(owner.speciaID());
+    record->setSpeciaName(owner.speciaName());
+    record->setSpeciaIcon(owner.speciaIcon());
+    record->setSpeciaPage(owner.speciaPage());
+    record->setSpeciaStamp(owner.speciaStamp());
+    record->setSpeciaIntro(owner.speciaIntro());
+    record->setIsAudio(owner.isAudio());
+    return record;
+}
+
+} // namespace
+
+void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response) {
+    auto keep = shared_from_this();
+    releaseService();
+    if (onError(response)) {
+        return;
+    }
+    auto rsp = response.dataAs<SGetSpecialistCourseRsp>();
+    if (!rsp) {
+        reportError(MWServiceError(0));
+        return;
+    }
+    const auto n = static_cast<int32_t>(rsp->opens.size());
+    std::vector<std::shared_ptr<MWCourse>> records;
+    int64_t flagOwner = specialID_;
+    bool announced = false;
+    for (int32_t i = 0; i < n; ++i) {
+        auto course = mwcourse::convertCourse(rsp->opens[static_cast<size_t>(i)], {});
+        if (i == 0) {
+            course->setIsCurrent(true);
+            flagOwner = course->speciaID();
+        } else {
+            course->setCourseIndex(n - i);
+        }
+        records.push_back(course);
+        if (i == 0 && rsp->next && rsp->next->sCourse.uID != 0) {
+            records.push_back(makeSpecialistNextRecord(*rsp->next, *course));
+            announced = true;
+        }
+    }
+    if (n == 0 && rsp->next) {
+        // Only an announcement: it stands for itself.
+        auto owner = mwcourse::convertCourse(rsp->next->sCourse, {});
+        flagOwner = owner->speciaID();
+        if (rsp->next->sCourse.uID != 0) {
+            records.push_back(makeSpecialistNextRecord(*rsp->next, *owner));
+            announced = true;
+        }
+    }
+    // The flag describes this answer: an answer without an announcement clears one left from before, so
+    // the screen never takes a past issue for the announcement.
+    MWCourseMarks::setNextIssueFlag(flagOwner, announced ? 1 : 0);
+    if (flagOwner != specialID_) {
+        MWCourseMarks::setNextIssueFlag(specialID_, announced ? 1 : 0);
+    }
+
+    auto& cache = MWDataManager::shareInstance()->educationDicInfo();
+    const std::string key = MWDataManager::key(specialID_);
+    std::shared_ptr<MWListInfo> info;
+    if (auto found = cache.find(key); found != cache.end()) {
+        info = found->second.as<MWListInfo>();
+    }
+    if (!info || lastID_ == 0) {
+        // A first page replaces the list: appending it again would show every issue twice.
+        info = std::make_shared<MWListInfo>();
+        cache[key] = MWCacheValue(info);
+    }
+    for (auto& record : records) {
+        info->result().push_back(MWCacheValue(record));
+    }
+    info->setCountInNet(static_cast<int32_t>(info->result().size()));
+    reportData(MWActionData(info));
+}

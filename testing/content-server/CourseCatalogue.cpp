@@ -1,0 +1,312 @@
+#include "testing/content-server/CourseCatalogue.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/SampleData.h"
+
+namespace content_server {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kCourseSeconds = 2.0;
+constexpr double kVideoSeconds = 6.0;
+
+core::Status writeCourseFile(const fs::path& path, const std::string& bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << bytes;
+        out.flush();
+        if (!out) return core::Error{"content_server", 1, "cannot write " + tmp.string()};
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
+    return core::Status::success();
+}
+
+const core::Json* findById(const core::Json& list, uint32_t id) {
+    for (const auto& entry : list) {
+        if (entry.value("id", 0u) == id) return &entry;
+    }
+    return nullptr;
+}
+
+SStory courseStory(const core::Json& s, const std::string& base) {
+    SStory story;
+    story.uID = s.value("id", 0u);
+    story.strName = s.value("name", "");
+    story.strAnnouncer = "Storyteller";
+    story.uSeconds = s.value("duration", 0u);
+    story.uStamp = 1;
+    story.sPic = SPFile{};
+    story.sPic->strUrl = base + s.value("picture", "");
+    story.vecRes.emplace();
+    SRFile audio;
+    audio.strUrl = base + s.value("audio", "");
+    audio.uSize = s.value("size", 0u);
+    story.vecRes->push_back(audio);
+    return story;
+}
+
+SCourse courseRecord(const core::Json& c, const core::Json& catalogue, const std::string& base) {
+    SCourse course;
+    course.uID = c.value("id", 0u);
+    course.strName = c.value("name", "");
+    course.strIntro = c.value("intro", "");
+    course.strIcon = base + c.value("picture", "");
+    course.strPic = base + c.value("picture", "");
+    course.strAudio = c.value("media", "").empty() ? "" : base + c.value("media", "");
+    course.uSeconds = c.value("seconds", 0u);
+    course.uPlays = c.value("plays", 0u);
+    course.strShareUrl = base + "share/course/" + std::to_string(course.uID);
+    course.eType = c.value("type", 0);
+    course.uStamp = c.value("stamp", 0u);
+    course.vecStorys.emplace();
+    const auto stories = catalogue.value("stories", core::Json::array());
+    const auto albums = catalogue.value("albums", core::Json::array());
+    for (const auto& id : c.value("stories", core::Json::array())) {
+        const core::Json* s = findById(stories, id.get<uint32_t>());
+        if (!s) continue;
+        SStoryx x;
+        x.sStory = courseStory(*s, base);
+        x.uAlbumID = s->value("albumId", 0u);
+        if (const core::Json* a = findById(albums, x.uAlbumID)) x.strAlbumName = a->value("name", "");
+        course.vecStorys->push_back(x);
+    }
+    const auto specialists = catalogue.value("specialists", core::Json::array());
+    if (const core::Json* sp = findById(specialists, c.value("specialistId", 0u))) {
+        SSpecialist specialist;
+        specialist.uID = sp->value("id", 0u);
+        specialist.strName = sp->value("name", "");
+        specialist.sIcon.strUrl = base + sp->value("picture", "");
+        specialist.strPage = base + "specialist/" + std::to_string(specialist.uID);
+        specialist.uStamp = sp->value("stamp", 0u);
+        specialist.strIntro = sp->value("intro", "");
+        course.sSpecialist = specialist;
+    }
+    return course;
+}
+
+bool isClientHeader(const SComm& comm, bool wantsCoursePictures) {
+    return comm.uLC == kStoryClientCode && (!wantsCoursePictures || comm.ePic == 3);
+}
+
+std::vector<core::Json> coursesWhere(const core::Json& catalogue, const char* key, uint32_t value) {
+    std::vector<core::Json> found;
+    for (const auto& c : catalogue.value("courses", core::Json::array())) {
+        if (c.value(key, 0u) == value) found.push_back(c);
+    }
+    return found; // catalogue order: newest first
+}
+
+std::shared_ptr<SGetSpecialistCourseRsp> specialistAnswer(const core::Json& catalogue, uint32_t specialistId,
+                                                          const std::string& base) {
+    auto answer = std::make_shared<SGetSpecialistCourseRsp>();
+    answer->uStamp = 1;
+    for (const auto& c : coursesWhere(catalogue, "specialistId", specialistId)) {
+        answer->opens.push_back(courseRecord(c, catalogue, base));
+    }
+    answer->uTotal = static_cast<uint32_t>(answer->opens.size());
+    const auto specialists = catalogue.value("specialists", core::Json::array());
+    const core::Json* sp = findById(specialists, specialistId);
+    if (sp && sp->contains("next")) {
+        const core::Json& next = (*sp)["next"];
+        SCourseNext announcement;
+        announcement.sCourse = courseRecord(next, catalogue, base);
+        announcement.uStart = next.value("start", 0u);
+        answer->next = announcement;
+    }
+    return answer;
+}
+
+} // namespace
+
+core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catalogue) {
+    const fs::path root(dir);
+    std::error_code ec;
+    fs::create_directories(root / "video", ec);
+    if (ec) return core::Error{"content_server", 1, "cannot create " + dir + "/video"};
+
+    catalogue["specialists"] =
+        core::Json::array({{{"id", kAudioSpecialist},
+                            {"name", "Teacher Lan"},
+                            {"intro", "Reading aloud with small children."},
+                            {"stamp", 3},
+                            {"picture", "images/specialist_501.png"},
+                            {"next",
+                             {{"id", kNextCourseID},
+                              {"name", "Songs at bedtime"},
+                              {"intro", "Next week."},
+                              {"specialistId", kAudioSpecialist},
+                              {"type", 1},
+                              {"start", 1767225600}, // 2026-01-01 00:00 UTC, a Thursday
+                              {"picture", "images/course_7099.png"}}}},
+                           {{"id", kVideoSpecialist},
+                            {"name", "Doctor Wu"},
+                            {"intro", "Health questions of the first years."},
+                            {"stamp", 5},
+                            {"picture", "images/specialist_502.png"}}});
+
+    // 14 audio courses (7001..7014) and 10 video courses (7101..7110), interleaved newest first.
+    core::Json courses = core::Json::array();
+    auto audioCourse = [](uint32_t n) {
+        const uint32_t id = 7000 + n;
+        return core::Json{{"id", id},
+                          {"homeId", kHomeID},
+                          {"specialistId", kAudioSpecialist},
+                          {"name", "Listening lesson " + std::to_string(n)},
+                          {"intro", "Lesson " + std::to_string(n) + " of the listening course."},
+                          {"info", "Detail of listening lesson " + std::to_string(n) + "."},
+                          {"type", 1},
+                          {"seconds", static_cast<int>(kCourseSeconds)},
+                          {"plays", n == 1 ? 0 : 10 * n},
+                          {"stamp", 100 + n},
+                          {"media", "audio/course_" + std::to_string(id) + ".mp3"},
+                          {"picture", "images/course_" + std::to_string(id) + ".png"},
+                          {"stories", n % 2 ? core::Json::array({1001, 1002}) : core::Json::array({1003})}};
+    };
+    auto videoCourse = [](uint32_t n) {
+        const uint32_t id = 7100 + n;
+        return core::Json{{"id", id},
+                          {"homeId", kHomeID},
+                          {"specialistId", kVideoSpecialist},
+                          {"name", "Video lesson " + std::to_string(n)},
+                          {"intro", "Lesson " + std::to_string(n) + " in pictures."},
+                          {"info", "Detail of video lesson " + std::to_string(n) + "."},
+                          {"type", 2},
+                          {"seconds", static_cast<int>(kVideoSeconds)},
+                          {"plays", 5 * n},
+                          {"stamp", 200 + n},
+                          {"media", "video/course_" + std::to_string(id) + ".mp4"},
+                          {"picture", "images/course_" + std::to_string(id) + ".png"},
+                          {"stories", core::Json::array()}};
+    };
+    for (uint32_t n = 14; n >= 1; --n) {
+        courses.push_back(audioCourse(n));
+        if (n <= 10) courses.push_back(videoCourse(n));
+    }
+    catalogue["courses"] = courses;
+
+    for (const auto& sp : catalogue["specialists"]) {
+        if (auto s = SampleData::drawPicture((root / sp["picture"].get<std::string>()).string(), 76, 76,
+                                             sp["id"].get<int>());
+            !s) {
+            return s;
+        }
+        if (sp.contains("next")) {
+            const auto& next = sp["next"];
+            if (auto s = SampleData::drawPicture((root / next["picture"].get<std::string>()).string(), 306,
+                                                 100, next["id"].get<int>());
+                !s) {
+                return s;
+            }
+        }
+    }
+    for (const auto& c : catalogue["courses"]) {
+        const int id = c["id"].get<int>();
+        if (auto s = SampleData::drawPicture((root / c["picture"].get<std::string>()).string(), 306, 100, id);
+            !s) {
+            return s;
+        }
+        const std::string media = c["media"].get<std::string>();
+        if (c["type"].get<int>() == 1) {
+            const double base = 300 + 10 * (id % 20);
+            if (auto s = SampleData::encodeTones((root / media).string(), kCourseSeconds, {base, base * 1.25},
+                                                 c["name"].get<std::string>());
+                !s) {
+                return s;
+            }
+        } else {
+            // The video player of the client plays stand-in files whose length is in a sidecar.
+            if (auto s = writeCourseFile(root / media, "sample video " + std::to_string(id) + "\n"); !s)
+                return s;
+            if (auto s = writeCourseFile(root / (media + ".duration"), std::to_string(kVideoSeconds) + "\n");
+                !s) {
+                return s;
+            }
+        }
+    }
+    return core::Status::success();
+}
+
+void CourseCatalogue::install(ProtocolDispatch& dispatch, ContentServer& server,
+                              const core::Json& catalogue) {
+    ContentServer* host = &server;
+
+    dispatch.handleWup("story", "getCourses", [catalogue, host](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetCoursesReq>("req");
+        if (!request || !isClientHeader(request->sComm, true)) return WupReply{1, "rsp", nullptr};
+        const std::string base = host->baseUrl() + "/";
+        const auto courses = coursesWhere(catalogue, "homeId", request->uHomeID);
+        auto answer = std::make_shared<SGetCoursesRsp>();
+        answer->uStamp = 1;
+        answer->uTotal = static_cast<uint32_t>(courses.size());
+        const uint32_t pageSize = request->sComm.uCount ? request->sComm.uCount : 20;
+        bool started = request->sComm.uLastID == 0;
+        for (const auto& c : courses) {
+            if (!started) {
+                started = c.value("id", 0u) == request->sComm.uLastID;
+                continue;
+            }
+            if (answer->list.size() >= pageSize) break;
+            answer->list.push_back(courseRecord(c, catalogue, base));
+        }
+        return WupReply{0, "rsp", answer};
+    });
+
+    dispatch.handleWup("story", "getSpecialistCourse", [catalogue, host](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetSpecialistCourseReq>("req");
+        if (!request || !isClientHeader(request->sComm, true)) return WupReply{1, "rsp", nullptr};
+        return WupReply{0, "rsp", specialistAnswer(catalogue, request->uID, host->baseUrl() + "/")};
+    });
+
+    auto detailText = [catalogue](uint32_t id) -> std::optional<std::string> {
+        const auto courses = catalogue.value("courses", core::Json::array());
+        const core::Json* c = findById(courses, id);
+        if (!c) return std::nullopt;
+        return c->value("info", "");
+    };
+    dispatch.handleWup("story", "getCourseDetail", [detailText](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetCourseDetailReq>("req");
+        if (!request || !isClientHeader(request->sComm, true)) return WupReply{1, "rsp", nullptr};
+        auto text = detailText(request->uID);
+        if (!text) return WupReply{1, "rsp", nullptr};
+        auto answer = std::make_shared<SGetCourseDetailRsp>();
+        answer->uStamp = 1;
+        answer->strInfo = *text;
+        return WupReply{0, "rsp", answer};
+    });
+
+    dispatch.handleWup("story", "getLarkCourse", [catalogue, host](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SComm>("req");
+        if (!request || !isClientHeader(*request, false)) return WupReply{1, "rsp", nullptr};
+        auto full = specialistAnswer(catalogue, kAudioSpecialist, host->baseUrl() + "/");
+        auto answer = std::make_shared<SGetLarkCourseRsp>();
+        answer->uStamp = full->uStamp;
+        answer->opens = full->opens;
+        answer->next = full->next;
+        return WupReply{0, "rsp", answer};
+    });
+
+    dispatch.handleWup("story", "getLarkCourseDetail", [detailText](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetLarkCourseDetailReq>("req");
+        if (!request || !isClientHeader(request->sComm, false)) return WupReply{1, "rsp", nullptr};
+        auto text = detailText(request->uID);
+        if (!text) return WupReply{1, "rsp", nullptr};
+        auto answer = std::make_shared<SGetLarkCourseDetailRsp>();
+        answer->uStamp = 1;
+        answer->strInfo = *text;
+        return WupReply{0, "rsp", answer};
+    });
+}
+
+} // namespace content_server

@@ -1,0 +1,40 @@
+#pragma once
+// The content server's course catalogue: sample courses of one home entry given by two specialists (audio
+// lessons with their stories and an announced next issue; video lessons without one), and the story
+// servant's course functions answered from it.
+//
+// - "getCourses": the courses of the request's home id, newest first, 20 a page (the request's uCount);
+//   uLastID is the id of the last course the client holds, and the page starts after it.
+// - "getSpecialistCourse": every course of the specialist, newest first, and its announcement ("next")
+//   when it has one.
+// - "getCourseDetail": the course's detail text; an unknown course answers return code 1.
+// - "getLarkCourse", "getLarkCourseDetail": the first specialist's list and the detail text.
+// A request whose header is not the client's (uLC 141) answers return code 1; the list functions also
+// want the course picture class (ePic 3).
+//
+// Course lists carry no detail text (the client asks "getCourseDetail" for it). Media: audio courses
+// "audio/course_<id>.mp3" (MP3 tones), video courses "video/course_<id>.mp4" (a stand-in file with its
+// duration in "<file>.duration"), pictures "images/course_<id>.png" and "images/specialist_<id>.png".
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/core/Json.h"
+
+namespace content_server {
+
+class ContentServer;
+class ProtocolDispatch;
+
+struct CourseCatalogue {
+    static constexpr uint32_t kHomeID = 301;          // the home entry of the courses
+    static constexpr uint32_t kAudioSpecialist = 501; // 14 audio courses and an announcement
+    static constexpr uint32_t kVideoSpecialist = 502; // 10 video courses, no announcement
+    static constexpr uint32_t kNextCourseID = 7099;   // the announced course of kAudioSpecialist
+
+    // Writes the course media into `dir` and adds "courses" and "specialists" to `catalogue`.
+    static core::Status generate(const std::string& dir, core::Json& catalogue);
+    // Registers the course functions of the story servant.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
+};
+
+} // namespace content_server

@@ -1,0 +1,137 @@
+#include "testing/content-server/CourseCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+#include "app/protocol/wire/WupPacketCodec.h"
+#include "platform/core/Config.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace content_server {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CourseCatalogueTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new testing_support::TempDir();
+        server = new ContentServer();
+        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+        server = nullptr;
+        root = nullptr;
+    }
+    // Calls a story-servant function; the reply packet, or nothing when none came back.
+    template <typename Request>
+    static std::optional<UniPacket> call(const std::string& function, const Request& req) {
+        UniPacket packet;
+        packet.sServantName = "story";
+        packet.sFuncName = function;
+        if (!packet.putObjectAttr("req", req)) return std::nullopt;
+        const std::string key = core::Config::shared().string("tea.key.stat");
+        auto wire = WupPacketCodec::encode(packet, key);
+        if (!wire) return std::nullopt;
+        httplib::Client client("127.0.0.1", server->port());
+        auto res = client.Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                               std::string(wire->begin(), wire->end()), "application/octet-stream");
+        if (!res || res->status != 200) return std::nullopt;
+        return WupPacketCodec::decode(
+            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
+    }
+    static int64_t returnCode(const UniPacket& reply) {
+        auto code = reply.attributes().numberWithName("");
+        return code ? code->integer : -1;
+    }
+    static SComm clientComm(uint32_t lastID = 0, uint32_t count = 20) {
+        SComm comm;
+        comm.uLC = kStoryClientCode;
+        comm.uLastID = lastID;
+        comm.uCount = count;
+        comm.ePic = 3;
+        return comm;
+    }
+
+    static inline testing_support::TempDir* root = nullptr;
+    static inline ContentServer* server = nullptr;
+};
+
+TEST_F(CourseCatalogueTest, PagesTheCourseListAfterTheClientsLastCourse) {
+    std::vector<uint32_t> ids;
+    uint32_t last = 0;
+    for (int page = 0; page < 3; ++page) {
+        SGetCoursesReq req;
+        req.uHomeID = CourseCatalogue::kHomeID;
+        req.sComm = clientComm(last, 20);
+        auto reply = call("getCourses", req);
+        ASSERT_TRUE(reply);
+        auto rsp = reply->getObjectAttr<SGetCoursesRsp>("rsp");
+        ASSERT_TRUE(rsp);
+        EXPECT_EQ(rsp->uTotal, 24u);
+        for (const auto& c : rsp->list)
+            ids.push_back(c.uID);
+        if (rsp->list.empty()) break;
+        last = rsp->list.back().uID;
+    }
+    ASSERT_EQ(ids.size(), 24u);
+    EXPECT_EQ(ids.front(), 7014u);
+    EXPECT_EQ(ids[19], 7103u);
+    EXPECT_EQ(ids.back(), 7101u);
+}
+
+TEST_F(CourseCatalogueTest, RefusesRequestsWithoutTheClientHeader) {
+    SGetCoursesReq req;
+    req.uHomeID = CourseCatalogue::kHomeID;
+    req.sComm = clientComm();
+    req.sComm.uLC = 7;
+    auto reply = call("getCourses", req);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(returnCode(*reply), 0);
+    EXPECT_FALSE(reply->getObjectAttr<SGetCoursesRsp>("rsp"));
+
+    SGetCourseDetailReq detail;
+    detail.sComm = clientComm();
+    detail.uID = 1; // no such course
+    reply = call("getCourseDetail", detail);
+    ASSERT_TRUE(reply);
+    EXPECT_NE(returnCode(*reply), 0);
+}
+
+TEST_F(CourseCatalogueTest, ServesTheMediaItsCoursesName) {
+    SGetSpecialistCourseReq req;
+    req.sComm = clientComm(0, 99);
+    for (uint32_t specialist : {CourseCatalogue::kAudioSpecialist, CourseCatalogue::kVideoSpecialist}) {
+        req.uID = specialist;
+        auto reply = call("getSpecialistCourse", req);
+        ASSERT_TRUE(reply);
+        auto rsp = reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp");
+        ASSERT_TRUE(rsp);
+        EXPECT_EQ(rsp->next.has_value(), specialist == CourseCatalogue::kAudioSpecialist);
+        httplib::Client client("127.0.0.1", server->port());
+        for (const auto& course : rsp->opens) {
+            SCOPED_TRACE(course.uID);
+            for (const std::string& url :
+                 {course.strAudio, course.strIcon, course.sSpecialist->sIcon.strUrl}) {
+                ASSERT_EQ(url.rfind(server->baseUrl(), 0), 0u) << url;
+                auto res = client.Get(url.substr(server->baseUrl().size()));
+                ASSERT_TRUE(res);
+                EXPECT_EQ(res->status, 200) << url;
+            }
+            if (course.eType != 1) {
+                auto sidecar = client.Get(course.strAudio.substr(server->baseUrl().size()) + ".duration");
+                ASSERT_TRUE(sidecar);
+                EXPECT_EQ(sidecar->status, 200);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace content_server
