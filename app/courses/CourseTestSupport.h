@@ -14,6 +14,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/protocol/wire/RadioCourseStructures.h"
 #include "platform/core/Files.h"
 #include "testing/content-server/CourseCatalogue.h"
 

@@ -5,9 +5,9 @@
 #include "app/foundation/MWUtilityClass.h"
 
 namespace {
-constexpr const char* kBookFileName = "bookFile";
-constexpr const char* kUpdateTimeKey = "plistBookUpdateTime";
-constexpr const char* kShowNewKey = "plistBookShowNew";
+constexpr const char* kCourseBookFileName = "bookFile";
+constexpr const char* kCourseBookUpdateTimeKey = "plistBookUpdateTime";
+constexpr const char* kCourseBookShowNewKey = "plistBookShowNew";
 } // namespace
 
 std::string MWCourseMarks::newMarkKey(int64_t courseID) {
@@ -19,7 +19,7 @@ std::string MWCourseMarks::nextIssueFlagKey(int64_t speciaID) {
 }
 
 core::Json MWCourseMarks::readBookFile() {
-    return MWUtilityClass::readPlistFileWithPath(kBookFileName, 0).value_or(core::Json::object());
+    return MWUtilityClass::readPlistFileWithPath(kCourseBookFileName, 0).value_or(core::Json::object());
 }
 
 void MWCourseMarks::markCourses(const std::vector<std::shared_ptr<MWCourse>>& courses) {
@@ -28,18 +28,19 @@ void MWCourseMarks::markCourses(const std::vector<std::shared_ptr<MWCourse>>& co
         const std::string key = newMarkKey(course->courseID());
         const std::string stamp = std::to_string(course->courseStamp());
         const core::Json* record = book.contains(key) && book[key].is_object() ? &book[key] : nullptr;
-        const core::Json* time =
-            record && record->contains(kUpdateTimeKey) ? &(*record)[kUpdateTimeKey] : nullptr;
+        const core::Json* time = record && record->contains(kCourseBookUpdateTimeKey)
+                                     ? &(*record)[kCourseBookUpdateTimeKey]
+                                     : nullptr;
         if (time && time->is_string() && time->get<std::string>() == stamp) {
-            const auto showNew = record->find(kShowNewKey);
+            const auto showNew = record->find(kCourseBookShowNewKey);
             course->setIsNew(showNew != record->end() && showNew->is_boolean() && showNew->get<bool>());
             continue;
         }
         const bool isNew = time == nullptr; // never seen before; a changed stamp is not news
-        book[key] = core::Json{{kUpdateTimeKey, stamp}, {kShowNewKey, isNew}};
+        book[key] = core::Json{{kCourseBookUpdateTimeKey, stamp}, {kCourseBookShowNewKey, isNew}};
         course->setIsNew(isNew);
     }
-    MWUtilityClass::writeDataToPlistFile(book, kBookFileName);
+    MWUtilityClass::writeDataToPlistFile(book, kCourseBookFileName);
 }
 
 void MWCourseMarks::clearNewMark(MWCourse& course) {
@@ -49,8 +50,8 @@ void MWCourseMarks::clearNewMark(MWCourse& course) {
     if (!book.contains(key) || !book[key].is_object()) {
         return;
     }
-    book[key][kShowNewKey] = false;
-    MWUtilityClass::writeDataToPlistFile(book, kBookFileName);
+    book[key][kCourseBookShowNewKey] = false;
+    MWUtilityClass::writeDataToPlistFile(book, kCourseBookFileName);
 }
 
 int64_t MWCourseMarks::nextIssueFlag(int64_t speciaID) {

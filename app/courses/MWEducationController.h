@@ -22,8 +22,7 @@
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
 
-class MWEducationController : public MWBaseActionViewController,
-                              public std::enable_shared_from_this<MWEducationController> {
+class MWEducationController : public MWBaseActionViewController {
 public:
     static constexpr const char* kPlayNotification = "MWEducationPlayNotification";
 

@@ -48,4 +48,5 @@ private:
     std::shared_ptr<ui::Label> nameLabel_;
     std::shared_ptr<ui::Label> playLabel_;
     std::shared_ptr<ui::ImageView> newFlagPic_;
+    bool iconButtonWired_ = false;
 };

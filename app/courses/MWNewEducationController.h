@@ -12,6 +12,7 @@
 //
 // Thread contract: main thread only. Create with std::make_shared.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,7 @@
 class MWCourse;
 class MWRefreshHeaderView;
 
-class MWNewEducationController : public MWBaseActionViewController,
-                                 public MWGetCoursesDelegate,
-                                 public std::enable_shared_from_this<MWNewEducationController> {
+class MWNewEducationController : public MWBaseActionViewController, public MWGetCoursesDelegate {
 public:
     static constexpr double kRowHeight = 117;
 
@@ -52,11 +51,14 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+    void loadMoreTableFooterDidTriggerRefresh() override;
 
     // MWGetCoursesDelegate: a card's portrait was tapped.
     void clickIcon(const std::shared_ptr<MWCourse>& course) override;
-    // The navigation bar's right button: the feedback page.
+    // The navigation bar's right button: the feedback page, made by feedbackPageMaker() (registered by
+    // the feedback subsystem at start-up; without one only the event is reported), presented modally.
     void backItemClicked();
+    static std::function<std::shared_ptr<ui::ViewController>()>& feedbackPageMaker();
 
     // Pull to refresh: the first page from the server, replacing the cached list.
     void refreshTriggered();

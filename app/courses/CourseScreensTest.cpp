@@ -1,0 +1,336 @@
+// The course list and the specialist course screen, driven as a person would against the local content
+// server's course catalogue.
+#include <gtest/gtest.h>
+
+#include "app/courses/CourseTestSupport.h"
+#include "app/courses/MWCourseMarks.h"
+#include "app/courses/MWCoursePageRouter.h"
+#include "app/courses/MWEducationCell.h"
+#include "app/courses/MWEducationController.h"
+#include "app/courses/MWGetCoursesCell.h"
+#include "app/courses/MWNewEducationController.h"
+#include "app/courses/MWSectionHeaderView.h"
+#include "app/shell/common/MWNewErrorView.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+
+namespace course_test {
+namespace {
+
+using ui::TestDriver;
+
+// Stands for the audio and video course pages: remembers the course it was opened with.
+class CoursePageDouble : public ui::ViewController {
+public:
+    explicit CoursePageDouble(std::shared_ptr<MWCourse> c) : course(std::move(c)) {}
+    std::shared_ptr<MWCourse> course;
+};
+
+class CourseScreensTest : public CourseServerTest {
+protected:
+    void SetUp() override {
+        CourseServerTest::SetUp();
+        ui::Application::reset();
+        MWStatHelper::resetForTesting();
+        sdk::TapLog::reset();
+        auto maker = [](const std::shared_ptr<MWCourse>& c) { return std::make_shared<CoursePageDouble>(c); };
+        MWCoursePageRouter::setAudioPageMaker(maker);
+        MWCoursePageRouter::setVideoPageMaker(maker);
+        window = std::make_shared<ui::Window>();
+    }
+    void TearDown() override {
+        MWCoursePageRouter::setAudioPageMaker(nullptr);
+        MWCoursePageRouter::setVideoPageMaker(nullptr);
+        navigation.reset();
+        window.reset();
+        ui::Application::reset();
+        core::RunLoop::main()->runUntilIdle();
+        MWStatHelper::resetForTesting();
+        CourseServerTest::TearDown();
+    }
+
+    void show(const std::shared_ptr<ui::ViewController>& screen) {
+        navigation = ui::NavigationController::create(screen);
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+        TestDriver::runDue();
+    }
+    // Runs the main loop until the screen shows `count` items (bounded).
+    static bool waitForItems(const MWBaseActionViewController& screen, size_t count) {
+        return core::RunLoop::main()->runUntil([&] { return screen.receivedItems().size() == count; },
+                                               std::chrono::milliseconds(10000));
+    }
+    static bool waitFor(const std::function<bool()>& condition) {
+        return core::RunLoop::main()->runUntil(condition, std::chrono::milliseconds(10000));
+    }
+    // Lets pushes, pops and their animations finish on the clock.
+    static void settle() { TestDriver::advance(1.0); }
+    std::shared_ptr<ui::ViewController> top() const { return navigation->topViewController(); }
+    std::shared_ptr<MWCourse> openedCourse() const {
+        auto page = std::dynamic_pointer_cast<CoursePageDouble>(top());
+        return page ? page->course : nullptr;
+    }
+    template <typename Cell> static std::shared_ptr<Cell> cellAt(ui::TableView& table, int section, int row) {
+        table.scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::None, false);
+        return std::dynamic_pointer_cast<Cell>(table.cellForRowAtIndexPath(ui::IndexPath{section, row}));
+    }
+    // The first analytics SDK's labelled events, as "event label".
+    static std::vector<std::string> events() {
+        core::RunLoop::main()->runUntilIdle();
+        std::vector<std::string> out;
+        for (const auto& call : sdk::TapLog::log().calls()) {
+            if (!call.args.is_object() || !call.args.contains("event")) continue;
+            std::string line = call.args["event"].get<std::string>();
+            if (call.args.contains("label")) line += " " + call.args["label"].get<std::string>();
+            out.push_back(line);
+        }
+        return out;
+    }
+    static std::string headerText(ui::TableView& table, int section) {
+        auto header = table.headerViewForSection(section);
+        auto views = header ? TestDriver::findAll<MWSectionHeaderView>(header)
+                            : std::vector<std::shared_ptr<MWSectionHeaderView>>{};
+        return views.empty() ? std::string("<none>") : views[0]->title()->text();
+    }
+
+    // Scrolls to the end of the list and pulls it up past the load-more footer's trigger.
+    static bool pullUpAtTheEnd(MWBaseActionViewController& screen) {
+        auto table = screen.tableView();
+        table->numberOfSections();
+        const double end = std::max(0.0, table->contentSize().height - table->bounds().height());
+        table->setContentOffset(ui::Point{0, end}, false);
+        return TestDriver::drag(table, 0, -150);
+    }
+
+    std::shared_ptr<MWNewEducationController> openCourseList() {
+        auto screen =
+            std::make_shared<MWNewEducationController>(CourseCatalogue::kHomeID, "育儿课堂", std::nullopt);
+        show(screen);
+        EXPECT_TRUE(waitForItems(*screen, 20));
+        return screen;
+    }
+    std::shared_ptr<MWNewDetailController> openSpecialist(int64_t specialistId, size_t expected) {
+        auto course = std::make_shared<MWCourse>();
+        course->setSpeciaID(specialistId);
+        course->setSpeciaName("Specialist");
+        auto screen = std::make_shared<MWNewDetailController>();
+        screen->setCourse(course);
+        show(screen);
+        EXPECT_TRUE(waitForItems(*screen, expected));
+        return screen;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+TEST_F(CourseScreensTest, CourseListShowsCardsAndLoadsThePageAfterTheLastShownCourse) {
+    auto screen = openCourseList();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfRowsInSection(0), 20);
+    EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), 117);
+    auto card = cellAt<MWGetCoursesCell>(table, 0, 0);
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->nameLabel()->text(), "Teacher Lan");
+    EXPECT_EQ(card->playLabel()->text(), "140次播放");
+    const double width = card->playLabel()->sizeThatFits(ui::Size{0, 0}).width;
+    EXPECT_DOUBLE_EQ(card->playLabel()->frame().x(), 320 - width - 17);
+    ASSERT_TRUE(card->newFlagPic());
+    EXPECT_FALSE(card->newFlagPic()->isHidden());
+    EXPECT_EQ(card->introView()->urlPath(), server().baseUrl() + "/images/course_7014.png");
+    EXPECT_EQ(card->iconView()->urlPath(), server().baseUrl() + "/images/specialist_501.png");
+    ASSERT_TRUE(screen->loadMoreFooter());
+    EXPECT_FALSE(screen->loadMoreFooter()->isHidden());
+
+    // The footer triggers: the next page after the last course shown is appended.
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
+    ASSERT_TRUE(waitForItems(*screen, 24));
+    EXPECT_EQ(lastRequest<SGetCoursesReq>()->sComm.uLastID, 7103u);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 24);
+    EXPECT_TRUE(!screen->loadMoreFooter() || screen->loadMoreFooter()->isHidden());
+    auto unplayed = cellAt<MWGetCoursesCell>(table, 0, 22); // lesson 1 has no plays yet
+    ASSERT_TRUE(unplayed);
+    EXPECT_EQ(unplayed->courseData()->courseID(), 7001);
+    EXPECT_EQ(unplayed->playLabel()->text(), "0次播放");
+
+    // Opening the list again answers from the cache without a request.
+    const size_t sent = protocol().requestCount(content_server::ServerPaths::kWup);
+    auto again =
+        std::make_shared<MWNewEducationController>(CourseCatalogue::kHomeID, "育儿课堂", std::nullopt);
+    show(again);
+    EXPECT_EQ(again->receivedItems().size(), 24u);
+    EXPECT_EQ(protocol().requestCount(content_server::ServerPaths::kWup), sent);
+}
+
+TEST_F(CourseScreensTest, TappingACourseOpensItsPageAndClearsItsBadgeForGood) {
+    auto screen = openCourseList();
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{0, 0}));
+    settle();
+    ASSERT_TRUE(openedCourse());
+    EXPECT_EQ(openedCourse()->courseID(), 7014);
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_6_Education_Courses 7014"}));
+    navigation->popViewController(false);
+    settle();
+    EXPECT_TRUE(cellAt<MWGetCoursesCell>(*screen->tableView(), 0, 0)->newFlagPic()->isHidden());
+    EXPECT_FALSE(cellAt<MWGetCoursesCell>(*screen->tableView(), 0, 1)->newFlagPic()->isHidden());
+
+    // A later launch: the server's list comes again and the badge stays off.
+    MWDataManager::destroyInstance();
+    auto later = openCourseList();
+    EXPECT_TRUE(cellAt<MWGetCoursesCell>(*later->tableView(), 0, 0)->newFlagPic()->isHidden());
+    EXPECT_FALSE(cellAt<MWGetCoursesCell>(*later->tableView(), 0, 1)->newFlagPic()->isHidden());
+
+    // A video course opens its page too.
+    ASSERT_TRUE(TestDriver::selectRow(later->tableView(), ui::IndexPath{0, 5}));
+    settle();
+    ASSERT_TRUE(openedCourse());
+    EXPECT_EQ(openedCourse()->courseID(), 7110);
+    EXPECT_FALSE(openedCourse()->isAudio());
+}
+
+TEST_F(CourseScreensTest, AFailedLoadHidesTheListBehindTheErrorViewAndARetryBringsItBack) {
+    auto screen = openCourseList();
+    content_server::WupReply garbage;
+    garbage.transport = content_server::WupReply::Transport::Garbage;
+    protocol().handleWup("story", "getCourses", [garbage](const UniPacket&) { return garbage; });
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
+    ASSERT_TRUE(waitFor([&] { return screen->errorView() != nullptr; }));
+    EXPECT_TRUE(screen->tableView()->isHidden());
+    EXPECT_FALSE(screen->headerReloading());
+
+    protocol().reset();
+    ASSERT_TRUE(TestDriver::tap(screen->errorView()));
+    ASSERT_TRUE(waitForItems(*screen, 24));
+    EXPECT_FALSE(screen->tableView()->isHidden());
+    EXPECT_EQ(screen->errorView(), nullptr);
+}
+
+TEST_F(CourseScreensTest, PullToRefreshReplacesTheListWithTheFirstPage) {
+    auto screen = openCourseList();
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
+    ASSERT_TRUE(waitForItems(*screen, 24));
+    screen->tableView()->setContentOffset(ui::Point{0, 0}, false);
+    ASSERT_TRUE(TestDriver::drag(screen->tableView(), 0, 150)); // pulled down past the header's height
+    EXPECT_TRUE(screen->headerReloading());
+    ASSERT_TRUE(waitForItems(*screen, 20));
+    EXPECT_FALSE(screen->headerReloading());
+    EXPECT_EQ(lastRequest<SGetCoursesReq>()->sComm.uLastID, 0u);
+}
+
+TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncementAndPastIssues) {
+    auto list = openCourseList();
+    auto card = cellAt<MWGetCoursesCell>(*list->tableView(), 0, 0);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(TestDriver::tap(card->iconButton()));
+    settle();
+    auto screen = std::dynamic_pointer_cast<MWNewDetailController>(top());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->course(), card->courseData());
+    ASSERT_TRUE(waitForItems(*screen, 15));
+    settle();
+
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 3);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 1);
+    EXPECT_EQ(table.numberOfRowsInSection(2), 13);
+    EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{0, 0}).height(), 115);
+    EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{1, 0}).height(), 54);
+    EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{2, 0}).height(), 67);
+    EXPECT_EQ(headerText(table, 1), "下期预告");
+    EXPECT_EQ(headerText(table, 2), "往期内容");
+
+    auto current = cellAt<MWEducationCell>(table, 0, 0);
+    ASSERT_TRUE(current);
+    EXPECT_FALSE(current->introView()->isHidden());
+    EXPECT_EQ(current->playCount()->text(), "140  次播放");
+    auto next = cellAt<MWEducationCell>(table, 1, 0);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->nextIntro()->text(), "Songs at bedtime");
+    EXPECT_EQ(next->time()->text(), "01-01");
+    EXPECT_EQ(next->weak()->text(), "星期四");
+    EXPECT_TRUE(next->arrowImageView()->isHidden());
+    auto past = cellAt<MWEducationCell>(table, 2, 0);
+    ASSERT_TRUE(past);
+    EXPECT_EQ(past->title()->text(), "第13期");
+    EXPECT_EQ(past->oldStrInfo()->text(), "Listening lesson 13");
+    EXPECT_EQ(past->playCount()->text(), "播放 : 130次");
+    EXPECT_FALSE(past->arrowImageView()->isHidden());
+
+    sdk::TapLog::reset();
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{1, 0}));
+    settle();
+    EXPECT_EQ(top(), screen); // the announcement opens nothing
+    EXPECT_TRUE(events().empty());
+
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{2, 0}));
+    settle();
+    ASSERT_TRUE(openedCourse());
+    EXPECT_EQ(openedCourse()->courseID(), 7013);
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_4_education_old_course 7013",
+                                                  "MWStat_4_4_education_sigle_course 7013"}));
+    navigation->popViewController(false);
+    settle();
+    sdk::TapLog::reset();
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{0, 0}));
+    settle();
+    ASSERT_TRUE(openedCourse());
+    EXPECT_EQ(openedCourse()->courseID(), 7014);
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_4_education_cur_course 7014",
+                                                  "MWStat_4_4_education_sigle_course 7014"}));
+}
+
+// A flag left from an earlier announcement must not turn the first past issue into an unopenable row.
+TEST_F(CourseScreensTest, AStaleNextIssueFlagLeavesPastIssuesOpenable) {
+    MWCourseMarks::setNextIssueFlag(CourseCatalogue::kVideoSpecialist, 1);
+    auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);
+    settle();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 9);
+    EXPECT_EQ(headerText(table, 1), "往期内容");
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{1, 0}));
+    settle();
+    ASSERT_TRUE(openedCourse());
+    EXPECT_EQ(openedCourse()->courseID(), 7109);
+}
+
+TEST_F(CourseScreensTest, ASpecialistWithOnlyAnAnnouncementShowsItAloneAndOpensNothing) {
+    SCourseNext next;
+    next.sCourse.uID = 8800;
+    next.sCourse.strName = "Coming soon";
+    next.sCourse.sSpecialist = SSpecialist{};
+    next.sCourse.sSpecialist->uID = 600;
+    protocol().handleWup("story", "getSpecialistCourse", [next](const UniPacket&) {
+        auto rsp = std::make_shared<SGetSpecialistCourseRsp>();
+        rsp->next = next;
+        return content_server::WupReply{0, "rsp", rsp};
+    });
+    auto screen = openSpecialist(600, 1);
+    settle();
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 1);
+    EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{0, 0}).height(), 115);
+    sdk::TapLog::reset();
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{0, 0}));
+    settle();
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_4_education_sigle_course 8800"}));
+}
+
+TEST_F(CourseScreensTest, APlayNotificationRedrawsRaisedPlayCounts) {
+    auto screen = openSpecialist(CourseCatalogue::kAudioSpecialist, 15);
+    settle();
+    auto record = screen->receivedItems()[0].as<MWCourse>();
+    ASSERT_TRUE(record);
+    record->setUPlays(record->uPlays() + 1);
+    core::NotificationCenter::defaultCenter().post(MWEducationController::kPlayNotification);
+    EXPECT_EQ(cellAt<MWEducationCell>(*screen->tableView(), 0, 0)->playCount()->text(), "141  次播放");
+}
+
+} // namespace
+} // namespace course_test

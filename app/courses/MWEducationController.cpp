@@ -1,0 +1,229 @@
+#include "app/courses/MWEducationController.h"
+
+#include <algorithm>
+
+#include "app/community/MWWebViewController.h"
+#include "app/courses/MWCourseMarks.h"
+#include "app/courses/MWCoursePageRouter.h"
+#include "app/courses/MWEducationCell.h"
+#include "app/courses/MWGetSpecialistCourseAction.h"
+#include "app/courses/MWSectionHeaderView.h"
+#include "app/foundation/MWImageEffects.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/common/MWShareNavigationController.h"
+#include "app/statistics/MWStatHelper.h"
+
+namespace {
+const ui::Color kSpecialistBackground = ui::Color::rgb(247, 247, 245);
+constexpr const char* kEducationCellIdentifier = "MWEducationCell";
+constexpr double kEducationSectionHeaderHeight = 27;
+} // namespace
+
+MWEducationController::MWEducationController() {
+    setHidesBottomBarWhenPushed(true);
+}
+
+MWEducationController::~MWEducationController() = default;
+
+void MWEducationController::viewDidLoad() {
+    MWBaseActionViewController::viewDidLoad();
+    view()->setBackgroundColor(kSpecialistBackground);
+    tableView()->setBackgroundColor(kSpecialistBackground);
+    std::weak_ptr<MWEducationController> weak =
+        std::static_pointer_cast<MWEducationController>(shared_from_this());
+    playObserver_ =
+        core::NotificationCenter::defaultCenter().addObserver(kPlayNotification, [weak](const auto&) {
+            if (auto self = weak.lock()) self->playCount();
+        });
+    // The application share panel belongs to the sharing subsystem; while it is due it takes the place of
+    // the review prompt for this opening. The review check is asked every time (it counts openings).
+    const bool shareDue = MWUtilityClass::checkIsNeedToShowShare();
+    const bool reviewDue = MWUtilityClass::checkIsNeedToShowReviewInParental();
+    if (!shareDue && reviewDue) {
+        core::NotificationCenter::defaultCenter().post("showReviewAlert");
+    }
+}
+
+void MWEducationController::viewWillAppear(bool animated) {
+    MWBaseActionViewController::viewWillAppear(animated);
+    setNewNavBarTitle("");
+    setNavBarBackgroundWithImage(
+        MWImageEffects::imageWithColor(ui::Color::rgb(85, 176, 248), ui::Size{320, 44}));
+}
+
+void MWNewDetailController::viewWillAppear(bool animated) {
+    MWEducationController::viewWillAppear(animated);
+    setNewNavBarTitle(course() ? course()->speciaName().value_or("") : "");
+    setNavBarBackgroundWithImage(
+        MWImageEffects::imageWithColor(ui::Color::rgb(85, 176, 248), ui::Size{320, 44}));
+    auto self = std::static_pointer_cast<MWEducationController>(shared_from_this());
+    setRightItemOtherButtonWithImgName("", "专家简介", ui::Rect(250, 7, 65, 31), self,
+                                       &MWEducationController::backItemClicked);
+}
+
+void MWEducationController::backItemClicked() {
+    if (!course_) return;
+    auto page = std::make_shared<MWWebViewController>(course_->speciaPage().value_or(""));
+    page->setTheTitle(course_->speciaName().value_or(""));
+    presentViewController(MWShareNavigationController::create(page), true);
+}
+
+void MWEducationController::playCount() {
+    if (tableView()) tableView()->reloadData();
+}
+
+std::shared_ptr<MWBaseAction> MWEducationController::baseAction() {
+    if (!currentAction()) {
+        auto action = std::make_shared<MWGetSpecialistCourseAction>(
+            course_ ? course_->speciaID() : 0, static_cast<int64_t>(receivedItems().size()), 0);
+        action->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+            std::static_pointer_cast<MWEducationController>(shared_from_this())));
+        setBaseAction(action);
+    }
+    return currentAction();
+}
+
+MWBaseTableViewController::Items MWEducationController::tableViewArrayWithObj(const MWActionData& data) {
+    auto info = data.as<MWListInfo>();
+    return info ? info->result() : Items{};
+}
+
+uint32_t MWEducationController::tableViewCountWithObj(const MWActionData& data) {
+    auto info = data.as<MWListInfo>();
+    return info && info->countInNet() > 0 ? static_cast<uint32_t>(info->countInNet()) : 0;
+}
+
+bool MWEducationController::nextIssueFlag() const {
+    return MWCourseMarks::nextIssueFlag(course_ ? course_->speciaID() : 0) != 0;
+}
+
+int MWEducationController::numberOfSectionsInTableView(ui::TableView&) {
+    const size_t n = itemArray().size();
+    if (n <= 2) return static_cast<int>(n);
+    return nextIssueFlag() ? 3 : 2;
+}
+
+int MWEducationController::numberOfRowsInSection(ui::TableView&, int section) {
+    const auto n = static_cast<int>(itemArray().size());
+    switch (section) {
+    case 0:
+        return n > 0 ? 1 : 0;
+    case 1:
+        return nextIssueFlag() ? 1 : std::max(0, n - 1);
+    case 2:
+        return std::max(0, n - 2);
+    default:
+        return 0;
+    }
+}
+
+double MWEducationController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
+    if (indexPath.section == 0) return 115;
+    if (indexPath.section == 1 && nextIssueFlag()) return 54;
+    return 67;
+}
+
+double MWEducationController::heightForHeaderInSection(ui::TableView&, int section) {
+    return section == 1 || section == 2 ? kEducationSectionHeaderHeight : 0;
+}
+
+ui::ViewPtr MWEducationController::viewForHeaderInSection(ui::TableView&, int section) {
+    if (section != 1 && section != 2) return nullptr;
+    auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 320, kEducationSectionHeaderHeight));
+    holder->setBackgroundColor(ui::Color::clear());
+    auto header = std::make_shared<MWSectionHeaderView>(ui::Rect(0, 0, 320, kEducationSectionHeaderHeight));
+    header->drawEducationView();
+    if (section == 1 && MWCourseMarks::nextIssueFlag(course_ ? course_->speciaID() : 0) == 1) {
+        header->title()->setText("下期预告");
+    }
+    holder->addSubview(header);
+    return holder;
+}
+
+std::shared_ptr<MWCourse> MWEducationController::recordAt(const ui::IndexPath& indexPath) const {
+    const auto& items = itemArray();
+    size_t index = 0;
+    if (indexPath.section == 0) {
+        index = 0;
+    } else if (indexPath.section == 1) {
+        index = nextIssueFlag() ? 1 : static_cast<size_t>(indexPath.row) + 1;
+    } else {
+        index = static_cast<size_t>(indexPath.row) + 2;
+    }
+    return index < items.size() ? items[index].as<MWCourse>() : nullptr;
+}
+
+std::shared_ptr<ui::TableViewCell>
+MWEducationController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    auto cell =
+        std::dynamic_pointer_cast<MWEducationCell>(table.dequeueReusableCell(kEducationCellIdentifier));
+    if (!cell) {
+        cell = std::make_shared<MWEducationCell>(kEducationCellIdentifier);
+        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    }
+    const auto n = static_cast<int>(itemArray().size());
+    const bool flag = nextIssueFlag();
+    const int row = indexPath.row;
+    cell->setHideShowTopLine(false);
+    cell->setIsLast(false);
+    cell->setCurIndex(0);
+    if (indexPath.section == 1 && flag) {
+        cell->setIsLast(true);
+    } else if (indexPath.section == 1) {
+        cell->setCurIndex(row);
+        cell->setIsLast(n == row + 2);
+        cell->setHideShowTopLine(row > 0);
+    } else if (indexPath.section == 2) {
+        cell->setCurIndex(row);
+        cell->setIsLast(n == row + 3);
+        cell->setHideShowTopLine(row > 0);
+    }
+    auto record = recordAt(indexPath);
+    cell->setCourseData(record);
+    cell->setIsNext(record && record->isNext());
+    cell->setIsCurrent(record && record->isCurrent());
+    cell->drawEducationCell();
+    return cell;
+}
+
+void MWEducationController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    table.deselectRowAtIndexPath(indexPath, true);
+    auto nav = navigationController();
+    if (!nav || nav->topViewController().get() != this) {
+        return; // another screen is being pushed on top
+    }
+    auto record = recordAt(indexPath);
+    if (!record) return;
+    const std::string label = std::to_string(record->courseID());
+    if (indexPath.section == 1 && nextIssueFlag()) {
+        return; // the announcement cannot be opened
+    }
+    if (indexPath.section == 0) {
+        if (!record->isNext()) openRecord(record);
+        if (record->isCurrent()) MWStatHelper::reportEvent("MWStat_4_4_education_cur_course", label);
+    } else {
+        openRecord(record);
+        if (!record->isCurrent() && !record->isNext()) {
+            MWStatHelper::reportEvent("MWStat_4_4_education_old_course", label);
+        }
+    }
+    MWStatHelper::reportEvent("MWStat_4_4_education_sigle_course", label);
+}
+
+void MWEducationController::openRecord(const std::shared_ptr<MWCourse>& record) {
+    if (auto page = MWCoursePageRouter::makePage(record)) {
+        if (auto nav = navigationController()) nav->pushViewController(page, true);
+    }
+}
+
+void MWEducationController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    MWBaseActionViewController::scrollViewDidScroll(scrollView);
+    // Section headers scroll away with the rows instead of sticking.
+    const double y = scrollView.contentOffset().y;
+    if (y >= 0 && y < kEducationSectionHeaderHeight) {
+        scrollView.setContentInset(ui::EdgeInsets{-y, 0, 0, 0});
+    } else if (y >= kEducationSectionHeaderHeight) {
+        scrollView.setContentInset(ui::EdgeInsets{-kEducationSectionHeaderHeight, 0, 0, 0});
+    }
+}
