@@ -4,7 +4,9 @@
 
 #include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
+#include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
@@ -45,6 +47,21 @@ MWEducationPlayController::~MWEducationPlayController() {
         educationView_->setDelegate({});
         educationView_->removeFromSuperview();
     }
+}
+
+void MWEducationPlayController::registerPageMakers() {
+    MWCoursePageRouter::setAudioPageMaker([](const std::shared_ptr<MWCourse>& course) {
+        auto page = std::make_shared<MWEducationPlayController>();
+        page->setCourse(course);
+        page->setIsNeedPlaying(true);
+        page->setIsfirstPlay(true);
+        return std::static_pointer_cast<ui::ViewController>(page);
+    });
+    MWCoursePageRouter::setVideoPageMaker([](const std::shared_ptr<MWCourse>& course) {
+        auto page = std::make_shared<MWEducationNewInfoController>();
+        page->setCourse(course);
+        return std::static_pointer_cast<ui::ViewController>(page);
+    });
 }
 
 // ---- Screen ----

@@ -65,6 +65,11 @@ public:
     MWEducationPlayController();
     ~MWEducationPlayController() override;
 
+    // Makes the course screens open these pages (MWCoursePageRouter): an audio course this page, told to
+    // prepare on its first appearance and to start only on play; any other course the video course page.
+    // Called once at start-up; again is harmless.
+    static void registerPageMakers();
+
     // ---- Properties ----
     const std::shared_ptr<MWCourse>& course() const { return course_; }
     void setCourse(std::shared_ptr<MWCourse> course) { course_ = std::move(course); }

@@ -9,6 +9,8 @@
 #include <fstream>
 
 #include "app/courses/CoursePageTestSupport.h"
+#include "app/courses/MWCoursePageRouter.h"
+#include "app/courses/MWEducationNewInfoController.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
@@ -181,16 +183,47 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     EXPECT_EQ(page->playIndex(), 9);
 }
 
-TEST_F(AudioCoursePageTest, ACourseWithoutAUsableAudioStaysStoppedAndIsNotCounted) {
-    auto c = course(10000, true); // ids above 9999 give no course story
-    auto page = open(c);
+TEST_F(AudioCoursePageTest, TheCourseScreensOpenThePageOfTheCoursesKind) {
+    MWEducationPlayController::registerPageMakers();
+    auto audio = course(5, true);
+    audio->courseArray()[0]->setIsPlaying(true);
+    auto page = std::dynamic_pointer_cast<MWEducationPlayController>(MWCoursePageRouter::makePage(audio));
+    MWCoursePageRouter::setAudioPageMaker(nullptr);
+    auto video = std::dynamic_pointer_cast<MWEducationNewInfoController>(
+        MWCoursePageRouter::makePage(course(9, false)));
+    MWCoursePageRouter::setVideoPageMaker(nullptr);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->course()->courseID(), 9);
+    EXPECT_FALSE(audio->courseArray()[0]->isPlaying());
+    push(page);
+    EXPECT_FALSE(page->larkPlayer()) << "opened from a list, the page waits for play";
     page->playButtonPress();
     ASSERT_TRUE(page->larkPlayer());
-    EXPECT_TRUE(page->larkPlayer()->playlist().empty());
-    EXPECT_EQ(page->larkPlayer()->state(), Player::StateStopped);
-    EXPECT_FALSE(MWPlayerHelper::shared()->larkPlayer());
-    EXPECT_FALSE(hasEvent("MWStat_4_4_education_play"));
-    EXPECT_FALSE(core::files::exists(educationFile()));
+    EXPECT_EQ(page->larkPlayer()->currentStory()->storyID(), -5);
+}
+
+TEST_F(AudioCoursePageTest, ACourseWithoutAUsableAudioStaysStoppedAndIsNotCounted) {
+    auto outOfRange = course(10000, true);    // ids above 9999 give no course story
+    auto bare = std::make_shared<MWCourse>(); // a reply with every field missing
+    bare->setCourseID(5);
+    bare->setIsAudio(true);
+    for (const auto& c : {outOfRange, bare}) {
+        SCOPED_TRACE(c->courseID());
+        auto page = open(c);
+        page->playButtonPress();
+        ASSERT_TRUE(page->larkPlayer());
+        EXPECT_TRUE(page->larkPlayer()->playlist().empty());
+        EXPECT_EQ(page->larkPlayer()->state(), Player::StateStopped);
+        EXPECT_FALSE(MWPlayerHelper::shared()->larkPlayer());
+        EXPECT_FALSE(hasEvent("MWStat_4_4_education_play"));
+        EXPECT_FALSE(core::files::exists(educationFile()));
+        ASSERT_TRUE(page->personView());
+        EXPECT_EQ(page->tableView()->numberOfSections(), c->courseArray().empty() ? 1 : 2);
+        navigation->popViewController(false);
+        ui::TestDriver::advance(1.0);
+    }
+    EXPECT_EQ(bare->uPlays(), 0);
 }
 
 TEST_F(AudioCoursePageTest, ASentShareIsReportedWhileThePageLives) {
