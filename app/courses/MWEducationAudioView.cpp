@@ -21,10 +21,16 @@ MWEducationAudioView::MWEducationAudioView(ui::Rect frame) : ui::View(frame) {
     bgView_->addSubview(playItem_);
 
     setUserInteractionEnabled(true);
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap_ = std::make_shared<ui::TapGestureRecognizer>();
     // The recogniser belongs to this view and dies with it.
-    tap->addHandler([this](ui::GestureRecognizer&) { playItemPressed(); });
-    addGestureRecognizer(tap);
+    tap_->addHandler([this](ui::GestureRecognizer&) { playItemPressed(); });
+}
+
+void MWEducationAudioView::didMoveToSuperview() {
+    // A recogniser needs the view shared, which it is not yet while it is being constructed.
+    if (tap_ && !tap_->view()) {
+        addGestureRecognizer(tap_);
+    }
 }
 
 void MWEducationAudioView::play() {

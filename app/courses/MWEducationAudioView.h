@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 
@@ -45,7 +46,10 @@ public:
     const std::shared_ptr<ui::ImageView>& bgIamgeView() const { return bgIamgeView_; }
     const ui::ViewPtr& bgView() const { return bgView_; }
 
+    void didMoveToSuperview() override;
+
 private:
+    std::shared_ptr<ui::TapGestureRecognizer> tap_;
     int32_t state_ = kStateInitial;
     std::weak_ptr<MWEducationAudioViewDelegate> audioDelegate_;
     std::shared_ptr<ui::ImageView> playItem_;
