@@ -5,6 +5,7 @@
 
 #include "app/courses/MWCourse.h"
 #include "app/courses/MWEducationController.h"
+#include "app/courses/MWEducationPlayInfoController.h"
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
@@ -227,6 +228,10 @@ void MWEducationNewInfoController::clickDetailInfo() {
     // The header card sends it only for audio courses; a video course has no detail page from here.
     MWStatHelper::reportEvent("MWStat_4_4_education_all_view");
     education_video_page::pauseVideo();
+    auto screen = std::make_shared<MWEducationPlayInfoController>();
+    screen->setCourse(course_);
+    screen->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void MWEducationNewInfoController::clickInfo() {

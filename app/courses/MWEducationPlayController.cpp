@@ -7,6 +7,7 @@
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationNewInfoController.h"
+#include "app/courses/MWEducationPlayInfoController.h"
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
@@ -367,6 +368,10 @@ void MWEducationPlayController::clickButton() {
 void MWEducationPlayController::clickDetailInfo() {
     STORYAPP_DCHECK_MAIN_THREAD();
     MWStatHelper::reportEvent("MWStat_4_4_education_all_view");
+    auto screen = std::make_shared<MWEducationPlayInfoController>();
+    screen->setCourse(course_);
+    screen->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void MWEducationPlayController::clickInfo() {

@@ -10,7 +10,9 @@
 
 #include "app/courses/CoursePageTestSupport.h"
 #include "app/courses/MWCoursePageRouter.h"
+#include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationNewInfoController.h"
+#include "app/courses/MWEducationPlayInfoController.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
@@ -181,6 +183,31 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     page->clickPlay(9);
     EXPECT_FALSE(page->player());
     EXPECT_EQ(page->playIndex(), 9);
+}
+
+TEST_F(AudioCoursePageTest, TheHeaderCardOpensTheDetailAndTheSpecialistPages) {
+    auto c = course(5, true);
+    auto page = open(c);
+    page->playButtonPress();
+    ASSERT_TRUE(page->larkPlayer());
+    page->clickDetailInfo();
+    ui::TestDriver::advance(1.0);
+    auto detail = std::dynamic_pointer_cast<MWEducationPlayInfoController>(top());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->course(), c);
+    EXPECT_TRUE(page->larkPlayer()) << "the detail page leaves the course playing";
+    navigation->popViewController(false);
+    ui::TestDriver::advance(1.0);
+
+    page->clickPlay(0);
+    page->clickInfo();
+    ui::TestDriver::advance(1.0);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWNewDetailController>(top()));
+    EXPECT_FALSE(page->larkPlayer());
+    EXPECT_FALSE(page->player()) << "the specialist page stops both players";
+    EXPECT_EQ(eventsStarting("MWStat_4_6_Education_CourseList"),
+              (std::vector<Event>{{"MWStat_4_6_Education_CourseList", "5"}}));
+    EXPECT_TRUE(hasEvent("MWStat_4_4_education_all_view"));
 }
 
 TEST_F(AudioCoursePageTest, TheCourseScreensOpenThePageOfTheCoursesKind) {
