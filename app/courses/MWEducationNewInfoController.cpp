@@ -182,7 +182,7 @@ void MWEducationNewInfoController::updatePlayButton() {
     const auto state = stories_.audioState();
     if (!state || !tableView() || stories_.playIndex() < 0) return;
     auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        tableView()->cellForRowAtIndexPath(ui::IndexPath{stories_.playIndex(), 1}));
+        tableView()->cellForRowAtIndexPath(ui::IndexPath{1, stories_.playIndex()}));
     if (cell) {
         cell->setAudioState(*state);
         cell->updateAudioState();
@@ -197,7 +197,7 @@ void MWEducationNewInfoController::clickPlay(int64_t index) {
     if (!(row == stories_.playIndex() && row >= 0 && stories_.player()) && tableView()) {
         for (size_t i = 0; i < stories.size(); ++i) {
             auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-                tableView()->cellForRowAtIndexPath(ui::IndexPath{static_cast<int>(i), 1}));
+                tableView()->cellForRowAtIndexPath(ui::IndexPath{1, static_cast<int>(i)}));
             if (cell) {
                 cell->setAudioState(0);
                 cell->updateAudioState();

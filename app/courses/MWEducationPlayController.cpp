@@ -296,7 +296,7 @@ void MWEducationPlayController::updatePlayButton() {
     const auto state = stories_.audioState();
     if (!state || !tableView_ || stories_.playIndex() < 0) return;
     auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        tableView_->cellForRowAtIndexPath(ui::IndexPath{stories_.playIndex(), 1}));
+        tableView_->cellForRowAtIndexPath(ui::IndexPath{1, stories_.playIndex()}));
     if (cell) {
         cell->setAudioState(*state);
         cell->updateAudioState();
@@ -335,7 +335,7 @@ void MWEducationPlayController::clickPlay(int64_t index) {
     if (tableView_) {
         for (size_t i = 0; i < stories.size(); ++i) {
             auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-                tableView_->cellForRowAtIndexPath(ui::IndexPath{static_cast<int>(i), 1}));
+                tableView_->cellForRowAtIndexPath(ui::IndexPath{1, static_cast<int>(i)}));
             if (cell) {
                 cell->setAudioState(0);
                 cell->updateAudioState();

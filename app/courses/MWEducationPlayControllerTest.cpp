@@ -170,6 +170,27 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     EXPECT_EQ(eventsStarting("MWStat_4_4_education_tuijian"),
               (std::vector<Event>{{"MWStat_4_4_education_tuijian_play", "602"}}));
 
+    // The rows show the story player: every row back to play, then the started row follows its state.
+    auto row = [&](int r) {
+        return std::dynamic_pointer_cast<MWEducationPlayCell>(
+            page->tableView()->cellForRowAtIndexPath(ui::IndexPath{1, r}));
+    };
+    // The stories are below the card: scroll them into view.
+    page->tableView()->scrollToRowAtIndexPath(ui::IndexPath{1, 1}, ui::TableViewScrollPosition::Bottom,
+                                              false);
+    page->tableView()->layoutIfNeeded();
+    ASSERT_TRUE(row(0) && row(1));
+    row(1)->setAudioState(1);
+    page->clickPlay(0);
+    EXPECT_EQ(row(1)->audioState(), 0) << "the other rows go back to the play picture";
+    core::NotificationCenter::defaultCenter().post(kMWOtherPlayerStateChangedNotification, {}, nullptr,
+                                                   page->player());
+    const int32_t state = page->player()->state();
+    const int32_t shown = state == Player::StatePlaying ? 1 : state == Player::StateLoading ? 2 : 3;
+    EXPECT_EQ(row(0)->audioState(), shown) << "the started row follows its player";
+    EXPECT_EQ(row(1)->audioState(), 0);
+    page->clickPlay(1);
+
     c->courseArray()[1]->setIsPlaying(true);
     page->playButtonPress();
     EXPECT_FALSE(page->player()) << "the course audio stops the story";
