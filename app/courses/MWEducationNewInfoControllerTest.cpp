@@ -62,6 +62,17 @@ TEST_F(VideoCoursePageTest, EachAppearancePlaysTheCourseVideoButNotAfterFullScre
     ui::TestDriver::runDue();
     EXPECT_EQ(deck->playCount(), 3);
 
+    // A Weibo share covers the page: coming back from it does not restart the video either.
+    page->shareItemClick(893);
+    EXPECT_TRUE(page->isStopPlay());
+    EXPECT_EQ(eventsStarting("MWStat_4_6_EducationShare"),
+              (std::vector<Event>{{"MWStat_4_6_EducationShareVideoClicked", "SinaWB"}}));
+    push(std::make_shared<ui::ViewController>());
+    navigation->popViewController(false);
+    ui::TestDriver::runDue();
+    EXPECT_EQ(deck->playCount(), 3);
+    EXPECT_FALSE(page->isStopPlay());
+
     // Quitting the video in the player leaves the page.
     deck->quitVideoClicked(nullptr);
     ui::TestDriver::advance(1.0);

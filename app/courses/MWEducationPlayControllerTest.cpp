@@ -17,6 +17,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/recording/MWRecordSharer.h"
+#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
@@ -198,6 +199,13 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     EXPECT_EQ(page->playIndex(), -1);
     EXPECT_FALSE(c->courseArray()[1]->isPlaying());
     ASSERT_TRUE(page->larkPlayer());
+
+    // The remote controls belong to the course player while it exists.
+    EXPECT_TRUE(MWPlayerHelper::isOtherPlayerWorking());
+    core::NotificationCenter::defaultCenter().post(kRemoteControlChangedNotification, {}, nullptr,
+                                                   ui::Event{ui::kEventTypeRemoteControl, 102});
+    EXPECT_EQ(page->larkPlayer()->state(), Player::StateStopped);
+    EXPECT_EQ(page->eductionFunctionView()->buttonType(), MWEducationFuctionView::kButtonPaused);
 
     // A row outside the list stops the story and plays nothing.
     page->clickPlay(1);
