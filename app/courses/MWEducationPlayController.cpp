@@ -257,6 +257,7 @@ void MWEducationPlayController::playButtonPress() {
 
 void MWEducationPlayController::stopLarkPlayer() {
     if (!larkPlayer_) return;
+    // Another course page further up the stack may have registered its own course player since.
     if (MWPlayerHelper::shared()->larkPlayer() == larkPlayer_) MWPlayerHelper::setLarkPlayer(nullptr);
     auto player = std::move(larkPlayer_);
     larkPlayer_.reset();

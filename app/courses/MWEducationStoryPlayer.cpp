@@ -54,7 +54,8 @@ MWEducationStoryPlayer::~MWEducationStoryPlayer() {
 void MWEducationStoryPlayer::stopOtherPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!player_) return;
-    MWPlayerHelper::setLarkOtherPlayer(nullptr);
+    // Another course page further up the stack may have registered its own story player since.
+    if (MWPlayerHelper::shared()->larkOtherPlayer() == player_) MWPlayerHelper::setLarkOtherPlayer(nullptr);
     auto player = std::move(player_);
     player_.reset();
     player->stop();
