@@ -1,5 +1,6 @@
 #include "app/player/video/ClipDeck.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -38,12 +39,26 @@ void ClipDeck::playVideoWithTitle(const std::optional<std::string>& title,
                                   bool playInFullScreen) {
     lastRequest_ = VideoRequest{title, url, videoID, shareURL, isStreaming, playInFullScreen};
     isPlaying_ = true;
+    isFullScreen_ = playInFullScreen;
     ++playCount_;
+    core::NotificationCenter::defaultCenter().post(kEducationAudioStopNotification);
+}
+
+void ClipDeck::pauseEducationButton(const std::shared_ptr<void>&) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    isPlaying_ = false;
+}
+
+void ClipDeck::bigBtnClicked(const std::shared_ptr<void>&) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    isClickBigButton_ = true;
+    isFullScreen_ = true;
 }
 
 void ClipDeck::quitVideoClicked(const std::shared_ptr<void>&) {
     STORYAPP_DCHECK_MAIN_THREAD();
     isPlaying_ = false;
+    isFullScreen_ = false;
     if (auto d = delegate()) {
         d->videoQuit();
     }

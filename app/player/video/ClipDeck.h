@@ -17,6 +17,9 @@
 
 class MWAStory;
 
+// Posted (no object) each time a video starts playing, so that a course page stops its story player.
+inline constexpr const char* kEducationAudioStopNotification = "education_audio_stop";
+
 namespace ui {
 class View;
 class ViewController;
@@ -76,12 +79,25 @@ public:
     std::shared_ptr<ui::View> topView() const { return topView_.lock(); }
     bool hideTopViewWithControls() const { return hideTopViewWithControls_; }
 
-    // Starts a video: records what it was given and raises the playing flag.
+    // Starts a video: records what it was given, raises the playing flag and posts
+    // kEducationAudioStopNotification.
     void playVideoWithTitle(const std::optional<std::string>& title, const std::optional<std::string>& url,
                             const std::string& videoID, const std::optional<std::string>& shareURL,
                             bool isStreaming, bool playInFullScreen);
     // Quits the video: lowers the playing flag and tells the delegate videoQuit. `sender` is not read.
     void quitVideoClicked(const std::shared_ptr<void>& sender);
+
+    // Pauses a playing video and shows the controls (the course pages call it before anything else sounds).
+    void pauseEducationButton(const std::shared_ptr<void>& sender = nullptr);
+    // The full-screen button: switches to full screen; the page that reappears afterwards sees
+    // isClickBigButton and does not restart the video. `sender` is not read.
+    void bigBtnClicked(const std::shared_ptr<void>& sender = nullptr);
+    bool isClickBigButton() const { return isClickBigButton_; }
+    void setIsClickBigButton(bool v) { isClickBigButton_ = v; }
+    // Whether the player shows full screen only (it then has no inline view to leave).
+    bool isAlwaysFullscreen() const { return isAlwaysFullscreen_; }
+    void setIsAlwaysFullscreen(bool v) { isAlwaysFullscreen_ = v; }
+    bool isFullScreen() const { return isFullScreen_; }
 
     bool isPlaying() const { return isPlaying_; }
     // What the last playVideoWithTitle was given.
@@ -114,6 +130,9 @@ private:
     std::weak_ptr<ui::View> topView_;
     bool hideTopViewWithControls_ = false;
     bool isPlaying_ = false;
+    bool isClickBigButton_ = false;
+    bool isAlwaysFullscreen_ = false;
+    bool isFullScreen_ = false;
     std::optional<VideoRequest> lastRequest_;
     int playCount_ = 0;
 };
