@@ -13,6 +13,8 @@
 #include <string>
 
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/courses/MWEducationNewInfoController.h"
+#include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWDownLoadManager.h"
@@ -21,6 +23,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWTabPlayingButton.h"
+#include "app/player/video/ClipDeck.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -205,6 +208,38 @@ int tour(const std::string& dir) {
         if (nav) nav->popToRootViewController(false);
         tabs->switchTab(0);
         pump(0.2);
+    }
+    if (tabs) {
+        // The courses of the sample home entry: the list, an audio course playing on its page, and a video
+        // course handed to the video player.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        auto nav = MWHelper::selectedNavigationController();
+        auto top = [nav] { return nav ? nav->topViewController() : nullptr; };
+        bool listed =
+            run("open courses 301") && waitFor([] { return CommandMode::isCourseLoaded(7014); }, 10);
+        pump(0.3);
+        shot("courses", listed, "courses: the course list of a home entry");
+        auto audio = std::dynamic_pointer_cast<MWEducationPlayController>((run("open course 7014"), top()));
+        if (audio) audio->playRecord();
+        bool playing = audio && waitFor(
+                                    [&] {
+                                        auto player = audio->larkPlayer();
+                                        return player && player->state() == MWStoryPlayerAction::StatePlaying;
+                                    },
+                                    10);
+        pump(1);
+        shot("course-audio", playing, "courses: an audio course plays on its page");
+        if (audio) audio->stopLarkPlayer();
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+        bool video = run("open course 7110") && (pump(1), true) &&
+                     std::dynamic_pointer_cast<MWEducationNewInfoController>(top()) != nullptr &&
+                     ClipDeck::shared()->isEducation();
+        shot("course-video", video, "courses: a video course is handed to the video player");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

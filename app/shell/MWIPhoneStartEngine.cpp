@@ -12,6 +12,7 @@
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWFileLog.h"
 #include "app/foundation/MWHelper.h"
@@ -328,6 +329,7 @@ void MWIPhoneStartEngine::initData() {
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWCacheCleanController::registerAsDiskAlertOpener();
     MWCustomListChooseController::registerListChooser();
+    MWEducationPlayController::registerPageMakers();
     checkStoredStoriesFreshness();
 }
 

@@ -8,7 +8,15 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/courses/MWCourse.h"
+#include "app/courses/MWCoursePageRouter.h"
+#include "app/courses/MWEducationController.h"
+#include "app/courses/MWEducationPlayController.h"
+#include "app/courses/MWEducationPlayInfoController.h"
+#include "app/courses/MWNewEducationController.h"
+#include "app/courses/MWTeacherInfoController.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWCacheCleanController.h"
@@ -24,6 +32,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -137,6 +146,60 @@ public:
     std::vector<std::shared_ptr<MWAStory>> found;
 };
 
+// A course of the course lists loaded so far (the course list screen loads them).
+std::shared_ptr<MWCourse> cachedCourse(int64_t courseID) {
+    for (const auto& [key, value] : MWDataManager::shareInstance()->chosenDicInfo()) {
+        auto list = value.as<MWListInfo>();
+        if (!list) continue;
+        for (const auto& entry : list->result()) {
+            auto course = entry.as<MWCourse>();
+            if (course && course->courseID() == courseID) {
+                return course;
+            }
+        }
+    }
+    return nullptr;
+}
+
+// The course screens: the list of a home entry, and a course's pages once the list has loaded it.
+CommandMode::Reply openCourseScreen(const std::shared_ptr<ui::NavigationController>& nav,
+                                    const std::string& name, const std::string& arg) {
+    auto id = CommandMode::parseIndex(arg, UINT32_MAX);
+    if (!id) {
+        return {false, "open " + name + ": " + id.error().message};
+    }
+    std::shared_ptr<ui::ViewController> screen;
+    if (name == "courses") {
+        screen = std::make_shared<MWNewEducationController>(*id, "课程", std::nullopt);
+    } else {
+        auto course = cachedCourse(*id);
+        if (!course) {
+            return {false,
+                    "open " + name + ": no course " + arg + " in the lists loaded (open courses HOME first)"};
+        }
+        if (name == "course") {
+            screen = MWCoursePageRouter::makePage(course);
+            if (auto audio = std::dynamic_pointer_cast<MWEducationPlayController>(screen)) {
+                audio->setIsNeedPlaying(true);
+                audio->setIsfirstPlay(true);
+            }
+        } else if (name == "specialist") {
+            auto specialist = std::make_shared<MWNewDetailController>();
+            specialist->setCourse(course);
+            screen = specialist;
+        } else {
+            auto detail = std::make_shared<MWEducationPlayInfoController>();
+            detail->setCourse(course);
+            screen = detail;
+        }
+    }
+    if (!screen) {
+        return {false, "open " + name + ": the course has no page"};
+    }
+    nav->pushViewController(screen, false);
+    return {};
+}
+
 // The library screens the open command can show, each pushed on the selected tab's navigation controller
 // as the My tab's entries push them.
 CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
@@ -194,6 +257,12 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         screen = std::make_shared<MWDownloadingController>();
     } else if (name == "cleancache") {
         screen = std::make_shared<MWCacheCleanController>();
+    } else if (name == "courses" || name == "course" || name == "specialist" || name == "coursedetail") {
+        return openCourseScreen(nav, name, arg);
+    } else if (name == "teacher") {
+        auto teacher = std::make_shared<MWTeacherInfoController>();
+        teacher->setHidesBottomBarWhenPushed(true);
+        screen = teacher;
     } else {
         return {false, "open: unknown screen \"" + name + "\" (help lists them)"};
     }
@@ -237,7 +306,8 @@ void printHelp(std::ostream& out) {
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
-           "                       lists | list NAME | chooser STORY | downloading | cleancache\n"
+           "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
+           "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -394,6 +464,10 @@ CommandMode::Reply CommandMode::downloadStories(const std::vector<uint32_t>& ids
     }
     layoutAll();
     return {};
+}
+
+bool CommandMode::isCourseLoaded(int64_t courseID) {
+    return cachedCourse(courseID) != nullptr;
 }
 
 std::string CommandMode::describeLibrary() {

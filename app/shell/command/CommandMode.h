@@ -66,6 +66,8 @@ public:
                                                                              double maxSeconds = 10);
     // Queues the stories in the download engine as a story menu's download does.
     static Reply downloadStories(const std::vector<uint32_t>& ids, double maxSeconds = 10);
+    // Whether a course list loaded so far holds the course (the open command's course pages need it).
+    static bool isCourseLoaded(int64_t courseID);
     // Two lines: the download engine's list with each story's state, and the local stories.
     static std::string describeLibrary();
     // One line: the shared story player's state, story, index and time.

@@ -7,6 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "app/courses/MWEducationController.h"
+#include "app/courses/MWEducationNewInfoController.h"
+#include "app/courses/MWEducationPlayController.h"
+#include "app/courses/MWEducationPlayInfoController.h"
+#include "app/courses/MWNewEducationController.h"
+#include "app/courses/MWTeacherInfoController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
@@ -22,6 +28,7 @@
 #include "app/library/MWStoryHistoryController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/video/ClipDeck.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "testing/content-server/ContentServer.h"
@@ -332,6 +339,60 @@ TEST_F(PlayCommandTest, OpensEveryLibraryScreen) {
     EXPECT_EQ(lines[4], "failed: open local: audio or video");
     EXPECT_EQ(lines[5], "failed: open chooser: no such story");
     EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+}
+
+// The course screens: the list of the sample home entry loads its courses, after which a course's pages can
+// be opened by id; an id no list holds fails with a reason.
+TEST_F(PlayCommandTest, OpensTheCourseScreensOnceTheListHasLoadedThem) {
+    launchLater();
+    auto top = [] {
+        auto nav = MWHelper::selectedNavigationController();
+        return nav ? nav->topViewController() : nullptr;
+    };
+    auto early = run("open course 7014\n");
+    ASSERT_EQ(early.size(), 2u);
+    EXPECT_EQ(early[1].rfind("failed: open course: no course 7014", 0), 0u) << early[1];
+
+    auto lines = run("open courses 301\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWNewEducationController>(top()));
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return CommandMode::isCourseLoaded(7014) && CommandMode::isCourseLoaded(7110);
+        },
+        std::chrono::seconds(20)));
+
+    struct Case {
+        std::string command;
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> shows;
+    };
+    const std::vector<Case> cases = {
+        {"open course 7014",
+         [](const auto& c) { return std::dynamic_pointer_cast<MWEducationPlayController>(c) != nullptr; }},
+        {"open course 7110",
+         [](const auto& c) { return std::dynamic_pointer_cast<MWEducationNewInfoController>(c) != nullptr; }},
+        {"open specialist 7014",
+         [](const auto& c) { return std::dynamic_pointer_cast<MWNewDetailController>(c) != nullptr; }},
+        {"open coursedetail 7014",
+         [](const auto& c) {
+             return std::dynamic_pointer_cast<MWEducationPlayInfoController>(c) != nullptr;
+         }},
+        {"open teacher",
+         [](const auto& c) { return std::dynamic_pointer_cast<MWTeacherInfoController>(c) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        auto reply = run(c.command + "\n");
+        ASSERT_EQ(reply.size(), 2u) << c.command;
+        EXPECT_EQ(reply[1], "ok") << c.command;
+        EXPECT_TRUE(c.shows(top())) << c.command;
+    }
+    auto bad = run("open course 9999\nopen courses x\n");
+    ASSERT_EQ(bad.size(), 3u);
+    EXPECT_EQ(bad[1].rfind("failed: open course: no course 9999", 0), 0u) << bad[1];
+    EXPECT_EQ(bad[2].rfind("failed: open courses: not a whole number", 0), 0u) << bad[2];
+    ClipDeck::destroyForTesting();
 }
 
 } // namespace
