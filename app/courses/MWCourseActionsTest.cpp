@@ -275,8 +275,8 @@ TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastI
 
 // The flag decides the specialist screen's layout; it must describe the answer that fills the list.
 TEST_F(CourseActionsTest, NextIssueFlagFollowsEveryAnswer) {
-    const int64_t sp = CourseCatalogue::kVideoSpecialist;
-    auto withSpecialist = [sp](SCourse c) {
+    constexpr int64_t sp = CourseCatalogue::kVideoSpecialist;
+    auto withSpecialist = [](SCourse c) {
         c.sSpecialist = SSpecialist{};
         c.sSpecialist->uID = sp;
         return c;
