@@ -22,7 +22,7 @@
 // "getCourseDetail": SGetCourseDetailReq {sComm (uLastID 0, uCount 99, ePic 3), uID}; reply "rsp".
 class MWGetCourseDetailService : public MWWupBaseService {
 public:
-    // initWithListID: the course id.
+    // Asks for the detail text of the course with this id.
     explicit MWGetCourseDetailService(uint32_t courseID);
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getCourseDetail"; }
@@ -36,7 +36,7 @@ private:
 
 class MWGetCourseaDetailAction : public MWBaseAction {
 public:
-    // initWithCourse:
+    // Fetches the detail text of `course` and writes it into the record.
     explicit MWGetCourseaDetailAction(std::shared_ptr<MWCourse> course);
 
     void start() override;

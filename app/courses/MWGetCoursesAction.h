@@ -46,8 +46,7 @@ class MWGetCoursesAction : public MWBaseAction {
 public:
     static constexpr uint32_t kPageSize = 20;
 
-    // initWithListID:visibleLen:lastID: the home id, the number of courses shown, the id of the last
-    // course shown (0 for none).
+    // The home entry's id, the number of courses shown, the id of the last course shown (0 for none).
     MWGetCoursesAction(int64_t listID, int64_t visibleLen, int64_t lastID);
 
     void start() override;

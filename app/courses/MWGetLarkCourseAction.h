@@ -17,7 +17,7 @@
 
 class MWGetLarkCourseService : public MWWupBaseService {
 public:
-    // initWithListID: the last id.
+    // Asks for the records after `lastID`.
     explicit MWGetLarkCourseService(uint32_t lastID);
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getLarkCourse"; }
@@ -43,7 +43,7 @@ private:
 
 class MWGetLarkCourseDetailService : public MWWupBaseService {
 public:
-    // initWithListID: the course id.
+    // Asks for the detail text of the course with this id.
     explicit MWGetLarkCourseDetailService(uint32_t courseID);
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getLarkCourseDetail"; }

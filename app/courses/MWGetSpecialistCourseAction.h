@@ -30,7 +30,7 @@
 // "getSpecialistCourse": SGetSpecialistCourseReq {sComm (uLastID, uCount 99, ePic 3), uID}; reply "rsp".
 class MWGetSpecialistCourseService : public MWWupBaseService {
 public:
-    // initWithListID:specialID: the last id, the specialist id.
+    // Asks for the records after `lastID` of the specialist `specialID`.
     MWGetSpecialistCourseService(uint32_t lastID, uint32_t specialID);
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getSpecialistCourse"; }
@@ -46,7 +46,7 @@ private:
 
 class MWGetSpecialistCourseAction : public MWBaseAction {
 public:
-    // initWithListID:visibleLen:lastID: the specialist id, the number of records shown, the last id.
+    // The specialist's id, the number of records shown, the id of the last record shown (0 for none).
     MWGetSpecialistCourseAction(int64_t listID, int64_t visibleLen, int64_t lastID);
 
     void start() override;

@@ -28,7 +28,7 @@ class MWNewEducationController : public MWBaseActionViewController, public MWGet
 public:
     static constexpr double kRowHeight = 117;
 
-    // initWithHomeDataColor:title:color:
+    // The home entry's id, the screen's title, and the entry's colour (none when opened from a banner).
     MWNewEducationController(int64_t homeId, std::string title, std::optional<ui::Color> color);
     ~MWNewEducationController() override;
 
