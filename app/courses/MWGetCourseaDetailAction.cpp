@@ -28,7 +28,16 @@ void MWGetCourseaDetailAction::start() {
     if (service()) {
         return;
     }
-    sendService(std::make_shared<MWGetCourseDetailService>(static_cast<uint32_t>(course_->courseID())));
+    sendService(makeService(static_cast<uint32_t>(course_->courseID())));
+}
+
+std::shared_ptr<MWBaseService> MWGetCourseaDetailAction::makeService(uint32_t courseID) const {
+    return std::make_shared<MWGetCourseDetailService>(courseID);
+}
+
+std::optional<std::string> MWGetCourseaDetailAction::detailText(const MWServiceResponse& response) const {
+    auto rsp = response.dataAs<SGetCourseDetailRsp>();
+    return rsp ? std::optional<std::string>(rsp->strInfo) : std::nullopt;
 }
 
 void MWGetCourseaDetailAction::receiveData(const MWServiceResponse& response) {
@@ -37,11 +46,11 @@ void MWGetCourseaDetailAction::receiveData(const MWServiceResponse& response) {
     if (onError(response)) {
         return;
     }
-    auto rsp = response.dataAs<SGetCourseDetailRsp>();
-    if (!rsp) {
+    auto text = detailText(response);
+    if (!text) {
         reportError(MWServiceError(0));
         return;
     }
-    course_->setStrInfo(rsp->strInfo);
+    course_->setStrInfo(*text);
     reportData(MWActionData(course_));
 }

@@ -13,6 +13,7 @@
 // Threads: main thread only. Create with std::make_shared.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/courses/MWCourse.h"
@@ -43,6 +44,12 @@ public:
     void receiveData(const MWServiceResponse& response) override;
 
     const std::shared_ptr<MWCourse>& course() const { return course_; }
+
+protected:
+    // The request for the course's detail text, and the text read from its reply (nullopt for a reply of
+    // another kind). The older single-teacher detail swaps both.
+    virtual std::shared_ptr<MWBaseService> makeService(uint32_t courseID) const;
+    virtual std::optional<std::string> detailText(const MWServiceResponse& response) const;
 
 private:
     std::shared_ptr<MWCourse> course_;

@@ -90,35 +90,11 @@ std::shared_ptr<JceObject> MWGetLarkCourseDetailService::getJceObj() {
     return req;
 }
 
-MWGetLarkCourseDetailAction::MWGetLarkCourseDetailAction(std::shared_ptr<MWCourse> course)
-    : course_(std::move(course)) {}
-
-void MWGetLarkCourseDetailAction::start() {
-    if (!course_) {
-        reportError(MWServiceError(0));
-        return;
-    }
-    if (course_->strInfo() && !course_->strInfo()->empty()) {
-        reportData(MWActionData(course_));
-        return;
-    }
-    if (service()) {
-        return;
-    }
-    sendService(std::make_shared<MWGetLarkCourseDetailService>(static_cast<uint32_t>(course_->courseID())));
+std::shared_ptr<MWBaseService> MWGetLarkCourseDetailAction::makeService(uint32_t courseID) const {
+    return std::make_shared<MWGetLarkCourseDetailService>(courseID);
 }
 
-void MWGetLarkCourseDetailAction::receiveData(const MWServiceResponse& response) {
-    auto keep = shared_from_this();
-    releaseService();
-    if (onError(response)) {
-        return;
-    }
+std::optional<std::string> MWGetLarkCourseDetailAction::detailText(const MWServiceResponse& response) const {
     auto rsp = response.dataAs<SGetLarkCourseDetailRsp>();
-    if (!rsp) {
-        reportError(MWServiceError(0));
-        return;
-    }
-    course_->setStrInfo(rsp->strInfo);
-    reportData(MWActionData(course_));
+    return rsp ? std::optional<std::string>(rsp->strInfo) : std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWGetCourseaDetailAction.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
@@ -54,13 +55,12 @@ private:
     uint32_t courseID_;
 };
 
-class MWGetLarkCourseDetailAction : public MWBaseAction {
+// The older single-teacher detail: the current detail action over "getLarkCourseDetail".
+class MWGetLarkCourseDetailAction : public MWGetCourseaDetailAction {
 public:
-    explicit MWGetLarkCourseDetailAction(std::shared_ptr<MWCourse> course);
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
-    const std::shared_ptr<MWCourse>& course() const { return course_; }
+    using MWGetCourseaDetailAction::MWGetCourseaDetailAction;
 
-private:
-    std::shared_ptr<MWCourse> course_;
+protected:
+    std::shared_ptr<MWBaseService> makeService(uint32_t courseID) const override;
+    std::optional<std::string> detailText(const MWServiceResponse& response) const override;
 };
