@@ -48,4 +48,10 @@ TEST_F(MWShareCountActionTest, AFailedCountReachesTheDelegateAsAnError) {
     EXPECT_TRUE(delegate->datas.empty());
 }
 
+TEST_F(MWShareCountActionTest, TheContentServerCountsAShareWithoutAnyRouteOfTheTest) {
+    auto delegate = run(42);
+    ASSERT_EQ(delegate->datas.size(), 1u);
+    EXPECT_TRUE(delegate->errors.empty());
+}
+
 } // namespace

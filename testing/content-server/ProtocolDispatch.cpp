@@ -536,6 +536,16 @@ void ProtocolDispatch::installSampleHandlers() {
                           {"response", {{"total", items.size()}, {"itemlist", items}}}};
     });
 
+    // A share of an item: {"id": unsigned number} is counted; anything else is a bad request.
+    handleCommand(519, [](const core::Json& envelope) {
+        const core::Json* request = envelope.contains("request") ? &envelope["request"] : nullptr;
+        if (!request || !request->is_object() || !request->contains("id") ||
+            !(*request)["id"].is_number_unsigned()) {
+            return core::Json{{"ret", 1}};
+        }
+        return core::Json{{"ret", 0}};
+    });
+
     CourseCatalogue::install(*this, *server, catalogue);
 
     stat_.install(*this);
