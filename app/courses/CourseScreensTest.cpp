@@ -10,6 +10,8 @@
 #include "app/courses/MWGetCoursesCell.h"
 #include "app/courses/MWNewEducationController.h"
 #include "app/courses/MWSectionHeaderView.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/shell/common/MWNewErrorView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/sdk/Analytics.h"
@@ -330,6 +332,60 @@ TEST_F(CourseScreensTest, APlayNotificationRedrawsRaisedPlayCounts) {
     record->setUPlays(record->uPlays() + 1);
     core::NotificationCenter::defaultCenter().post(MWEducationController::kPlayNotification);
     EXPECT_EQ(cellAt<MWEducationCell>(*screen->tableView(), 0, 0)->playCount()->text(), "141  次播放");
+}
+
+// The application share prompt, when due, covers the specialist screen on opening; a target or the close
+// button answers it for good.
+TEST_F(CourseScreensTest, ADueSharePromptShowsTheApplicationCardOnceAndIsAnsweredByATapOrAClose) {
+    struct Case {
+        const char* what;
+        bool close;
+        std::vector<std::string> events;
+    };
+    for (const Case& c : {Case{"a target", false, {"MWStat_4_5_ApplicationShareClicked QCCode"}},
+                          Case{"the close button", true, {}}}) {
+        SCOPED_TRACE(c.what);
+        MWUserDefaults::setParentingContinuousUsedWithDic(core::Json{{"Count", 3}});
+        ASSERT_TRUE(MWUtilityClass::checkIsNeedToShowShare());
+        bool reviewAsked = false;
+        auto review = core::NotificationCenter::defaultCenter().addObserver(
+            "showReviewAlert", [&reviewAsked](const auto&) { reviewAsked = true; });
+        // As in the app, the screen is pushed onto a navigation already on screen.
+        show(std::make_shared<ui::ViewController>());
+        auto screen = std::make_shared<MWNewDetailController>();
+        auto course = std::make_shared<MWCourse>();
+        course->setSpeciaID(CourseCatalogue::kVideoSpecialist);
+        screen->setCourse(course);
+        navigation->pushViewController(screen, false);
+        ASSERT_TRUE(waitForItems(*screen, 10));
+        settle();
+        auto card = screen->applicationShareView();
+        ASSERT_TRUE(card);
+        EXPECT_EQ(card->superview(), window);
+        EXPECT_FALSE(reviewAsked);
+
+        sdk::TapLog::reset();
+        if (c.close) {
+            ASSERT_TRUE(TestDriver::tap(card->closeButton()));
+        } else {
+            auto targets = TestDriver::findAll<ui::Button>(card);
+            auto qr =
+                std::find_if(targets.begin(), targets.end(), [](const auto& b) { return b->tag() == 896; });
+            ASSERT_NE(qr, targets.end());
+            ASSERT_TRUE(TestDriver::tap(*qr));
+        }
+        settle();
+        EXPECT_EQ(events(), c.events);
+        EXPECT_FALSE(card->superview());
+        EXPECT_FALSE(MWUtilityClass::checkIsNeedToShowShare());
+
+        auto again = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);
+        EXPECT_FALSE(again->applicationShareView());
+        const auto leftOpen = window->subviews(); // the QR card the target opened
+        for (const auto& v : leftOpen) {
+            if (v != navigation->view()) v->removeFromSuperview();
+        }
+    }
 }
 
 } // namespace

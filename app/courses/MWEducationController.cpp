@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/community/MWApplicationShare.h"
 #include "app/community/MWWebViewController.h"
 #include "app/courses/MWCourseMarks.h"
 #include "app/courses/MWCoursePageRouter.h"
@@ -13,6 +14,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/common/MWShareNavigationController.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 const ui::Color kSpecialistBackground = ui::Color::rgb(247, 247, 245);
@@ -36,13 +38,27 @@ void MWEducationController::viewDidLoad() {
         core::NotificationCenter::defaultCenter().addObserver(kPlayNotification, [weak](const auto&) {
             if (auto self = weak.lock()) self->playCount();
         });
-    // The application share panel belongs to the sharing subsystem; while it is due it takes the place of
-    // the review prompt for this opening. The review check is asked every time (it counts openings).
+    // While the share prompt is due it takes the place of the review prompt for this opening. The review
+    // check is asked every time.
     const bool shareDue = MWUtilityClass::checkIsNeedToShowShare();
+    if (shareDue) {
+        shareView_ = std::make_shared<MWApplicationShareView>(ui::Screen::main().bounds());
+        shareView_->setShareDelegate(std::static_pointer_cast<MWEducationController>(shared_from_this()));
+        shareView_->show();
+    }
     const bool reviewDue = MWUtilityClass::checkIsNeedToShowReviewInParental();
     if (!shareDue && reviewDue) {
         core::NotificationCenter::defaultCenter().post("showReviewAlert");
     }
+}
+
+void MWEducationController::shareItemClick(int tag) {
+    MWApplicationShare::shareItemClick(tag, shared_from_this());
+    MWUtilityClass::setShowShare(false);
+}
+
+void MWEducationController::shareItemCancel() {
+    MWUtilityClass::setShowShare(false);
 }
 
 void MWEducationController::viewWillAppear(bool animated) {

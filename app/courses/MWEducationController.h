@@ -12,17 +12,22 @@
 // layout question; MWGetSpecialistCourseAction keeps that flag in step with the list it answers.
 // "MWEducationPlayNotification" reloads the table so that raised play counts show.
 //
+// On opening, when the application share prompt is due (MWUtilityClass::checkIsNeedToShowShare) the screen
+// shows the application share card over everything and answers its taps; any answer, or closing the card,
+// marks the prompt as shown. Otherwise the parenting review prompt may be asked for ("showReviewAlert").
+//
 // Thread contract: main thread only. Create with std::make_shared.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
 
-class MWEducationController : public MWBaseActionViewController {
+class MWEducationController : public MWBaseActionViewController, public MWShareViewDelegate {
 public:
     static constexpr const char* kPlayNotification = "MWEducationPlayNotification";
 
@@ -51,6 +56,13 @@ public:
     // Reloads the table (a course play was counted).
     void playCount();
 
+    // The application share card: a target recommends the application (MWApplicationShare), then the
+    // prompt counts as shown; so does closing the card.
+    void shareItemClick(int tag) override;
+    void shareItemCancel() override;
+    // The card shown on opening (null when the prompt was not due).
+    const std::shared_ptr<MWApplicationShareView>& applicationShareView() const { return shareView_; }
+
     const std::shared_ptr<MWCourse>& course() const { return course_; }
     void setCourse(std::shared_ptr<MWCourse> c) { course_ = std::move(c); }
     // The next-issue flag of the course's specialist.
@@ -63,6 +75,7 @@ private:
 
     std::shared_ptr<MWCourse> course_;
     core::ObserverToken playObserver_;
+    std::shared_ptr<MWApplicationShareView> shareView_;
 };
 
 class MWNewDetailController : public MWEducationController {
