@@ -16,6 +16,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 
@@ -70,6 +71,10 @@ void MWEducationNewInfoController::viewDidLoad() {
         center.addObserver(kMWEducationPlayNotification, on(&MWEducationNewInfoController::playCount)));
     observers_.push_back(center.addObserver(kMWShareCountReportNotification,
                                             on(&MWEducationNewInfoController::sendShareCountAction)));
+    observers_.push_back(
+        center.addObserver(ui::Device::kOrientationDidChangeNotification, [weak](const core::Notification&) {
+            if (auto page = weak.lock()) page->deviceOrientationChange(ui::Device::current().orientation());
+        }));
     observers_.push_back(
         center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
             auto page = weak.lock();

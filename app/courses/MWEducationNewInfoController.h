@@ -25,6 +25,7 @@
 #include "app/shell/base/MWBaseTableViewController.h"
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Device.h"
 
 class MWAStory;
 class MWCourse;
@@ -45,7 +46,7 @@ public:
     static constexpr double kStoryRowHeight = 70;
     static constexpr double kSectionHeaderHeight = 20;
     // The device orientation that switches the video to full screen (landscape, home button right).
-    static constexpr int32_t kOrientationLandscapeRight = 3;
+    static constexpr int32_t kOrientationLandscapeRight = ui::Device::kLandscapeHomeRight;
 
     MWEducationNewInfoController();
     ~MWEducationNewInfoController() override;

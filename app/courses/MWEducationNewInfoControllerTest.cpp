@@ -10,6 +10,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/statistics/MWrozAdazServantService.h"
+#include "platform/ui/Device.h"
 
 namespace {
 
@@ -47,10 +48,12 @@ TEST_F(VideoCoursePageTest, EachAppearancePlaysTheCourseVideoButNotAfterFullScre
     ui::TestDriver::runDue();
     EXPECT_EQ(deck->playCount(), 2);
 
-    // Landscape (home button right) goes full screen; the return from it does not restart the video.
-    page->deviceOrientationChange(4);
+    // Turning the device to landscape with the home button right goes full screen (the other landscape
+    // does not); the return from it does not restart the video.
+    ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kLandscapeHomeLeft));
     EXPECT_FALSE(deck->isClickBigButton());
-    page->deviceOrientationChange(MWEducationNewInfoController::kOrientationLandscapeRight);
+    ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kLandscapeHomeRight));
+    ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kPortrait));
     EXPECT_TRUE(deck->isFullScreen());
     push(std::make_shared<ui::ViewController>());
     navigation->popViewController(false);
