@@ -343,3 +343,14 @@ ui::ViewPtr MWEducationNewInfoController::viewForHeaderInSection(ui::TableView&,
     holder->addSubview(header);
     return holder;
 }
+
+MWVideoPersonView::MWVideoPersonView(ui::Rect frame) : ui::View(frame) {
+    setBackgroundColor(ui::Color::rgb(255, 255, 0));
+    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(17, 40, 300, 60));
+    titleLabel_->setFont(ui::Font::boldSystem(14));
+    titleLabel_->setTextColor(ui::Color::rgb(159, 158, 158));
+    titleLabel_->setTextAlignment(ui::TextAlignment::Left);
+    titleLabel_->setBackgroundColor(ui::Color::clear());
+    titleLabel_->setText("内容详情");
+    addSubview(titleLabel_);
+}

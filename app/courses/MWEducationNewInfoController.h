@@ -123,3 +123,16 @@ private:
     std::vector<core::ObserverToken> observers_;
     core::ObserverToken audioStopObserver_;
 };
+
+// MWVideoPersonView: a title bar for a video course ("内容详情" on yellow). Kept for the course pages'
+// family of views; no screen shows it today. Main thread only.
+class MWVideoPersonView : public ui::View {
+public:
+    explicit MWVideoPersonView(ui::Rect frame);
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    // Nothing to refresh: the title is fixed.
+    void refreshView() {}
+
+private:
+    std::shared_ptr<ui::Label> titleLabel_;
+};
