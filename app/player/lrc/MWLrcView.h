@@ -42,6 +42,7 @@ public:
 private:
     void takePartsOff();
     void load(bool force);
+    void onRetry(ui::Control&) { retry(); }
 
     std::shared_ptr<ui::Label> loadingLabel_;
     std::shared_ptr<ui::Button> retryButton_;

@@ -16,6 +16,9 @@ public:
     void touchesEnded(const ui::Touch& touch) override;
     void touchesCancelled(const ui::Touch& touch) override;
 
+    // A drag that is mostly vertical (or has no sideways part) scrolls the list; others go on behind it.
+    bool claimsDrag(ui::Point translation) const override;
+
     bool bIsHorizontalTouch() const { return bIsHorizontalTouch_; }
 
 private:
