@@ -18,7 +18,7 @@ core::Error lyricError(const std::string& message) {
 } // namespace
 
 std::string LyricFiles::lyricPath(int64_t storyId) {
-    return "lrc/" + std::to_string(storyId) + "_V1.lrc";
+    return std::string(kFolder) + "/" + std::to_string(storyId) + "_V" + std::to_string(kVersion) + ".lrc";
 }
 
 std::string LyricFiles::utf8Text() {
@@ -79,7 +79,11 @@ core::Status LyricFiles::generate(const std::string& dir, core::Json& catalogue)
     if (catalogue.contains("stories")) {
         for (auto& story : catalogue["stories"]) {
             const int64_t id = story.value("id", int64_t{0});
-            if (id == kUtf8Story || id == kGb18030Story || id == kBrokenStory) story["lrc"] = lyricPath(id);
+            if (id == kUtf8Story || id == kGb18030Story || id == kBrokenStory) {
+                story["lrc"] = lyricPath(id);
+                story["lrcFolder"] = kFolder;
+                story["lrcVer"] = kVersion;
+            }
         }
     }
     return core::Status::success();

@@ -7,7 +7,9 @@
 //   a line at 0 s, Windows line ends) around lines that read;
 // - kNoLyricsStory: no file at all (its address answers 404).
 // Each line's time falls inside the 3-second sample story. generate() writes the files and gives each
-// story of `catalogue` that has lyrics an "lrc" member with the file's path in the data folder.
+// story of `catalogue` that has lyrics the members "lrc" (the file's path in the data folder),
+// "lrcFolder" (kFolder: with the server's host as the story's domain, the folder its lyric address is made
+// from) and "lrcVer" (kVersion).
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,8 @@ struct LyricFiles {
     static constexpr int64_t kGb18030Story = 1002;
     static constexpr int64_t kBrokenStory = 1003;
     static constexpr int64_t kNoLyricsStory = 1004;
+    static constexpr const char* kFolder = "lrc";
+    static constexpr int64_t kVersion = 1;
 
     // "lrc/<id>_V1.lrc", relative to the data folder.
     static std::string lyricPath(int64_t storyId);

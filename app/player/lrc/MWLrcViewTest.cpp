@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWResourcePathCode.h"
 #include "app/player/lrc/MWLRCCache.h"
 #include "app/player/lrc/MWLRCManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -73,7 +74,12 @@ protected:
         auto s = std::make_shared<MWAStory>();
         s->setStoryID(id);
         s->setName("story " + std::to_string(id));
-        if (withAddress) s->setLrcaddress(address(id));
+        if (withAddress) {
+            // As the catalogue gives it: the server's host, the scrambled lyric folder and the version.
+            s->setDomain("127.0.0.1:" + std::to_string(server().port()));
+            s->setLrcaddress(MWResourcePathScramble(LyricFiles::kFolder));
+            s->setLrcVer(LyricFiles::kVersion);
+        }
         return s;
     }
 
@@ -194,6 +200,7 @@ TEST_F(LyricsTest, PanelShowsLoadingLyricsOrRetryAndARetryFetchesAgain) {
     fault.mode = content_server::FileFault::Mode::ErrorPage;
     server().setFileFault("/" + LyricFiles::lyricPath(id), fault);
     auto s = story(id);
+    ASSERT_EQ(s->lrcShowAddress(), address(id));
     panel->setData(s);
     ASSERT_TRUE(waitFor([&] { return on(panel->retryButton()); }));
     EXPECT_FALSE(on(panel->loadingLabel()));
