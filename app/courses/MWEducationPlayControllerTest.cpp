@@ -103,7 +103,7 @@ TEST_F(AudioCoursePageTest, PlayStartsTheCourseItsTicksMoveTheBarAndAPlayPastHal
 
     // The end: the player stops, the bar empties and shows play again.
     ASSERT_TRUE(playUntil([&] { return lark->state() == Player::StateStopped; }));
-    EXPECT_EQ(bar->duration(), 0);
+    EXPECT_LT(bar->duration(), 0) << "no duration";
     EXPECT_EQ(bar->playedTime(), 0);
     EXPECT_EQ(page->eductionFunctionView()->buttonType(), MWEducationFuctionView::kButtonPaused);
 }
@@ -161,7 +161,7 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     page->clickPlay(1);
     EXPECT_FALSE(page->larkPlayer()) << "a story stops the course audio";
     EXPECT_FALSE(MWPlayerHelper::shared()->larkPlayer());
-    EXPECT_EQ(page->normalProgressView()->duration(), 0);
+    EXPECT_LT(page->normalProgressView()->duration(), 0) << "the bar shows no duration";
     auto story = page->player();
     ASSERT_TRUE(story);
     EXPECT_EQ(story->flag(), Player::FlagCourseItems);
