@@ -217,6 +217,14 @@ inline const std::vector<Picture>& pictureList() {
         // The download-all button of the older list screens.
         {"allDownloadBtn", 80, 30, Style::Icon, 0x8CC152, 0xFFFFFF, "全部下载"},
         {"allHasDownloadBtn", 80, 30, Style::Icon, 0xDDDDDD, 0x8A8A8A, "已下载"},
+        // The birthday page (its top picture, the picker's ground and middle band) and the age chooser (its
+        // close button, the current plan's tick and the icon shown before a plan's own).
+        {"age_confirm_top_view", 320, 145, Style::Card, 0xCFE8B8, 0x7DB35A, "宝宝几岁啦？"},
+        {"age_confrim_picker_bg_view", 300, 153, Style::Panel, 0xFFFFFF, 0xD9D4C7, ""},
+        {"picker_select", 98, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
+        {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
+        {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
+        {"ageSelectDefault", 40, 40, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
     };
     return list;
 }
