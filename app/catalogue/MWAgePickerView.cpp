@@ -63,7 +63,7 @@ int MWAgePickerView::rowInMiddleBand() const {
 void MWAgePickerView::setDataIndex(int row) {
     const int count = static_cast<int>(data4Rows_.size());
     selectedIndex_ = row >= 0 && row < count ? row : count;
-    tableView_->setContentOffset(ui::Point(0, offsetForRow(selectedIndex_)), false);
+    tableView_->setContentOffset(ui::Point{0, offsetForRow(selectedIndex_)}, false);
     tableView_->reloadData();
 }
 
@@ -84,7 +84,7 @@ void MWAgePickerView::snap() {
         return;
     }
     isAnimating_ = true;
-    tableView_->setContentOffset(ui::Point(0, target), true);
+    tableView_->setContentOffset(ui::Point{0, target}, true);
 }
 
 void MWAgePickerView::drawTextColor() {
