@@ -13,8 +13,12 @@
 #include <string>
 
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWAgePicker.h"
+#include "app/catalogue/MWGetAgesAction.h"
+#include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
+#include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWDownLoadManager.h"
@@ -116,9 +120,23 @@ int tour(const std::string& dir) {
         bool gone = waitFor([] { return viewWithTag(kMWSplashViewTag) == nullptr; }, 12);
         shot("after-splash", gone, "splash removed");
     }
-    if (auto age = viewWithTag(kMWAgeConfirmViewTag)) {
-        // No age can be chosen yet: the tour looks at the page and sets it aside.
-        age->removeFromSuperview();
+    if (auto age = std::dynamic_pointer_cast<MWAgeConfirmView>(viewWithTag(kMWAgeConfirmViewTag))) {
+        // The first start asks the child's birthday: the year wheel goes three years back (the "3-4" plan
+        // of the sample catalogue, once the launch has fetched the plans), then the page is confirmed.
+        waitFor([] { return !MWGetAgesAction::actionIsActive(); }, 10);
+        shot("age-confirm", age->picker() != nullptr, "first start: the birthday page");
+        if (auto picker = age->picker()) {
+            auto wheel = picker->yearPicker();
+            const int row = static_cast<int>(wheel->data4Rows().size()) - 4;
+            wheel->tableView()->drag(0, wheel->tableView()->contentOffset().y - wheel->offsetForRow(row));
+            pump(1);
+        }
+        bool confirmed = ui::TestDriver::tap(age->viewWithTag(MWAgeConfirmView::kConfirmButtonTag));
+        pump(0.3);
+        confirmed = confirmed && !viewWithTag(kMWAgeConfirmViewTag) && MWTab2CommonMethods::storedBirthday();
+        shot("age-confirmed", confirmed,
+             "first start: birthday confirmed, age plan " +
+                 std::to_string(MWDataManager::shareInstance()->getCurrentAgeID()));
         layoutAll();
     }
     auto tabs = MWHelper::tabBarController();
@@ -239,6 +257,25 @@ int tour(const std::string& dir) {
                      ClipDeck::shared()->isEducation();
         shot("course-video", video, "courses: a video course is handed to the video player");
         if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    if (tabs) {
+        // The age chooser over the tab bar: the stored plans with the current one marked; a row makes its
+        // plan the current age and closes the chooser.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        tabs->switchTab(1);
+        pump(0.3);
+        bool listed = run("open agechooser") && (pump(0.6), tabs->presentedViewController() != nullptr);
+        shot("age-chooser", listed, "the age chooser lists the stored age plans");
+        bool chosen = listed && run("row 0 2") && (pump(0.6), tabs->presentedViewController() == nullptr) &&
+                      MWDataManager::shareInstance()->getCurrentAgeID() == 3;
+        shot("age-chosen", chosen, "the age chooser: \"5-6\" chosen, the chooser closed");
+        bool page = run("open birthday") && (pump(0.3), viewWithTag(kMWAgeConfirmViewTag) != nullptr);
+        shot("birthday-page", page, "the birthday page opened again (as the account's age page shows it)");
+        if (auto again = viewWithTag(kMWAgeConfirmViewTag)) again->removeFromSuperview();
+        tabs->switchTab(0);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

@@ -227,6 +227,14 @@ inline const std::vector<Picture>& pictureList() {
         {"SliderBarBack", 320, 21, Style::Panel, 0x8CC152, 0x8CC152, ""},
         {"lrcguidebg", 105, 17, Style::Panel, 0x3A3A3A, 0x3A3A3A, ""},
         {"lrcguidearrow", 12, 12, Style::Icon, 0x3A3A3A, 0xFFFFFF, "←"},
+        // The birthday page (its top picture, the picker's ground and middle band) and the age chooser (its
+        // close button, the current plan's tick and the icon shown before a plan's own).
+        {"age_confirm_top_view", 320, 145, Style::Card, 0xCFE8B8, 0x7DB35A, "宝宝几岁啦？"},
+        {"age_confrim_picker_bg_view", 300, 153, Style::Panel, 0xFFFFFF, 0xD9D4C7, ""},
+        {"picker_select", 98, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
+        {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
+        {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
+        {"ageSelectDefault", 40, 40, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
     };
     return list;
 }
