@@ -197,6 +197,8 @@ inline const std::vector<Picture>& pictureList() {
         {"qrCancel", 30, 30, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
         {"weiboShare", 200, 120, Style::Card, 0xF7D9DF, 0xD9577A, "分享"},
         {"get_more", 60, 20, Style::Icon, 0xF7F5F1, 0x9D815F, "更多"},
+        {"cell_hasInlocal", 14, 10, Style::Icon, 0x6CBC45, 0xFFFFFF, "↓"},
+        {"cell_isplaying_icon", 16, 16, Style::Bubble, 0xF29A2E, 0xFFFFFF, "♪"},
         {"cell_rightward", 10, 15, Style::Icon, 0xFFFFFF, 0xB9B4AA, ">"},
         {"myPage_add", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "+"},
         {"myPage_checkAlbum", 30, 30, Style::Icon, 0x7A62C2, 0xFFFFFF, "辑"},
