@@ -13,7 +13,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 
-namespace {
+namespace album_actions_test {
 
 using content_server::AlbumServant;
 using content_server::LibraryAlbum;
@@ -233,4 +233,4 @@ TEST_F(AlbumActionsTest, CheckAlbumLooksTheStoryUpOnlyWithoutAnAgePlan) {
         << "stories and header, no lookup";
 }
 
-} // namespace
+} // namespace album_actions_test

@@ -51,7 +51,8 @@ void MWOneBookRootView::didAddSubview(ui::View& subview) {
     if (subview.tag() == MWOneBookStorysController::kNavBarTag) {
         return;
     }
-    if (auto bar = viewWithTag(MWOneBookStorysController::kNavBarTag); bar && bar->superview().get() == this) {
+    if (auto bar = viewWithTag(MWOneBookStorysController::kNavBarTag);
+        bar && bar->superview().get() == this) {
         bringSubviewToFront(bar);
     }
 }
