@@ -10,6 +10,7 @@
 
 #include "platform/core/Json.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/LyricFiles.h"
 
 namespace content_server {
@@ -285,6 +286,9 @@ core::Status SampleData::generate(const std::string& dir) {
         return status;
     }
     if (auto status = LyricFiles::generate(dir, catalogue); !status) return status;
+    if (auto status = LibraryCatalogue::generate(dir, catalogue); !status) {
+        return status;
+    }
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }
 

@@ -156,8 +156,8 @@ inline const std::vector<Picture>& pictureList() {
         {"cell_more_btn", 44, 44, Style::Icon, 0xF7F5F1, 0x9D815F, "⋯"},
         {"pop_menu_expand", 30, 30, Style::Icon, 0xF7F5F1, 0x9D815F, "⋯"},
         {"cell_playing_icon", 20, 20, Style::Icon, 0xF29A2E, 0xFFFFFF, "♪"},
-        {"cell_single_dark_video", 65, 55, Style::Icon, 0x2C9AB4, 0xFFFFFF, "视频"},
-        {"cell_single_edge_audio", 60, 60, Style::Icon, 0x8CC152, 0xFFFFFF, "音频"},
+        {"cell_single_dark_video", 65, 55, Style::Frame, 0xFFFFFF, 0x2F2D2D, ""},
+        {"cell_single_edge_audio", 60, 60, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
         {"local_sort_arrow", 17, 44, Style::Icon, 0xF7F7F5, 0x6B6A98, "∨"},
         {"myPage_custom_list_icon", 45, 45, Style::Icon, 0x938EC0, 0xFFFFFF, "列"},
         {"myPage_local_cell_selected_btn", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
@@ -197,6 +197,8 @@ inline const std::vector<Picture>& pictureList() {
         {"qrCancel", 30, 30, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
         {"weiboShare", 200, 120, Style::Card, 0xF7D9DF, 0xD9577A, "分享"},
         {"get_more", 60, 20, Style::Icon, 0xF7F5F1, 0x9D815F, "更多"},
+        {"cell_hasInlocal", 14, 10, Style::Icon, 0x6CBC45, 0xFFFFFF, "↓"},
+        {"cell_isplaying_icon", 16, 16, Style::Bubble, 0xF29A2E, 0xFFFFFF, "♪"},
         {"cell_rightward", 10, 15, Style::Icon, 0xFFFFFF, 0xB9B4AA, ">"},
         {"myPage_add", 30, 30, Style::Icon, 0x6CBC45, 0xFFFFFF, "+"},
         {"myPage_checkAlbum", 30, 30, Style::Icon, 0x7A62C2, 0xFFFFFF, "辑"},
@@ -235,6 +237,15 @@ inline const std::vector<Picture>& pictureList() {
         {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
         {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
         {"ageSelectDefault", 40, 40, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        // The album story list: its bar, the title strip and buttons over the album picture, the batch row's
+        // icons and the default album pictures.
+        {"default_back", 30, 30, Style::Bubble, 0x2F2D2D, 0xFFFFFF, "‹"},
+        {"collection_title_bg", 320, 65, Style::Panel, 0x4A4540, 0x4A4540, ""},
+        {"collection_play_btn", 50, 50, Style::Bubble, 0x8CC152, 0xFFFFFF, "▶"},
+        {"all_download_icon", 20, 20, Style::Icon, 0x8CC152, 0xFFFFFF, "↓"},
+        {"collect_list_icon", 20, 20, Style::Icon, 0xF06C8C, 0xFFFFFF, "+"},
+        {"default_albumPic", 320, 152, Style::Placeholder, 0xEFEBE4, 0xB9B4AA, ""},
+        {"albumDefalutPic", 320, 152, Style::Card, 0xF3C77A, 0x9D815F, "专辑"},
     };
     return list;
 }
