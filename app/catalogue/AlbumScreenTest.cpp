@@ -120,7 +120,7 @@ TEST_F(AlbumScreenTest, PagesThroughTheAlbumBelowItsBarAndOverItsPicture) {
     open(MWOneCategoryController::initWithBook(bookOf(albumID)));
     EXPECT_TRUE(screen->hideNavigationBarWhenPush());
     ASSERT_TRUE(waitFor([&] { return loaded() && rows() == 99; }));
-    EXPECT_EQ(screen->netCount(), 120u);
+    EXPECT_EQ(screen->netCount(), 120);
     ASSERT_TRUE(screen->loadMoreFooter());
 
     // The header: a clear 87 points over the picture, then the operation view with the album's title.
@@ -272,7 +272,7 @@ TEST_F(AlbumScreenTest, AnAnswerOfAnotherShapeGivesAnEmptyListAndTheDefaultPictu
     plain->setCountInNet(5);
     screen->onAction(std::make_shared<MWBaseAction>(), MWActionData(plain));
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(screen->netCount(), 0u);
+    EXPECT_EQ(screen->netCount(), 0);
     ASSERT_TRUE(screen->btOpView());
     EXPECT_FALSE(screen->btOpView()->detailLabel());
     EXPECT_EQ(screen->imgProfile()->urlPath(), MWOneBookStorysController::kDefaultPictureAddress);
