@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/protocol/transport/MWListInfo.h"
@@ -199,6 +201,30 @@ TEST_F(AlbumDataTest, AnEmptyOrUnknownAlbumIsAnEmptySuccess) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->result().empty());
     EXPECT_EQ(list->countInNet(), 0);
+}
+
+TEST_F(AlbumDataTest, ServerTotalsBeyondTheSignedRangeAreCutToIt) {
+    struct Case {
+        uint32_t total;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0x7FFFFFFFu, INT32_MAX}, {0x80000000u, INT32_MAX}, {0xFFFFFFFFu, INT32_MAX}, {3, 3}};
+    uint32_t album = 900000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        const uint32_t total = c.total;
+        protocol().handleWup("story", "getAlbumStorys", [total](const UniPacket&) {
+            auto answer = std::make_shared<SGetAlbumStorysResp>();
+            answer->uTotal = total;
+            return content_server::WupReply{0, "resp", answer}; // no story list at all
+        });
+        run(std::make_shared<MWOneAlbumStoryAction>(++album, 0, "", 1, false));
+        auto list = lastList();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->result().empty());
+        EXPECT_EQ(list->countInNet(), c.expected);
+    }
 }
 
 TEST_F(AlbumDataTest, CheckAlbumLooksTheStoryUpOnlyWithoutAnAgePlan) {
