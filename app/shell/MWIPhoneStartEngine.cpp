@@ -7,6 +7,7 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/MWSharePreparingView.h"
@@ -329,6 +330,7 @@ void MWIPhoneStartEngine::initData() {
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWCacheCleanController::registerAsDiskAlertOpener();
     MWCustomListChooseController::registerListChooser();
+    MWOneBookStoryActionsBridge::install();
     MWEducationPlayController::registerPageMakers();
     checkStoredStoriesFreshness();
 }
