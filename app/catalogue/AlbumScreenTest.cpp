@@ -5,6 +5,7 @@
 
 #include "app/catalogue/MWAlbumActions.h"
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
+#include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
@@ -20,6 +21,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/common/MWNewErrorView.h"
 #include "app/shell/common/MWNewLoadingView.h"
+#include "app/shell/common/MWNewStoryMenuView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
@@ -231,6 +233,29 @@ TEST_F(AlbumScreenTest, ATapPlaysTheAlbumFromTheStoryAndMarksItPlaying) {
     for (int i = 0; i < rows(); ++i) {
         EXPECT_EQ(shownStory(i)->isPlaying(), i == 2) << "row " << i;
     }
+}
+
+TEST_F(AlbumScreenTest, RowMenusAndTheBatchRowReachTheAlbumStoryActions) {
+    MWOneBookStoryActionsBridge::install(); // what the app does at start-up
+    open(MWOneCategoryController::initWithBook(bookOf(LibraryCatalogue::kHundredAlbumID)));
+    ASSERT_TRUE(waitFor([&] { return loaded() && rows() == 99; }));
+    auto download = screen->btOpView()->batchView()->downloadButton();
+    EXPECT_EQ(download->titleForState(ui::ControlStateNormal), "全部下载") << "nothing of the album is local";
+
+    auto bridge = std::dynamic_pointer_cast<MWOneBookStoryActionsBridge>(
+        MWOneBookStorysController::albumStoryActions());
+    ASSERT_TRUE(bridge);
+    auto actions = bridge->actionsFor(*screen);
+    auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
+        screen->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_FALSE(actions->menuView());
+    cell->pressButton();
+    ASSERT_TRUE(actions->menuView()) << "the row's menu button opens the story menu";
+    auto held = std::any_cast<std::shared_ptr<MWAStory>>(&actions->menuView()->userInfo());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, shownStory(1));
+    MWOneBookStorysController::setAlbumStoryActions(nullptr);
 }
 
 TEST_F(AlbumScreenTest, ErrorViewOnlyOverAnEmptyListAndAFailedPageKeepsTheRows) {
