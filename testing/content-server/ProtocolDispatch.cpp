@@ -10,6 +10,7 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AgeServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/HomeServant.h"
@@ -538,6 +539,7 @@ void ProtocolDispatch::installSampleHandlers() {
     });
 
     CourseCatalogue::install(*this, *server, catalogue);
+    AgeServant::install(*this, catalogue);
 
     stat_.install(*this);
     for (const char* name :
