@@ -1,9 +1,11 @@
 #include "app/home/MWHomeBannerData.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
@@ -17,33 +19,51 @@ namespace {
 
 constexpr const char* kBannerEntity = "MWHomeBannerData";
 
-std::vector<std::string> splitLink(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    size_t start = 0;
+// The parsed fields of a "self://" path, as views into the link until they are taken.
+struct LinkFields {
+    int32_t mainID = 0;
+    int32_t subID = 0;
+    int32_t typeID = 0;
+    int32_t ageID = 0;
+    std::string_view name;
+    std::string_view desc;
+    std::string_view subBeginTime;
+    std::string_view subEndTime;
+};
+
+// No form of the grammar has more path segments than this.
+constexpr size_t kMaxLinkSegments = 8;
+
+// Splits the path at every "/" into `out`; answers the number of segments, or kMaxLinkSegments + 1 when
+// there are more (no form matches then).
+size_t splitLinkPath(std::string_view path, std::array<std::string_view, kMaxLinkSegments>& out) {
+    size_t n = 0;
     for (;;) {
-        auto at = text.find(separator, start);
-        if (at == std::string::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
+        const auto at = path.find('/');
+        if (n == kMaxLinkSegments) return kMaxLinkSegments + 1;
+        out[n++] = path.substr(0, at);
+        if (at == std::string_view::npos) return n;
+        path.remove_prefix(at + 1);
     }
 }
 
-std::string lowerLinkHead(std::string s) {
-    for (auto& c : s)
+bool equalsLowerASCII(std::string_view text, std::string_view lower) {
+    if (text.size() != lower.size()) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
+        if (c != lower[i]) return false;
+    }
+    return true;
 }
 
-bool linkHasControlCharacter(const std::string& s) {
+bool linkHasControlCharacter(std::string_view s) {
     return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 // The integer value of the segment's leading digits (after blanks and one sign), clamped to 32 bits; none
 // when the segment has no leading digits, which the grammar refuses as a malformed id.
-std::optional<int32_t> linkInteger(const std::string& s) {
+std::optional<int32_t> linkInteger(std::string_view s) {
     size_t i = 0;
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
         ++i;
@@ -59,29 +79,31 @@ std::optional<int32_t> linkInteger(const std::string& s) {
 
 std::optional<std::string> webAddressAfter(const std::string& url, size_t headLength) {
     if (url.size() < headLength + 1) return std::nullopt;
-    auto rest = url.substr(headLength);
-    if (rest.starts_with("http://") || rest.starts_with("https://")) return rest;
+    std::string_view rest(url);
+    rest.remove_prefix(headLength);
+    if (rest.starts_with("http://") || rest.starts_with("https://")) return std::string(rest);
     return std::nullopt;
 }
 
 // A main list of a kind outside the grammar: type 0, yet its id and name are filled.
 constexpr int kUnknownMainListKind = -1;
 
-// Parses the path of a "self://" link into the record; answers the type (0 for every shape outside the
-// grammar, or when a numeric field holds no number).
-int parseSelfPath(const std::string& path, MWHomeBannerData& d) {
-    auto seg = splitLink(path, "/");
-    const auto n = seg.size();
+// Parses the path of a "self://" link; answers the type (0 for every shape outside the grammar, or when a
+// numeric field holds no number).
+int parseSelfPath(std::string_view path, LinkFields& d) {
+    std::array<std::string_view, kMaxLinkSegments> seg;
+    const size_t n = splitLinkPath(path, seg);
+    if (n > kMaxLinkSegments) return 0;
     auto number = [&](size_t i, int32_t& field) {
         auto v = linkInteger(seg[i]);
         if (v) field = *v;
         return v.has_value();
     };
-    const auto& form = seg[0];
+    const auto form = seg[0];
     if (form == "mainlist") {
         if (n != 4 || !number(1, d.mainID)) return 0;
         d.name = seg[2];
-        const auto& kind = seg[3];
+        const auto kind = seg[3];
         if (kind == "radio") return 1;
         if (kind == "newstory") return 2;
         if (kind == "rankstory") return 3;
@@ -162,7 +184,7 @@ int64_t bannerJsonInteger(const core::Json& v) {
     if (v.is_number()) {
         d = v.get<double>();
     } else if (v.is_string()) {
-        auto parsed = linkInteger(v.get<std::string>());
+        auto parsed = linkInteger(v.get_ref<const std::string&>());
         d = parsed.value_or(0);
     }
     if (!std::isfinite(d)) return 0;
@@ -220,34 +242,36 @@ int MWHomeBannerData::type() {
     subEndTime.clear();
     realURL.clear();
     if (openURL.empty() || openURL.size() > kMaxOpenURLLength || linkHasControlCharacter(openURL)) return 0;
-    auto parts = splitLink(openURL, "//");
-    auto head = lowerLinkHead(parts[0]);
-    if (head == "webbrowser:") {
+    const std::string_view link(openURL);
+    const auto firstSeparator = link.find("//");
+    const auto head = link.substr(0, firstSeparator);
+    if (equalsLowerASCII(head, "webbrowser:")) {
         realURL = outerURL().value_or("");
         return realURL.empty() ? 0 : 15;
     }
-    if (head == "webview:") {
+    if (equalsLowerASCII(head, "webview:")) {
         realURL = innerURL().value_or("");
         return realURL.empty() ? 0 : 14;
     }
-    if (head == "self:") {
-        if (parts.size() != 2) return 0;
-        // Parsed into a scratch record so that a refused path leaves no half-filled fields behind.
-        MWHomeBannerData scratch;
-        int t = parseSelfPath(parts[1], scratch);
-        if (t != 0) {
-            mainID = scratch.mainID;
-            subID = scratch.subID;
-            typeID = scratch.typeID;
-            ageID = scratch.ageID;
-            name = std::move(scratch.name);
-            desc = std::move(scratch.desc);
-            subBeginTime = std::move(scratch.subBeginTime);
-            subEndTime = std::move(scratch.subEndTime);
-        }
-        return std::max(t, 0);
+    if (!equalsLowerASCII(head, "self:")) return 0;
+    // Exactly one "//": the head and the path.
+    if (firstSeparator == std::string_view::npos) return 0;
+    const auto path = link.substr(firstSeparator + 2);
+    if (path.find("//") != std::string_view::npos) return 0;
+    LinkFields fields;
+    const int t = parseSelfPath(path, fields);
+    if (t != 0) {
+        // A refused path leaves no half-filled fields behind.
+        mainID = fields.mainID;
+        subID = fields.subID;
+        typeID = fields.typeID;
+        ageID = fields.ageID;
+        name = fields.name;
+        desc = fields.desc;
+        subBeginTime = fields.subBeginTime;
+        subEndTime = fields.subEndTime;
     }
-    return 0;
+    return std::max(t, 0);
 }
 
 std::string MWHomeBannerData::description() const {
