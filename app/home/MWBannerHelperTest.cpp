@@ -7,6 +7,7 @@
 
 #include "app/home/HomeTestSupport.h"
 #include "app/home/MWHomeBannerData.h"
+#include "app/shell/command/HomeCommands.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -167,6 +168,21 @@ TEST_F(MWBannerHelperTest, APushLinkOpensOnlyOnceAnAgeIsChosen) {
     std::ofstream(agePlist) << "<plist/>";
     MWBannerHelper::onClickPushNotification(push);
     EXPECT_EQ(nav()->viewControllers().size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MWBannerHelperTest, TheLinkCommandRoutesThroughTheRouter) {
+    registerRecorders({kMWScreenCollections});
+    EXPECT_FALSE(routeDeepLink("").ok);
+    EXPECT_FALSE(routeDeepLink("self://mainlist/5/Best/unknown").ok);
+    EXPECT_FALSE(routeDeepLink("self://mainlist/3/New/newstory").ok); // no maker registered
+    EXPECT_EQ(nav()->viewControllers().size(), 1u);
+    EXPECT_TRUE(routeDeepLink("self://mainlist/5/Best/collection").ok);
+    ASSERT_TRUE(topRequest());
+    EXPECT_EQ(topRequest()->mainID, 5);
 }
 
 } // namespace
