@@ -208,10 +208,11 @@ TEST_F(TabBarTest, PushAndPopSetTheFaceAndTheBarViews) {
     EXPECT_EQ(detail->customTitleView(), nullptr);
     EXPECT_TRUE(showsItemsFace()) << "the root asks for the tab buttons again";
 
-    // The root gets a title but no back arrow.
+    // The root gets a title but no back arrow: its left item stays what it was (the home's search button).
+    auto left = home->leftItemButton();
     home->setNavBarTitle("Home");
     EXPECT_NE(home->customTitleView(), nullptr);
-    EXPECT_EQ(home->leftItemButton(), nullptr);
+    EXPECT_EQ(home->leftItemButton(), left);
 }
 
 TEST_F(TabBarTest, ScreensThatHideTheBottomBarHideTheTabBarUntilPopped) {
