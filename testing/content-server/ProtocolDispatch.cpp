@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/DiscoverServant.h"
 
 namespace content_server {
 
@@ -537,6 +538,7 @@ void ProtocolDispatch::installSampleHandlers() {
     });
 
     CourseCatalogue::install(*this, *server, catalogue);
+    DiscoverServant::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :
