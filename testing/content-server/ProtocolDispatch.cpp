@@ -10,6 +10,7 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
@@ -539,6 +540,7 @@ void ProtocolDispatch::installSampleHandlers() {
 
     CourseCatalogue::install(*this, *server, catalogue);
     DiscoverServant::install(*this, *server, catalogue);
+    AlbumServant::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :
