@@ -27,8 +27,18 @@ void declareContestCache(store::Model& m) {
         m.entity(entity);
 }
 
+// The home banners of the last check-in answer (and nothing else: link records of pushes and activity
+// pages are never stored).
 void declareBanner(store::Model& m) {
-    m.entity("MWHomeBannerData");
+    m.entity("MWHomeBannerData")
+        .attribute("bannerID", AttributeType::Integer64)
+        .attribute("imageURL", AttributeType::String)
+        .attribute("openURL", AttributeType::String)
+        .attribute("webTitle", AttributeType::String)
+        .attribute("beginTime", AttributeType::Double)
+        .attribute("endTime", AttributeType::Double)
+        .attribute("orderID", AttributeType::Integer64)
+        .attribute("theType", AttributeType::Integer64);
 }
 
 void declarePhotoWall(store::Model& m) {

@@ -6,6 +6,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/home/MWBannerHelper.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/store/Collation.h"
 #include "platform/ui/NavigationController.h"
@@ -92,4 +93,8 @@ std::shared_ptr<ui::NavigationController> MWHelper::selectedNavigationController
     auto tabs = tabBarController();
     return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController())
                 : nullptr;
+}
+
+void MWHelper::onClickBanner(const std::shared_ptr<MWHomeBannerData>& banner) {
+    MWBannerHelper::onClickBanner(banner);
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/View.h"
 
 class MWAStory;
+class MWHomeBannerData;
 class MWTabBarController;
 namespace ui {
 class NavigationController;
@@ -46,6 +47,8 @@ public:
     static std::shared_ptr<ui::ViewController> babyshowNavigationController();
     // The root tab bar's selected controller when it is a navigation controller, else null.
     static std::shared_ptr<ui::NavigationController> selectedNavigationController();
+    // A banner tap: hands the banner to the router, which reports it and opens its link.
+    static void onClickBanner(const std::shared_ptr<MWHomeBannerData>& banner);
 };
 
 class MWMoreData {

@@ -6,7 +6,10 @@
 // CDHomeData's context.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "platform/ui/Color.h"
 
 class CDHomeData;
 
@@ -22,6 +25,8 @@ public:
     std::string url;
     bool onOff = false; // the entry can be switched off in the settings
     bool isNew = false;
+    // Not stored: the home tile sets it from the entry's picture; the screens an entry opens take it.
+    std::optional<ui::Color> titleColor;
 
     MWHomeData() = default;
     // From a stored entry.

@@ -21,6 +21,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
+#include "app/home/MWHomeScreens.h"
 #include "app/library/MWCacheCleanController.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
@@ -330,6 +331,7 @@ void MWIPhoneStartEngine::initData() {
     MWCacheCleanController::registerAsDiskAlertOpener();
     MWCustomListChooseController::registerListChooser();
     MWEducationPlayController::registerPageMakers();
+    MWHomeScreens::registerScreens();
     checkStoredStoriesFreshness();
 }
 

@@ -14,6 +14,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
+#include "testing/content-server/HomeServant.h"
 
 namespace content_server {
 
@@ -559,6 +560,7 @@ void ProtocolDispatch::installSampleHandlers() {
                             {"recommend_url", core::Json::object()},
                             {"msg", ""}}}};
     });
+    HomeServant::install(*this, *server); // after the plain check-in: its answer carries the banners
 }
 
 } // namespace content_server

@@ -11,6 +11,7 @@
 #include "platform/core/Json.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/LibraryCatalogue.h"
+#include "testing/content-server/HomeServant.h"
 
 namespace content_server {
 namespace {
@@ -287,6 +288,7 @@ core::Status SampleData::generate(const std::string& dir) {
     if (auto status = LibraryCatalogue::generate(dir, catalogue); !status) {
         return status;
     }
+    if (auto status = HomeServant::generate(dir); !status) return status;
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }
 

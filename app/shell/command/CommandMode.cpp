@@ -34,6 +34,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/HomeCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -312,6 +313,7 @@ void printHelp(std::ostream& out) {
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
            "                       album ID [video]\n"
+           "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -533,6 +535,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "open") {
         auto [name, arg] = splitWord(rest);
         return openScreen(name, arg);
+    }
+    if (cmd == "link") {
+        return routeDeepLink(rest);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";

@@ -1,0 +1,173 @@
+// The home screen against the content server: the first request, the rows, the carousel header, the
+// re-request rule on appearance and opening entries.
+#include "app/home/MWHomeController.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "app/foundation/MWUtilityClass.h"
+#include "app/home/HomeTestSupport.h"
+#include "app/home/MWHomeBannerViewController.h"
+#include "app/home/MWHomeData.h"
+#include "app/shell/common/MWNewErrorView.h"
+#include "platform/core/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
+#include "testing/content-server/HomeServant.h"
+
+namespace {
+
+using home_test::HomeServerTest;
+
+class MWHomeControllerTest : public HomeServerTest {
+protected:
+    void SetUp() override {
+        HomeServerTest::SetUp();
+        core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath());
+        MWUserDefaults::setInteger(static_cast<int64_t>(kNoon), "LanchTime2");
+        MWUserDefaults::setDouble(3600, "next_clear_catch");
+        MWUserDefaults::setBool(true, "videoEnable");
+        storeAgePlans();
+    }
+    // Shows a home screen on the home tab and waits (bounded) until the table has `rows` rows.
+    std::shared_ptr<MWHomeController> showHome() {
+        auto home = std::make_shared<MWHomeController>();
+        nav()->pushViewController(home, false);
+        ui::TestDriver::runDue();
+        return home;
+    }
+    bool waitForRows(const std::shared_ptr<MWHomeController>& home, int rows) {
+        return core::RunLoop::main()->runUntil(
+            [&] { return home->tableView()->numberOfRowsInSection(0) == rows; }, std::chrono::seconds(10));
+    }
+    std::shared_ptr<MWNewHomeCell> cellAt(const std::shared_ptr<MWHomeController>& home, int row) {
+        return std::dynamic_pointer_cast<MWNewHomeCell>(
+            home->cellForRowAtIndexPath(*home->tableView(), {0, row}));
+    }
+};
+
+TEST_F(MWHomeControllerTest, TheFirstAppearanceAsksTheServerAndLaysOutTwoEntriesARow) {
+    auto home = showHome();
+    EXPECT_TRUE(home->waitingView()); // empty store: the waiting view and the request
+    EXPECT_FALSE(home->tableView()->tableHeaderView());
+    ASSERT_TRUE(waitForRows(home, 5)); // nine accepted entries
+    drainWorkQueue();
+    EXPECT_EQ(homePageCalls(), 1u);
+    EXPECT_EQ(home->tableView()->tableHeaderView(), home->bannerController()->view());
+    EXPECT_EQ(home->tableView()->rectForRowAtIndexPath({0, 0}).height(), 90);
+
+    auto first = cellAt(home, 0);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->leftView()->isHidden());
+    EXPECT_EQ(first->leftView()->data->homeID, "101");
+    EXPECT_EQ(first->rightView()->data->homeID, "102");
+    EXPECT_FALSE(first->leftView()->newMark->isHidden()); // new entry
+    EXPECT_TRUE(first->rightView()->newMark->isHidden()); // type 2 never shows the mark
+    auto last = cellAt(home, 4);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->leftView()->data->homeID, "111");
+    EXPECT_TRUE(last->rightView()->isHidden()); // an odd last entry: right tile hidden
+
+    // Appearing again with a young stored list sends nothing; an old one asks again without waiting view.
+    nav()->popViewController(false);
+    ui::TestDriver::runDue();
+    auto again = showHome();
+    EXPECT_EQ(again->tableView()->numberOfRowsInSection(0), 5);
+    EXPECT_FALSE(again->waitingView());
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(homePageCalls(), 1u);
+    nav()->popViewController(false);
+    ui::TestDriver::runDue();
+    clock.advance(3601);
+    auto later = showHome();
+    EXPECT_FALSE(later->waitingView());
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return homePageCalls() == 2; }, std::chrono::seconds(10)));
+}
+
+TEST_F(MWHomeControllerTest, AFailedFirstRequestShowsTheErrorViewOnly) {
+    server_->protocol().handleWup("story", "getHomePage", [](const UniPacket&) {
+        return content_server::WupReply{1, "resp", nullptr};
+    });
+    auto home = showHome();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return home->errorView() != nullptr; },
+                                                std::chrono::seconds(10)));
+    EXPECT_FALSE(home->tableView()->tableHeaderView());
+    EXPECT_EQ(home->tableView()->numberOfRowsInSection(0), 0);
+    content_server::HomeServant::install(server_->protocol(), *server_);
+}
+
+TEST_F(MWHomeControllerTest, TappingATileOpensItsEntry) {
+    registerRecorders({kMWScreenNewest, kMWScreenRanks, kMWScreenApps});
+    auto home = showHome();
+    ASSERT_TRUE(waitForRows(home, 5));
+    auto first = cellAt(home, 0);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(first->leftView()->data->isNew);
+    first->leftView()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+    auto r = topRequest();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->screen, kMWScreenNewest);
+    EXPECT_EQ(r->listID, "101");
+    EXPECT_EQ(r->title, "最新故事");
+    // Opening clears the mark, in memory and in "bookFile.plist".
+    EXPECT_FALSE(first->leftView()->data->isNew);
+    EXPECT_FALSE(MWUtilityClass::isNewBook("101_home"));
+}
+
+TEST_F(MWHomeControllerTest, SystemBrowserEntriesOpenOnlyWebAddresses) {
+    auto home = showHome();
+    ASSERT_TRUE(waitForRows(home, 5));
+    struct Case {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://example.org/", true},
+        {"http://example.org/page", true},
+        {"ftp://example.org/file", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"tel:12345", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        ui::Application::shared().openedURLs();
+        const size_t before = ui::Application::shared().openedURLs().size();
+        auto entry = std::make_shared<MWHomeData>();
+        entry->homeID = "108";
+        entry->type = "5";
+        entry->url = c.url;
+        home->didSelectOneItem(entry);
+        EXPECT_EQ(ui::Application::shared().openedURLs().size(), before + (c.opens ? 1 : 0)) << c.url;
+    }
+    // An entry of an unknown type only loses its mark.
+    auto unknown = std::make_shared<MWHomeData>();
+    unknown->homeID = "110";
+    unknown->type = "42";
+    unknown->isNew = true;
+    home->didSelectOneItem(unknown);
+    EXPECT_FALSE(unknown->isNew);
+    EXPECT_EQ(nav()->topViewController(), home);
+}
+
+TEST(MWNewHomeCellColour, SamplesOnlyLargePictures) {
+    // A 300 x 200 picture, red from row 100 on: pixel 46740 is at (240, 155).
+    auto big = ui::Image::draw({300, 200}, 1, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0, 0, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_rectangle(cr, 0, 100, 300, 100);
+        cairo_fill(cr);
+    });
+    auto c = MWNewHomeCell::mostColor(big);
+    EXPECT_DOUBLE_EQ(c.red(), 1);
+    EXPECT_DOUBLE_EQ(c.blue(), 0);
+    auto small = ui::Image::draw({240, 200}, 1, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_paint(cr);
+    });
+    EXPECT_EQ(MWNewHomeCell::mostColor(small), ui::Color::rgb(85, 176, 248));
+    EXPECT_EQ(MWNewHomeCell::mostColor(nullptr), ui::Color::rgb(85, 176, 248));
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#include "app/home/MWHomeScreens.h"
+
+#include "app/community/MWWebViewController.h"
+#include "app/courses/MWNewEducationController.h"
+#include "app/home/MWBannerHelper.h"
+#include "app/player/MWStreamingRadioController.h"
+#include "app/shell/MWCheckinManager.h"
+#include "platform/core/Log.h"
+
+void MWHomeScreens::registerScreens() {
+    MWBannerHelper::registerScreen(
+        kMWScreenWebPage, [](const MWScreenRequest& r) -> std::shared_ptr<ui::ViewController> {
+            // Addresses from the server reach the in-app browser only when they are web addresses.
+            if (!MWIsWebAddress(r.url)) {
+                LOG_INFO("router", "refused an in-app page whose address is not http or https");
+                return nullptr;
+            }
+            auto page = std::make_shared<MWWebViewController>(r.url);
+            page->setTheTitle(r.title);
+            return page;
+        });
+    MWBannerHelper::registerScreen(kMWScreenCourses, [](const MWScreenRequest& r) {
+        return std::make_shared<MWNewEducationController>(r.mainID, r.title, r.color);
+    });
+    // The one radio screen of the process: a link or an entry shows it again rather than a second one.
+    MWBannerHelper::registerScreen(kMWScreenRadio, [](const MWScreenRequest& r) {
+        auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+        if (!r.title.empty()) radio->setTitle(r.title);
+        return radio;
+    });
+}
