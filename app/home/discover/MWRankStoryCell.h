@@ -36,7 +36,7 @@ public:
 
     void setCellStory(const std::shared_ptr<MWAStory>& story);
     const std::shared_ptr<MWAStory>& cellStory() const { return story_; }
-    void setOneDelegate(std::weak_ptr<MWOneBookStorysCellDelegate> d) { oneDelegate_ = std::move(d); }
+    void setOneDelegate(std::weak_ptr<MWOneBookStoryDelete> d) { oneDelegate_ = std::move(d); }
 
     const std::shared_ptr<ui::View>& rankView() const { return rankView_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
@@ -47,7 +47,7 @@ public:
 
 private:
     std::shared_ptr<MWAStory> story_;
-    std::weak_ptr<MWOneBookStorysCellDelegate> oneDelegate_;
+    std::weak_ptr<MWOneBookStoryDelete> oneDelegate_;
     std::shared_ptr<ui::View> rankView_;
     std::shared_ptr<MWNetImageView> cover_;
     std::shared_ptr<ui::Label> titleLabel_;

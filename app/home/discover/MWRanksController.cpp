@@ -11,7 +11,7 @@
 #include "app/statistics/MWStatHelper.h"
 
 namespace {
-const ui::Color kDefaultBarColor = ui::Color::rgb(85, 176, 248);
+const ui::Color kRanksBarColor = ui::Color::rgb(85, 176, 248);
 struct Period {
     int32_t requestId;
     const char* title;
@@ -55,7 +55,7 @@ void MWRanksController::viewDidLoad() {
 void MWRanksController::viewWillAppear(bool animated) {
     MWBaseActionViewController::viewWillAppear(animated);
     setNavBarBackgroundWithImage(
-        MWImageEffects::imageWithColor(bgColor_.value_or(kDefaultBarColor), ui::Size{320, 44}));
+        MWImageEffects::imageWithColor(bgColor_.value_or(kRanksBarColor), ui::Size{320, 44}));
     if (!titleView_) {
         titleView_ = MWNavArrowView::create(ui::Rect(60, 0, 200, 44), selectedCategory()->name());
         titleView_->setDelegate(std::static_pointer_cast<MWRanksController>(shared_from_this()));
@@ -122,8 +122,8 @@ void MWRanksController::didSelectRankID(int32_t rankID) {
 std::shared_ptr<ui::TableViewCell>
 MWRanksController::tableViewCellForRowAtIndexPath(const ui::IndexPath&, const std::string& cellIdentifier) {
     auto cell = std::make_shared<MWRankStoryCell>(ui::TableViewCellStyle::Default, cellIdentifier);
-    cell->setOneDelegate(std::weak_ptr<MWOneBookStorysCellDelegate>(
-        std::static_pointer_cast<MWRanksController>(shared_from_this())));
+    cell->setOneDelegate(
+        std::weak_ptr<MWOneBookStoryDelete>(std::static_pointer_cast<MWRanksController>(shared_from_this())));
     return cell;
 }
 

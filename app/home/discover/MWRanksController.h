@@ -23,7 +23,7 @@
 #include "platform/ui/Color.h"
 
 class MWRanksController : public MWBaseActionViewController,
-                          public MWOneBookStorysCellDelegate,
+                          public MWOneBookStoryDelete,
                           public MWNewStoryMenuViewSelectDelegate,
                           public OneRankClickDelegate {
 public:

@@ -99,7 +99,7 @@ MWSearchResultContrller::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
     auto cell = std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default, cellIdentifier);
     cell->setShowAge(true);
     cell->setShowCategoryName(true);
-    cell->setOneDelegate(std::weak_ptr<MWOneBookStorysCellDelegate>(
+    cell->setOneDelegate(std::weak_ptr<MWOneBookStoryDelete>(
         std::static_pointer_cast<MWSearchResultContrller>(shared_from_this())));
     return cell;
 }

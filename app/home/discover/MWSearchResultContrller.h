@@ -17,7 +17,7 @@
 #include "app/shell/common/MWNewStoryMenuView.h"
 
 class MWSearchResultContrller : public MWVideoContainBaseActionController,
-                                public MWOneBookStorysCellDelegate,
+                                public MWOneBookStoryDelete,
                                 public MWNewStoryMenuViewSelectDelegate {
 public:
     static constexpr const char* kEmptyText = "抱歉\n没有相关的故事\n\n";
