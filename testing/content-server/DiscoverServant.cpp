@@ -7,6 +7,7 @@
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
@@ -27,7 +28,6 @@ struct AudioSource {
 struct Pool {
     std::string base; // "http://host:port/"
     std::vector<AudioSource> audio;
-    std::vector<std::string> pictures;
     core::Json catalogueStories = core::Json::array();
 };
 
@@ -57,8 +57,12 @@ std::string albumName(uint32_t albumID) {
     return "Album " + std::to_string(albumID - DiscoverServant::kFirstAlbumID + 1);
 }
 
+// Sized picture addresses (the client puts its size code in place of the final "0"), of the pictures the
+// story library has copies of.
 std::string picture(const Pool& pool, uint32_t n) {
-    return pool.pictures.empty() ? std::string() : pool.base + pool.pictures[n % pool.pictures.size()];
+    static const char* const kNames[] = {"album_101",  "album_102",  "story_1001",
+                                         "story_1002", "story_1003", "story_1004"};
+    return LibraryCatalogue::pictureAddress(pool.base, kNames[n % std::size(kNames)]);
 }
 
 SPFile file(std::string url, uint32_t version) {
@@ -102,7 +106,7 @@ SStoryx catalogueStory(const Pool& pool, const core::Json& s) {
     x.sStory.strAnnouncer = "Storyteller";
     x.sStory.uSeconds = s.value("duration", 0u);
     x.sStory.uStamp = 1;
-    x.sStory.sLogo = file(pool.base + s.value("picture", ""), 1);
+    x.sStory.sLogo = file(picture(pool, x.sStory.uID), 1);
     SRFile res;
     res.strUrl = pool.base + s.value("audio", "");
     res.uSize = s.value("size", 0u);
@@ -221,11 +225,8 @@ void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
     for (const auto& s : catalogue.value("stories", core::Json::array())) {
         pool->audio.push_back(
             AudioSource{s.value("audio", ""), s.value("size", 0u), s.value("duration", 0u)});
-        pool->pictures.push_back(s.value("picture", ""));
         pool->catalogueStories.push_back(s);
     }
-    for (const auto& a : catalogue.value("albums", core::Json::array()))
-        pool->pictures.push_back(a.value("picture", ""));
 
     dispatch.handleWup("story", "getHistory", [pool](const UniPacket& packet) {
         auto request = clientRequest<SGetHistoryReq>(
