@@ -19,6 +19,9 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/home/MWHomeBannerData.h"
+#include "app/home/MWHomeBannerViewController.h"
+#include "app/home/MWHomeController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWDownloadingController.h"
 #include "app/library/MWMyStoryBaseController.h"
@@ -283,6 +286,50 @@ int tour(const std::string& dir) {
         pump(1);
         MWPlayerHelper::pause();
         pump(0.5);
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    if (tabs) {
+        // The home tab: the home page's entries under the banner carousel, then a banner's link and a
+        // deep link opened through the router.
+        tabs->switchTab(0);
+        auto nav = MWHelper::selectedNavigationController();
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+        auto home =
+            nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front()) : nullptr;
+        bool entries = home && waitFor(
+                                   [&] {
+                                       return home->tableView() &&
+                                              home->tableView()->numberOfRowsInSection(0) > 0 &&
+                                              !home->bannerController()->pageButtons().empty();
+                                   },
+                                   10);
+        pump(1);
+        shot("home-entries", entries, "home: the entries of the home page under the banner carousel");
+        // The banner whose link names an in-app page: its page is scrolled into view and tapped.
+        bool banner = false;
+        if (entries) {
+            auto carousel = home->bannerController();
+            const auto& shown = carousel->dataArray();
+            for (size_t i = 0; i < shown.size() && !banner; ++i) {
+                if (!shown[i]->openURL.starts_with("webview:")) continue;
+                carousel->scrollView()->setContentOffset({320.0 * static_cast<double>(i), 0});
+                layoutAll();
+                banner = ui::TestDriver::tap(carousel->pageButtons()[i]) &&
+                         (pump(0.6), nav->viewControllers().size() == 2);
+            }
+        }
+        shot("home-banner-link", banner, "home: a tapped banner opens its in-app page through the router");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool refused = !mode.execute("link self://mainlist/abc/Bad/newstory", ignored).ok && nav &&
+                       nav->viewControllers().size() == 1;
+        bool linked = refused && mode.execute("link webview://https://example.org/tour", ignored).ok &&
+                      nav->viewControllers().size() == 2;
+        shot("home-deep-link", linked, "home: a malformed link is refused, a web link opens its page");
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }

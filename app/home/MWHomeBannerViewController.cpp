@@ -49,6 +49,8 @@ void MWHomeBannerViewController::viewDidLoad() {
 void MWHomeBannerViewController::ensureViews() {
     if (scrollView_) return;
     view()->setFrame(frame_);
+    // The strip keeps its size wherever it is put (a table header, a screen that changes height).
+    view()->setAutoresizingMask(ui::AutoresizingNone);
     const ui::Rect bounds{0, 0, frame_.size.width, frame_.size.height};
     defaultImage_ = std::make_shared<ui::ImageView>(bounds);
     defaultImage_->setImage(ui::Image::named("banner_default"));

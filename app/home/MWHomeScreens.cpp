@@ -1,13 +1,19 @@
 #include "app/home/MWHomeScreens.h"
 
+#include "app/catalogue/MWGetAgesAction.h"
 #include "app/community/MWWebViewController.h"
 #include "app/courses/MWNewEducationController.h"
 #include "app/home/MWBannerHelper.h"
+#include "app/home/MWNewHomeAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/shell/MWCheckinManager.h"
 #include "platform/core/Log.h"
 
 void MWHomeScreens::registerScreens() {
+    // The home request waits for the age plans; it starts their request when none is running.
+    MWNewHomeAction::ageRequestStarter() = [] {
+        if (!MWGetAgesAction::actionIsActive()) MWGetAgesAction::instance()->start();
+    };
     MWBannerHelper::registerScreen(
         kMWScreenWebPage, [](const MWScreenRequest& r) -> std::shared_ptr<ui::ViewController> {
             // Addresses from the server reach the in-app browser only when they are web addresses.

@@ -143,6 +143,7 @@ TEST_F(MWNewHomeActionTest, TheRequestWaitsForTheAgePlans) {
         ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return recorder->lists.size() == 1; },
                                                     std::chrono::seconds(10)));
         EXPECT_EQ(homePageCalls(), 1u);
+        drainWorkQueue(); // the store write of the answer
         MWNewHomeAction::ageRequestStarter() = nullptr;
     }
 }

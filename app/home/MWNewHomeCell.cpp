@@ -20,7 +20,7 @@ void MWHomeView::build() {
     picture->setDefaultImage(ui::Image::named("homepage_default"));
     picture->setUserInteractionEnabled(false);
     addSubview(picture);
-    introLabel = std::make_shared<ui::Label>(ui::Rect{8, size.height - 26, size.width - 16, 16});
+    introLabel = std::make_shared<ui::Label>(ui::Rect{8, 54, size.width - 16, 16}); // above the row's clip
     introLabel->setFont(ui::Font::system(11));
     introLabel->setTextColor(ui::Color::gray());
     introLabel->setBackgroundColor(ui::Color::clear());

@@ -11,6 +11,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/AlbumServant.h"
+#include "testing/content-server/AgeServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
@@ -542,6 +543,7 @@ void ProtocolDispatch::installSampleHandlers() {
     CourseCatalogue::install(*this, *server, catalogue);
     DiscoverServant::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
+    AgeServant::install(*this, catalogue);
 
     stat_.install(*this);
     for (const char* name :
