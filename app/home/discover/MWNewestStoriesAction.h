@@ -24,6 +24,7 @@
 
 #include "app/catalogue/MWBook.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 struct SHAlbum;

@@ -34,6 +34,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -264,6 +265,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openCourseScreen(nav, name, arg);
     } else if (name == "album") {
         return openAlbumScreen(nav, name, arg);
+    } else if (isDiscoverScreen(name)) {
+        return openDiscoverScreen(nav, name, arg);
     } else if (isAgeScreen(name)) {
         return openAgeScreen(name, arg);
     } else if (name == "teacher") {
@@ -316,6 +319,8 @@ void printHelp(std::ostream& out) {
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
            "                       album ID [video]\n"
+           "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
+           "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
