@@ -336,8 +336,8 @@ int tour(const std::string& dir) {
         pump(0.3);
     }
     if (tabs) {
-        // Discovery on the home tab: the newest albums by day, a search with a query typed, a rank list with a
-        // story started from it, and a collection's stories.
+        // Discovery on the home tab: the newest albums by day, a search with a query typed, a rank list with
+        // a story started from it, and a collection's stories.
         tabs->switchTab(0);
         auto nav = MWHelper::selectedNavigationController();
         if (nav) nav->popToRootViewController(false);
@@ -345,7 +345,8 @@ int tour(const std::string& dir) {
         CommandMode mode;
         std::ostringstream ignored;
         auto list = [nav] {
-            return nav ? std::dynamic_pointer_cast<MWBaseActionViewController>(nav->topViewController()) : nullptr;
+            return nav ? std::dynamic_pointer_cast<MWBaseActionViewController>(nav->topViewController())
+                       : nullptr;
         };
         auto loaded = [&](size_t count) {
             return waitFor(
@@ -366,7 +367,8 @@ int tour(const std::string& dir) {
         bool searched = nav && mode.execute("open search story", ignored).ok &&
                         waitFor(
                             [nav] {
-                                auto s = std::dynamic_pointer_cast<MWSearchController>(nav->topViewController());
+                                auto s =
+                                    std::dynamic_pointer_cast<MWSearchController>(nav->topViewController());
                                 auto r = s ? s->resultController() : nullptr;
                                 return r && !r->currentAction() && !r->receivedItems().empty();
                             },
