@@ -26,7 +26,8 @@ struct AudioSource {
 };
 
 struct Pool {
-    std::string base; // "http://host:port/"
+    ContentServer* server = nullptr; // bound before the first request, so its address is read per request
+    std::string base() const { return server->baseUrl() + "/"; } // "http://host:port/"
     std::vector<AudioSource> audio;
     core::Json catalogueStories = core::Json::array();
 };
@@ -62,7 +63,7 @@ std::string albumName(uint32_t albumID) {
 std::string picture(const Pool& pool, uint32_t n) {
     static const char* const kNames[] = {"album_101",  "album_102",  "story_1001",
                                          "story_1002", "story_1003", "story_1004"};
-    return LibraryCatalogue::pictureAddress(pool.base, kNames[n % std::size(kNames)]);
+    return LibraryCatalogue::pictureAddress(pool.base(), kNames[n % std::size(kNames)]);
 }
 
 SPFile file(std::string url, uint32_t version) {
@@ -88,7 +89,7 @@ SStoryx poolStory(const Pool& pool, uint32_t id) {
         const AudioSource& a = pool.audio[id % pool.audio.size()];
         s.uSeconds = a.seconds;
         SRFile res;
-        res.strUrl = pool.base + a.audio;
+        res.strUrl = pool.base() + a.audio;
         res.uSize = a.size;
         s.vecRes.emplace();
         s.vecRes->push_back(res);
@@ -108,7 +109,7 @@ SStoryx catalogueStory(const Pool& pool, const core::Json& s) {
     x.sStory.uStamp = 1;
     x.sStory.sLogo = file(picture(pool, x.sStory.uID), 1);
     SRFile res;
-    res.strUrl = pool.base + s.value("audio", "");
+    res.strUrl = pool.base() + s.value("audio", "");
     res.uSize = s.value("size", 0u);
     x.sStory.vecRes.emplace();
     x.sStory.vecRes->push_back(res);
@@ -221,7 +222,7 @@ std::string DiscoverServant::storyName(uint32_t storyID) {
 void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
                               const core::Json& catalogue) {
     auto pool = std::make_shared<Pool>();
-    pool->base = server.baseUrl() + "/";
+    pool->server = &server;
     for (const auto& s : catalogue.value("stories", core::Json::array())) {
         pool->audio.push_back(
             AudioSource{s.value("audio", ""), s.value("size", 0u), s.value("duration", 0u)});

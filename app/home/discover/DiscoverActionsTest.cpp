@@ -22,6 +22,9 @@ TEST_F(DiscoverActionsTest, SearchSendsTheCatalogueHeaderAndPagesAfterTheLastSto
     ASSERT_EQ(firstIds.size(), 99u);
     EXPECT_GE(first->countInNet(), static_cast<int32_t>(DiscoverServant::kStoryCount));
     EXPECT_EQ(storiesOf(first)[0]->ageID(), 99u);
+    // The story's audio is served by this server (its address is read once the server listens).
+    const auto audio = storiesOf(first)[0]->highAudioDownLoadUrl().value_or("");
+    EXPECT_EQ(audio.rfind(server().baseUrl() + "/audio/", 0), 0u) << audio;
 
     auto sent = lastRequest<SSearchReq>();
     ASSERT_TRUE(sent);
