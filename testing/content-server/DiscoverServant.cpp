@@ -1,6 +1,7 @@
 #include "testing/content-server/DiscoverServant.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <optional>
 

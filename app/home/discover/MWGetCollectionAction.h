@@ -65,6 +65,7 @@ public:
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getCollection"; }
     std::string wupResponseClass() const override { return "SCollection"; }
+    bool isVideo() const { return isVideo_; }
 
 private:
     uint32_t albumID_;
@@ -92,6 +93,7 @@ public:
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getCollectionStorys"; }
     std::string wupResponseClass() const override { return "SGetStoryxsResp"; }
+    bool isVideo() const { return isVideo_; }
 
 private:
     uint32_t listID_, lastID_;

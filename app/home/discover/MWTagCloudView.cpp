@@ -1,6 +1,7 @@
 #include "app/home/discover/MWTagCloudView.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
