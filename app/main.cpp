@@ -26,6 +26,8 @@
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/home/MWHomeController.h"
+#include "app/home/discover/MWSearchController.h"
+#include "app/home/discover/MWSearchResultContrller.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWDownloadingController.h"
 #include "app/library/MWMyStoryBaseController.h"
@@ -368,6 +370,75 @@ int tour(const std::string& dir) {
         shot("home-deep-link", linked, "home: a malformed link is refused, a web link opens its page");
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
+    }
+    if (tabs) {
+        // Discovery on the home tab: the newest albums by day, a search with a query typed, a rank list with
+        // a story started from it, and a collection's stories.
+        tabs->switchTab(0);
+        auto nav = MWHelper::selectedNavigationController();
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto list = [nav] {
+            return nav ? std::dynamic_pointer_cast<MWBaseActionViewController>(nav->topViewController())
+                       : nullptr;
+        };
+        auto loaded = [&](size_t count) {
+            return waitFor(
+                [&] {
+                    auto l = list();
+                    return l && !l->currentAction() && l->receivedItems().size() >= count;
+                },
+                10);
+        };
+        auto back = [nav] {
+            if (nav) nav->popToRootViewController(false);
+            pump(0.3);
+        };
+        bool newest = nav && mode.execute("open newest", ignored).ok && loaded(99);
+        pump(0.5);
+        shot("discover-newest", newest, "discovery: the newest albums grouped by the day of their update");
+        back();
+        bool searched = nav && mode.execute("open search story", ignored).ok &&
+                        waitFor(
+                            [nav] {
+                                auto s =
+                                    std::dynamic_pointer_cast<MWSearchController>(nav->topViewController());
+                                auto r = s ? s->resultController() : nullptr;
+                                return r && !r->currentAction() && !r->receivedItems().empty();
+                            },
+                            10);
+        pump(0.5);
+        shot("discover-search", searched, "discovery: the stories found for a typed query");
+        back();
+        bool ranked = nav && mode.execute("open rank", ignored).ok && loaded(99);
+        pump(0.5);
+        shot("discover-rank", ranked, "discovery: the week's rank list, numbered");
+        int64_t chosen = 0;
+        if (auto l = list(); ranked && l) {
+            chosen = l->itemArray().at(0).as<MWAStory>()->storyID();
+            ui::TestDriver::selectRow(l->tableView(), ui::IndexPath{0, 0});
+        }
+        bool playing = chosen != 0 && waitFor(
+                                          [chosen] {
+                                              auto current = MWPlayerHelper::currentStoryData();
+                                              return current && current->storyID() == chosen &&
+                                                     MWStoryPlayerAction::sharedPlayer()->state() ==
+                                                         MWStoryPlayerAction::StatePlaying;
+                                          },
+                                          10);
+        pump(1);
+        shot("discover-rank-playing", playing, "discovery: a story started from the rank list plays");
+        MWPlayerHelper::closePlayingView();
+        pump(1);
+        MWPlayerHelper::pause();
+        pump(0.5);
+        back();
+        bool collection = nav && mode.execute("open collection 4001", ignored).ok && loaded(99);
+        pump(0.5);
+        shot("discover-collection", collection, "discovery: the stories of a collection under its picture");
+        back();
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

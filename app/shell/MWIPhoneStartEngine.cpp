@@ -25,6 +25,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
 #include "app/home/MWHomeScreens.h"
+#include "app/home/discover/MWDiscoverScreens.h"
 #include "app/library/MWCacheCleanController.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
@@ -337,6 +338,7 @@ void MWIPhoneStartEngine::initData() {
     MWOneBookStoryActionsBridge::install();
     MWEducationPlayController::registerPageMakers();
     MWHomeScreens::registerScreens();
+    MWDiscoverScreens::registerScreens();
     checkStoredStoriesFreshness();
 }
 

@@ -14,6 +14,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
 
 namespace content_server {
@@ -550,8 +551,9 @@ void ProtocolDispatch::installSampleHandlers() {
     });
 
     CourseCatalogue::install(*this, *server, catalogue);
-    AgeServant::install(*this, catalogue);
+    DiscoverServant::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
+    AgeServant::install(*this, catalogue);
 
     stat_.install(*this);
     for (const char* name :

@@ -35,6 +35,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -262,10 +263,12 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         screen = std::make_shared<MWCacheCleanController>();
     } else if (name == "courses" || name == "course" || name == "specialist" || name == "coursedetail") {
         return openCourseScreen(nav, name, arg);
-    } else if (isAgeScreen(name)) {
-        return openAgeScreen(name, arg);
     } else if (name == "album") {
         return openAlbumScreen(nav, name, arg);
+    } else if (isDiscoverScreen(name)) {
+        return openDiscoverScreen(nav, name, arg);
+    } else if (isAgeScreen(name)) {
+        return openAgeScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -315,8 +318,10 @@ void printHelp(std::ostream& out) {
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
-           "                       agechooser | birthday [SECONDS]\n"
            "                       album ID [video]\n"
+           "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
+           "                       collection ID\n"
+           "                       agechooser | birthday [SECONDS]\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";

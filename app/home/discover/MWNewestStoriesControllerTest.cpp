@@ -1,0 +1,149 @@
+// The newest list driven against the local content server: day groups, header and sections, paging by the
+// last album entry received, the video switch, and its error view.
+#include <gtest/gtest.h>
+
+#include "app/foundation/MWDateCategories.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/home/discover/DiscoverTestSupport.h"
+#include "app/home/discover/MWNewestStoriesController.h"
+#include "app/protocol/wire/HomeStructures.h"
+
+namespace discover_test {
+namespace {
+
+using ui::TestDriver;
+
+constexpr uint32_t kDay = 86400;
+
+class MWNewestStoriesControllerTest : public DiscoverScreenTest {
+protected:
+    void SetUp() override {
+        DiscoverScreenTest::SetUp();
+        MWUserDefaults::setBool(true, "videoEnable");
+    }
+    std::shared_ptr<MWNewestStoriesController> openNewest(size_t books) {
+        auto screen = MWNewestStoriesController::initWithHomeData(DiscoverServant::kNewestHomeID, "最新上架");
+        show(screen);
+        EXPECT_TRUE(waitForItems(*screen, books));
+        TestDriver::runDue();
+        return screen;
+    }
+    // Answers "getHistory" from `entries` (entry id, album id, day), five albums in all, three a page.
+    void serveEntries(std::vector<std::array<uint32_t, 3>> entries) {
+        protocol().handleWup("story", "getHistory", [entries](const UniPacket& packet) {
+            auto request = packet.getObjectAttr<SGetHistoryReq>("req");
+            auto answer = std::make_shared<SGetHistorysResp>();
+            answer->uTotal = static_cast<uint32_t>(entries.size());
+            answer->vecAlbums.emplace();
+            bool after = request->sComm.uLastID == 0;
+            for (const auto& [id, album, day] : entries) {
+                if (after && answer->vecAlbums->size() < 3) {
+                    SHAlbum h;
+                    h.uID = id;
+                    h.sAlbum.uID = album;
+                    h.sAlbum.strName = "Album " + std::to_string(album);
+                    h.uUpdateTime = DiscoverServant::kNewestDay - day * kDay;
+                    h.uUpdates = 2;
+                    answer->vecAlbums->push_back(h);
+                }
+                if (id == request->sComm.uLastID) after = true;
+            }
+            return content_server::WupReply{0, "resp", answer};
+        });
+    }
+    static std::vector<std::string> titles(const std::vector<std::shared_ptr<MWBook>>& books) {
+        std::vector<std::string> out;
+        for (const auto& b : books)
+            out.push_back(b->title());
+        return out;
+    }
+};
+
+TEST_F(MWNewestStoriesControllerTest, DayGroupsMakeTheHeaderAndTheSections) {
+    auto screen = openNewest(99);
+    auto sent = lastRequest<SGetHistoryReq>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->uHomeID, DiscoverServant::kNewestHomeID);
+    EXPECT_EQ(sent->sComm.uAgeplanID, 99u);
+    // Four albums a day: the header shows the first, section 0 the other three of that day.
+    ASSERT_TRUE(screen->header()->book());
+    EXPECT_EQ(screen->header()->book()->albumID(), "1");
+    EXPECT_TRUE(screen->header()->book()->isNewest());
+    auto& table = *screen->tableView();
+    EXPECT_EQ(table.numberOfSections(), 25);
+    EXPECT_EQ(table.numberOfRowsInSection(0), 3);
+    EXPECT_EQ(table.numberOfRowsInSection(24), 3);
+    EXPECT_EQ(screen->dayTextOfSection(1),
+              MWDateCategories::yearFormatDateTime(DiscoverServant::kNewestDay - kDay));
+
+    // The next page joins the last day's group and opens new days.
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
+    ASSERT_TRUE(waitForItems(*screen, 120));
+    EXPECT_EQ(lastRequest<SGetHistoryReq>()->sComm.uLastID, 99u);
+    EXPECT_EQ(table.numberOfSections(), 30);
+    EXPECT_EQ(table.numberOfRowsInSection(24), 4);
+    TestDriver::runDue();
+    EXPECT_FALSE(screen->loadMoreFooter() && TestDriver::isVisible(*screen->loadMoreFooter()));
+}
+
+TEST_F(MWNewestStoriesControllerTest, NextPageStartsAfterTheLastEntryReceivedNotTheLastOfTheLastDay) {
+    // Entry 3 (day 0) arrives after entry 2 (day 1) and joins the first day: the last book of the last
+    // group is entry 2, the last one received entry 3.
+    serveEntries({{1, 501, 0}, {2, 502, 1}, {3, 503, 0}, {4, 504, 2}, {5, 505, 2}});
+    auto screen = openNewest(3);
+    auto& table = *screen->tableView();
+    ASSERT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(titles(screen->booksInSection(0)), std::vector<std::string>{"Album 503"});
+    ASSERT_TRUE(pullUpAtTheEnd(*screen));
+    ASSERT_TRUE(waitForItems(*screen, 5));
+    EXPECT_EQ(lastRequest<SGetHistoryReq>()->sComm.uLastID, 3u);
+    EXPECT_EQ(table.numberOfSections(), 3);
+}
+
+TEST_F(MWNewestStoriesControllerTest, AFirstDayOfOneBookLeavesItToTheHeader) {
+    serveEntries({{1, 501, 0}, {2, 502, 1}, {3, 503, 1}});
+    auto screen = openNewest(3);
+    EXPECT_EQ(screen->header()->book()->title(), "Album 501");
+    ASSERT_EQ(screen->tableView()->numberOfSections(), 1);
+    EXPECT_EQ(titles(screen->booksInSection(0)), (std::vector<std::string>{"Album 502", "Album 503"}));
+    EXPECT_EQ(screen->dayTextOfSection(0),
+              MWDateCategories::yearFormatDateTime(DiscoverServant::kNewestDay - kDay));
+}
+
+TEST_F(MWNewestStoriesControllerTest, ChoosingAnAlbumOpensItsStoriesUnlessItIsAVideoWithVideoOff) {
+    auto screen = openNewest(99);
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{0, 0}));
+    settle();
+    auto album = std::dynamic_pointer_cast<MWOneNewwstStorysController>(top());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->albumid(), screen->booksInSection(0)[0]->bookID());
+    EXPECT_TRUE(hasEvent("MWStat_4_3_album 故事专辑ID:<" + album->albumid() + ">"));
+    navigation->popViewController(false);
+    settle();
+
+    // Entry 24 is the video album (section 5, its last row).
+    MWUserDefaults::setBool(false, "videoEnable");
+    auto video = screen->booksInSection(5).back();
+    ASSERT_TRUE(video->isVideo());
+    ASSERT_TRUE(TestDriver::selectRow(screen->tableView(), ui::IndexPath{5, 3}));
+    EXPECT_EQ(top(), screen);
+    EXPECT_EQ(ui::Application::shared().toastHistory().back(), MWNewestStoriesController::kVideoOffToast);
+}
+
+TEST_F(MWNewestStoriesControllerTest, FailureShowsTheErrorViewAndReopeningUsesTheCache) {
+    DiscoverServant::fail(protocol(), "getHistory");
+    auto failed = MWNewestStoriesController::initWithHomeData(DiscoverServant::kNewestHomeID, "最新上架");
+    show(failed);
+    ASSERT_TRUE(waitForAnswer(*failed));
+    EXPECT_TRUE(failed->errorView());
+    EXPECT_EQ(failed->tableView()->numberOfSections(), 0);
+
+    protocol().reset();
+    openNewest(99);
+    const size_t requests = wupCount();
+    openNewest(99);
+    EXPECT_EQ(wupCount(), requests);
+}
+
+} // namespace
+} // namespace discover_test

@@ -1,0 +1,222 @@
+// The search screen: its history rules, the keyword cleaning, the hot words, and the results list driven as a
+// person would against the local content server.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "app/foundation/MWUserDefaults.h"
+#include "app/home/discover/DiscoverTestSupport.h"
+#include "app/home/discover/MWGetSearchAction.h"
+#include "app/home/discover/MWSearchController.h"
+#include "app/home/discover/MWSearchResultContrller.h"
+#include "app/protocol/wire/HomeStructures.h"
+#include "app/shell/common/MWNewErrorView.h"
+#include "platform/ui/Screen.h"
+
+namespace discover_test {
+namespace {
+
+using ui::TestDriver;
+using Words = std::vector<std::string>;
+
+class MWSearchControllerTest : public DiscoverScreenTest {
+protected:
+    std::shared_ptr<MWSearchController> openSearch() {
+        auto screen = std::make_shared<MWSearchController>();
+        show(screen);
+        return screen;
+    }
+    // Types the keyword into the bar and presses the search key; waits for the results' answer.
+    std::shared_ptr<MWSearchResultContrller> search(MWSearchController& screen, const std::string& keyWord) {
+        auto field = screen.searchBar()->textField();
+        field->setText("");
+        EXPECT_TRUE(TestDriver::typeText(field, keyWord));
+        EXPECT_TRUE(TestDriver::pressReturn(field));
+        auto results = screen.resultController();
+        EXPECT_TRUE(results);
+        if (results) {
+            EXPECT_TRUE(waitForAnswer(*results));
+        }
+        TestDriver::runDue();
+        return results;
+    }
+    static Words stored(const char* key) {
+        Words out;
+        for (const auto& w : MWUserDefaults::valueForKey(key))
+            out.push_back(w.get<std::string>());
+        return out;
+    }
+};
+
+TEST_F(MWSearchControllerTest, HistoryAppendRules) {
+    struct Case {
+        const char* name;
+        Words before;
+        int cap;
+        std::string word;
+        Words after;
+    };
+    const Case cases[] = {
+        {"new word into an empty list", {}, 7, "a", {"a"}},
+        {"new word below the cap", {"b", "c"}, 7, "a", {"a", "b", "c"}},
+        {"new word at the cap drops the oldest", {"b", "c", "d"}, 3, "a", {"a", "b", "c"}},
+        {"known word moves to the front, nothing dropped", {"b", "a", "c"}, 3, "a", {"a", "b", "c"}},
+        {"cap fell below the stored count: trimmed to the cap",
+         {"b", "c", "d", "e", "f", "g", "h"},
+         4,
+         "a",
+         {"a", "b", "c", "d"}},
+        {"known word with a fallen cap", {"b", "c", "a", "d", "e"}, 3, "a", {"a", "b", "c"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MWUserDefaults::setValue(core::Json(c.before), MWSearchController::kHistoryKey);
+        MWSearchController screen;
+        screen.setMaxHintTextNumberToShow(c.cap);
+        screen.appendHintTextsWithWord(c.word);
+        EXPECT_EQ(screen.hintTexts(), c.after);
+        EXPECT_EQ(stored(MWSearchController::kHistoryKey), c.after);
+    }
+}
+
+TEST_F(MWSearchControllerTest, KeywordsAreCleanedBeforeTheyAreSearched) {
+    const std::string longText(10000, 'x');
+    struct Case {
+        std::string typed;
+        std::string searched;
+    };
+    const Case cases[] = {
+        {"story", "story"},
+        {"  story  ", "story"},
+        {"st\x01or\ny\t\x7f", "story"},
+        {"\r\n\t", ""},
+        {"小\xc2\x85燕子", "小燕子"}, // a C1 control inside Chinese text
+        {longText, std::string(MWSearchController::kMaxKeyWordLength, 'x')},
+        {std::string(60, 'x') + "\xe5\xb0", std::string(MWSearchController::kMaxKeyWordLength, 'x')},
+        {std::string(49, 'a') + "燕子", std::string(49, 'a') + "燕"}, // cut after whole characters
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.substr(0, 20));
+        EXPECT_EQ(MWSearchController::searchableKeyWord(c.typed), c.searched);
+    }
+}
+
+TEST_F(MWSearchControllerTest, OpeningFirstStoresTheBuiltInWordsAndAsksTheServerOnce) {
+    auto screen = openSearch();
+    // The screen's words, loaded before its hot-word request could answer: the built-in list (stored then).
+    auto builtIn = screen->hotWords();
+    std::sort(builtIn.begin(), builtIn.end());
+    auto expected = Words{"儿歌", "小燕子"};
+    ASSERT_EQ(builtIn.size(), 20u);
+    for (const auto& w : expected)
+        EXPECT_TRUE(std::binary_search(builtIn.begin(), builtIn.end(), w)) << w;
+    ASSERT_EQ(screen->tagCloud()->tagButtons().size(), 10u);
+    for (const auto& b : screen->tagCloud()->tagButtons()) {
+        const auto title = b->titleForState(ui::ControlStateNormal);
+        EXPECT_NE(std::find(builtIn.begin(), builtIn.end(), title), builtIn.end()) << title;
+    }
+    ASSERT_TRUE(
+        waitFor([] { return MWDataManager::shareInstance()->lastRequestHotWordsDate().has_value(); }));
+    // The new words are stored for the next screen; this cloud stays as it was.
+    EXPECT_EQ(stored(MWSearchController::kHotWordsKey), DiscoverServant::hotWords());
+    EXPECT_EQ(screen->hotWords().size(), 20u);
+
+    const size_t requests = wupCount();
+    auto second = openSearch();
+    EXPECT_EQ(wupCount(), requests); // within 600 s: no second request
+    EXPECT_EQ(second->tagCloud()->tagButtons().size(), 10u);
+    EXPECT_EQ(second->hotWords().size(), DiscoverServant::hotWords().size());
+}
+
+TEST_F(MWSearchControllerTest, HistoryCapFollowsTheScreenAndAnEmptyHistoryHasNoRows) {
+    auto screen = openSearch();
+    const double content = ui::Screen::main().bounds().height() - 44 - 58 - 20 - 51;
+    EXPECT_EQ(screen->maxHintTextNumberToShow(), static_cast<int>(content / 58) - 1);
+    TestDriver::tap(screen->searchBar()->textField());
+    ASSERT_TRUE(screen->historyTable());
+    EXPECT_EQ(screen->historyTable()->numberOfRowsInSection(0), 0);
+}
+
+TEST_F(MWSearchControllerTest, TypedSearchShowsMatchesAndLoadMoreAsksAfterTheLastStory) {
+    auto screen = openSearch();
+    auto results = search(*screen, "story");
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->receivedItems().size(), 99u);
+    EXPECT_EQ(stored(MWSearchController::kHistoryKey), Words{"story"});
+    EXPECT_TRUE(hasEvent("MWStat_4_3_SearchResultListClicked"));
+    EXPECT_TRUE(results->emptyView()->isHidden());
+    const auto lastShown = results->receivedItems().back().as<MWAStory>()->storyID();
+
+    ASSERT_TRUE(results->loadMoreFooter());
+    ASSERT_TRUE(pullUpAtTheEnd(*results));
+    ASSERT_TRUE(waitFor([&] { return results->receivedItems().size() > 99; }));
+    EXPECT_EQ(lastRequest<SSearchReq>()->sComm.uLastID, static_cast<uint32_t>(lastShown));
+    EXPECT_EQ(results->receivedItems().size(), 198u);
+    std::set<int64_t> ids;
+    for (const auto& item : results->receivedItems())
+        ids.insert(item.as<MWAStory>()->storyID());
+    EXPECT_EQ(ids.size(), 198u); // the second page, not the first again
+}
+
+TEST_F(MWSearchControllerTest, NoMatchShowsTheEmptyTextAndAFailureTheErrorView) {
+    auto screen = openSearch();
+    auto results = search(*screen, "nothing-matches-this");
+    ASSERT_TRUE(results);
+    EXPECT_FALSE(results->emptyView()->isHidden());
+    EXPECT_FALSE(results->errorView());
+
+    // A second search after an empty one is still made.
+    DiscoverServant::fail(protocol(), "search");
+    TestDriver::tap(screen->searchBar()->textField());
+    results = search(*screen, "story");
+    EXPECT_EQ(lastRequest<SSearchReq>()->strKey, "story");
+    EXPECT_TRUE(results->emptyView()->isHidden());
+    EXPECT_TRUE(results->errorView());
+
+    protocol().reset();
+    TestDriver::tap(screen->searchBar()->textField());
+    results = search(*screen, "story");
+    EXPECT_EQ(results->receivedItems().size(), 99u);
+    EXPECT_FALSE(results->errorView());
+}
+
+TEST_F(MWSearchControllerTest, HostileTypedTextIsSearchedCleanedAndBounded) {
+    auto screen = openSearch();
+    auto results = search(*screen, std::string("st\x01ory") + std::string(10000, ' ') + "x");
+    ASSERT_TRUE(results);
+    auto sent = lastRequest<SSearchReq>();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->strKey, "story");
+    EXPECT_EQ(stored(MWSearchController::kHistoryKey), Words{"story"});
+}
+
+TEST_F(MWSearchControllerTest, HistoryRowSearchesWithoutReorderingAndCancelShowsTheCloud) {
+    MWUserDefaults::setValue(core::Json(Words{"儿歌", "story"}), MWSearchController::kHistoryKey);
+    auto screen = openSearch();
+    TestDriver::tap(screen->searchBar()->textField());
+    auto table = screen->historyTable();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 3);
+    ASSERT_TRUE(TestDriver::selectRow(table, ui::IndexPath{0, 1}));
+    auto results = screen->resultController();
+    ASSERT_TRUE(results && waitForAnswer(*results));
+    EXPECT_EQ(lastRequest<SSearchReq>()->strKey, "story");
+    EXPECT_EQ(stored(MWSearchController::kHistoryKey), (Words{"儿歌", "story"}));
+    EXPECT_FALSE(table->superview());
+    EXPECT_TRUE(results->view()->superview());
+
+    TestDriver::advance(1.0);
+    ASSERT_TRUE(TestDriver::tap(screen->searchBar()->cancelButton()));
+    EXPECT_FALSE(results->view()->superview());
+    EXPECT_EQ(screen->searchBar()->text(), "");
+    EXPECT_TRUE(TestDriver::isVisible(*screen->tagCloud()));
+
+    // The clear row empties the history.
+    TestDriver::tap(screen->searchBar()->textField());
+    ASSERT_TRUE(TestDriver::selectRow(table, ui::IndexPath{0, 2}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_TRUE(stored(MWSearchController::kHistoryKey).empty());
+}
+
+} // namespace
+} // namespace discover_test

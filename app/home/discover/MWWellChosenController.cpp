@@ -1,0 +1,195 @@
+#include "app/home/discover/MWWellChosenController.h"
+
+#include "app/foundation/MWDataManager.h"
+#include "app/foundation/MWImageEffects.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/home/discover/MWGetCollectionAction.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+const ui::Color kChosenBackground = ui::Color::rgb(247, 247, 245);
+const ui::Color kChosenBarColor = ui::Color::rgb(85, 176, 248);
+} // namespace
+
+MWWellChosenCell::MWWellChosenCell(const std::string& reuseIdentifier)
+    : MWBaseCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
+    picture_ = ui::make<MWNetImageView>(ui::Rect(12, 9, 52, 52));
+    picture_->setDefaultImage(ui::Image::named("cell_onestory_default.png"));
+    contentView()->addSubview(picture_);
+    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(76, 12, 200, 24));
+    titleLabel_->setFont(ui::Font::system(17));
+    contentView()->addSubview(titleLabel_);
+    countLabel_ = std::make_shared<ui::Label>(ui::Rect(76, 40, 200, 18));
+    countLabel_->setFont(ui::Font::system(12));
+    countLabel_->setTextColor(ui::Color::rgb(103, 103, 103));
+    contentView()->addSubview(countLabel_);
+    newMark_ = std::make_shared<ui::ImageView>(ui::Rect(280, 12, 30, 16));
+    newMark_->setImage(ui::Image::named("latestNew_icon.png"));
+    contentView()->addSubview(newMark_);
+    auto separator = std::make_shared<ui::View>(ui::Rect(0, 69, 320, 1));
+    separator->setBackgroundColor(ui::Color::rgb(221, 221, 221));
+    contentView()->addSubview(separator);
+}
+
+void MWWellChosenCell::drawCategoryCell() {
+    if (!book_) return;
+    picture_->setUrlPath(book_->iconURL());
+    titleLabel_->setText(book_->title());
+    countLabel_->setText(std::to_string(book_->storyCount()) + "个故事");
+    newMark_->setHidden(!book_->isNew());
+}
+
+MWWellChosenController::MWWellChosenController(int64_t listID, std::string title,
+                                               std::optional<ui::Color> color)
+    : listID_(listID), theTitle_(std::move(title)), bgColor_(color) {
+    setHidesBottomBarWhenPushed(true);
+}
+
+std::shared_ptr<MWWellChosenController> MWWellChosenController::initWithHomeData(int64_t listID,
+                                                                                 std::string title) {
+    return std::make_shared<MWWellChosenController>(listID, std::move(title), std::nullopt);
+}
+
+std::shared_ptr<MWWellChosenController>
+MWWellChosenController::initWithHomeDataColor(int64_t listID, std::string title,
+                                              std::optional<ui::Color> color) {
+    return std::make_shared<MWWellChosenController>(listID, std::move(title), color);
+}
+
+void MWWellChosenController::setTheTitle(std::string title) {
+    theTitle_ = std::move(title);
+    setNewNavBarTitle(theTitle_);
+}
+
+void MWWellChosenController::viewDidLoad() {
+    MWVideoContainBaseActionController::viewDidLoad();
+    view()->setBackgroundColor(kChosenBackground);
+    tableView()->setBackgroundColor(kChosenBackground);
+}
+
+void MWWellChosenController::viewWillAppear(bool animated) {
+    MWVideoContainBaseActionController::viewWillAppear(animated);
+    setNewNavBarTitle(theTitle_);
+    setNavBarBackgroundWithImage(
+        MWImageEffects::imageWithColor(bgColor_.value_or(kChosenBarColor), ui::Size{320, 44}));
+}
+
+std::shared_ptr<MWBaseAction> MWWellChosenController::baseAction() {
+    if (!currentAction()) {
+        // The page after the last collection received (hidden video collections included), so pages
+        // never repeat.
+        int64_t lastID = 0;
+        if (!receivedItems().empty()) {
+            if (auto last = receivedItems().back().as<MWBook>()) lastID = std::atoll(last->bookID().c_str());
+        }
+        auto action = std::make_shared<MWGetCollectionAction>(
+            listID_, static_cast<int64_t>(itemArray().size()), lastID);
+        action->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+            std::static_pointer_cast<MWWellChosenController>(shared_from_this())));
+        setBaseAction(action);
+    }
+    return currentAction();
+}
+
+const MWBaseTableViewController::Items& MWWellChosenController::itemArray() const {
+    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : withoutVideo_;
+}
+
+void MWWellChosenController::setItemArray(Items items) {
+    withoutVideo_.clear();
+    for (const auto& item : items) {
+        auto book = item.as<MWBook>();
+        if (!book || !book->isVideo()) withoutVideo_.push_back(item);
+    }
+    MWVideoContainBaseActionController::setItemArray(std::move(items));
+}
+
+MWBaseTableViewController::Items MWWellChosenController::tableViewArrayWithObj(const MWActionData& data) {
+    auto info = data.as<MWListInfo>();
+    return info ? info->result() : Items{};
+}
+
+uint32_t MWWellChosenController::tableViewCountWithObj(const MWActionData& data) {
+    auto info = data.as<MWListInfo>();
+    return info && info->countInNet() > 0 ? static_cast<uint32_t>(info->countInNet()) : 0;
+}
+
+std::shared_ptr<ui::TableViewCell>
+MWWellChosenController::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
+                                                       const std::string& cellIdentifier) {
+    return std::make_shared<MWWellChosenCell>(cellIdentifier);
+}
+
+void MWWellChosenController::updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
+    if (auto row = dynamic_cast<MWWellChosenCell*>(&cell)) {
+        row->setBookData(object.as<MWBook>());
+        row->drawCategoryCell();
+    }
+}
+
+void MWWellChosenController::didSelectedAtObject(const MWCacheValue& object) {
+    auto book = object.as<MWBook>();
+    if (!book) return;
+    if (book->isNew()) {
+        MWUtilityClass::setBookIsOld(MWGetCollectionAction::newMarkKey(book->bookID()));
+        book->setIsNew(false);
+        tableView()->reloadData();
+    }
+    book->setIsCollect(true);
+    if (auto navigation = navigationController())
+        navigation->pushViewController(MWOneCollectionStorysController::initWithBook(book), true);
+    MWStatHelper::reportEvent("MWStat_4_3_album", "故事专辑ID:<" + book->bookID() + ">");
+    if (!book->bookID().empty()) MWStatHelper::reportEvent("MWStat_4_3_album_Vezavi", book->bookID());
+}
+
+std::shared_ptr<MWOneCollectionStorysController>
+MWOneCollectionStorysController::initWithBook(const std::shared_ptr<MWBook>& book) {
+    auto screen = MWOneBookStorysController::initWithBook<MWOneCollectionStorysController>(book);
+    screen->setIsCollect(true);
+    return screen;
+}
+
+std::shared_ptr<MWOneCollectionStorysController>
+MWOneCollectionStorysController::initWithAlbumidID(const std::string& albumid, bool isVideo,
+                                                   const std::string& title) {
+    auto screen = MWOneBookStorysController::initWithAlbumidID<MWOneCollectionStorysController>(
+        albumid, isVideo, title);
+    screen->setIsCollect(true);
+    return screen;
+}
+
+std::shared_ptr<MWBaseAction> MWOneCollectionStorysController::baseAction() {
+    if (!currentAction()) {
+        auto action = std::make_shared<MWOneCollectionInfoAndStorysAction>(
+            albumNumber(), ageID(), lastStoryID(), isVideo(), picURL(), static_cast<int32_t>(picVer()),
+            intro());
+        action->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(
+            std::static_pointer_cast<MWOneBookStorysController>(shared_from_this())));
+        setBaseAction(action);
+    }
+    return currentAction();
+}
+
+std::optional<MWOneBookStorysController::HeaderFields>
+MWOneCollectionStorysController::headerFieldsWithObj(const MWCacheValue& header) {
+    auto chosen = header.as<MWOneChosenHeaderData>();
+    if (!chosen) return MWOneBookStorysController::headerFieldsWithObj(header);
+    return HeaderFields{chosen->picurl, static_cast<uint32_t>(std::max(chosen->picVersion, 0)), chosen->name,
+                        chosen->intro};
+}
+
+std::shared_ptr<ui::TableViewCell>
+MWOneCollectionStorysController::tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
+                                                                const std::string& cellIdentifier) {
+    auto cell = MWOneBookStorysController::tableViewCellForRowAtIndexPath(indexPath, cellIdentifier);
+    if (auto row = std::dynamic_pointer_cast<MWOneBookStorysCell>(cell)) {
+        row->setShowCategoryName(true);
+        row->setShowAge(false);
+    }
+    return cell;
+}

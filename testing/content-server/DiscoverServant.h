@@ -1,0 +1,60 @@
+#pragma once
+// The content server's discovery lists: newest albums, search with hot words, rank lists by period and
+// collections, answered by the story servant from a deterministic data set of its own (a pool of stories in
+// albums whose audio is the sample catalogue's MP3 files, so no story needs a file of its own).
+//
+// - "getHistory": kNewestCount newest-album entries (entry ids 1.. in the order sent, four albums a day,
+//   newest day first); the page starts after the entry whose id is uLastID.
+// - "search": the pool's stories (and the sample catalogue's) whose name holds strKey (ASCII letters
+//   compared without case), in id order; the page starts after the story uLastID. An empty key matches
+//   nothing.
+// - "getHotWords": hotWords().
+// - "getRankStorys": the first kRankCount stories of the period eID (1..4; others answer return code 1),
+//   most played first, uHitCount set; the page starts after the story uLastID (an id not in the list gives
+//   an empty page).
+// - "getCollections", "getCollection", "getCollectionStorys": kCollectionCount collections (ids from
+//   kFirstCollectionID; kBigCollectionID holds kBigCollectionStoryCount stories, the others 12); pages
+//   start after the entry whose id is uLastID. An unknown collection answers return code 1.
+// Every list is the same for every home id. Pages hold uCount entries (99 when 0). A request whose header
+// is not the client's (uLC 141) answers return code 1.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace content_server {
+
+class ContentServer;
+class ProtocolDispatch;
+
+struct DiscoverServant {
+    static constexpr uint32_t kNewestHomeID = 201;
+    static constexpr uint32_t kRankHomeID = 202;
+    static constexpr uint32_t kCollectionsHomeID = 203;
+
+    static constexpr uint32_t kFirstStoryID = 20001; // the pool: kStoryCount stories, 10 an album
+    static constexpr uint32_t kStoryCount = 240;
+    static constexpr uint32_t kFirstAlbumID = 3001;
+    static constexpr uint32_t kVideoAlbumID = 3024; // the pool's one video album (its stories are videos)
+    static constexpr uint32_t kNewestCount = 120;
+    static constexpr uint32_t kRankCount = 150;
+    static constexpr uint32_t kFirstCollectionID = 4001;
+    static constexpr uint32_t kCollectionCount = 110;
+    static constexpr uint32_t kBigCollectionID = 4001;
+    static constexpr uint32_t kBigCollectionStoryCount = 120;
+    static constexpr uint32_t kVideoCollectionID = 4010; // every tenth collection is a video collection
+    // The stamp of the newest day (2026-12-01 12:00 UTC); day d is kNewestDay - d days.
+    static constexpr uint32_t kNewestDay = 1796126400;
+
+    static std::vector<std::string> hotWords();
+    // A pool story's name: a hot word, " Story " and its number from 1.
+    static std::string storyName(uint32_t storyID);
+
+    // Registers the discovery functions of the story servant.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
+    // Makes one function answer return code `ret` until the dispatch is reset.
+    static void fail(ProtocolDispatch& dispatch, const std::string& function, int32_t ret = 1);
+};
+
+} // namespace content_server
