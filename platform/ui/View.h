@@ -105,6 +105,11 @@ public:
     void setTransform(const Transform3D& t);
     double zPosition() const { return zPosition_; }
     void setZPosition(double z) { zPosition_ = z; }
+    // A layer that keeps its children's depth (the platform's transform layer): the renderer places each
+    // child by the child's own 3-D transform followed by this layer's, and draws nothing of this layer's
+    // own (no background, border or shadow).
+    bool preservesDepth() const { return preservesDepth_; }
+    void setPreservesDepth(bool v) { preservesDepth_ = v; }
 
     // Keyed animations (see Animation.h). The layer keeps its own copy; adding under a key that is in use
     // stops the earlier one (its completion gets finished = false). An animation ends when the clock
@@ -143,6 +148,7 @@ private:
     ViewPtr mask_;
     Transform3D transform_;
     double zPosition_ = 0;
+    bool preservesDepth_ = false;
     std::vector<std::pair<std::string, Running>> animations_;
 };
 
