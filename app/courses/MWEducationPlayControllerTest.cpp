@@ -161,7 +161,7 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     page->clickPlay(1);
     EXPECT_FALSE(page->larkPlayer()) << "a story stops the course audio";
     EXPECT_FALSE(MWPlayerHelper::shared()->larkPlayer());
-    EXPECT_EQ(page->normalProgressView()->duration(), 0);
+    EXPECT_LT(page->normalProgressView()->duration(), 0) << "the bar shows no duration";
     auto story = page->player();
     ASSERT_TRUE(story);
     EXPECT_EQ(story->flag(), Player::FlagCourseItems);

@@ -42,6 +42,13 @@ public:
     void setPagingEnabled(bool p) { paging_ = p; }
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool e) { scrollEnabled_ = e; }
+    // Whether a finger that has moved by `translation` since it touched down becomes a drag of this view
+    // (asked by the window once per touch, when the touch starts moving). A view that declines lets the
+    // touch go on to its superviews' recognisers and scroll views. Default: every drag.
+    virtual bool claimsDrag(Point translation) const {
+        (void)translation;
+        return true;
+    }
     bool bounces() const { return bounces_; }
     void setBounces(bool b) { bounces_ = b; }
     bool alwaysBounceVertical() const { return alwaysBounceVertical_; }

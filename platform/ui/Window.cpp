@@ -198,7 +198,8 @@ void Window::claimMovingTouch(TrackedTouch& t, const ViewPtr& view, Point locati
         if (t.claimed) {
             break;
         }
-        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v); scroll && scroll->isScrollEnabled()) {
+        if (auto scroll = std::dynamic_pointer_cast<ScrollView>(v);
+            scroll && scroll->isScrollEnabled() && scroll->claimsDrag(location - t.start)) {
             t.scroll = scroll;
             t.claimed = true;
         }

@@ -217,6 +217,16 @@ inline const std::vector<Picture>& pictureList() {
         // The download-all button of the older list screens.
         {"allDownloadBtn", 80, 30, Style::Icon, 0x8CC152, 0xFFFFFF, "全部下载"},
         {"allHasDownloadBtn", 80, 30, Style::Icon, 0xDDDDDD, 0x8A8A8A, "已下载"},
+        // The playing page's progress bars (seconds bar and fraction slider) and the lyric swipe guide.
+        {"p_progress_bg", 40, 9, Style::Pill, 0x5A5A5A, 0x5A5A5A, ""},
+        {"p_progress_cached", 40, 8, Style::Pill, 0x9A9A9A, 0x9A9A9A, ""},
+        {"p_progress_played", 40, 8, Style::Pill, 0xFF8A00, 0xFF8A00, ""},
+        {"p_progress_slider", 27, 17, Style::Dot, 0xFFFFFF, 0xFFFFFF, ""},
+        {"Bug", 24, 24, Style::Dot, 0xFF8A00, 0xFF8A00, ""},
+        {"SliderBarCache", 320, 21, Style::Panel, 0xBBBBBB, 0xBBBBBB, ""},
+        {"SliderBarBack", 320, 21, Style::Panel, 0x8CC152, 0x8CC152, ""},
+        {"lrcguidebg", 105, 17, Style::Panel, 0x3A3A3A, 0x3A3A3A, ""},
+        {"lrcguidearrow", 12, 12, Style::Icon, 0x3A3A3A, 0xFFFFFF, "←"},
     };
     return list;
 }
