@@ -33,6 +33,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -303,6 +304,8 @@ void printHelp(std::ostream& out) {
            "                       remote SUBTYPE|push JSON|url ADDRESS\n"
            "  play STORY...        play the stories (ids) as one list, from the first\n"
            "  player               the story player's state\n"
+           "  playing [page P]     the normal playing screen's page, or show page P\n"
+           "                       (lyrics|playlist|picture)\n"
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
@@ -511,6 +514,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "player") {
         out << describePlayer() << "\n";
         return {};
+    }
+    if (cmd == "playing") {
+        return playingScreenCommand(rest, out);
     }
     if (cmd == "play") {
         auto ids = parseStoryIDs(rest);
