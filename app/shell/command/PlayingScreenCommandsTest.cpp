@@ -13,6 +13,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "testing/content-server/ContentServer.h"
@@ -43,8 +44,8 @@ protected:
     void TearDown() override {
         MWStoryPlayerAction::sharedPlayer()->stop();
         ShellTest::TearDown();
-        MWStoryPlayerAction::clearPlayer();
-        MWPlayerHelper::resetForTesting();
+        // The playing page's screens reach the process-wide players: all of them start over.
+        player_testing::resetSharedPlayers();
     }
     // The replies of the command lines, without the prompts' echo lines.
     std::vector<std::string> run(const std::string& commands) {
