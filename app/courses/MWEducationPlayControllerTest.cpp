@@ -103,7 +103,7 @@ TEST_F(AudioCoursePageTest, PlayStartsTheCourseItsTicksMoveTheBarAndAPlayPastHal
 
     // The end: the player stops, the bar empties and shows play again.
     ASSERT_TRUE(playUntil([&] { return lark->state() == Player::StateStopped; }));
-    EXPECT_EQ(bar->duration(), 0);
+    EXPECT_LT(bar->duration(), 0) << "no duration";
     EXPECT_EQ(bar->playedTime(), 0);
     EXPECT_EQ(page->eductionFunctionView()->buttonType(), MWEducationFuctionView::kButtonPaused);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/core/Json.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/LyricFiles.h"
 
 namespace content_server {
 namespace {
@@ -283,6 +284,7 @@ core::Status SampleData::generate(const std::string& dir) {
     if (auto status = CourseCatalogue::generate(dir, catalogue); !status) {
         return status;
     }
+    if (auto status = LyricFiles::generate(dir, catalogue); !status) return status;
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }
 

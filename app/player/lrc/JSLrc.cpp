@@ -127,7 +127,10 @@ std::shared_ptr<JSLrc> parse(std::string_view copy, HeaderStyle style) {
         std::string_view text;
         const size_t next = copy.find('[');
         if (next == std::string_view::npos) {
+            // The last line: the rest of the text without the line breaks that end the file.
             text = copy;
+            while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+                text.remove_suffix(1);
             copy = {};
         } else {
             text = withoutLastCharacter(copy.substr(0, next));
