@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "platform/ui/Animation.h"
 
@@ -62,12 +63,16 @@ void MWTransitionHelper::cubicChangeView(const ui::ViewPtr& from, const ui::View
     to->layer().setTransform(turns ? turnedAboutAxisBehind(ui::Transform3D::identity(), angle, h)
                                    : perspective());
 
-    const ui::Transform3D start = perspective();
     const ui::Transform3D end = turns ? turnedAboutAxisBehind(perspective(), -angle, h) : perspective();
-    ui::BasicAnimation turn("transform");
+    // The turn runs through the angle: the layer blends neighbouring matrices entry by entry, which keeps
+    // the cube rigid only between close steps, so the quarter turn is given as kTurnSteps steps of it.
+    ui::KeyframeAnimation turn("transform");
     turn.setDuration(kDuration);
-    turn.setFromValue(start);
-    turn.setToValue(end);
+    std::vector<ui::AnimationValue> steps;
+    for (int i = 0; i <= kTurnSteps; ++i) {
+        steps.emplace_back(turnedAboutAxisBehind(perspective(), -angle * i / kTurnSteps, h));
+    }
+    turn.setValues(std::move(steps));
     std::weak_ptr<ui::View> weakCube = cube;
     std::weak_ptr<ui::View> weakParent = parent;
     // The completion holds the two faces; the cube and the parent are held by the tree.

@@ -13,8 +13,8 @@
 //
 // While turning, both views sit in a transform view (a child of the parent that keeps its children's
 // depth): the new view stands as the neighbouring face of a cube whose centre lies half the old view's
-// width behind the screen, and the transform view's keyed "rotate" animation turns the cube, seen with
-// perspective from 1000 points away.
+// width behind the screen, and the transform view's keyed "rotate" animation turns the cube a quarter
+// turn the other way, seen with perspective from 1000 points away.
 //
 // Ownership: the turn holds both views, the transform view and the completion until it has ended.
 // Thread contract: main thread only.
@@ -32,6 +32,8 @@ public:
     static constexpr double kEyeDistance = 1000;
     // The key of the turning animation on the transform view's layer.
     static constexpr const char* kAnimationKey = "rotate";
+    // Steps of the turn's keyframes (from the flat perspective view to the turned one).
+    static constexpr int kTurnSteps = 12;
 
     // `from` must have a parent; nothing happens otherwise (and the completion is not called).
     static void cubicChangeView(const ui::ViewPtr& from, const ui::ViewPtr& to, int type,

@@ -7,9 +7,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -92,6 +94,32 @@ TEST_F(MWTransitionHelperTest, ATurnEndsWithTheNewViewFacingTheViewerInTheOldVie
         advance(1);
         EXPECT_EQ(calls.size(), 1u);
     }
+}
+
+TEST_F(MWTransitionHelperTest, TheTurnIsDrawnWithPerspective) {
+    from->setBackgroundColor(ui::Color::redColor());
+    to->setBackgroundColor(ui::Color::blueColor());
+    auto colours = [this] {
+        auto picture = ui::Renderer::render(*parent, 1, ui::Color::whiteColor());
+        int red = 0, blue = 0;
+        for (int y = 0; y < picture->pixelHeight(); y += 4) {
+            for (int x = 0; x < picture->pixelWidth(); x += 4) {
+                const uint32_t p = picture->pixel(x, y) & 0xffffff;
+                red += p == 0xff0000 ? 1 : 0;
+                blue += p == 0x0000ff ? 1 : 0;
+            }
+        }
+        return std::pair{red, blue};
+    };
+    turn(MWTransitionHelper::kTurnLeft);
+    auto [redAtStart, blueAtStart] = colours();
+    EXPECT_GT(redAtStart, 9000) << "the old face fills the screen";
+    EXPECT_EQ(blueAtStart, 0) << "the new face stands edge-on";
+    advance(0.12);
+    auto [redHalfway, blueHalfway] = colours();
+    EXPECT_GT(redHalfway, 100);
+    EXPECT_GT(blueHalfway, 100);
+    EXPECT_LT(redHalfway, redAtStart);
 }
 
 TEST_F(MWTransitionHelperTest, TheSwapIsImmediateAndAnUnknownTypeRunsWithoutATurn) {

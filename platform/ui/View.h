@@ -103,6 +103,8 @@ public:
     void setOpacity(double o);
     const Transform3D& transform() const { return transform_; }
     void setTransform(const Transform3D& t);
+    // The transform on screen now: a keyed animation of "transform" where one runs, else the model value.
+    Transform3D presentationTransform3D() const;
     double zPosition() const { return zPosition_; }
     void setZPosition(double z) { zPosition_ = z; }
     // A layer that keeps its children's depth (the platform's transform layer): the renderer places each
