@@ -33,7 +33,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
-namespace {
+namespace normal_playing_screen {
 
 constexpr const char* kPlayerDefaultPicture = "bundle://playerDefault.png";
 constexpr const char* kPlayingModeDurationEvent = "MWTimeStat_4_3_PlayingModeDuration";
@@ -76,7 +76,9 @@ std::shared_ptr<ui::Button> functionButton(double x, const std::string& image) {
     return b;
 }
 
-} // namespace
+} // namespace normal_playing_screen
+
+using namespace normal_playing_screen;
 
 MWNormalPlayingViewController::MWNormalPlayingViewController() {
     setHidesBottomBarWhenPushed(true);

@@ -57,6 +57,11 @@ bool missingByName(View& view, std::string& name) {
     return false;
 }
 
+} // namespace
+
+// Drawing through 3-D transforms (depth-keeping views).
+namespace depth_drawing {
+
 // A point of a face's bounds through its full 3-D placement, divided by w; false behind the eye.
 bool projectPoint(const Transform3D& m, double x, double y, Point& out) {
     const double px = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
@@ -146,7 +151,7 @@ void drawDepthChildren(cairo_t* cr, View& view) {
     }
 }
 
-} // namespace
+} // namespace depth_drawing
 
 void Renderer::drawPlaceholder(cairo_t* cr, const Rect& r, const std::string& name) {
     if (r.width() <= 0 || r.height() <= 0) {
@@ -181,7 +186,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         return;
     }
     if (!asRoot && view.layer().preservesDepth()) {
-        drawDepthChildren(cr, view);
+        depth_drawing::drawDepthChildren(cr, view);
         return;
     }
     Rect bounds = view.presentationBounds();

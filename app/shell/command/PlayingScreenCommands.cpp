@@ -7,7 +7,7 @@
 #include "app/player/MWPlayingViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 
-namespace {
+namespace playing_screen_command {
 
 std::shared_ptr<MWNormalPlayingViewController> shownNormalScreen() {
     auto tabs = MWHelper::tabBarController();
@@ -31,10 +31,10 @@ const char* pageName(uint32_t page) {
     }
 }
 
-} // namespace
+} // namespace playing_screen_command
 
 CommandMode::Reply playingScreenCommand(const std::string& args, std::ostream& out) {
-    auto screen = shownNormalScreen();
+    auto screen = playing_screen_command::shownNormalScreen();
     if (!screen) {
         return {false, "playing: the normal playing screen is not shown"};
     }
@@ -42,7 +42,8 @@ CommandMode::Reply playingScreenCommand(const std::string& args, std::ostream& o
     const std::string verb = args.substr(0, space);
     const std::string arg = space == std::string::npos ? std::string() : args.substr(space + 1);
     if (verb.empty()) {
-        out << "playing: page " << pageName(screen->currentPage()) << " of " << screen->pageCount() << "\n";
+        out << "playing: page " << playing_screen_command::pageName(screen->currentPage()) << " of "
+            << screen->pageCount() << "\n";
         return {};
     }
     if (verb != "page") {
@@ -59,7 +60,8 @@ CommandMode::Reply playingScreenCommand(const std::string& args, std::ostream& o
         return {false, "playing page: lyrics, playlist or picture"};
     }
     if (page >= screen->pageCount()) {
-        return {false, std::string("playing page: the story has no ") + pageName(page) + " page"};
+        return {false, std::string("playing page: the story has no ") +
+                           playing_screen_command::pageName(page) + " page"};
     }
     screen->showPage(page);
     CommandMode::layoutAll();
