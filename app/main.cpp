@@ -23,6 +23,7 @@
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/home/MWHomeController.h"
@@ -439,6 +440,47 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("discover-collection", collection, "discovery: the stories of a collection under its picture");
         back();
+    }
+    if (tabs) {
+        // The normal playing screen while a story with lyrics plays: its lyrics page following the story,
+        // then the playlist page.
+        tabs->switchTab(0);
+        pump(0.3);
+        MWUserDefaults::setCurrentPlayingModeNormal(true);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        auto played = CommandMode::playStories({1001, 1002, 1003, 1004});
+        bool playing = played.ok && waitFor(
+                                        [] {
+                                            return MWStoryPlayerAction::sharedPlayer()->state() ==
+                                                   MWStoryPlayerAction::StatePlaying;
+                                        },
+                                        10);
+        pump(2);
+        // Story 1001 has a lyric file on the server; its lyrics page exists once the story's record
+        // carries the lyric address.
+        auto story = MWStoryPlayerAction::sharedPlayer()->currentStory();
+        const bool withLyrics = story && !story->lrcShowAddress().value_or("").empty();
+        if (withLyrics) {
+            bool lyrics = playing && run("playing page lyrics");
+            pump(0.5);
+            shot("playing-lyrics", lyrics, "the playing screen's lyrics page while story 1001 plays");
+        } else {
+            bool picture = playing && run("playing page picture");
+            pump(0.5);
+            shot("playing-picture", picture,
+                 "the playing screen's picture page (the server sent story 1001 without a lyric address)");
+        }
+        bool playlist = playing && run("playing page playlist");
+        pump(0.5);
+        shot("playing-playlist", playlist, "the playing screen's playlist page");
+        run("playing page picture");
+        pump(0.5);
+        MWPlayerHelper::closePlayingView();
+        pump(1);
+        MWPlayerHelper::pause();
+        pump(0.5);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -7,9 +7,11 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWEmptyPlayingViewController.h"
+#include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/MWTransitionHelper.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -173,6 +175,9 @@ MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
     if (std::dynamic_pointer_cast<MWEmptyPlayingViewController>(c)) {
         return SubScreen::Empty;
     }
+    if (std::dynamic_pointer_cast<MWNormalPlayingViewController>(c)) {
+        return SubScreen::Normal;
+    }
     if (auto standIn = std::dynamic_pointer_cast<MWPlayingStandInController>(c)) {
         return standIn->kind() == MWPlayingStandInController::Kind::Normal ? SubScreen::Normal
                                                                            : SubScreen::Companion;
@@ -222,9 +227,7 @@ void MWPlayingViewController::showPlayingView() {
     }
     case PlayingStoryList:
     case PlayingRecentLocal:
-        child = std::make_shared<MWPlayingStandInController>(
-            MWUserDefaults::isCurrentPlayingModeNormal() ? MWPlayingStandInController::Kind::Normal
-                                                         : MWPlayingStandInController::Kind::Companion);
+        child = makePlayingScreen(MWUserDefaults::isCurrentPlayingModeNormal());
         if (!MWUserDefaults::newlyLanchFlagForPlaybackMode()) {
             MWUserDefaults::setNewlyLanchFlagForPlaybackMode(true);
         }
@@ -237,6 +240,18 @@ void MWPlayingViewController::showPlayingView() {
     }
     child->view()->setFrame(contentView_->bounds());
     setChild(child, true);
+}
+
+std::shared_ptr<ui::ViewController> MWPlayingViewController::makePlayingScreen(bool normal) {
+    std::shared_ptr<ui::ViewController> child;
+    if (normal) {
+        child = std::make_shared<MWNormalPlayingViewController>();
+    } else {
+        child = std::make_shared<MWPlayingStandInController>(MWPlayingStandInController::Kind::Companion);
+    }
+    // The screen reads the player while it builds its view.
+    std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)->setPlayer(player_);
+    return child;
 }
 
 void MWPlayingViewController::hidePlayingView() {
@@ -393,15 +408,24 @@ void MWPlayingViewController::switchMode(bool toNormal) {
         guard = false;
         return;
     }
-    auto child = std::make_shared<MWPlayingStandInController>(
-        toNormal ? MWPlayingStandInController::Kind::Normal : MWPlayingStandInController::Kind::Companion);
-    child->view()->setFrame(contentView_->bounds());
-    // The new child replaces the old one at once (the cube turn between the two comes with the playing
-    // screens).
-    clearSubPlayingController();
-    setChild(child, true);
-    child->view()->setUserInteractionEnabled(true);
-    guard = false;
+    auto child = makePlayingScreen(toNormal);
+    std::weak_ptr<MWPlayingViewController> weak =
+        std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
+    MWTransitionHelper::cubicChangeView(subPlayingController_->view(), child->view(),
+                                        toNormal ? MWTransitionHelper::kTurnRight
+                                                 : MWTransitionHelper::kTurnLeft,
+                                        [weak, child, &guard](bool) {
+                                            // The guards are class-wide statics: the reference outlives every
+                                            // turn.
+                                            guard = false;
+                                            auto self = weak.lock();
+                                            if (!self) {
+                                                return;
+                                            }
+                                            self->clearSubPlayingController();
+                                            self->setChild(child, true);
+                                            child->view()->setUserInteractionEnabled(true);
+                                        });
 }
 
 void MWPlayingViewController::resetProcessState() {

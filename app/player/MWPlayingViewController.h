@@ -49,8 +49,8 @@ public:
     virtual void cancel() = 0;
 };
 
-// A child that stands in for the normal playing screen and the companion screen until those screens
-// exist: a plain view that holds the player.
+// A child that stands in for the companion screen until that screen exists: a plain view that holds the
+// player.
 class MWPlayingStandInController : public MWBaseViewController, public MWPlayingControllerProtocol {
 public:
     enum class Kind { Normal, Companion };
@@ -133,8 +133,8 @@ public:
     // The sleep timer ran out: the player stops.
     void handleFinishedNotification();
     void onAppWillEnterForeground() {}
-    // Mode switch: stores the choice, then replaces a child of the other kind (one switch per direction
-    // at a time).
+    // Mode switch: stores the choice, then turns from a child of the other kind to a new one with the cube
+    // turn; the new child becomes the shown child when the turn ends (one switch per direction at a time).
     void switchToZiruDaziView();
     void switchToNormalView();
 
@@ -169,6 +169,8 @@ private:
     // Makes `child` the shown child (with the shared player when `givePlayer`).
     void setChild(const std::shared_ptr<ui::ViewController>& child, bool givePlayer);
     void switchMode(bool toNormal);
+    // The normal playing screen or the companion screen, holding the shared player.
+    std::shared_ptr<ui::ViewController> makePlayingScreen(bool normal);
     void updateMask();
 
     ui::ViewPtr maskView_;

@@ -19,6 +19,7 @@
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWEmptyPlayingViewController.h"
+#include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
@@ -147,9 +148,9 @@ TEST_F(MWPlayingViewControllerTest, AHandOverBecomesThePlaylistAndPlaysAsThePage
     tabs->hidePlayingView();
     advance(0.3);
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::None);
-    auto stand = std::dynamic_pointer_cast<MWPlayingStandInController>(child);
-    ASSERT_TRUE(stand);
-    EXPECT_TRUE(stand->isCancelled());
+    auto screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(child);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->view()->superview(), nullptr);
 }
 
 TEST_F(MWPlayingViewControllerTest, TheChildScreenFollowsThePlayingType) {
@@ -337,14 +338,26 @@ TEST_F(MWPlayingViewControllerTest, TheModeSwitchStoresTheChoiceAndReplacesOnlyT
     ASSERT_TRUE(old);
     post(kMWPlayingViewShouldShowNormalNotification);
     EXPECT_TRUE(MWUserDefaults::isCurrentPlayingModeNormal());
+    // The cube turns for 0.25 s; a second request of the same direction meanwhile is ignored.
+    EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Companion);
+    post(kMWPlayingViewShouldShowNormalNotification);
+    advance(0.3);
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Normal);
     EXPECT_TRUE(old->isCancelled());
     EXPECT_EQ(old->view()->superview(), nullptr);
     auto now = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(pc->subPlayingController());
     EXPECT_EQ(now->player(), player());
+    EXPECT_EQ(pc->subPlayingController()->view()->superview(), pc->contentView());
+    EXPECT_EQ(pc->contentView()->subviews().size(), 1u) << "the turn's transform view is gone";
     // Asking for the kind already shown changes nothing but the (same) choice.
     post(kMWPlayingViewShouldShowNormalNotification);
+    advance(0.3);
     EXPECT_EQ(std::dynamic_pointer_cast<MWPlayingControllerProtocol>(pc->subPlayingController()), now);
+    // And back to the companion screen the other way round.
+    post(kMWPlayingViewShouldShowZiruDaziNotification);
+    advance(0.3);
+    EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Companion);
+    EXPECT_TRUE(pc->subPlayingController()->view()->isUserInteractionEnabled());
 }
 
 TEST_F(MWPlayingViewControllerTest, AStartedStoryGoesIntoThePlayHistory) {

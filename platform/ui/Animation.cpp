@@ -476,4 +476,8 @@ std::optional<Point> Layer::presentationPoint(const std::string& keyPath) const 
     return presentationValue<Point>(keyPath);
 }
 
+Transform3D Layer::presentationTransform3D() const {
+    return presentationValue<Transform3D>("transform").value_or(transform_);
+}
+
 } // namespace ui

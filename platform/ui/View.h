@@ -103,8 +103,15 @@ public:
     void setOpacity(double o);
     const Transform3D& transform() const { return transform_; }
     void setTransform(const Transform3D& t);
+    // The transform on screen now: a keyed animation of "transform" where one runs, else the model value.
+    Transform3D presentationTransform3D() const;
     double zPosition() const { return zPosition_; }
     void setZPosition(double z) { zPosition_ = z; }
+    // A layer that keeps its children's depth (the platform's transform layer): the renderer places each
+    // child by the child's own 3-D transform followed by this layer's, and draws nothing of this layer's
+    // own (no background, border or shadow).
+    bool preservesDepth() const { return preservesDepth_; }
+    void setPreservesDepth(bool v) { preservesDepth_ = v; }
 
     // Keyed animations (see Animation.h). The layer keeps its own copy; adding under a key that is in use
     // stops the earlier one (its completion gets finished = false). An animation ends when the clock
@@ -143,6 +150,7 @@ private:
     ViewPtr mask_;
     Transform3D transform_;
     double zPosition_ = 0;
+    bool preservesDepth_ = false;
     std::vector<std::pair<std::string, Running>> animations_;
 };
 

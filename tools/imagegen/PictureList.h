@@ -246,6 +246,22 @@ inline const std::vector<Picture>& pictureList() {
         {"collect_list_icon", 20, 20, Style::Icon, 0xF06C8C, 0xFFFFFF, "+"},
         {"default_albumPic", 320, 152, Style::Placeholder, 0xEFEBE4, 0xB9B4AA, ""},
         {"albumDefalutPic", 320, 152, Style::Card, 0xF3C77A, 0x9D815F, "专辑"},
+        // The normal playing screen: control bar, play states, function bar, sleep bubble, mode button.
+        {"p_control_bg", 320, 120, Style::Panel, 0xF4F0EF, 0xF4F0EF, ""},
+        {"p_play_bg", 104, 100, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
+        {"p_paused", 42, 42, Style::Icon, 0x5AA517, 0xFFFFFF, "▶"},
+        {"p_playing", 42, 42, Style::Icon, 0x5AA517, 0xFFFFFF, "❚❚"},
+        {"p_loading", 42, 42, Style::Ring, 0x5AA517, 0xFFFFFF, ""},
+        {"p_previous", 50, 50, Style::Icon, 0x8CC152, 0xFFFFFF, "◀◀"},
+        {"p_next", 50, 50, Style::Icon, 0x8CC152, 0xFFFFFF, "▶▶"},
+        {"p_mode_list_cycle", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "列"},
+        {"p_mode_single_cycle", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "单"},
+        {"p_alarm", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "定"},
+        {"p_favorite", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "♡"},
+        {"p_favorited", 33, 33, Style::Icon, 0x3A3A3A, 0xF06C8C, "♥"},
+        {"p_download_button", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "↓"},
+        {"p_alarm_bg", 40, 21, Style::PanelDown, 0xFFFFFF, 0xFFFFFF, ""},
+        {"p_playback_mode_bg", 72, 29, Style::Pill, 0x5AA517, 0x5AA517, ""},
     };
     return list;
 }

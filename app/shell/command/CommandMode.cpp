@@ -37,6 +37,7 @@
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
+#include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -313,6 +314,8 @@ void printHelp(std::ostream& out) {
            "                       remote SUBTYPE|push JSON|url ADDRESS\n"
            "  play STORY...        play the stories (ids) as one list, from the first\n"
            "  player               the story player's state\n"
+           "  playing [page P]     the normal playing screen's page, or show page P\n"
+           "                       (lyrics|playlist|picture)\n"
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
@@ -526,6 +529,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "player") {
         out << describePlayer() << "\n";
         return {};
+    }
+    if (cmd == "playing") {
+        return playingScreenCommand(rest, out);
     }
     if (cmd == "play") {
         auto ids = parseStoryIDs(rest);

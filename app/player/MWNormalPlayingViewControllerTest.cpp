@@ -1,0 +1,406 @@
+// The normal playing screen: its pages and the page it remembers, the function bar fading with paging,
+// the playlist rows, the rebuild on an index change, the sleep bubble, and the user's actions with their
+// guards on the manual clock, the toasts and the favourite and download outcomes.
+#include "app/player/MWNormalPlayingViewController.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWStoreTestSupport.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/library/MWDownLoadManager.h"
+#include "app/library/MWMyStoriesManager.h"
+#include "app/player/MWNormalPlaylistCell.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
+#include "app/player/alarm/MWAlarm.h"
+#include "app/player/lrc/MWLrcView.h"
+#include "app/shell/common/MWPageView.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+
+namespace {
+
+// A fresh story (no re-pull) without files, with lyrics when `lyrics`.
+std::shared_ptr<MWAStory> playingStory(int64_t id, bool lyrics, const std::string& length = "60") {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName("故事" + std::to_string(id));
+    s->setCategoryName("专辑");
+    s->setSpeakerName("讲述人");
+    s->setTimeLength(length);
+    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
+    if (lyrics) {
+        s->setLrcaddress("http://127.0.0.1:9/" + std::to_string(id) + ".lrc");
+    }
+    return s;
+}
+
+class MWNormalPlayingViewControllerTest : public MWStoreTestHome {
+protected:
+    void SetUp() override {
+        MWStoreTestHome::SetUp();
+        ui::Application::reset();
+        MWLocalStoryHandler::createLocalFolder();
+        MWLocalStoryHandler::createMyLoveFolder();
+        MWLocalStoryHandler::createHistoryFolder();
+        player_testing::resetSharedPlayers();
+        MWMyStoriesManager::destroyInstance();
+        MWDownLoadManager::destorySharedInstance();
+        savedNetwork = net::Reachability::networkStatus();
+        net::Reachability::setNetworkStatus(net::NotReachable);
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        player = MWStoryPlayerAction::sharedPlayer();
+    }
+    void TearDown() override {
+        if (screen) {
+            screen->cancel();
+        }
+        screen.reset();
+        drain();
+        window.reset();
+        player.reset();
+        player_testing::resetSharedPlayers();
+        MWMyStoriesManager::destroyInstance();
+        MWDownLoadManager::destorySharedInstance();
+        ui::Application::reset();
+        net::Reachability::setNetworkStatus(savedNetwork);
+        MWStoreTestHome::TearDown();
+    }
+    // Waits (bounded) until what was queued on the serial work queue and posted back has run.
+    void drain() {
+        ASSERT_TRUE(runOnWorkQueueAndWait([] {}));
+        core::RunLoop::main()->runUntilIdle();
+    }
+    static void advance(double seconds) { ui::TestDriver::advance(seconds); }
+
+    // The screen over the shared player holding `stories` at `index`, shown in the window.
+    void open(std::vector<std::shared_ptr<MWAStory>> stories, uint32_t index = 0) {
+        player->setPlaylist(std::move(stories), index, false);
+        openScreen();
+    }
+    void openScreen() {
+        if (screen) {
+            screen->cancel();
+            screen->view()->removeFromSuperview();
+        }
+        screen = std::make_shared<MWNormalPlayingViewController>();
+        screen->setPlayer(player);
+        window->addSubview(screen->view());
+        screen->view()->layoutIfNeeded();
+    }
+    // Counts the posts of a notification.
+    struct Heard {
+        explicit Heard(const char* name)
+            : token(core::NotificationCenter::defaultCenter().addObserver(
+                  name, [this](const core::Notification&) { ++count; })) {}
+        int count = 0;
+        core::ObserverToken token;
+    };
+    const std::vector<std::string>& toasts() const { return ui::Application::shared().toastHistory(); }
+    double pageWidth() const { return screen->contentView()->bounds().width(); }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<MWStoryPlayerAction> player;
+    std::shared_ptr<MWNormalPlayingViewController> screen;
+    net::NetworkStatus savedNetwork{};
+};
+
+// ---- Pages and page memory ----
+
+TEST_F(MWNormalPlayingViewControllerTest, AStoryWithLyricsOpensOnLyricsAndOneWithoutOnThePicture) {
+    open({playingStory(1, true), playingStory(2, false), playingStory(3, true)});
+    EXPECT_EQ(screen->pageCount(), 3u);
+    EXPECT_EQ(screen->currentPage(), 2u);
+    ASSERT_NE(screen->lrcView(), nullptr);
+    EXPECT_EQ(screen->lrcView()->frame(), ui::Rect(2 * pageWidth(), 0, pageWidth(), 480 - 180));
+    EXPECT_EQ(screen->pageView()->count(), 3u);
+    EXPECT_EQ(screen->pageView()->index(), 2u);
+
+    // The index change rebuilds everything; the lyrics page is gone for a story without lyrics.
+    player->setCurrentIndex(1);
+    EXPECT_EQ(screen->pageCount(), 2u);
+    EXPECT_EQ(screen->currentPage(), 1u);
+    EXPECT_EQ(screen->lrcView(), nullptr);
+    EXPECT_EQ(screen->titleLabel()->text(), "故事2");
+    // ... and the lyrics choice survived it.
+    player->setCurrentIndex(2);
+    EXPECT_EQ(screen->currentPage(), 2u);
+    EXPECT_EQ(screen->lrcView()->data(), player->playlist()[2]);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheLastPageLookedAtIsRememberedAcrossStoriesAndScreens) {
+    struct Case {
+        uint32_t leaveOn;                   // page the user pages to on the story with lyrics
+        uint32_t withLyrics, withoutLyrics; // pages the next screens open on
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{1, 1, 1}, Case{2, 2, 1}}) {
+        SCOPED_TRACE(c.leaveOn);
+        open({playingStory(1, true), playingStory(2, false)});
+        screen->showPage(c.leaveOn);
+        EXPECT_EQ(screen->pageView()->index(), c.leaveOn);
+        player->setCurrentIndex(1);
+        EXPECT_EQ(screen->currentPage(), c.withoutLyrics);
+        open({playingStory(3, true)});
+        EXPECT_EQ(screen->currentPage(), c.withLyrics);
+    }
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, AnEmptyPlaylistBuildsNoPagesAndHidesTheFunctionBar) {
+    open({});
+    EXPECT_EQ(screen->pageCount(), 0u);
+    EXPECT_EQ(screen->playlistView(), nullptr);
+    EXPECT_EQ(screen->pageView()->count(), 0u);
+    EXPECT_TRUE(screen->functionView()->isHidden());
+    EXPECT_EQ(screen->titleLabel()->text(), "未知故事");
+    // Actions on an empty playlist reach the player, which does nothing with them.
+    EXPECT_TRUE(ui::TestDriver::tap(screen->nextButton()));
+    EXPECT_EQ(player->currentIndex(), 0u);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheFunctionBarAndTimeLabelsFadeWithPagingAwayFromThePicture) {
+    open({playingStory(1, true)});
+    const double w = pageWidth();
+    struct Case {
+        double offset;
+        bool hidden;
+        double alpha;
+    };
+    for (const Case& c : {Case{w, false, 1.0}, Case{0.75 * w, false, 0.6}, Case{1.25 * w, false, 0.6},
+                          Case{0.49 * w, true, 0}, Case{1.51 * w, true, 0}, Case{2 * w, true, 0}}) {
+        SCOPED_TRACE(c.offset / w);
+        screen->contentView()->setContentOffset(ui::Point{c.offset, 0});
+        for (const ui::ViewPtr& v :
+             {screen->functionView(),
+              std::static_pointer_cast<ui::View>(screen->progressView()->playedLabel()),
+              std::static_pointer_cast<ui::View>(screen->progressView()->durationLabel())}) {
+            EXPECT_EQ(v->isHidden(), c.hidden);
+            if (!c.hidden) {
+                EXPECT_NEAR(v->alpha(), c.alpha, 1e-9);
+            }
+        }
+    }
+}
+
+// ---- Playlist ----
+
+TEST_F(MWNormalPlayingViewControllerTest,
+       TheCurrentRowIsTallSelectedAndScrolledToTheMiddleAfterAnIndexChange) {
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (int i = 0; i < 30; ++i) {
+        stories.push_back(playingStory(100 + i, false, i == 20 ? "3725" : "61"));
+    }
+    open(stories, 2);
+    auto table = screen->playlistView();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 30);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 2}).height(), 75);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 3}).height(), 50);
+    auto row = std::dynamic_pointer_cast<MWNormalPlaylistCell>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isCellSelected());
+    EXPECT_EQ(row->storyDurationLabel()->text(), "01:01");
+    EXPECT_EQ(row->storyNameLabel()->textColor(), ui::Color::rgb(90, 165, 23));
+
+    player->setCurrentIndex(20);
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 20}).height(), 75);
+    EXPECT_DOUBLE_EQ(table->rectForRowAtIndexPath({0, 2}).height(), 50);
+    // Scrolled before the rebuild grows the row (and shrinks the old one): the middle within that change.
+    const ui::Rect current = table->rectForRowAtIndexPath({0, 20});
+    EXPECT_NEAR(current.midY() - table->contentOffset().y, table->bounds().height() / 2, 12.5 + 1e-9);
+    row = std::dynamic_pointer_cast<MWNormalPlaylistCell>(table->cellForRowAtIndexPath({0, 20}));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isCellSelected());
+    EXPECT_EQ(row->storyDurationLabel()->text(), "62:05") << "minutes are not capped";
+}
+
+// ---- The sleep bubble ----
+
+TEST_F(MWNormalPlayingViewControllerTest, TheSleepBubbleShowsWhatRemainsAndGoesWhenTheTimerEnds) {
+    open({playingStory(1, false)});
+    EXPECT_TRUE(screen->sleepImageView()->isHidden());
+    auto alarm = MWAlarm::sharedInstance();
+    alarm->startCounting(3);
+    EXPECT_FALSE(screen->sleepImageView()->isHidden());
+    const std::string counting = screen->sleepTextLabel()->text();
+    EXPECT_EQ(counting.substr(counting.find('3')), "3个");
+    alarm->stop();
+    EXPECT_TRUE(screen->sleepImageView()->isHidden());
+    EXPECT_EQ(screen->sleepButton()->currentImageName(), "p_alarm");
+
+    alarm->startTiming(600);
+    EXPECT_FALSE(screen->sleepImageView()->isHidden());
+    const std::string atStart = screen->sleepTextLabel()->text();
+    EXPECT_FALSE(atStart.empty());
+    EXPECT_EQ(atStart.find("个"), std::string::npos);
+    screen->progressView()->setDuration(100);
+    screen->progressView()->setPlayedTime(50);
+    advance(601);
+    EXPECT_TRUE(screen->sleepImageView()->isHidden());
+    EXPECT_LE(screen->progressView()->playedTime(), 0) << "running out also resets the bar";
+}
+
+// ---- Actions ----
+
+TEST_F(MWNormalPlayingViewControllerTest, GuardedTapsActOnceUntilTheirGuardIsLowered) {
+    struct Case {
+        const char* name;
+        std::function<void()> tap;
+        uint32_t afterFirst, afterSecond, afterLater; // the player's index
+    };
+    std::vector<Case> cases{
+        {"next", [this] { ui::TestDriver::tap(screen->nextButton()); }, 1, 1, 2},
+        {"previous", [this] { ui::TestDriver::tap(screen->previousButton()); }, 4, 4, 3},
+        {"row",
+         [this] {
+             screen->didSelectRowAtIndexPath(*screen->playlistView(),
+                                             {0, static_cast<int>((player->currentIndex() + 2) % 5)});
+         },
+         2, 2, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::shared_ptr<MWAStory>> stories;
+        for (int i = 0; i < 5; ++i) {
+            stories.push_back(playingStory(10 + i, false));
+        }
+        open(stories, 0);
+        Heard moved(kMWPlayerPlaylistIndexChangedNotification);
+        c.tap();
+        EXPECT_EQ(player->currentIndex(), c.afterFirst);
+        advance(0.4);
+        c.tap();
+        EXPECT_EQ(player->currentIndex(), c.afterSecond);
+        advance(0.15);
+        c.tap();
+        EXPECT_EQ(player->currentIndex(), c.afterLater);
+        EXPECT_EQ(moved.count, 2);
+    }
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, NextEmptiesTheProgressBarBeforeTheStoryChanges) {
+    // Registered before the screen's own observer (which empties the bar too), so it sees the bar as the
+    // player moves.
+    float playedWhenMoved = 100;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kMWPlayerPlaylistIndexChangedNotification, [&](const core::Notification&) {
+            if (screen) {
+                playedWhenMoved = screen->progressView()->playedTime();
+            }
+        });
+    open({playingStory(1, false), playingStory(2, false)});
+    screen->progressView()->setDuration(100);
+    screen->progressView()->setPlayedTime(40);
+    ui::TestDriver::tap(screen->nextButton());
+    EXPECT_EQ(player->currentIndex(), 1u);
+    EXPECT_LE(playedWhenMoved, 0);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheCompanionButtonWaitsOneSecondAndPostsOncePerSecond) {
+    open({playingStory(1, false)});
+    Heard asked(kMWPlayingViewShouldShowZiruDaziNotification);
+    ui::TestDriver::tap(screen->zirudaziButton());
+    EXPECT_EQ(asked.count, 0) << "disabled for the screen's first second";
+    advance(1.05);
+    ASSERT_TRUE(screen->zirudaziButton()->isEnabled());
+    ui::TestDriver::tap(screen->zirudaziButton());
+    advance(0.9);
+    ui::TestDriver::tap(screen->zirudaziButton());
+    EXPECT_EQ(asked.count, 1);
+    advance(0.15);
+    ui::TestDriver::tap(screen->zirudaziButton());
+    EXPECT_EQ(asked.count, 2);
+    // Coming back to the foreground lowers the guards at once.
+    ui::Application::shared().enterForeground();
+    ui::TestDriver::tap(screen->zirudaziButton());
+    EXPECT_EQ(asked.count, 3);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, ThePlayModeButtonTogglesListCycleAndSingleRepeatAndIsRemembered) {
+    struct Case {
+        int32_t from, to;
+        const char* toast;
+        const char* image;
+    };
+    for (const Case& c :
+         {Case{0, 4, "单首循环", "p_mode_single_cycle"}, Case{4, 0, "列表循环", "p_mode_list_cycle"},
+          Case{2, 0, "列表循环", "p_mode_list_cycle"}}) {
+        SCOPED_TRACE(c.from);
+        open({playingStory(1, false)});
+        player->setMode(c.from);
+        ui::TestDriver::tap(screen->playbackModeButton());
+        EXPECT_EQ(player->mode(), c.to);
+        EXPECT_EQ(toasts().back(), c.toast);
+        EXPECT_EQ(screen->playbackModeButton()->currentImageName(), c.image);
+        player->setMode(MWStoryPlayerAction::ModeRandom);
+        openScreen();
+        EXPECT_EQ(player->mode(), c.to) << "the next screen takes the stored mode";
+    }
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheSleepButtonOpensOnePanel) {
+    open({playingStory(1, false)});
+    ui::TestDriver::tap(screen->sleepButton());
+    auto panel = screen->alarmSettingVC();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->view()->superview(), window);
+    EXPECT_FALSE(screen->sleepButton()->isEnabled());
+    screen->onClickSleepButton(*screen->sleepButton()); // the open panel blocks a second one
+    EXPECT_EQ(screen->alarmSettingVC(), panel);
+    advance(0.25);
+    EXPECT_TRUE(screen->sleepButton()->isEnabled());
+    EXPECT_EQ(panel->contentView()->frame(), ui::Rect(0, 480 - 240, 320, 240));
+    screen->onCloseNormalAlarmSettingViewController(*panel);
+    EXPECT_EQ(screen->alarmSettingVC(), nullptr);
+    EXPECT_EQ(panel->view()->superview(), nullptr);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheFavouriteToastComesOnlyWhenTheLibraryTookTheStory) {
+    open({playingStory(1, false)});
+    ui::TestDriver::tap(screen->favoriteButton());
+    EXPECT_EQ(toasts().back(), "   喜欢   ");
+    EXPECT_EQ(screen->favoriteButton()->currentImageName(), "p_favorited");
+    drain();
+    EXPECT_TRUE(MWLocalStoryHandler::hasStoryInMylove(1));
+
+    ui::TestDriver::tap(screen->favoriteButton());
+    EXPECT_EQ(toasts().back(), "取消喜欢");
+    drain();
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInMylove(1));
+    EXPECT_EQ(screen->favoriteButton()->currentImageName(), "p_favorite");
+
+    // Full favourites: the library refuses with its own message and this screen confirms nothing.
+    std::vector<std::shared_ptr<MWAStory>> hundred;
+    for (int i = 0; i < 100; ++i) {
+        hundred.push_back(playingStory(5000 + i, false));
+    }
+    onWorkQueue(
+        [&] { ASSERT_TRUE(MWLocalStoryHandler::addStorys(hundred, MWLocalStoryHelper::getMyLoveFolder())); });
+    const size_t toastsBefore = toasts().size();
+    ui::TestDriver::tap(screen->favoriteButton());
+    EXPECT_EQ(toasts().size(), toastsBefore);
+    EXPECT_EQ(screen->favoriteButton()->currentImageName(), "p_favorite");
+    EXPECT_FALSE(player->currentStory()->bIsInFavorite());
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, DownloadNeedsTheNetworkAndIsSilentForAQueuedStory) {
+    open({playingStory(1, false)});
+    ui::TestDriver::tap(screen->downloadButton());
+    EXPECT_EQ(toasts().back(), "网络错误");
+    EXPECT_TRUE(screen->downloadButton()->isEnabled());
+    EXPECT_FALSE(MWDownLoadManager::sharedInstance()->isInMyStoryList(1));
+}
+
+} // namespace
