@@ -32,6 +32,11 @@ SStory sampleAlbumStory(const core::Json& s, const std::string& base) {
     audio.strUrl = base + s.value("audio", "");
     audio.uSize = s.value("size", 0u);
     story.vecRes->push_back(audio);
+    if (s.contains("lrc") && s["lrc"].is_string()) { // the lyric file's whole address (LyricFiles)
+        story.sLrc = SPFile{};
+        story.sLrc->strUrl = base + s["lrc"].get<std::string>();
+        story.sLrc->uVer = s.value("lrcVer", 0u);
+    }
     return story;
 }
 

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int64_t kClientLC = 141;
 constexpr int64_t kPlainChannel = 213001;
-constexpr uint32_t kDefaultPageSize = 99;
 
 JceByteView viewOf(const std::string& s) {
     return JceByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
@@ -421,23 +420,6 @@ void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& r
 namespace {
 
 // A sample catalogue story as the story servant sends it; its one audio file serves both qualities.
-SStory sampleStory(const core::Json& s, const std::string& base) {
-    SStory story;
-    story.uID = s.value("id", 0u);
-    story.strName = s.value("name", "");
-    story.strAnnouncer = "Storyteller";
-    story.uSeconds = s.value("duration", 0u);
-    story.uStamp = 1;
-    story.sPic = SPFile{};
-    story.sPic->strUrl = base + s.value("picture", "");
-    story.vecRes.emplace();
-    SRFile audio;
-    audio.strUrl = base + s.value("audio", "");
-    audio.uSize = s.value("size", 0u);
-    story.vecRes->push_back(audio);
-    return story;
-}
-
 } // namespace
 
 void ProtocolDispatch::installSampleHandlers() {
@@ -449,74 +431,6 @@ void ProtocolDispatch::installSampleHandlers() {
         config->uRequestInterval = 86400;
         config->uSyncInterval = 3600;
         return WupReply{0, "resp", config};
-    });
-
-    handleWup("story", "getAgePlans", [catalogue](const UniPacket&) {
-        auto plans = std::make_shared<SGetAgePlansResp>();
-        plans->uStamp = 1;
-        plans->vecAgePlans.emplace();
-        for (const auto& age : catalogue.value("ages", core::Json::array())) {
-            SAgePlan plan;
-            plan.uID = age.value("id", 0u);
-            plan.strName = age.value("name", "");
-            plans->vecAgePlans->push_back(plan);
-        }
-        return WupReply{0, "resp", plans};
-    });
-
-    // Stories of an album in id order, paged by the request's cursor (the id of the last story held) and
-    // page size.
-    handleWup("story", "getAlbumStorys", [catalogue, server](const UniPacket& packet) {
-        auto request = packet.getObjectAttr<SGetAlbumStorysReq>("req");
-        if (!request) return WupReply{1, "resp", nullptr};
-        std::vector<core::Json> stories;
-        for (const auto& s : catalogue.value("stories", core::Json::array())) {
-            if (s.value("albumId", 0u) == request->uAlbumID) stories.push_back(s);
-        }
-        std::sort(stories.begin(), stories.end(), [](const core::Json& a, const core::Json& b) {
-            return a.value("id", 0u) < b.value("id", 0u);
-        });
-        uint32_t pageSize = request->sComm.uCount ? request->sComm.uCount : kDefaultPageSize;
-        auto answer = std::make_shared<SGetAlbumStorysResp>();
-        answer->uStamp = 1;
-        answer->uTotal = static_cast<uint32_t>(stories.size());
-        answer->vecStorys.emplace();
-        std::string base = server->baseUrl() + "/";
-        for (const auto& s : stories) {
-            uint32_t id = s.value("id", 0u);
-            if (request->sComm.uLastID != 0 && id <= request->sComm.uLastID) continue;
-            if (answer->vecStorys->size() >= pageSize) break;
-            answer->vecStorys->push_back(sampleStory(s, base));
-        }
-        return WupReply{0, "resp", answer};
-    });
-
-    // The players' refresh of stale story records: the records of the ids the catalogue knows, in request
-    // order, with their album; the others listed as not found.
-    handleWup("story", "compatibility", [catalogue, server](const UniPacket& packet) {
-        auto request = packet.getObjectAttr<SCompatibilityReq>("req");
-        if (!request) return WupReply{1, "resp", nullptr};
-        auto answer = std::make_shared<SCompatibilityResp>();
-        answer->vecNotFount.emplace();
-        std::string base = server->baseUrl() + "/";
-        const auto stories = catalogue.value("stories", core::Json::array());
-        const auto albums = catalogue.value("albums", core::Json::array());
-        for (uint32_t id : request->vecStoryID) {
-            auto found = std::find_if(stories.begin(), stories.end(),
-                                      [id](const core::Json& s) { return s.value("id", 0u) == id; });
-            if (found == stories.end()) {
-                answer->vecNotFount->push_back(id);
-                continue;
-            }
-            SStoryx story;
-            story.sStory = sampleStory(*found, base);
-            story.uAlbumID = found->value("albumId", 0u);
-            for (const auto& a : albums) {
-                if (a.value("id", 0u) == story.uAlbumID) story.strAlbumName = a.value("name", "");
-            }
-            answer->vecStorys.push_back(story);
-        }
-        return WupReply{0, "resp", answer};
     });
 
     // A user's upload list: one entry per sample story.

@@ -238,6 +238,16 @@ TEST_F(PlayCommandTest, PlaysTheStoriesAsOneListAndReportsThePlayer) {
     EXPECT_EQ(reply[1].rfind("player: playing, story 1002 \"Moon Rabbit\", index 0 of 2", 0), 0u) << reply[1];
 }
 
+// The sample stories' records carry the address of their lyric file when the server has one.
+TEST_F(PlayCommandTest, FetchedSampleStoriesCarryTheirLyricAddress) {
+    launchLater();
+    auto stories = CommandMode::fetchStories({1001, 1004});
+    ASSERT_TRUE(stories.ok()) << stories.error().message;
+    ASSERT_EQ(stories->size(), 2u);
+    EXPECT_EQ((*stories)[0]->lrcShowAddress(), server_->baseUrl() + "/lrc/1001_V1.lrc");
+    EXPECT_FALSE((*stories)[1]->lrcShowAddress());
+}
+
 TEST_F(PlayCommandTest, BadIdsAndUnknownStoriesFailWithAReason) {
     launchLater();
     // Guarded hand-overs need two seconds between lists; each case here is refused before any hand-over.
