@@ -1,20 +1,30 @@
 #pragma once
-// MWCheckAlbumInfoViewController: the album screen opened from a story ("查看专辑"): the album story list of
-// the story's album. So far it only keeps the story it was opened for; the caller sets its title (the
-// album's name) and pushes it. Main thread only.
+// MWCheckAlbumInfoViewController: the album screen opened from a story ("查看专辑" of the story menus):
+// the album story list of the story's album, loaded with the check-album action (which first looks the
+// story up when it carries no age plan). The caller may set the screen's title; the list's own title is
+// the story's album name, else the album's name from the header.
+//
+//     auto album = MWCheckAlbumInfoViewController::initWithStory(story);
+//     nav->pushViewController(album, true);
+//
+// Main thread only.
 #include <memory>
 
+#include "app/catalogue/MWOneBookStorysController.h"
 #include "app/foundation/MWAStory.h"
-#include "app/shell/base/MWBaseViewController.h"
 
-class MWCheckAlbumInfoViewController : public MWBaseViewController {
+class MWCheckAlbumInfoViewController : public MWOneBookStorysController {
 public:
-    explicit MWCheckAlbumInfoViewController(std::shared_ptr<MWAStory> story) : story_(std::move(story)) {}
     static std::shared_ptr<MWCheckAlbumInfoViewController> initWithStory(std::shared_ptr<MWAStory> story) {
-        return std::make_shared<MWCheckAlbumInfoViewController>(std::move(story));
+        auto screen = MWOneBookStorysController::initWithStory<MWCheckAlbumInfoViewController>(story);
+        screen->story_ = std::move(story);
+        return screen;
     }
 
+    // The story the screen was opened for.
     const std::shared_ptr<MWAStory>& story() const { return story_; }
+
+    std::shared_ptr<MWBaseAction> baseAction() override;
 
 private:
     std::shared_ptr<MWAStory> story_;

@@ -1,13 +1,36 @@
 #include "app/catalogue/MWOneBookStorysCell.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 
 namespace {
+
+constexpr const char* kDefaultIconAddress = "bundle://cell_onestory_default.png";
+
+// The grey of the duration and speaker lines.
+ui::Color lineGrey() {
+    return ui::Color{0.4039, 0.4039, 0.4039, 1.0};
+}
+
+// The cached picture of a bundle address (read into the cache on first use), else null.
+ui::ImagePtr cachedBundleImage(const std::string& url) {
+    auto cache = MWNetImageView::sharedImageCache();
+    auto image = cache->imageForURL<ui::Image>(url);
+    if (!image && cache->hasImageForURL(url, true)) {
+        image = cache->imageForURL<ui::Image>(url);
+    }
+    return image;
+}
 
 // The cell that holds a view of its own subtree (the menu button's handler finds its row this way, so
 // that no handler keeps a pointer to a cell that may be gone).
@@ -20,60 +43,75 @@ MWOneBookStorysCell* enclosingCell(ui::View& view) {
     return nullptr;
 }
 
-std::string ageRangeText(const MWAStory& story) {
-    if (!story.ageBegin() || !story.ageEnd()) {
-        return {};
-    }
-    return std::to_string(*story.ageBegin()) + "-" + std::to_string(*story.ageEnd()) + "岁";
+std::shared_ptr<ui::Label> makeLineLabel(ui::Rect frame, ui::TextAlignment alignment) {
+    auto label = ui::make<ui::Label>(frame);
+    label->setBackgroundColor(ui::Color::clear());
+    label->setTextAlignment(alignment);
+    label->setFont(ui::Font::system(12));
+    label->setTextColor(lineGrey());
+    return label;
 }
 
 } // namespace
 
 MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : MWBaseCell(style, reuseIdentifier) {
-    iconView_ = ui::make<MWNetImageView>(ui::Rect(8, 8, 50, 50));
+    initRadioCellUI();
+}
+
+void MWOneBookStorysCell::initRadioCellUI() {
+    auto selected = ui::make<ui::View>(ui::Rect(0, 0, 320, kRowHeight));
+    selected->setBackgroundColor(ui::Color{0, 0, 0, 0.2});
+    setSelectedBackgroundView(selected);
+
+    iconView_ = ui::make<MWNetImageView>(ui::Rect(7, 3, 50, 50));
     iconView_->setTag(kPictureTag);
-    iconView_->setDefaultImage(ui::Image::named(kDefaultIconName));
+    iconView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    iconView_->setClipsToBounds(true);
+    iconView_->setDefaultImage(cachedBundleImage(kDefaultIconAddress));
     contentView()->addSubview(iconView_);
 
-    titleLabel_ = ui::make<ui::Label>(ui::Rect(70, 10, 190, 22));
-    titleLabel_->setFont(ui::Font::boldSystem(16));
-    titleLabel_->setTextColor(ui::Color::rgb(40, 36, 36));
-    titleLabel_->setBackgroundColor(ui::Color::clear());
-    contentView()->addSubview(titleLabel_);
+    borderImgView_ = ui::make<ui::ImageView>(ui::Rect(8, 5, 65, 55));
+    borderImgView_->setImageNamed(kVideoFrameName);
+    contentView()->addSubview(borderImgView_);
 
-    categoryLabel_ = ui::make<ui::Label>(ui::Rect(70, 34, 190, 18));
-    categoryLabel_->setFont(ui::Font::system(12));
-    categoryLabel_->setTextColor(ui::Color::rgb(157, 129, 95));
-    categoryLabel_->setBackgroundColor(ui::Color::clear());
-    categoryLabel_->setHidden(true);
-    contentView()->addSubview(categoryLabel_);
+    oneTitle_ = ui::make<ui::Label>(ui::Rect(82, 18, 180, 18));
+    oneTitle_->setBackgroundColor(ui::Color::clear());
+    oneTitle_->setTextAlignment(ui::TextAlignment::Left);
+    oneTitle_->setTextColor(ui::Color::black());
+    oneTitle_->setFont(ui::Font::system(17));
+    contentView()->addSubview(oneTitle_);
 
-    ageLabel_ = ui::make<ui::Label>(ui::Rect(200, 34, 60, 18));
-    ageLabel_->setFont(ui::Font::system(12));
-    ageLabel_->setTextColor(ui::Color::rgb(157, 129, 95));
-    ageLabel_->setBackgroundColor(ui::Color::clear());
-    ageLabel_->setHidden(true);
-    contentView()->addSubview(ageLabel_);
+    timeLabel_ = makeLineLabel(ui::Rect(82, 40, 35, 12), ui::TextAlignment::Center);
+    contentView()->addSubview(timeLabel_);
 
-    playingMark_ = ui::make<ui::ImageView>(ui::Rect(46, 46, 14, 14));
-    playingMark_->setImageNamed(kPlayingMarkName);
-    playingMark_->setHidden(true);
-    contentView()->addSubview(playingMark_);
+    infoLable_ = makeLineLabel(ui::Rect(122, 40, 150, 12), ui::TextAlignment::Left);
+    contentView()->addSubview(infoLable_);
 
-    localMark_ = ui::make<ui::ImageView>(ui::Rect(0, 0, 20, 20));
-    localMark_->setImageNamed(kLocalMarkName);
-    localMark_->setHidden(true);
-    contentView()->addSubview(localMark_);
+    localImageView_ = ui::make<ui::ImageView>(ui::Rect(82, 40.5, 14, 10));
+    localImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+    localImageView_->setBackgroundColor(ui::Color::clear());
+    localImageView_->setImageNamed(kLocalMarkName);
+    addSubview(localImageView_);
 
-    moreButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 13, 44, 44));
-    moreButton_->setImageNamed(kMoreButtonName);
-    moreButton_->addHandler(ui::ControlEventTouchUpInside, [](ui::Control& sender) {
+    downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
+    downloadBtn_->setImageNamed(kMenuButtonName);
+    downloadBtn_->setExclusiveTouch(true);
+    downloadBtn_->setImageEdgeInsets(ui::EdgeInsets{0, -22, 0, 0});
+    downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [](ui::Control& sender) {
         if (auto* cell = enclosingCell(sender)) {
-            cell->moreButtonPressed();
+            cell->pressButton();
         }
     });
-    contentView()->addSubview(moreButton_);
+    addSubview(downloadBtn_);
+
+    separator_ = ui::make<ui::View>(ui::Rect(0, 69, 320, 1));
+    separator_->setBackgroundColor(ui::Color{0.8627, 0.8627, 0.8627, 1.0});
+    contentView()->addSubview(separator_);
+}
+
+bool MWOneBookStorysCell::isStoryListed(const std::shared_ptr<MWAStory>& story) const {
+    return MWDownLoadManager::sharedInstance()->isInMyStoryList(story);
 }
 
 void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
@@ -82,19 +120,105 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     if (!story) {
         return;
     }
-    iconView_->setSuffix(MWUtilityClass::getPicSuffix(8, static_cast<int>(story->picversion().value_or(0))));
-    iconView_->setUrlPath(story->iconURL().value_or(""));
-    titleLabel_->setText(story->name().value_or(""));
-    const std::string category = story->categoryName().value_or("");
-    categoryLabel_->setText(category);
-    categoryLabel_->setHidden(!showCategoryName_ || category.empty());
-    ageLabel_->setText(ageRangeText(*story));
-    ageLabel_->setHidden(!showAge_ || ageLabel_->text().empty());
-    playingMark_->setHidden(!story->isPlaying());
-    localMark_->setHidden(!showLocalFlag_);
+
+    // 1. The local mark, and the duration and speaker lines placed after it.
+    const ui::Rect title = oneTitle_->frame();
+    ui::Rect time = timeLabel_->frame();
+    ui::Rect info = infoLable_->frame();
+    time.size.width = 35;
+    if (showLocalFlag_ && isStoryListed(story)) {
+        localImageView_->setAlpha(1);
+        time.origin.x = title.origin.x + 20;
+        info.size.width = 130;
+    } else {
+        localImageView_->setAlpha(0);
+        time.origin.x = title.origin.x;
+        info.size.width = 150;
+    }
+    info.origin.x = time.origin.x + time.size.width + 5;
+    timeLabel_->setFrame(time);
+    infoLable_->setFrame(info);
+
+    // 2. Frame and picture by kind.
+    if (story->isVideo().value_or(false)) {
+        borderImgView_->setFrame(ui::Rect(8, 7, 65, 55));
+        borderImgView_->setImageNamed(kVideoFrameName);
+        iconView_->setFrame(ui::Rect(15, 9, 51, 51));
+    } else {
+        borderImgView_->setFrame(ui::Rect(10, 5, 60, 60));
+        borderImgView_->setImageNamed(kAudioFrameName);
+        iconView_->setFrame(ui::Rect(15, 10, 50, 50));
+    }
+
+    // 3. Picture address.
+    const std::string icon = story->iconURL().value_or("");
+    iconView_->setUrlPath(icon.empty() ? kNoIconAddress : icon);
+
+    // 4, 5. Name and speaker line.
+    oneTitle_->setText(story->name().value_or(""));
+    const std::string speaker = story->speakerName().value_or("");
+    const std::string album = story->categoryName().value_or("");
+    infoLable_->setText(showCategoryName_ && !album.empty() ? "《" + album + "》 " + speaker : speaker);
+
+    // 6. Duration in whole seconds.
+    const int64_t seconds = core::Numbers::leadingInteger(story->timeLength().value_or(""));
+    timeLabel_->setText(MWUtilityClass::changToTimeFormatWithString(static_cast<int32_t>(std::clamp<int64_t>(
+        seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))));
+
+    // 7. Age strip.
+    if (showAge_) {
+        initAgeLabel();
+        ageLabel_->setText(ageRangeWithStory(*story));
+    }
+
+    // 8. Playing mark.
+    if (story->isPlaying()) {
+        initIsPlayingIcon();
+        isPlayingIcon_->setHidden(false);
+    } else if (isPlayingIcon_) {
+        isPlayingIcon_->setHidden(true);
+    }
 }
 
-void MWOneBookStorysCell::moreButtonPressed() {
+void MWOneBookStorysCell::initAgeLabel() {
+    if (ageLabel_) {
+        return;
+    }
+    const ui::Rect picture = iconView_->frame();
+    ageStrip_ = ui::make<ui::View>(ui::Rect(0, picture.size.height - 13, picture.size.width + 1, 15));
+    ageStrip_->setBackgroundColor(ui::Color{0, 0, 0, 0.4});
+    iconView_->addSubview(ageStrip_);
+    const ui::Rect strip = ageStrip_->frame();
+    ageLabel_ = ui::make<ui::Label>(ui::Rect(2, strip.origin.y + 1, strip.size.width, strip.size.height - 3));
+    ageLabel_->setBackgroundColor(ui::Color::clear());
+    ageLabel_->setTextColor(ui::Color::whiteColor());
+    ageLabel_->setTextAlignment(ui::TextAlignment::Center);
+    ageLabel_->setFont(ui::Font::system(9));
+    iconView_->addSubview(ageLabel_);
+}
+
+void MWOneBookStorysCell::initIsPlayingIcon() {
+    if (isPlayingIcon_) {
+        return;
+    }
+    const ui::Rect picture = iconView_->frame();
+    isPlayingIcon_ = ui::make<ui::ImageView>(ui::Rect(picture.origin.x + picture.size.width - 15,
+                                                      picture.origin.y + picture.size.height - 15, 16, 16));
+    isPlayingIcon_->setImageNamed(kPlayingMarkName);
+    contentView()->insertSubviewBelow(isPlayingIcon_, borderImgView_);
+}
+
+std::string MWOneBookStorysCell::ageRangeWithStory(const MWAStory& story) {
+    if (!story.ageBegin() || !story.ageEnd()) {
+        return {};
+    }
+    if (*story.ageEnd() < 99) {
+        return std::to_string(*story.ageBegin()) + "-" + std::to_string(*story.ageEnd()) + "岁";
+    }
+    return std::to_string(*story.ageBegin()) + "岁以上";
+}
+
+void MWOneBookStorysCell::pressButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (auto d = oneDelegate(); d && story_) {
         d->onePress(story_);

@@ -1,13 +1,20 @@
 #pragma once
-// MWOneBookStorysCell: the common story row of the story lists: the story's icon, its name, optionally the
-// album line and the age range, the playing mark and the local mark, and a menu button at the right end
-// that hands the row's story to the menu delegate.
+// MWOneBookStorysCell: the 70-point story row of the album and collection lists, the search results and
+// (through MWMyPageStoryCell) the personal library's lists. A row shows the story's picture inside a frame
+// that tells audio from video, the name, the duration, the speaker (optionally after the album name), a
+// local mark (downloaded or downloading), the age range on the picture, a playing mark, and the menu
+// button at the right end, which hands the row's story to the delegate.
 //
-//     auto cell = std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default,
-//     "MWOneBookStorysCell"); cell->setShowCategoryName(true); cell->setOneDelegate(screen);      // answers
-//     onePress(story) cell->drawCell(story);
+//     auto cell = std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default, "storyCell");
+//     cell->setShowCategoryName(true);   // switches are read at the next drawCell
+//     cell->setOneDelegate(screen);      // an MWOneBookStoryDelete; not retained
+//     cell->drawCell(story);             // call again on every reuse: it sets every visible part
 //
-// Ownership: the cell keeps the story it draws; the delegate is not retained. Main thread only.
+// The one rule: a reused cell shows only what its last drawCell set; the age strip, once made, keeps its
+// last text while showAge is off (it stays on the picture, so turn showAge off only on cells that never
+// had it on, or redraw with showAge on).
+//
+// Ownership: the cell keeps the story it last drew; the delegate is not retained. Main thread only.
 #include <memory>
 #include <string>
 
@@ -19,58 +26,98 @@
 
 class MWAStory;
 
-// Told when the menu button of a story row is pressed.
-class MWOneBookStorysCellDelegate {
+// Told when the menu button of a story row is pressed. Optional: the default does nothing.
+class MWOneBookStoryDelete {
 public:
-    virtual ~MWOneBookStorysCellDelegate() = default;
+    virtual ~MWOneBookStoryDelete() = default;
+    // The story the cell was last drawn with; never null.
     virtual void onePress(const std::shared_ptr<MWAStory>& story) { (void)story; }
 };
 
 class MWOneBookStorysCell : public MWBaseCell {
 public:
+    static constexpr double kRowHeight = 70;
+    // Pictures of the row (bundle resources).
     static constexpr const char* kDefaultIconName = "cell_onestory_default.png";
-    static constexpr const char* kPlayingMarkName = "cell_playing_icon.png";
-    static constexpr const char* kLocalMarkName = "cell_local_flag.png";
-    static constexpr const char* kMoreButtonName = "cell_more_btn.png";
+    static constexpr const char* kNoIconAddress = "bundle://storyDefaultIcon.png";
+    static constexpr const char* kVideoFrameName = "cell_single_dark_video.png";
+    static constexpr const char* kAudioFrameName = "cell_single_edge_audio.png";
+    static constexpr const char* kLocalMarkName = "cell_hasInlocal.png";
+    static constexpr const char* kPlayingMarkName = "cell_isplaying_icon.png";
+    static constexpr const char* kMenuButtonName = "get_more.png";
 
+    // Builds the row for a 320-point width; showLocalFlag on, showAge and showCategoryName off.
     MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 
-    // Shows the story: icon, name, album line (when showCategoryName and the story has a non-empty
-    // categoryName), age range (when showAge), playing mark (isPlaying), local mark (when showLocalFlag).
+    // Shows the story: local mark and line layout, frame and picture by kind, picture address, name,
+    // speaker line, duration, age strip (when showAge) and playing mark. A null story keeps the row as it
+    // is and clears the held story (the menu button then reports nothing).
     virtual void drawCell(const std::shared_ptr<MWAStory>& story);
 
-    const std::shared_ptr<MWAStory>& story() const { return story_; }
-    bool showCategoryName() const { return showCategoryName_; }
-    void setShowCategoryName(bool v) { showCategoryName_ = v; }
+    // The age text: "" when ageBegin or ageEnd is missing; "B-E岁" when ageEnd < 99; else "B岁以上".
+    static std::string ageRangeWithStory(const MWAStory& story);
+
+    // Switches, read at the next drawCell.
     bool showAge() const { return showAge_; }
     void setShowAge(bool v) { showAge_ = v; }
+    bool showCategoryName() const { return showCategoryName_; }
+    void setShowCategoryName(bool v) { showCategoryName_ = v; }
     bool showLocalFlag() const { return showLocalFlag_; }
     void setShowLocalFlag(bool v) { showLocalFlag_ = v; }
-    std::shared_ptr<MWOneBookStorysCellDelegate> oneDelegate() const { return oneDelegate_.lock(); }
-    void setOneDelegate(std::weak_ptr<MWOneBookStorysCellDelegate> d) { oneDelegate_ = std::move(d); }
 
-    const std::shared_ptr<MWNetImageView>& iconView() const { return iconView_; }
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ui::Label>& categoryLabel() const { return categoryLabel_; }
+    std::shared_ptr<MWOneBookStoryDelete> oneDelegate() const { return oneDelegate_.lock(); }
+    void setOneDelegate(std::weak_ptr<MWOneBookStoryDelete> d) { oneDelegate_ = std::move(d); }
+
+    const std::shared_ptr<MWAStory>& story() const { return story_; }
+    void setStory(std::shared_ptr<MWAStory> s) { story_ = std::move(s); }
+    const std::shared_ptr<MWAStory>& getCellStory() const { return story_; }
+
+    // The menu button's action: onePress(story) to the delegate, when there is a story. Subclasses may
+    // send the press elsewhere.
+    virtual void pressButton();
+    // Kept for subclasses' own refresh; the row itself never calls it.
+    virtual void updateSubclassUi() {}
+
+    // The row's views.
+    const std::shared_ptr<ui::Button>& downloadBtn() const { return downloadBtn_; }
+    // The menu button under the name the library lists use.
+    const std::shared_ptr<ui::Button>& moreButton() const { return downloadBtn_; }
+    // Made on first use (drawCell with showAge on / a playing story); null before.
     const std::shared_ptr<ui::Label>& ageLabel() const { return ageLabel_; }
-    const std::shared_ptr<ui::ImageView>& playingMark() const { return playingMark_; }
-    const std::shared_ptr<ui::ImageView>& localMark() const { return localMark_; }
-    const std::shared_ptr<ui::Button>& moreButton() const { return moreButton_; }
+    const std::shared_ptr<ui::View>& ageStrip() const { return ageStrip_; }
+    const std::shared_ptr<ui::ImageView>& isPlayingIcon() const { return isPlayingIcon_; }
+    const std::shared_ptr<ui::ImageView>& localImageView() const { return localImageView_; }
+    const std::shared_ptr<ui::ImageView>& borderImgView() const { return borderImgView_; }
+    const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
+    const std::shared_ptr<ui::Label>& oneTitle() const { return oneTitle_; }
+    const std::shared_ptr<MWNetImageView>& iconView() const { return iconView_; }
+    const std::shared_ptr<ui::Label>& infoLable() const { return infoLable_; }
+    const std::shared_ptr<ui::View>& separatorView() const { return separator_; }
 
-    // The menu button's action: onePress(story) to the delegate.
-    virtual void moreButtonPressed();
+protected:
+    // Whether the story counts as local for the mark (downloaded or downloading). The base asks the
+    // download engine; a test or a list with its own answer may override it.
+    virtual bool isStoryListed(const std::shared_ptr<MWAStory>& story) const;
 
 private:
-    std::shared_ptr<MWAStory> story_;
-    bool showCategoryName_ = false;
-    bool showAge_ = false;
-    bool showLocalFlag_ = false;
-    std::weak_ptr<MWOneBookStorysCellDelegate> oneDelegate_;
-    std::shared_ptr<MWNetImageView> iconView_;
-    std::shared_ptr<ui::Label> titleLabel_;
-    std::shared_ptr<ui::Label> categoryLabel_;
+    void initRadioCellUI();
+    void initAgeLabel();
+    void initIsPlayingIcon();
+
+    std::shared_ptr<ui::Button> downloadBtn_;
     std::shared_ptr<ui::Label> ageLabel_;
-    std::shared_ptr<ui::ImageView> playingMark_;
-    std::shared_ptr<ui::ImageView> localMark_;
-    std::shared_ptr<ui::Button> moreButton_;
+    std::shared_ptr<ui::View> ageStrip_;
+    std::shared_ptr<ui::ImageView> isPlayingIcon_;
+    std::shared_ptr<ui::ImageView> localImageView_;
+    std::shared_ptr<ui::ImageView> borderImgView_;
+    std::shared_ptr<ui::Label> timeLabel_;
+    bool showAge_ = false;
+    bool showCategoryName_ = false;
+    bool showLocalFlag_ = true;
+    std::weak_ptr<MWOneBookStoryDelete> oneDelegate_;
+    std::shared_ptr<ui::Label> oneTitle_;
+    std::shared_ptr<MWNetImageView> iconView_;
+    std::shared_ptr<ui::Label> infoLable_;
+    std::shared_ptr<ui::View> separator_;
+    std::shared_ptr<MWAStory> story_;
 };

@@ -34,12 +34,12 @@ void MWMyPageStoryCell::setMoreButtonHide(bool hide) {
     moreButton()->setHidden(hide);
 }
 
-void MWMyPageStoryCell::moreButtonPressed() {
+void MWMyPageStoryCell::pressButton() {
     if (auto d = pressDelegate()) {
         if (story()) {
             d->onePress(story());
         }
         return;
     }
-    MWOneBookStorysCell::moreButtonPressed();
+    MWOneBookStorysCell::pressButton();
 }

@@ -29,7 +29,7 @@ public:
     // The library screens take the menu button's presses (not retained). When set, presses go here only.
     std::shared_ptr<MWOneStoryPressDelegate> pressDelegate() const { return pressDelegate_.lock(); }
     void setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate> d) { pressDelegate_ = std::move(d); }
-    void moreButtonPressed() override;
+    void pressButton() override;
 
 private:
     std::weak_ptr<MWOneStoryPressDelegate> pressDelegate_;

@@ -10,6 +10,7 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 
@@ -537,6 +538,7 @@ void ProtocolDispatch::installSampleHandlers() {
     });
 
     CourseCatalogue::install(*this, *server, catalogue);
+    AlbumServant::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :

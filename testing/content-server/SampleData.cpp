@@ -10,6 +10,7 @@
 
 #include "platform/core/Json.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/LibraryCatalogue.h"
 
 namespace content_server {
 namespace {
@@ -281,6 +282,9 @@ core::Status SampleData::generate(const std::string& dir) {
                                         {"size", fs::file_size(root / audio, ec)}});
     }
     if (auto status = CourseCatalogue::generate(dir, catalogue); !status) {
+        return status;
+    }
+    if (auto status = LibraryCatalogue::generate(dir, catalogue); !status) {
         return status;
     }
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");

@@ -1,0 +1,52 @@
+#pragma once
+// MWOperationView: the block at the foot of the album list's transparent header: the album title (and,
+// for a collection, its introduction) over a title strip, the play-all button, the batch row and a
+// separator. 320 × 154.
+//
+//     auto op = MWOperationView::create();
+//     op->setIsVideo(album.isVideo);            // the batch row's style
+//     op->addPlayBtnTarget(screen, &Screen::doPlayCurrentList);
+//     op->setTitle(title);
+//     op->setDetail(intro);                     // moves the title up above the text
+//
+// Main thread only.
+#include <memory>
+#include <string>
+
+#include "app/catalogue/MWBatchView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
+
+class MWOperationView : public ui::View {
+public:
+    static std::shared_ptr<MWOperationView> create();
+    MWOperationView();
+
+    void setTitle(const std::string& title);
+    // Nothing for an empty text. Otherwise the detail label (made once) shows the text with its foot five
+    // points above the strip's foot, and the title moves up by the text's height less 3 points.
+    void setDetail(const std::string& detail);
+    bool isVideo() const { return isVideo_; }
+    // Stores the flag and sets the batch row's style (video: one wide download button).
+    void setIsVideo(bool isVideo);
+    template <typename T, typename M> void addPlayBtnTarget(const std::shared_ptr<T>& target, M action) {
+        playBtn_->addTarget(target, action, ui::ControlEventTouchUpInside);
+    }
+
+    const std::shared_ptr<MWBatchView>& batchView() const { return batchView_; }
+    void setBatchView(std::shared_ptr<MWBatchView> v) { batchView_ = std::move(v); }
+    const std::shared_ptr<ui::Button>& playBtn() const { return playBtn_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    // Null until the first non-empty setDetail.
+    const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
+
+private:
+    void initDetailLabel();
+
+    std::shared_ptr<ui::Button> playBtn_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> detailLabel_;
+    bool isVideo_ = false;
+    std::shared_ptr<MWBatchView> batchView_;
+};
