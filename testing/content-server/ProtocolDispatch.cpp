@@ -10,7 +10,9 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AgeServant.h"
 #include "testing/content-server/AlbumServant.h"
+#include "testing/content-server/CategoryServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 
@@ -539,6 +541,8 @@ void ProtocolDispatch::installSampleHandlers() {
 
     CourseCatalogue::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
+    AgeServant::install(*this, catalogue);
+    CategoryServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
