@@ -1,35 +1,44 @@
 #include "app/catalogue/MWCatalogueHandOffs.h"
 
-#include "platform/core/NotificationCenter.h"
+#include "app/catalogue/MWAgeSelectViewController.h"
+#include "app/catalogue/MWBook.h"
+#include "app/catalogue/MWGetAgesAction.h"
+#include "app/catalogue/MWOneBookStorysController.h"
+#include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/shell/common/MWShareNavigationController.h"
 
 std::function<bool()>& MWCatalogueHandOffs::agePlansActionIsActive() {
-    static auto* f = new std::function<bool()>([] { return false; });
+    static auto* f = new std::function<bool()>([] { return MWGetAgesAction::actionIsActive(); });
     return *f;
 }
 
 std::function<void()>& MWCatalogueHandOffs::startAgePlansAction() {
-    static auto* f = new std::function<void()>([] {
-        core::NotificationCenter::defaultCenter().post(
-            kMWGetAgeFinishNotification, nullptr,
-            core::Json{{"kError", {{"domain", "com.garrow.service"}, {"code", -1}}}});
-    });
+    static auto* f = new std::function<void()>([] { MWGetAgesAction::instance()->start(); });
     return *f;
 }
 
 std::function<std::string(uint32_t)>& MWCatalogueHandOffs::ageTitleForAgeID() {
-    static auto* f = new std::function<std::string(uint32_t)>([](uint32_t) { return std::string(); });
+    static auto* f = new std::function<std::string(uint32_t)>(
+        [](uint32_t id) { return MWTab2CommonMethods::ageTitleForAgeID(static_cast<int32_t>(id)); });
     return *f;
 }
 
 std::function<void(const std::shared_ptr<ui::ViewController>&)>& MWCatalogueHandOffs::presentAgeChooser() {
     static auto* f = new std::function<void(const std::shared_ptr<ui::ViewController>&)>(
-        [](const std::shared_ptr<ui::ViewController>&) {});
+        [](const std::shared_ptr<ui::ViewController>& over) {
+            if (over) {
+                over->presentViewController(
+                    MWShareNavigationController::create(std::make_shared<MWAgeSelectViewController>()), true);
+            }
+        });
     return *f;
 }
 
 std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWBook>&)>&
 MWCatalogueHandOffs::albumScreen() {
     static auto* f = new std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWBook>&)>(
-        [](const std::shared_ptr<MWBook>&) { return std::shared_ptr<ui::ViewController>(); });
+        [](const std::shared_ptr<MWBook>& book) -> std::shared_ptr<ui::ViewController> {
+            return book ? MWOneCategoryController::initWithBook(book) : nullptr;
+        });
     return *f;
 }

@@ -1,7 +1,6 @@
 #pragma once
-// MWCatalogueHandOffs: what the category screens need of neighbouring screens and of the age plans,
-// as replaceable functions. The start-up code (or a test) installs them; until then each has the safe
-// default stated below, so the category screens work on their own.
+// MWCatalogueHandOffs: what the category screens need of the age plans and of the album screen, as
+// replaceable functions, so that tests can stand in for them. Each defaults to the real thing.
 //
 //   MWCatalogueHandOffs::ageTitleForAgeID() = [](uint32_t id) { return std::string("3-4岁"); };
 //
@@ -20,18 +19,17 @@ class MWCatalogueHandOffs {
 public:
     MWCatalogueHandOffs() = delete;
 
-    // Whether the age-plan request is running (default: never).
+    // Whether the age-plan request is running (MWGetAgesAction::actionIsActive).
     static std::function<bool()>& agePlansActionIsActive();
-    // Starts the age-plan request, which posts "GetAgeFinishNotification" when it ends (default: posts it
-    // at once with an error, so a waiting category request fails instead of waiting for ever).
+    // Starts the age-plan request, which posts "GetAgeFinishNotification" when it ends.
     static std::function<void()>& startAgePlansAction();
-    // The display name of an age plan; empty when the plan is not stored (default: empty).
+    // The display name of an age plan; empty when the plan is not stored (MWTab2CommonMethods).
     static std::function<std::string(uint32_t)>& ageTitleForAgeID();
-    // Presents the age chooser modally over the screen (default: nothing).
+    // Presents the age chooser modally over the screen, in a portrait-only navigation controller.
     static std::function<void(const std::shared_ptr<ui::ViewController>&)>& presentAgeChooser();
-    // The album story list screen of an album (default: nothing, the tap only clears the mark).
+    // The album story list screen of an album (MWOneCategoryController).
     static std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWBook>&)>& albumScreen();
 };
 
-// Posted by the age-plan request when it ends; user info "kError" on failure.
+// Posted by the age-plan request when it ends; user info "kError" on failure (kGetAgeFinishNotification).
 inline constexpr const char* kMWGetAgeFinishNotification = "GetAgeFinishNotification";
