@@ -25,7 +25,7 @@ bool agePlansStored() {
     return items != plans->end() && items->is_array() && !items->empty();
 }
 
-int32_t clampedInt32(uint32_t v) {
+int32_t categoryListInt32(uint32_t v) {
     return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
@@ -114,10 +114,10 @@ void MWGetCatrgorysAction::getAgeFinish(const core::Notification& notification) 
 std::shared_ptr<MWCategoryData> MWGetCatrgorysAction::categoryFromReply(const SCategory& source) {
     auto category = std::make_shared<MWCategoryData>();
     category->title = source.strName;
-    category->categoryID = clampedInt32(source.uID);
+    category->categoryID = categoryListInt32(source.uID);
     if (source.sLogo) {
         category->iconURL = MWImagePiexHelper::picURLWithType(3, source.sLogo->strUrl);
-        category->picVersion = clampedInt32(source.sLogo->uVer);
+        category->picVersion = categoryListInt32(source.sLogo->uVer);
     }
     category->isVideo = source.eType == 1 ? 1 : 0;
     category->updateTime = source.uStamp;
