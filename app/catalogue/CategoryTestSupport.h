@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWCatalogueHandOffs.h"
 #include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/MWDataManager.h"
@@ -28,6 +29,8 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/CategoryServant.h"
+#include "testing/content-server/LibraryCatalogue.h"
 
 namespace category_test {
 
@@ -84,6 +87,62 @@ private:
     std::atomic<size_t> calls_{0};
 };
 
+// "getAlbums" and "getCategoryStorys" answered by the content server's category servant, with the
+// requests kept and either call made to fail on demand (return code 4).
+class CategoryCalls {
+public:
+    size_t albumCalls() const { return albumCalls_; }
+    size_t storyCalls() const { return storyCalls_; }
+    std::vector<SGetAlbumsReq> albumRequests() const {
+        std::lock_guard lock(mutex_);
+        return albumRequests_;
+    }
+    std::optional<SGetCategoryStorysReq> lastStoryRequest() const {
+        std::lock_guard lock(mutex_);
+        return lastStory_;
+    }
+    void setAlbumsFailing(bool f) { albumsFailing_ = f; }
+    void setStoriesFailing(bool f) { storiesFailing_ = f; }
+    // Replaces the albums' answer (nothing: the servant's).
+    void setAlbumsAnswer(std::function<std::shared_ptr<SGetAlbumsResp>(const SGetAlbumsReq&)> answer) {
+        std::lock_guard lock(mutex_);
+        albumsAnswer_ = std::move(answer);
+    }
+    void install(content_server::ProtocolDispatch& dispatch, const std::string& base) {
+        dispatch.handleWup("story", "getAlbums", [this, base](const UniPacket& packet) {
+            ++albumCalls_;
+            auto request = packet.getObjectAttr<SGetAlbumsReq>("req");
+            std::lock_guard lock(mutex_);
+            if (request) albumRequests_.push_back(*request);
+            if (albumsFailing_ || !request) return content_server::WupReply{4, "resp", nullptr};
+            auto answer = albumsAnswer_ ? albumsAnswer_(*request)
+                                        : content_server::CategoryServant::albums(*request, base);
+            return answer ? content_server::WupReply{0, "resp", answer}
+                          : content_server::WupReply{1, "resp", nullptr};
+        });
+        dispatch.handleWup("story", "getCategoryStorys", [this, base](const UniPacket& packet) {
+            ++storyCalls_;
+            auto request = packet.getObjectAttr<SGetCategoryStorysReq>("req");
+            std::lock_guard lock(mutex_);
+            lastStory_ = request;
+            if (storiesFailing_ || !request) return content_server::WupReply{4, "resp", nullptr};
+            auto answer = content_server::CategoryServant::categoryStorys(*request, base);
+            return answer ? content_server::WupReply{0, "resp", answer}
+                          : content_server::WupReply{1, "resp", nullptr};
+        });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<SGetAlbumsReq> albumRequests_;
+    std::optional<SGetCategoryStorysReq> lastStory_;
+    std::function<std::shared_ptr<SGetAlbumsResp>(const SGetAlbumsReq&)> albumsAnswer_;
+    std::atomic<bool> albumsFailing_{false};
+    std::atomic<bool> storiesFailing_{false};
+    std::atomic<size_t> albumCalls_{0};
+    std::atomic<size_t> storyCalls_{0};
+};
+
 class CategoryServerTest : public StatisticsServerTest {
 protected:
     void SetUp() override {
@@ -92,11 +151,15 @@ protected:
         MWStatHelper::resetForTesting();
         sdk::TapLog::reset();
         savedHandOffs_ = {MWCatalogueHandOffs::agePlansActionIsActive(),
-                          MWCatalogueHandOffs::startAgePlansAction(), MWCatalogueHandOffs::ageTitleForAgeID(),
-                          MWCatalogueHandOffs::presentAgeChooser()};
+                          MWCatalogueHandOffs::startAgePlansAction(),
+                          MWCatalogueHandOffs::ageTitleForAgeID(),
+                          MWCatalogueHandOffs::presentAgeChooser(),
+                          MWCatalogueHandOffs::albumScreen(),
+                          MWCatalogueHandOffs::playStories()};
         MWCatalogueHandOffs::ageTitleForAgeID() = [](uint32_t id) { return "age " + std::to_string(id); };
         writeAgePlans();
         replies.install(protocol());
+        categoryCalls.install(protocol(), server_->baseUrl() + "/");
         delegate = std::make_shared<RecordingActionDelegate>();
     }
     void TearDown() override {
@@ -104,6 +167,8 @@ protected:
         MWCatalogueHandOffs::startAgePlansAction() = savedHandOffs_.start;
         MWCatalogueHandOffs::ageTitleForAgeID() = savedHandOffs_.title;
         MWCatalogueHandOffs::presentAgeChooser() = savedHandOffs_.chooser;
+        MWCatalogueHandOffs::albumScreen() = savedHandOffs_.album;
+        MWCatalogueHandOffs::playStories() = savedHandOffs_.play;
         MWDataManager::destroyInstance();
         StatisticsServerTest::TearDown();
         MWStatHelper::resetForTesting();
@@ -152,6 +217,7 @@ protected:
     }
 
     CategoryReplies replies;
+    CategoryCalls categoryCalls;
     std::shared_ptr<RecordingActionDelegate> delegate;
 
 private:
@@ -160,6 +226,8 @@ private:
         std::function<void()> start;
         std::function<std::string(uint32_t)> title;
         std::function<void(const std::shared_ptr<ui::ViewController>&)> chooser;
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWBook>&)> album;
+        MWCatalogueHandOffs::PlayStories play;
     };
     SavedHandOffs savedHandOffs_;
 };

@@ -5,6 +5,7 @@
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/shell/common/MWShareNavigationController.h"
 
 std::function<bool()>& MWCatalogueHandOffs::agePlansActionIsActive() {
@@ -40,5 +41,14 @@ MWCatalogueHandOffs::albumScreen() {
         [](const std::shared_ptr<MWBook>& book) -> std::shared_ptr<ui::ViewController> {
             return book ? MWOneCategoryController::initWithBook(book) : nullptr;
         });
+    return *f;
+}
+
+MWCatalogueHandOffs::PlayStories& MWCatalogueHandOffs::playStories() {
+    static auto* f = new PlayStories([](const std::vector<std::shared_ptr<MWAStory>>& list,
+                                        const std::shared_ptr<MWAStory>& current, int32_t storyType,
+                                        const std::shared_ptr<ui::ViewController>& controller) {
+        MWPlayerHelper::playStories(list, current, storyType, controller);
+    });
     return *f;
 }

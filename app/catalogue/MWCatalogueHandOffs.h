@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 class ViewController;
 }
 class MWBook;
+class MWAStory;
 
 class MWCatalogueHandOffs {
 public:
@@ -29,6 +31,11 @@ public:
     static std::function<void(const std::shared_ptr<ui::ViewController>&)>& presentAgeChooser();
     // The album story list screen of an album (MWOneCategoryController).
     static std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<MWBook>&)>& albumScreen();
+    // Plays a story list from one of its stories (MWPlayerHelper::playStories with a story type).
+    using PlayStories =
+        std::function<void(const std::vector<std::shared_ptr<MWAStory>>&, const std::shared_ptr<MWAStory>&,
+                           int32_t, const std::shared_ptr<ui::ViewController>&)>;
+    static PlayStories& playStories();
 };
 
 // Posted by the age-plan request when it ends; user info "kError" on failure (kGetAgeFinishNotification).

@@ -10,7 +10,6 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/player/MWPlayerHelper.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/ui/NavigationController.h"
@@ -165,6 +164,6 @@ void MWStoryBookViewController::clickStory(const std::vector<std::shared_ptr<MWA
     if (!selectStory) {
         return;
     }
-    MWPlayerHelper::playStories(stories, selectStory, 1, shared_from_this());
+    MWCatalogueHandOffs::playStories()(stories, selectStory, 1, shared_from_this());
     MWStatHelper::reportEvent("MWStat_4_3_CategoryHotListClicked", std::to_string(selectStory->storyID()));
 }
