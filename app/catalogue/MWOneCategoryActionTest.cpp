@@ -187,6 +187,8 @@ TEST_F(MWOneCategoryActionTest, AFailedPartGivesOneErrorAndLeavesTheCachedPages)
         SCOPED_TRACE(albumsFail ? "albums fail" : "stories fail");
         categoryCalls.setAlbumsFailing(albumsFail);
         categoryCalls.setStoriesFailing(!albumsFail);
+        // Once held, the recommended stories come from the cache: only a first fetch can fail.
+        if (!albumsFail) MWDataManager::shareInstance()->categoryRecommandStorys().clear();
         const size_t errors = delegate->errors.size();
         const size_t datas = delegate->datas.size();
         run(std::make_shared<MWOneCategoryAction>(category, last, 1, false));
