@@ -13,8 +13,10 @@
 #include <string>
 
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWOneBookStorysController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWDownLoadManager.h"
@@ -238,6 +240,49 @@ int tour(const std::string& dir) {
                      std::dynamic_pointer_cast<MWEducationNewInfoController>(top()) != nullptr &&
                      ClipDeck::shared()->isEducation();
         shot("course-video", video, "courses: a video course is handed to the video player");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    if (tabs) {
+        // An album of the story library on the category tab: its first page under the album picture, then
+        // a story started from the album playing on the playing page.
+        tabs->switchTab(1);
+        pump(0.3);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto nav = MWHelper::selectedNavigationController();
+        auto album = [nav] {
+            return nav ? std::dynamic_pointer_cast<MWOneBookStorysController>(nav->topViewController())
+                       : nullptr;
+        };
+        bool listed = mode.execute("open album 20011", ignored).ok &&
+                      waitFor(
+                          [&] {
+                              auto a = album();
+                              return a && !a->currentAction() && a->itemArray().size() == 99;
+                          },
+                          10);
+        pump(0.5);
+        shot("album", listed, "album: the first page of an album's stories under its picture");
+        int64_t chosen = 0;
+        if (auto a = album(); listed && a) {
+            chosen = a->itemArray().at(2).as<MWAStory>()->storyID();
+            ui::TestDriver::selectRow(a->tableView(), ui::IndexPath{0, 2});
+        }
+        bool playing = chosen != 0 && waitFor(
+                                          [chosen] {
+                                              auto current = MWPlayerHelper::currentStoryData();
+                                              return current && current->storyID() == chosen &&
+                                                     MWStoryPlayerAction::sharedPlayer()->state() ==
+                                                         MWStoryPlayerAction::StatePlaying;
+                                          },
+                                          10);
+        pump(1);
+        shot("album-playing", playing, "album: a story started from the album plays");
+        MWPlayerHelper::closePlayingView();
+        pump(1);
+        MWPlayerHelper::pause();
+        pump(0.5);
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }

@@ -81,6 +81,10 @@ void MWOneBookNavBarView::addMsgView() {
 
 void MWOneBookNavBarView::showNavBarBackground(bool show) {
     STORYAPP_DCHECK_MAIN_THREAD();
+    // Only from a settled state: a fade under way (whose model value is already its end) is left alone.
+    if (oneBookBgView_->hasRunningAnimations()) {
+        return;
+    }
     const double alpha = oneBookBgView_->alpha();
     if (!((show && alpha == 0.0) || (!show && alpha == 1.0))) {
         return;

@@ -15,7 +15,6 @@
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/core/Timer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -23,11 +22,6 @@ namespace {
 
 constexpr const char* kStartDownloadingNotification = "MWStoryStartDownloadingNotification";
 constexpr const char* kCellIdentifierAlbum = "MWOneBookStorysCell";
-
-std::shared_ptr<MWAlbumStoryActions>& installedActions() {
-    static auto* actions = new std::shared_ptr<MWAlbumStoryActions>(std::make_shared<MWAlbumStoryActions>());
-    return *actions;
-}
 
 std::shared_ptr<MWCacheDictionary> answerDictionary(const MWActionData& data) {
     return data.as<MWCacheDictionary>();
@@ -51,26 +45,19 @@ void MWOneBookRootView::didAddSubview(ui::View& subview) {
     if (subview.tag() == MWOneBookStorysController::kNavBarTag) {
         return;
     }
-    if (auto bar = viewWithTag(MWOneBookStorysController::kNavBarTag); bar && bar->superview().get() == this) {
+    if (auto bar = viewWithTag(MWOneBookStorysController::kNavBarTag);
+        bar && bar->superview().get() == this) {
         bringSubviewToFront(bar);
     }
 }
 
 // ---- MWOneBookStorysController ----
 
-void MWOneBookStorysController::setAlbumStoryActions(std::shared_ptr<MWAlbumStoryActions> actions) {
-    installedActions() = actions ? std::move(actions) : std::make_shared<MWAlbumStoryActions>();
-}
-
-std::shared_ptr<MWAlbumStoryActions> MWOneBookStorysController::albumStoryActions() {
-    return installedActions();
-}
-
 MWOneBookStorysController::MWOneBookStorysController() : ageID_(MWDataManager::shareInstance()->allAgeID()) {}
 
 MWOneBookStorysController::~MWOneBookStorysController() {
-    if (menuView_) {
-        menuView_->setDelegate({});
+    if (auto menu = menuView()) {
+        menu->setDelegate({});
     }
 }
 
@@ -131,6 +118,8 @@ void MWOneBookStorysController::viewDidLoad() {
             self->tableView()->reloadData();
         }
     }));
+    storyActions_ = MWOneBookStoryActions::create(std::weak_ptr<MWOneBookStoryActionsHost>(
+        std::static_pointer_cast<MWOneBookStorysController>(shared_from_this())));
     view()->setBackgroundColor(ui::Color(0.9686, 0.9686, 0.9608, 1.0));
     oneBookNavBarView_ = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), bookTitle_);
     oneBookNavBarView_->setDelegate(std::weak_ptr<MWOneBookNavBarDelegate>(
@@ -326,7 +315,9 @@ void MWOneBookStorysController::actionDidSuccess(const std::shared_ptr<MWBaseAct
         view()->addSubview(picture);
     }
     updateImg();
-    installedActions()->checkAllDownLoadButtonEnable(*this);
+    if (storyActions_) {
+        storyActions_->checkAllDownLoadButtonEnable();
+    }
     checkAndUpdateIsPlayingStatus();
 }
 
@@ -368,30 +359,26 @@ void MWOneBookStorysController::checkAndUpdateIsPlayingStatus() {
     }
 }
 
-void MWOneBookStorysController::reloadTableLater(double seconds) {
-    if (!reloadTimer_) {
-        reloadTimer_ = std::make_unique<core::Timer>();
-    }
-    std::weak_ptr<MWOneBookStorysController> weak =
-        std::static_pointer_cast<MWOneBookStorysController>(shared_from_this());
-    reloadTimer_->start(seconds, false, [weak] {
-        if (auto self = weak.lock(); self && self->tableView()) {
-            self->tableView()->reloadData();
-        }
-    });
+std::shared_ptr<MWNewStoryMenuView> MWOneBookStorysController::menuView() const {
+    return storyActions_ ? storyActions_->menuView() : nullptr;
 }
 
-void MWOneBookStorysController::cancel() {
-    if (reloadTimer_) {
-        reloadTimer_->invalidate();
+void MWOneBookStorysController::reloadTable() {
+    if (tableView()) {
+        tableView()->reloadData();
     }
 }
 
-void MWOneBookStorysController::setMenuView(std::shared_ptr<MWNewStoryMenuView> v) {
-    if (menuView_ && menuView_ != v) {
-        menuView_->setDelegate({});
+void MWOneBookStorysController::setDownloadAllTitle(const std::string& title) {
+    if (btOpView_) {
+        btOpView_->batchView()->downloadButton()->setTitle(title);
     }
-    menuView_ = std::move(v);
+}
+
+void MWOneBookStorysController::pushViewController(const std::shared_ptr<ui::ViewController>& controller) {
+    if (auto nav = navigationController()) {
+        nav->pushViewController(controller, true);
+    }
 }
 
 void MWOneBookStorysController::oneBookBackDidClicked() {
@@ -401,21 +388,31 @@ void MWOneBookStorysController::oneBookBackDidClicked() {
 }
 
 void MWOneBookStorysController::onePress(const std::shared_ptr<MWAStory>& story) {
-    installedActions()->onePress(*this, story);
+    if (storyActions_) {
+        storyActions_->onePress(story);
+    }
 }
 
 void MWOneBookStorysController::getMoreStory() {
-    installedActions()->getMoreStory(*this);
+    if (storyActions_) {
+        storyActions_->getMoreStory();
+    }
 }
 
 void MWOneBookStorysController::allLove() {
-    installedActions()->allLove(*this);
+    if (storyActions_) {
+        storyActions_->allLove();
+    }
 }
 
 void MWOneBookStorysController::hasGetAllInfo() {
-    installedActions()->hasGetAllInfo(*this);
+    if (storyActions_) {
+        storyActions_->hasGetAllInfo();
+    }
 }
 
 void MWOneBookStorysController::updateProgress() {
-    installedActions()->updateProgress(*this);
+    if (storyActions_) {
+        storyActions_->updateProgress();
+    }
 }

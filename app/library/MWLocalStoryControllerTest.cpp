@@ -71,7 +71,7 @@ protected:
         const int rows = static_cast<int>(screen.items().size());
         for (int r = 0; r < rows; ++r) {
             auto cell = cellAt(screen, r);
-            names.push_back(cell ? cell->titleLabel()->text() : "<no cell>");
+            names.push_back(cell ? cell->oneTitle()->text() : "<no cell>");
         }
         return names;
     }
@@ -427,7 +427,8 @@ TEST_F(LocalStoryScreenTest, RowsShowTheDownloadedIconFile) {
     EXPECT_EQ(shown->image()->size().width, 12);
     EXPECT_FALSE(shown->isLoading());
     auto fallback = cellAt(*screen, 1)->iconView();
-    EXPECT_EQ(fallback->image(), fallback->defaultImage());
+    // No file: the story's own picture address, here none, so the bundle's story icon.
+    EXPECT_EQ(fallback->urlPath(), MWOneBookStorysCell::kNoIconAddress);
 }
 
 } // namespace mw_local_story_controller_test

@@ -145,9 +145,10 @@ WupReply AlbumServant::failure(Fault fault, int32_t code) {
         reply.transport = WupReply::Transport::Drop;
         break;
     case Fault::WrongRecord: {
-        // A well-formed reply holding another record than the one asked for.
-        auto other = std::make_shared<SGetCategorysResp>();
-        other->uStamp = 1;
+        // A well-formed packet holding a record whose fields do not read as any album reply (a
+        // structure where those replies have a number or a text).
+        auto other = std::make_shared<SGetCategorysReq>();
+        other->uAgeID = 1;
         reply = WupReply{0, "resp", other};
         break;
     }

@@ -217,6 +217,15 @@ inline const std::vector<Picture>& pictureList() {
         // The download-all button of the older list screens.
         {"allDownloadBtn", 80, 30, Style::Icon, 0x8CC152, 0xFFFFFF, "全部下载"},
         {"allHasDownloadBtn", 80, 30, Style::Icon, 0xDDDDDD, 0x8A8A8A, "已下载"},
+        // The album story list: its bar, the title strip and buttons over the album picture, the batch row's
+        // icons and the default album pictures.
+        {"default_back", 30, 30, Style::Bubble, 0x2F2D2D, 0xFFFFFF, "‹"},
+        {"collection_title_bg", 320, 65, Style::Panel, 0x4A4540, 0x4A4540, ""},
+        {"collection_play_btn", 50, 50, Style::Bubble, 0x8CC152, 0xFFFFFF, "▶"},
+        {"all_download_icon", 20, 20, Style::Icon, 0x8CC152, 0xFFFFFF, "↓"},
+        {"collect_list_icon", 20, 20, Style::Icon, 0xF06C8C, 0xFFFFFF, "+"},
+        {"default_albumPic", 320, 152, Style::Placeholder, 0xEFEBE4, 0xB9B4AA, ""},
+        {"albumDefalutPic", 320, 152, Style::Card, 0xF3C77A, 0x9D815F, "专辑"},
     };
     return list;
 }

@@ -33,6 +33,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/command/AlbumScreens.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -259,6 +260,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         screen = std::make_shared<MWCacheCleanController>();
     } else if (name == "courses" || name == "course" || name == "specialist" || name == "coursedetail") {
         return openCourseScreen(nav, name, arg);
+    } else if (name == "album") {
+        return openAlbumScreen(nav, name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -308,6 +311,7 @@ void printHelp(std::ostream& out) {
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
+           "                       album ID [video]\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/protocol/transport/MWListInfo.h"
@@ -13,7 +15,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 
-namespace {
+namespace album_actions_test {
 
 using content_server::AlbumServant;
 using content_server::LibraryAlbum;
@@ -24,7 +26,7 @@ const LibraryCatalogue& library() {
     return LibraryCatalogue::shared();
 }
 
-class AlbumActionsTest : public ServerCallTest {
+class AlbumDataTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
@@ -68,7 +70,7 @@ protected:
     std::shared_ptr<RecordingActionDelegate> delegate;
 };
 
-TEST_F(AlbumActionsTest, HeaderComesFromTheGivenPictureTheCacheOrTheServer) {
+TEST_F(AlbumDataTest, HeaderComesFromTheGivenPictureTheCacheOrTheServer) {
     const uint32_t album = LibraryCatalogue::kHundredAlbumID;
     // A picture and a name: answered inside start, nothing sent, nothing cached.
     auto given = std::make_shared<MWGetAlbumInfoAction>(album, 1, false, "http://pic/0", 3, "Named");
@@ -107,7 +109,7 @@ TEST_F(AlbumActionsTest, HeaderComesFromTheGivenPictureTheCacheOrTheServer) {
     EXPECT_EQ(MWDataManager::shareInstance()->oneBookHeaderDic().size(), 2u);
 }
 
-TEST_F(AlbumActionsTest, PagesAppendToTheCacheWithOrderValuesAcrossTheAlbum) {
+TEST_F(AlbumDataTest, PagesAppendToTheCacheWithOrderValuesAcrossTheAlbum) {
     const uint32_t album = LibraryCatalogue::kLargestAlbumID; // 300 stories
     run(std::make_shared<MWOneAlbumStoryAction>(album, 0, "Big", 1, false));
     auto list = lastList();
@@ -139,7 +141,7 @@ TEST_F(AlbumActionsTest, PagesAppendToTheCacheWithOrderValuesAcrossTheAlbum) {
     EXPECT_EQ(lastList()->result().size(), 198u);
 }
 
-TEST_F(AlbumActionsTest, AVideoAlbumMarksEveryStoryAsVideo) {
+TEST_F(AlbumDataTest, AVideoAlbumMarksEveryStoryAsVideo) {
     // An audio album asked as a video album: the album's flag wins over the stories' own type.
     run(std::make_shared<MWOneAlbumStoryAction>(LibraryCatalogue::kHundredAlbumID, 0, "", 2, true));
     auto list = lastList();
@@ -149,7 +151,7 @@ TEST_F(AlbumActionsTest, AVideoAlbumMarksEveryStoryAsVideo) {
     }
 }
 
-TEST_F(AlbumActionsTest, CombinedActionAnswersInsideStartFromTheCacheAndTheGivenPicture) {
+TEST_F(AlbumDataTest, CombinedActionAnswersInsideStartFromTheCacheAndTheGivenPicture) {
     const uint32_t album = LibraryCatalogue::kHundredAlbumID;
     run(std::make_shared<MWOneAlbumStoryAction>(album, 0, "Named", 1, false)); // fills the cache
 
@@ -169,7 +171,7 @@ TEST_F(AlbumActionsTest, CombinedActionAnswersInsideStartFromTheCacheAndTheGiven
     EXPECT_FALSE(combined->headerAction());
 }
 
-TEST_F(AlbumActionsTest, AFailedPartReportsOneErrorAndLeavesTheCachesAsTheyWere) {
+TEST_F(AlbumDataTest, AFailedPartReportsOneErrorAndLeavesTheCachesAsTheyWere) {
     const uint32_t album = LibraryCatalogue::kLargestAlbumID;
     run(std::make_shared<MWOneAlbumStoryAction>(album, 0, "Big", 1, false));
     const uint32_t last = storyIdAt(album, 98);
@@ -192,7 +194,7 @@ TEST_F(AlbumActionsTest, AFailedPartReportsOneErrorAndLeavesTheCachesAsTheyWere)
     }
 }
 
-TEST_F(AlbumActionsTest, AnEmptyOrUnknownAlbumIsAnEmptySuccess) {
+TEST_F(AlbumDataTest, AnEmptyOrUnknownAlbumIsAnEmptySuccess) {
     run(std::make_shared<MWOneAlbumStoryAction>(424242, 0, "", 1, false));
     ASSERT_TRUE(delegate->errors.empty());
     auto list = lastList();
@@ -201,7 +203,31 @@ TEST_F(AlbumActionsTest, AnEmptyOrUnknownAlbumIsAnEmptySuccess) {
     EXPECT_EQ(list->countInNet(), 0);
 }
 
-TEST_F(AlbumActionsTest, CheckAlbumLooksTheStoryUpOnlyWithoutAnAgePlan) {
+TEST_F(AlbumDataTest, ServerTotalsBeyondTheSignedRangeAreCutToIt) {
+    struct Case {
+        uint32_t total;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0x7FFFFFFFu, INT32_MAX}, {0x80000000u, INT32_MAX}, {0xFFFFFFFFu, INT32_MAX}, {3, 3}};
+    uint32_t album = 900000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.total);
+        const uint32_t total = c.total;
+        protocol().handleWup("story", "getAlbumStorys", [total](const UniPacket&) {
+            auto answer = std::make_shared<SGetAlbumStorysResp>();
+            answer->uTotal = total;
+            return content_server::WupReply{0, "resp", answer}; // no story list at all
+        });
+        run(std::make_shared<MWOneAlbumStoryAction>(++album, 0, "", 1, false));
+        auto list = lastList();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->result().empty());
+        EXPECT_EQ(list->countInNet(), c.expected);
+    }
+}
+
+TEST_F(AlbumDataTest, CheckAlbumLooksTheStoryUpOnlyWithoutAnAgePlan) {
     const LibraryStory& story = library().storiesOfAlbum(LibraryCatalogue::kHundredAlbumID)[7];
     const LibraryAlbum& album = *library().album(story.albumID);
 
@@ -233,4 +259,4 @@ TEST_F(AlbumActionsTest, CheckAlbumLooksTheStoryUpOnlyWithoutAnAgePlan) {
         << "stories and header, no lookup";
 }
 
-} // namespace
+} // namespace album_actions_test

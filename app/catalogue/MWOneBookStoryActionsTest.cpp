@@ -1,0 +1,433 @@
+// The album list's story actions over the real download engine, library and local content server: the
+// story menu's entries by story state, each menu choice reaching the engine or the library, download-all
+// with and without pages to load, add-all, and the download-all title.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/catalogue/MWCheckAlbumInfoViewController.h"
+#include "app/catalogue/MWOneBookStoryActions.h"
+#include "app/library/DownloadTestSupport.h"
+#include "app/library/MWCustomListChooseController.h"
+#include "app/library/MWMyStoriesManager.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
+#include "platform/core/Files.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+
+namespace album_actions_test {
+namespace {
+
+using download_test::DownloadTest;
+using ui::TestDriver;
+using Handler = MWLocalStoryHandler;
+using Stories = std::vector<std::shared_ptr<MWAStory>>;
+
+// The album screen's side, recorded.
+class Album : public MWOneBookStoryActionsHost {
+public:
+    bool isVideo() const override { return video; }
+    std::string bookTitle() const override { return title; }
+    bool isCollectionList() const override { return collection; }
+    const MWCacheArray& itemArray() const override { return items; }
+    size_t loadedItemCount() const override { return items.size(); }
+    int64_t netCount() const override { return total; }
+    bool isGetAll() const override { return getAll; }
+    void setIsGetAll(bool v) override { getAll = v; }
+    void reloadTableViewDataSource() override { ++pageRequests; }
+    void cancelAction() override { ++cancels; }
+    void reloadTable() override { ++reloads; }
+    void setDownloadAllTitle(const std::string& t) override { allTitle = t; }
+    void pushViewController(const std::shared_ptr<ui::ViewController>& c) override { pushed.push_back(c); }
+
+    void show(const Stories& stories) {
+        items.clear();
+        append(stories);
+    }
+    void append(const Stories& stories) {
+        for (const auto& s : stories)
+            items.push_back(MWCacheValue(s));
+    }
+
+    bool video = false;
+    bool collection = false;
+    std::string title = "睡前故事";
+    MWCacheArray items;
+    int64_t total = 0;
+    bool getAll = false;
+    int pageRequests = 0, cancels = 0, reloads = 0;
+    std::string allTitle;
+    std::vector<std::shared_ptr<ui::ViewController>> pushed;
+};
+
+class AlbumActionsTest : public DownloadTest {
+protected:
+    void SetUp() override {
+        DownloadTest::SetUp();
+        setFreeSpace(10ull << 30);
+        ASSERT_TRUE(runOnWorkQueueAndWait([] {
+            Handler::createMyLoveFolder();
+            Handler::createHistoryFolder();
+            Handler::createVideoHistoryFolder();
+        }));
+        MWMyStoriesManager::destroyInstance();
+        ui::Application::reset();
+        window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+        window->makeKeyAndVisible();
+        album = std::make_shared<Album>();
+        actions = MWOneBookStoryActions::create(album);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(drainWorkQueue());
+        actions.reset();
+        window.reset();
+        ui::Application::reset();
+        MWShowAllDownloaAlert::destroySharedInstance();
+        MWMyStoriesManager::destroyInstance();
+        core::files::setFreeSpaceSource(nullptr);
+        DownloadTest::TearDown();
+    }
+    static void setFreeSpace(uint64_t bytes) {
+        core::files::setFreeSpaceSource(
+            [bytes](const std::string&) { return std::optional<uint64_t>(bytes); });
+    }
+    void advance(double seconds) {
+        clock_.advance(seconds);
+        TestDriver::runDue();
+    }
+    static std::shared_ptr<MWAStory> plain(int64_t id, bool video = false) {
+        auto s = std::make_shared<MWAStory>();
+        s->setStoryID(id);
+        s->setName("story " + std::to_string(id));
+        s->setIsVideo(video);
+        return s;
+    }
+    static Stories plains(int64_t first, int count) {
+        Stories out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(plain(first + i));
+        return out;
+    }
+    // Opens the story's menu and answers the function types of its rows.
+    std::vector<int32_t> openMenu(const std::shared_ptr<MWAStory>& story) {
+        actions->onePress(story);
+        advance(0.5);
+        return actions->menuView() ? actions->menuView()->rowFunctionTypes() : std::vector<int32_t>{};
+    }
+    // Opens the story's menu and picks the row with the function type, as a person would.
+    void choose(const std::shared_ptr<MWAStory>& story, int32_t functionType) {
+        const auto rows = openMenu(story);
+        const auto at = std::find(rows.begin(), rows.end(), functionType);
+        ASSERT_NE(at, rows.end()) << "no row " << functionType;
+        ASSERT_TRUE(TestDriver::selectRow(actions->menuView()->tableView(), {0, int(at - rows.begin())}));
+        advance(1);
+    }
+    static const std::vector<std::string>& toasts() { return ui::Application::shared().toastHistory(); }
+    static std::vector<std::string> alertTitles() {
+        std::vector<std::string> titles;
+        for (const auto& alert : ui::Application::shared().visibleAlerts())
+            titles.push_back(alert->title());
+        return titles;
+    }
+    static bool inDownloading(int64_t id) { return Handler::hasStoryInDownload(id); }
+    void fillFavourites(int64_t first, int count) {
+        ASSERT_TRUE(runOnWorkQueueAndWait([&] { Handler::addStorysToMyLove(plains(first, count)); }));
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<Album> album;
+    std::shared_ptr<MWOneBookStoryActions> actions;
+};
+
+TEST_F(AlbumActionsTest, MenuTypeByAlbumKindStoryStateAndScreen) {
+    struct Case {
+        bool video, listed, favorite, collection;
+        int type;
+    } cases[] = {
+        {true, true, false, false, 27},   {true, true, true, true, 27},    {true, false, true, false, 28},
+        {false, false, false, false, 25}, {false, false, true, false, 26}, {false, true, false, false, 24},
+        {false, true, true, false, 23},   {false, false, false, true, 21}, {false, false, true, true, 22},
+        {false, true, false, true, 20},   {false, true, true, true, 19},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MWOneBookStoryActions::menuTypeFor(c.video, c.listed, c.favorite, c.collection), c.type)
+            << c.video << c.listed << c.favorite << c.collection;
+    }
+}
+
+TEST_F(AlbumActionsTest, MenuRowsFollowTheLibraryState) {
+    auto story = plain(301);
+    album->show({story});
+    EXPECT_EQ(openMenu(story), (std::vector<int32_t>{7, 6, 8}));
+    EXPECT_EQ(actions->menuView()->title(), "story 301");
+
+    // A favourite audio story that is downloading, in an album.
+    ASSERT_TRUE(runOnWorkQueueAndWait([&] {
+        Handler::addStorysToDownload({story});
+        Handler::addStorysToMyLove({story});
+    }));
+    core::RunLoop::main()->runUntilIdle();
+    auto first = actions->menuView();
+    EXPECT_EQ(openMenu(story), (std::vector<int32_t>{17, 11, 8}));
+    EXPECT_FALSE(first->delegate()) << "the previous menu no longer reports here";
+
+    album->collection = true;
+    EXPECT_EQ(openMenu(story), (std::vector<int32_t>{17, 11, 8, 9}));
+    // A video album offers only the download row, whatever the story says.
+    album->video = true;
+    EXPECT_EQ(openMenu(story), (std::vector<int32_t>{17}));
+    EXPECT_EQ(openMenu(plain(302)), (std::vector<int32_t>{7}));
+}
+
+TEST_F(AlbumActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
+    auto story = serveStory(311, download_test::patternBytes(40000, 311));
+    auto other = plain(312);
+    album->show({story, other});
+    album->allTitle = "全部下载";
+
+    choose(story, MWOneBookStoryActions::kFunctionDownload);
+    EXPECT_TRUE(story->bIsInLocal());
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isInMyStoryList(story));
+    ASSERT_FALSE(toasts().empty());
+    EXPECT_EQ(toasts().back(), "《story 311》成功加入下载队列～\n请在“我“中查看");
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 1);
+    EXPECT_EQ(album->allTitle, "全部下载") << "another story is not listed yet";
+    const int reloads = album->reloads;
+    advance(0.2);
+    EXPECT_EQ(album->reloads, reloads + 1) << "the table reloads shortly after";
+
+    ASSERT_TRUE(waitUntilLocal(311));
+    EXPECT_EQ(download_test::readFile(finishedPath(311)), download_test::patternBytes(40000, 311));
+
+    // The last unlisted story: the download-all title turns to "已下载". A second download of a listed
+    // story queues nothing more.
+    choose(other, MWOneBookStoryActions::kFunctionDownload);
+    EXPECT_EQ(album->allTitle, "已下载");
+    ASSERT_TRUE(drainWorkQueue());
+    const size_t shown = toasts().size();
+    choose(other, MWOneBookStoryActions::kFunctionDownloaded);
+    actions->selectEvent(*actions->menuView(), MWOneBookStoryActions::kFunctionDownload);
+    EXPECT_EQ(toasts().size(), shown);
+}
+
+TEST_F(AlbumActionsTest, DownloadStopsAtTheDiskSpaceAlert) {
+    setFreeSpace(1000);
+    auto story = plain(321);
+    album->show({story});
+    choose(story, MWOneBookStoryActions::kFunctionDownload);
+    EXPECT_FALSE(MWDownLoadManager::sharedInstance()->isInMyStoryList(story));
+    EXPECT_FALSE(story->bIsInLocal());
+    EXPECT_EQ(alertTitles().size(), 1u);
+    EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(AlbumActionsTest, FavouriteTogglesInTheLibraryAndTheToastFollowsSuccess) {
+    auto story = plain(331);
+    album->show({story});
+
+    choose(story, MWOneBookStoryActions::kFunctionFavorite);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(Handler::hasStoryInMylove(331));
+    EXPECT_TRUE(story->bIsInFavorite());
+    EXPECT_EQ(toasts().back(), "已经将故事《story 331》添加到喜欢列表！");
+
+    choose(story, MWOneBookStoryActions::kFunctionUnfavorite);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(Handler::hasStoryInMylove(331));
+    EXPECT_FALSE(story->bIsInFavorite());
+    EXPECT_EQ(toasts().back(), "已经将故事《story 331》从喜欢列表移除！");
+
+    // Full favourites refuse the story: the limit message only, no confirmation, the mark unchanged.
+    fillFavourites(5000, 100);
+    const size_t shown = toasts().size();
+    choose(story, MWOneBookStoryActions::kFunctionFavorite);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(Handler::hasStoryInMylove(331));
+    EXPECT_FALSE(story->bIsInFavorite());
+    EXPECT_EQ(toasts().size(), shown);
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"我喜欢列表的上限为100个"});
+}
+
+TEST_F(AlbumActionsTest, ListAndAlbumChoicesPushTheirScreens) {
+    auto story = plain(341);
+    album->show({story});
+    album->collection = true;
+    choose(story, MWOneBookStoryActions::kFunctionAddToList);
+    choose(story, MWOneBookStoryActions::kFunctionViewAlbum);
+    ASSERT_EQ(album->pushed.size(), 2u);
+    auto chooser = std::dynamic_pointer_cast<MWCustomListChooseController>(album->pushed[0]);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->story(), story);
+    auto albumScreen = std::dynamic_pointer_cast<MWCheckAlbumInfoViewController>(album->pushed[1]);
+    ASSERT_TRUE(albumScreen);
+    EXPECT_EQ(albumScreen->story(), story);
+}
+
+TEST_F(AlbumActionsTest, DownloadAllWithEveryPageLoadedQueuesAtOnce) {
+    auto served = serveStory(351, download_test::patternBytes(30000, 351));
+    Stories stories{served, plain(352), plain(353)};
+    album->show(stories);
+    album->total = 3;
+    ASSERT_TRUE(runOnWorkQueueAndWait([&] { Handler::addStorysToDownload({stories[1]}); }));
+    MWDownLoadManager::sharedInstance()->addStoriesToLocalAndDownloadingArray({stories[1]});
+
+    net::Reachability::setNetworkStatus(net::NotReachable); // no network check when nothing is missing
+    actions->getMoreStory();
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    EXPECT_TRUE(alertTitles().empty()) << "no progress alert";
+    EXPECT_EQ(album->pageRequests, 0);
+    EXPECT_EQ(album->allTitle, "已下载");
+    EXPECT_EQ(toasts().back(), "《睡前故事》成功加入下载队列～\n请在“我”中查看！");
+    ASSERT_TRUE(drainWorkQueue());
+
+    for (const auto& s : stories)
+        EXPECT_TRUE(inDownloading(s->storyID()) || Handler::hasStoryInLocal(s->storyID())) << s->storyID();
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 2) << "the two not listed before";
+    EXPECT_GE(album->reloads, 1);
+    ASSERT_TRUE(waitUntilLocal(351));
+}
+
+TEST_F(AlbumActionsTest, DownloadAllOnMobileDataWithWifiOnlyRegistersButStartsNothing) {
+    net::Reachability::setNetworkStatus(net::ReachableViaWWAN);
+    MWUserDefaults::setBool(true, "DownloadWifiOnly");
+    auto served = serveStory(361, download_test::patternBytes(20000, 361));
+    album->show({served});
+    album->total = 1;
+    actions->getMoreStory();
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(inDownloading(361));
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isInMyStoryList(served));
+    EXPECT_TRUE(server().filesRequested(audioPath(361)).empty());
+}
+
+TEST_F(AlbumActionsTest, DownloadAllLoadsTheMissingPagesWithProgressThenQueues) {
+    album->show(plains(400, 99));
+    album->total = 250;
+    actions->getMoreStory();
+    EXPECT_TRUE(album->getAll);
+    EXPECT_EQ(album->pageRequests, 1);
+    auto alert = MWShowAllDownloaAlert::sharedInstance();
+    ASSERT_TRUE(alert->percentLabel());
+    EXPECT_EQ(alert->percentLabel()->text(), "39%");
+    actions->getMoreStory();
+    EXPECT_EQ(album->pageRequests, 1) << "ignored while the pages load";
+
+    // The screen's page loop: after each page, the progress, then the next page or the finish.
+    album->append(plains(499, 99));
+    actions->updateProgress();
+    EXPECT_EQ(alert->percentLabel()->text(), "79%");
+    album->append(plains(598, 52));
+    actions->updateProgress();
+    EXPECT_TRUE(alertTitles().empty()) << "the alert closes itself at 100 %";
+    actions->hasGetAllInfo();
+    EXPECT_FALSE(album->getAll);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(inDownloading(400));
+    EXPECT_TRUE(inDownloading(649));
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 250);
+}
+
+TEST_F(AlbumActionsTest, DownloadAllWithoutNetworkOrCancelledQueuesNothing) {
+    album->show(plains(700, 10));
+    album->total = 40;
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    actions->getMoreStory();
+    EXPECT_EQ(alertTitles(), std::vector<std::string>{"网络读取失败"});
+    EXPECT_FALSE(album->getAll);
+    EXPECT_EQ(album->pageRequests, 0);
+
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    actions->getMoreStory();
+    ASSERT_TRUE(album->getAll);
+    actions->cancelAllDownloadRequest();
+    EXPECT_FALSE(album->getAll);
+    EXPECT_EQ(album->cancels, 1);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(inDownloading(700));
+}
+
+TEST_F(AlbumActionsTest, DownloadAllOfAnEmptyAlbumOnlyConfirms) {
+    actions->getMoreStory();
+    EXPECT_EQ(album->allTitle, "已下载");
+    EXPECT_EQ(toasts().size(), 1u);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 0);
+}
+
+// The queued work sees the list as it was when download-all started, not as the screen holds it later.
+TEST_F(AlbumActionsTest, DownloadAllQueuesTheListTakenWhenItStarted) {
+    // Hold the work queue so that the screen changes before the queued work runs.
+    std::mutex m;
+    std::condition_variable cv;
+    bool release = false;
+    std::atomic<bool> holding{false};
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [&] {
+            holding = true;
+            std::unique_lock lock(m);
+            cv.wait_for(lock, std::chrono::seconds(20), [&] { return release; });
+        },
+        {}));
+    ASSERT_TRUE(waitUntil([&] { return holding.load(); }));
+
+    album->show(plains(800, 3));
+    album->total = 3;
+    actions->addAllStoryToQueue();
+    // A new page replaces the shown list while the work waits.
+    album->show(plains(900, 2));
+    {
+        std::lock_guard lock(m);
+        release = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(drainWorkQueue());
+    for (int64_t id : {800, 801, 802})
+        EXPECT_TRUE(inDownloading(id)) << id;
+    for (int64_t id : {900, 901})
+        EXPECT_FALSE(inDownloading(id)) << id;
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 3);
+}
+
+TEST_F(AlbumActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideoAlbums) {
+    album->show(plains(1000, 4));
+    actions->allLove();
+    ASSERT_TRUE(drainWorkQueue());
+    auto folder = Handler::FolderByName("睡前故事");
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(Handler::readStorysInFolder(folder).size(), 4u);
+
+    album->video = true;
+    album->title = "动画";
+    actions->allLove();
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(Handler::FolderByName("动画"));
+}
+
+TEST_F(AlbumActionsTest, DownloadAllTitleWalksTheShownItems) {
+    auto listed = plain(1100);
+    ASSERT_TRUE(runOnWorkQueueAndWait([&] { Handler::addStorysToDownload({listed}); }));
+    MWDownLoadManager::sharedInstance()->addStoriesToLocalAndDownloadingArray({listed});
+    struct Case {
+        std::vector<MWCacheValue> items;
+        std::string title;
+    } cases[] = {
+        {{}, "已下载"},
+        {{MWCacheValue(listed)}, "已下载"},
+        {{MWCacheValue(listed), MWCacheValue(plain(1101))}, "全部下载"},
+        // Something other than a story ends the walk and leaves the title as it was.
+        {{MWCacheValue(std::make_shared<std::string>("header")), MWCacheValue(plain(1101))}, "(unchanged)"},
+    };
+    for (const auto& c : cases) {
+        album->items = c.items;
+        album->allTitle = "(unchanged)";
+        actions->checkAllDownLoadButtonEnable();
+        EXPECT_EQ(album->allTitle, c.title) << c.items.size();
+    }
+}
+
+} // namespace
+} // namespace album_actions_test

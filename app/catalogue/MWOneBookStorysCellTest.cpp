@@ -1,0 +1,202 @@
+// The shared story row: what a drawn row shows for the switches and the story's fields, and that a reused
+// row reports the story it was last drawn with.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/catalogue/MWOneBookStorysCell.h"
+#include "app/foundation/MWAStory.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace {
+
+// A row whose local answer the test sets (the engine's answer is covered by the album actions' tests).
+class Row : public MWOneBookStorysCell {
+public:
+    Row() : MWOneBookStorysCell(ui::TableViewCellStyle::Default, "storyCell") {}
+    std::set<int64_t> listed;
+
+protected:
+    bool isStoryListed(const std::shared_ptr<MWAStory>& story) const override {
+        return listed.count(story->storyID()) > 0;
+    }
+};
+
+class Pressed : public MWOneBookStoryDelete {
+public:
+    void onePress(const std::shared_ptr<MWAStory>& story) override { stories.push_back(story); }
+    std::vector<std::shared_ptr<MWAStory>> stories;
+};
+
+std::shared_ptr<MWAStory> makeStory(int64_t id) {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName("story " + std::to_string(id));
+    s->setSpeakerName("S");
+    s->setTimeLength("185");
+    return s;
+}
+
+class StoryCellTest : public ::testing::Test {
+protected:
+    void SetUp() override { ui::Application::reset(); }
+    void TearDown() override { ui::Application::reset(); }
+
+    testing_support::TempDir homeDir;
+    core::AppHomeScope appHome{homeDir.str()};
+    core::ManualClockScope clock{1.5e9};
+    std::shared_ptr<Row> row = std::make_shared<Row>();
+};
+
+TEST_F(StoryCellTest, AgeTextByRange) {
+    struct Case {
+        std::optional<int64_t> begin, end;
+        std::string text;
+    } cases[] = {
+        {3, 6, "3-6岁"},     {3, 98, "3-98岁"},     {3, 99, "3岁以上"},
+        {0, 120, "0岁以上"}, {3, std::nullopt, ""}, {std::nullopt, 6, ""},
+    };
+    for (const auto& c : cases) {
+        MWAStory story;
+        story.setAgeBegin(c.begin);
+        story.setAgeEnd(c.end);
+        EXPECT_EQ(MWOneBookStorysCell::ageRangeWithStory(story), c.text)
+            << c.begin.value_or(-1) << " " << c.end.value_or(-1);
+    }
+}
+
+TEST_F(StoryCellTest, NameDurationAndSpeakerLine) {
+    struct Case {
+        bool showCategory;
+        std::optional<std::string> album;
+        std::string line;
+    } cases[] = {
+        {false, "A", "S"},
+        {true, "A", "《A》 S"},
+        {true, "", "S"},
+        {true, std::nullopt, "S"},
+    };
+    for (const auto& c : cases) {
+        auto story = makeStory(1);
+        story->setCategoryName(c.album);
+        row->setShowCategoryName(c.showCategory);
+        row->drawCell(story);
+        EXPECT_EQ(row->oneTitle()->text(), "story 1");
+        EXPECT_EQ(row->timeLabel()->text(), "03:05");
+        EXPECT_EQ(row->infoLable()->text(), c.line) << c.showCategory << " " << c.album.value_or("<none>");
+    }
+}
+
+TEST_F(StoryCellTest, LocalMarkShiftsTheDurationAndShortensTheSpeakerLine) {
+    struct Case {
+        bool showLocalFlag;
+        bool listed;
+        double markAlpha, timeX, infoX, infoWidth;
+    } cases[] = {
+        {true, true, 1, 102, 142, 130},
+        {true, false, 0, 82, 122, 150},
+        {false, true, 0, 82, 122, 150},
+    };
+    // One reused row for every case: each drawing sets the layout again.
+    for (const auto& c : cases) {
+        row->listed = c.listed ? std::set<int64_t>{7} : std::set<int64_t>{};
+        row->setShowLocalFlag(c.showLocalFlag);
+        row->drawCell(makeStory(7));
+        SCOPED_TRACE(testing::Message() << c.showLocalFlag << c.listed);
+        EXPECT_EQ(row->localImageView()->alpha(), c.markAlpha);
+        EXPECT_EQ(row->timeLabel()->frame(), ui::Rect(c.timeX, 40, 35, 12));
+        EXPECT_EQ(row->infoLable()->frame(), ui::Rect(c.infoX, 40, c.infoWidth, 12));
+    }
+}
+
+TEST_F(StoryCellTest, FrameAndPictureByKindAndPictureAddress) {
+    struct Case {
+        std::optional<bool> video;
+        std::string frameName;
+        ui::Rect frame, picture;
+    } cases[] = {
+        {true, MWOneBookStorysCell::kVideoFrameName, ui::Rect(8, 7, 65, 55), ui::Rect(15, 9, 51, 51)},
+        {false, MWOneBookStorysCell::kAudioFrameName, ui::Rect(10, 5, 60, 60), ui::Rect(15, 10, 50, 50)},
+        {std::nullopt, MWOneBookStorysCell::kAudioFrameName, ui::Rect(10, 5, 60, 60),
+         ui::Rect(15, 10, 50, 50)},
+    };
+    for (const auto& c : cases) {
+        auto story = makeStory(2);
+        story->setIsVideo(c.video);
+        row->drawCell(story);
+        EXPECT_EQ(row->borderImgView()->image()->name(), c.frameName);
+        EXPECT_EQ(row->borderImgView()->frame(), c.frame);
+        EXPECT_EQ(row->iconView()->frame(), c.picture);
+    }
+    // No picture: the default icon's address.
+    row->drawCell(makeStory(3));
+    EXPECT_EQ(row->iconView()->urlPath(), MWOneBookStorysCell::kNoIconAddress);
+}
+
+TEST_F(StoryCellTest, AgeStripAndPlayingMarkAreMadeOnceAndFollowTheStory) {
+    auto story = makeStory(4);
+    story->setAgeBegin(3);
+    story->setAgeEnd(6);
+    row->drawCell(story);
+    EXPECT_FALSE(row->ageLabel()) << "no strip while showAge is off";
+    EXPECT_FALSE(row->isPlayingIcon()) << "no mark before a playing story";
+
+    row->setShowAge(true);
+    story->setIsPlaying(true);
+    row->drawCell(story);
+    ASSERT_TRUE(row->ageLabel());
+    EXPECT_EQ(row->ageLabel()->text(), "3-6岁");
+    EXPECT_EQ(row->ageLabel()->superview(), row->iconView());
+    EXPECT_EQ(row->ageStrip()->frame(), ui::Rect(0, 37, 51, 15));
+    ASSERT_TRUE(row->isPlayingIcon());
+    EXPECT_FALSE(row->isPlayingIcon()->isHidden());
+    EXPECT_EQ(row->isPlayingIcon()->frame(), ui::Rect(50, 45, 16, 16));
+    // Below the frame picture, so the frame's edge covers the mark's corner.
+    const auto& views = row->contentView()->subviews();
+    const auto at = [&](const ui::ViewPtr& v) {
+        return std::find(views.begin(), views.end(), v) - views.begin();
+    };
+    EXPECT_LT(at(row->isPlayingIcon()), at(row->borderImgView()));
+
+    auto label = row->ageLabel();
+    auto other = makeStory(5);
+    other->setAgeBegin(5);
+    other->setAgeEnd(99);
+    row->drawCell(other);
+    EXPECT_EQ(row->ageLabel(), label) << "the strip is made once";
+    EXPECT_EQ(row->ageLabel()->text(), "5岁以上");
+    EXPECT_TRUE(row->isPlayingIcon()->isHidden());
+}
+
+TEST_F(StoryCellTest, MenuButtonReportsTheLastDrawnStory) {
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    row->setFrame(ui::Rect(0, 0, 320, MWOneBookStorysCell::kRowHeight));
+    window->addSubview(row);
+    window->makeKeyAndVisible();
+    auto pressed = std::make_shared<Pressed>();
+    row->setOneDelegate(pressed);
+
+    EXPECT_TRUE(ui::TestDriver::tap(row->downloadBtn()));
+    EXPECT_TRUE(pressed->stories.empty()) << "a row without a story reports nothing";
+
+    auto first = makeStory(10);
+    auto second = makeStory(11);
+    row->drawCell(first);
+    row->drawCell(second);
+    EXPECT_TRUE(ui::TestDriver::tap(row->downloadBtn()));
+    ASSERT_EQ(pressed->stories.size(), 1u);
+    EXPECT_EQ(pressed->stories[0], second);
+
+    // The delegate is not retained: gone, the press goes nowhere.
+    pressed.reset();
+    EXPECT_TRUE(ui::TestDriver::tap(row->downloadBtn()));
+    window.reset();
+}
+
+} // namespace
