@@ -13,10 +13,14 @@
 #include <string>
 
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWAgePicker.h"
+#include "app/catalogue/MWGetAgesAction.h"
 #include "app/catalogue/MWOneBookStorysController.h"
+#include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/library/MWDownLoadManager.h"
@@ -118,9 +122,23 @@ int tour(const std::string& dir) {
         bool gone = waitFor([] { return viewWithTag(kMWSplashViewTag) == nullptr; }, 12);
         shot("after-splash", gone, "splash removed");
     }
-    if (auto age = viewWithTag(kMWAgeConfirmViewTag)) {
-        // No age can be chosen yet: the tour looks at the page and sets it aside.
-        age->removeFromSuperview();
+    if (auto age = std::dynamic_pointer_cast<MWAgeConfirmView>(viewWithTag(kMWAgeConfirmViewTag))) {
+        // The first start asks the child's birthday: the year wheel goes three years back (the "3-4" plan
+        // of the sample catalogue, once the launch has fetched the plans), then the page is confirmed.
+        waitFor([] { return !MWGetAgesAction::actionIsActive(); }, 10);
+        shot("age-confirm", age->picker() != nullptr, "first start: the birthday page");
+        if (auto picker = age->picker()) {
+            auto wheel = picker->yearPicker();
+            const int row = static_cast<int>(wheel->data4Rows().size()) - 4;
+            wheel->tableView()->drag(0, wheel->tableView()->contentOffset().y - wheel->offsetForRow(row));
+            pump(1);
+        }
+        bool confirmed = ui::TestDriver::tap(age->viewWithTag(MWAgeConfirmView::kConfirmButtonTag));
+        pump(0.3);
+        confirmed = confirmed && !viewWithTag(kMWAgeConfirmViewTag) && MWTab2CommonMethods::storedBirthday();
+        shot("age-confirmed", confirmed,
+             "first start: birthday confirmed, age plan " +
+                 std::to_string(MWDataManager::shareInstance()->getCurrentAgeID()));
         layoutAll();
     }
     auto tabs = MWHelper::tabBarController();
@@ -244,46 +262,68 @@ int tour(const std::string& dir) {
         pump(0.3);
     }
     if (tabs) {
-        // An album of the story library on the category tab: its first page under the album picture, then
-        // a story started from the album playing on the playing page.
-        tabs->switchTab(1);
-        pump(0.3);
-        CommandMode mode;
-        std::ostringstream ignored;
-        auto nav = MWHelper::selectedNavigationController();
-        auto album = [nav] {
-            return nav ? std::dynamic_pointer_cast<MWOneBookStorysController>(nav->topViewController())
-                       : nullptr;
-        };
-        bool listed = mode.execute("open album 20011", ignored).ok &&
-                      waitFor(
-                          [&] {
-                              auto a = album();
-                              return a && !a->currentAction() && a->itemArray().size() == 99;
-                          },
-                          10);
-        pump(0.5);
-        shot("album", listed, "album: the first page of an album's stories under its picture");
-        int64_t chosen = 0;
-        if (auto a = album(); listed && a) {
-            chosen = a->itemArray().at(2).as<MWAStory>()->storyID();
-            ui::TestDriver::selectRow(a->tableView(), ui::IndexPath{0, 2});
+        {
+            // The age chooser over the tab bar: the stored plans with the current one marked; a row makes its
+            // plan the current age and closes the chooser.
+            CommandMode mode;
+            std::ostringstream ignored;
+            auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+            tabs->switchTab(1);
+            pump(0.3);
+            bool listed = run("open agechooser") && (pump(0.6), tabs->presentedViewController() != nullptr);
+            shot("age-chooser", listed, "the age chooser lists the stored age plans");
+            bool chosen = listed && run("row 0 2") &&
+                          (pump(0.6), tabs->presentedViewController() == nullptr) &&
+                          MWDataManager::shareInstance()->getCurrentAgeID() == 3;
+            shot("age-chosen", chosen, "the age chooser: \"5-6\" chosen, the chooser closed");
+            bool page = run("open birthday") && (pump(0.3), viewWithTag(kMWAgeConfirmViewTag) != nullptr);
+            shot("birthday-page", page,
+                 "the birthday page opened again (as the account's age page shows it)");
+            if (auto again = viewWithTag(kMWAgeConfirmViewTag)) again->removeFromSuperview();
+            tabs->switchTab(0);
         }
-        bool playing = chosen != 0 && waitFor(
-                                          [chosen] {
-                                              auto current = MWPlayerHelper::currentStoryData();
-                                              return current && current->storyID() == chosen &&
-                                                     MWStoryPlayerAction::sharedPlayer()->state() ==
-                                                         MWStoryPlayerAction::StatePlaying;
-                                          },
-                                          10);
-        pump(1);
-        shot("album-playing", playing, "album: a story started from the album plays");
-        MWPlayerHelper::closePlayingView();
-        pump(1);
-        MWPlayerHelper::pause();
-        pump(0.5);
-        if (nav) nav->popToRootViewController(false);
+        {
+            // An album of the story library on the category tab: its first page under the album picture, then
+            // a story started from the album playing on the playing page.
+            tabs->switchTab(1);
+            pump(0.3);
+            CommandMode mode;
+            std::ostringstream ignored;
+            auto nav = MWHelper::selectedNavigationController();
+            auto album = [nav] {
+                return nav ? std::dynamic_pointer_cast<MWOneBookStorysController>(nav->topViewController())
+                           : nullptr;
+            };
+            bool listed = mode.execute("open album 20011", ignored).ok &&
+                          waitFor(
+                              [&] {
+                                  auto a = album();
+                                  return a && !a->currentAction() && a->itemArray().size() == 99;
+                              },
+                              10);
+            pump(0.5);
+            shot("album", listed, "album: the first page of an album's stories under its picture");
+            int64_t chosen = 0;
+            if (auto a = album(); listed && a) {
+                chosen = a->itemArray().at(2).as<MWAStory>()->storyID();
+                ui::TestDriver::selectRow(a->tableView(), ui::IndexPath{0, 2});
+            }
+            bool playing = chosen != 0 && waitFor(
+                                              [chosen] {
+                                                  auto current = MWPlayerHelper::currentStoryData();
+                                                  return current && current->storyID() == chosen &&
+                                                         MWStoryPlayerAction::sharedPlayer()->state() ==
+                                                             MWStoryPlayerAction::StatePlaying;
+                                              },
+                                              10);
+            pump(1);
+            shot("album-playing", playing, "album: a story started from the album plays");
+            MWPlayerHelper::closePlayingView();
+            pump(1);
+            MWPlayerHelper::pause();
+            pump(0.5);
+            if (nav) nav->popToRootViewController(false);
+        }
         pump(0.3);
     }
     auto& app = ui::Application::shared();

@@ -191,6 +191,24 @@ TEST_F(AgePlansTest, BadRepliesKeepTheStoredPlansAndEndTheAction) {
     }
 }
 
+TEST_F(AgePlansTest, ReplyOfAnotherShapeKeepsTheStoredPlans) {
+    // A reply whose record is not the plan list (its second field is a number, not a list of plans).
+    protocol().handleWup("story", "getAgePlans", [](const UniPacket&) {
+        auto other = std::make_shared<SComm>();
+        other->uLC = 9;
+        other->uDevice = 3;
+        return content_server::WupReply{0, "resp", other};
+    });
+    storePlans({plan(7, "kept", 0, 2)}, 3);
+    AgeFinishRecorder finished;
+    MWGetAgesAction::instance()->start();
+    ASSERT_TRUE(waitForAgeAction());
+    ASSERT_EQ(finished.outcomes.size(), 1u);
+    EXPECT_TRUE(finished.outcomes[0]);
+    EXPECT_EQ(storedIDs(), (std::vector<uint32_t>{7}));
+    EXPECT_TRUE(MWDataManager::shareInstance()->agePlans().empty());
+}
+
 TEST_F(AgePlansTest, PlansWithoutTheChosenAgeKeepTheChoice) {
     MWUserDefaults::setUserAgeID(42);
     SAgePlan only;

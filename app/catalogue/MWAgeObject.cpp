@@ -6,14 +6,14 @@ namespace {
 
 // The stored numbers are signed 32-bit values; reading them back as unsigned ones wraps, as writing them
 // wrapped, so every 32-bit value comes back as it was. Anything that is no number reads as 0.
-uint32_t readWrapped(const core::Json& dic, const char* key) {
+uint32_t readAgeNumber(const core::Json& dic, const char* key) {
     auto it = dic.find(key);
     if (it == dic.end()) return 0;
     if (auto v = core::Numbers::toInt64(*it)) return static_cast<uint32_t>(*v);
     return 0;
 }
 
-std::string readText(const core::Json& dic, const char* key) {
+std::string readAgeText(const core::Json& dic, const char* key) {
     auto it = dic.find(key);
     return it != dic.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
@@ -34,11 +34,11 @@ core::Json MWAgeObject::toDic() const {
 std::shared_ptr<MWAgeObject> MWAgeObject::getObjectWithDic(const core::Json& dic) {
     auto plan = std::make_shared<MWAgeObject>();
     if (!dic.is_object()) return plan;
-    plan->ageID = readWrapped(dic, kAgeID);
-    plan->ageName = readText(dic, kAgeName);
-    plan->beginAge = readWrapped(dic, kBeginAge);
-    plan->endAge = readWrapped(dic, kEndAge);
-    plan->iconURL = readText(dic, kIconURL);
-    plan->picVersion = readWrapped(dic, kPicVersion);
+    plan->ageID = readAgeNumber(dic, kAgeID);
+    plan->ageName = readAgeText(dic, kAgeName);
+    plan->beginAge = readAgeNumber(dic, kBeginAge);
+    plan->endAge = readAgeNumber(dic, kEndAge);
+    plan->iconURL = readAgeText(dic, kIconURL);
+    plan->picVersion = readAgeNumber(dic, kPicVersion);
     return plan;
 }

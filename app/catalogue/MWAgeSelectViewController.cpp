@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string formatted(const char* format, uint32_t id) {
+std::string ageChoiceLabel(const char* format, uint32_t id) {
     char text[64];
     std::snprintf(text, sizeof text, format, id);
     return text;
@@ -83,8 +83,8 @@ void MWAgeSelectViewController::didSelectedAtObject(const MWCacheValue& object) 
     auto chosen = object.as<MWAgeObject>();
     if (!chosen) return;
     const uint32_t id = chosen->ageID;
-    MWStatHelper::reportEvent("MWSubStat_4_3_OneAgeCellClicked", formatted("年龄ID:<%u>", id));
-    MWStatHelper::reportEvent("MWSubStat_4_3_OneAgeCellClicked_Vezavi", formatted("%u", id));
+    MWStatHelper::reportEvent("MWSubStat_4_3_OneAgeCellClicked", ageChoiceLabel("年龄ID:<%u>", id));
+    MWStatHelper::reportEvent("MWSubStat_4_3_OneAgeCellClicked_Vezavi", ageChoiceLabel("%u", id));
 
     MWDataManager::shareInstance()->setGetCurrentAgeID(id);
     MWUserDefaults::setUserAgeID(id);

@@ -17,7 +17,7 @@ std::shared_ptr<MWGetAgesAction>& processAction() {
     return *action;
 }
 
-void postFinished(const std::optional<core::Error>& error) {
+void postAgeFinished(const std::optional<core::Error>& error) {
     auto& center = core::NotificationCenter::defaultCenter();
     if (!error) {
         center.post(kGetAgeFinishNotification);
@@ -103,7 +103,7 @@ void MWGetAgesAction::receiveData(const MWServiceResponse& response) {
     auto keep = shared_from_this();
     releaseService();
     if (auto error = onError(response)) {
-        postFinished(error);
+        postAgeFinished(error);
         finish();
         return;
     }
@@ -115,7 +115,7 @@ void MWGetAgesAction::receiveData(const MWServiceResponse& response) {
         return;
     }
     if (!reply || !reply->vecAgePlans || reply->vecAgePlans->empty()) {
-        postFinished(core::Error{kAgePlanErrorDomain, 1, "no age plans"});
+        postAgeFinished(core::Error{kAgePlanErrorDomain, 1, "no age plans"});
         finish();
         return;
     }
@@ -140,7 +140,7 @@ void MWGetAgesAction::receiveData(const MWServiceResponse& response) {
     }
     manager->setAgePlans(std::move(cached));
     MWTab2CommonMethods::saveAgePlan(MWAgePlanDic{plans, reply->uStamp});
-    postFinished(std::nullopt);
+    postAgeFinished(std::nullopt);
     finish();
 }
 

@@ -10,19 +10,19 @@
 #include "platform/core/PropertyList.h"
 
 namespace {
-constexpr const char* kTag = "agePlans";
+constexpr const char* kAgePlansLogTag = "agePlans";
 
-std::string ageFolder() {
+std::string agePlanFolder() {
     return core::AppFolders::documents() + "/ageDate";
 }
 } // namespace
 
 std::string MWTab2CommonMethods::agePlanFilePath() {
-    return ageFolder() + "/ageInfo.plist";
+    return agePlanFolder() + "/ageInfo.plist";
 }
 
 std::string MWTab2CommonMethods::birthdayFilePath() {
-    return ageFolder() + "/ageDate.plist";
+    return agePlanFolder() + "/ageDate.plist";
 }
 
 std::optional<MWAgePlanDic> MWTab2CommonMethods::getAgePlanDic() {
@@ -45,14 +45,14 @@ bool MWTab2CommonMethods::saveAgePlan(const MWAgePlanDic& plans) {
     for (const auto& plan : plans.items) {
         if (plan) items.push_back(plan->toDic());
     }
-    if (!core::files::createFolders(ageFolder())) {
-        LOG_WARN(kTag, "cannot create the age folder");
+    if (!core::files::createFolders(agePlanFolder())) {
+        LOG_WARN(kAgePlansLogTag, "cannot create the age folder");
         return false;
     }
     auto status =
         core::PropertyList::write(agePlanFilePath(), core::Json{{"items", items}, {"stamp", plans.stamp}});
     if (!status) {
-        LOG_WARN(kTag, "age plans not saved: " << status.error().message);
+        LOG_WARN(kAgePlansLogTag, "age plans not saved: " << status.error().message);
         return false;
     }
     return true;

@@ -7,7 +7,9 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWGetAgesAction.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
+#include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
@@ -125,8 +127,7 @@ void MWIPhoneStartEngine::showStatusBar() {
 }
 
 double MWIPhoneStartEngine::getUserInfoBirthday() const {
-    // The signed-in profile's birthday comes with the account subsystem; until then none is known.
-    return 0;
+    return MWAgeConfirmView::profileBirthday(); // 0 when signed out or no profile is stored
 }
 
 // ---- Launch ----
@@ -327,6 +328,8 @@ void MWIPhoneStartEngine::initData() {
     createLibraryFolders();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
+    MWTab2CommonMethods::installAsAgeSource();
+    MWGetAgesAction::instance()->start();
     MWCacheCleanController::registerAsDiskAlertOpener();
     MWCustomListChooseController::registerListChooser();
     MWEducationPlayController::registerPageMakers();

@@ -226,6 +226,14 @@ inline const std::vector<Picture>& pictureList() {
         {"collect_list_icon", 20, 20, Style::Icon, 0xF06C8C, 0xFFFFFF, "+"},
         {"default_albumPic", 320, 152, Style::Placeholder, 0xEFEBE4, 0xB9B4AA, ""},
         {"albumDefalutPic", 320, 152, Style::Card, 0xF3C77A, 0x9D815F, "专辑"},
+        // The birthday page (its top picture, the picker's ground and middle band) and the age chooser (its
+        // close button, the current plan's tick and the icon shown before a plan's own).
+        {"age_confirm_top_view", 320, 145, Style::Card, 0xCFE8B8, 0x7DB35A, "宝宝几岁啦？"},
+        {"age_confrim_picker_bg_view", 300, 153, Style::Panel, 0xFFFFFF, 0xD9D4C7, ""},
+        {"picker_select", 98, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
+        {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
+        {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
+        {"ageSelectDefault", 40, 40, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
     };
     return list;
 }

@@ -34,6 +34,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/AgeScreens.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -262,6 +263,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openCourseScreen(nav, name, arg);
     } else if (name == "album") {
         return openAlbumScreen(nav, name, arg);
+    } else if (isAgeScreen(name)) {
+        return openAgeScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -312,6 +315,7 @@ void printHelp(std::ostream& out) {
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
            "                       album ID [video]\n"
+           "                       agechooser | birthday [SECONDS]\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
