@@ -34,6 +34,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -263,6 +264,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openCourseScreen(nav, name, arg);
     } else if (name == "album") {
         return openAlbumScreen(nav, name, arg);
+    } else if (name == "category") {
+        return openCategoryScreen(nav, name, arg);
     } else if (isAgeScreen(name)) {
         return openAgeScreen(name, arg);
     } else if (name == "teacher") {
@@ -315,6 +318,7 @@ void printHelp(std::ostream& out) {
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
            "                       album ID [video]\n"
+           "                       category ID [AGE]\n"
            "                       agechooser | birthday [SECONDS]\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
