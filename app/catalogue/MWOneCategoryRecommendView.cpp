@@ -10,6 +10,8 @@
 
 MWRecommendCell::MWRecommendCell(std::string reuseIdentifier)
     : ui::TableViewCell(ui::TableViewCellStyle::Default, std::move(reuseIdentifier)) {
+    // Sized as the strip's row before turning: once turned, the table moves the cell but keeps its size.
+    setFrame(ui::Rect(0, 0, MWOneCategoryRecommendView::kHeight, MWOneCategoryRecommendView::kColumnWidth));
     setTransform(ui::AffineTransform::rotation(std::numbers::pi / 2));
     setBackgroundColor(ui::Color::clear());
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
@@ -56,6 +58,14 @@ void MWRecommendCell::drawWithStory(const std::shared_ptr<MWAStory>& story) {
     title_->setText(story ? story->name().value_or("") : "");
     title_->setFrame(ui::Rect(9, picture.y() + picture.height() + 6, 72, 34));
     MWViewCategories::alignTop(*title_);
+}
+
+void MWRecommendCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    const ui::Rect b = bounds();
+    const double w = b.height(); // the column: the row's length across, the table's width down
+    const double h = b.width();
+    contentView()->setFrame(ui::Rect(b.x() + (b.width() - w) / 2, b.y() + (b.height() - h) / 2, w, h));
 }
 
 void MWRecommendCell::setHighlighted(bool highlighted, bool animated) {

@@ -35,6 +35,9 @@ public:
     // Frame, picture and title of the story (a video story has the video frame).
     void drawWithStory(const std::shared_ptr<MWAStory>& story);
     void setHighlighted(bool highlighted, bool animated) override;
+    // The content stands upright in a column as wide as a row is long and as tall as the table is wide,
+    // centred on the cell (whose own bounds are the table's row).
+    void layoutSubviews() override;
 
     const std::shared_ptr<ui::Label>& title() const { return title_; }
     const std::shared_ptr<MWNetImageView>& netImageView() const { return netImageView_; }

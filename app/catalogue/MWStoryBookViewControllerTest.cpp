@@ -221,3 +221,44 @@ TEST_F(MWStoryBookViewControllerTest, TappingARecommendedStoryPlaysTheStripFromI
 
 } // namespace
 } // namespace category_test
+
+namespace category_test {
+namespace {
+
+// The strip turns its table and each column back: a column's picture and title must stand where the
+// column's own layout puts them, measured in the strip.
+TEST(MWOneCategoryRecommendViewTest, ColumnsStandUprightSideBySide) {
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (int i = 0; i < 3; ++i) {
+        auto story = std::make_shared<MWAStory>();
+        story->setStoryID(900 + i);
+        story->setName("故事" + std::to_string(i));
+        story->setIsVideo(i == 1);
+        stories.push_back(story);
+    }
+    auto strip = MWOneCategoryRecommendView::initWithRecommendStorys(stories, std::nullopt);
+    strip->layoutIfNeeded();
+    strip->tableView()->layoutIfNeeded();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto cell =
+            std::dynamic_pointer_cast<MWRecommendCell>(strip->tableView()->cellForRowAtIndexPath({0, i}));
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        const bool video = i == 1;
+        const ui::Point picture = cell->netImageView()->convertPoint(ui::Point{0, 0}, strip.get());
+        const ui::Point pictureEnd = cell->netImageView()->convertPoint(
+            ui::Point{cell->netImageView()->bounds().width(), cell->netImageView()->bounds().height()},
+            strip.get());
+        EXPECT_NEAR(picture.x, 90 * i + 14, 0.5);
+        EXPECT_NEAR(picture.y, video ? 35 : 36, 0.5);
+        EXPECT_NEAR(pictureEnd.x - picture.x, video ? 63 : 62, 0.5) << "upright: as wide as the picture";
+        const ui::Point title = cell->title()->convertPoint(ui::Point{0, 0}, strip.get());
+        EXPECT_NEAR(title.x, 90 * i + 9, 0.5);
+        EXPECT_GT(title.y, pictureEnd.y) << "the title stands below the picture";
+        EXPECT_LT(title.y + 34, 148.5);
+    }
+}
+
+} // namespace
+} // namespace category_test

@@ -234,6 +234,14 @@ inline const std::vector<Picture>& pictureList() {
         {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
         {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
         {"ageSelectDefault", 40, 40, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        // The category tab's tile and "new" mark, the category screen's strip title and the frames of its
+        // story columns and album rows (open in the middle: the picture shows through).
+        {"category_default", 92, 92, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"myPage_new", 28, 15, Style::Icon, 0xF0583C, 0xFFFFFF, "new"},
+        {"one_category_recommend_title_flag", 68, 20, Style::Icon, 0xF7B51E, 0xFFFFFF, "推荐"},
+        {"cell_single_video", 77, 67, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
+        {"cell_disk_bg", 60, 51, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
+        {"cell_video_album", 65, 58, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
     };
     return list;
 }

@@ -33,9 +33,9 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
-#include "app/shell/command/AgeScreens.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -553,7 +553,17 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         auto [sectionText, rowText] = splitWord(rest);
         ui::TableView* table = nullptr;
         std::shared_ptr<ui::TableView> shown;
-        for (auto& t : ui::TestDriver::findAll<ui::TableView>()) {
+        // A screen presented over the others (a chooser over a tab) owns the row: look there first, so that
+        // a visible table of the screen below is not taken for it.
+        ui::ViewPtr scope;
+        if (auto w = ui::Application::shared().keyWindow(); w && w->rootViewController()) {
+            auto front = w->rootViewController();
+            while (auto presented = front->presentedViewController()) {
+                front = presented;
+            }
+            if (front != w->rootViewController()) scope = front->view();
+        }
+        for (auto& t : ui::TestDriver::findAll<ui::TableView>(scope)) {
             if (ui::TestDriver::isVisible(*t)) {
                 shown = t;
                 break;
