@@ -15,8 +15,13 @@
 
 namespace {
 
-// Whether Documents/ageDate/ageInfo.plist lists at least one plan.
+// Whether there is an age plan to ask for: the plan file lists one, or the plans are held in memory. The
+// age-plan request answers from memory without announcing anything, so waiting for its notice while it
+// holds plans would wait for ever.
 bool agePlansStored() {
+    if (!MWDataManager::shareInstance()->agePlans().empty()) {
+        return true;
+    }
     auto plans = core::PropertyList::read(core::AppFolders::documents() + "/ageDate/ageInfo.plist");
     if (!plans || !plans->is_object()) {
         return false;

@@ -166,6 +166,18 @@ TEST_F(MWGetCatrgorysActionTest, WithoutAgePlansItWaitsForThemOnceThenAsks) {
     EXPECT_EQ(delegate->answers(), 1u) << "a later notice does not ask again";
 }
 
+TEST_F(MWGetCatrgorysActionTest, PlansHeldInMemoryNeedNoWaitEvenWithoutThePlanFile) {
+    // The age-plan request answers from memory without a notice: waiting for one would never end.
+    std::filesystem::remove(agePlanPath());
+    MWDataManager::shareInstance()->setAgePlans({MWCacheValue(std::make_shared<MWCategoryData>())});
+    int started = 0;
+    MWCatalogueHandOffs::startAgePlansAction() = [&] { ++started; };
+    replies.set(2, {wireCategory(101, "童话")});
+    run(std::make_shared<MWGetCatrgorysAction>(2, 0));
+    EXPECT_EQ(started, 0);
+    EXPECT_EQ(lastCategories().size(), 1u);
+}
+
 TEST_F(MWGetCatrgorysActionTest, AnAgePlanFailureIsTheActionsFailure) {
     std::filesystem::remove(agePlanPath());
     MWCatalogueHandOffs::startAgePlansAction() = [] {};
