@@ -5,6 +5,7 @@
 
 #include "app/catalogue/MWAlbumActions.h"
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
+#include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
@@ -121,7 +122,7 @@ TEST_F(AlbumScreenTest, PagesThroughTheAlbumBelowItsBarAndOverItsPicture) {
     open(MWOneCategoryController::initWithBook(bookOf(albumID)));
     EXPECT_TRUE(screen->hideNavigationBarWhenPush());
     ASSERT_TRUE(waitFor([&] { return loaded() && rows() == 99; }));
-    EXPECT_EQ(screen->netCount(), 120);
+    EXPECT_EQ(screen->netCount(), 120u);
     ASSERT_TRUE(screen->loadMoreFooter());
 
     // The header: a clear 87 points over the picture, then the operation view with the album's title.
@@ -235,20 +236,26 @@ TEST_F(AlbumScreenTest, ATapPlaysTheAlbumFromTheStoryAndMarksItPlaying) {
 }
 
 TEST_F(AlbumScreenTest, RowMenusAndTheBatchRowReachTheAlbumStoryActions) {
+    MWOneBookStoryActionsBridge::install(); // what the app does at start-up
     open(MWOneCategoryController::initWithBook(bookOf(LibraryCatalogue::kHundredAlbumID)));
     ASSERT_TRUE(waitFor([&] { return loaded() && rows() == 99; }));
     auto download = screen->btOpView()->batchView()->downloadButton();
     EXPECT_EQ(download->titleForState(ui::ControlStateNormal), "全部下载") << "nothing of the album is local";
 
+    auto bridge = std::dynamic_pointer_cast<MWOneBookStoryActionsBridge>(
+        MWOneBookStorysController::albumStoryActions());
+    ASSERT_TRUE(bridge);
+    auto actions = bridge->actionsFor(*screen);
     auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
         screen->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1}));
     ASSERT_TRUE(cell);
-    EXPECT_FALSE(screen->menuView());
+    EXPECT_FALSE(actions->menuView());
     cell->pressButton();
-    ASSERT_TRUE(screen->menuView()) << "the row's menu button opens the story menu";
-    auto held = std::any_cast<std::shared_ptr<MWAStory>>(&screen->menuView()->userInfo());
+    ASSERT_TRUE(actions->menuView()) << "the row's menu button opens the story menu";
+    auto held = std::any_cast<std::shared_ptr<MWAStory>>(&actions->menuView()->userInfo());
     ASSERT_TRUE(held);
     EXPECT_EQ(*held, shownStory(1));
+    MWOneBookStorysController::setAlbumStoryActions(nullptr);
 }
 
 TEST_F(AlbumScreenTest, ErrorViewOnlyOverAnEmptyListAndAFailedPageKeepsTheRows) {
@@ -290,7 +297,7 @@ TEST_F(AlbumScreenTest, AnAnswerOfAnotherShapeGivesAnEmptyListAndTheDefaultPictu
     plain->setCountInNet(5);
     screen->onAction(std::make_shared<MWBaseAction>(), MWActionData(plain));
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(screen->netCount(), 0);
+    EXPECT_EQ(screen->netCount(), 0u);
     ASSERT_TRUE(screen->btOpView());
     EXPECT_FALSE(screen->btOpView()->detailLabel());
     EXPECT_EQ(screen->imgProfile()->urlPath(), MWOneBookStorysController::kDefaultPictureAddress);

@@ -202,8 +202,10 @@ void MWOneBookStoryActions::updateProgress() {
     if (!host || host->netCount() <= 0) {
         return;
     }
+    // Counted over the received items: with videos hidden the shown ones never reach the total, and the
+    // alert (which closes itself at 1) would stay up over a finished run.
     const double fraction =
-        static_cast<double>(host->itemArray().size()) / static_cast<double>(host->netCount());
+        static_cast<double>(host->loadedItemCount()) / static_cast<double>(host->netCount());
     MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(static_cast<float>(std::min(fraction, 1.0)));
 }
 

@@ -102,7 +102,7 @@ public:
     void allLove();
     // Every page is loaded in download-all mode: queue, then leave the mode.
     void hasGetAllInfo();
-    // The progress alert follows the shown items over the server's total.
+    // The progress alert follows the received items (videos included) over the server's total.
     void updateProgress();
     // The progress alert's cancel: leave the mode and cancel the page request.
     void cancelAllDownloadRequest() override;

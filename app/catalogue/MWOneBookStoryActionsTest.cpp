@@ -7,16 +7,20 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/catalogue/MWOneBookStoryActions.h"
+#include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/LibraryCatalogue.h"
 
 namespace album_actions_test {
 namespace {
@@ -63,7 +67,7 @@ public:
     std::vector<std::shared_ptr<ui::ViewController>> pushed;
 };
 
-class AlbumActionsTest : public DownloadTest {
+class AlbumStoryActionsTest : public DownloadTest {
 protected:
     void SetUp() override {
         DownloadTest::SetUp();
@@ -143,7 +147,7 @@ protected:
     std::shared_ptr<MWOneBookStoryActions> actions;
 };
 
-TEST_F(AlbumActionsTest, MenuTypeByAlbumKindStoryStateAndScreen) {
+TEST_F(AlbumStoryActionsTest, MenuTypeByAlbumKindStoryStateAndScreen) {
     struct Case {
         bool video, listed, favorite, collection;
         int type;
@@ -159,7 +163,7 @@ TEST_F(AlbumActionsTest, MenuTypeByAlbumKindStoryStateAndScreen) {
     }
 }
 
-TEST_F(AlbumActionsTest, MenuRowsFollowTheLibraryState) {
+TEST_F(AlbumStoryActionsTest, MenuRowsFollowTheLibraryState) {
     auto story = plain(301);
     album->show({story});
     EXPECT_EQ(openMenu(story), (std::vector<int32_t>{7, 6, 8}));
@@ -183,7 +187,7 @@ TEST_F(AlbumActionsTest, MenuRowsFollowTheLibraryState) {
     EXPECT_EQ(openMenu(plain(302)), (std::vector<int32_t>{7}));
 }
 
-TEST_F(AlbumActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
+TEST_F(AlbumStoryActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
     auto story = serveStory(311, download_test::patternBytes(40000, 311));
     auto other = plain(312);
     album->show({story, other});
@@ -214,7 +218,7 @@ TEST_F(AlbumActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
     EXPECT_EQ(toasts().size(), shown);
 }
 
-TEST_F(AlbumActionsTest, DownloadStopsAtTheDiskSpaceAlert) {
+TEST_F(AlbumStoryActionsTest, DownloadStopsAtTheDiskSpaceAlert) {
     setFreeSpace(1000);
     auto story = plain(321);
     album->show({story});
@@ -225,7 +229,7 @@ TEST_F(AlbumActionsTest, DownloadStopsAtTheDiskSpaceAlert) {
     EXPECT_TRUE(toasts().empty());
 }
 
-TEST_F(AlbumActionsTest, FavouriteTogglesInTheLibraryAndTheToastFollowsSuccess) {
+TEST_F(AlbumStoryActionsTest, FavouriteTogglesInTheLibraryAndTheToastFollowsSuccess) {
     auto story = plain(331);
     album->show({story});
 
@@ -252,7 +256,7 @@ TEST_F(AlbumActionsTest, FavouriteTogglesInTheLibraryAndTheToastFollowsSuccess) 
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"我喜欢列表的上限为100个"});
 }
 
-TEST_F(AlbumActionsTest, ListAndAlbumChoicesPushTheirScreens) {
+TEST_F(AlbumStoryActionsTest, ListAndAlbumChoicesPushTheirScreens) {
     auto story = plain(341);
     album->show({story});
     album->collection = true;
@@ -267,7 +271,7 @@ TEST_F(AlbumActionsTest, ListAndAlbumChoicesPushTheirScreens) {
     EXPECT_EQ(albumScreen->story(), story);
 }
 
-TEST_F(AlbumActionsTest, DownloadAllWithEveryPageLoadedQueuesAtOnce) {
+TEST_F(AlbumStoryActionsTest, DownloadAllWithEveryPageLoadedQueuesAtOnce) {
     auto served = serveStory(351, download_test::patternBytes(30000, 351));
     Stories stories{served, plain(352), plain(353)};
     album->show(stories);
@@ -291,7 +295,7 @@ TEST_F(AlbumActionsTest, DownloadAllWithEveryPageLoadedQueuesAtOnce) {
     ASSERT_TRUE(waitUntilLocal(351));
 }
 
-TEST_F(AlbumActionsTest, DownloadAllOnMobileDataWithWifiOnlyRegistersButStartsNothing) {
+TEST_F(AlbumStoryActionsTest, DownloadAllOnMobileDataWithWifiOnlyRegistersButStartsNothing) {
     net::Reachability::setNetworkStatus(net::ReachableViaWWAN);
     MWUserDefaults::setBool(true, "DownloadWifiOnly");
     auto served = serveStory(361, download_test::patternBytes(20000, 361));
@@ -304,7 +308,7 @@ TEST_F(AlbumActionsTest, DownloadAllOnMobileDataWithWifiOnlyRegistersButStartsNo
     EXPECT_TRUE(server().filesRequested(audioPath(361)).empty());
 }
 
-TEST_F(AlbumActionsTest, DownloadAllLoadsTheMissingPagesWithProgressThenQueues) {
+TEST_F(AlbumStoryActionsTest, DownloadAllLoadsTheMissingPagesWithProgressThenQueues) {
     album->show(plains(400, 99));
     album->total = 250;
     actions->getMoreStory();
@@ -331,7 +335,7 @@ TEST_F(AlbumActionsTest, DownloadAllLoadsTheMissingPagesWithProgressThenQueues) 
     EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 250);
 }
 
-TEST_F(AlbumActionsTest, DownloadAllWithoutNetworkOrCancelledQueuesNothing) {
+TEST_F(AlbumStoryActionsTest, DownloadAllWithoutNetworkOrCancelledQueuesNothing) {
     album->show(plains(700, 10));
     album->total = 40;
     net::Reachability::setNetworkStatus(net::NotReachable);
@@ -350,7 +354,7 @@ TEST_F(AlbumActionsTest, DownloadAllWithoutNetworkOrCancelledQueuesNothing) {
     EXPECT_FALSE(inDownloading(700));
 }
 
-TEST_F(AlbumActionsTest, DownloadAllOfAnEmptyAlbumOnlyConfirms) {
+TEST_F(AlbumStoryActionsTest, DownloadAllOfAnEmptyAlbumOnlyConfirms) {
     actions->getMoreStory();
     EXPECT_EQ(album->allTitle, "已下载");
     EXPECT_EQ(toasts().size(), 1u);
@@ -359,7 +363,7 @@ TEST_F(AlbumActionsTest, DownloadAllOfAnEmptyAlbumOnlyConfirms) {
 }
 
 // The queued work sees the list as it was when download-all started, not as the screen holds it later.
-TEST_F(AlbumActionsTest, DownloadAllQueuesTheListTakenWhenItStarted) {
+TEST_F(AlbumStoryActionsTest, DownloadAllQueuesTheListTakenWhenItStarted) {
     // Hold the work queue so that the screen changes before the queued work runs.
     std::mutex m;
     std::condition_variable cv;
@@ -392,7 +396,7 @@ TEST_F(AlbumActionsTest, DownloadAllQueuesTheListTakenWhenItStarted) {
     EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 3);
 }
 
-TEST_F(AlbumActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideoAlbums) {
+TEST_F(AlbumStoryActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideoAlbums) {
     album->show(plains(1000, 4));
     actions->allLove();
     ASSERT_TRUE(drainWorkQueue());
@@ -407,7 +411,7 @@ TEST_F(AlbumActionsTest, AddAllFillsTheListNamedAfterTheAlbumExceptForVideoAlbum
     EXPECT_FALSE(Handler::FolderByName("动画"));
 }
 
-TEST_F(AlbumActionsTest, DownloadAllTitleWalksTheShownItems) {
+TEST_F(AlbumStoryActionsTest, DownloadAllTitleWalksTheShownItems) {
     auto listed = plain(1100);
     ASSERT_TRUE(runOnWorkQueueAndWait([&] { Handler::addStorysToDownload({listed}); }));
     MWDownLoadManager::sharedInstance()->addStoriesToLocalAndDownloadingArray({listed});
@@ -427,6 +431,81 @@ TEST_F(AlbumActionsTest, DownloadAllTitleWalksTheShownItems) {
         actions->checkAllDownLoadButtonEnable();
         EXPECT_EQ(album->allTitle, c.title) << c.items.size();
     }
+}
+
+// The real album screen with the bridge installed, against the content server's generated library: the
+// row menu and the batch row reach the engine, and download-all loads the missing page first.
+class AlbumScreenActionsTest : public AlbumStoryActionsTest {
+protected:
+    void SetUp() override {
+        AlbumStoryActionsTest::SetUp();
+        MWOneBookStoryActionsBridge::install();
+        // Mobile data with the Wi-Fi-only rule: stories are listed but no transfer starts.
+        net::Reachability::setNetworkStatus(net::ReachableViaWWAN);
+        MWUserDefaults::setBool(true, "DownloadWifiOnly");
+    }
+    void TearDown() override {
+        nav.reset();
+        screen.reset();
+        MWOneBookStorysController::setAlbumStoryActions(nullptr);
+        AlbumStoryActionsTest::TearDown();
+    }
+    void openAlbum(uint32_t albumID) {
+        screen = MWOneCategoryController::initWithAlbumidID(albumID, false, "一百个故事", 1);
+        nav = ui::NavigationController::create(screen);
+        window->setRootViewController(nav);
+        TestDriver::runDue();
+        ASSERT_TRUE(waitUntil([&] { return !screen->itemArray().empty(); }));
+        TestDriver::runDue();
+    }
+    std::shared_ptr<MWOneBookStorysCell> row(int index) {
+        return std::dynamic_pointer_cast<MWOneBookStorysCell>(
+            screen->tableView()->cellForRowAtIndexPath({0, index}));
+    }
+    std::string downloadAllTitle() {
+        return screen->btOpView()->batchView()->downloadButton()->titleForState(ui::ControlStateNormal);
+    }
+    std::shared_ptr<MWOneCategoryController> screen;
+    std::shared_ptr<ui::NavigationController> nav;
+};
+
+TEST_F(AlbumScreenActionsTest, RowMenuAndDownloadAllReachTheEngine) {
+    using content_server::LibraryCatalogue;
+    openAlbum(LibraryCatalogue::kHundredAlbumID);
+    ASSERT_EQ(screen->itemArray().size(), 99u);
+    EXPECT_EQ(screen->netCount(), LibraryCatalogue::kHundredAlbumStories);
+    EXPECT_EQ(downloadAllTitle(), "全部下载");
+
+    // The first row's menu: download.
+    auto cell = row(0);
+    ASSERT_TRUE(cell);
+    auto first = cell->story();
+    ASSERT_TRUE(TestDriver::tap(cell->downloadBtn()));
+    advance(0.5);
+    ASSERT_TRUE(screen->menuView());
+    EXPECT_EQ(screen->menuView()->rowFunctionTypes(), (std::vector<int32_t>{7, 6, 8}));
+    ASSERT_TRUE(TestDriver::selectRow(screen->menuView()->tableView(), {0, 0}));
+    advance(1);
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isInMyStoryList(first));
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(inDownloading(first->storyID()));
+
+    // Download-all: the missing page loads under the progress alert, then everything is queued.
+    ASSERT_TRUE(TestDriver::tap(screen->btOpView()->batchView()->downloadButton()));
+    EXPECT_TRUE(screen->isGetAll());
+    ASSERT_TRUE(MWShowAllDownloaAlert::sharedInstance()->percentLabel());
+    EXPECT_EQ(MWShowAllDownloaAlert::sharedInstance()->percentLabel()->text(), "82%");
+    ASSERT_TRUE(waitUntil([&] { return !screen->isGetAll(); }));
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(screen->itemArray().size(), 120u);
+    EXPECT_TRUE(alertTitles().empty()) << "the progress alert closed itself";
+    for (const auto& item : screen->itemArray()) {
+        auto story = item.as<MWAStory>();
+        ASSERT_TRUE(story);
+        EXPECT_TRUE(inDownloading(story->storyID())) << story->storyID();
+    }
+    EXPECT_EQ(downloadAllTitle(), "已下载");
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 120);
 }
 
 } // namespace

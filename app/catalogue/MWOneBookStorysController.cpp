@@ -15,6 +15,7 @@
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/core/Timer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 constexpr const char* kStartDownloadingNotification = "MWStoryStartDownloadingNotification";
 constexpr const char* kCellIdentifierAlbum = "MWOneBookStorysCell";
+
+std::shared_ptr<MWAlbumStoryActions>& installedActions() {
+    static auto* actions = new std::shared_ptr<MWAlbumStoryActions>(std::make_shared<MWAlbumStoryActions>());
+    return *actions;
+}
 
 std::shared_ptr<MWCacheDictionary> answerDictionary(const MWActionData& data) {
     return data.as<MWCacheDictionary>();
@@ -53,11 +59,19 @@ void MWOneBookRootView::didAddSubview(ui::View& subview) {
 
 // ---- MWOneBookStorysController ----
 
+void MWOneBookStorysController::setAlbumStoryActions(std::shared_ptr<MWAlbumStoryActions> actions) {
+    installedActions() = actions ? std::move(actions) : std::make_shared<MWAlbumStoryActions>();
+}
+
+std::shared_ptr<MWAlbumStoryActions> MWOneBookStorysController::albumStoryActions() {
+    return installedActions();
+}
+
 MWOneBookStorysController::MWOneBookStorysController() : ageID_(MWDataManager::shareInstance()->allAgeID()) {}
 
 MWOneBookStorysController::~MWOneBookStorysController() {
-    if (auto menu = menuView()) {
-        menu->setDelegate({});
+    if (menuView_) {
+        menuView_->setDelegate({});
     }
 }
 
@@ -118,8 +132,6 @@ void MWOneBookStorysController::viewDidLoad() {
             self->tableView()->reloadData();
         }
     }));
-    storyActions_ = MWOneBookStoryActions::create(std::weak_ptr<MWOneBookStoryActionsHost>(
-        std::static_pointer_cast<MWOneBookStorysController>(shared_from_this())));
     view()->setBackgroundColor(ui::Color(0.9686, 0.9686, 0.9608, 1.0));
     oneBookNavBarView_ = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), bookTitle_);
     oneBookNavBarView_->setDelegate(std::weak_ptr<MWOneBookNavBarDelegate>(
@@ -315,9 +327,7 @@ void MWOneBookStorysController::actionDidSuccess(const std::shared_ptr<MWBaseAct
         view()->addSubview(picture);
     }
     updateImg();
-    if (storyActions_) {
-        storyActions_->checkAllDownLoadButtonEnable();
-    }
+    installedActions()->checkAllDownLoadButtonEnable(*this);
     checkAndUpdateIsPlayingStatus();
 }
 
@@ -359,26 +369,30 @@ void MWOneBookStorysController::checkAndUpdateIsPlayingStatus() {
     }
 }
 
-std::shared_ptr<MWNewStoryMenuView> MWOneBookStorysController::menuView() const {
-    return storyActions_ ? storyActions_->menuView() : nullptr;
+void MWOneBookStorysController::reloadTableLater(double seconds) {
+    if (!reloadTimer_) {
+        reloadTimer_ = std::make_unique<core::Timer>();
+    }
+    std::weak_ptr<MWOneBookStorysController> weak =
+        std::static_pointer_cast<MWOneBookStorysController>(shared_from_this());
+    reloadTimer_->start(seconds, false, [weak] {
+        if (auto self = weak.lock(); self && self->tableView()) {
+            self->tableView()->reloadData();
+        }
+    });
 }
 
-void MWOneBookStorysController::reloadTable() {
-    if (tableView()) {
-        tableView()->reloadData();
+void MWOneBookStorysController::cancel() {
+    if (reloadTimer_) {
+        reloadTimer_->invalidate();
     }
 }
 
-void MWOneBookStorysController::setDownloadAllTitle(const std::string& title) {
-    if (btOpView_) {
-        btOpView_->batchView()->downloadButton()->setTitle(title);
+void MWOneBookStorysController::setMenuView(std::shared_ptr<MWNewStoryMenuView> v) {
+    if (menuView_ && menuView_ != v) {
+        menuView_->setDelegate({});
     }
-}
-
-void MWOneBookStorysController::pushViewController(const std::shared_ptr<ui::ViewController>& controller) {
-    if (auto nav = navigationController()) {
-        nav->pushViewController(controller, true);
-    }
+    menuView_ = std::move(v);
 }
 
 void MWOneBookStorysController::oneBookBackDidClicked() {
@@ -388,31 +402,21 @@ void MWOneBookStorysController::oneBookBackDidClicked() {
 }
 
 void MWOneBookStorysController::onePress(const std::shared_ptr<MWAStory>& story) {
-    if (storyActions_) {
-        storyActions_->onePress(story);
-    }
+    installedActions()->onePress(*this, story);
 }
 
 void MWOneBookStorysController::getMoreStory() {
-    if (storyActions_) {
-        storyActions_->getMoreStory();
-    }
+    installedActions()->getMoreStory(*this);
 }
 
 void MWOneBookStorysController::allLove() {
-    if (storyActions_) {
-        storyActions_->allLove();
-    }
+    installedActions()->allLove(*this);
 }
 
 void MWOneBookStorysController::hasGetAllInfo() {
-    if (storyActions_) {
-        storyActions_->hasGetAllInfo();
-    }
+    installedActions()->hasGetAllInfo(*this);
 }
 
 void MWOneBookStorysController::updateProgress() {
-    if (storyActions_) {
-        storyActions_->updateProgress();
-    }
+    installedActions()->updateProgress(*this);
 }

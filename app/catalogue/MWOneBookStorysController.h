@@ -15,8 +15,8 @@
 // - A failed page keeps what is shown; the error view (with retry) shows only over an empty list.
 // - Tapping a story plays the whole list from it through MWPlayerHelper; the playing story is marked and
 //   the mark follows "MWPlayerPlaylistIndexChangedNotification".
-// - The per-story menu, download-all and add-all are the album story actions (MWOneBookStoryActions),
-//   which the screen owns and serves as their host.
+// - The per-story menu, download-all and add-all belong to the album story actions, installed with
+//   setAlbumStoryActions() (nothing happens for them until then).
 //
 // Thread contract: main thread only. Create with the initialisers (std::make_shared underneath).
 #include <cstdint>
@@ -26,16 +26,36 @@
 
 #include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
-#include "app/catalogue/MWOneBookStoryActions.h"
 #include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/catalogue/MWOperationView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Timer.h"
 
 class MWAStory;
 class MWNewStoryMenuView;
 class MWOneBookStorysController;
+
+// The album story actions: the story menu, download-all, add-all and the download-all button's title.
+// One implementation is installed at start-up; every method is optional.
+class MWAlbumStoryActions {
+public:
+    virtual ~MWAlbumStoryActions() = default;
+    // A cell's menu button.
+    virtual void onePress(MWOneBookStorysController& screen, const std::shared_ptr<MWAStory>& story) {
+        (void)screen;
+        (void)story;
+    }
+    // The batch row's buttons.
+    virtual void getMoreStory(MWOneBookStorysController& screen) { (void)screen; }
+    virtual void allLove(MWOneBookStorysController& screen) { (void)screen; }
+    // Download-all mode: every page loaded / one more page loaded.
+    virtual void hasGetAllInfo(MWOneBookStorysController& screen) { (void)screen; }
+    virtual void updateProgress(MWOneBookStorysController& screen) { (void)screen; }
+    // After every answer: the download-all button's title.
+    virtual void checkAllDownLoadButtonEnable(MWOneBookStorysController& screen) { (void)screen; }
+};
 
 // The root view of the album list: every subview added keeps the bar (tag kNavBarTag) in front.
 class MWOneBookRootView : public ui::View {
@@ -46,8 +66,7 @@ public:
 
 class MWOneBookStorysController : public MWVideoContainBaseActionController,
                                   public MWOneBookNavBarDelegate,
-                                  public MWOneBookStoryDelete,
-                                  public MWOneBookStoryActionsHost {
+                                  public MWOneBookStoryDelete {
 public:
     static constexpr int kNavBarTag = 9036;
     static constexpr double kRowHeight = 70.0;
@@ -56,6 +75,9 @@ public:
     static constexpr double kBarBackgroundOffset = 130.0;
     static constexpr double kWaitingTop = 24.0;
     static constexpr const char* kDefaultPictureAddress = "bundle://albumDefalutPic.png";
+
+    static void setAlbumStoryActions(std::shared_ptr<MWAlbumStoryActions> actions);
+    static std::shared_ptr<MWAlbumStoryActions> albumStoryActions();
 
     // The initialisers; T is the screen class made (a subclass).
     template <typename T = MWOneBookStorysController>
@@ -130,6 +152,10 @@ public:
     void doPlayCurrentList();
     // The picture's stretch (pulled down) or scroll (pushed up) for the content offset.
     void updateImg();
+    // Cancels a pending delayed table reload.
+    void cancel();
+    // Reloads the table after `seconds` (one pending at a time).
+    void reloadTableLater(double seconds);
 
     // MWOneBookNavBarDelegate
     void oneBookBackDidClicked() override;
@@ -139,30 +165,13 @@ public:
     // The batch row's buttons (the album story actions).
     void getMoreStory();
     void allLove();
-    // The album story actions (made with the view).
-    const std::shared_ptr<MWOneBookStoryActions>& storyActions() const { return storyActions_; }
-
-    // MWOneBookStoryActionsHost
-    bool isVideo() const override { return isVideo_; }
-    std::string bookTitle() const override { return bookTitle_; }
-    bool isCollectionList() const override { return false; }
-    const Items& itemArray() const override { return MWVideoContainBaseActionController::itemArray(); }
-    size_t loadedItemCount() const override { return receivedItems().size(); }
-    int64_t netCount() const override { return MWVideoContainBaseActionController::netCount(); }
-    bool isGetAll() const override { return MWVideoContainBaseActionController::isGetAll(); }
-    void setIsGetAll(bool v) override { MWVideoContainBaseActionController::setIsGetAll(v); }
-    void reloadTableViewDataSource() override {
-        MWVideoContainBaseActionController::reloadTableViewDataSource();
-    }
-    void cancelAction() override { MWVideoContainBaseActionController::cancelAction(); }
-    void reloadTable() override;
-    void setDownloadAllTitle(const std::string& title) override;
-    void pushViewController(const std::shared_ptr<ui::ViewController>& controller) override;
 
     // Fields.
     const std::string& albumid() const { return albumid_; }
     void setAlbumid(std::string v) { albumid_ = std::move(v); }
+    bool isVideo() const { return isVideo_; }
     void setIsVideo(bool v) { isVideo_ = v; }
+    const std::string& bookTitle() const { return bookTitle_; }
     void setBookTitle(std::string v) { bookTitle_ = std::move(v); }
     uint32_t ageID() const { return ageID_; }
     void setAgeID(uint32_t v) { ageID_ = v; }
@@ -179,8 +188,8 @@ public:
     bool isNewest() const { return isNewest_; }
     void setIsNewest(bool v) { isNewest_ = v; }
     const std::shared_ptr<MWOneBookNavBarView>& oneBookNavBarView() const { return oneBookNavBarView_; }
-    // The story menu on screen (held by the album story actions).
-    std::shared_ptr<MWNewStoryMenuView> menuView() const;
+    const std::shared_ptr<MWNewStoryMenuView>& menuView() const { return menuView_; }
+    void setMenuView(std::shared_ptr<MWNewStoryMenuView> v);
     const std::shared_ptr<MWNetImageView>& imgProfile() const { return imgProfile_; }
     void setImgProfile(std::shared_ptr<MWNetImageView> v) { imgProfile_ = std::move(v); }
     const std::shared_ptr<MWOperationView>& btOpView() const { return btOpView_; }
@@ -208,10 +217,11 @@ private:
     bool isCollect_ = false;
     bool isNewest_ = false;
     std::shared_ptr<MWOneBookNavBarView> oneBookNavBarView_;
-    std::shared_ptr<MWOneBookStoryActions> storyActions_;
+    std::shared_ptr<MWNewStoryMenuView> menuView_;
     std::shared_ptr<MWNetImageView> imgProfile_;
     std::shared_ptr<MWOperationView> btOpView_;
     std::vector<core::ObserverToken> observers_;
+    std::unique_ptr<core::Timer> reloadTimer_;
 };
 
 // The album of a category (and of the "album" deep link): header and stories together.

@@ -101,6 +101,8 @@ protected:
         if (const char* parentHome = std::getenv(kParentHomeVariable)) {
             parentHome_.emplace(parentHome);
         }
+        // A fresh engine in this home: screens of earlier tests that draw story rows may have made one.
+        MWDownLoadManager::destorySharedInstance();
         GWStore::resetRegistry();
         GWStore::init();
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);

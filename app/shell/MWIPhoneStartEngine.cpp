@@ -8,6 +8,7 @@
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWGetAgesAction.h"
+#include "app/catalogue/MWOneBookStoryActionsBridge.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/community/MWMessageCenterManage.h"
@@ -332,6 +333,7 @@ void MWIPhoneStartEngine::initData() {
     MWGetAgesAction::instance()->start();
     MWCacheCleanController::registerAsDiskAlertOpener();
     MWCustomListChooseController::registerListChooser();
+    MWOneBookStoryActionsBridge::install();
     MWEducationPlayController::registerPageMakers();
     checkStoredStoriesFreshness();
 }

@@ -1,0 +1,154 @@
+// The album story list with 300 stories against the base list screen with 300 plain rows of the same
+// height, in the same run: each iteration builds the screen, hands it the whole list (for the album, as
+// its action's answer: header and stories), lays it out in a 320 x 480 window, then scrolls by one screen
+// height and lays out again. The goal is the album at most 1.5 times the base screen.
+//
+// Story pictures come from the memory cache (no network); the screens are not shown through a navigation
+// controller, so neither starts a request.
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/catalogue/MWOneBookStoryListHeaderData.h"
+#include "app/catalogue/MWOneBookStorysController.h"
+#include "app/foundation/MWAStory.h"
+#include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/base/MWTableViewController.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr int kStories = 300;
+constexpr double kRowHeight = 70;
+constexpr double kScreenHeight = 480;
+
+std::string pictureURL(int n) {
+    return "http://pictures.invalid/story_" + std::to_string(n % 4) + ".png";
+}
+
+// A home folder, the main loop and four story pictures in the memory cache, made once.
+void setUpOnce() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    static std::string dir = [] {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "storyapp-albumbench-XXXXXX").string();
+        return mkdtemp(pattern.data()) ? pattern : std::string();
+    }();
+    static core::AppHomeScope home(dir);
+    core::RunLoop::bindMainToCurrentThread();
+    ui::Application::reset();
+    auto cache = MWNetImageView::sharedImageCache();
+    for (int i = 0; i < 4; ++i) {
+        auto picture = ui::Image::draw(ui::Size{60, 60}, 2.0, [i](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 0.2 + 0.15 * i, 0.6, 0.9 - 0.15 * i);
+            cairo_paint(cr);
+        });
+        cache->storeImage<ui::Image>(picture, pictureURL(i), 120 * 120 * 4);
+    }
+}
+
+MWActionData albumAnswer(int count) {
+    auto list = std::make_shared<MWListInfo>();
+    MWListInfo::Entries entries;
+    for (int i = 0; i < count; ++i) {
+        auto story = std::make_shared<MWAStory>();
+        story->setStoryID(200000 + i);
+        story->setName("小兔子乖乖 " + std::to_string(i + 1));
+        story->setSpeakerName("王老师");
+        story->setTimeLength(std::to_string(120 + i));
+        story->setIsVideo(false);
+        story->setSpic(pictureURL(i));
+        // The row's address, answered from the memory cache.
+        if (auto address = story->iconURL()) {
+            auto cache = MWNetImageView::sharedImageCache();
+            if (!cache->imageForURL<ui::Image>(*address)) {
+                cache->storeImage<ui::Image>(cache->imageForURL<ui::Image>(pictureURL(i)), *address,
+                                             120 * 120 * 4);
+            }
+        }
+        entries.push_back(MWCacheValue(story));
+    }
+    list->setResult(std::move(entries));
+    list->setCountInNet(count);
+    auto header = std::make_shared<MWOneBookStoryListHeaderData>();
+    header->name = "三百个故事";
+    auto answer = std::make_shared<MWCacheDictionary>();
+    (*answer)["list"] = MWCacheValue(list);
+    (*answer)["header"] = MWCacheValue(header);
+    return MWActionData(answer);
+}
+
+// The base list screen with plain rows.
+class PlainList : public MWTableViewController {
+public:
+    explicit PlainList(int rows) : rows_(rows) {}
+    int numberOfRowsInSection(ui::TableView&, int) override { return rows_; }
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("plain");
+        if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "plain");
+        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
+        return cell;
+    }
+
+private:
+    int rows_;
+};
+
+void layOutAndScroll(const std::shared_ptr<ui::Window>& window, const std::shared_ptr<ui::TableView>& table) {
+    window->layoutIfNeeded();
+    table->layoutIfNeeded();
+    table->setContentOffset(ui::Point{0, table->contentOffset().y + kScreenHeight});
+    table->layoutIfNeeded();
+}
+
+void BM_AlbumScreen(benchmark::State& state) {
+    setUpOnce();
+    const MWActionData answer = albumAnswer(static_cast<int>(state.range(0)));
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    for (auto _ : state) {
+        auto screen = MWOneCategoryController::initWithAlbumidID(20010, false, "三百个故事", 1);
+        screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+        window->addSubview(screen->view());
+        screen->onAction(nullptr, answer);
+        layOutAndScroll(window, screen->tableView());
+        benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+        screen->view()->removeFromSuperview();
+    }
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+// 300 rows is the measure; 0 rows shows the cost of the screen itself.
+BENCHMARK(BM_AlbumScreen)->Arg(kStories)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_BaseListScreen(benchmark::State& state) {
+    setUpOnce();
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    for (auto _ : state) {
+        auto screen = std::make_shared<PlainList>(static_cast<int>(state.range(0)));
+        screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+        window->addSubview(screen->view());
+        screen->tableView()->reloadData();
+        layOutAndScroll(window, screen->tableView());
+        benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+        screen->view()->removeFromSuperview();
+    }
+    state.counters["rows"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_BaseListScreen)->Arg(kStories)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
