@@ -14,8 +14,11 @@
 
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
+#include "app/catalogue/MWCategoryData.h"
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/catalogue/MWOneBookStorysController.h"
+#include "app/catalogue/MWStoryBookViewController.h"
+#include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
@@ -284,6 +287,34 @@ int tour(const std::string& dir) {
         shot("birthday-page", page, "the birthday page opened again (as the account's age page shows it)");
         if (auto again = viewWithTag(kMWAgeConfirmViewTag)) again->removeFromSuperview();
         tabs->switchTab(0);
+    }
+    if (tabs) {
+        // The category tab: the grid of the chosen age's categories, then one category with its strip of
+        // recommended stories and its albums.
+        tabs->switchTab(1);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto nav = MWHelper::selectedNavigationController();
+        auto grid = nav ? std::dynamic_pointer_cast<MWStoryCategoryViewController>(nav->topViewController())
+                        : nullptr;
+        bool shown =
+            grid && waitFor([&] { return !grid->currentAction() && !grid->itemArray().empty(); }, 10);
+        pump(0.5);
+        shot("category-tab", shown, "category tab: the chosen age's categories as coloured tiles");
+        std::shared_ptr<MWStoryBookViewController> category;
+        if (shown) {
+            auto first = grid->itemArray().front().as<MWCategoryData>();
+            if (first && mode.execute("open category " + std::to_string(first->categoryID), ignored).ok) {
+                category = std::dynamic_pointer_cast<MWStoryBookViewController>(nav->topViewController());
+            }
+        }
+        bool albums =
+            category &&
+            waitFor([&] { return !category->currentAction() && !category->itemArray().empty(); }, 10);
+        pump(0.5);
+        shot("category", albums, "category: recommended stories above the category's albums");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
     }
     if (tabs) {
         // An album of the story library on the category tab: its first page under the album picture, then

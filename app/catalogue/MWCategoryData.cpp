@@ -7,7 +7,7 @@ MWCategoryData::MWCategoryData(CDCategoryData& stored) {
     title = stored.categoryName().value_or("");
     iconURL = stored.iconURL().value_or("");
     picVersion = static_cast<int32_t>(stored.picVersion().value_or(0));
-    isVideo = stored.isVideo().value_or(false);
+    isVideo = stored.isVideo().value_or(false) ? 1 : 0;
     updateTime = static_cast<uint32_t>(stored.updateTime().value_or(0));
 }
 
@@ -31,5 +31,5 @@ void MWCategoryData::changeToCDCategoryData(CDCategoryData& stored) const {
     stored.setIconURL(iconURL);
     stored.setUpdateTime(updateTime);
     stored.setPicVersion(picVersion);
-    stored.setIsVideo(isVideo);
+    stored.setIsVideo(isVideo != 0);
 }

@@ -1,9 +1,66 @@
 #pragma once
-// MWStoryCategoryViewController: the root screen of the category tab. It shows the tab-button face of the
-// root tab bar. Thread contract: main thread only.
-#include "app/shell/base/MWBaseViewController.h"
+// MWStoryCategoryViewController: the root screen of the category tab. It shows the categories of the
+// current age plan as a grid of coloured tiles, three to a row, titled with the plan's name, with an age
+// button ("年龄") that opens the age chooser. A tile opens that category's screen.
+//
+// Data: the age plan's stored list (MWTab1AndTab2DBHelper) is shown at once on every appearance; the
+// server is asked again in the background when the stored list is older than "next_clear_catch" seconds,
+// and with the waiting view when nothing is stored. A failed request shows the error view (retry) only
+// over an empty grid: a stored grid stays on screen.
+//
+// While "videoEnable" is off, video categories are left out of the grid.
+//
+// Thread contract: main thread only.
+#include <cstdint>
+#include <memory>
+#include <vector>
 
-class MWStoryCategoryViewController : public MWBaseViewController {
+#include "app/catalogue/MWStoryCategoryCell.h"
+#include "app/shell/base/MWBaseActionViewController.h"
+
+class MWStoryCategoryViewController : public MWVideoContainBaseActionController,
+                                      public MWOneItemClickDelegate {
 public:
+    static constexpr double kRowHeight = 100;
+
     MWStoryCategoryViewController();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // The age button: presents the age chooser; the next appearance shows the chosen age.
+    void selectAge();
+
+    // The category action for selectAgeID (last id 0), created when there is none.
+    std::shared_ptr<MWBaseAction> baseAction() override;
+    Items tableViewArrayWithObj(const MWActionData& data) override;
+    void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    void actionDidFail(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+
+    // ---- Grid ----
+    const Items& itemArray() const override;
+    void setItemArray(Items items) override;
+    // The categories of row r: indexes 3r, 3r+1, 3r+2 that exist.
+    std::vector<std::shared_ptr<MWCategoryData>> categoriesAtRow(int row) const;
+    // The palette colour of the tile at (row, column): palette[(3 row + column) mod 13].
+    static ui::Color tileColor(int row, int column);
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
+    std::shared_ptr<ui::TableViewCell>
+    tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
+                                   const std::string& cellIdentifier) override;
+    void updateTableViewCellAtIndexPath(ui::TableViewCell& cell, const ui::IndexPath& indexPath) override;
+    MWCacheValue objectAtIndexPath(const ui::IndexPath& indexPath) override;
+    // Taps arrive through the tiles.
+    void didSelectedAtObject(const MWCacheValue&) override {}
+
+    // A tile was tapped: clears its "new" mark, pushes the category's screen and reports the tap.
+    void didSelectOneItem(const std::shared_ptr<MWCategoryData>& category) override;
+
+    uint32_t selectAgeID() const { return selectAgeID_; }
+
+private:
+    uint32_t selectAgeID_ = 0;
+    Items itemExceptVideo_;
 };

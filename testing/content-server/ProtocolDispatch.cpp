@@ -12,6 +12,7 @@
 #include "platform/core/Log.h"
 #include "testing/content-server/AgeServant.h"
 #include "testing/content-server/AlbumServant.h"
+#include "testing/content-server/CategoryServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
@@ -468,6 +469,7 @@ void ProtocolDispatch::installSampleHandlers() {
     DiscoverServant::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
     AgeServant::install(*this, catalogue);
+    CategoryServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

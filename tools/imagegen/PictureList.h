@@ -262,6 +262,14 @@ inline const std::vector<Picture>& pictureList() {
         {"p_download_button", 33, 33, Style::Icon, 0x3A3A3A, 0xFFFFFF, "↓"},
         {"p_alarm_bg", 40, 21, Style::PanelDown, 0xFFFFFF, 0xFFFFFF, ""},
         {"p_playback_mode_bg", 72, 29, Style::Pill, 0x5AA517, 0x5AA517, ""},
+        // The category tab's tile and "new" mark, the category screen's strip title and the frames of its
+        // story columns and album rows (open in the middle: the picture shows through).
+        {"category_default", 92, 92, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"myPage_new", 28, 15, Style::Icon, 0xF0583C, 0xFFFFFF, "new"},
+        {"one_category_recommend_title_flag", 68, 20, Style::Icon, 0xF7B51E, 0xFFFFFF, "推荐"},
+        {"cell_single_video", 77, 67, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
+        {"cell_disk_bg", 60, 51, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
+        {"cell_video_album", 65, 58, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
     };
     return list;
 }

@@ -35,6 +35,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
+#include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
@@ -268,6 +269,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openAlbumScreen(nav, name, arg);
     } else if (isDiscoverScreen(name)) {
         return openDiscoverScreen(nav, name, arg);
+    } else if (name == "category") {
+        return openCategoryScreen(nav, name, arg);
     } else if (isAgeScreen(name)) {
         return openAgeScreen(name, arg);
     } else if (name == "teacher") {
@@ -325,6 +328,7 @@ void printHelp(std::ostream& out) {
            "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
+           "                       category ID [AGE]\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
@@ -565,7 +569,17 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         auto [sectionText, rowText] = splitWord(rest);
         ui::TableView* table = nullptr;
         std::shared_ptr<ui::TableView> shown;
-        for (auto& t : ui::TestDriver::findAll<ui::TableView>()) {
+        // A screen presented over the others (a chooser over a tab) owns the row: look there first, so that
+        // a visible table of the screen below is not taken for it.
+        ui::ViewPtr scope;
+        if (auto w = ui::Application::shared().keyWindow(); w && w->rootViewController()) {
+            auto front = w->rootViewController();
+            while (auto presented = front->presentedViewController()) {
+                front = presented;
+            }
+            if (front != w->rootViewController()) scope = front->view();
+        }
+        for (auto& t : ui::TestDriver::findAll<ui::TableView>(scope)) {
             if (ui::TestDriver::isVisible(*t)) {
                 shown = t;
                 break;

@@ -1,0 +1,52 @@
+#pragma once
+// MWCategoryCell: one album row of a category (320 x 70): the album picture in its frame, the title, "共%d个
+// 故事" and the "new" mark; the home screen's album lists reuse it.
+//
+//   cell->setBookData(book);
+//   cell->drawCategoryCell();
+//
+// Thread contract: main thread only.
+#include <memory>
+#include <string>
+
+#include "app/shell/base/MWBaseCell.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+
+class MWBook;
+class MWNetImageView;
+
+class MWCategoryCell : public MWBaseCell {
+public:
+    explicit MWCategoryCell(std::string reuseIdentifier);
+
+    void initCategoryCellUI();
+    // Fills the row from bookData(); the "new" mark is made on the first draw and shown exactly when the
+    // album is new. A video album has the video frame.
+    void drawCategoryCell();
+    // The screen that shows the picture.
+    void setImageViewController(const std::shared_ptr<ui::ViewController>& controller);
+
+    const std::shared_ptr<MWBook>& bookData() const { return bookData_; }
+    void setBookData(std::shared_ptr<MWBook> book) { bookData_ = std::move(book); }
+    // Never created.
+    const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
+    void setBackButton(std::shared_ptr<ui::Button> b) { backButton_ = std::move(b); }
+
+    const std::shared_ptr<MWNetImageView>& categoryImg() const { return categoryImg_; }
+    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& descLabel() const { return descLabel_; }
+    // Null until the first draw.
+    const std::shared_ptr<ui::ImageView>& newFlagPic() const { return newFlagPic_; }
+    const std::shared_ptr<ui::ImageView>& diskBgImageView() const { return diskBgImageView_; }
+
+private:
+    std::shared_ptr<MWNetImageView> categoryImg_;
+    std::shared_ptr<ui::Label> titleLabel_;
+    std::shared_ptr<ui::Label> descLabel_;
+    std::shared_ptr<MWBook> bookData_;
+    std::shared_ptr<ui::Button> backButton_;
+    std::shared_ptr<ui::ImageView> newFlagPic_;
+    std::shared_ptr<ui::ImageView> diskBgImageView_;
+};
