@@ -85,7 +85,7 @@ TEST_F(MWStoryBookViewControllerTest, ShowsTheStripInTheTileColourAndOneRowPerAl
 }
 
 TEST_F(MWStoryBookViewControllerTest, ALinkOpensWithTheDefaultStripColourAndAnEmptyStripKeepsItsSize) {
-    categoryCalls.setAlbumsAnswer([this](const SGetAlbumsReq&) {
+    categoryCalls.setAlbumsAnswer([](const SGetAlbumsReq&) {
         auto answer = std::make_shared<SGetAlbumsResp>();
         answer->uTotal = 1;
         answer->vecAlbums = std::vector<SAlbum>{album(7)};
@@ -120,7 +120,7 @@ TEST_F(MWStoryBookViewControllerTest, TheFooterLoadsPageAfterPageUntilTheServerT
 TEST_F(MWStoryBookViewControllerTest, WithVideoOffTheNextPageStartsAfterTheLastAlbumReceived) {
     MWUserDefaults::setBool(false, "videoEnable");
     // Page one ends with a video album, which the rows leave out.
-    categoryCalls.setAlbumsAnswer([this](const SGetAlbumsReq& request) {
+    categoryCalls.setAlbumsAnswer([](const SGetAlbumsReq& request) {
         std::vector<SAlbum> all = {album(1), album(2), album(3, true), album(4), album(5)};
         auto answer = std::make_shared<SGetAlbumsResp>();
         answer->uTotal = static_cast<uint32_t>(all.size());
@@ -161,7 +161,7 @@ TEST_F(MWStoryBookViewControllerTest, AFailedPageKeepsTheAlbumsAndAFailureOverNo
 
 TEST_F(MWStoryBookViewControllerTest, TappingAnAlbumClearsItsMarkOpensItAndReportsIt) {
     MWUserDefaults::setInteger(1000, "LanchTime2");
-    categoryCalls.setAlbumsAnswer([this](const SGetAlbumsReq&) {
+    categoryCalls.setAlbumsAnswer([](const SGetAlbumsReq&) {
         auto answer = std::make_shared<SGetAlbumsResp>();
         auto a = album(31);
         a.uStamp = 5000; // new
