@@ -8,6 +8,7 @@
 #include "app/foundation/MWHelper.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/command/CommandMode.h"
+#include "app/shell/command/CommandServerTestSupport.h"
 #include "platform/core/Config.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/LibraryCatalogue.h"
@@ -17,45 +18,8 @@ namespace album_screens_test {
 
 using content_server::LibraryCatalogue;
 
-class AlbumCommandTest : public ShellTest {
+class AlbumCommandTest : public CommandServerTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ShellTest::SetUp();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items()) {
-            core::Config::shared().set(key, value);
-        }
-    }
-    static std::vector<std::string> run(const std::string& commands) {
-        std::istringstream in(commands);
-        std::ostringstream out;
-        CommandMode mode;
-        mode.run(in, out);
-        std::vector<std::string> lines;
-        std::istringstream replies(out.str());
-        for (std::string line; std::getline(replies, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    static std::shared_ptr<ui::ViewController> top() {
-        auto nav = MWHelper::selectedNavigationController();
-        return nav ? nav->topViewController() : nullptr;
-    }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline content_server::ContentServer* server_ = nullptr;
 };
 
 TEST_F(AlbumCommandTest, OpensAnAlbumByIdAndRefusesBadArguments) {

@@ -30,6 +30,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/ShellTestSupport.h"
+#include "app/shell/command/CommandServerTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "testing/content-server/ContentServer.h"
 
@@ -175,49 +176,15 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
 
 // The play command against the sample catalogue: the records come from the story servant, the list goes
 // through the player facade, and the story plays from the content server.
-class PlayCommandTest : public ShellTest {
+class PlayCommandTest : public CommandServerTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ShellTest::SetUp();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items()) {
-            core::Config::shared().set(key, value);
-        }
-    }
     void TearDown() override {
         MWStoryPlayerAction::sharedPlayer()->stop();
         ShellTest::TearDown();
         MWStoryPlayerAction::clearPlayer();
         MWPlayerHelper::resetForTesting();
     }
-    std::vector<std::string> run(const std::string& commands) {
-        std::istringstream in(commands);
-        std::ostringstream out;
-        CommandMode mode;
-        mode.run(in, out);
-        std::vector<std::string> lines;
-        std::istringstream replies(out.str());
-        for (std::string line; std::getline(replies, line);)
-            lines.push_back(line);
-        return lines;
-    }
-    static testing_support::TempDir* root_;
-    static content_server::ContentServer* server_;
 };
-testing_support::TempDir* PlayCommandTest::root_ = nullptr;
-content_server::ContentServer* PlayCommandTest::server_ = nullptr;
 
 TEST_F(PlayCommandTest, PlaysTheStoriesAsOneListAndReportsThePlayer) {
     launchLater();

@@ -15,50 +15,19 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
+#include "app/shell/command/CommandServerTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace {
 
-class PlayingScreenCommandsTest : public ShellTest {
+class PlayingScreenCommandsTest : public CommandServerTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override {
-        ShellTest::SetUp();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items()) {
-            core::Config::shared().set(key, value);
-        }
-    }
     void TearDown() override {
         MWStoryPlayerAction::sharedPlayer()->stop();
         ShellTest::TearDown();
         // The playing page's screens reach the process-wide players: all of them start over.
         player_testing::resetSharedPlayers();
-    }
-    // The replies of the command lines, without the prompts' echo lines.
-    std::vector<std::string> run(const std::string& commands) {
-        std::istringstream in(commands);
-        std::ostringstream out;
-        CommandMode mode;
-        mode.run(in, out);
-        std::vector<std::string> lines;
-        std::istringstream replies(out.str());
-        for (std::string line; std::getline(replies, line);) {
-            lines.push_back(line);
-        }
-        return lines;
     }
     static bool contains(const std::vector<std::string>& lines, const std::string& text) {
         for (const auto& line : lines) {
@@ -68,11 +37,7 @@ protected:
         }
         return false;
     }
-    static testing_support::TempDir* root_;
-    static content_server::ContentServer* server_;
 };
-testing_support::TempDir* PlayingScreenCommandsTest::root_ = nullptr;
-content_server::ContentServer* PlayingScreenCommandsTest::server_ = nullptr;
 
 TEST_F(PlayingScreenCommandsTest, PagesTheShownNormalScreenByName) {
     launchLater();
