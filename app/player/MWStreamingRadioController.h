@@ -8,25 +8,13 @@
 #include <memory>
 #include <string>
 
+#include "app/player/radio/MWColumnInfo.h"
 #include "app/shell/base/MWBaseViewController.h"
 
 class MWAStory;
 
 inline constexpr const char* kMWRadioPlayStateNotification = "MWRadioPlayStateNotification";
 inline constexpr const char* kMWRadioPlaylistChangedNotification = "MWRadioPlaylistChangedNotification";
-
-// One column of a radio programme.
-class MWColumnInfo {
-public:
-    const std::string& columnName() const { return columnName_; }
-    void setColumnName(std::string v) { columnName_ = std::move(v); }
-    const std::string& columnInfo() const { return columnInfo_; }
-    void setColumnInfo(std::string v) { columnInfo_ = std::move(v); }
-
-private:
-    std::string columnName_;
-    std::string columnInfo_;
-};
 
 class MWStreamingRadioController : public MWBaseViewController {
 public:

@@ -17,6 +17,7 @@
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/RadioServant.h"
 
 namespace content_server {
 
@@ -470,6 +471,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AlbumServant::install(*this, *server, catalogue);
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
+    RadioServant::install(*this);
 
     stat_.install(*this);
     for (const char* name :

@@ -1,0 +1,134 @@
+// Story-list radio pieces: the forward Fisher–Yates shuffle on a scripted random source, and the radio
+// stories request and its answer.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/foundation/MWAStory.h"
+#include "app/player/radio/MWGetRadioStorysAction.h"
+#include "app/player/radio/MWRadioShuffle.h"
+#include "app/protocol/wire/HomeStructures.h"
+
+namespace {
+
+// Hands out the numbers it was given, then zeros.
+class ScriptedRandom : public core::Random {
+public:
+    explicit ScriptedRandom(std::deque<uint64_t> values) : values_(std::move(values)) {}
+    uint64_t next() override {
+        if (values_.empty()) return 0;
+        uint64_t v = values_.front();
+        values_.pop_front();
+        return v;
+    }
+
+private:
+    std::deque<uint64_t> values_;
+};
+
+class MWRadioShuffleTest : public ::testing::Test {
+protected:
+    void TearDown() override { core::Random::setShared(nullptr); }
+};
+
+TEST_F(MWRadioShuffleTest, EachPositionTakesTheChosenElementOfTheRest) {
+    struct Case {
+        std::vector<std::string> list;
+        std::deque<uint64_t> randoms;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {7}, {}},
+        {{"a"}, {12345}, {"a"}},
+        {{"a", "b", "c"}, {1, 0, 5}, {"b", "a", "c"}},
+        {{"a", "b", "c"}, {2, 1, 9}, {"c", "a", "b"}},
+        // Only the low 32 bits count: 2^32 + 2 picks like 2.
+        {{"a", "b", "c"}, {(uint64_t{1} << 32) + 2, 0, 0}, {"c", "b", "a"}},
+        // 2^32 - 1 mod 4 = 3, mod 3 = 0, mod 2 = 1.
+        {{"a", "b", "c", "d"}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {"d", "b", "a", "c"}},
+    };
+    for (const Case& c : cases) {
+        core::Random::setShared(std::make_shared<ScriptedRandom>(c.randoms));
+        auto list = c.list;
+        mwradio::shuffle(list);
+        EXPECT_EQ(list, c.expected) << c.list.size() << " elements";
+    }
+}
+
+TEST_F(MWRadioShuffleTest, TwoElementsTakeEitherOrderAboutEquallyOften) {
+    core::Random::setShared(std::make_shared<core::SeededRandom>(20261213));
+    int swapped = 0;
+    for (int round = 0; round < 2000; ++round) {
+        std::vector<int> list = {0, 1};
+        mwradio::shuffle(list);
+        ASSERT_TRUE((list == std::vector<int>{0, 1}) || (list == std::vector<int>{1, 0}));
+        swapped += list[0];
+    }
+    EXPECT_GT(swapped, 850);
+    EXPECT_LT(swapped, 1150);
+}
+
+TEST(MWGetRadioStorysTest, RequestAlwaysAsksForNinetyNineAfterTheLastID) {
+    MWDataManager::shareInstance()->setAllAgeID(4);
+    MWGetRadioStorysService service(-2, 50, 17);
+    auto req = std::dynamic_pointer_cast<SGetStoryxsReq>(service.getJceObj());
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->uID, 0xFFFFFFFEu); // the same bits on the wire
+    EXPECT_EQ(req->sComm.uLastID, 17u);
+    EXPECT_EQ(req->sComm.uCount, 99u);
+    EXPECT_EQ(req->sComm.uLC, 141u);
+    EXPECT_EQ(req->sComm.uAgeplanID, 4u);
+    EXPECT_EQ(req->sComm.ePic, 0);
+    EXPECT_EQ(service.wupFunction(), "getRadioStorys");
+    EXPECT_EQ(service.wupResponseClass(), "SGetStoryxsResp");
+    EXPECT_EQ(service.wupRespond(), "resp");
+    MWDataManager::destroyInstance();
+}
+
+struct StoriesDelegate : MWBaseActionDelegate {
+    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error& error) override {
+        errors.push_back(error);
+    }
+    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& value) override {
+        data.push_back(value);
+    }
+    std::vector<core::Error> errors;
+    std::vector<MWActionData> data;
+};
+
+TEST(MWGetRadioStorysTest, AnswerKeepsTheServerOrderWithTheCurrentAgePlanAndFailuresAreReported) {
+    MWDataManager::shareInstance()->setAllAgeID(6);
+    auto delegate = std::make_shared<StoriesDelegate>();
+    auto action = std::make_shared<MWGetRadioStorysAction>(3, 50, 0);
+    action->setActionDelegate(delegate);
+
+    action->receiveData(MWServiceResponse::failure(MWServiceError(-200)));
+    ASSERT_EQ(delegate->errors.size(), 1u);
+    EXPECT_TRUE(delegate->data.empty());
+
+    auto rsp = std::make_shared<SGetStoryxsResp>();
+    rsp->vecStorys.emplace();
+    for (uint32_t id : {30u, 10u, 20u}) {
+        SStoryx story;
+        story.sStory.uID = id;
+        story.sStory.strName = "story " + std::to_string(id);
+        rsp->vecStorys->push_back(story);
+    }
+    MWServiceResponse ok;
+    ok.data = rsp;
+    action->receiveData(ok);
+    ASSERT_EQ(delegate->data.size(), 1u);
+    auto stories = delegate->data[0].as<MWGetRadioStorysAction::Stories>();
+    ASSERT_TRUE(stories);
+    ASSERT_EQ(stories->size(), 3u);
+    const int64_t order[] = {30, 10, 20};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ((*stories)[i]->storyID(), order[i]);
+        EXPECT_EQ((*stories)[i]->ageID(), 6u);
+    }
+    MWDataManager::destroyInstance();
+}
+
+} // namespace
