@@ -1,10 +1,10 @@
 #include "app/player/eyecare/MWEyeCareController.h"
 
-#include <cctype>
 #include <cstdint>
 #include <iterator>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/shell/common/MWBadgeImageView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"
@@ -17,29 +17,6 @@ namespace {
 constexpr const char* kLimitKey = "eyeCareUserSetCount";
 constexpr const char* kCountKey = "eyeCarePlayCount";
 constexpr const char* kDateKey = "eyeCareRecordDate";
-
-// The integer value of a typed text as the platform reads it: optional blanks and sign, then the leading
-// digits; 0 when there are none. Saturates, so a long run of digits stays out of range instead of wrapping.
-int64_t integerValueOf(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int64_t value = 0;
-    constexpr int64_t kCap = INT32_MAX;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kCap) {
-            value = kCap;
-        }
-    }
-    return negative ? -value : value;
-}
 
 // A number from a notice's user information, or `fallback` when it is missing or not a number.
 double numberIn(const core::Json& info, const char* key, double fallback) {
@@ -151,7 +128,7 @@ void MWEyeCareController::buttonSelectDelegate(int value) {
 
 void MWEyeCareController::textFieldClickedDelegate(const std::string& text) {
     if (!text.empty()) {
-        const int64_t v = integerValueOf(text);
+        const int64_t v = MWBadgeIntValue(text); // saturates: a long run of digits stays out of range
         if (v >= kCustomMin && v <= kCustomMax) {
             storeLimit(static_cast<int>(v));
         } else {
