@@ -1,23 +1,20 @@
 #pragma once
-// The courses of one specialist ("getSpecialistCourse" of the story servant, one page of 99).
+// Loads every course of one teacher: the story servant's "getSpecialistCourse", a single page of up to 99.
 //
 //   auto action = std::make_shared<MWGetSpecialistCourseAction>(course->speciaID(), shownCount, 0);
 //   action->setActionDelegate(screen);
 //   action->start();
 //
-// The answer is an MWListInfo whose result() holds std::shared_ptr<MWCourse> entries in this order: the
-// current issue (isCurrent), the announced next issue (isNext; only when the server announced one with a
-// course id), then the past issues numbered downwards (courseIndex n-1 ... 1). countInNet() equals the
-// number of records, so a screen never offers to load more. The list lives in
-// MWDataManager::educationDicInfo() under the decimal specialist id; start() with cached records and len 0
-// answers from memory synchronously.
+// The delegate receives an MWListInfo holding MWCourse records, newest first: the current issue, then the
+// announced next issue when the server sent one with a course id, then the earlier issues numbered down to 1.
+// Its network count equals the number of records, so the list screen never offers a further page. Results
+// are kept in MWDataManager::educationDicInfo() by teacher id; a start with cached records and nothing
+// shown is answered at once from memory.
 //
-// Every successful answer sets the specialist's next-issue flag (MWCourseMarks::nextIssueFlag) from the
-// answer itself: 1 exactly when the list holds a next-issue record, else 0. So a flag never outlives the
-// announcement it describes, and the specialist screen's layout always matches the list. A first page
-// (lastID 0) replaces the cached list rather than appending to it.
-//
-// A failure reports onAction(action, error) and changes no cache and no flag.
+// Each successful answer also stores whether it held an announcement (MWCourseMarks::nextIssueFlag: 1 or 0),
+// so the teacher screen's section layout can never disagree with the list it shows. Loading from the start
+// (lastID 0) replaces the cached list instead of appending to it. A failure reaches the delegate as an
+// error and leaves the cache and the flag alone.
 //
 // Threads: main thread only. Create with std::make_shared.
 #include <cstdint>
@@ -27,10 +24,11 @@
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
-// "getSpecialistCourse": SGetSpecialistCourseReq {sComm (uLastID, uCount 99, ePic 3), uID}; reply "rsp".
+// The request behind the action: the teacher's id and the id of the last record held, with the course
+// picture class and the page size the servant expects.
 class MWGetSpecialistCourseService : public MWWupBaseService {
 public:
-    // Asks for the records after `lastID` of the specialist `specialID`.
+    // Asks for the teacher `specialID`'s records after the one whose id is `lastID`.
     MWGetSpecialistCourseService(uint32_t lastID, uint32_t specialID);
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupFunction() const override { return "getSpecialistCourse"; }
@@ -46,7 +44,7 @@ private:
 
 class MWGetSpecialistCourseAction : public MWBaseAction {
 public:
-    // The specialist's id, the number of records shown, the id of the last record shown (0 for none).
+    // The teacher's id, how many records the screen shows, and the id of the last one shown (0 for none).
     MWGetSpecialistCourseAction(int64_t listID, int64_t visibleLen, int64_t lastID);
 
     void start() override;
