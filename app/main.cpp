@@ -103,6 +103,25 @@ bool savePng(const std::string& path) {
     return true;
 }
 
+// Whether the story with this id becomes the shared player's playing story within 10 s.
+bool startsPlaying(int64_t storyID) {
+    return waitFor(
+        [storyID] {
+            auto current = MWPlayerHelper::currentStoryData();
+            return current && current->storyID() == storyID &&
+                   MWStoryPlayerAction::sharedPlayer()->state() == MWStoryPlayerAction::StatePlaying;
+        },
+        10);
+}
+
+// Slides the playing page away and pauses the story, so that the next step starts from a quiet screen.
+void closeAndPausePlayer() {
+    MWPlayerHelper::closePlayingView();
+    pump(1);
+    MWPlayerHelper::pause();
+    pump(0.5);
+}
+
 int tour(const std::string& dir) {
     std::filesystem::create_directories(dir);
     int failures = 0;
@@ -342,20 +361,10 @@ int tour(const std::string& dir) {
             chosen = a->itemArray().at(2).as<MWAStory>()->storyID();
             ui::TestDriver::selectRow(a->tableView(), ui::IndexPath{0, 2});
         }
-        bool playing = chosen != 0 && waitFor(
-                                          [chosen] {
-                                              auto current = MWPlayerHelper::currentStoryData();
-                                              return current && current->storyID() == chosen &&
-                                                     MWStoryPlayerAction::sharedPlayer()->state() ==
-                                                         MWStoryPlayerAction::StatePlaying;
-                                          },
-                                          10);
+        bool playing = chosen != 0 && startsPlaying(chosen);
         pump(1);
         shot("album-playing", playing, "album: a story started from the album plays");
-        MWPlayerHelper::closePlayingView();
-        pump(1);
-        MWPlayerHelper::pause();
-        pump(0.5);
+        closeAndPausePlayer();
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }
@@ -452,20 +461,10 @@ int tour(const std::string& dir) {
             chosen = l->itemArray().at(0).as<MWAStory>()->storyID();
             ui::TestDriver::selectRow(l->tableView(), ui::IndexPath{0, 0});
         }
-        bool playing = chosen != 0 && waitFor(
-                                          [chosen] {
-                                              auto current = MWPlayerHelper::currentStoryData();
-                                              return current && current->storyID() == chosen &&
-                                                     MWStoryPlayerAction::sharedPlayer()->state() ==
-                                                         MWStoryPlayerAction::StatePlaying;
-                                          },
-                                          10);
+        bool playing = chosen != 0 && startsPlaying(chosen);
         pump(1);
         shot("discover-rank-playing", playing, "discovery: a story started from the rank list plays");
-        MWPlayerHelper::closePlayingView();
-        pump(1);
-        MWPlayerHelper::pause();
-        pump(0.5);
+        closeAndPausePlayer();
         back();
         bool collection = nav && mode.execute("open collection 4001", ignored).ok && loaded(99);
         pump(0.5);
@@ -508,10 +507,7 @@ int tour(const std::string& dir) {
         shot("playing-playlist", playlist, "the playing screen's playlist page");
         run("playing page picture");
         pump(0.5);
-        MWPlayerHelper::closePlayingView();
-        pump(1);
-        MWPlayerHelper::pause();
-        pump(0.5);
+        closeAndPausePlayer();
     }
     auto& app = ui::Application::shared();
     app.enterBackground();
