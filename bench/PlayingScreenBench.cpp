@@ -114,6 +114,11 @@ struct PlayingScreen {
         clock.advance(1);
         core::RunLoop::main()->runUntilIdle();
     }
+    // False (and the benchmark skipped with the reason) when the screen could not be set up.
+    bool readyFor(benchmark::State& state) const {
+        if (!lyricsLoaded) state.SkipWithError("the cached lyrics did not load");
+        return lyricsLoaded;
+    }
     void render() {
         window->layoutIfNeeded();
         auto frame = ui::Renderer::renderScreen(2.0);
@@ -123,10 +128,7 @@ struct PlayingScreen {
 
 void BM_PlayingScreen_StillFrame(benchmark::State& state) {
     PlayingScreen s;
-    if (!s.lyricsLoaded) {
-        state.SkipWithError("the cached lyrics did not load");
-        return;
-    }
+    if (!s.readyFor(state)) return;
     for (auto _ : state) {
         s.render();
     }
@@ -135,10 +137,7 @@ BENCHMARK(BM_PlayingScreen_StillFrame)->Unit(benchmark::kMillisecond);
 
 void BM_PlayingScreen_SecondUpdate(benchmark::State& state) {
     PlayingScreen s;
-    if (!s.lyricsLoaded) {
-        state.SkipWithError("the cached lyrics did not load");
-        return;
-    }
+    if (!s.readyFor(state)) return;
     for (auto _ : state) {
         s.tick();
         s.render();
@@ -148,10 +147,7 @@ BENCHMARK(BM_PlayingScreen_SecondUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_PlayingScreen_UpdateAlone(benchmark::State& state) {
     PlayingScreen s;
-    if (!s.lyricsLoaded) {
-        state.SkipWithError("the cached lyrics did not load");
-        return;
-    }
+    if (!s.readyFor(state)) return;
     for (auto _ : state) {
         s.tick();
     }
@@ -160,10 +156,7 @@ BENCHMARK(BM_PlayingScreen_UpdateAlone)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayingScreen_Ratio(benchmark::State& state) {
     PlayingScreen s;
-    if (!s.lyricsLoaded) {
-        state.SkipWithError("the cached lyrics did not load");
-        return;
-    }
+    if (!s.readyFor(state)) return;
     double still = 0;
     double updated = 0;
     using Clock = std::chrono::steady_clock;
