@@ -316,13 +316,7 @@ MWEducationNewInfoController::cellForRowAtIndexPath(ui::TableView& table, const 
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         cell->setFunctionDelegate(std::weak_ptr<MWEducationPlayDelegate>(self()));
     }
-    const auto stories = courseStories();
-    const int row = ip.row;
-    cell->setIndex(row);
-    cell->setHideShowTopLine(row >= 1);
-    cell->setIsFirstCell(row == 0);
-    cell->setIsLastCell(row == static_cast<int>(stories.size()) - 1 && row != 0);
-    cell->drawCell(row >= 0 && row < static_cast<int>(stories.size()) ? stories[row] : nullptr);
+    cell->drawRow(ip.row, courseStories());
     return cell;
 }
 
@@ -335,13 +329,7 @@ double MWEducationNewInfoController::heightForHeaderInSection(ui::TableView&, in
 }
 
 ui::ViewPtr MWEducationNewInfoController::viewForHeaderInSection(ui::TableView&, int section) {
-    if (section != 1) return nullptr;
-    auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 30));
-    holder->setBackgroundColor(ui::Color::clear());
-    auto header = std::make_shared<MWSectionHeaderView>(ui::Rect(0, 0, 320, kSectionHeaderHeight));
-    header->drawView();
-    holder->addSubview(header);
-    return holder;
+    return section == 1 ? MWSectionHeaderView::storyListHeader(kSectionHeaderHeight) : nullptr;
 }
 
 MWVideoPersonView::MWVideoPersonView(ui::Rect frame) : ui::View(frame) {

@@ -123,6 +123,15 @@ MWEducationPlayCell::~MWEducationPlayCell() {
     }
 }
 
+void MWEducationPlayCell::drawRow(int row, const std::vector<std::shared_ptr<MWAStory>>& stories) {
+    const int count = static_cast<int>(stories.size());
+    setIndex(row);
+    setHideShowTopLine(row >= 1);
+    setIsFirstCell(row == 0);
+    setIsLastCell(row == count - 1 && row != 0);
+    drawCell(row >= 0 && row < count ? stories[row] : nullptr);
+}
+
 void MWEducationPlayCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     STORYAPP_DCHECK_MAIN_THREAD();
     curData_ = story;

@@ -16,6 +16,7 @@
 // Thread contract: main thread only. Ownership: the delegate is not retained; the row holds its story.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/courses/MWEducationAudioView.h"
 #include "app/foundation/MWAStory.h"
@@ -48,6 +49,9 @@ public:
     // corner pieces by the flags, the small button by audioState (and paused when the story is not
     // playing). A null story clears the texts.
     void drawCell(const std::shared_ptr<MWAStory>& story);
+    // Shows row `row` of a course page's story list: its index, top line and corner flags, then its story
+    // (none for a row outside the list).
+    void drawRow(int row, const std::vector<std::shared_ptr<MWAStory>>& stories);
     // audioState 1 playing, 2 loading, 0, 3 and 4 paused; other values change nothing.
     void updateAudioState();
 

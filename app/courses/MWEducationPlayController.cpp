@@ -455,13 +455,7 @@ std::shared_ptr<ui::TableViewCell> MWEducationPlayController::cellForRowAtIndexP
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
         cell->setFunctionDelegate(std::weak_ptr<MWEducationPlayDelegate>(self));
     }
-    const auto stories = courseStories();
-    const int row = ip.row;
-    cell->setIndex(row);
-    cell->setHideShowTopLine(row >= 1);
-    cell->setIsFirstCell(row == 0);
-    cell->setIsLastCell(row == static_cast<int>(stories.size()) - 1 && row != 0);
-    cell->drawCell(row >= 0 && row < static_cast<int>(stories.size()) ? stories[row] : nullptr);
+    cell->drawRow(ip.row, courseStories());
     return cell;
 }
 
@@ -474,11 +468,5 @@ double MWEducationPlayController::heightForHeaderInSection(ui::TableView&, int s
 }
 
 ui::ViewPtr MWEducationPlayController::viewForHeaderInSection(ui::TableView&, int section) {
-    if (section != 1) return nullptr;
-    auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 30));
-    holder->setBackgroundColor(ui::Color::clear());
-    auto header = std::make_shared<MWSectionHeaderView>(ui::Rect(0, 0, 320, kSectionHeaderHeight));
-    header->drawView();
-    holder->addSubview(header);
-    return holder;
+    return section == 1 ? MWSectionHeaderView::storyListHeader(kSectionHeaderHeight) : nullptr;
 }

@@ -22,3 +22,12 @@ void MWSectionHeaderView::drawEducationView() {
     title_->setFrame(ui::Rect(f.x(), 5, f.width(), f.height()));
     title_->setTextColor(ui::Color::rgb(159, 158, 158));
 }
+
+std::shared_ptr<ui::View> MWSectionHeaderView::storyListHeader(double height) {
+    auto holder = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 30));
+    holder->setBackgroundColor(ui::Color::clear());
+    auto header = std::make_shared<MWSectionHeaderView>(ui::Rect(0, 0, 320, height));
+    header->drawView();
+    holder->addSubview(header);
+    return holder;
+}

@@ -16,6 +16,9 @@ public:
     void drawView();
     // Label moved to y 5, grey (159, 158, 158).
     void drawEducationView();
+    // The course pages' header of their story list: a clear 320 x 30 holder with a drawView() header of
+    // the given height at its top.
+    static std::shared_ptr<ui::View> storyListHeader(double height);
     const std::shared_ptr<ui::Label>& title() const { return title_; }
 
 private:
