@@ -147,6 +147,9 @@ void SdlWindowHost::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
         handleKey(event);
         break;
+    case SDL_AUDIODEVICEADDED:
+        if (audioDeviceAdded_) audioDeviceAdded_();
+        return;
     default:
         return;
     }

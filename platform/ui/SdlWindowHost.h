@@ -84,6 +84,9 @@ public:
     bool isClosed() const { return closed_; }
     // Runs when the window is closed (once), before run() returns.
     void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    // Runs when SDL reports a new audio device (output or capture): the program lets its speakers and
+    // microphone try again.
+    void setAudioDeviceAddedHandler(std::function<void()> handler) { audioDeviceAdded_ = std::move(handler); }
     uint64_t framesDrawn() const { return framesDrawn_; }
     // The screen point under a point of the window (its own coordinates); nothing when it falls outside
     // the picture (the bands of a window not of the screen's shape).
@@ -117,6 +120,7 @@ private:
     std::weak_ptr<View> textResponder_; // the text field or view the keyboard is up for
     bool keyboardShown_ = false;
     std::function<void()> closeHandler_;
+    std::function<void()> audioDeviceAdded_;
 };
 
 } // namespace ui
