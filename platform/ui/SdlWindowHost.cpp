@@ -98,7 +98,10 @@ void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
         wait =
             std::min(wait, duration_cast<milliseconds>(std::max(next - steady_clock::now(), nanoseconds(0))));
     }
-    if (wait.count() > 0) (void)SDL_WaitEventTimeout(nullptr, int(wait.count()));
+    SDL_Event event;
+    // Waits with an event to fill: asked for none, SDL answers at once whenever its queue holds anything,
+    // its own bookkeeping entries included.
+    if (wait.count() > 0 && SDL_WaitEventTimeout(&event, int(wait.count())) == 1) handleEvent(event);
     processEvents();
     if (closed_) return;
     if (loop->runUntilIdle() > 0) needsRedraw_ = true;
@@ -316,20 +319,39 @@ void SdlWindowHost::drawFrame() {
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
     const Mapping m = mapping(target->w, target->h);
-    auto image = Renderer::renderScreen(m.scale);
-    cairo_surface_t* pixels = image ? image->surface() : nullptr;
-    if (pixels) {
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): draw straight into them.
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        cairo_surface_t* pixels =
+            cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
+                                                CAIRO_FORMAT_RGB24, target->w, target->h, target->pitch);
+        cairo_t* cr = cairo_create(pixels);
+        if (m.x > 0 || m.y > 0) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        cairo_translate(cr, m.x, m.y);
+        cairo_scale(cr, m.scale, m.scale);
+        Renderer::drawScreen(cr);
+        cairo_destroy(cr);
         cairo_surface_flush(pixels);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels),
-            cairo_image_surface_get_height(pixels), 32, cairo_image_surface_get_stride(pixels),
-            SDL_PIXELFORMAT_ARGB8888);
+        cairo_surface_destroy(pixels);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    } else {
+        // Another layout: draw a picture and let SDL convert it.
+        auto image = Renderer::renderScreen(m.scale);
+        cairo_surface_t* pixels = image ? image->surface() : nullptr;
+        SDL_Surface* source =
+            pixels ? SDL_CreateRGBSurfaceWithFormatFrom(
+                         cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels),
+                         cairo_image_surface_get_height(pixels), 32, cairo_image_surface_get_stride(pixels),
+                         SDL_PIXELFORMAT_ARGB8888)
+                   : nullptr;
         if (source) {
             SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
             SDL_Rect to{int(std::lround(m.x)), int(std::lround(m.y)), source->w, source->h};
-            if (to.x > 0 || to.y > 0 || source->w < target->w || source->h < target->h) {
-                SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-            }
+            if (to.x > 0 || to.y > 0) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
             SDL_BlitSurface(source, nullptr, target, &to);
             SDL_FreeSurface(source);
         }
