@@ -536,6 +536,8 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
         std::fprintf(stderr, "storyapp: %s\n", host.error().message.c_str());
         return nullptr;
     }
+    // SDL's audio starts here, on the main thread beside its video, not later on a player's thread.
+    (void)media::startSdlAudio();
     media::SdlAudioSink::installAsDefaultOutput();
     if (media::SdlCaptureSource::captureAvailable()) {
         media::AudioRecorder::setDefaultInputSource(std::make_shared<media::SdlCaptureSource>());

@@ -133,8 +133,8 @@ void BM_HomeTabWindowHostOverRenderer(benchmark::State& state) {
 }
 BENCHMARK(BM_HomeTabWindowHostOverRenderer)->Unit(benchmark::kMillisecond);
 
-// The program's loop with nothing happening: each turn waits for input (10 ms at most), finds nothing to
-// do and draws nothing. Reports the frames drawn and the CPU share of the wall time.
+// The program's loop with nothing happening: each turn waits for input (SdlWindowHost::kIdleWait at most),
+// finds nothing to do and draws nothing. Reports the frames drawn and the CPU share of the wall time.
 void BM_IdleWindowTurns(benchmark::State& state) {
     auto& f = fixture();
     if (!f.ready()) state.SkipWithError("the home tab or the window did not come up");
@@ -145,7 +145,7 @@ void BM_IdleWindowTurns(benchmark::State& state) {
     const auto wall0 = std::chrono::steady_clock::now();
     const std::clock_t cpu0 = std::clock();
     for (auto _ : state)
-        f.host->runOnce(std::chrono::milliseconds(10));
+        f.host->runOnce();
     const double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     state.counters["redraws"] = static_cast<double>(f.host->framesDrawn() - frames);

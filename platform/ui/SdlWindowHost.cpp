@@ -174,7 +174,7 @@ std::optional<Point> SdlWindowHost::screenPoint(double windowX, double windowY) 
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     const Mapping m = mapping(w, h);
-    const Point p((windowX - m.x) / m.scale, (windowY - m.y) / m.scale);
+    const Point p{(windowX - m.x) / m.scale, (windowY - m.y) / m.scale};
     if (!Screen::main().bounds().contains(p)) return std::nullopt;
     return p;
 }
@@ -208,8 +208,8 @@ void SdlWindowHost::handleMouseMotion(const SDL_Event& event) {
     const Mapping m = mapping(w, h);
     // A drag past the picture's edge keeps going along it, as a finger at the screen's edge.
     const Rect screen = Screen::main().bounds();
-    const Point p(std::clamp((event.motion.x - m.x) / m.scale, 0.0, screen.width()),
-                  std::clamp((event.motion.y - m.y) / m.scale, 0.0, screen.height()));
+    const Point p{std::clamp((event.motion.x - m.x) / m.scale, 0.0, screen.width()),
+                  std::clamp((event.motion.y - m.y) / m.scale, 0.0, screen.height())};
     (void)Application::shared().sendEvent({TouchPhase::Moved, p, core::Clock::current()});
 }
 

@@ -49,6 +49,9 @@ inline constexpr const char* kKeyboardWillHideNotification = "KeyboardWillHideNo
 class SdlWindowHost {
 public:
     static constexpr int kMaxFramesPerSecond = 60;
+    // The longest an idle turn waits for input. Work posted to the main run loop by other threads does not
+    // wake SDL's wait, so it runs at most this late: one frame, which nobody sees.
+    static constexpr std::chrono::milliseconds kIdleWait{16};
     // The phone keyboard the notifications describe.
     static constexpr double kKeyboardHeight = 216;
     static constexpr double kKeyboardAnimationDuration = 0.25;
@@ -65,7 +68,7 @@ public:
     void run();
     // One turn: waits up to `maxWait` for input or for the main run loop's next timer, handles the input,
     // runs the main run loop's due work, notices a changed first responder, and draws a frame if one is due.
-    void runOnce(std::chrono::milliseconds maxWait = std::chrono::milliseconds(10));
+    void runOnce(std::chrono::milliseconds maxWait = kIdleWait);
     // Handles every event SDL holds now (the part of runOnce() that tests drive); answers how many.
     int processEvents();
     // Handles one event.

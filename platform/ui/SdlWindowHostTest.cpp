@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
@@ -115,6 +116,54 @@ TEST_F(SdlWindowHostTest, AClickSwitchesTabs) {
     push(e);
     host->processEvents();
     EXPECT_EQ(tabs->selectedIndex(), 1);
+}
+
+// A held button is a long press; a button let go off the picture is a finger that left the screen.
+TEST_F(SdlWindowHostTest, AHeldButtonLongPressesAndAReleaseOffThePictureTapsNothing) {
+    auto view = make<View>(Rect(0, 0, 320, 480));
+    auto press = std::make_shared<LongPressGestureRecognizer>();
+    auto tap = std::make_shared<TapGestureRecognizer>();
+    int presses = 0;
+    int taps = 0;
+    press->addHandler([&](GestureRecognizer& r) { presses += r.state() == GestureState::Began ? 1 : 0; });
+    tap->addHandler([&](GestureRecognizer&) { ++taps; });
+    view->addGestureRecognizer(press);
+    view->addGestureRecognizer(tap);
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    SDL_SetWindowSize(host->sdlWindow(), 1280, 960); // bands left and right of the picture
+
+    auto atWindow = [](Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    };
+    atWindow(SDL_MOUSEBUTTONDOWN, 640, 480);
+    host->processEvents();
+    clock.advance(1.0);
+    atWindow(SDL_MOUSEBUTTONUP, 640, 480);
+    host->processEvents();
+    EXPECT_EQ(presses, 1);
+    EXPECT_EQ(taps, 0);
+
+    atWindow(SDL_MOUSEBUTTONDOWN, 640, 480);
+    atWindow(SDL_MOUSEBUTTONUP, 100, 480); // on the band
+    host->processEvents();
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(presses, 1);
+
+    atWindow(SDL_MOUSEBUTTONDOWN, 100, 480); // a press on the band is no touch at all
+    atWindow(SDL_MOUSEBUTTONUP, 640, 480);
+    host->processEvents();
+    EXPECT_EQ(taps, 0);
+
+    atWindow(SDL_MOUSEBUTTONDOWN, 640, 480);
+    atWindow(SDL_MOUSEBUTTONUP, 640, 480);
+    host->processEvents();
+    EXPECT_EQ(taps, 1);
 }
 
 class SdlWindowTableTest : public SdlWindowHostTest {
@@ -297,10 +346,10 @@ TEST_F(SdlWindowHostTest, ResizingScalesThePictureAndTheInput) {
         std::optional<Point> at; // on the screen
     };
     const Case cases[] = {
-        {640, 960, 20, 40, Point(10, 20)},   {320, 480, 20, 40, Point(20, 40)},
-        {1280, 960, 340, 40, Point(10, 20)}, // wider: bands left and right
+        {640, 960, 20, 40, Point{10, 20}},   {320, 480, 20, 40, Point{20, 40}},
+        {1280, 960, 340, 40, Point{10, 20}}, // wider: bands left and right
         {1280, 960, 100, 40, std::nullopt},  // on a band
-        {640, 1920, 20, 500, Point(10, 10)}, // taller: bands above and below
+        {640, 1920, 20, 500, Point{10, 10}}, // taller: bands above and below
     };
     for (const auto& c : cases) {
         SDL_SetWindowSize(host->sdlWindow(), c.width, c.height);
