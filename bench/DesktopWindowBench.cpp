@@ -69,7 +69,10 @@ public:
         window->layoutIfNeeded();
         core::RunLoop::main()->runUntilIdle();
         auto opened = ui::SdlWindowHost::open("bench");
-        if (opened.ok()) host = std::move(*opened);
+        if (opened.ok()) {
+            host = std::move(*opened);
+            host->drawFrame(); // the first frame sets up the window's pixels (slow under X11)
+        }
     }
 
     bool ready() const {
@@ -138,9 +141,11 @@ BENCHMARK(BM_HomeTabWindowHostOverRenderer)->Unit(benchmark::kMillisecond);
 void BM_IdleWindowTurns(benchmark::State& state) {
     auto& f = fixture();
     if (!f.ready()) state.SkipWithError("the home tab or the window did not come up");
-    // Settle: the frame the home tab asks for, and work left from setting up.
+    // Settle: the frames the home tab asks for, and work left from setting up.
+    for (int i = 0; i < 200 && f.host->frameDue(); ++i)
+        f.host->runOnce();
     for (int i = 0; i < 5; ++i)
-        f.host->runOnce(std::chrono::milliseconds(20));
+        f.host->runOnce();
     const auto frames = f.host->framesDrawn();
     const auto wall0 = std::chrono::steady_clock::now();
     const std::clock_t cpu0 = std::clock();
