@@ -1,10 +1,12 @@
 // storyapp: the story-listening application, headless on Linux.
 //
-//   storyapp [--home DIR] [--server URL] [--tour DIR]
+//   storyapp [--home DIR] [--server URL] [--tour DIR | --window]
 //
 // Without --tour it reads commands from standard input, one a line, and answers on standard output (see
 // `help`). With --tour DIR it launches, passes the splash or the welcome pages, visits the four tabs,
-// writes a PNG of each step into DIR, prints a line per step and exits 0 (1 when a step failed).
+// writes a PNG of each step into DIR, prints a line per step and exits 0 (1 when a step failed). With
+// --window it shows the phone screen in a desktop window (mouse as the finger, the keyboard for text),
+// plays through the speakers and records from the microphone, until the window is closed.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -51,7 +53,13 @@
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/AudioRecorder.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/SdlAudio.h"
+#include "platform/media/SdlAudioSink.h"
+#include "platform/media/SdlCaptureSource.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -519,11 +527,42 @@ int tour(const std::string& dir) {
     return failures == 0 ? 0 : 1;
 }
 
+// The desktop front end, set up before the launch so that the first story already plays aloud: the window,
+// the speakers (each player falls back to silent clock pacing when no output device opens) and the
+// microphone (without one, recording is refused as when the permission is denied).
+std::unique_ptr<ui::SdlWindowHost> openDesktop() {
+    auto host = ui::SdlWindowHost::open("storyapp");
+    if (!host.ok()) {
+        std::fprintf(stderr, "storyapp: %s\n", host.error().message.c_str());
+        return nullptr;
+    }
+    // SDL's audio starts here, on the main thread beside its video, not later on a player's thread.
+    (void)media::startSdlAudio();
+    media::SdlAudioSink::installAsDefaultOutput();
+    if (media::SdlCaptureSource::captureAvailable()) {
+        media::AudioRecorder::setDefaultInputSource(std::make_shared<media::SdlCaptureSource>());
+    } else {
+        media::AudioSession::sharedInstance()->setRecordPermission(media::RecordPermission::Denied);
+    }
+    (*host)->setAudioDeviceAddedHandler([] { media::audioDeviceAdded(); });
+    // Closing the window is the phone taking the audio and the app going away: a story or a recording
+    // pauses as for a call (a recording is kept, as an interrupted one is), the app goes to the background
+    // and then terminates (main's way out saves the rest).
+    (*host)->setCloseHandler([] {
+        media::AudioSession::sharedInstance()->beginInterruption();
+        core::RunLoop::main()->runUntilIdle();
+        ui::Application::shared().enterBackground();
+        core::RunLoop::main()->runUntilIdle();
+    });
+    return std::move(*host);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     std::string server;
     std::string tourDir;
+    bool windowed = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--home" && i + 1 < argc) {
@@ -532,8 +571,10 @@ int main(int argc, char** argv) {
             server = argv[++i];
         } else if (arg == "--tour" && i + 1 < argc) {
             tourDir = argv[++i];
+        } else if (arg == "--window") {
+            windowed = true;
         } else {
-            std::fprintf(stderr, "usage: storyapp [--home DIR] [--server URL] [--tour DIR]\n");
+            std::fprintf(stderr, "usage: storyapp [--home DIR] [--server URL] [--tour DIR | --window]\n");
             return 2;
         }
     }
@@ -544,6 +585,10 @@ int main(int argc, char** argv) {
     std::printf("storyapp %s, home %s\n", core::Config::shared().string("app.version", "unknown").c_str(),
                 core::AppFolders::home().c_str());
 
+    std::unique_ptr<ui::SdlWindowHost> desktop;
+    if (windowed && !(desktop = openDesktop())) {
+        return 1;
+    }
     auto delegate = std::make_shared<MWAppDelegate>();
     auto& app = ui::Application::shared();
     app.setDelegate(delegate);
@@ -551,7 +596,9 @@ int main(int argc, char** argv) {
     layoutAll();
 
     int rc = 0;
-    if (tourDir.empty()) {
+    if (desktop) {
+        desktop->run();
+    } else if (tourDir.empty()) {
         CommandMode commands;
         rc = commands.run(std::cin, std::cout);
     } else {

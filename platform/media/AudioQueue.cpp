@@ -29,7 +29,7 @@ core::Result<std::shared_ptr<AudioQueue>> AudioQueue::newOutput(const StreamDesc
     if (!(format.sampleRate > 0) || (!pcm && !isMpeg(format.formatId))) {
         return queueError(kErrorUnsupportedFormat, "the queue plays MPEG audio or 16-bit interleaved PCM");
     }
-    if (!sink) sink = std::make_shared<NullSink>();
+    if (!sink) sink = makeDefaultSink();
     std::shared_ptr<AudioQueue> queue(new AudioQueue(format, std::move(callback), std::move(sink)));
     if (isMpeg(format.formatId)) {
         auto decoder = Mp3Decoder::create();

@@ -62,7 +62,8 @@ public:
 
     static constexpr std::chrono::milliseconds kStopDeadline{2000};
 
-    // A queue for MP3 (any MPEG layer) or signed 16-bit interleaved PCM. A null sink means a NullSink.
+    // A queue for MP3 (any MPEG layer) or signed 16-bit interleaved PCM. A null sink means the default one
+    // (makeDefaultSink: a NullSink unless the program installed another).
     static core::Result<std::shared_ptr<AudioQueue>> newOutput(const StreamDescription& format,
                                                                OutputCallback callback,
                                                                std::shared_ptr<AudioSink> sink = nullptr);

@@ -99,6 +99,7 @@ AudioRecorder::~AudioRecorder() {
         catchUp();
         (void)writer_.finish();
     }
+    if (recording_) source_->stop();
 }
 
 bool AudioRecorder::prepareToRecord() {
@@ -112,6 +113,7 @@ bool AudioRecorder::prepareToRecord() {
 bool AudioRecorder::record() {
     if (recording_) return true;
     if (AudioSession::sharedInstance()->isInterrupted() || !prepareToRecord()) return false;
+    if (!source_->start(settings_.sampleRate, settings_.channels).ok()) return false;
     recording_ = true;
     segmentStart_ = core::Clock::current();
     segmentFrames_ = 0;
@@ -139,6 +141,7 @@ void AudioRecorder::pause() {
     if (!recording_) return;
     catchUp();
     recording_ = false;
+    source_->stop();
     framesBefore_ += segmentFrames_;
     segmentFrames_ = 0;
     std::fill(levels_.begin(), levels_.end(), LevelMeterState{});
@@ -154,6 +157,7 @@ void AudioRecorder::stop() {
 }
 
 bool AudioRecorder::deleteRecording() {
+    if (recording_) source_->stop();
     recording_ = false;
     stopped_ = true;
     if (writer_.isOpen()) (void)writer_.finish();

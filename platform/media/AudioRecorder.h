@@ -32,6 +32,14 @@ class AudioInputSource {
 public:
     virtual ~AudioInputSource() = default;
     virtual void read(int16_t* out, size_t frames, int sampleRate, int channels) = 0;
+    // A live source (a microphone device) opens when a recording stretch starts, in the recorder's format,
+    // and closes when it pauses or stops; a failure makes record() fail. Generated sources need neither.
+    virtual core::Status start(int sampleRate, int channels) {
+        (void)sampleRate;
+        (void)channels;
+        return {};
+    }
+    virtual void stop() {}
 };
 
 class SilenceInputSource : public AudioInputSource {
@@ -97,7 +105,8 @@ public:
 
     // Creates the file (replacing one at the path). record() prepares when needed.
     bool prepareToRecord();
-    // Starts, or resumes after pause(). False when the file cannot be made or the session is interrupted.
+    // Starts, or resumes after pause(). False when the file cannot be made, the session is interrupted or
+    // the input cannot start (no microphone).
     bool record();
     void pause();
     // Completes the file; the recorder can then only be deleted or thrown away.

@@ -2,6 +2,38 @@
 
 namespace media {
 
+namespace {
+
+struct DefaultSinkMaker {
+    std::mutex mutex;
+    SinkFactory factory;
+};
+
+// Never destroyed: queues are made on any thread, up to the end of the process.
+DefaultSinkMaker& defaultSinkMaker() {
+    static auto* maker = new DefaultSinkMaker;
+    return *maker;
+}
+
+} // namespace
+
+void setDefaultSinkFactory(SinkFactory factory) {
+    auto& maker = defaultSinkMaker();
+    std::lock_guard<std::mutex> lock(maker.mutex);
+    maker.factory = std::move(factory);
+}
+
+std::shared_ptr<AudioSink> makeDefaultSink() {
+    SinkFactory factory;
+    {
+        auto& maker = defaultSinkMaker();
+        std::lock_guard<std::mutex> lock(maker.mutex);
+        factory = maker.factory;
+    }
+    std::shared_ptr<AudioSink> sink = factory ? factory() : nullptr;
+    return sink ? sink : std::make_shared<NullSink>();
+}
+
 core::Status NullSink::open(int sampleRate, int channels) {
     sampleRate_ = sampleRate;
     channels_ = channels;

@@ -8,6 +8,8 @@
 // from any thread.
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -27,6 +29,12 @@ public:
     // Whether written audio takes its own duration on core::Clock to play (true), or is taken at once.
     virtual bool pacedByClock() const = 0;
 };
+
+// The sink of an output queue made without one: a NullSink, unless the program installs another maker (the
+// desktop program installs its speakers). A null maker restores the NullSink. Any thread.
+using SinkFactory = std::function<std::shared_ptr<AudioSink>()>;
+void setDefaultSinkFactory(SinkFactory factory);
+std::shared_ptr<AudioSink> makeDefaultSink();
 
 class NullSink : public AudioSink {
 public:

@@ -301,6 +301,16 @@ ImagePtr Renderer::renderScreen(double scale) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
+    drawScreen(cr);
+    cairo_destroy(cr);
+    return surfaceToImage(s, scale);
+}
+
+void Renderer::drawScreen(cairo_t* cr) {
+    cairo_save(cr);
+    Rect screen = Screen::main().bounds();
+    cairo_rectangle(cr, screen.x(), screen.y(), screen.width(), screen.height());
+    cairo_clip(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_paint(cr);
     auto& app = Application::shared();
@@ -316,8 +326,7 @@ ImagePtr Renderer::renderScreen(double scale) {
         drawText(cr, "9:41", Font::boldSystem(12), light ? Color::whiteColor() : Color::black(),
                  Rect(0, 0, 320, 20), TextAlignment::Center, 1, LineBreakMode::Clip);
     }
-    cairo_destroy(cr);
-    return surfaceToImage(s, scale);
+    cairo_restore(cr);
 }
 
 core::Status Renderer::writePng(View& view, const std::string& path, double scale) {

@@ -18,6 +18,9 @@ public:
     static ImagePtr render(View& view, double scale = 2.0, const Color& background = Color::whiteColor());
     // Every window of the application, back to front, with a status bar unless it is hidden.
     static ImagePtr renderScreen(double scale = 2.0);
+    // What renderScreen() draws, into a context whose user space is the screen's points (a desktop window
+    // draws straight into its own pixels); drawing stays inside the screen's bounds.
+    static void drawScreen(cairo_t* cr);
     static core::Status writePng(View& view, const std::string& path, double scale = 2.0);
     static core::Status writeScreenPng(const std::string& path, double scale = 2.0);
 

@@ -1,0 +1,377 @@
+#include "platform/ui/SdlWindowHost.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+namespace {
+
+core::Error sdlHostError(const std::string& what) {
+    return core::Error{"ui", 1, what + ": " + SDL_GetError()};
+}
+
+// The text responder of the key window: a text field, or a text view that takes typing.
+ViewPtr sdlHostTextResponder() {
+    auto window = Application::shared().keyWindow();
+    auto responder = window ? window->firstResponder() : nullptr;
+    if (!responder || !responder->isFirstResponder()) return nullptr;
+    if (std::dynamic_pointer_cast<TextField>(responder)) return responder;
+    if (auto view = std::dynamic_pointer_cast<TextView>(responder); view && view->isEditable()) return view;
+    return nullptr;
+}
+
+// UTF-16 units of the last character of a UTF-8 text (0 for an empty text).
+size_t sdlHostLastCharacterUnits(const std::string& text) {
+    size_t start = text.size();
+    while (start > 0) {
+        --start;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80) break;
+    }
+    return utf16Length(text.substr(start));
+}
+
+bool sdlHostAnimating(const View& view) {
+    if (view.isHidden()) return false;
+    if (view.hasRunningAnimations() || !view.layer().animationKeys().empty()) return true;
+    for (const auto& sub : view.subviews()) {
+        if (sdlHostAnimating(*sub)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+core::Result<std::unique_ptr<SdlWindowHost>> SdlWindowHost::open(const std::string& title) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlHostError("no display");
+    const Rect screen = Screen::main().bounds();
+    const double scale = Screen::main().scale();
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         int(std::lround(screen.width() * scale)), int(std::lround(screen.height() * scale)),
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    if (!window) {
+        return sdlHostError("cannot open the window");
+    }
+    // The system's text input (and its input method) is on only while a text field is being edited.
+    SDL_StopTextInput();
+    return std::unique_ptr<SdlWindowHost>(new SdlWindowHost(window));
+}
+
+SdlWindowHost::SdlWindowHost(SDL_Window* window) : window_(window) {}
+
+SdlWindowHost::~SdlWindowHost() {
+    // SDL's video stays up for the rest of the process: stopping it unloads the libraries it loaded, and a
+    // second window would load them again.
+    SDL_DestroyWindow(window_);
+}
+
+void SdlWindowHost::run() {
+    while (!closed_)
+        runOnce();
+}
+
+void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
+    using namespace std::chrono;
+    auto wait = maxWait;
+    auto loop = core::RunLoop::main();
+    if (auto due = loop->nextDueTime()) {
+        const double seconds = std::max(0.0, *due - core::Clock::current());
+        wait = std::min(wait, duration_cast<milliseconds>(duration<double>(seconds)));
+    }
+    if (needsRedraw_ || animating_) {
+        const auto next = lastFrame_ + microseconds(1000000 / kMaxFramesPerSecond);
+        wait =
+            std::min(wait, duration_cast<milliseconds>(std::max(next - steady_clock::now(), nanoseconds(0))));
+    }
+    SDL_Event event;
+    // Waits with an event to fill: asked for none, SDL answers at once whenever its queue holds anything,
+    // its own bookkeeping entries included.
+    if (wait.count() > 0 && SDL_WaitEventTimeout(&event, int(wait.count())) == 1) handleEvent(event);
+    processEvents();
+    if (closed_) return;
+    if (loop->runUntilIdle() > 0) needsRedraw_ = true;
+    updateTextInput();
+    (void)redrawIfNeeded();
+}
+
+int SdlWindowHost::processEvents() {
+    int handled = 0;
+    SDL_Event event;
+    while (!closed_ && SDL_PollEvent(&event) != 0) {
+        handleEvent(event);
+        ++handled;
+    }
+    return handled;
+}
+
+void SdlWindowHost::handleEvent(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        close();
+        return;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            close();
+        } else {
+            // Resized, uncovered, shown: the picture must be drawn again.
+            needsRedraw_ = true;
+        }
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        handleMouseButton(event, event.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEMOTION:
+        pointer_ = {double(event.motion.x), double(event.motion.y)};
+        if (!mouseDown_) return; // a pointer passing over changes nothing
+        handleMouseMotion(event);
+        break;
+    case SDL_MOUSEWHEEL:
+        handleWheel(event);
+        break;
+    case SDL_TEXTINPUT:
+        handleText(event.text.text);
+        break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
+    case SDL_AUDIODEVICEADDED:
+        if (audioDeviceAdded_) audioDeviceAdded_();
+        return;
+    default:
+        return;
+    }
+    needsRedraw_ = true;
+}
+
+SdlWindowHost::Mapping SdlWindowHost::mapping(int width, int height) const {
+    const Rect screen = Screen::main().bounds();
+    Mapping m;
+    m.scale = std::min(width / screen.width(), height / screen.height());
+    if (!(m.scale > 0)) m.scale = 1;
+    m.x = (width - screen.width() * m.scale) / 2;
+    m.y = (height - screen.height() * m.scale) / 2;
+    return m;
+}
+
+std::optional<Point> SdlWindowHost::screenPoint(double windowX, double windowY) const {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Mapping m = mapping(w, h);
+    const Point p{(windowX - m.x) / m.scale, (windowY - m.y) / m.scale};
+    if (!Screen::main().bounds().contains(p)) return std::nullopt;
+    return p;
+}
+
+void SdlWindowHost::handleMouseButton(const SDL_Event& event, bool down) {
+    if (event.button.button != SDL_BUTTON_LEFT) return;
+    auto& app = Application::shared();
+    const double now = core::Clock::current();
+    pointer_ = {double(event.button.x), double(event.button.y)};
+    auto point = screenPoint(event.button.x, event.button.y);
+    if (down) {
+        if (!point) return;
+        mouseDown_ = true;
+        (void)app.sendEvent({TouchPhase::Began, *point, now});
+        return;
+    }
+    if (!mouseDown_) return;
+    mouseDown_ = false;
+    if (point) {
+        (void)app.sendEvent({TouchPhase::Ended, *point, now});
+    } else {
+        // Released outside the picture: the finger left the screen.
+        (void)app.sendEvent({TouchPhase::Cancelled, {}, now});
+    }
+}
+
+void SdlWindowHost::handleMouseMotion(const SDL_Event& event) {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Mapping m = mapping(w, h);
+    // A drag past the picture's edge keeps going along it, as a finger at the screen's edge.
+    const Rect screen = Screen::main().bounds();
+    const Point p{std::clamp((event.motion.x - m.x) / m.scale, 0.0, screen.width()),
+                  std::clamp((event.motion.y - m.y) / m.scale, 0.0, screen.height())};
+    (void)Application::shared().sendEvent({TouchPhase::Moved, p, core::Clock::current()});
+}
+
+void SdlWindowHost::handleWheel(const SDL_Event& event) {
+    auto point = screenPoint(pointer_.x, pointer_.y);
+    if (!point || mouseDown_) return;
+    double dx = event.wheel.x * kWheelStep;
+    double dy = event.wheel.y * kWheelStep;
+    if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+        dx = -dx;
+        dy = -dy;
+    }
+    // Wheel up shows what is above: the content moves down, as under a finger dragging down.
+    for (auto view = Application::shared().viewAtPoint(*point); view; view = view->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ScrollView>(view);
+        if (!scroll || !scroll->isScrollEnabled()) continue;
+        const Point min = scroll->minimumContentOffset();
+        const Point max = scroll->maximumContentOffset();
+        const bool vertical = dy != 0 && max.y > min.y;
+        const bool horizontal = dx != 0 && max.x > min.x;
+        if (!vertical && !horizontal) continue;
+        scroll->drag(horizontal ? -dx : 0, vertical ? dy : 0);
+        return;
+    }
+}
+
+void SdlWindowHost::handleText(const std::string& text) {
+    auto responder = sdlHostTextResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
+        (void)field->insertText(text);
+    } else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) {
+        (void)view->insertText(text);
+    }
+}
+
+void SdlWindowHost::handleKey(const SDL_Event& event) {
+    auto responder = sdlHostTextResponder();
+    const SDL_Keycode key = event.key.keysym.sym;
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder)) {
+        if (key == SDLK_BACKSPACE) {
+            (void)field->deleteBackward();
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            field->pressReturn();
+        }
+    } else if (auto view = std::dynamic_pointer_cast<TextView>(responder)) {
+        if (key == SDLK_BACKSPACE) {
+            const size_t length = utf16Length(view->text());
+            const size_t last = sdlHostLastCharacterUnits(view->text());
+            if (last > 0) (void)view->replaceText({length - last, last}, "");
+        } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            (void)view->insertText("\n");
+        }
+    }
+}
+
+void SdlWindowHost::updateTextInput() {
+    auto responder = sdlHostTextResponder();
+    if (responder == textResponder_.lock() && (responder != nullptr) == keyboardShown_) return;
+    auto& center = core::NotificationCenter::defaultCenter();
+    const core::Json info{{"height", kKeyboardHeight}, {"duration", kKeyboardAnimationDuration}};
+    if (!responder) {
+        textResponder_.reset();
+        keyboardShown_ = false;
+        SDL_StopTextInput();
+        center.post(kKeyboardWillHideNotification, {}, info);
+        return;
+    }
+    textResponder_ = responder;
+    // The input method's candidates go under the field being edited.
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const Mapping m = mapping(w, h);
+    const Rect frame = responder->convertRect(responder->bounds(), nullptr);
+    SDL_Rect rect{int(m.x + frame.x() * m.scale), int(m.y + frame.y() * m.scale),
+                  int(frame.width() * m.scale), int(frame.height() * m.scale)};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+    // Moving from one field to the next keeps the keyboard up: only the first one shows it.
+    if (!keyboardShown_) {
+        keyboardShown_ = true;
+        center.post(kKeyboardWillShowNotification, {}, info);
+    }
+}
+
+bool SdlWindowHost::animationsRunning() const {
+    for (const auto& window : Application::shared().windows()) {
+        if (sdlHostAnimating(*window)) return true;
+    }
+    return false;
+}
+
+bool SdlWindowHost::redrawIfNeeded() {
+    if (!needsRedraw_ && !animating_) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (framesDrawn_ > 0 && now - lastFrame_ < std::chrono::microseconds(1000000 / kMaxFramesPerSecond)) {
+        return false;
+    }
+    drawFrame();
+    return true;
+}
+
+void SdlWindowHost::drawFrame() {
+    needsRedraw_ = false;
+    lastFrame_ = std::chrono::steady_clock::now();
+    ++framesDrawn_;
+    SDL_Surface* target = SDL_GetWindowSurface(window_);
+    if (!target) return;
+    const Mapping m = mapping(target->w, target->h);
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): draw straight into them.
+        if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
+        cairo_surface_t* pixels =
+            cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
+                                                CAIRO_FORMAT_RGB24, target->w, target->h, target->pitch);
+        cairo_t* cr = cairo_create(pixels);
+        if (m.x > 0 || m.y > 0) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        cairo_translate(cr, m.x, m.y);
+        cairo_scale(cr, m.scale, m.scale);
+        Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(pixels);
+        cairo_surface_destroy(pixels);
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+    } else {
+        // Another layout: draw a picture and let SDL convert it.
+        auto image = Renderer::renderScreen(m.scale);
+        cairo_surface_t* pixels = image ? image->surface() : nullptr;
+        SDL_Surface* source =
+            pixels ? SDL_CreateRGBSurfaceWithFormatFrom(
+                         cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels),
+                         cairo_image_surface_get_height(pixels), 32, cairo_image_surface_get_stride(pixels),
+                         SDL_PIXELFORMAT_ARGB8888)
+                   : nullptr;
+        if (source) {
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+            SDL_Rect to{int(std::lround(m.x)), int(std::lround(m.y)), source->w, source->h};
+            if (to.x > 0 || to.y > 0) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+            SDL_BlitSurface(source, nullptr, target, &to);
+            SDL_FreeSurface(source);
+        }
+    }
+    SDL_UpdateWindowSurface(window_);
+    // An animation on screen needs the next frame too.
+    animating_ = animationsRunning();
+}
+
+void SdlWindowHost::close() {
+    if (closed_) return;
+    if (mouseDown_) {
+        mouseDown_ = false;
+        (void)Application::shared().sendEvent({TouchPhase::Cancelled, {}, core::Clock::current()});
+    }
+    closed_ = true;
+    if (closeHandler_) {
+        auto handler = std::move(closeHandler_);
+        handler();
+    }
+}
+
+} // namespace ui

@@ -1,0 +1,129 @@
+#pragma once
+// The desktop window: shows the phone screen (what Renderer::renderScreen draws) in an SDL2 window and turns
+// the window's input into the events a person makes on the phone.
+//
+//     auto host = ui::SdlWindowHost::open();               // after the application has launched
+//     if (!host.ok()) { ... the error says why (no display) ... }
+//     (*host)->setCloseHandler([] { ... save, as the phone does when the app goes ... });
+//     (*host)->run();                                       // until the window is closed
+//
+// What it does, and what it leaves to the layers below:
+// - Frames: a frame is drawn only when something may have changed what is on screen: an input event was
+//   handled, work ran on the main run loop, the window was resized or uncovered, or an animation is
+//   running; never more than kMaxFramesPerSecond. An idle window draws nothing.
+// - Mouse: the left button down, moves while down and up become touch events sent to
+//   Application::sendEvent, the path the test driver uses (the window does the hit-testing, taps, pans,
+//   long presses and table scrolling). The wheel drags the scroll view under the pointer.
+// - Keyboard: typed text (committed input-method text too) goes to the key window's first responder when
+//   it is a text field or an editable text view; Backspace deletes, Return presses the field's return key.
+//   Whenever a text field or text view becomes, or stops being, first responder, the host posts
+//   kKeyboardWillShowNotification / kKeyboardWillHideNotification on the default centre, with user info
+//   {"height": the keyboard's height in points, "duration": its animation time in seconds}, as the phone's
+//   keyboard does, and turns the system's text input (the input method) on or off.
+// - Size: the window opens at 320x480 points at scale 2 (the screen's height); resizing scales the picture
+//   to fit, centred, with the same scale for input.
+// - Close: the close handler runs once (the program saves there, as on the way out of the phone's app),
+//   then run() returns.
+//
+// Thread contract: main thread only (SDL's video and event functions are main-thread functions). The host
+// works under SDL's offscreen and dummy video drivers, so tests need no display.
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/Error.h"
+#include "platform/ui/Geometry.h"
+#include "platform/ui/View.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace ui {
+
+inline constexpr const char* kKeyboardWillShowNotification = "KeyboardWillShowNotification";
+inline constexpr const char* kKeyboardWillHideNotification = "KeyboardWillHideNotification";
+
+class SdlWindowHost {
+public:
+    static constexpr int kMaxFramesPerSecond = 60;
+    // The longest an idle turn waits for input. Work posted to the main run loop by other threads does not
+    // wake SDL's wait, so it runs at most this late: one frame, which nobody sees.
+    static constexpr std::chrono::milliseconds kIdleWait{16};
+    // The phone keyboard the notifications describe.
+    static constexpr double kKeyboardHeight = 216;
+    static constexpr double kKeyboardAnimationDuration = 0.25;
+    // Points one notch of the wheel scrolls.
+    static constexpr double kWheelStep = 40;
+
+    // Starts SDL's video and opens the window. Fails (with SDL's reason) when there is no display.
+    static core::Result<std::unique_ptr<SdlWindowHost>> open(const std::string& title = "storyapp");
+    ~SdlWindowHost();
+    SdlWindowHost(const SdlWindowHost&) = delete;
+    SdlWindowHost& operator=(const SdlWindowHost&) = delete;
+
+    // The program's loop: turns of runOnce() until the window is closed.
+    void run();
+    // One turn: waits up to `maxWait` for input or for the main run loop's next timer, handles the input,
+    // runs the main run loop's due work, notices a changed first responder, and draws a frame if one is due.
+    void runOnce(std::chrono::milliseconds maxWait = kIdleWait);
+    // Handles every event SDL holds now (the part of runOnce() that tests drive); answers how many.
+    int processEvents();
+    // Handles one event.
+    void handleEvent(const SDL_Event& event);
+    // Posts the keyboard notifications when the first responder has changed since the last call, and turns
+    // the system's text input on or off to match (runOnce() calls it).
+    void updateTextInput();
+    // Draws a frame when one is due; answers whether it drew.
+    bool redrawIfNeeded();
+    // Draws a frame now, due or not.
+    void drawFrame();
+    void setNeedsRedraw() { needsRedraw_ = true; }
+    // Whether a frame is wanted (something changed, or an animation runs), whatever the frame rate allows.
+    bool frameDue() const { return needsRedraw_ || animating_; }
+
+    bool isClosed() const { return closed_; }
+    // Runs when the window is closed (once), before run() returns.
+    void setCloseHandler(std::function<void()> handler) { closeHandler_ = std::move(handler); }
+    // Runs when SDL reports a new audio device (output or capture): the program lets its speakers and
+    // microphone try again.
+    void setAudioDeviceAddedHandler(std::function<void()> handler) { audioDeviceAdded_ = std::move(handler); }
+    uint64_t framesDrawn() const { return framesDrawn_; }
+    // The screen point under a point of the window (its own coordinates); nothing when it falls outside
+    // the picture (the bands of a window not of the screen's shape).
+    std::optional<Point> screenPoint(double windowX, double windowY) const;
+    SDL_Window* sdlWindow() const { return window_; }
+
+private:
+    explicit SdlWindowHost(SDL_Window* window);
+    struct Mapping {
+        double scale = 1; // window units a point
+        double x = 0;
+        double y = 0;
+    };
+    Mapping mapping(int width, int height) const;
+    void handleMouseButton(const SDL_Event& event, bool down);
+    void handleMouseMotion(const SDL_Event& event);
+    void handleWheel(const SDL_Event& event);
+    void handleText(const std::string& text);
+    void handleKey(const SDL_Event& event);
+    void close();
+    bool animationsRunning() const;
+
+    SDL_Window* window_ = nullptr;
+    bool closed_ = false;
+    bool needsRedraw_ = true;
+    bool animating_ = false;
+    bool mouseDown_ = false;
+    Point pointer_{-1, -1}; // where the pointer was last seen, in the window's coordinates
+    uint64_t framesDrawn_ = 0;
+    std::chrono::steady_clock::time_point lastFrame_{};
+    std::weak_ptr<View> textResponder_; // the text field or view the keyboard is up for
+    bool keyboardShown_ = false;
+    std::function<void()> closeHandler_;
+    std::function<void()> audioDeviceAdded_;
+};
+
+} // namespace ui
