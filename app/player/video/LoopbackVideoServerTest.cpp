@@ -22,14 +22,14 @@
 namespace {
 
 // Bytes that differ at every position modulo 251, so a shifted or repeated piece shows.
-std::string pattern(size_t size) {
+std::string loopbackTestBytes(size_t size) {
     std::string bytes(size, '\0');
     for (size_t i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7 + i / 251) % 251);
     return bytes;
 }
 
-struct Reply {
+struct LoopbackReply {
     int status = 0;
     std::string body;
     std::string contentRange;
@@ -41,7 +41,8 @@ protected:
     static constexpr size_t kFull = 300000; // more than one chunk of the reply
 
     LoopbackVideoServerTest()
-        : home_(dir_.str()), cache_(MWUtilityClass::getVideoCacheFolderPath()), data_(pattern(kFull)) {
+        : home_(dir_.str()), cache_(MWUtilityClass::getVideoCacheFolderPath()),
+          data_(loopbackTestBytes(kFull)) {
         core::files::createFolders(cache_);
         connection_ = LoopbackConnection::create(cache_);
         connection_->install(server_);
@@ -63,14 +64,14 @@ protected:
         ASSERT_TRUE(core::files::append(cacheFile(id), std::string_view(data_).substr(from, to - from)));
     }
 
-    std::future<Reply> get(const std::string& path, const std::string& range = "") {
+    std::future<LoopbackReply> get(const std::string& path, const std::string& range = "") {
         uint16_t port = server_.port();
         return std::async(std::launch::async, [port, path, range] {
             httplib::Client client("127.0.0.1", port);
             client.set_read_timeout(20, 0);
             httplib::Headers headers;
             if (!range.empty()) headers.emplace("Range", range);
-            Reply reply;
+            LoopbackReply reply;
             auto result = client.Get(path.c_str(), headers);
             if (!result) {
                 reply.failed = true;
@@ -82,11 +83,11 @@ protected:
             return reply;
         });
     }
-    static Reply await(std::future<Reply>& reply) {
+    static LoopbackReply await(std::future<LoopbackReply>& reply) {
         EXPECT_EQ(reply.wait_for(std::chrono::seconds(15)), std::future_status::ready) << "the reply hung";
         return reply.valid() && reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready
                    ? reply.get()
-                   : Reply{};
+                   : LoopbackReply{};
     }
     // Waits (bounded) until the server holds `count` replies.
     bool waitForReplies(size_t count) {
@@ -119,18 +120,18 @@ TEST_F(LoopbackVideoServerTest, RangesAreAnsweredAgainstTheStoredFullLengthWhile
         {"bytes=250000-260000", 250000, 260000}, // starts beyond it
         {"bytes=-10", kFull - 10, kFull - 1},    // a suffix of the full length, not of the file
     };
-    std::vector<std::future<Reply>> replies;
+    std::vector<std::future<LoopbackReply>> replies;
     for (const Case& c : cases)
         replies.push_back(get("/123_save.mp4", c.range));
     // The first range is answered before any byte more is written.
-    Reply first = await(replies[0]);
+    LoopbackReply first = await(replies[0]);
     EXPECT_EQ(first.status, 206);
     EXPECT_EQ(first.body, data_.substr(1000, 1000));
     // The writer appends the rest in pieces, as a download does.
     for (size_t at = 100000; at < kFull; at += 40000)
         append("123", at, std::min(kFull, at + 40000));
     for (size_t i = 1; i < std::size(cases); ++i) {
-        Reply reply = await(replies[i]);
+        LoopbackReply reply = await(replies[i]);
         const Case& c = cases[i];
         EXPECT_EQ(reply.status, 206) << c.range;
         EXPECT_EQ(reply.contentRange, "bytes " + std::to_string(c.first) + "-" + std::to_string(c.last) +
@@ -146,7 +147,7 @@ TEST_F(LoopbackVideoServerTest, AWholeGetOfAGrowingFileIsByteExact) {
     auto pending = get("/-45_save.mp4");
     ASSERT_TRUE(waitForReplies(1));
     append("-45", 10, kFull);
-    Reply reply = await(pending);
+    LoopbackReply reply = await(pending);
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body == data_) << "got " << reply.body.size() << " bytes";
 }
@@ -154,7 +155,7 @@ TEST_F(LoopbackVideoServerTest, AWholeGetOfAGrowingFileIsByteExact) {
 TEST_F(LoopbackVideoServerTest, ARangePastTheEndIsRefusedWithTheFullLength) {
     writeCache("7", 5000);
     auto pending = get("/7_save.mp4", "bytes=" + std::to_string(kFull) + "-");
-    Reply reply = await(pending);
+    LoopbackReply reply = await(pending);
     EXPECT_EQ(reply.status, 416);
     EXPECT_EQ(reply.contentRange, "bytes */" + std::to_string(kFull));
     EXPECT_TRUE(reply.body.empty());
@@ -163,7 +164,7 @@ TEST_F(LoopbackVideoServerTest, ARangePastTheEndIsRefusedWithTheFullLength) {
 TEST_F(LoopbackVideoServerTest, WithoutAStoredLengthNothingIsHandedOut) {
     writeCache("8", 5000, /*storeLength=*/false);
     auto pending = get("/8_save.mp4");
-    Reply reply = await(pending);
+    LoopbackReply reply = await(pending);
     EXPECT_EQ(reply.status, 200);
     EXPECT_TRUE(reply.body.empty());
 }
@@ -198,7 +199,7 @@ TEST_F(LoopbackVideoServerTest, OnlyCacheFilesInsideTheCacheFolderAreServed) {
     for (const std::string& path : refused) {
         EXPECT_EQ(connection_->httpResponseForMethod("GET", path), nullptr) << path;
         auto pending = get(path);
-        Reply reply = await(pending);
+        LoopbackReply reply = await(pending);
         EXPECT_EQ(reply.status, 404) << path;
         EXPECT_EQ(reply.body.find("secret"), std::string::npos) << path;
     }
@@ -238,7 +239,7 @@ TEST_F(LoopbackVideoServerTest, AReplyWaitingForAStoppedDownloadGivesUpAfterTheI
            std::chrono::steady_clock::now() < deadline) {
         clock.advance(10);
     }
-    Reply reply = await(pending);
+    LoopbackReply reply = await(pending);
     EXPECT_TRUE(reply.failed || reply.body.size() < kFull) << "a short body must not pass for the video";
 }
 
@@ -248,7 +249,7 @@ TEST_F(LoopbackVideoServerTest, ClosingTheConnectionEndsAWaitAtOnce) {
     auto pending = get("/12_save.mp4", "bytes=5000-5999");
     ASSERT_TRUE(waitForReplies(1));
     connection_->closeAll();
-    Reply reply = await(pending);
+    LoopbackReply reply = await(pending);
     EXPECT_TRUE(reply.failed || reply.body.empty());
     EXPECT_EQ(connection_->httpResponseForMethod("GET", "/12_save.mp4"), nullptr) << "closed for good";
 }
