@@ -187,11 +187,18 @@ void GrowingFileReply::waitForChange(double seconds) {
     if (!core::Clock::shared()->isManual()) {
         timeoutMs = static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 1.0, 3600000.0));
     }
-    pollfd fds[2] = {{watchFD_, POLLIN, 0}, {wakeFD_, POLLIN, 0}};
-    int ready = ::poll(fds, 2, timeoutMs);
+    // The socket is watched for its peer's close only (POLLRDHUP): a next request pipelined on the same
+    // connection does not wake the reader.
+    pollfd fds[3] = {{watchFD_, POLLIN, 0}, {wakeFD_, POLLIN, 0}, {peerSocket_, POLLRDHUP, 0}};
+    int ready = ::poll(fds, peerSocket_ >= 0 ? 3 : 2, timeoutMs);
     if (ready > 0) {
         if (fds[0].revents) drainReplyFD(watchFD_);
         if (fds[1].revents) drainReplyFD(wakeFD_);
+        if (peerSocket_ >= 0 && fds[2].revents) {
+            LOG_DEBUG(kReplyLogTag,
+                      "the client closed the connection while waiting. filePath: " << filePath_);
+            closed_.store(true);
+        }
     }
 }
 

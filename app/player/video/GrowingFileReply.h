@@ -9,9 +9,10 @@
 //     size_t n = reply->readDataOfLength(buffer, 262144);   // blocks until bytes are on disk
 //     if (n == 0) { /* gave up: close the connection */ }
 //
-// Waiting costs nothing: the reader sleeps until the file changes (inotify), until the shared clock moves
-// (tests) or until it is woken by connectionDidClose(). It never waits without end: a reply that has handed
-// out nothing for idleTimeoutSeconds() of core::Clock time gives up (a download that stopped for good).
+// Waiting costs nothing: the reader sleeps until the file changes (inotify), the client closes its side of
+// the connection, the shared clock moves (tests) or connectionDidClose() wakes it. It never waits without
+// end: a reply that has handed out nothing for idleTimeoutSeconds() of core::Clock time gives up (a download
+// that stopped for good).
 //
 // The one rule: call connectionDidClose() when the connection ends or the server stops; a reader blocked in
 // readDataOfLength() is woken and answers 0 at once.
@@ -65,6 +66,11 @@ public:
     void abort();
     bool isAborted() const { return aborted_.load(); }
 
+    // The connection's socket (-1: unknown). A waiting read watches it and gives up as soon as the client
+    // closes its side. Set by the connection thread before the first read; never read, written or closed
+    // here.
+    void setPeerSocket(int fd) { peerSocket_ = fd; }
+
     double idleTimeoutSeconds() const { return idleTimeoutSeconds_.load(); }
     void setIdleTimeoutSeconds(double seconds) { idleTimeoutSeconds_.store(seconds); }
 
@@ -89,5 +95,6 @@ private:
     int watchFD_ = -1; // inotify instance watching the file
     int wakeFD_ = -1;  // eventfd that connectionDidClose() and clock moves write
     bool readerActive_ = false;
+    int peerSocket_ = -1;
     uint64_t clockObserver_ = 0;
 };

@@ -75,6 +75,7 @@ void LoopbackConnection::install(net::LoopbackServer& server) {
             res.status = 404;
             return;
         }
+        reply->setPeerSocket(net::connectionSocket(req));
         uint64_t length = reply->contentLength();
         if (length == 0) {
             // No full length stored: an empty video, nothing handed out.

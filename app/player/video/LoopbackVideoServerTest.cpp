@@ -3,6 +3,9 @@
 // the idle time-out, and refusals of everything that is not a cache file inside the cache folder.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -252,6 +255,25 @@ TEST_F(LoopbackVideoServerTest, ClosingTheConnectionEndsAWaitAtOnce) {
     LoopbackReply reply = await(pending);
     EXPECT_TRUE(reply.failed || reply.body.empty());
     EXPECT_EQ(connection_->httpResponseForMethod("GET", "/12_save.mp4"), nullptr) << "closed for good";
+}
+
+TEST_F(LoopbackVideoServerTest, AClientThatHangsUpWhileTheReplyWaitsReleasesIt) {
+    core::ManualClockScope clock; // never advanced: only the hang-up can end the wait
+    writeCache("13", 1000);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server_.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /13_save.mp4 HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=5000-\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ASSERT_TRUE(waitForReplies(1));
+    ::close(fd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (connection_->liveReplyCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(connection_->liveReplyCount(), 0u) << "the reply still waits for a client that is gone";
 }
 
 TEST(GrowingFileReplyTest, ReadsStopAtTheAnnouncedLengthAndNeverPassTheWrittenBytes) {
