@@ -265,7 +265,7 @@ TEST(LoopbackServer, AHandlerFindsTheSocketOfItsOwnConnection) {
             res.set_content("none", "text/plain");
             return;
         }
-        res.set_content("peer " + std::to_string(ntohs(peer.sin_port)) + ".", "text/plain");
+        res.set_content("peer " + std::to_string(ntohs(peer.sin_port)) + "<end>", "text/plain");
     });
     ASSERT_TRUE(server.start());
     RawClient first(server.port());
@@ -274,9 +274,9 @@ TEST(LoopbackServer, AHandlerFindsTheSocketOfItsOwnConnection) {
     const std::string request = "GET /who HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     ASSERT_TRUE(second.send(request));
     ASSERT_TRUE(first.send(request));
-    EXPECT_NE(first.receiveUntil(".").find("peer " + std::to_string(first.localPort()) + "."),
+    EXPECT_NE(first.receiveUntil("<end>").find("peer " + std::to_string(first.localPort()) + "<end>"),
               std::string::npos);
-    EXPECT_NE(second.receiveUntil(".").find("peer " + std::to_string(second.localPort()) + "."),
+    EXPECT_NE(second.receiveUntil("<end>").find("peer " + std::to_string(second.localPort()) + "<end>"),
               std::string::npos);
 
     httplib::Request unknown;
