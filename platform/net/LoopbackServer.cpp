@@ -66,6 +66,16 @@ std::vector<SocketId> acceptedSockets(uint16_t port) {
     return sockets;
 }
 
+uint16_t peerPort(int fd) {
+    sockaddr_storage address{};
+    socklen_t length = sizeof(address);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.ss_family != AF_INET) {
+        return 0;
+    }
+    return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+}
+
 bool stillOpen(const SocketId& socket) {
     struct stat st {};
     return fstat(socket.fd, &st) == 0 && st.st_ino == socket.inode;
@@ -510,6 +520,15 @@ void LoopbackServer::stop() {
 
 std::string LoopbackServer::baseUrl() const {
     return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+int connectionSocket(const httplib::Request& req) {
+    if (req.local_port <= 0 || req.local_port > 65535 || req.remote_port <= 0 || req.remote_port > 65535)
+        return -1;
+    for (const SocketId& socket : acceptedSockets(static_cast<uint16_t>(req.local_port))) {
+        if (peerPort(socket.fd) == req.remote_port) return socket.fd;
+    }
+    return -1;
 }
 
 } // namespace net

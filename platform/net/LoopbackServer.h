@@ -75,6 +75,12 @@ RangeSelection selectByteRanges(std::string_view header, uint64_t total);
 // every GET; exposed for handlers registered elsewhere.
 void applyByteRanges(const httplib::Request& req, httplib::Response& res);
 
+// The socket of the connection that carries `req` (an accepted connection of this process whose ports are
+// the request's), or -1 when it cannot be found. For a handler whose reply waits (a growing file): it may
+// poll the socket for POLLRDHUP to learn that the client went away. The descriptor stays valid while the
+// handler (or its content provider) runs; never read, write or close it.
+int connectionSocket(const httplib::Request& req);
+
 // httplib's route table, with every handler registered through these overloads wrapped: httplib's own range
 // code never runs (it answers past-the-end ranges with an underflowed length), GET replies get
 // applyByteRanges, and bodies are read within the server's limit. The content-reader overloads of httplib

@@ -91,6 +91,14 @@ public:
         return received;
     }
 
+    // The client's own port.
+    uint16_t localPort() const {
+        sockaddr_in address{};
+        socklen_t length = sizeof(address);
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        return ntohs(address.sin_port);
+    }
+
 private:
     int fd_;
     bool connected_ = false;
@@ -244,6 +252,37 @@ TEST(LoopbackServer, StopEndsConnectionsOfClientsThatNeverFinish) {
 }
 
 // --- Byte ranges -----------------------------------------------------------------------------------------
+
+// A handler finds the socket of its own connection (not another client's) and sees the client hang up on it.
+TEST(LoopbackServer, AHandlerFindsTheSocketOfItsOwnConnection) {
+    LoopbackServer server;
+    server.setKeepAlive(false);
+    server.http().Get("/who", [](const httplib::Request& req, httplib::Response& res) {
+        int fd = connectionSocket(req);
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        if (fd < 0 || getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
+            res.set_content("none", "text/plain");
+            return;
+        }
+        res.set_content("peer " + std::to_string(ntohs(peer.sin_port)) + "<end>", "text/plain");
+    });
+    ASSERT_TRUE(server.start());
+    RawClient first(server.port());
+    RawClient second(server.port());
+    ASSERT_TRUE(first.connected() && second.connected());
+    const std::string request = "GET /who HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_TRUE(second.send(request));
+    ASSERT_TRUE(first.send(request));
+    EXPECT_NE(first.receiveUntil("<end>").find("peer " + std::to_string(first.localPort()) + "<end>"),
+              std::string::npos);
+    EXPECT_NE(second.receiveUntil("<end>").find("peer " + std::to_string(second.localPort()) + "<end>"),
+              std::string::npos);
+
+    httplib::Request unknown;
+    EXPECT_EQ(connectionSocket(unknown), -1);
+    server.stop();
+}
 
 TEST(ByteRanges, SelectionFollowsTheHttpRules) {
     using Kind = RangeSelection::Kind;

@@ -1,0 +1,324 @@
+#include "app/player/video/VideoCacheDownload.h"
+
+#include <algorithm>
+
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayCache.h"
+#include "app/player/video/LoopbackConnection.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/net/LoopbackServer.h"
+
+namespace {
+
+constexpr const char* kCacheLogTag = "video.cache";
+
+// Free bytes of the volume holding Documents; nothing when it cannot be told (not the same as none).
+std::optional<double> videoCacheFreeSpace() {
+    auto bytes = core::files::freeSpace(core::AppFolders::documents());
+    if (!bytes) return std::nullopt;
+    return static_cast<double>(*bytes);
+}
+
+double videoCacheFileSize(const std::string& path) {
+    auto size = core::files::fileSize(path);
+    return size ? static_cast<double>(*size) : 0.0;
+}
+
+bool videoCacheListHolds(const core::Json& list, const std::string& name) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const core::Json& e) { return e.is_string() && e == name; });
+}
+
+// Whether any file of a play-cache entry is still on disk: a video cache file, or an audio cache file of a
+// story id in any quality.
+bool videoCacheEntryHasFiles(const core::Json& entry) {
+    if (!entry.is_string()) return false;
+    const std::string name = entry.get<std::string>();
+    if (!core::files::isSafeName(name)) return false;
+    const std::string suffix = VideoCacheDownload::kCacheFileSuffix;
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        return core::files::exists(MWUtilityClass::getVideoCacheFolderPath() + "/" + name);
+    }
+    for (int quality = 0; quality <= 3; ++quality) {
+        std::string file = "cache_" + std::to_string(quality) + "_" + name + ".mp3";
+        if (core::files::exists(MWUtilityClass::fileWithCacheFolderPath(file))) return true;
+    }
+    return false;
+}
+
+// Deletes the files of an entry. True when the entry leaves the list: its files were deleted, or they were
+// gone already (an entry that can never be deleted would otherwise block the list for good).
+bool videoCacheEvict(const core::Json& entry) {
+    if (entry.is_string() && MWUtilityClass::removecacheStory(entry.get<std::string>())) return true;
+    return !videoCacheEntryHasFiles(entry);
+}
+
+// The full length a first successful response announces: for a 206, the total of "Content-Range" (its
+// "Content-Length" is only the rest of the file); for a 200, "Content-Length". Nothing when unknown.
+std::optional<uint64_t> videoFullLengthOfResponse(int status, const net::HeaderMap& headers) {
+    if (status == 206) {
+        auto range = headers.find("Content-Range");
+        if (range == headers.end()) return std::nullopt;
+        auto slash = range->second.rfind('/');
+        if (slash == std::string::npos) return std::nullopt;
+        std::string total = range->second.substr(slash + 1);
+        if (total.empty() ||
+            !std::all_of(total.begin(), total.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::nullopt;
+        int64_t value = core::Numbers::leadingInteger(total);
+        return value > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(value)) : std::nullopt;
+    }
+    auto length = headers.find("Content-Length");
+    if (length == headers.end()) return std::nullopt;
+    int64_t value = core::Numbers::leadingInteger(length->second);
+    return value > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(value)) : std::nullopt;
+}
+
+} // namespace
+
+std::shared_ptr<VideoCacheDownload> VideoCacheDownload::create() {
+    return std::shared_ptr<VideoCacheDownload>(new VideoCacheDownload());
+}
+
+VideoCacheDownload::VideoCacheDownload() = default;
+
+VideoCacheDownload::~VideoCacheDownload() {
+    if (request_) request_->clearDelegatesAndCancel();
+    if (connection_) connection_->closeAll();
+    if (httpServer_) httpServer_->stop();
+}
+
+void VideoCacheDownload::setPlayURLHandler(std::function<void(const std::string&)> handler) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    playURL_ = std::move(handler);
+}
+
+void VideoCacheDownload::setPlayerHasItemHandler(std::function<bool()> handler) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    playerHasItem_ = std::move(handler);
+}
+
+void VideoCacheDownload::setResumeHandler(std::function<void()> handler) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    resume_ = std::move(handler);
+}
+
+std::optional<std::string> VideoCacheDownload::cacheFileNameForVideoID(const std::string& videoID) {
+    if (!LoopbackConnection::videoIDFromRequestPath("/" + videoID) || videoID.find('_') != std::string::npos)
+        return std::nullopt;
+    return videoID + kCacheFileSuffix;
+}
+
+bool VideoCacheDownload::hasCacheFile(const std::string& videoID) {
+    auto name = cacheFileNameForVideoID(videoID);
+    return name && core::files::isRegularFile(MWUtilityClass::getVideoCacheFolderPath() + "/" + *name);
+}
+
+bool VideoCacheDownload::hasCompleteCache(const std::string& videoID) {
+    auto name = cacheFileNameForVideoID(videoID);
+    if (!name) return false;
+    auto size = core::files::fileSize(MWUtilityClass::getVideoCacheFolderPath() + "/" + *name);
+    core::Json stored = MWUtilityClass::getVideoContentLengthWithID(videoID);
+    if (!size || stored.is_null()) return false;
+    int64_t full = core::Numbers::integerValue(stored);
+    return full > 0 && *size == static_cast<uint64_t>(full);
+}
+
+std::string VideoCacheDownload::localVideoFileName() const {
+    return videoID_ + kCacheFileSuffix;
+}
+
+std::string VideoCacheDownload::videoCachePath() const {
+    return MWUtilityClass::getVideoCacheFolderPath() + "/" + localVideoFileName();
+}
+
+bool VideoCacheDownload::isServerRunning() const {
+    return httpServer_ && httpServer_->isRunning();
+}
+
+uint16_t VideoCacheDownload::listeningPort() const {
+    return isServerRunning() ? httpServer_->port() : 0;
+}
+
+std::optional<std::string> VideoCacheDownload::loopbackURL() const {
+    if (!isServerRunning() || videoID_.empty()) return std::nullopt;
+    return "http://127.0.0.1:" + std::to_string(listeningPort()) + "/" + localVideoFileName();
+}
+
+bool VideoCacheDownload::startServer() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    std::string root = MWUtilityClass::getVideoCacheFolderPath();
+    if (!core::files::isDirectory(root) && !core::files::createFolders(root)) {
+        LOG_ERROR(kCacheLogTag, "cannot create the video cache folder");
+        return false;
+    }
+    // A new server for every start: routes are fixed once a server has run. It binds 127.0.0.1 only and
+    // announces itself nowhere.
+    if (connection_) connection_->closeAll();
+    if (httpServer_) httpServer_->stop();
+    connection_ = LoopbackConnection::create(root);
+    httpServer_ = std::make_shared<net::LoopbackServer>();
+    connection_->install(*httpServer_);
+    if (auto status = httpServer_->start(); !status) {
+        LOG_ERROR(kCacheLogTag, "the loopback video server did not start");
+        httpServer_.reset();
+        connection_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool VideoCacheDownload::startFetchVideoUseNetCall(const std::string& videoID, const std::string& remoteURL,
+                                                   bool needReset) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!cacheFileNameForVideoID(videoID)) {
+        LOG_WARN(kCacheLogTag, "refusing a video id that cannot name a cache file");
+        return false;
+    }
+    videoID_ = videoID;
+    hasLocalCache_ = false;
+    if (!isServerRunning() && !startServer()) return false;
+    const std::string path = videoCachePath();
+    if (core::files::isRegularFile(path)) {
+        std::string url = *loopbackURL();
+        bool hasItem = playerHasItem_ && playerHasItem_();
+        if (!hasItem || needReset) {
+            if (playURL_) playURL_(url);
+        } else if (resume_) {
+            resume_();
+        }
+        hasLocalCache_ = true;
+        recordSaveFlowWithFilePath(path);
+        saveCacheDataToFile();
+    }
+    requestRawVideoDataWithURL(remoteURL);
+    return true;
+}
+
+void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (request_) {
+        request_->clearDelegatesAndCancel();
+        request_.reset();
+    }
+    const std::string path = videoCachePath();
+    auto request = net::HttpRequest::create(remoteURL);
+    request->setDelegate(weak_from_this());
+    request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeout);
+    // The bytes land straight in the file the loopback server reads; an existing file is continued from its
+    // end, and at the end nothing is moved or deleted.
+    request->setTemporaryFileDownloadPath(path);
+    request->setDownloadDestinationPath(path);
+    request->setAllowResumeForFileDownloads(true);
+    request->setNeedsRemoveTemporaryFileAfterDownload(false);
+    // The file must hold the video's own bytes: no transfer encoding that would have to be undone.
+    request->setAllowCompressedResponse(false);
+    request_ = request;
+    request->startAsynchronous();
+}
+
+void VideoCacheDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<net::HttpRequest>& request,
+                                                          const net::HeaderMap& headers) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (request != request_) return; // a replaced download
+    int status = request->responseStatusCode();
+    if (status >= 200 && status <= 299) {
+        if (MWUtilityClass::getVideoContentLengthWithID(videoID_).is_null()) {
+            auto full = videoFullLengthOfResponse(status, headers);
+            if (!full) {
+                saveCacheDataToFile();
+                hasLocalCache_ = false;
+                return;
+            }
+            MWUtilityClass::saveVideoCLWithID(videoID_, std::to_string(*full));
+            saveCacheDataToFile();
+        }
+        if (!hasLocalCache_) {
+            if (auto url = loopbackURL(); url && playURL_) playURL_(*url);
+        }
+    }
+    hasLocalCache_ = false;
+}
+
+void VideoCacheDownload::saveCacheDataToFile() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const std::string name = localVideoFileName();
+    core::Json list = MWPlayCache::readCacheList();
+    if (!list.is_array()) list = core::Json::array();
+    if (!videoID_.empty() && videoCacheListHolds(list, name)) return;
+    const double size = videoCacheFileSize(videoCachePath());
+
+    // Make room while the disk is low. When free space cannot be told nothing is evicted: unknown is not
+    // the same as full, and must not empty the cache.
+    bool removed = false;
+    std::optional<double> freeSpace = videoCacheFreeSpace();
+    size_t i = 0;
+    for (size_t pass = 0; pass < kMaxCacheEntries && freeSpace; ++pass) {
+        if (*freeSpace - size > kMinFreeSpace) break;
+        if (i < list.size()) {
+            if (videoCacheEvict(list[i])) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                removed = true;
+            } else {
+                ++i;
+            }
+        }
+        freeSpace = videoCacheFreeSpace();
+    }
+    if (removed) MWPlayCache::writeCacheList(list);
+
+    // The file exists anyway, so the name is listed even while the disk stays low (or cannot be told).
+    bool low = !freeSpace || *freeSpace - size < kMinFreeSpace;
+    if (low || videoCacheListHolds(list, name) || list.size() < kMaxCacheEntries) {
+        list.push_back(name);
+        MWPlayCache::writeCacheList(list);
+        return;
+    }
+    if (videoCacheEvict(list[0])) {
+        list.erase(list.begin());
+        MWPlayCache::writeCacheList(list);
+        list.push_back(name);
+        MWPlayCache::writeCacheList(list);
+    }
+}
+
+void VideoCacheDownload::recordSaveFlowWithFilePath(const std::string& path) {
+    core::Json record = MWUserDefaults::saveFlowAndDate();
+    int32_t month = MWUtilityClass::getCurrentYearAndMonth();
+    double size = videoCacheFileSize(path) / 1024.0 / 1024.0;
+    double total = 0;
+    if (record.is_object() && record.contains("saveFlowDate") &&
+        core::Numbers::integerValue(record["saveFlowDate"]) == month && record.contains("saveFlowNum")) {
+        total = core::Numbers::doubleValue(record["saveFlowNum"]);
+        if (!(total >= 0)) total = 0; // NaN or a negative stored value counts as nothing
+    }
+    total = std::min(total + size, kMaxSaveFlow);
+    MWUserDefaults::setSaveFlowAndDate(core::Json{{"saveFlowNum", total}, {"saveFlowDate", month}});
+}
+
+void VideoCacheDownload::networkChanged(int networkStatus, const std::optional<std::string>& sourceURL,
+                                        bool allowCacheData) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (networkStatus == 0 || !sourceURL || !allowCacheData || videoID_.empty()) return;
+    if (sourceURL->rfind("file://", 0) == 0) return;
+    startFetchVideoUseNetCall(videoID_, *sourceURL, false);
+}
+
+void VideoCacheDownload::quit() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (request_) {
+        request_->clearDelegatesAndCancel();
+        request_.reset();
+    }
+    if (connection_) connection_->closeAll();
+    if (httpServer_) httpServer_->stop();
+    httpServer_.reset();
+    connection_.reset();
+    hasLocalCache_ = false;
+}

@@ -1,0 +1,394 @@
+// The cached road of the video player against a video server on a loopback port: the first play points the
+// player at 127.0.0.1 once the download answers and the growing file reads byte-exact there; a later play
+// starts at once from the cache, without network; a cut download resumes from the file's end; the stored
+// full length, the play-cache list and the saved traffic follow the rules.
+#include "app/player/video/VideoCacheDownload.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayCache.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/LoopbackServer.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace {
+
+constexpr size_t kVideoBytes = 400000;
+
+std::string cacheTestBytes(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 13 + i / 251) % 251);
+    return bytes;
+}
+
+// The network's video server. Its modes stand for the ways a real server behaves.
+class VideoSource {
+public:
+    enum class Mode {
+        Normal,      // ranges answered, the whole body sent
+        HoldAt,      // sends up to `limit`, then waits until released (a slow network)
+        StopAt,      // sends up to `limit`, then drops the connection (a server that stops mid-file)
+        IgnoreRange, // answers 200 with the whole body, whatever "Range" asks (length not announced)
+    };
+
+    explicit VideoSource(const std::string& data) : data_(data) {
+        server_.setKeepAlive(false);
+        server_.http().Get(R"(/video/\d+\.mp4)", [this](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(mutex_);
+                ranges_.push_back(req.get_header_value("Range"));
+            }
+            if (mode_ == Mode::IgnoreRange) {
+                res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= data_.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    return sink.write(data_.data() + offset, std::min<size_t>(65536, data_.size() - offset));
+                });
+                return;
+            }
+            res.set_content_provider(data_.size(), "video/mp4",
+                                     [this](size_t offset, size_t length, httplib::DataSink& sink) {
+                                         return provide(offset, length, sink);
+                                     });
+        });
+        EXPECT_TRUE(server_.start());
+    }
+    ~VideoSource() {
+        release();
+        server_.stop();
+    }
+
+    std::string url(const std::string& id) const { return server_.baseUrl() + "/video/" + id + ".mp4"; }
+    void setMode(Mode mode, size_t limit = 0) {
+        mode_ = mode;
+        limit_ = limit;
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        cv_.notify_all();
+    }
+    void stop() { server_.stop(); }
+    std::vector<std::string> ranges() {
+        std::lock_guard lock(mutex_);
+        return ranges_;
+    }
+
+private:
+    bool provide(size_t offset, size_t length, httplib::DataSink& sink) {
+        size_t end = offset + std::min<size_t>(length, 65536);
+        Mode mode = mode_;
+        if (mode == Mode::HoldAt || mode == Mode::StopAt) {
+            if (offset >= limit_) {
+                if (mode == Mode::StopAt) return false;
+                std::unique_lock lock(mutex_);
+                if (!cv_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; })) return false;
+            } else {
+                end = std::min<size_t>(end, limit_);
+            }
+        }
+        return sink.write(data_.data() + offset, end - offset);
+    }
+
+    const std::string& data_;
+    net::LoopbackServer server_;
+    std::atomic<Mode> mode_{Mode::Normal};
+    std::atomic<size_t> limit_{0};
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool released_ = false;
+    std::vector<std::string> ranges_;
+};
+
+struct Fetched {
+    int status = 0;
+    std::string body;
+};
+
+// GET on a loopback address, on a thread of its own (the server never needs the main loop).
+std::future<Fetched> fetchLoopback(const std::string& url, const std::string& range = "") {
+    return std::async(std::launch::async, [url, range] {
+        auto rest = url.substr(std::string("http://").size());
+        auto slash = rest.find('/');
+        httplib::Client client("http://" + rest.substr(0, slash));
+        client.set_read_timeout(20, 0);
+        httplib::Headers headers;
+        if (!range.empty()) headers.emplace("Range", range);
+        auto result = client.Get(rest.substr(slash).c_str(), headers);
+        return result ? Fetched{result->status, result->body} : Fetched{};
+    });
+}
+
+Fetched awaitFetched(std::future<Fetched>& pending) {
+    if (pending.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
+        ADD_FAILURE() << "the loopback reply hung";
+        return {};
+    }
+    return pending.get();
+}
+
+class VideoCacheDownloadTest : public ::testing::Test {
+protected:
+    VideoCacheDownloadTest() : home_(dir_.str()), data_(cacheTestBytes(kVideoBytes)), source_(data_) {
+        core::UserDefaults::resetStandard();
+        core::files::createFolders(MWUtilityClass::getStoryCacheFolderPath());
+        core::files::setFreeSpaceSource([this](const std::string&) { return freeSpace_; });
+        cache_ = makeCache();
+    }
+    ~VideoCacheDownloadTest() override {
+        cache_->quit();
+        core::files::setFreeSpaceSource(nullptr);
+        core::UserDefaults::resetStandard();
+    }
+
+    std::shared_ptr<VideoCacheDownload> makeCache() {
+        auto cache = VideoCacheDownload::create();
+        cache->setPlayURLHandler([this](const std::string& url) { played_.push_back(url); });
+        cache->setPlayerHasItemHandler([this] { return !played_.empty(); });
+        cache->setResumeHandler([this] { ++resumed_; });
+        return cache;
+    }
+    std::string cacheFile(const std::string& id) const {
+        return MWUtilityClass::getVideoCacheFolderPath() + "/" + id + "_save.mp4";
+    }
+    std::string fileBytes(const std::string& id) const {
+        return core::files::readAll(cacheFile(id)).value_or("");
+    }
+    bool runUntil(const std::function<bool()>& pred) {
+        return core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(15000));
+    }
+    bool downloadEnded() {
+        auto request = cache_->request();
+        return runUntil([&] { return !request || request->isFinished(); });
+    }
+    static core::Json storedLength(const std::string& id) {
+        return MWUtilityClass::getVideoContentLengthWithID(id);
+    }
+
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_;
+    std::string data_;
+    VideoSource source_;
+    std::optional<uint64_t> freeSpace_ = uint64_t{1} << 40;
+    std::vector<std::string> played_;
+    int resumed_ = 0;
+    std::shared_ptr<VideoCacheDownload> cache_;
+};
+
+TEST_F(VideoCacheDownloadTest, AFirstPlayReadsTheGrowingFileThroughLoopbackAndASecondPlayNeedsNoNetwork) {
+    source_.setMode(VideoSource::Mode::HoldAt, 150000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("501", source_.url("501")));
+    EXPECT_TRUE(played_.empty()) << "no address before the download answers";
+    EXPECT_FALSE(cache_->hasLocalCache());
+
+    ASSERT_TRUE(runUntil([&] { return !played_.empty(); }));
+    const std::string expected =
+        "http://127.0.0.1:" + std::to_string(cache_->listeningPort()) + "/501_save.mp4";
+    ASSERT_EQ(played_, std::vector<std::string>{expected});
+    EXPECT_EQ(storedLength("501"), std::to_string(kVideoBytes));
+
+    // The player reads while the download is held mid-file, then the network lets the rest through.
+    auto whole = fetchLoopback(expected);
+    auto tail = fetchLoopback(expected, "bytes=390000-");
+    source_.release();
+    Fetched body = awaitFetched(whole);
+    EXPECT_EQ(body.status, 200);
+    EXPECT_TRUE(body.body == data_) << "got " << body.body.size() << " bytes";
+    EXPECT_TRUE(awaitFetched(tail).body == data_.substr(390000));
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_TRUE(VideoCacheDownload::hasCompleteCache("501"));
+    EXPECT_EQ(MWPlayCache::readCacheList(), core::Json::array({"501_save.mp4"}));
+
+    // Second play: the network is gone, the player is quit and started again.
+    cache_->quit();
+    source_.stop();
+    played_.clear();
+    cache_ = makeCache();
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("501", source_.url("501")));
+    ASSERT_EQ(played_.size(), 1u) << "a cached video starts at once";
+    EXPECT_TRUE(cache_->hasLocalCache());
+    auto again = fetchLoopback(played_[0], "bytes=1000-");
+    EXPECT_TRUE(awaitFetched(again).body == data_.substr(1000));
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_TRUE(fileBytes("501") == data_) << "a failed download leaves the file as it was";
+    EXPECT_EQ(MWPlayCache::readCacheList(), core::Json::array({"501_save.mp4"})) << "listed once, not moved";
+    EXPECT_NEAR(MWUserDefaults::saveFlowAndDate().value("saveFlowNum", 0.0), kVideoBytes / 1048576.0, 1e-9);
+}
+
+TEST_F(VideoCacheDownloadTest, ADownloadCutMidFileResumesFromTheFileEndAtTheNextStart) {
+    source_.setMode(VideoSource::Mode::StopAt, 120000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("502", source_.url("502")));
+    ASSERT_TRUE(downloadEnded());
+    ASSERT_EQ(played_.size(), 1u);
+    EXPECT_TRUE(fileBytes("502") == data_.substr(0, 120000)) << "the file keeps what arrived";
+    EXPECT_EQ(storedLength("502"), std::to_string(kVideoBytes));
+    auto head = fetchLoopback(played_[0], "bytes=0-119999");
+    EXPECT_TRUE(awaitFetched(head).body == data_.substr(0, 120000));
+
+    source_.setMode(VideoSource::Mode::Normal);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("502", source_.url("502")));
+    EXPECT_EQ(played_.size(), 2u) << "the partial file plays at once";
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_EQ(source_.ranges().back(), "bytes=120000-");
+    EXPECT_TRUE(fileBytes("502") == data_);
+    EXPECT_EQ(played_.size(), 2u) << "a start that found the file keeps its item when the download answers";
+    EXPECT_EQ(storedLength("502"), std::to_string(kVideoBytes));
+}
+
+// A first response that is itself a resumed one: the full length comes from "Content-Range", not from
+// "Content-Length" (the rest only), or the loopback server would cut the video short.
+TEST_F(VideoCacheDownloadTest, AResumedFirstResponseStoresTheTotalOfContentRange) {
+    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
+    ASSERT_TRUE(core::files::writeAtomically(cacheFile("503"), data_.substr(0, 100000)));
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("503", source_.url("503")));
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_EQ(source_.ranges().back(), "bytes=100000-");
+    EXPECT_EQ(storedLength("503"), std::to_string(kVideoBytes));
+    EXPECT_TRUE(fileBytes("503") == data_);
+    auto tail = fetchLoopback(played_.at(0), "bytes=300000-");
+    EXPECT_TRUE(awaitFetched(tail).body == data_.substr(300000));
+}
+
+// A server that ignores "Range" and sends the whole video: the partial file starts over instead of having
+// the whole appended to it.
+TEST_F(VideoCacheDownloadTest, AWholeReplyToAResumeReplacesThePartialFile) {
+    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
+    ASSERT_TRUE(core::files::writeAtomically(cacheFile("504"), data_.substr(0, 100000)));
+    MWUtilityClass::saveVideoCLWithID("504", std::to_string(kVideoBytes));
+    source_.setMode(VideoSource::Mode::IgnoreRange);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("504", source_.url("504")));
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_EQ(source_.ranges().back(), "bytes=100000-");
+    EXPECT_TRUE(fileBytes("504") == data_) << "file of " << fileBytes("504").size() << " bytes";
+}
+
+TEST_F(VideoCacheDownloadTest, TheNetworkComingBackResumesAPlayingCachedVideoWithoutANewItem) {
+    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
+    ASSERT_TRUE(core::files::writeAtomically(cacheFile("505"), data_.substr(0, 50000)));
+    MWUtilityClass::saveVideoCLWithID("505", std::to_string(kVideoBytes));
+    source_.setMode(VideoSource::Mode::StopAt, 60000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("505", source_.url("505")));
+    ASSERT_TRUE(downloadEnded());
+    ASSERT_EQ(played_.size(), 1u);
+
+    const std::string remote = source_.url("505");
+    cache_->networkChanged(0, remote, true);
+    cache_->networkChanged(2, std::string("file:///videos/505.mp4"), true);
+    cache_->networkChanged(2, remote, false);
+    cache_->networkChanged(1, std::nullopt, true);
+    EXPECT_EQ(source_.ranges().size(), 1u) << "no network, a local file, caching off or no address: nothing";
+
+    source_.setMode(VideoSource::Mode::Normal);
+    cache_->networkChanged(2, remote, true);
+    EXPECT_EQ(resumed_, 1);
+    EXPECT_EQ(played_.size(), 1u) << "the player keeps its item and seeks";
+    ASSERT_TRUE(downloadEnded());
+    EXPECT_EQ(source_.ranges().back(), "bytes=60000-");
+    EXPECT_TRUE(fileBytes("505") == data_);
+}
+
+TEST_F(VideoCacheDownloadTest, IdsThatCannotNameACacheFileAreRefused) {
+    for (const std::string id : {"", "../1", "1_2", "abc", "1/2", "-"}) {
+        EXPECT_FALSE(cache_->startFetchVideoUseNetCall(id, source_.url("1"))) << id;
+        EXPECT_FALSE(VideoCacheDownload::cacheFileNameForVideoID(id)) << id;
+    }
+    EXPECT_FALSE(cache_->isServerRunning());
+    EXPECT_EQ(VideoCacheDownload::cacheFileNameForVideoID("-45"), "-45_save.mp4");
+}
+
+// The play-cache list on a fake disk whose free space grows by 1 MiB with every cache file deleted.
+TEST_F(VideoCacheDownloadTest, ThePlayCacheListMakesRoomAndListsTheVideoOnce) {
+    constexpr uint64_t kMiB = 1024 * 1024;
+    constexpr uint64_t kLimit = 314572800;
+    const std::string video = MWUtilityClass::getVideoCacheFolderPath();
+    core::files::createFolders(video);
+    struct Case {
+        const char* what;
+        size_t entries;                 // "1_save.mp4" ... listed, each with a file
+        std::optional<int64_t> missing; // bytes below the limit at the start; nothing: free space unknown
+        bool alreadyListed;
+        size_t expectDeleted;
+        bool expectListedLast;
+    };
+    const Case cases[] = {
+        {"roomy disk, short list", 3, -int64_t{kMiB} * 100, false, 0, true},
+        {"roomy disk, full list: the oldest goes", 50, -int64_t{kMiB} * 100, false, 1, true},
+        {"low disk: oldest go until there is room", 10, 3 * int64_t{kMiB} - 1, false, 3, true},
+        {"free space unknown: nothing is evicted", 50, std::nullopt, false, 0, true},
+        {"already listed: not moved", 5, -int64_t{kMiB} * 100, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        core::Json list = core::Json::array();
+        for (size_t i = 1; i <= c.entries; ++i) {
+            std::string name = std::to_string(i) + "_save.mp4";
+            std::ofstream(video + "/" + name) << "v"; // no flush to disk: fixtures only
+            list.push_back(name);
+        }
+        if (c.alreadyListed) list.push_back("900_save.mp4");
+        list.push_back(c.alreadyListed ? "6_save.mp4" : "7_save.mp4"); // a later entry
+        ASSERT_TRUE(MWPlayCache::writeCacheList(list));
+        ASSERT_TRUE(core::files::writeAtomically(cacheFile("900"), std::string(1000, 'x')));
+        auto countFiles = [&] { return core::files::list(video).size(); };
+        const size_t filesBefore = countFiles();
+        core::files::setFreeSpaceSource([&](const std::string&) -> std::optional<uint64_t> {
+            if (!c.missing) return std::nullopt;
+            uint64_t deleted = filesBefore - countFiles();
+            return static_cast<uint64_t>(int64_t{kLimit} + 1000 - *c.missing) + deleted * kMiB;
+        });
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall("900", source_.url("900")));
+        core::Json after = MWPlayCache::readCacheList();
+        EXPECT_EQ(filesBefore - countFiles(), c.expectDeleted);
+        for (size_t i = 1; i <= c.expectDeleted; ++i)
+            EXPECT_FALSE(core::files::exists(video + "/" + std::to_string(i) + "_save.mp4"))
+                << "oldest first";
+        EXPECT_EQ(after.back() == "900_save.mp4", c.expectListedLast);
+        EXPECT_EQ(std::count(after.begin(), after.end(), core::Json("900_save.mp4")), 1);
+        cache_->request()->clearDelegatesAndCancel(); // writes nothing more: the files may go
+        for (const auto& name : core::files::list(video))
+            core::files::remove(video + "/" + name);
+    }
+    core::files::setFreeSpaceSource(nullptr);
+}
+
+TEST_F(VideoCacheDownloadTest, SavedTrafficAddsUpPerMonthAndIsCapped) {
+    const int32_t month = MWUtilityClass::getCurrentYearAndMonth();
+    const std::string path = dir_.str() + "/two-mib";
+    ASSERT_TRUE(core::files::writeAtomically(path, std::string(2 * 1024 * 1024, 'x')));
+    struct Case {
+        core::Json before;
+        double expected;
+    };
+    const Case cases[] = {
+        {core::Json(), 2.0},
+        {core::Json{{"saveFlowNum", 5.5}, {"saveFlowDate", month}}, 7.5},
+        {core::Json{{"saveFlowNum", 5.5}, {"saveFlowDate", month - 1}}, 2.0},
+        {core::Json{{"saveFlowNum", 1023999.0}, {"saveFlowDate", month}}, 1024000.0},
+    };
+    for (const Case& c : cases) {
+        if (!c.before.is_null()) MWUserDefaults::setSaveFlowAndDate(c.before);
+        VideoCacheDownload::recordSaveFlowWithFilePath(path);
+        core::Json after = MWUserDefaults::saveFlowAndDate();
+        EXPECT_DOUBLE_EQ(after.value("saveFlowNum", -1.0), c.expected) << c.before.dump();
+        EXPECT_EQ(after.value("saveFlowDate", 0), month);
+    }
+}
+
+} // namespace
