@@ -41,8 +41,8 @@ size_t MWPcmBlockReader::read(size_t frames, std::vector<int16_t>& out) {
     } else {
         // Resample file blocks until a block's worth is pending or the file ends.
         while ((pending_.size() - pendingAt_) / fileCh < frames && !atEnd_) {
-            const size_t want = std::max<size_t>(
-                64, size_t(double(frames) * fileSampleRate() / std::max(1, rate_)) + 1);
+            const size_t want =
+                std::max<size_t>(64, size_t(double(frames) * fileSampleRate() / std::max(1, rate_)) + 1);
             fileBlock_.resize(want * fileCh);
             const size_t n = reader_.read(fileBlock_.data(), want);
             if (pendingAt_ > 0) {
@@ -66,7 +66,8 @@ size_t MWPcmBlockReader::read(size_t frames, std::vector<int16_t>& out) {
     } else {
         // Mono to stereo: both output channels from input channel 0.
         for (size_t f = 0; f < got; ++f) {
-            for (int c = 0; c < channels_; ++c) out[f * size_t(channels_) + size_t(c)] = src[f * fileCh];
+            for (int c = 0; c < channels_; ++c)
+                out[f * size_t(channels_) + size_t(c)] = src[f * fileCh];
         }
     }
     return got;

@@ -86,7 +86,8 @@ void MWRecordBgMusicAction::deleteOldFile(const std::vector<MWRecordBgMusicData>
     const std::string folder = MWRecordBgMusicManager::bgMusicFolder();
     for (const auto& old : listLocal) {
         bool kept = false;
-        for (const auto& music : listNew) kept = kept || music.musicid == old.musicid;
+        for (const auto& music : listNew)
+            kept = kept || music.musicid == old.musicid;
         // A name that is not one safe file name never had files and never becomes a path to delete.
         if (kept || !old.name || !core::files::isSafeName(*old.name)) continue;
         for (const std::string& path : {folder + "/" + *old.name, folder + "/" + *old.name + ".mp3"}) {

@@ -110,8 +110,8 @@ bool MWRecordBgMusicManager::startDownLoadMusic(int number) {
     const std::string plist = musicsPlistPath();
     if (!core::files::exists(plist)) return false;
     const auto list = core::PropertyList::read(plist);
-    const core::Json* entry = list ? MWDictionaryActionData::dictionaryForKey(*list, std::to_string(number))
-                                   : nullptr;
+    const core::Json* entry =
+        list ? MWDictionaryActionData::dictionaryForKey(*list, std::to_string(number)) : nullptr;
     const auto name = entry ? MWDictionaryActionData::stringForKey(*entry, "name") : std::nullopt;
     if (!entry || !name || !core::files::isSafeName(*name)) {
         audioURL_.reset();
@@ -196,7 +196,8 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
     bool ok = true;
     auto writeMono = [&](const std::vector<int16_t>& samples) {
         stereo.resize(samples.size() * 2);
-        for (size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
+        for (size_t i = 0; i < samples.size(); ++i)
+            stereo[2 * i] = stereo[2 * i + 1] = samples[i];
         if (!samples.empty() && !writer.append(stereo.data(), samples.size())) ok = false;
     };
     for (;;) {
@@ -206,13 +207,15 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
         if (!(*decoder)->decode(bytes.data(), n, decoded)) break;
         const int channels = (*decoder)->channels();
         if (decoded.empty() || channels <= 0) continue;
-        if (!resampler) resampler = std::make_unique<media::StreamResampler>((*decoder)->sampleRate(), kMusicRate, 1);
+        if (!resampler)
+            resampler = std::make_unique<media::StreamResampler>((*decoder)->sampleRate(), kMusicRate, 1);
         // The music is taken in mono (channels averaged), then copied to both channels of the file.
         const size_t frames = decoded.size() / size_t(channels);
         mono.resize(frames);
         for (size_t f = 0; f < frames; ++f) {
             int32_t sum = 0;
-            for (int c = 0; c < channels; ++c) sum += decoded[f * size_t(channels) + size_t(c)];
+            for (int c = 0; c < channels; ++c)
+                sum += decoded[f * size_t(channels) + size_t(c)];
             mono[f] = int16_t(sum / channels);
         }
         resampled.clear();
@@ -229,7 +232,8 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
         if (resampler->finish(resampled)) writeMono(resampled);
     }
     const bool finished = bool(writer.finish());
-    if (!ok || !finished || writer.framesWritten() == 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!ok || !finished || writer.framesWritten() == 0 ||
+        std::rename(temporary.c_str(), path.c_str()) != 0) {
         core::files::remove(temporary);
         return false;
     }
@@ -270,7 +274,8 @@ long MWRecordBgMusicManager::StartmixAudio(float sampleRate, const std::string& 
 long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourcePath,
                                       const std::string& backgroundPath, const std::string& targetPath) {
     auto send = [this](std::string bytes) {
-        tellListener([bytes = std::move(bytes)](MWRecordConvertDelegate& l) { l.recordDidConvertData(bytes); });
+        tellListener(
+            [bytes = std::move(bytes)](MWRecordConvertDelegate& l) { l.recordDidConvertData(bytes); });
     };
     MWPcmBlockReader voice, music;
     if (!voice.open(sourcePath) || !music.open(backgroundPath)) return kStatusFileError;

@@ -2,7 +2,8 @@
 
 #include "platform/core/ThreadChecker.h"
 
-std::shared_ptr<MWRecordConvertOp> MWRecordConvertOp::create(std::weak_ptr<MWRecordConvertDelegate> delegate) {
+std::shared_ptr<MWRecordConvertOp>
+MWRecordConvertOp::create(std::weak_ptr<MWRecordConvertDelegate> delegate) {
     return std::shared_ptr<MWRecordConvertOp>(new MWRecordConvertOp(std::move(delegate)));
 }
 

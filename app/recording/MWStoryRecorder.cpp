@@ -179,8 +179,8 @@ std::string MWStoryRecorder::newRecordFileName() const {
     const std::string base = core::formatDate(core::Clock::current(), "yyyyMMddHHmmssSSS");
     const std::string folder = recordsPath();
     std::string name = base;
-    for (int n = 1; core::files::exists(folder + "/" + name) || core::files::exists(folder + "/" + name + "bg");
-         ++n) {
+    for (int n = 1;
+         core::files::exists(folder + "/" + name) || core::files::exists(folder + "/" + name + "bg"); ++n) {
         name = base + "-" + std::to_string(n);
     }
     return name;
@@ -214,7 +214,8 @@ void MWStoryRecorder::initRecorder(const std::string& stamp) {
     settings.headerBytes = kPcmHeaderBytes;
     auto made = media::AudioRecorder::create(recordedFile_, settings);
     if (!made) {
-        core::Log::write(core::LogLevel::Warning, "recorder", "cannot make a recorder: " + made.error().message);
+        core::Log::write(core::LogLevel::Warning, "recorder",
+                         "cannot make a recorder: " + made.error().message);
         return;
     }
     recorder_ = made.value();
@@ -310,7 +311,9 @@ void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record)
             });
         };
         const auto status = encodeRecording(source, destination, rate, progress);
-        if (!status) core::Log::write(core::LogLevel::Warning, "recorder", "conversion failed: " + status.error().message);
+        if (!status)
+            core::Log::write(core::LogLevel::Warning, "recorder",
+                             "conversion failed: " + status.error().message);
         const bool ok = bool(status);
         main->post([weak, token, ok] {
             auto it = runningRecords().find(token);

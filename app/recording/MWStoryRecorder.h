@@ -46,7 +46,8 @@ public:
     static constexpr uint32_t kPcmHeaderBytes = 4096;
     static constexpr int kChannels = 2;
     static constexpr const char* kMp3Artist = "Mowlo";
-    static constexpr const char* kMicrophoneRefusedMessage = "App需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风";
+    static constexpr const char* kMicrophoneRefusedMessage =
+        "App需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风";
 
     // Made on first use (thread-safe) and kept for the whole run.
     static std::shared_ptr<MWStoryRecorder> sharedInstance();
