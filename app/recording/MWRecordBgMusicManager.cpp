@@ -33,15 +33,6 @@ std::mutex& managerMutex() {
 constexpr int kMusicRate = 11025;
 constexpr uint32_t kHeaderBytes = MWStoryRecorder::kPcmHeaderBytes;
 
-// Runs on the main thread: at once when called there, else queued.
-void onMain(std::function<void()> task) {
-    if (core::isMainThread()) {
-        task();
-    } else {
-        core::RunLoop::main()->post(std::move(task));
-    }
-}
-
 } // namespace
 
 std::shared_ptr<MWRecordBgMusicManager> MWRecordBgMusicManager::shareInstance() {
@@ -159,8 +150,9 @@ int16_t MWRecordBgMusicManager::mix(int16_t a16, int16_t b16) {
 
 void MWRecordBgMusicManager::tellListener(std::function<void(MWRecordConvertDelegate&)> message) {
     // The listener of this moment, reached on the main thread (and only locked there, so that it is never
-    // released on the mixer's thread); a listener that let go of the mix hears no more of it.
-    onMain([listener = convertAndPlayDelegate(), message = std::move(message)] {
+    // released on the mixer's thread); a listener that let go of the mix hears no more of it. Queued even
+    // from the main thread, so that every message keeps its place after the queued compositionStart.
+    core::RunLoop::main()->post([listener = convertAndPlayDelegate(), message = std::move(message)] {
         if (auto l = listener.lock()) message(*l);
     });
 }
@@ -243,20 +235,19 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
 long MWRecordBgMusicManager::StartmixAudio(float sampleRate, const std::string& sourceName,
                                            const std::string& backgroundName, const std::string& targetName) {
     if (sourceName.empty() || backgroundName.empty() || targetName.empty()) return 0;
-    // A name that is not one safe file name never becomes a path in the recordings folder.
-    if (!core::files::isSafeName(sourceName) || !core::files::isSafeName(targetName + "bg")) {
-        tellListener([](MWRecordConvertDelegate& l) { l.recordFinishConvert(); });
-        return kStatusFileError;
-    }
     bConFinish_ = false;
-    const std::string folder = MWStoryRecorder::recordsPath();
-    const std::string target = folder + "/" + targetName + "bg";
-    core::files::remove(target);
     auto delegate = delegate_;
     core::RunLoop::main()->post([delegate] {
         if (auto d = delegate.lock()) d->compositionStart();
     });
-    const long status = mixFiles(sampleRate, folder + "/" + sourceName, backgroundName, target);
+    long status = kStatusFileError;
+    // A name that is not one safe file name never becomes a path in the recordings folder.
+    if (core::files::isSafeName(sourceName) && core::files::isSafeName(targetName + "bg")) {
+        const std::string folder = MWStoryRecorder::recordsPath();
+        const std::string target = folder + "/" + targetName + "bg";
+        core::files::remove(target);
+        status = mixFiles(sampleRate, folder + "/" + sourceName, backgroundName, target);
+    }
     tellListener([](MWRecordConvertDelegate& l) { l.recordFinishConvert(); });
     core::RunLoop::main()->post([delegate, status] {
         if (auto d = delegate.lock()) {
@@ -300,14 +291,14 @@ long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourc
     };
     send(media::wavHeader(rate, channels, 0, kHeaderBytes));
 
-    // Buffers hold a block of each input at the output's channel count (a mono file's block has twice the
-    // frames of a stereo one).
+    // Both inputs are read in blocks of the same number of frames, a block of the output (256 two-channel
+    // frames): a mono input copied to two channels fills as many bytes as a stereo one, and the buffers are
+    // sized by that frame count times the output's channels.
+    const size_t want = size_t(kBlockBytes / (2 * channels));
     std::vector<int16_t> a, b, o;
     for (;;) {
-        const size_t want1 = size_t(kBlockBytes / voice.fileBytesPerFrame());
-        const size_t want2 = size_t(kBlockBytes / music.fileBytesPerFrame());
-        const size_t f1 = voice.read(want1, a);
-        size_t f2 = music.read(want2, b);
+        const size_t f1 = voice.read(want, a);
+        const size_t f2 = music.read(want, b);
         if (f1 == 0) break;
         if (f2 == 0) {
             // The music ended: it starts over with the next block; this block is the voice alone.
