@@ -52,12 +52,11 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// Encodes the samples of `source` after its header into a complete MP3 at `destination`. The MP3 is
-// written aside and renamed into place only once it is whole and closed. Progress goes to `progress`
-// (consumed bytes ÷ size) once per read.
-core::Status encodeRecording(const std::string& source, const std::string& destination, int sampleRate,
-                             const std::function<void(float)>& progress) {
-    const int size = MWStoryRecorder::getFileSize(source);
+} // namespace
+
+core::Status MWStoryRecorder::encodeRecording(const std::string& source, const std::string& destination,
+                                              int sampleRate, const std::function<void(float)>& progress) {
+    const int size = getFileSize(source);
     if (size < 0) return core::Error{"MWStoryRecorder", 1, "missing source"};
     File in(std::fopen(source.c_str(), "rb"));
     if (!in || std::fseek(in.get(), MWStoryRecorder::kPcmHeaderBytes, SEEK_SET) != 0) {
@@ -123,8 +122,6 @@ core::Status encodeRecording(const std::string& source, const std::string& desti
     }
     return {};
 }
-
-} // namespace
 
 std::shared_ptr<MWStoryRecorder> MWStoryRecorder::sharedInstance() {
     std::lock_guard lock(recorderMutex());
@@ -204,7 +201,10 @@ void MWStoryRecorder::initRecorder(const std::string& stamp) {
     if (recorder_) recorder_->setDelegate({});
     recorder_.reset();
     if (!core::files::isSafeName(stamp)) {
-        return; // never a path outside the folder
+        // Never a path outside the folder; nor a stale name that giving up would delete.
+        recordedFile_.clear();
+        pcmFileName_.clear();
+        return;
     }
     recordedFile_ = recordsPath() + "/" + stamp;
     pcmFileName_ = stamp;

@@ -23,11 +23,13 @@
 // Thread contract: main thread only. Each conversion reads its files on its own thread and hands its
 // progress and its end to the main thread; it never touches a record off the main thread.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/AudioRecorder.h"
 
@@ -110,6 +112,12 @@ public:
     // The platform recorder's interruption: posts "recordBeginInterruption" {"currentTime": seconds}.
     void audioRecorderBeginInterruption(media::AudioRecorder& recorder) override;
 
+    // The conversion itself (any thread): the stereo samples of `source` after its 4096-byte header become a
+    // complete MP3 (constant bit rate, ID3v2 artist "Mowlo", exact length in its Info frame) at
+    // `destination`, written aside and renamed into place only when whole and closed; on failure nothing is
+    // left at the destination. `progress` hears consumed bytes ÷ size once per 32 KB read.
+    static core::Status encodeRecording(const std::string& source, const std::string& destination,
+                                        int sampleRate, const std::function<void(float)>& progress);
     // The source a conversion would read for the record (see beginToConvertMp3); empty without a name.
     static std::string conversionSourceFor(const std::string& pcmFileName);
 
