@@ -4,6 +4,7 @@
 // - a background music MP3 decoded to the mixer's PCM file, against mpg123 decoding the same bytes alone.
 // Compare the ratios of one run: this machine is slow to touch fresh memory pages.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -20,7 +21,6 @@
 #include "platform/media/AudioFile.h"
 #include "platform/media/Mp3Decoder.h"
 #include "platform/media/Mp3Encoder.h"
-#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
@@ -44,14 +44,14 @@ media::PcmBuffer tone(int rate, int channels, double seconds, double frequency) 
 
 // A home with the recording, the music (MP3 and PCM) and the recording's samples in memory, made once.
 struct Setup {
-    testing_support::TempDir dir;
     std::optional<core::AppHomeScope> home;
     std::string recordsFolder, recording, musicBase, musicMp3;
     media::PcmBuffer recordingPcm;
     std::string musicBytes;
 
     Setup() {
-        home.emplace(dir.str());
+        std::string pattern = "/tmp/recording-bench-XXXXXX";
+        home.emplace(mkdtemp(pattern.data()) ? pattern : std::string("/tmp/recording-bench"));
         recordsFolder = MWStoryRecorder::recordsPath();
         core::files::createFolders(recordsFolder);
         core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());

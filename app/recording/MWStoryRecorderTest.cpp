@@ -83,6 +83,14 @@ TEST_F(MWStoryRecorderTest, FileNamesUseTheDayClockWithMillisecondsAndNeverColli
     EXPECT_EQ(r->newRecordFileName(), first + "-2");
     clock_.advance(0.001);
     EXPECT_EQ(r->newRecordFileName(), "20140501150405679");
+
+    // A name that is not one file name makes no recorder and leaves no name to delete later.
+    r->initRecorder(first);
+    r->initRecorder("../escape");
+    EXPECT_FALSE(r->recorder());
+    EXPECT_EQ(r->recordedFile(), "");
+    r->giveUpToRecord();
+    EXPECT_TRUE(core::files::exists(recordsFile(first))) << "the earlier recording's file is left alone";
 }
 
 TEST_F(MWStoryRecorderTest, InterruptionReportsTheSecondsRecorded) {

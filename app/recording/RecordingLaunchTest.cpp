@@ -5,7 +5,11 @@
 
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
+// The command-mode fixture uses the navigation controller without including it.
+#include "platform/ui/NavigationController.h"
+// clang-format off
 #include "app/shell/command/CommandServerTestSupport.h"
+// clang-format on
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 
@@ -33,6 +37,7 @@ TEST_F(RecordingLaunchTest, LaunchMakesTheRecordingsFolderAndFetchesTheMusicList
     EXPECT_EQ(list->size(), 2u);
 
     awaitNetworkReplies();
+    delegate_.reset();
     MWIPhoneStartEngine::releaseInstance();
     EXPECT_FALSE(MWRecordBgMusicManager::instanceIfExists()) << "the engine's teardown destroys it";
 }
