@@ -111,6 +111,18 @@ void BM_MixAndEncode(benchmark::State& state) {
 }
 BENCHMARK(BM_MixAndEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The mix alone (the share of the mixer in the line above).
+void BM_MixOnly(benchmark::State& state) {
+    auto& s = setup();
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    for (auto _ : state) {
+        if (manager->StartmixAudio(0, s.recording, s.musicBase, s.recording) != 0)
+            state.SkipWithError("mix failed");
+        core::RunLoop::main()->runUntilIdle();
+    }
+}
+BENCHMARK(BM_MixOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_Mpg123DecodeAlone(benchmark::State& state) {
     auto& s = setup();
     for (auto _ : state) {

@@ -264,9 +264,11 @@ long MWRecordBgMusicManager::StartmixAudio(float sampleRate, const std::string& 
 
 long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourcePath,
                                       const std::string& backgroundPath, const std::string& targetPath) {
-    auto send = [this](std::string bytes) {
+    // Pieces are copied and queued only while someone listens (a mix made for saving alone has no one).
+    auto send = [this](std::string_view bytes) {
+        if (convertAndPlayDelegate().expired()) return;
         tellListener(
-            [bytes = std::move(bytes)](MWRecordConvertDelegate& l) { l.recordDidConvertData(bytes); });
+            [copy = std::string(bytes)](MWRecordConvertDelegate& l) { l.recordDidConvertData(copy); });
     };
     MWPcmBlockReader voice, music;
     if (!voice.open(sourcePath) || !music.open(backgroundPath)) return kStatusFileError;
@@ -318,7 +320,7 @@ long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourc
             }
         }
         const bool written = bool(writer.append(o.data(), n));
-        send(std::string(reinterpret_cast<const char*>(o.data()), o.size() * sizeof(int16_t)));
+        send(std::string_view(reinterpret_cast<const char*>(o.data()), o.size() * sizeof(int16_t)));
         if (!written) return fail(kStatusFileError);
     }
     if (!writer.finish() || std::rename(temporary.c_str(), targetPath.c_str()) != 0) {
