@@ -17,5 +17,5 @@ void MWNewRecordBaseController::pauseStory() {
 }
 
 void MWNewRecordBaseController::resumeStory() {
-    // Resuming needs the recording the page was given; the page's own subsystem adds that.
+    playAction_->resumeStory();
 }

@@ -31,6 +31,8 @@
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/protocol/MWCompatibilityAction.h"
+#include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/MWStoryRecorder.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -112,6 +114,7 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWMessageCenterManage::destroyInstance();
     MWShareView::destroyInstance();
     MWSharePreparingView::destroyInstance();
+    MWRecordBgMusicManager::destroyInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {
@@ -286,6 +289,7 @@ void MWIPhoneStartEngine::startInitDataUnderSplash() {
     initData();
     initUIControllers();
     sendCheckinRequest();
+    MWRecordBgMusicManager::shareInstance()->start();
     configurationRequest();
     if (MWUserDefaults::integerForKey("gwretstat") < 1) {
         MWRozAdazServantHelper::sendRegist();
@@ -329,6 +333,7 @@ void MWIPhoneStartEngine::initData() {
         }
     }
     createLibraryFolders();
+    MWStoryRecorder::sharedInstance(); // the recordings folder exists from here on
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWTab2CommonMethods::installAsAgeSource();

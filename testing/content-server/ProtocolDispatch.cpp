@@ -19,6 +19,7 @@
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/VideoServant.h"
+#include "testing/content-server/RecordingServant.h"
 
 namespace content_server {
 
@@ -474,6 +475,7 @@ void ProtocolDispatch::installSampleHandlers() {
     CategoryServant::install(*this, *server);
     RadioServant::install(*this);
     VideoServant::install(*server);
+    RecordingServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

@@ -13,6 +13,7 @@
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/LyricFiles.h"
+#include "testing/content-server/RecordingServant.h"
 
 namespace content_server {
 namespace {
@@ -291,6 +292,7 @@ core::Status SampleData::generate(const std::string& dir) {
         return status;
     }
     if (auto status = HomeServant::generate(dir); !status) return status;
+    if (auto status = RecordingServant::generate(dir); !status) return status;
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }
 

@@ -1,0 +1,361 @@
+#include "app/recording/MWStoryRecorder.h"
+
+#include <cstdio>
+#include <limits>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/recording/MWRecordBgMusicManager.h"
+#include "platform/core/Dates.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/media/AudioSession.h"
+#include "platform/media/Mp3Encoder.h"
+#include "platform/ui/Alert.h"
+
+namespace {
+
+std::mutex& recorderMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::shared_ptr<MWStoryRecorder>& recorderInstance() {
+    static auto* p = new std::shared_ptr<MWStoryRecorder>;
+    return *p;
+}
+
+// Records whose conversion runs, by a token the converting thread carries instead of the record (records
+// live on the main thread only). Main thread only.
+std::unordered_map<uint64_t, std::shared_ptr<CDRecord>>& runningRecords() {
+    static auto* m = new std::unordered_map<uint64_t, std::shared_ptr<CDRecord>>;
+    return *m;
+}
+
+uint64_t nextToken() {
+    static uint64_t token = 0;
+    return ++token;
+}
+
+constexpr size_t kReadFrames = 8192; // 32,768 bytes of stereo 16-bit frames
+constexpr size_t kFrameBytes = 4;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+} // namespace
+
+core::Status MWStoryRecorder::encodeRecording(const std::string& source, const std::string& destination,
+                                              int sampleRate, const std::function<void(float)>& progress) {
+    const int size = getFileSize(source);
+    if (size < 0) return core::Error{"MWStoryRecorder", 1, "missing source"};
+    File in(std::fopen(source.c_str(), "rb"));
+    if (!in || std::fseek(in.get(), MWStoryRecorder::kPcmHeaderBytes, SEEK_SET) != 0) {
+        return core::Error{"MWStoryRecorder", 2, "cannot read the recording"};
+    }
+    media::Mp3EncoderSettings settings;
+    settings.inSampleRate = sampleRate;
+    settings.channels = MWStoryRecorder::kChannels;
+    settings.writeId3 = true;
+    settings.tags.artist = MWStoryRecorder::kMp3Artist;
+    auto encoder = media::Mp3Encoder::create(settings);
+    if (!encoder) return encoder.error();
+
+    const std::string temporary = destination + ".converting";
+    File out(std::fopen(temporary.c_str(), "wb"));
+    if (!out) return core::Error{"MWStoryRecorder", 3, "cannot create the MP3"};
+    auto fail = [&](core::Error error) -> core::Status {
+        out.reset();
+        core::files::remove(temporary);
+        return error;
+    };
+
+    std::vector<int16_t> samples(kReadFrames * MWStoryRecorder::kChannels);
+    std::vector<uint8_t> mp3;
+    uint64_t itemsRead = 0;
+    size_t bytesWritten = 0;
+    size_t firstFrameAt = std::numeric_limits<size_t>::max();
+    for (;;) {
+        const size_t n = std::fread(samples.data(), kFrameBytes, kReadFrames, in.get());
+        if (n < kReadFrames && std::ferror(in.get())) {
+            return fail(core::Error{"MWStoryRecorder", 4, "read error"});
+        }
+        itemsRead += n;
+        progress(float(double(MWStoryRecorder::kPcmHeaderBytes + kFrameBytes * itemsRead) / double(size)));
+        mp3.clear();
+        auto status = n > 0 ? (*encoder)->encode(samples.data(), n, mp3) : (*encoder)->flush(mp3);
+        if (!status) return fail(status.error());
+        if (firstFrameAt == std::numeric_limits<size_t>::max() && !mp3.empty()) {
+            firstFrameAt = bytesWritten + media::id3v2TagSize(mp3.data(), mp3.size());
+        }
+        if (!mp3.empty() && std::fwrite(mp3.data(), 1, mp3.size(), out.get()) != mp3.size()) {
+            return fail(core::Error{"MWStoryRecorder", 5, "write error"});
+        }
+        bytesWritten += mp3.size();
+        if (n == 0) break;
+    }
+    // The Info frame with the final counts, so that players know the exact length.
+    const auto info = (*encoder)->infoTagFrame();
+    if (!info.empty() && firstFrameAt + info.size() <= bytesWritten) {
+        if (std::fseek(out.get(), long(firstFrameAt), SEEK_SET) != 0 ||
+            std::fwrite(info.data(), 1, info.size(), out.get()) != info.size()) {
+            return fail(core::Error{"MWStoryRecorder", 5, "write error"});
+        }
+    }
+    if (std::fflush(out.get()) != 0) return fail(core::Error{"MWStoryRecorder", 5, "write error"});
+    if (std::fclose(out.release()) != 0) {
+        core::files::remove(temporary);
+        return core::Error{"MWStoryRecorder", 5, "close error"};
+    }
+    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+        core::files::remove(temporary);
+        return core::Error{"MWStoryRecorder", 6, "cannot move the MP3 into place"};
+    }
+    return {};
+}
+
+std::shared_ptr<MWStoryRecorder> MWStoryRecorder::sharedInstance() {
+    std::lock_guard lock(recorderMutex());
+    if (!recorderInstance()) recorderInstance() = std::make_shared<MWStoryRecorder>();
+    return recorderInstance();
+}
+
+void MWStoryRecorder::destroyInstanceForTesting() {
+    std::lock_guard lock(recorderMutex());
+    recorderInstance().reset();
+}
+
+MWStoryRecorder::MWStoryRecorder() {
+    createRecordsFolder();
+}
+
+MWStoryRecorder::~MWStoryRecorder() {
+    if (recorder_) recorder_->setDelegate({});
+}
+
+std::string MWStoryRecorder::recordsPath() {
+    return MWUtilityClass::fileWithPath("recorders");
+}
+
+void MWStoryRecorder::createRecordsFolder() {
+    const std::string folder = recordsPath();
+    if (!core::files::isDirectory(folder)) core::files::createFolders(folder);
+}
+
+bool MWStoryRecorder::canRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto answer = std::make_shared<bool>(true);
+    media::AudioSession::sharedInstance()->requestRecordPermission([answer](bool granted) {
+        *answer = granted;
+        if (!granted) {
+            auto show = [] {
+                auto alert = std::make_shared<ui::AlertView>("", kMicrophoneRefusedMessage,
+                                                             std::weak_ptr<ui::AlertViewDelegate>{}, "关闭");
+                alert->show();
+            };
+            if (core::isMainThread()) {
+                show();
+            } else {
+                core::RunLoop::main()->post(show);
+            }
+        }
+    });
+    return *answer;
+}
+
+std::string MWStoryRecorder::newRecordFileName() const {
+    const std::string base = core::formatDate(core::Clock::current(), "yyyyMMddHHmmssSSS");
+    const std::string folder = recordsPath();
+    std::string name = base;
+    for (int n = 1;
+         core::files::exists(folder + "/" + name) || core::files::exists(folder + "/" + name + "bg"); ++n) {
+        name = base + "-" + std::to_string(n);
+    }
+    return name;
+}
+
+std::string MWStoryRecorder::mp3FileName(const std::string& name, core::TimePoint savedAt) {
+    return name + core::formatDate(savedAt, "yyyyMMddHHmmss") + ".mp3";
+}
+
+void MWStoryRecorder::initRecorder(const std::string& stamp) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    createRecordsFolder();
+    createDate_.reset();
+    if (!canRecord()) {
+        isContinueRecord_ = true;
+        return;
+    }
+    auto session = media::AudioSession::sharedInstance();
+    (void)session->setCategory(media::kCategoryPlayAndRecord);
+    (void)session->setActive(true);
+    if (recorder_) recorder_->setDelegate({});
+    recorder_.reset();
+    if (!core::files::isSafeName(stamp)) {
+        // Never a path outside the folder; nor a stale name that giving up would delete.
+        recordedFile_.clear();
+        pcmFileName_.clear();
+        return;
+    }
+    recordedFile_ = recordsPath() + "/" + stamp;
+    pcmFileName_ = stamp;
+    media::RecorderSettings settings;
+    settings.sampleRate = int(sampleRate_);
+    settings.channels = kChannels;
+    settings.headerBytes = kPcmHeaderBytes;
+    auto made = media::AudioRecorder::create(recordedFile_, settings);
+    if (!made) {
+        core::Log::write(core::LogLevel::Warning, "recorder",
+                         "cannot make a recorder: " + made.error().message);
+        return;
+    }
+    recorder_ = made.value();
+    recorder_->setDelegate(weak_from_this());
+}
+
+void MWStoryRecorder::beginRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    recording_ = true;
+    if (!recorder_) return;
+    recorder_->prepareToRecord();
+    recorder_->setMeteringEnabled(true);
+    recorder_->record();
+}
+
+void MWStoryRecorder::pauseRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    recording_ = false;
+    if (recorder_) recorder_->pause();
+}
+
+void MWStoryRecorder::resumeRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    recording_ = true;
+    if (recorder_) recorder_->record();
+}
+
+void MWStoryRecorder::endRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    recording_ = false;
+    if (!recorder_) return;
+    recorder_->stop();
+    recorder_->setDelegate({});
+    recorder_.reset();
+}
+
+void MWStoryRecorder::giveUpToRecord() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    recording_ = false;
+    if (recorder_) {
+        recorder_->deleteRecording();
+        recorder_->setDelegate({});
+        recorder_.reset();
+    }
+    if (!recordedFile_.empty() && core::files::exists(recordedFile_)) {
+        if (core::files::remove(recordedFile_) && core::files::exists(recordedFile_ + "bg")) {
+            core::files::remove(recordedFile_ + "bg");
+        }
+    }
+}
+
+double MWStoryRecorder::currentTime() const {
+    return recorder_ ? recorder_->currentTime() : 0.0;
+}
+
+int MWStoryRecorder::getFileSize(const std::string& path) {
+    const auto size = core::files::fileSize(path);
+    if (!size || *size > uint64_t(std::numeric_limits<int>::max())) return -1;
+    return int(*size);
+}
+
+std::string MWStoryRecorder::conversionSourceFor(const std::string& pcmFileName) {
+    if (pcmFileName.empty() || !core::files::isSafeName(pcmFileName)) return {};
+    const std::string raw = recordsPath() + "/" + pcmFileName;
+    auto manager = MWRecordBgMusicManager::instanceIfExists();
+    if (manager && manager->bgMusicID() >= 1 && core::files::exists(raw + "bg")) {
+        return raw + "bg";
+    }
+    return raw;
+}
+
+void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!record || record->isConvertingMp3()) return;
+    const std::string source = conversionSourceFor(record->pcm_fileName().value_or(""));
+    const std::string destination = record->audio_path().value_or("");
+    if (source.empty() || destination.empty() || getFileSize(source) < 0) {
+        return; // nothing to convert: the record stays unconverted and can be tried again
+    }
+    const uint64_t token = nextToken();
+    runningRecords()[token] = record;
+    record->setIsConvertingMp3(true);
+    ++conversionsRunning_;
+    std::weak_ptr<MWStoryRecorder> weak = weak_from_this();
+    const int rate = int(sampleRate_);
+    std::thread([weak, token, source, destination, rate] {
+        auto main = core::RunLoop::main();
+        // Progress moves in 32 KB steps; only the latest value matters to the pages.
+        auto progress = [main, token](float value) {
+            main->post([token, value] {
+                auto it = runningRecords().find(token);
+                if (it != runningRecords().end()) it->second->setPcmConvertToMp3Progress(value);
+            });
+        };
+        const auto status = encodeRecording(source, destination, rate, progress);
+        if (!status)
+            core::Log::write(core::LogLevel::Warning, "recorder",
+                             "conversion failed: " + status.error().message);
+        const bool ok = bool(status);
+        main->post([weak, token, ok] {
+            auto it = runningRecords().find(token);
+            if (it == runningRecords().end()) return;
+            auto record = it->second;
+            runningRecords().erase(it);
+            record->setIsConvertingMp3(false);
+            auto self = weak.lock();
+            if (!self) return;
+            --self->conversionsRunning_;
+            if (ok) {
+                self->convertMp3Finish(record);
+            } else {
+                self->convertMp3Failed(record);
+            }
+        });
+    }).detach();
+}
+
+void MWStoryRecorder::convertMp3Finish(const std::shared_ptr<CDRecord>& record) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto current = CDRecord::getCurrentThreadRecordWithID(record->objectID());
+    const auto pcm = record->pcm_fileName();
+    if (!current || !pcm) return; // deleted meanwhile: its files stay, nobody is told
+    const std::string raw = recordsPath() + "/" + *pcm;
+    if (core::files::remove(raw) && core::files::exists(raw + "bg")) {
+        core::files::remove(raw + "bg");
+    }
+    record->setHasConvertMp3(true);
+    (void)CDRecord::saveCurrentContext();
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(kCellUpdateNotification, record);
+    center.post(kMWRecordDecodeFinishNotification, nullptr, nullptr, record);
+}
+
+void MWStoryRecorder::convertMp3Failed(const std::shared_ptr<CDRecord>& record) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    record->setPcmConvertToMp3Progress(0);
+    core::NotificationCenter::defaultCenter().post(kMWRecordConvertFailedNotification, record);
+}
+
+void MWStoryRecorder::audioRecorderBeginInterruption(media::AudioRecorder& recorder) {
+    core::NotificationCenter::defaultCenter().post(kRecordBeginInterruptionNotification, nullptr,
+                                                   core::Json{{"currentTime", recorder.currentTime()}});
+}

@@ -1,0 +1,139 @@
+#pragma once
+// MWStoryRecorder: the one recorder of the app. It owns the recordings folder (Documents/daduZudod/recorders)
+// and the names of the files of a recording, drives the platform recorder for the recording screen, and
+// converts a saved recording to MP3 (LAME, ID3v2 artist "Mowlo") on a thread of its own.
+//
+//     auto recorder = MWStoryRecorder::sharedInstance();
+//     recorder->initRecorder(recorder->newRecordFileName());   // prepare (no recorder when refused)
+//     recorder->beginRecord();  ...  recorder->endRecord();     // the raw file stays for saving
+//     recorder->beginToConvertMp3(record);                      // after the record was saved
+//
+// Files of one recording, all in the recordings folder:
+// - the raw recording "<STAMP>": a WAVE file of 16-bit little-endian stereo at 11025 Hz whose samples start
+//   at byte 4096 (the converter and the mixer read from there);
+// - its mix with a background music "<STAMP>bg" (MWRecordBgMusicManager), same layout;
+// - the MP3 "<name><yyyyMMddHHmmss>.mp3" named by the saving screen (mp3FileName()).
+// STAMP is the local time with milliseconds on the 24-hour clock, made unique against the folder.
+//
+// A conversion finishes a record (hasConvertMp3, raw files removed, "cellUpdateNotification" and
+// "MWRecordDecodeFinishNotification") only after the whole MP3 was written, closed and moved into place;
+// on any failure the raw files stay, hasConvertMp3 stays NO and "MWRecordConvertFailedNotification" tells
+// the pages, so that the conversion can be started again.
+//
+// Thread contract: main thread only. Each conversion reads its files on its own thread and hands its
+// progress and its end to the main thread; it never touches a record off the main thread.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/media/AudioRecorder.h"
+
+class CDRecord;
+
+inline constexpr const char* kRecordBeginInterruptionNotification = "recordBeginInterruption";
+inline constexpr const char* kCellUpdateNotification = "cellUpdateNotification";
+inline constexpr const char* kMWRecordDecodeFinishNotification = "MWRecordDecodeFinishNotification";
+// Object: the record (std::shared_ptr<CDRecord> as the user object); posted when a conversion failed.
+inline constexpr const char* kMWRecordConvertFailedNotification = "MWRecordConvertFailedNotification";
+
+class MWStoryRecorder : public media::AudioRecorderDelegate,
+                        public std::enable_shared_from_this<MWStoryRecorder> {
+public:
+    // Byte where the samples of the raw and mixed recordings start.
+    static constexpr uint32_t kPcmHeaderBytes = 4096;
+    static constexpr int kChannels = 2;
+    static constexpr const char* kMp3Artist = "Mowlo";
+    static constexpr const char* kMicrophoneRefusedMessage =
+        "App需要访问您的麦克风。\n请启用麦克风-设置/隐私/麦克风";
+
+    // Made on first use (thread-safe) and kept for the whole run.
+    static std::shared_ptr<MWStoryRecorder> sharedInstance();
+    // Tests: forgets the instance (a running conversion keeps what it needs).
+    static void destroyInstanceForTesting();
+
+    MWStoryRecorder();
+    ~MWStoryRecorder() override;
+
+    float sampleRate() const { return sampleRate_; }
+    int quality() const { return quality_; }
+    unsigned pcmBitDepth() const { return pcmBitDepth_; }
+
+    // The recordings folder, made when missing.
+    static std::string recordsPath();
+    static void createRecordsFolder();
+
+    // The microphone permission: the platform's answer when decided; YES while the user is still asked (a
+    // later refusal shows the alert only). A refusal shows the alert "App需要访问您的麦克风。…" / "关闭".
+    bool canRecord();
+
+    // A fresh raw-recording name: the local time as "yyyyMMddHHmmssSSS" (24-hour clock, milliseconds),
+    // with "-1", "-2", … added while a file of that name (or its mix) exists in the folder.
+    std::string newRecordFileName() const;
+    // The MP3's file name "<name><yyyyMMddHHmmss>.mp3" for a recording saved at `savedAt` (local time).
+    static std::string mp3FileName(const std::string& name, core::TimePoint savedAt);
+
+    // Prepares a recording into the folder under `stamp` (a single, safe file name). With the permission
+    // refused, isContinueRecord() becomes YES and no recorder is made.
+    void initRecorder(const std::string& stamp);
+    void beginRecord();
+    void pauseRecord();
+    void resumeRecord();
+    // Completes the raw file; it stays for saving.
+    void endRecord();
+    // Deletes the raw file, and its mix when the raw file was there.
+    void giveUpToRecord();
+
+    // The current platform recorder; null between recordings or when making one failed.
+    const std::shared_ptr<media::AudioRecorder>& recorder() const { return recorder_; }
+    // Seconds recorded so far (0 without a recorder).
+    double currentTime() const;
+    const std::string& recordedFile() const { return recordedFile_; }
+    const std::string& pcmFileName() const { return pcmFileName_; }
+    bool recording() const { return recording_; }
+    bool isContinueRecord() const { return isContinueRecord_; }
+    void setIsContinueRecord(bool v) { isContinueRecord_ = v; }
+
+    // Bytes of the file, or -1 when it does not exist (or is larger than an int holds).
+    static int getFileSize(const std::string& path);
+
+    // Starts the MP3 conversion of a saved record on a new thread and returns at once. The source is the
+    // mix "<pcm_fileName>bg" when the background-music manager holds a chosen music (bgMusicID ≥ 1) and the
+    // mix exists, else the raw recording. Nothing happens when the source is missing. A record already
+    // converting is not started twice.
+    void beginToConvertMp3(const std::shared_ptr<CDRecord>& record);
+    // Conversions started and not yet ended (main thread).
+    int conversionsRunning() const { return conversionsRunning_; }
+
+    // The platform recorder's interruption: posts "recordBeginInterruption" {"currentTime": seconds}.
+    void audioRecorderBeginInterruption(media::AudioRecorder& recorder) override;
+
+    // The conversion itself (any thread): the stereo samples of `source` after its 4096-byte header become a
+    // complete MP3 (constant bit rate, ID3v2 artist "Mowlo", exact length in its Info frame) at
+    // `destination`, written aside and renamed into place only when whole and closed; on failure nothing is
+    // left at the destination. `progress` hears consumed bytes ÷ size once per 32 KB read.
+    static core::Status encodeRecording(const std::string& source, const std::string& destination,
+                                        int sampleRate, const std::function<void(float)>& progress);
+    // The source a conversion would read for the record (see beginToConvertMp3); empty without a name.
+    static std::string conversionSourceFor(const std::string& pcmFileName);
+
+private:
+    struct Conversion;
+    void convertMp3Finish(const std::shared_ptr<CDRecord>& record);
+    void convertMp3Failed(const std::shared_ptr<CDRecord>& record);
+
+    float sampleRate_ = 11025.0f;
+    int quality_ = 32;
+    unsigned pcmBitDepth_ = 16;
+    std::shared_ptr<media::AudioRecorder> recorder_;
+    std::string recordedFile_;
+    std::string pcmFileName_;
+    bool recording_ = false;
+    bool isContinueRecord_ = false;
+    std::optional<core::TimePoint> createDate_;
+    int conversionsRunning_ = 0;
+};

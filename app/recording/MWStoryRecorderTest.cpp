@@ -1,0 +1,276 @@
+// The story recorder end to end: recording on the manual clock, file names, interruptions, giving up, and
+// the MP3 conversion (decoded again with mpg123) with its choice of source and its failures.
+#include "app/recording/MWStoryRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/recording/RecordingTestSupport.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/media/Mp3Encoder.h"
+
+namespace {
+
+class MWStoryRecorderTest : public RecordingTestHome {
+protected:
+    // Counts the notifications that end a conversion.
+    struct Ends {
+        int cellUpdates = 0, decodeFinishes = 0, failures = 0;
+        std::shared_ptr<CDRecord> decoded;
+        core::ObserverToken a, b, c;
+    };
+    static std::unique_ptr<Ends> watchEnds() {
+        auto ends = std::make_unique<Ends>();
+        auto* e = ends.get();
+        auto& center = core::NotificationCenter::defaultCenter();
+        e->a =
+            center.addObserver(kCellUpdateNotification, [e](const core::Notification&) { ++e->cellUpdates; });
+        e->b = center.addObserver(kMWRecordDecodeFinishNotification, [e](const core::Notification& n) {
+            ++e->decodeFinishes;
+            if (auto r = n.userObjectAs<std::shared_ptr<CDRecord>>()) e->decoded = *r;
+        });
+        e->c = center.addObserver(kMWRecordConvertFailedNotification,
+                                  [e](const core::Notification&) { ++e->failures; });
+        return ends;
+    }
+};
+
+TEST_F(MWStoryRecorderTest, RecordsOnTheClockAndKeepsTheSamplesFromByte4096) {
+    ASSERT_FALSE(core::files::isDirectory(MWStoryRecorder::recordsPath()));
+    auto r = recorder();
+    ASSERT_TRUE(core::files::isDirectory(MWStoryRecorder::recordsPath())) << "made with the recorder";
+    const std::string stamp = r->newRecordFileName();
+    r->initRecorder(stamp);
+    ASSERT_TRUE(r->recorder());
+    EXPECT_EQ(media::AudioSession::sharedInstance()->category(), media::kCategoryPlayAndRecord);
+    r->beginRecord();
+    EXPECT_TRUE(r->recording());
+    clock_.advance(12.9);
+    const double frame = 1.0 / 11025;
+    EXPECT_NEAR(r->currentTime(), 12.9, frame);
+    EXPECT_EQ(int(r->currentTime()), 12) << "the screen shows whole seconds";
+    r->pauseRecord();
+    clock_.advance(5);
+    EXPECT_NEAR(r->currentTime(), 12.9, frame) << "paused time is not recorded";
+    r->endRecord();
+    EXPECT_FALSE(r->recorder());
+    EXPECT_EQ(r->currentTime(), 0.0);
+
+    EXPECT_EQ(r->recordedFile(), recordsFile(stamp));
+    EXPECT_EQ(r->pcmFileName(), stamp);
+    auto info = media::readWavInfo(recordsFile(stamp));
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->dataOffset, MWStoryRecorder::kPcmHeaderBytes);
+    EXPECT_EQ(info->sampleRate, 11025);
+    EXPECT_EQ(info->channels, 2);
+    EXPECT_NEAR(double(MWStoryRecorder::getFileSize(recordsFile(stamp))), 4096 + 12.9 * 44100, 8);
+}
+
+TEST_F(MWStoryRecorderTest, FileNamesUseTheDayClockWithMillisecondsAndNeverCollide) {
+    // 2014-05-01 15:04:05.678 in Shanghai: an afternoon hour reads 15, not 03.
+    clock_.set(kNoon + 3 * 3600 + 4 * 60 + 5.678);
+    auto r = recorder();
+    const std::string first = r->newRecordFileName();
+    EXPECT_EQ(first, "20140501150405678");
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("小红帽", clock_.now()), "小红帽20140501150405.mp3");
+    EXPECT_EQ(MWStoryRecorder::mp3FileName("a", clock_.now()).size(), 1 + 18u) << "the last 18 characters";
+
+    // Taken names (by a raw file or by a mix left from it) get a counter.
+    ASSERT_TRUE(core::files::writeAtomically(recordsFile(first), "x"));
+    EXPECT_EQ(r->newRecordFileName(), first + "-1");
+    ASSERT_TRUE(core::files::writeAtomically(recordsFile(first + "-1bg"), "x"));
+    EXPECT_EQ(r->newRecordFileName(), first + "-2");
+    clock_.advance(0.001);
+    EXPECT_EQ(r->newRecordFileName(), "20140501150405679");
+
+    // A name that is not one file name makes no recorder and leaves no name to delete later.
+    r->initRecorder(first);
+    r->initRecorder("../escape");
+    EXPECT_FALSE(r->recorder());
+    EXPECT_EQ(r->recordedFile(), "");
+    r->giveUpToRecord();
+    EXPECT_TRUE(core::files::exists(recordsFile(first))) << "the earlier recording's file is left alone";
+}
+
+TEST_F(MWStoryRecorderTest, InterruptionReportsTheSecondsRecorded) {
+    double reported = -1;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kRecordBeginInterruptionNotification,
+        [&](const core::Notification& n) { reported = n.userInfo.value("currentTime", -2.0); });
+    auto r = recorder();
+    r->initRecorder(r->newRecordFileName());
+    r->beginRecord();
+    clock_.advance(12.7);
+    media::AudioSession::sharedInstance()->beginInterruption();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_NEAR(reported, 12.7, 1.0 / 11025);
+    media::AudioSession::sharedInstance()->endInterruption();
+    r->giveUpToRecord();
+}
+
+TEST_F(MWStoryRecorderTest, RefusedMicrophoneShowsTheAlertAndBlocksRecordingForTheRun) {
+    media::AudioSession::sharedInstance()->setRecordPermission(media::RecordPermission::Denied);
+    auto r = recorder();
+    r->initRecorder(r->newRecordFileName());
+    EXPECT_TRUE(r->isContinueRecord());
+    EXPECT_FALSE(r->recorder());
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), MWStoryRecorder::kMicrophoneRefusedMessage);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "关闭");
+
+    media::AudioSession::sharedInstance()->setRecordPermission(media::RecordPermission::Granted);
+    r->initRecorder(r->newRecordFileName());
+    EXPECT_TRUE(r->isContinueRecord()) << "stays set for the rest of the run";
+}
+
+TEST_F(MWStoryRecorderTest, GivingUpRemovesTheRawFileAndItsMixOnlyWhenTheRawFileWasThere) {
+    auto r = recorder();
+    r->initRecorder(r->newRecordFileName());
+    r->beginRecord();
+    clock_.advance(2);
+    const std::string raw = r->recordedFile();
+    ASSERT_TRUE(core::files::writeAtomically(raw + "bg", "mix"));
+    r->giveUpToRecord();
+    EXPECT_FALSE(core::files::exists(raw));
+    EXPECT_TRUE(core::files::exists(raw + "bg")) << "the platform recorder removed the raw file first";
+
+    // With the raw file still there (made outside the platform recorder), both go.
+    ASSERT_TRUE(core::files::writeAtomically(raw, "raw"));
+    r->giveUpToRecord();
+    EXPECT_FALSE(core::files::exists(raw));
+    EXPECT_FALSE(core::files::exists(raw + "bg"));
+}
+
+TEST_F(MWStoryRecorderTest, ConvertsToACompleteMp3WithTheArtistAndRemovesTheRawFiles) {
+    auto ends = watchEnds();
+    const std::string stamp = recordSeconds(10);
+    ASSERT_EQ(MWStoryRecorder::getFileSize(recordsFile(stamp)), 445096);
+    auto record = savedRecord(stamp);
+    recorder()->beginToConvertMp3(record);
+    EXPECT_TRUE(record->isConvertingMp3());
+    recorder()->beginToConvertMp3(record); // a second start while it runs is ignored
+    EXPECT_EQ(recorder()->conversionsRunning(), 1);
+    waitForConversions();
+
+    EXPECT_TRUE(record->hasConvertMp3());
+    EXPECT_FALSE(record->isConvertingMp3());
+    EXPECT_FLOAT_EQ(record->pcmConvertToMp3Progress(), 1.0f);
+    EXPECT_EQ(ends->cellUpdates, 1);
+    EXPECT_EQ(ends->decodeFinishes, 1);
+    EXPECT_EQ(ends->decoded, record);
+    EXPECT_EQ(core::files::list(MWStoryRecorder::recordsPath()),
+              std::vector<std::string>{*record->audio_fileName()})
+        << "the folder holds the MP3 only";
+
+    const auto bytes = core::files::readAll(*record->audio_path());
+    ASSERT_TRUE(bytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    auto tags = media::readId3v2(data, bytes->size());
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->artist, "Mowlo");
+    auto pcm = media::Mp3Decoder::decodeAll(data, bytes->size());
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->channels, 2);
+    EXPECT_EQ(pcm->sampleRate, 11025);
+    EXPECT_NEAR(pcm->duration(), 10.0, 0.2);
+}
+
+TEST_F(MWStoryRecorderTest, TheSourceIsTheMixOnlyWithAChosenMusicAndAMixFile) {
+    struct Case {
+        int bgMusicID;
+        bool mixExists;
+        bool fromMix;
+    };
+    const Case cases[] = {{3, true, true}, {3, false, false}, {0, true, false}, {-1, true, false}};
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    recorder();
+    for (const auto& c : cases) {
+        const std::string raw = recordsFile("20140501120000000");
+        ASSERT_TRUE(core::files::writeAtomically(raw, "raw"));
+        core::files::remove(raw + "bg");
+        if (c.mixExists) {
+            ASSERT_TRUE(core::files::writeAtomically(raw + "bg", "mix"));
+        }
+        manager->setBgMusicID(c.bgMusicID);
+        EXPECT_EQ(MWStoryRecorder::conversionSourceFor("20140501120000000"), c.fromMix ? raw + "bg" : raw)
+            << c.bgMusicID << " " << c.mixExists;
+    }
+    EXPECT_EQ(MWStoryRecorder::conversionSourceFor("../x"), "") << "a stored name never leaves the folder";
+}
+
+TEST_F(MWStoryRecorderTest, ConvertsTheMixWhenAMusicWasChosen) {
+    const std::string stamp = recordSeconds(1);
+    writePcm(recordsFile(stamp + "bg"), 11025, 2, 11025 * 3, 1000); // 3 s: distinguishable from 1 s
+    MWRecordBgMusicManager::shareInstance()->setBgMusicID(2);
+    auto record = savedRecord(stamp);
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    ASSERT_TRUE(record->hasConvertMp3());
+    auto pcm = media::Mp3Decoder::decodeFile(*record->audio_path());
+    ASSERT_TRUE(pcm);
+    EXPECT_NEAR(pcm->duration(), 3.0, 0.2);
+    EXPECT_FALSE(core::files::exists(recordsFile(stamp + "bg")));
+}
+
+TEST_F(MWStoryRecorderTest, AMissingRawFileConvertsNothing) {
+    auto ends = watchEnds();
+    auto record = savedRecord("20140501120000000");
+    recorder()->beginToConvertMp3(record);
+    EXPECT_EQ(recorder()->conversionsRunning(), 0);
+    waitForConversions();
+    EXPECT_FALSE(record->hasConvertMp3());
+    EXPECT_FLOAT_EQ(record->pcmConvertToMp3Progress(), 0.0f);
+    EXPECT_FALSE(core::files::exists(*record->audio_path()));
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes + ends->failures, 0);
+}
+
+TEST_F(MWStoryRecorderTest, AFailedConversionKeepsTheRawFileAndCanBeRepeated) {
+    auto ends = watchEnds();
+    const std::string stamp = recordSeconds(2);
+    auto record = savedRecord(stamp);
+    // The MP3 cannot be created: its folder is missing.
+    const std::string goodPath = *record->audio_path();
+    record->setAudio_path(MWUtilityClass::fileWithPath("missing/x.mp3"));
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    EXPECT_FALSE(record->hasConvertMp3());
+    EXPECT_TRUE(core::files::exists(recordsFile(stamp))) << "the raw recording is kept";
+    EXPECT_EQ(ends->failures, 1);
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes, 0);
+
+    record->setAudio_path(goodPath);
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    EXPECT_TRUE(record->hasConvertMp3());
+    EXPECT_FALSE(core::files::exists(recordsFile(stamp)));
+    EXPECT_FALSE(core::files::exists(goodPath + ".converting"));
+}
+
+TEST_F(MWStoryRecorderTest, ARecordingCutAfterATenthOfASecondStillConverts) {
+    const std::string stamp = recordSeconds(0.1);
+    auto record = savedRecord(stamp, "Tom");
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    ASSERT_TRUE(record->hasConvertMp3());
+    auto pcm = media::Mp3Decoder::decodeFile(*record->audio_path());
+    ASSERT_TRUE(pcm);
+    // The encoder's delay and padding add up to about a tenth of a second to so short a recording.
+    EXPECT_GT(pcm->duration(), 0.09);
+    EXPECT_LT(pcm->duration(), 0.3);
+}
+
+TEST_F(MWStoryRecorderTest, ADeletedRecordIsNotFinished) {
+    auto ends = watchEnds();
+    const std::string stamp = recordSeconds(1);
+    auto record = savedRecord(stamp);
+    recorder()->beginToConvertMp3(record);
+    record->deleteSelf();
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    waitForConversions();
+    EXPECT_TRUE(core::files::exists(recordsFile(stamp))) << "its files stay";
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes, 0);
+}
+
+} // namespace
