@@ -216,6 +216,7 @@ struct FfmpegSource::Impl {
             }
             if (duration > 0) loadedEnd = std::max(loadedEnd, duration);
             reportLoaded(true);
+            if (listener.ended) listener.ended();
             return true;
         }
         if (rc < 0) {

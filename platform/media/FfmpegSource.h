@@ -67,6 +67,8 @@ public:
         // The media from `start` to `end` seconds has been read (a new range after a seek).
         std::function<void(double start, double end)> loaded;
         std::function<void(core::Error)> failed;
+        // Everything was read (after the last `loaded`); a live stream whose server closed it ends too.
+        std::function<void()> ended;
     };
     static constexpr double kDemuxAheadSeconds = 30;
     static constexpr size_t kDemuxAheadBytes = 32u << 20;

@@ -36,7 +36,7 @@ std::optional<double> readSidecarSeconds(const std::string& path) {
     return seconds;
 }
 
-std::atomic<PlayerItem::Loading>& defaultLoadingSetting() {
+std::atomic<PlayerItem::Loading>& defaultItemLoading() {
     static std::atomic<PlayerItem::Loading> loading{PlayerItem::Loading::Decode};
     return loading;
 }
@@ -46,11 +46,11 @@ std::atomic<PlayerItem::Loading>& defaultLoadingSetting() {
 // ---- PlayerItem ----
 
 void PlayerItem::setDefaultLoading(Loading loading) {
-    defaultLoadingSetting().store(loading);
+    defaultItemLoading().store(loading);
 }
 
 PlayerItem::Loading PlayerItem::defaultLoading() {
-    return defaultLoadingSetting().load();
+    return defaultItemLoading().load();
 }
 
 std::shared_ptr<PlayerItem> PlayerItem::withUrl(const std::string& url) {
