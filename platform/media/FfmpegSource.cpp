@@ -63,8 +63,11 @@ struct FfmpegSource::Impl {
     std::mutex mutex;
     std::condition_variable wake;   // the worker waits here for work
     std::condition_variable frames; // waitForFrame waits here
-    std::deque<std::shared_ptr<const VideoFrame>> ahead;
-    std::shared_ptr<const VideoFrame> current;
+    std::deque<std::shared_ptr<VideoFrame>> ahead;
+    std::shared_ptr<VideoFrame> current;
+    // Frames let go, for reuse once no reader holds them any more: a picture's buffer is not allocated
+    // (and its fresh pages touched) again for every frame.
+    std::vector<std::shared_ptr<VideoFrame>> spare;
     std::deque<AudioChunk> audio;
     double wanted = 0; // where the reader is
     bool seekPending = false;
@@ -72,6 +75,12 @@ struct FfmpegSource::Impl {
     uint64_t generation = 0; // bumped by each seek: work of an earlier one is dropped
     bool audioEnabled = false;
     bool finished = false; // failed, or every frame of the media decoded
+    // Set once open() has chosen the streams (their indices are then fixed); the media read so far.
+    std::atomic<bool> ready{false};
+    std::atomic<double> readUpTo{0};
+    int waiting = 0; // readers in waitForFrame/waitForAudio: only they need a notice of new frames
+    bool videoRefilling = true;
+    bool audioRefilling = true;
 
     // ---- the worker's own ----
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
@@ -175,6 +184,7 @@ struct FfmpegSource::Impl {
                 info.channels = outChannels;
             }
         }
+        ready = true;
         if (listener.opened) listener.opened(info);
         return true;
     }
@@ -195,6 +205,7 @@ struct FfmpegSource::Impl {
     }
 
     void reportLoaded(bool force) {
+        readUpTo = demuxEnded ? std::numeric_limits<double>::infinity() : loadedEnd;
         if (!force && loadedEnd < reportedEnd + 0.25) return;
         if (loadedEnd == reportedEnd && !force) return;
         reportedEnd = loadedEnd;
@@ -286,6 +297,38 @@ struct FfmpegSource::Impl {
         }
     }
 
+    // Whether a reader's move may have given the worker something to do (under mutex): a queue below its
+    // refill mark, or the demuxer short of its look-ahead.
+    bool workerMayHaveWork() const {
+        if (!ready.load()) return true;
+        return (videoIndex >= 0 && ahead.size() <= kFramesAhead / 2) ||
+               (audioEnabled && audioIndex >= 0 && audioBufferedEnd() < wanted + kAudioAheadSeconds / 2) ||
+               readUpTo.load() < wanted + kDemuxAheadSeconds / 2;
+    }
+
+    // Under mutex.
+    void retire(std::shared_ptr<VideoFrame> frame) {
+        if (frame && spare.size() < kFramesAhead + 4) spare.push_back(std::move(frame));
+    }
+    // Moves the reader to the next queued frame (under mutex).
+    void advanceCurrent() {
+        retire(std::move(current));
+        current = std::move(ahead.front());
+        ahead.pop_front();
+    }
+
+    std::shared_ptr<VideoFrame> takeSpare() {
+        std::lock_guard lock(mutex);
+        for (auto it = spare.begin(); it != spare.end(); ++it) {
+            if (it->use_count() == 1) { // nobody reads it any more
+                auto frame = std::move(*it);
+                spare.erase(it);
+                return frame;
+            }
+        }
+        return std::make_shared<VideoFrame>();
+    }
+
     void queueVideo(uint64_t gen) {
         const AVStream* stream = format->streams[videoIndex];
         double t = seconds(frame->best_effort_timestamp, stream->time_base);
@@ -294,7 +337,7 @@ struct FfmpegSource::Impl {
             av_frame_unref(frame.get());
             return;
         }
-        auto out = std::make_shared<VideoFrame>();
+        std::shared_ptr<VideoFrame> out = takeSpare();
         out->width = frame->width;
         out->height = frame->height;
         out->stride = frame->width * 4;
@@ -309,12 +352,14 @@ struct FfmpegSource::Impl {
             sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
         }
         av_frame_unref(frame.get());
+        bool notify = false;
         {
             std::lock_guard lock(mutex);
             if (gen != generation) return;
             ahead.push_back(std::move(out));
+            notify = waiting > 0;
         }
-        frames.notify_all();
+        if (notify) frames.notify_all();
     }
 
     void decodeAudio(uint64_t gen) {
@@ -353,12 +398,14 @@ struct FfmpegSource::Impl {
         if (got <= 0 || chunk.time + double(got) / outRate <= skipBefore) return;
         chunk.samples.resize(size_t(got) * size_t(outChannels));
         av_frame_unref(frame.get());
+        bool notify = false;
         {
             std::lock_guard lock(mutex);
             if (gen != generation) return;
             audio.push_back(std::move(chunk));
+            notify = waiting > 0;
         }
-        frames.notify_all();
+        if (notify) frames.notify_all();
     }
 
     void doSeek(double target) {
@@ -403,9 +450,15 @@ struct FfmpegSource::Impl {
                     seekPending = false;
                     finished = false;
                 } else {
-                    const bool videoWanted = videoIndex >= 0 && !videoDone && ahead.size() < kFramesAhead;
-                    const bool audioWanted =
-                        audioEnabled && audioIndex >= 0 && audioBufferedEnd() < wanted + kAudioAheadSeconds;
+                    // Queues are refilled from half empty to full: the worker wakes once for a few frames,
+                    // not once a frame.
+                    if (ahead.size() <= kFramesAhead / 2) videoRefilling = true;
+                    if (ahead.size() >= kFramesAhead) videoRefilling = false;
+                    const double audioEnd = audioBufferedEnd();
+                    if (audioEnd < wanted + kAudioAheadSeconds / 2) audioRefilling = true;
+                    if (audioEnd >= wanted + kAudioAheadSeconds) audioRefilling = false;
+                    const bool videoWanted = videoIndex >= 0 && !videoDone && videoRefilling;
+                    const bool audioWanted = audioEnabled && audioIndex >= 0 && audioRefilling;
                     const bool demuxWanted =
                         !demuxEnded && packetBytes < kDemuxAheadBytes &&
                         (loadedEnd < wanted + kDemuxAheadSeconds || (videoWanted && videoPackets.empty()) ||
@@ -476,8 +529,10 @@ void FfmpegSource::seek(double seconds) {
         impl_->seekTarget = std::max(0.0, seconds);
         impl_->wanted = impl_->seekTarget;
         ++impl_->generation;
+        for (auto& frame : impl_->ahead)
+            impl_->retire(std::move(frame));
         impl_->ahead.clear();
-        impl_->current.reset();
+        impl_->retire(std::move(impl_->current));
         impl_->audio.clear();
         impl_->finished = false;
     }
@@ -486,18 +541,17 @@ void FfmpegSource::seek(double seconds) {
 
 std::shared_ptr<const VideoFrame> FfmpegSource::frameAt(double seconds) {
     std::shared_ptr<const VideoFrame> result;
-    bool freed = false;
+    bool nudge = false;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->wanted = seconds;
         while (!impl_->ahead.empty() && impl_->ahead.front()->time <= seconds + 1e-6) {
-            impl_->current = std::move(impl_->ahead.front());
-            impl_->ahead.pop_front();
-            freed = true;
+            impl_->advanceCurrent();
         }
         result = impl_->current ? impl_->current : (impl_->ahead.empty() ? nullptr : impl_->ahead.front());
+        nudge = impl_->workerMayHaveWork();
     }
-    if (freed) impl_->wake.notify_all();
+    if (nudge) impl_->wake.notify_all();
     return result;
 }
 
@@ -512,6 +566,7 @@ void FfmpegSource::setAudioEnabled(bool enabled) {
 
 size_t FfmpegSource::takeAudio(double from, double seconds, std::vector<int16_t>& out) {
     size_t frames = 0;
+    bool nudge = false;
     {
         std::lock_guard lock(impl_->mutex);
         impl_->wanted = std::max(impl_->wanted, seconds);
@@ -527,8 +582,9 @@ size_t FfmpegSource::takeAudio(double from, double seconds, std::vector<int16_t>
             frames += chunk.samples.size() / size_t(std::max(impl_->outChannels, 1));
             impl_->audio.pop_front();
         }
+        nudge = impl_->workerMayHaveWork();
     }
-    impl_->wake.notify_all();
+    if (nudge) impl_->wake.notify_all();
     return frames;
 }
 
@@ -539,8 +595,7 @@ bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeou
     auto covered = [&] {
         bool freed = false;
         while (impl_->ahead.size() > 1 && impl_->ahead[1]->time <= seconds + 1e-6) {
-            impl_->current = std::move(impl_->ahead.front());
-            impl_->ahead.pop_front();
+            impl_->advanceCurrent();
             freed = true;
         }
         if (freed) impl_->wake.notify_all();
@@ -552,7 +607,9 @@ bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeou
         return impl_->finished && (impl_->current || !impl_->ahead.empty());
     };
     impl_->wake.notify_all();
+    ++impl_->waiting;
     impl_->frames.wait_for(lock, timeout, [&] { return covered() || impl_->finished; });
+    --impl_->waiting;
     return covered();
 }
 
@@ -561,7 +618,9 @@ bool FfmpegSource::waitForAudio(double seconds, std::chrono::milliseconds timeou
     impl_->wanted = std::max(impl_->wanted, seconds - kAudioAheadSeconds);
     impl_->wake.notify_all();
     auto reached = [&] { return !impl_->audio.empty() && impl_->audioBufferedEnd() >= seconds - 1e-6; };
+    ++impl_->waiting;
     impl_->frames.wait_for(lock, timeout, [&] { return reached() || impl_->finished; });
+    --impl_->waiting;
     return reached();
 }
 
