@@ -475,7 +475,8 @@ struct FfmpegSource::Impl {
                             finished = true;
                             frames.notify_all();
                         }
-                        wake.wait(lock);
+                        // Checked under the lock: the destructor's notice cannot slip in before the wait.
+                        if (!stopping) wake.wait(lock);
                         continue;
                     }
                 }
@@ -593,12 +594,10 @@ bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeou
     impl_->wanted = std::max(impl_->wanted, seconds);
     // Frames wholly before `seconds` make room for the ones after it.
     auto covered = [&] {
-        bool freed = false;
         while (impl_->ahead.size() > 1 && impl_->ahead[1]->time <= seconds + 1e-6) {
             impl_->advanceCurrent();
-            freed = true;
         }
-        if (freed) impl_->wake.notify_all();
+        if (impl_->workerMayHaveWork()) impl_->wake.notify_all();
         if (std::any_of(impl_->ahead.begin(), impl_->ahead.end(),
                         [&](const auto& f) { return f->time >= seconds - 1e-6; })) {
             return true;
@@ -606,7 +605,6 @@ bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeou
         // At the end of the media the last frame covers every later time.
         return impl_->finished && (impl_->current || !impl_->ahead.empty());
     };
-    impl_->wake.notify_all();
     ++impl_->waiting;
     impl_->frames.wait_for(lock, timeout, [&] { return covered() || impl_->finished; });
     --impl_->waiting;
@@ -615,8 +613,9 @@ bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeou
 
 bool FfmpegSource::waitForAudio(double seconds, std::chrono::milliseconds timeout) {
     std::unique_lock lock(impl_->mutex);
-    impl_->wanted = std::max(impl_->wanted, seconds - kAudioAheadSeconds);
-    impl_->wake.notify_all();
+    // The refill mark at `seconds`: a worker that stopped short of it starts again.
+    impl_->wanted = std::max(impl_->wanted, seconds - kAudioAheadSeconds / 2);
+    if (impl_->workerMayHaveWork()) impl_->wake.notify_all();
     auto reached = [&] { return !impl_->audio.empty() && impl_->audioBufferedEnd() >= seconds - 1e-6; };
     ++impl_->waiting;
     impl_->frames.wait_for(lock, timeout, [&] { return reached() || impl_->finished; });

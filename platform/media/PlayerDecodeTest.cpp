@@ -221,6 +221,24 @@ TEST_F(PlayerDecodeTest, AThrottledDownloadGrowsItsLoadedRangeAndThePlayerWaitsF
     EXPECT_FALSE(item->error().has_value());
 }
 
+TEST_F(PlayerDecodeTest, ItemsDroppedWhileTheyDecodeEndTheirWorkers) {
+    // Each item is let go at a different point of its work: opening, filling its queues, idle.
+    auto player = Player::create();
+    for (int i = 0; i < 12; ++i) {
+        auto item = PlayerItem::withUrl(i % 2 ? file("pattern-b") : http("pattern-b"));
+        player->replaceCurrentItem(item);
+        if (i % 3 == 1) {
+            EXPECT_TRUE(waitForStatus(item, ItemStatus::ReadyToPlay));
+        } else if (i % 3 == 2) {
+            settle(); // a file starts decoding on the next turn
+            EXPECT_TRUE(item->waitForFrame(0.5, kWait));
+        }
+    }
+    player->replaceCurrentItem(nullptr);
+    settle();
+    EXPECT_EQ(player->currentTime(), 0);
+}
+
 TEST_F(PlayerDecodeTest, SoundGoesToTheAudioSinkAsTheTimePasses) {
     auto sink = std::make_shared<NullSink>();
     auto player = readyPlayer(file("pattern-a"));
