@@ -131,7 +131,12 @@ struct FfmpegSource::Impl {
         AVFormatContext* raw = avformat_alloc_context();
         raw->interrupt_callback.callback = &Impl::interrupt;
         raw->interrupt_callback.opaque = this;
-        int rc = avformat_open_input(&raw, url.c_str(), nullptr, nullptr);
+        // A server that stops answering fails the read after kReadTimeout instead of holding the source
+        // in its state for good.
+        AVDictionary* options = nullptr;
+        av_dict_set_int(&options, "rw_timeout", int64_t(kReadTimeoutSeconds) * 1000000, 0);
+        int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
         if (rc < 0) { // the context is freed by a failed open
             if (stopping) return false;
             const bool notMedia = rc == AVERROR_INVALIDDATA;
@@ -505,7 +510,10 @@ struct FfmpegSource::Impl {
 std::unique_ptr<FfmpegSource> FfmpegSource::start(std::string url, Listener listener) {
     // Failures reach the owner as errors; FFmpeg's own chatter about them would only repeat them.
     static std::once_flag quiet;
-    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
+    std::call_once(quiet, [] {
+        av_log_set_level(AV_LOG_FATAL);
+        avformat_network_init();
+    });
     auto impl = std::make_unique<Impl>();
     impl->url = std::move(url);
     impl->listener = std::move(listener);

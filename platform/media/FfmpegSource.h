@@ -16,8 +16,9 @@
 //
 // Media times are seconds from the start of the media (the container's start time is taken off).
 // Failures reported through `failed` (once; nothing is reported after it):
-// - kErrorIo: the address cannot be read (no such file, connection refused, an HTTP error status), or
-//   reading broke off before the end of the media (a server that stops mid-file);
+// - kErrorIo: the address cannot be read (no such file, connection refused, an HTTP error status, a
+//   server silent for kReadTimeoutSeconds), or reading broke off before the end of the media (a server
+//   that stops mid-file);
 // - kErrorUnsupportedFormat: the bytes are not a media file FFmpeg can open (not a video, a truncated
 //   file without its index), or it holds neither video nor audio that can be decoded.
 //
@@ -74,6 +75,8 @@ public:
     static constexpr size_t kDemuxAheadBytes = 32u << 20;
     static constexpr size_t kFramesAhead = 8;
     static constexpr double kAudioAheadSeconds = 1.0;
+    // A network read that gets nothing for this long fails (kErrorIo).
+    static constexpr int kReadTimeoutSeconds = 30;
 
     static std::unique_ptr<FfmpegSource> start(std::string url, Listener listener);
     ~FfmpegSource();
