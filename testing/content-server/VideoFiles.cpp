@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/Files.h"
 
@@ -73,6 +74,8 @@ void drawPattern(AVFrame* frame, int n) {
     for (int y = top; y < top + side; ++y) {
         for (int x = left; x < left + side; ++x) {
             frame->data[0][y * frame->linesize[0] + x] = 250;
+            frame->data[1][(y / 2) * frame->linesize[1] + x / 2] = 128; // white, whatever bar is behind
+            frame->data[2][(y / 2) * frame->linesize[2] + x / 2] = 128;
         }
     }
 }
@@ -241,6 +244,9 @@ std::string VideoFiles::relativePath(const std::string& name) {
 }
 
 core::Status VideoFiles::encode(const std::string& path, const Clip& clip, bool indexFirst) {
+    // Only failures matter here, and they come back as errors.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
     ClipWriter writer;
     return writer.write(path, clip, indexFirst);
 }
