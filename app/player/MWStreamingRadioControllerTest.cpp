@@ -301,6 +301,7 @@ TEST_F(MWStreamingRadioControllerTest, StoryListRadioReplacesTheStreamAndTheHold
     // The holder goes: the story-list radio's player is cancelled and unregistered.
     auto player = action->radioPlayer();
     MWPlayerHelper::setStreamerRadioController(radio);
+    auto heldElsewhere = radio; // a navigation stack may still hold the screen
     radio.reset();
     MWRadioManager::destroyInstance();
     EXPECT_FALSE(MWPlayerHelper::shared()->streamerRadioController());
