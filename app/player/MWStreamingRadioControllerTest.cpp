@@ -256,12 +256,16 @@ TEST_F(MWStreamingRadioControllerTest, UserTapsStopAndRestartWithANewAddressRequ
 
     // Another player starting (the stop notice) leaves a stopped radio alone.
     postOnMain(kMWNewRadioStopNotification);
+    EXPECT_EQ(radio->listenText(), "12万");
+    RadioServant::shared().setListeners(-1); // the next count request fails: the text is cleared
     radio->onClickPlayButton();
     EXPECT_TRUE(radio->loadingState());
     ASSERT_TRUE(
         pumpUntil([&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
     EXPECT_NE(radio->moviePlayerController(), first);
     EXPECT_EQ(RadioServant::shared().radioListRequests(), requests) << "the address comes from the cache";
+    ASSERT_TRUE(pumpUntil([&] { return !radio->hasPendingListenRequest(); }));
+    EXPECT_EQ(radio->listenText(), "");
 
     // The entry point while it plays leaves it playing.
     auto playing = radio->moviePlayerController();
