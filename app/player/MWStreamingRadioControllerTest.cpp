@@ -55,6 +55,8 @@ protected:
         radio->playStreamRadio();
         ASSERT_TRUE(pumpUntil(
             [&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+        // The listener counts asked for on the way have answered.
+        ASSERT_TRUE(pumpUntil([&] { return !radio->hasPendingListenRequest(); }));
     }
     void postOnMain(const char* name) {
         core::NotificationCenter::defaultCenter().post(name);
