@@ -29,9 +29,18 @@ void MWHomeScreens::registerScreens() {
         return std::make_shared<MWNewEducationController>(r.mainID, r.title, r.color);
     });
     // The one radio screen of the process: a link or an entry shows it again rather than a second one.
+    // The first visit makes it and starts the stream without a tap; later visits play it from outside.
     MWBannerHelper::registerScreen(kMWScreenRadio, [](const MWScreenRequest& r) {
-        auto radio = MWRadioManager::shareInstance()->streamingRadioController();
-        if (!r.title.empty()) radio->setTitle(r.title);
+        auto manager = MWRadioManager::shareInstance();
+        auto radio = manager->existingController();
+        if (!radio) {
+            radio = std::make_shared<MWStreamingRadioController>(r.mainID, r.title, r.color);
+            manager->setStreamingRadioController(radio);
+            radio->playStreamRadio();
+        } else {
+            if (!r.title.empty()) radio->setTheTitle(r.title);
+            radio->onOtherClickPlayButton();
+        }
         return radio;
     });
 }

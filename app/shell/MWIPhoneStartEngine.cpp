@@ -30,6 +30,7 @@
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/MWStreamingRadioController.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
@@ -115,6 +116,7 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWShareView::destroyInstance();
     MWSharePreparingView::destroyInstance();
     MWRecordBgMusicManager::destroyInstance();
+    MWRadioManager::destroyInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {

@@ -473,9 +473,9 @@ void ProtocolDispatch::installSampleHandlers() {
     AlbumServant::install(*this, *server, catalogue);
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
-    RadioServant::install(*this);
     VideoServant::install(*server);
     RecordingServant::install(*this, *server);
+    RadioServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
