@@ -30,6 +30,7 @@
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/radioui/MWRadioController.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
@@ -339,6 +340,7 @@ void MWIPhoneStartEngine::initData() {
     MWEducationPlayController::registerPageMakers();
     MWHomeScreens::registerScreens();
     MWDiscoverScreens::registerScreens();
+    MWRadioController::registerScreens();
     checkStoredStoriesFreshness();
 }
 
