@@ -29,9 +29,18 @@ void MWHomeScreens::registerScreens() {
         return std::make_shared<MWNewEducationController>(r.mainID, r.title, r.color);
     });
     // The one radio screen of the process: a link or an entry shows it again rather than a second one.
+    // The first visit makes it with the entry's id, title and colour and starts the live stream without a
+    // tap; a later visit plays it from outside unless it already plays.
     MWBannerHelper::registerScreen(kMWScreenRadio, [](const MWScreenRequest& r) {
-        auto radio = MWRadioManager::shareInstance()->streamingRadioController();
-        if (!r.title.empty()) radio->setTitle(r.title);
+        auto manager = MWRadioManager::shareInstance();
+        auto radio = manager->existingController();
+        if (!radio) {
+            radio = std::make_shared<MWStreamingRadioController>(r.mainID, r.title, r.color);
+            manager->setStreamingRadioController(radio);
+            radio->playStreamRadio();
+        } else {
+            radio->onOtherClickPlayButton();
+        }
         return radio;
     });
 }
