@@ -10,6 +10,7 @@
 #include "app/player/radioui/MWRadioPlayingViewController.h"
 #include "app/shell/command/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/HomeServant.h"
 
 namespace radio_screens_test {
@@ -32,15 +33,17 @@ TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "failed: open radiolist: the live radio is not on screen (open radio first)");
 
-    // The home list loads from the server; its radio entry is what the command taps.
-    ASSERT_TRUE(CommandMode::waitFor(
+    // The home list loads from the server (after the age plans, on the clock); its radio entry is what the
+    // command taps.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
         [] {
+            ui::TestDriver::advance(0.1, 0.05);
             auto nav = MWHelper::selectedNavigationController();
             auto home =
                 nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front()) : nullptr;
             return home && !home->currentAction() && !home->receivedItems().empty();
         },
-        10));
+        std::chrono::seconds(20)));
     lines = run("open radio\nwait 1\nopen radiolist\nwait 1\n");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "ok");
