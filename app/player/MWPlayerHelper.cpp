@@ -271,9 +271,9 @@ void MWPlayerHelper::pauseAllPlayer() {
             p->pause();
         }
     }
-    // The live radio screen: its play button stops a playing or loading stream.
+    // The live radio screen: a playing or loading stream stops.
     if (auto radio = self->streamerRadioController_; radio && radio->isPlaying()) {
-        radio->playButtonAction();
+        radio->stopMoviePlayerController();
     }
 }
 

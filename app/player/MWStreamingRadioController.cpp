@@ -201,7 +201,6 @@ void MWStreamingRadioController::playMovieStream(const std::string& url) {
     } else {
         MWPlayerHelper::setRadioWithStory(std::nullopt, std::nullopt);
     }
-    updatePlayButton();
 }
 
 bool MWStreamingRadioController::isStreamingAddress(const std::string& url) {

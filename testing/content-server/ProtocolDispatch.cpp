@@ -471,7 +471,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AlbumServant::install(*this, *server, catalogue);
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
-    RadioServant::install(*this);
+    RadioServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

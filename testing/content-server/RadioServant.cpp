@@ -6,6 +6,9 @@
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Dates.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/LibraryCatalogue.h"
+#include "testing/content-server/LiveRadioStream.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
@@ -23,6 +26,40 @@ SColumn sampleColumn(uint32_t id, int64_t begin, int64_t end, const char* name, 
     column.strInfo = info;
     column.strCreateDay = "";
     return column;
+}
+
+const char* const kListRadioNames[] = {"晚安电台", "童话电台", "儿歌电台", "英语电台"};
+
+SRadio radioRecord(uint32_t id, const std::string& name, uint32_t stamp, const std::string& intro,
+                   const std::string& url, const std::string& base) {
+    SRadio radio;
+    radio.uID = id;
+    radio.strName = name;
+    radio.uStamp = stamp;
+    SPFile logo;
+    logo.strUrl = base + "images/radio_" + std::to_string(id) + ".png";
+    radio.sLogo = logo;
+    radio.strIntro = intro;
+    radio.strUrl = url;
+    return radio;
+}
+
+// The audio stories of a story-list radio: every seventh audio story of the library from an offset the
+// radio id chooses, at most 60.
+std::vector<SStoryx> radioStories(uint32_t radioID, const std::string& base) {
+    std::vector<SStoryx> out;
+    if (radioID < RadioServant::kFirstListRadioID ||
+        radioID >= RadioServant::kFirstListRadioID + RadioServant::kListRadioCount) {
+        return out;
+    }
+    const LibraryCatalogue& library = LibraryCatalogue::shared();
+    const auto& stories = library.stories();
+    size_t index = radioID - RadioServant::kFirstListRadioID;
+    for (; index < stories.size() && out.size() < 60; index += 7) {
+        if (stories[index].type != 0) continue;
+        out.push_back(library.wireStoryx(stories[index], base));
+    }
+    return out;
 }
 
 } // namespace
@@ -46,6 +83,42 @@ void RadioServant::reset() {
     answer_ = Answer::Normal;
     columns_.reset();
     radioIDs_.clear();
+    liveAddress_.reset();
+    failStories_ = 0;
+    listeners_ = kDefaultListeners;
+    radioListRequests_ = 0;
+    storiesRequests_ = 0;
+    listenerRequests_ = 0;
+}
+
+void RadioServant::setLiveAddress(std::optional<std::string> url) {
+    std::lock_guard lock(mutex_);
+    liveAddress_ = std::move(url);
+}
+
+void RadioServant::failStories(int times) {
+    std::lock_guard lock(mutex_);
+    failStories_ = times;
+}
+
+void RadioServant::setListeners(int64_t count) {
+    std::lock_guard lock(mutex_);
+    listeners_ = count;
+}
+
+int RadioServant::radioListRequests() const {
+    std::lock_guard lock(mutex_);
+    return radioListRequests_;
+}
+
+int RadioServant::storiesRequests() const {
+    std::lock_guard lock(mutex_);
+    return storiesRequests_;
+}
+
+int RadioServant::listenerRequests() const {
+    std::lock_guard lock(mutex_);
+    return listenerRequests_;
 }
 
 void RadioServant::setAnswer(Answer answer) {
@@ -63,9 +136,77 @@ std::vector<uint32_t> RadioServant::receivedRadioIDs() const {
     return radioIDs_;
 }
 
-void RadioServant::install(ProtocolDispatch& dispatch) {
+void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     RadioServant& servant = shared();
     servant.reset();
+    ContentServer* host = &server;
+    LiveRadioStream::install(server);
+
+    dispatch.handleWup("story", "getRadios", [&servant, host](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetRadiosReq>("req");
+        if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "resp", nullptr};
+        const std::string base = host->baseUrl() + "/";
+        std::optional<std::string> live;
+        {
+            std::lock_guard lock(servant.mutex_);
+            ++servant.radioListRequests_;
+            live = servant.liveAddress_;
+        }
+        auto rsp = std::make_shared<SGetRadiosResp>();
+        rsp->uStamp = 1;
+        rsp->vecRadios.emplace();
+        if (request->eType == 2) {
+            rsp->uTotal = 1;
+            rsp->vecRadios->push_back(radioRecord(kLiveRadioID, "儿童电台", kRadioStamp, "全天直播",
+                                                  live.value_or(base + LiveRadioStream::relativePath()),
+                                                  base));
+        } else if (request->eType == 1) {
+            rsp->uTotal = kListRadioCount;
+            const uint32_t count = request->sComm.uCount == 0 ? 99 : request->sComm.uCount;
+            for (uint32_t i = 0; i < kListRadioCount && rsp->vecRadios->size() < count; ++i) {
+                const uint32_t id = kFirstListRadioID + i;
+                if (id <= request->sComm.uLastID) continue;
+                const uint32_t stamp = id == kFreshRadioID ? kFreshRadioStamp : kRadioStamp;
+                rsp->vecRadios->push_back(
+                    radioRecord(id, kListRadioNames[i], stamp, "随机播放好听的故事", "", base));
+            }
+        }
+        return WupReply{0, "resp", rsp};
+    });
+
+    dispatch.handleWup("story", "getRadioStorys", [&servant, host](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SGetStoryxsReq>("req");
+        if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "resp", nullptr};
+        {
+            std::lock_guard lock(servant.mutex_);
+            ++servant.storiesRequests_;
+            if (servant.failStories_ > 0) {
+                --servant.failStories_;
+                return WupReply{5, "resp", nullptr};
+            }
+        }
+        auto rsp = std::make_shared<SGetStoryxsResp>();
+        rsp->uStamp = 1;
+        rsp->vecStorys = radioStories(request->uID, host->baseUrl() + "/");
+        rsp->uTotal = static_cast<uint32_t>(rsp->vecStorys->size());
+        return WupReply{0, "resp", rsp};
+    });
+
+    dispatch.handleWup("story", "getRadioClients", [&servant](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SComm>("req");
+        if (!request || request->uLC != kStoryClientCode) return WupReply{1, "rsp", nullptr};
+        int64_t listeners = 0;
+        {
+            std::lock_guard lock(servant.mutex_);
+            ++servant.listenerRequests_;
+            listeners = servant.listeners_;
+        }
+        if (listeners < 0) return WupReply{5, "rsp", nullptr};
+        WupReply reply{0, "rsp", nullptr};
+        reply.longs["rsp"] = listeners;
+        return reply;
+    });
+
     dispatch.handleWup("story", "getRadioColumn", [&servant](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SRadioColumnReq>("req");
         if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "rsp", nullptr};

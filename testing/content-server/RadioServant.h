@@ -1,5 +1,11 @@
 #pragma once
-// The content server's radio programme: "getRadioColumn" of the story servant. The day's columns are laid
+// The content server's radios, as the story servant answers them:
+// - "getRadios": type 2 is the live radio's record (kLiveRadioID) with its stream address (the endless MP3
+//   stream of LiveRadioStream unless a test sets another), type 1 the story-list radios (kFirstListRadioID
+//   on), paged after the last id held;
+// - "getRadioStorys": a story-list radio's stories (audio stories of the library); an unknown radio has none;
+// - "getRadioClients": the listener count (reply attribute "rsp", a number);
+// - "getRadioColumn": the live radio's programme. The day's columns are laid
 // out around the server's clock (core::Clock::current(), so a test's manual clock moves them) in the
 // default time zone: one that has ended, one on air and one still to come, each kept inside the day
 // (0...86400 seconds after local midnight), with the server's time as uNow.
@@ -15,6 +21,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/protocol/wire/RadioCourseStructures.h"
@@ -22,6 +29,7 @@
 namespace content_server {
 
 class ProtocolDispatch;
+class ContentServer;
 
 class RadioServant {
 public:
@@ -30,14 +38,23 @@ public:
     static constexpr uint32_t kOnAirColumn = 12;
     static constexpr uint32_t kUpcomingColumn = 13;
 
+    static constexpr uint32_t kLiveRadioID = 900;
+    static constexpr uint32_t kFirstListRadioID = 901;
+    static constexpr uint32_t kListRadioCount = 4;
+    // The story-list radio whose stamp is later than any launch stamp a test sets (it shows "new").
+    static constexpr uint32_t kFreshRadioID = 902;
+    static constexpr uint32_t kFreshRadioStamp = 2000000000;
+    static constexpr uint32_t kRadioStamp = 1000;
+    static constexpr int64_t kDefaultListeners = 123456;
+
     enum class Answer {
         Normal,
         ErrorCode, // a decoded reply with return code 5
         NoColumns, // the server time and no list at all
     };
 
-    // Registers "getRadioColumn" on the dispatch and resets the shared state.
-    static void install(ProtocolDispatch& dispatch);
+    // Registers the radio calls on the dispatch and the live stream on the server; resets the shared state.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server);
     static RadioServant& shared();
 
     // The sample day for a server whose local time is `sinceMidnight` seconds after midnight: ended
@@ -52,11 +69,28 @@ public:
     // The radio ids of the requests that arrived, in order.
     std::vector<uint32_t> receivedRadioIDs() const;
 
+    // The live radio's stream address (nothing: the server's own live stream).
+    void setLiveAddress(std::optional<std::string> url);
+    // The next `times` radio stories requests answer return code 5.
+    void failStories(int times);
+    // The listener count answered; a negative one makes the request fail (return code 5).
+    void setListeners(int64_t count);
+    // How many requests of each call arrived.
+    int radioListRequests() const;
+    int storiesRequests() const;
+    int listenerRequests() const;
+
 private:
     mutable std::mutex mutex_;
     Answer answer_ = Answer::Normal;
     std::optional<std::vector<SColumn>> columns_;
     std::vector<uint32_t> radioIDs_;
+    std::optional<std::string> liveAddress_;
+    int failStories_ = 0;
+    int64_t listeners_ = kDefaultListeners;
+    int radioListRequests_ = 0;
+    int storiesRequests_ = 0;
+    int listenerRequests_ = 0;
 };
 
 } // namespace content_server
