@@ -71,8 +71,8 @@ void MWRadioController::viewDidLoad() {
 void MWRadioController::viewWillAppear(bool animated) {
     MWBaseActionViewController::viewWillAppear(animated);
     setTitle(theTitle_);
-    setNavBarBackgroundWithImage(
-        MWImageEffects::imageWithColor(bgColor_.value_or(kDefaultBarColor), ui::Size{320, 44}));
+    setNavBarTitle(theTitle_,
+                   MWImageEffects::imageWithColor(bgColor_.value_or(kDefaultBarColor), ui::Size{320, 44}));
     setLeftItemButtonWithImgName("nav_back_downward.png", ui::Rect(0, 9, 50, 28), self(),
                                  &MWRadioController::dismissController);
 }

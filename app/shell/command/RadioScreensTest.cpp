@@ -3,12 +3,16 @@
 // pushed over the shared story player; bad arguments and a radio that is not on screen are refused.
 #include <gtest/gtest.h>
 
+#include "app/catalogue/MWGetAgesAction.h"
 #include "app/home/MWHomeController.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWRadioController.h"
 #include "app/player/radioui/MWRadioPlayingViewController.h"
 #include "app/shell/command/CommandServerTestSupport.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/HomeServant.h"
@@ -17,6 +21,18 @@ namespace radio_screens_test {
 
 class RadioCommandTest : public CommandServerTest {
 protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        // The home list waits for stored age plans; with some stored it asks at once, whatever an age
+        // request of an earlier case left behind.
+        MWGetAgesAction::destroyInstance();
+    }
+    static void storeAgePlans() {
+        const auto folder = core::AppFolders::documents() + "/ageDate";
+        core::files::createFolders(folder);
+        core::Json plans = {{"items", core::Json::array({core::Json{{"id", 99}}})}};
+        ASSERT_TRUE(core::PropertyList::write(folder + "/ageInfo.plist", plans).ok());
+    }
     void TearDown() override {
         if (auto radio = MWRadioManager::shareInstance()->existingController()) {
             radio->stopMoviePlayerController();
@@ -28,6 +44,7 @@ protected:
 };
 
 TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) {
+    storeAgePlans();
     launchLater();
     auto lines = run("open radiolist\n");
     ASSERT_EQ(lines.size(), 2u);
@@ -43,7 +60,15 @@ TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) 
                 nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front()) : nullptr;
             return home && !home->currentAction() && !home->receivedItems().empty();
         },
-        std::chrono::seconds(20)));
+        std::chrono::seconds(20)))
+        << [] {
+               auto nav = MWHelper::selectedNavigationController();
+               auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
+                               : nullptr;
+               return std::string(home ? "home" : "no home") +
+                      (home && home->currentAction() ? " requesting" : "") + " items " +
+                      std::to_string(home ? home->receivedItems().size() : 0);
+           }();
     lines = run("open radio\nwait 1\nopen radiolist\nwait 1\n");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "ok");
