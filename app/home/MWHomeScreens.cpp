@@ -29,8 +29,7 @@ void MWHomeScreens::registerScreens() {
         return std::make_shared<MWNewEducationController>(r.mainID, r.title, r.color);
     });
     // The one radio screen of the process: a link or an entry shows it again rather than a second one.
-    // The first visit makes it with the entry's id, title and colour and starts the live stream without a
-    // tap; a later visit plays it from outside unless it already plays.
+    // The first visit makes it and starts the stream without a tap; later visits play it from outside.
     MWBannerHelper::registerScreen(kMWScreenRadio, [](const MWScreenRequest& r) {
         auto manager = MWRadioManager::shareInstance();
         auto radio = manager->existingController();
@@ -39,6 +38,7 @@ void MWHomeScreens::registerScreens() {
             manager->setStreamingRadioController(radio);
             radio->playStreamRadio();
         } else {
+            if (!r.title.empty()) radio->setTheTitle(r.title);
             radio->onOtherClickPlayButton();
         }
         return radio;

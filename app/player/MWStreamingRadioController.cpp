@@ -370,7 +370,8 @@ void MWStreamingRadioController::stopMoviePlayerController() {
     if (columnRefresh_) columnRefresh_->cancel();
     stallCheckTimer_.invalidate();
     restartTimer_.invalidate();
-    loadObservations_.clear();
+    // The active notice is observed again on the next appearance; the phone notices stay.
+    if (!appearanceObservations_.empty()) appearanceObservations_.front().reset();
     playerObservations_.clear();
     auto player = std::move(moviePlayer_);
     moviePlayer_.reset();

@@ -30,6 +30,7 @@
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWRadioController.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/shell/MWCheckinManager.h"
@@ -113,6 +114,7 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWMessageCenterManage::destroyInstance();
     MWShareView::destroyInstance();
     MWSharePreparingView::destroyInstance();
+    MWRadioManager::destroyInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {

@@ -1,0 +1,351 @@
+// The live radio against the local content server on the manual clock: the start after the address and
+// columns answers, the column refresh, the stall check, phone calls, the switch to a story-list radio, the
+// teardown with its holder, and the texts and statistics rules as tables.
+#include <gtest/gtest.h>
+
+#include "app/player/MWStreamingRadioController.h"
+#include "app/player/PlayerTestSupport.h"
+#include "app/player/radio/MWRadioColumManager.h"
+#include "app/player/radio/MWRadioData.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "platform/core/Dates.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Label.h"
+#include "testing/content-server/HomeServant.h"
+#include "testing/content-server/LiveRadioStream.h"
+#include "testing/content-server/RadioServant.h"
+
+namespace {
+
+using content_server::RadioServant;
+
+class MWStreamingRadioControllerTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        player_testing::resetSharedPlayers();
+        MWRadioColumManager::destroyInstance();
+        MWDataManager::destroyInstance();
+        radio = std::make_shared<MWStreamingRadioController>(content_server::HomeServant::kRadioID, "电台",
+                                                             std::nullopt);
+        MWRadioManager::shareInstance()->setStreamingRadioController(radio);
+        radio->view(); // the screen is built and observes the phone
+        previousNetwork_ = net::Reachability::networkStatus();
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    }
+    void TearDown() override {
+        net::Reachability::setNetworkStatus(previousNetwork_);
+        radio.reset();
+        player_testing::resetSharedPlayers();
+        MWRadioColumManager::destroyInstance();
+        MWDataManager::destroyInstance();
+        ServerCallTest::TearDown();
+    }
+
+    // Runs the main loop until pred() holds, then until idle: the platform player's notices follow its
+    // state changes a turn later.
+    bool pumpUntil(const std::function<bool()>& pred) {
+        const bool ok = core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(10000));
+        core::RunLoop::main()->runUntilIdle();
+        return ok;
+    }
+    // Starts the live stream and waits until it plays.
+    void startAndPlay() {
+        radio->playStreamRadio();
+        ASSERT_TRUE(pumpUntil(
+            [&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+    }
+    void postOnMain(const char* name) {
+        core::NotificationCenter::defaultCenter().post(name);
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    core::TimeZoneScope zone_{"Asia/Shanghai"};
+    net::NetworkStatus previousNetwork_ = net::ReachableViaWiFi;
+    std::shared_ptr<MWStreamingRadioController> radio;
+};
+
+TEST_F(MWStreamingRadioControllerTest, StreamStartsOnlyAfterTheAddressAndColumnsAnswers) {
+    radio->playStreamRadio();
+    // Fetching: the loading face, no player yet, the address request pending.
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioLoading);
+    EXPECT_TRUE(radio->hasPendingAddressRequest());
+    EXPECT_FALSE(radio->moviePlayerController());
+    radio->playStreamRadio(); // a second start while fetching sends nothing more
+    EXPECT_TRUE(radio->isStatisticsTimerRunning());
+
+    ASSERT_TRUE(pumpUntil([&] { return radio->moviePlayerController() != nullptr; }));
+    EXPECT_EQ(RadioServant::shared().radioListRequests(), 1);
+    EXPECT_EQ(RadioServant::shared().receivedRadioIDs(), std::vector<uint32_t>{RadioServant::kLiveRadioID});
+    EXPECT_EQ(radio->currentRadioID(), RadioServant::kLiveRadioID);
+    ASSERT_TRUE(radio->radioURL());
+    EXPECT_EQ(*radio->radioURL(), server().baseUrl() + content_server::LiveRadioStream::kPath);
+    auto player = radio->moviePlayerController();
+    EXPECT_EQ(player->contentURL(), *radio->radioURL());
+    EXPECT_EQ(player->movieSourceType(), media::MovieSourceType::Unknown) << "an mp3 address is no playlist";
+
+    ASSERT_TRUE(
+        pumpUntil([&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+    EXPECT_FALSE(radio->isWaiting());
+    EXPECT_TRUE(radio->isStreamingPlayerPlaying());
+    EXPECT_EQ(radio->timeLabel()->text(), "正在直播");
+    EXPECT_EQ(radio->nameLabel()->text(), "午后儿歌");
+    ASSERT_TRUE(pumpUntil([&] { return !radio->listenText().empty(); }));
+    EXPECT_EQ(radio->listenText(), "12万");
+    EXPECT_EQ(radio->listenLabel()->text(), "      12万");
+}
+
+TEST_F(MWStreamingRadioControllerTest, NothingOnAirOrAFailedAddressStopsWithoutAPlayer) {
+    RadioServant::shared().setAnswer(RadioServant::Answer::NoColumns);
+    radio->playStreamRadio();
+    ASSERT_TRUE(pumpUntil([&] {
+        return RadioServant::shared().receivedRadioIDs().size() == 1 && !radio->hasPendingColumnsRequest();
+    }));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(radio->moviePlayerController());
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+    EXPECT_FALSE(radio->isStatisticsTimerRunning());
+
+    // An address that is no stream: the platform player stops by itself and a fresh one is tried 3 s
+    // later, no sooner; the user's stop ends the retries.
+    RadioServant::shared().setAnswer(RadioServant::Answer::Normal);
+    MWDataManager::destroyInstance(); // the cached address would be used again
+    RadioServant::shared().setLiveAddress("ftp://example.invalid/live");
+    radio->playStreamRadio();
+    ASSERT_TRUE(pumpUntil([&] { return radio->restartDate().has_value(); }));
+    auto failed = radio->moviePlayerController();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->playbackState(), media::MoviePlaybackState::Stopped);
+    EXPECT_DOUBLE_EQ(*radio->restartDate(), core::Clock::current() + 3);
+    clock_.advance(2.9);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(radio->moviePlayerController(), failed);
+    clock_.advance(0.1);
+    ASSERT_TRUE(pumpUntil([&] { return radio->moviePlayerController() != failed; }));
+    ASSERT_TRUE(pumpUntil([&] { return radio->restartDate().has_value(); }));
+    radio->onClickPlayButton();
+    EXPECT_FALSE(radio->restartDate());
+    clock_.advance(10);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(radio->moviePlayerController());
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+    EXPECT_EQ(radio->timeLabel()->text(), "暂停播放");
+}
+
+TEST_F(MWStreamingRadioControllerTest,
+       ColumnsAreFetchedAgainHalfHourlyAndTheDisplayRefreshesAfterTheColumnEnds) {
+    startAndPlay();
+    auto refresh = MWRadioColumManager::instance();
+    ASSERT_TRUE(radio->getCurrentColumn());
+    const uint32_t untilEnd = radio->getCurrentColumn()->end() - refresh->currentTime();
+
+    // The fetch half an hour on: a second columns request, the stream plays on.
+    clock_.advance(1800 - 0.5);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(RadioServant::shared().receivedRadioIDs().size(), 1u);
+    clock_.advance(0.5);
+    ASSERT_TRUE(pumpUntil([&] { return RadioServant::shared().receivedRadioIDs().size() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return !radio->hasPendingColumnsRequest(); }));
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioPlaying);
+    EXPECT_GE(untilEnd, 1800u) << "the sample column lasts until the fetch";
+
+    // A schedule whose column ends in 100 s: the display changes 10 s after its end.
+    std::vector<SColumn> ending(1);
+    // Laid out for the time of the next fetch.
+    const uint32_t since = refresh->currentTime() - refresh->currentDayTime() + 1800;
+    ending[0].uID = 77;
+    ending[0].strName = "快结束了";
+    ending[0].uBegin = since - 60;
+    ending[0].uEnd = since + 100;
+    RadioServant::shared().setColumns(ending);
+    clock_.advance(1800);
+    ASSERT_TRUE(pumpUntil([&] { return RadioServant::shared().receivedRadioIDs().size() == 3; }));
+    ASSERT_TRUE(pumpUntil([&] { return radio->nameLabel()->text() == "快结束了"; }));
+    clock_.advance(109);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(radio->nameLabel()->text(), "快结束了");
+    clock_.advance(1);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(radio->nameLabel()->text(), "") << "nothing on air: the resting state";
+}
+
+TEST_F(MWStreamingRadioControllerTest, StallIsCheckedTenSecondsLaterAndRecoveryCancelsTheCheck) {
+    startAndPlay();
+    auto player = radio->moviePlayerController();
+    const uint32_t stalled = media::kMovieLoadStatePlayable | media::kMovieLoadStateStalled;
+
+    player->simulateLoadState(stalled);
+    ASSERT_TRUE(pumpUntil([&] { return radio->stallCheckDate().has_value(); }));
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioLoading);
+    EXPECT_TRUE(radio->loadingState());
+    EXPECT_DOUBLE_EQ(*radio->stallCheckDate(), core::Clock::current() + 10);
+
+    // Recovered in time: no check.
+    player->simulateLoadState(media::kMovieLoadStatePlayable | media::kMovieLoadStatePlaythroughOK);
+    ASSERT_TRUE(pumpUntil([&] { return !radio->stallCheckDate().has_value(); }));
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioPlaying);
+
+    // Still stalled after 10 s: the start runs again; with the player there it asks for no new address.
+    const int addressRequests = RadioServant::shared().radioListRequests();
+    const int listenerRequests = RadioServant::shared().listenerRequests();
+    player->simulateLoadState(stalled);
+    ASSERT_TRUE(pumpUntil([&] { return radio->stallCheckDate().has_value(); }));
+    clock_.advance(10);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(radio->isWaiting()) << "the start ran";
+    EXPECT_EQ(radio->moviePlayerController(), player) << "the stream is left to the platform player";
+    EXPECT_EQ(RadioServant::shared().radioListRequests(), addressRequests);
+    EXPECT_EQ(RadioServant::shared().listenerRequests(), listenerRequests);
+    EXPECT_EQ(radio->listenText(), "12万");
+
+    // The network goes while it loads: the stream stops.
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    player->simulateLoadState(media::kMovieLoadStatePlayable);
+    ASSERT_TRUE(pumpUntil([&] { return radio->moviePlayerController() == nullptr; }));
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+}
+
+// A call's end restarts the stream only when the call stopped it.
+TEST_F(MWStreamingRadioControllerTest, PhoneCallEndRestartsOnlyAStreamTheCallStopped) {
+    struct Case {
+        const char* name;
+        bool userStopsFirst;
+        bool playsAfterCall;
+    };
+    for (const Case& c : {Case{"playing when the call came", false, true},
+                          Case{"stopped by the user before the call", true, false}}) {
+        SCOPED_TRACE(c.name);
+        startAndPlay();
+        if (c.userStopsFirst) {
+            radio->onClickPlayButton();
+            EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStopped);
+            EXPECT_FALSE(radio->moviePlayerController()) << "the live stream is stopped, never paused";
+        }
+        postOnMain("phone_incoming");
+        EXPECT_FALSE(radio->moviePlayerController());
+        EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+        postOnMain("phone_connected");
+        EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+
+        postOnMain("phone_disconnected");
+        if (c.playsAfterCall) {
+            ASSERT_TRUE(pumpUntil(
+                [&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+            EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStarted);
+        } else {
+            core::RunLoop::main()->runUntilIdle();
+            EXPECT_FALSE(radio->moviePlayerController());
+            EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+        }
+        // Becoming active after the call changes nothing more.
+        radio->becomeBack();
+        EXPECT_FALSE(radio->isConnected());
+        radio->stopMoviePlayerController();
+    }
+}
+
+TEST_F(MWStreamingRadioControllerTest, UserTapsStopAndRestartWithANewAddressRequestAndPlayer) {
+    startAndPlay();
+    auto first = radio->moviePlayerController();
+    const int requests = RadioServant::shared().radioListRequests();
+    radio->onClickPlayButton();
+    EXPECT_EQ(first->playbackState(), media::MoviePlaybackState::Stopped);
+    EXPECT_FALSE(radio->isStatisticsTimerRunning());
+    EXPECT_EQ(radio->timeLabel()->text(), "暂停播放");
+
+    // Another player starting (the stop notice) leaves a stopped radio alone.
+    postOnMain(kMWNewRadioStopNotification);
+    radio->onClickPlayButton();
+    EXPECT_TRUE(radio->loadingState());
+    ASSERT_TRUE(
+        pumpUntil([&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+    EXPECT_NE(radio->moviePlayerController(), first);
+    EXPECT_EQ(RadioServant::shared().radioListRequests(), requests) << "the address comes from the cache";
+
+    // The entry point while it plays leaves it playing.
+    auto playing = radio->moviePlayerController();
+    radio->onOtherClickPlayButton();
+    EXPECT_EQ(radio->moviePlayerController(), playing);
+
+    // Remote play and pause toggle it; the toggle key does nothing.
+    MWPlayerHelper::otherPlayerBegin();
+    radio->remoteControlChanged(ui::kEventTypeRemoteControl, 103);
+    EXPECT_EQ(radio->moviePlayerController(), playing);
+    radio->remoteControlChanged(ui::kEventTypeRemoteControl, 101);
+    EXPECT_FALSE(radio->moviePlayerController());
+}
+
+TEST_F(MWStreamingRadioControllerTest, StoryListRadioReplacesTheStreamAndTheHolderTearsEverythingDown) {
+    startAndPlay();
+    auto stream = radio->moviePlayerController();
+    radio->playNormalRadioWithRadioID(RadioServant::kFirstListRadioID);
+    EXPECT_EQ(stream->playbackState(), media::MoviePlaybackState::Stopped);
+    EXPECT_FALSE(radio->moviePlayerController());
+    EXPECT_EQ(radio->type(), MWStreamingRadioController::KindStoryList);
+    EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStoryList);
+    EXPECT_EQ(radio->currentRadioID(), RadioServant::kFirstListRadioID);
+    auto action = radio->radioAction();
+    ASSERT_TRUE(action);
+    EXPECT_EQ(MWPlayerHelper::shared()->radioPlayer(), action->radioPlayer());
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioLoading);
+
+    // The same radio again changes nothing.
+    radio->playNormalRadioWithRadioID(RadioServant::kFirstListRadioID);
+    EXPECT_EQ(radio->radioAction(), action);
+
+    ASSERT_TRUE(pumpUntil([&] { return radio->currentStory() != nullptr; }));
+    EXPECT_EQ(radio->nameLabel()->text(), "");
+    EXPECT_TRUE(radio->lanmuButton()->isHidden());
+
+    // The holder goes: the story-list radio's player is cancelled and unregistered.
+    auto player = action->radioPlayer();
+    MWPlayerHelper::setStreamerRadioController(radio);
+    radio.reset();
+    MWRadioManager::destroyInstance();
+    EXPECT_FALSE(MWPlayerHelper::shared()->streamerRadioController());
+    EXPECT_FALSE(MWPlayerHelper::shared()->radioPlayer());
+    EXPECT_FALSE(action->radioPlayer());
+    EXPECT_EQ(player->state(), 0);
+}
+
+TEST(MWStreamingRadioTexts, ListenerCountsHourEventsAndStreamAddresses) {
+    struct Count {
+        int32_t n;
+        const char* text;
+    };
+    for (const Count& c : {Count{0, ""}, Count{-5, ""}, Count{1, "1"}, Count{100000, "100000"},
+                           Count{100001, "10万"}, Count{259999, "25万"}, Count{INT32_MAX, "214748万"}}) {
+        EXPECT_EQ(MWStreamingRadioController::listenCountText(c.n), c.text) << c.n;
+    }
+
+    core::TimeZoneScope zone("Asia/Shanghai");
+    // 2026-12-13 00:00 in Shanghai.
+    const uint32_t midnight = 1797091200;
+    struct Hour {
+        uint32_t secondsAfterMidnight;
+        const char* name;
+        std::optional<std::string> label;
+    };
+    for (const Hour& h : {Hour{5 * 3600 + 59 * 60, "MWStat_4_5_New_Radio_Time", std::nullopt},
+                          Hour{6 * 3600, "MWStat_4_5_New_Radio_Hour6", "6"},
+                          Hour{22 * 3600 + 59 * 60, "MWStat_4_5_New_Radio_Hour22", "22"},
+                          Hour{23 * 3600, "MWStat_4_5_New_Radio_Time", std::nullopt},
+                          Hour{0, "MWStat_4_5_New_Radio_Time", std::nullopt}}) {
+        auto [name, label] = MWStreamingRadioController::listenHourEvent(midnight + h.secondsAfterMidnight);
+        EXPECT_EQ(name, h.name) << h.secondsAfterMidnight;
+        EXPECT_EQ(label, h.label) << h.secondsAfterMidnight;
+    }
+
+    struct Address {
+        const char* url;
+        bool streaming;
+    };
+    for (const Address& a : {Address{"http://h/live/index.M3U8", true}, Address{"http://h/a.m3u8?t=1", true},
+                             Address{"http://h/radio/live.mp3", false}, Address{"http://h/m3u8", false},
+                             Address{"http://h.m3u8/live", false}, Address{"", false}}) {
+        EXPECT_EQ(MWStreamingRadioController::isStreamingAddress(a.url), a.streaming) << a.url;
+    }
+}
+
+} // namespace
