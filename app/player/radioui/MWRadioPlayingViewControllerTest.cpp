@@ -26,8 +26,10 @@
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/support/OutputTestSupport.h"
 
 namespace radio_playing_test {
 
@@ -283,6 +285,10 @@ TEST_F(MWRadioPlayingViewControllerTest, ThePlayFaceAndTheBarsFollowThePlayerSta
     player->pause();
     ASSERT_TRUE(playUntil([&] { return player->state() == MWStoryPlayerAction::StatePaused; }));
     face("p_paused", false, false, "paused");
+
+    // A picture of the screen, to look at.
+    const auto path = (testing_support::outputFolder("radio-playing") / "radio-playing.png").string();
+    ASSERT_TRUE(ui::Renderer::writePng(*screen->view(), path).ok());
 }
 
 TEST_F(MWRadioPlayingViewControllerTest, TimeTextInWholeSecondsWithMinutesPastAnHour) {
