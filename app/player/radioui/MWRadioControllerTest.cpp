@@ -1,7 +1,7 @@
 // The radio list screen against the local content server: the rows with their "new" marks and playing
-// bar, the header with the live radio, choosing a radio (the mark cleared at once and for good, the radio
-// switched, the list closed), choosing the radio already playing, the header's start of the live stream,
-// and the next page.
+// bar, the header with the live radio (with or without its record, marked while it plays), choosing a radio
+// (the mark cleared at once and for good, the radio switched, the list closed), choosing the radio already
+// playing, the header's start of the live stream, and the next page.
 #include "app/player/radioui/MWRadioController.h"
 
 #include <gtest/gtest.h>
@@ -71,10 +71,12 @@ protected:
             auto rsp = std::make_shared<SGetRadiosResp>();
             rsp->vecRadios.emplace();
             if (req && req->eType == 2) {
-                rsp->uTotal = 1;
-                SRadio live = wireRadio({kLiveID, "直播电台", 1});
-                live.strUrl = "http://127.0.0.1:9/live.m3u8";
-                rsp->vecRadios->push_back(live);
+                if (withLiveRecord) {
+                    rsp->uTotal = 1;
+                    SRadio live = wireRadio({kLiveID, "直播电台", 1});
+                    live.strUrl = "http://127.0.0.1:9/live.m3u8";
+                    rsp->vecRadios->push_back(live);
+                }
                 return WupReply{0, "resp", rsp};
             }
             if (req) listRequests.push_back(req->sComm.uLastID);
@@ -130,6 +132,22 @@ protected:
     std::shared_ptr<MWRadioCell> row(int r) {
         return std::dynamic_pointer_cast<MWRadioCell>(list->tableView()->cellForRowAtIndexPath({0, r}));
     }
+    // The texts of the header's labels, strips included, front to back.
+    std::vector<std::string> headerTexts() {
+        std::vector<std::string> texts;
+        for (const auto& v : list->tableView()->tableHeaderView()->subviews()) {
+            for (const auto& inner : v->subviews())
+                if (auto l = std::dynamic_pointer_cast<ui::Label>(inner)) texts.push_back(l->text());
+            if (auto l = std::dynamic_pointer_cast<ui::Label>(v)) texts.push_back(l->text());
+        }
+        return texts;
+    }
+    int headerPlayingBars() {
+        int bars = 0;
+        for (const auto& v : list->tableView()->tableHeaderView()->subviews())
+            bars += v->frame() == ui::Rect(0, 25, 4, 80) ? 1 : 0;
+        return bars;
+    }
     static std::optional<bool> storedMark(uint32_t id) {
         auto book = MWUtilityClass::readPlistFileWithPath("bookFile", 0);
         const std::string key = MWRadioData::newMarkKey(std::to_string(id));
@@ -140,6 +158,7 @@ protected:
     std::vector<Radio> page = {
         {31, "睡前电台", kLaunch + 10}, {32, "儿歌电台", kLaunch - 10}, {33, "英语电台", kLaunch + 20}};
     uint32_t total = 3;
+    bool withLiveRecord = true;
     std::vector<uint32_t> listRequests;
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<MWBaseViewController> root;
@@ -175,16 +194,9 @@ TEST_F(MWRadioControllerTest, RowsShowTheRadiosWithTheirNewMarksAndTheHeaderTheL
     auto header = list->tableView()->tableHeaderView();
     ASSERT_NE(header, nullptr);
     EXPECT_DOUBLE_EQ(header->frame().height(), 130);
-    std::vector<std::string> texts;
-    int bars = 0;
-    for (const auto& v : header->subviews()) {
-        for (const auto& inner : v->subviews())
-            if (auto l = std::dynamic_pointer_cast<ui::Label>(inner)) texts.push_back(l->text());
-        if (auto l = std::dynamic_pointer_cast<ui::Label>(v)) texts.push_back(l->text());
-        bars += v->frame() == ui::Rect(0, 25, 4, 80) ? 1 : 0;
-    }
-    EXPECT_EQ(texts, (std::vector<std::string>{"新版直播电台", "旧版电台", "直播电台", "直播电台的介绍"}));
-    EXPECT_EQ(bars, 0);
+    EXPECT_EQ(headerTexts(),
+              (std::vector<std::string>{"新版直播电台", "旧版电台", "直播电台", "直播电台的介绍"}));
+    EXPECT_EQ(headerPlayingBars(), 0);
 }
 
 TEST_F(MWRadioControllerTest, ChoosingANewRadioClearsItsMarkForGoodSwitchesTheRadioAndCloses) {
@@ -230,6 +242,31 @@ TEST_F(MWRadioControllerTest, TheHeaderStartsTheLiveStreamAndCloses) {
     EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStarted);
     finishAnimations();
     EXPECT_FALSE(listIsShown());
+}
+
+TEST_F(MWRadioControllerTest, WithoutTheLiveRecordTheHeaderShowsItsStripsAndStillStartsTheStream) {
+    withLiveRecord = false;
+    openList();
+    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(list->radioData(), nullptr);
+    EXPECT_EQ(headerTexts(), (std::vector<std::string>{"新版直播电台", "旧版电台"}));
+    ASSERT_TRUE(ui::TestDriver::tap(list->tableView()->tableHeaderView()));
+    EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStarted);
+    finishAnimations();
+    EXPECT_FALSE(listIsShown());
+}
+
+TEST_F(MWRadioControllerTest, TheLiveRadioPlayingMarksTheHeader) {
+    openList();
+    list->dismissController();
+    finishAnimations();
+    radio->playStreamRadio();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return radio->currentRadioID() == kLiveID; },
+                                                std::chrono::milliseconds(10000)));
+    openList();
+    EXPECT_EQ(headerPlayingBars(), 1);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_TRUE(row(r)->playingView()->isHidden());
 }
 
 TEST_F(MWRadioControllerTest, TheNextPageAsksAfterTheLastRadioShownAndIsAppended) {
