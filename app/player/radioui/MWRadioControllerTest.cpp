@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -66,12 +67,15 @@ protected:
         std::filesystem::create_directories(
             std::filesystem::path(MWUtilityClass::fileWithPath("bookFile.plist")).parent_path());
         ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile(core::Json::object(), "bookFile"));
-        protocol().handleWup("story", "getRadios", [this](const UniPacket& packet) {
+        // The answers read what the case set through a shared record: a request still in flight while the
+        // case ends reads that record, never the case.
+        protocol().handleWup("story", "getRadios", [answers = answers](const UniPacket& packet) {
+            std::lock_guard lock(answers->mutex);
             auto req = packet.getObjectAttr<SGetRadiosReq>("req");
             auto rsp = std::make_shared<SGetRadiosResp>();
             rsp->vecRadios.emplace();
             if (req && req->eType == 2) {
-                if (withLiveRecord) {
+                if (answers->withLiveRecord) {
                     rsp->uTotal = 1;
                     SRadio live = wireRadio({kLiveID, "直播电台", 1});
                     live.strUrl = "http://127.0.0.1:9/live.m3u8";
@@ -79,9 +83,9 @@ protected:
                 }
                 return WupReply{0, "resp", rsp};
             }
-            if (req) listRequests.push_back(req->sComm.uLastID);
-            rsp->uTotal = total;
-            for (const Radio& r : page)
+            if (req) answers->listRequests.push_back(req->sComm.uLastID);
+            rsp->uTotal = answers->total;
+            for (const Radio& r : answers->page)
                 rsp->vecRadios->push_back(wireRadio(r));
             return WupReply{0, "resp", rsp};
         });
@@ -97,8 +101,7 @@ protected:
     void TearDown() override {
         list.reset();
         if (radio) {
-            radio->stopMoviePlayerController();
-            radio->playStreamRadio(); // ends a story-list radio
+            // Its story-list radio ends with it.
             radio->stopMoviePlayerController();
             radio->cancel();
         }
@@ -155,11 +158,26 @@ protected:
         return (*book)[key].value("plistBookShowNew", false);
     }
 
-    std::vector<Radio> page = {
-        {31, "睡前电台", kLaunch + 10}, {32, "儿歌电台", kLaunch - 10}, {33, "英语电台", kLaunch + 20}};
-    uint32_t total = 3;
-    bool withLiveRecord = true;
-    std::vector<uint32_t> listRequests;
+    struct Answers {
+        std::mutex mutex;
+        std::vector<Radio> page = {
+            {31, "睡前电台", kLaunch + 10}, {32, "儿歌电台", kLaunch - 10}, {33, "英语电台", kLaunch + 20}};
+        uint32_t total = 3;
+        bool withLiveRecord = true;
+        std::vector<uint32_t> listRequests;
+    };
+    // What the server answers, set before the requests go out.
+    void setPage(std::vector<Radio> page, uint32_t total) {
+        std::lock_guard lock(answers->mutex);
+        answers->page = std::move(page);
+        answers->total = total;
+    }
+    std::vector<uint32_t> listRequests() {
+        std::lock_guard lock(answers->mutex);
+        return answers->listRequests;
+    }
+
+    std::shared_ptr<Answers> answers = std::make_shared<Answers>();
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<MWBaseViewController> root;
     std::shared_ptr<MWStreamingRadioController> radio;
@@ -171,7 +189,7 @@ TEST_F(MWRadioControllerTest, RowsShowTheRadiosWithTheirNewMarksAndTheHeaderTheL
     radio->playNormalRadioWithRadioID(32);
     openList();
     EXPECT_EQ(list->title(), "更多电台");
-    EXPECT_EQ(listRequests, std::vector<uint32_t>{0});
+    EXPECT_EQ(listRequests(), std::vector<uint32_t>{0});
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
     struct Expect {
         const char* title;
@@ -245,7 +263,7 @@ TEST_F(MWRadioControllerTest, TheHeaderStartsTheLiveStreamAndCloses) {
 }
 
 TEST_F(MWRadioControllerTest, WithoutTheLiveRecordTheHeaderShowsItsStripsAndStillStartsTheStream) {
-    withLiveRecord = false;
+    answers->withLiveRecord = false; // no request is out yet
     openList();
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
     EXPECT_EQ(list->radioData(), nullptr);
@@ -270,13 +288,13 @@ TEST_F(MWRadioControllerTest, TheLiveRadioPlayingMarksTheHeader) {
 }
 
 TEST_F(MWRadioControllerTest, TheNextPageAsksAfterTheLastRadioShownAndIsAppended) {
-    total = 5;
+    setPage(answers->page, 5);
     openList();
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 3);
-    page = {{34, "故事电台", kLaunch - 1}, {35, "音乐电台", kLaunch - 1}};
+    setPage({{34, "故事电台", kLaunch - 1}, {35, "音乐电台", kLaunch - 1}}, 5);
     list->reloadTableViewDataSource();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(listRequests, (std::vector<uint32_t>{0, 33}));
+    EXPECT_EQ(listRequests(), (std::vector<uint32_t>{0, 33}));
     ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 5);
     EXPECT_EQ(row(4)->radioTitle()->text(), "音乐电台");
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,12 @@ protected:
         // A story without files has no source without a network: the player records an error and stays.
         savedNetwork_ = net::Reachability::networkStatus();
         net::Reachability::setNetworkStatus(net::NotReachable);
-        protocol().handleWup("story", "getRadioStorys", [this](const UniPacket& packet) {
-            if (auto req = packet.getObjectAttr<SGetStoryxsReq>("req")) asked.push_back(req->uID);
-            return reply;
+        // The handler reads the case's answer through a shared record: a request still in flight while the
+        // case ends reads that record, never the case.
+        protocol().handleWup("story", "getRadioStorys", [answers = answers_](const UniPacket& packet) {
+            std::lock_guard lock(answers->mutex);
+            if (auto req = packet.getObjectAttr<SGetStoryxsReq>("req")) answers->asked.push_back(req->uID);
+            return answers->reply;
         });
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
@@ -140,8 +144,24 @@ protected:
     std::shared_ptr<ui::Window> window;
     std::shared_ptr<MWStoryPlayerAction> player;
     std::shared_ptr<MWRadioPlayingViewController> screen;
-    WupReply reply = storiesReply(3);
-    std::vector<uint32_t> asked;
+    struct Answers {
+        std::mutex mutex;
+        WupReply reply = storiesReply(3);
+        std::vector<uint32_t> asked;
+    };
+    void answer(WupReply reply) {
+        std::lock_guard lock(answers_->mutex);
+        answers_->reply = std::move(reply);
+    }
+    std::vector<uint32_t> asked() {
+        std::lock_guard lock(answers_->mutex);
+        return answers_->asked;
+    }
+    void forgetAsked() {
+        std::lock_guard lock(answers_->mutex);
+        answers_->asked.clear();
+    }
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
     net::NetworkStatus savedNetwork_{};
 };
 
@@ -151,7 +171,7 @@ TEST_F(MWRadioPlayingViewControllerTest, ListsOfNineOrFewerAreRefilledOneFetchAt
         bool fetches;
     };
     for (const Case c : {Case{0, true}, Case{9, true}, Case{10, false}, Case{30, false}}) {
-        asked.clear();
+        forgetAsked();
         open(c.held);
         screen->viewDidAppear(false);
         EXPECT_EQ(screen->action() != nullptr, c.fetches) << c.held << " stories held";
@@ -160,17 +180,17 @@ TEST_F(MWRadioPlayingViewControllerTest, ListsOfNineOrFewerAreRefilledOneFetchAt
             screen->fetchData();
             EXPECT_EQ(screen->action(), first) << "a second fetch while one runs does nothing";
             ASSERT_TRUE(settle());
-            EXPECT_EQ(asked, std::vector<uint32_t>{static_cast<uint32_t>(kRadio)});
+            EXPECT_EQ(asked(), std::vector<uint32_t>{static_cast<uint32_t>(kRadio)});
         } else {
             core::RunLoop::main()->runUntilIdle();
-            EXPECT_TRUE(asked.empty());
+            EXPECT_TRUE(asked().empty());
         }
         screen.reset();
     }
 }
 
 TEST_F(MWRadioPlayingViewControllerTest, StoriesBecomeTheListFromARandomStoryAndPlay) {
-    reply = storiesReply(5);
+    answer(storiesReply(5));
     open(0);
     // The random pick: 2^32 + 13 keeps its low 32 bits, 13 mod 5 = 3.
     core::Random::setShared(std::make_shared<ScriptedRandom>(std::deque<uint64_t>{(uint64_t{1} << 32) + 13}));
@@ -186,7 +206,7 @@ TEST_F(MWRadioPlayingViewControllerTest, StoriesBecomeTheListFromARandomStoryAnd
 
     // An empty answer leaves the list alone.
     player->setPlaylist(stories(2), 1, false);
-    reply = storiesReply(0);
+    answer(storiesReply(0));
     screen->fetchData();
     ASSERT_TRUE(settle());
     EXPECT_EQ(player->playlist().size(), 2u);
@@ -199,18 +219,18 @@ TEST_F(MWRadioPlayingViewControllerTest, AFailedFetchIsTriedAgainAfterOneSecondU
         bool retried;
     };
     for (const Case c : {Case{3, false}, Case{5, true}}) {
-        asked.clear();
-        reply = WupReply{c.ret, "resp", nullptr};
+        forgetAsked();
+        answer(WupReply{c.ret, "resp", nullptr});
         open(0);
         screen->viewDidAppear(false);
         ASSERT_TRUE(settle());
-        ASSERT_EQ(asked.size(), 1u);
-        reply = storiesReply(4);
+        ASSERT_EQ(asked().size(), 1u);
+        answer(storiesReply(4));
         advance(0.9);
         EXPECT_EQ(screen->action(), nullptr) << "return code " << c.ret;
         advance(0.2);
         ASSERT_TRUE(settle());
-        EXPECT_EQ(asked.size(), c.retried ? 2u : 1u) << "return code " << c.ret;
+        EXPECT_EQ(asked().size(), c.retried ? 2u : 1u) << "return code " << c.ret;
         EXPECT_EQ(player->playlist().size(), c.retried ? 4u : 0u) << "return code " << c.ret;
         screen.reset();
     }
@@ -224,11 +244,11 @@ TEST_F(MWRadioPlayingViewControllerTest, TenSecondsAfterTheLastStoryChangeTheLis
     core::NotificationCenter::defaultCenter().post(kMWPlayerPlaylistIndexChangedNotification);
     advance(9.9);
     EXPECT_EQ(screen->action(), nullptr) << "every change starts the wait over";
-    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(asked().empty());
     advance(0.2);
     EXPECT_NE(screen->action(), nullptr);
     ASSERT_TRUE(settle());
-    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked().size(), 1u);
 }
 
 TEST_F(MWRadioPlayingViewControllerTest, ASecondTapWithinHalfASecondDoesNothing) {

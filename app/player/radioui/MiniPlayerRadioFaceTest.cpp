@@ -39,7 +39,7 @@ protected:
         face.reset();
         button.reset();
         if (auto radio = MWRadioManager::shareInstance()->existingController()) {
-            radio->playStreamRadio(); // ends the story-list radio
+            // Its story-list radio ends with it.
             radio->stopMoviePlayerController();
             radio->cancel();
         }
