@@ -414,6 +414,18 @@ void MWStreamingRadioController::cancel() {
     restartTimer_.invalidate();
 }
 
+void MWStreamingRadioController::tearDown() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    cancel();
+    if (moviePlayer_) stopMoviePlayerController();
+    if (radioAction_) stopNormalPlayer();
+    releaseRequests();
+    refreshTimer_.invalidate();
+    if (MWPlayerHelper::shared()->streamerRadioController().get() == this) {
+        MWPlayerHelper::setStreamerRadioController(nullptr);
+    }
+}
+
 // ---- Requests ----
 
 void MWStreamingRadioController::startListenAction(uint32_t radioID) {
@@ -855,11 +867,7 @@ void MWRadioManager::destroyInstance() {
         // Stops the stream and the story-list radio, and unregisters the screen from the facade, so
         // nothing of the old radio plays on or answers after the holder is gone.
         auto controller = std::move(gone->controller_);
-        controller->cancel();
-        if (controller->moviePlayerController()) controller->stopMoviePlayerController();
-        if (MWPlayerHelper::shared()->streamerRadioController() == controller) {
-            MWPlayerHelper::setStreamerRadioController(nullptr);
-        }
+        controller->tearDown();
     }
 }
 

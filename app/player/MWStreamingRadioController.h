@@ -105,6 +105,9 @@ public:
     void resetZirudaziBg();
     // Cancels every delayed operation (retries, column refresh, stall check, restart, blinking).
     void cancel();
+    // The end of the radio (its holder goes): stops the live stream and ends the story-list radio, drops
+    // the pending requests and delayed work, and unregisters from the player facade.
+    void tearDown();
     const std::string& theTitle() const { return theTitle_; }
     void setTheTitle(std::string title);
 

@@ -55,6 +55,8 @@ protected:
         radio->playStreamRadio();
         ASSERT_TRUE(pumpUntil(
             [&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
+        // The listener counts asked for on the way have answered.
+        ASSERT_TRUE(pumpUntil([&] { return !radio->hasPendingListenRequest(); }));
     }
     void postOnMain(const char* name) {
         core::NotificationCenter::defaultCenter().post(name);
@@ -256,12 +258,16 @@ TEST_F(MWStreamingRadioControllerTest, UserTapsStopAndRestartWithANewAddressRequ
 
     // Another player starting (the stop notice) leaves a stopped radio alone.
     postOnMain(kMWNewRadioStopNotification);
+    EXPECT_EQ(radio->listenText(), "12万");
+    RadioServant::shared().setListeners(-1); // the next count request fails: the text is cleared
     radio->onClickPlayButton();
     EXPECT_TRUE(radio->loadingState());
     ASSERT_TRUE(
         pumpUntil([&] { return radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying; }));
     EXPECT_NE(radio->moviePlayerController(), first);
     EXPECT_EQ(RadioServant::shared().radioListRequests(), requests) << "the address comes from the cache";
+    ASSERT_TRUE(pumpUntil([&] { return !radio->hasPendingListenRequest(); }));
+    EXPECT_EQ(radio->listenText(), "");
 
     // The entry point while it plays leaves it playing.
     auto playing = radio->moviePlayerController();
@@ -301,6 +307,7 @@ TEST_F(MWStreamingRadioControllerTest, StoryListRadioReplacesTheStreamAndTheHold
     // The holder goes: the story-list radio's player is cancelled and unregistered.
     auto player = action->radioPlayer();
     MWPlayerHelper::setStreamerRadioController(radio);
+    auto heldElsewhere = radio; // a navigation stack may still hold the screen
     radio.reset();
     MWRadioManager::destroyInstance();
     EXPECT_FALSE(MWPlayerHelper::shared()->streamerRadioController());
