@@ -39,7 +39,9 @@
 #include "app/library/MWMyStoryBaseController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWStreamingRadioController.h"
 #include "app/player/MWTabPlayingButton.h"
+#include "app/player/radioui/MWRadioController.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -60,6 +62,7 @@
 #include "platform/media/SdlCaptureSource.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -516,6 +519,48 @@ int tour(const std::string& dir) {
         run("playing page picture");
         pump(0.5);
         closeAndPausePlayer();
+    }
+    if (tabs) {
+        // The radio: the home tab's radio entry opens the live radio, which starts the stream on the first
+        // visit and shows the programme on air; its "更多电台" button presents the radio list.
+        tabs->switchTab(0);
+        pump(0.3);
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        bool opened = run("open radio");
+        pump(0.5);
+        shot("radio", opened, "the live radio opened from the home entry");
+        auto radio = MWRadioManager::shareInstance()->existingController();
+        bool onAir = opened && radio &&
+                     waitFor(
+                         [radio] {
+                             return radio->getCurrentColumn() != nullptr &&
+                                    radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying;
+                         },
+                         15);
+        pump(1);
+        shot("radio-on-air", onAir, "the live radio plays the programme on air");
+        bool listed =
+            onAir && run("open radiolist") &&
+            waitFor(
+                [radio] {
+                    auto nav = radio->presentedViewController();
+                    auto shown = nav ? std::dynamic_pointer_cast<ui::NavigationController>(nav) : nullptr;
+                    auto list = shown
+                                    ? std::dynamic_pointer_cast<MWRadioController>(shown->topViewController())
+                                    : nullptr;
+                    return list && !list->currentAction() && !list->receivedItems().empty();
+                },
+                10);
+        pump(0.5);
+        shot("radio-list", listed, "the radio list: the live radio above the story-list radios");
+        if (radio) {
+            radio->dismissViewController(false);
+            radio->stopMoviePlayerController();
+        }
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -131,12 +131,13 @@ std::shared_ptr<MWTabPlayingButton> MWTabPlayingButton::create(const ui::Rect& f
     return b;
 }
 
+// Both read the live radio without making one (the home entry's first visit makes it with the entry's data).
 void MWTabPlayingButton::update() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!melodyView_) {
         return;
     }
-    auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+    auto radio = MWRadioManager::shareInstance()->existingController();
     if (radio && radio->getRadioPlayState() == MWStreamingRadioController::RadioPlaying) {
         return;
     }
@@ -153,7 +154,7 @@ void MWTabPlayingButton::updateRadio() {
     if (!melodyView_) {
         return;
     }
-    auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+    auto radio = MWRadioManager::shareInstance()->existingController();
     const int state = radio ? radio->getRadioPlayState() : MWStreamingRadioController::RadioStopped;
     if (state == MWStreamingRadioController::RadioPlaying ||
         state == MWStreamingRadioController::RadioLoading) {

@@ -31,6 +31,7 @@
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/radioui/MWRadioController.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
@@ -346,6 +347,7 @@ void MWIPhoneStartEngine::initData() {
     MWEducationPlayController::registerPageMakers();
     MWHomeScreens::registerScreens();
     MWDiscoverScreens::registerScreens();
+    MWRadioController::registerScreens();
     checkStoredStoriesFreshness();
 }
 

@@ -270,6 +270,14 @@ inline const std::vector<Picture>& pictureList() {
         {"cell_single_video", 77, 67, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
         {"cell_disk_bg", 60, 51, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
         {"cell_video_album", 65, 58, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
+        // The radio list's row icon and live radio icon; the radio playing screen's background (stretched),
+        // equaliser strip, sleep button and sleep badge.
+        {"radio_listIcon", 34, 34, Style::Icon, 0x55B0F8, 0xFFFFFF, "台"},
+        {"radio_radio", 65, 65, Style::Bubble, 0x55B0F8, 0xFFFFFF, "直播"},
+        {"p_radio_bg", 320, 480, Style::Panel, 0xF3EFE6, 0xF3EFE6, ""},
+        {"p_radio_melody", 310, 98, Style::Panel, 0x4A4540, 0x4A4540, ""},
+        {"p_radio_alarm", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "定"},
+        {"p_alarm_radio_bg", 40, 21, Style::PanelDown, 0xF0583C, 0xF0583C, ""},
     };
     return list;
 }

@@ -39,6 +39,7 @@
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
+#include "app/shell/command/RadioScreens.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -273,6 +274,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openCategoryScreen(nav, name, arg);
     } else if (isAgeScreen(name)) {
         return openAgeScreen(name, arg);
+    } else if (isRadioScreen(name)) {
+        return openRadioScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -329,6 +332,7 @@ void printHelp(std::ostream& out) {
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
            "                       category ID [AGE]\n"
+           "                       radio | radiolist | radioplaying ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";

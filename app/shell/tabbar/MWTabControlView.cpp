@@ -107,13 +107,22 @@ void MWTabControlView::updatePlayStateView() {
     MWTabPlayStateImage::show(*playStateView_, MWStoryPlayerAction::sharedPlayer()->state());
 }
 
+// The face only reads the live radio: asking the manager for its controller would make one, and the home
+// entry must find none on its first visit so that it makes the radio with its own id, title and colour.
+namespace {
+std::shared_ptr<MWStreamingRadioController> liveRadio() {
+    return MWRadioManager::shareInstance()->existingController();
+}
+} // namespace
+
 void MWTabControlView::updateRadioPlayState() {
-    MWTabPlayStateImage::show(
-        *playStateView_, MWRadioManager::shareInstance()->streamingRadioController()->getRadioPlayState());
+    auto radio = liveRadio();
+    MWTabPlayStateImage::show(*playStateView_,
+                              radio ? radio->getRadioPlayState() : MWStreamingRadioController::RadioStopped);
 }
 
 void MWTabControlView::loadingView() {
-    if (MWRadioManager::shareInstance()->streamingRadioController()->loadingState()) {
+    if (auto radio = liveRadio(); radio && radio->loadingState()) {
         MWTabPlayStateImage::startLoading(*playStateView_);
     }
 }
@@ -132,9 +141,11 @@ void MWTabControlView::updateStoryInfo() {
 }
 
 void MWTabControlView::updateRadioInfo() {
-    auto radio = MWRadioManager::shareInstance()->streamingRadioController();
+    auto radio = liveRadio();
     std::optional<std::pair<std::string, std::string>> item;
-    if (radio->type() != 0) {
+    if (!radio) {
+        // Nothing is on air without a radio.
+    } else if (radio->type() != 0) {
         if (auto column = radio->getCurrentColumn()) {
             item.emplace(column->columnName(), column->columnInfo());
         }
