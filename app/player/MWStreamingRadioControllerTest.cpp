@@ -24,6 +24,8 @@ class MWStreamingRadioControllerTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
+        // The stream's load states are scripted here (simulateLoadState); nothing is decoded.
+        media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::StandIn);
         player_testing::resetSharedPlayers();
         MWRadioColumManager::destroyInstance();
         MWDataManager::destroyInstance();
@@ -40,6 +42,7 @@ protected:
         player_testing::resetSharedPlayers();
         MWRadioColumManager::destroyInstance();
         MWDataManager::destroyInstance();
+        media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::Decode);
         ServerCallTest::TearDown();
     }
 
