@@ -176,6 +176,7 @@ TEST_F(MWCacheCleanControllerTest, ThePlayingVideoAndTheOlderPlayersStoryAreSpar
     MWPlayerManager::sharedInstance()->setPlayingStoryId("42");
     ClipDeck::videoPlayerWithContainingViewController(nullptr, nullptr, false)
         ->playVideoWithTitle("video", "http://127.0.0.1/55.mp4", "55", std::nullopt, true, true);
+    ClipDeck::shared()->playVideo();
     show();
     ASSERT_TRUE(cleanAndWait());
     EXPECT_TRUE(exists(cache("cache_0_42.mp3")));
