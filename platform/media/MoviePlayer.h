@@ -1,11 +1,26 @@
 #pragma once
-// The movie player of this platform, used for live streams. Nothing is fetched or decoded: a player
-// records what the app asks of it (calls()), and its stream is stood in for: once prepared, the stream of
-// an http(s) or file address becomes playable (load state kMovieLoadStatePlayable |
-// kMovieLoadStatePlaythroughOK) a turn of the run loop after the notices of the call that prepared it, unless
-// a failure was injected or the address has another scheme, in which case the player stops and reports a
-// playback error. Later changes of the stream (a stall, a recovery, a failure) are injected with
-// simulateLoadState() and simulateFailure().
+// The movie player of this platform, used for live streams (an endless MP3 stream over http, an HLS
+// playlist, or any media address FFmpeg reads). It records what the app asks of it (calls()).
+//
+// Loading (Loading::Decode by default): once prepared, the address is opened and decoded with FFmpeg on a
+// worker thread (FfmpegSource). When it opens the load state becomes kMovieLoadStatePlayable |
+// kMovieLoadStatePlaythroughOK. While playing, the playback time moves with core::Clock (so a ManualClock
+// drives it) over what has been read: when it reaches the end of what was read (once some was) the load
+// state becomes
+// kMovieLoadStatePlayable | kMovieLoadStateStalled, and it is playable through again once kResumeAhead
+// seconds beyond the time have been read. A stream that ended (everything read, or a live stream whose
+// server closed it) finishes when the time reaches its end: the player stops and posts the finish notice
+// with reason PlaybackEnded. An address that cannot be opened or is not a stream (a text file, an HTTP
+// error, nobody listening) or a read that breaks off stops the player with a playback error (kErrorIo or
+// kErrorUnsupportedFormat). Sound goes to the audio sink, when one is set (Player::setAudioSink's rules).
+//
+// Loading::StandIn (tests of the app's reactions; setDefaultLoading()): nothing is fetched or decoded:
+// the stream of an http(s) or file address becomes playable a turn of the run loop after the notices of
+// the call that prepared it.
+//
+// In both: a failure injected with setFailureForNewPlayers() or an address of another scheme stops the
+// player with a playback error a turn after the preparing call's notices; later changes of the stream (a
+// stall, a recovery, a failure) can be injected with simulateLoadState() and simulateFailure().
 //
 // Notifications, on the default centre with the player (std::shared_ptr<MoviePlayer>) as object, each
 // posted on the next turn of the run loop of the thread that caused the change (never from inside the
@@ -14,17 +29,23 @@
 // - kMoviePlayerPlaybackStateDidChangeNotification when playbackState() changes;
 // - kMoviePlayerPlaybackDidFinishNotification when the stream fails, with user info
 //   {kMoviePlayerPlaybackDidFinishReasonUserInfoKey: 1 (playback error), "error": message} and the
-//   core::Error as user object.
+//   core::Error as user object; or when a decoded stream ended, with user info
+//   {kMoviePlayerPlaybackDidFinishReasonUserInfoKey: 0 (playback ended)} and no error.
 // The getters answer the new state at once.
 //
-// Threads: a player belongs to one thread with a run loop (the main thread); call it only there.
+// Threads: a player belongs to one thread with a run loop (the main thread); call it only there. Decoding
+// runs on the player's worker; the main thread only takes decoded samples from a queue.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Error.h"
+#include "platform/core/Timer.h"
+#include "platform/media/AudioSink.h"
+#include "platform/media/FfmpegSource.h"
 
 namespace media {
 
@@ -58,6 +79,15 @@ enum class MovieFinishReason { PlaybackEnded = 0, PlaybackError = 1, UserExited 
 
 class MoviePlayer : public std::enable_shared_from_this<MoviePlayer> {
 public:
+    enum class Loading { Decode, StandIn };
+    // Seconds read beyond the playback time that end a stall.
+    static constexpr double kResumeAhead = 0.5;
+    static constexpr double kAudioInterval = 0.05;
+
+    // The loading of players created from now on (Decode at start). Any thread.
+    static void setDefaultLoading(Loading loading);
+    static Loading defaultLoading();
+
     static std::shared_ptr<MoviePlayer> create(std::string contentURL = {});
     // The player created last, while it exists (for tests that reach a player the app made).
     static std::shared_ptr<MoviePlayer> lastCreated();
@@ -85,6 +115,18 @@ public:
     // The failure that stopped the stream, if any (cleared by the next play()).
     const std::optional<core::Error>& error() const { return error_; }
 
+    Loading loading() const { return loading_; }
+    // Before the first prepareToPlay().
+    void setLoading(Loading loading) { loading_ = loading; }
+    // Seconds played since the stream was prepared (decoded streams; 0 for stand-ins).
+    double currentPlaybackTime() const;
+    // Seconds of the stream read so far, from its start (decoded streams; 0 for stand-ins).
+    double playableDuration() const { return loadedEnd_; }
+    // What the decoded stream turned out to hold (valid once playable).
+    const SourceInfo& sourceInfo() const { return info_; }
+    void setAudioSink(std::shared_ptr<AudioSink> sink) { audioSink_ = std::move(sink); }
+    const std::shared_ptr<AudioSink>& audioSink() const { return audioSink_; }
+
     // What the app asked, in order: "setContentURL", "setMovieSourceType", "prepareToPlay", "play",
     // "pause", "stop".
     const std::vector<std::string>& calls() const { return calls_; }
@@ -100,7 +142,14 @@ private:
     void setLoadState(uint32_t state);
     void setPlaybackState(MoviePlaybackState state);
     void fail(core::Error error);
-    void postLater(const char* name, std::optional<core::Error> error = std::nullopt);
+    void postLater(const char* name, std::optional<core::Error> error = std::nullopt,
+                   std::optional<MovieFinishReason> reason = std::nullopt);
+    void startDecoding(uint64_t generation);
+    void unload();
+    double positionNow() const;
+    // Folds the running stretch into the time and works out the load state, a stall or the end.
+    void resettle();
+    void pumpAudio();
 
     std::string contentURL_;
     MovieSourceType sourceType_ = MovieSourceType::Unknown;
@@ -111,6 +160,22 @@ private:
     std::optional<core::Error> injectedFailure_;
     std::optional<core::Error> error_;
     std::vector<std::string> calls_;
+
+    Loading loading_;
+    std::unique_ptr<FfmpegSource> source_;
+    SourceInfo info_;
+    bool opened_ = false;
+    bool sourceEnded_ = false;
+    double loadedEnd_ = 0;
+    double base_ = 0;
+    core::TimePoint since_ = 0;
+    bool running_ = false;
+    core::Timer edgeTimer_;
+    core::Timer audioTimer_;
+    std::shared_ptr<AudioSink> audioSink_;
+    std::vector<int16_t> audioBuffer_;
+    int sinkRate_ = 0;
+    int sinkChannels_ = 0;
 };
 
 } // namespace media

@@ -11,11 +11,14 @@ namespace {
 
 // Records the movie player notifications of one player, as "load:<state>", "playback:<state>" and
 // "finish:<reason>:<error>", reading the player's state when each arrives.
+// Stand-in streams: the app's reactions (MovieDecodeTest covers decoded streams).
 class MovieFixture : public ::testing::Test {
 protected:
+    void SetUp() override { MoviePlayer::setDefaultLoading(MoviePlayer::Loading::StandIn); }
     void TearDown() override {
         MoviePlayer::setFailureForNewPlayers(std::nullopt);
         settle();
+        MoviePlayer::setDefaultLoading(MoviePlayer::Loading::Decode);
     }
     static void settle() { core::RunLoop::main()->runUntilIdle(); }
 

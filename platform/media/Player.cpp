@@ -1,6 +1,7 @@
 #include "platform/media/Player.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -35,15 +36,28 @@ std::optional<double> readSidecarSeconds(const std::string& path) {
     return seconds;
 }
 
+std::atomic<PlayerItem::Loading>& defaultItemLoading() {
+    static std::atomic<PlayerItem::Loading> loading{PlayerItem::Loading::Decode};
+    return loading;
+}
+
 } // namespace
 
 // ---- PlayerItem ----
+
+void PlayerItem::setDefaultLoading(Loading loading) {
+    defaultItemLoading().store(loading);
+}
+
+PlayerItem::Loading PlayerItem::defaultLoading() {
+    return defaultItemLoading().load();
+}
 
 std::shared_ptr<PlayerItem> PlayerItem::withUrl(const std::string& url) {
     return std::shared_ptr<PlayerItem>(new PlayerItem(url));
 }
 
-PlayerItem::PlayerItem(std::string url) : url_(std::move(url)) {
+PlayerItem::PlayerItem(std::string url) : url_(std::move(url)), loading_(defaultLoading()) {
     if (startsWithNoCase(url_, "http://") || startsWithNoCase(url_, "https://")) {
         remote_ = true;
     } else if (startsWithNoCase(url_, "file://")) {
@@ -54,8 +68,8 @@ PlayerItem::PlayerItem(std::string url) : url_(std::move(url)) {
 }
 
 std::vector<TimeRange> PlayerItem::loadedTimeRanges() const {
-    if (status_ != ItemStatus::ReadyToPlay || loaded_ <= 0) return {};
-    return {TimeRange{0, loaded_}};
+    if (status_ != ItemStatus::ReadyToPlay || loaded_ <= loadedStart_) return {};
+    return {TimeRange{loadedStart_, loaded_ - loadedStart_}};
 }
 
 core::ObserverToken PlayerItem::observe(const std::string& key, PropertyHandler handler) {
@@ -72,7 +86,10 @@ void PlayerItem::changed(const std::string& key) {
 void PlayerItem::beginLoading() {
     if (loadingBegun_) return;
     loadingBegun_ = true;
-    if (remote_) return; // the server of the address reports
+    if (remote_) {
+        if (loading_ == Loading::Decode) startDecoding(url_);
+        return; // otherwise the server of the address reports
+    }
     std::weak_ptr<PlayerItem> weak = weak_from_this();
     core::RunLoop::current()->post([weak] {
         if (auto self = weak.lock()) self->loadLocal();
@@ -91,6 +108,10 @@ void PlayerItem::loadLocal() {
     }
     std::optional<double> seconds = standInDuration_;
     if (!seconds) seconds = readSidecarSeconds(path_ + kDurationSidecarSuffix);
+    if (!seconds && loading_ == Loading::Decode) {
+        startDecoding(path_);
+        return;
+    }
     duration_ = seconds ? Time::seconds(*seconds) : Time::invalid();
     loaded_ = duration_.isNumeric() ? duration_.value : 0;
     status_ = ItemStatus::ReadyToPlay;
@@ -98,6 +119,75 @@ void PlayerItem::loadLocal() {
     changed(kItemKeyStatus);
     changed(kItemKeyLoadedTimeRanges);
     changed(kItemKeyPlaybackLikelyToKeepUp);
+}
+
+void PlayerItem::startDecoding(const std::string& address) {
+    std::weak_ptr<PlayerItem> weak = weak_from_this();
+    auto loop = core::RunLoop::current();
+    FfmpegSource::Listener listener;
+    listener.opened = [weak, loop](const SourceInfo& info) {
+        loop->post([weak, info] {
+            if (auto self = weak.lock()) self->onSourceOpened(info);
+        });
+    };
+    listener.loaded = [weak, loop](double start, double end) {
+        loop->post([weak, start, end] {
+            if (auto self = weak.lock()) self->onSourceLoaded(start, end);
+        });
+    };
+    listener.failed = [weak, loop](core::Error error) {
+        loop->post([weak, error = std::move(error)] {
+            if (auto self = weak.lock()) self->fail(error);
+        });
+    };
+    source_ = FfmpegSource::start(address, std::move(listener));
+    if (audioEnabled_) source_->setAudioEnabled(true);
+}
+
+void PlayerItem::onSourceOpened(const SourceInfo& info) {
+    if (status_ != ItemStatus::Unknown) return;
+    info_ = info;
+    duration_ = info.duration >= 0 ? Time::seconds(info.duration) : Time::indefinite();
+    if (!remote_) {
+        loadedStart_ = 0;
+        loaded_ = duration_.isNumeric() ? duration_.value : 0;
+    }
+    status_ = ItemStatus::ReadyToPlay;
+    changed(kItemKeyStatus);
+    if (loaded_ > loadedStart_ || !remote_) {
+        if (loaded_ > loadedStart_) changed(kItemKeyLoadedTimeRanges);
+        likelyToKeepUp_ = true;
+        changed(kItemKeyPlaybackLikelyToKeepUp);
+    }
+}
+
+void PlayerItem::onSourceLoaded(double start, double end) {
+    if (!remote_ || status_ == ItemStatus::Failed || !std::isfinite(start) || !std::isfinite(end)) return;
+    if (duration_.isNumeric()) end = std::min(end, duration_.value);
+    end = std::max(end, start);
+    if (start == loadedStart_ && end == loaded_) return;
+    const bool grew = start == loadedStart_ && end > loaded_;
+    loadedStart_ = start;
+    loaded_ = end;
+    if (status_ != ItemStatus::ReadyToPlay) return; // reported once the item is ready
+    changed(kItemKeyLoadedTimeRanges);
+    if (grew && !likelyToKeepUp_) {
+        likelyToKeepUp_ = true;
+        changed(kItemKeyPlaybackLikelyToKeepUp);
+    }
+}
+
+void PlayerItem::setAudioEnabled(bool enabled) {
+    audioEnabled_ = enabled;
+    if (source_) source_->setAudioEnabled(enabled);
+}
+
+bool PlayerItem::waitForFrame(double seconds, std::chrono::milliseconds timeout) {
+    return source_ && source_->waitForFrame(seconds, timeout);
+}
+
+bool PlayerItem::waitForAudio(double seconds, std::chrono::milliseconds timeout) {
+    return source_ && source_->waitForAudio(seconds, timeout);
 }
 
 void PlayerItem::fail(core::Error error) {
@@ -110,7 +200,7 @@ void PlayerItem::fail(core::Error error) {
 }
 
 void PlayerItem::deliverReady(Time duration) {
-    if (status_ != ItemStatus::Unknown) return;
+    if (status_ != ItemStatus::Unknown || source_) return;
     duration_ = duration;
     status_ = ItemStatus::ReadyToPlay;
     changed(kItemKeyStatus);
@@ -122,7 +212,7 @@ void PlayerItem::deliverReady(Time duration) {
 }
 
 void PlayerItem::deliverLoaded(double seconds) {
-    if (status_ == ItemStatus::Failed || !std::isfinite(seconds) || seconds <= loaded_) return;
+    if (source_ || status_ == ItemStatus::Failed || !std::isfinite(seconds) || seconds <= loaded_) return;
     if (duration_.isNumeric()) seconds = std::min(seconds, duration_.value);
     if (seconds <= loaded_) return;
     loaded_ = seconds;
@@ -137,6 +227,7 @@ void PlayerItem::deliverLoaded(double seconds) {
 }
 
 void PlayerItem::deliverFailure(core::Error error) {
+    if (source_) return;
     fail(std::move(error));
 }
 
@@ -176,12 +267,14 @@ void Player::attach(const std::shared_ptr<PlayerItem>& item) {
         if (auto self = weak.lock()) self->onItemChanged(key);
     });
     item_->beginLoading();
+    item_->setAudioEnabled(audioSink_ != nullptr);
     resettle();
 }
 
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     if (item == item_) return;
     finishPendingSeek(false);
+    if (item_) item_->setAudioEnabled(false);
     attach(item);
 }
 
@@ -274,6 +367,7 @@ void Player::seekToTime(double seconds, SeekCompletion completion) {
         base_ = target;
         since_ = core::Clock::current();
         running_ = false;
+        if (item_->source_) item_->source_->seek(target);
         resettle();
     }
     std::weak_ptr<Player> weak = weak_from_this();
@@ -315,6 +409,42 @@ Player::TimeObserverToken Player::addPeriodicTimeObserver(double interval, TimeO
 
 void Player::removeTimeObserver(TimeObserverToken token) {
     std::erase_if(observers_, [token](const auto& o) { return o->token == token; });
+}
+
+std::shared_ptr<const VideoFrame> Player::currentFrame() const {
+    if (!item_ || !item_->source_ || item_->status() != ItemStatus::ReadyToPlay) return nullptr;
+    return item_->source_->frameAt(positionNow());
+}
+
+void Player::setAudioSink(std::shared_ptr<AudioSink> sink) {
+    audioSink_ = std::move(sink);
+    sinkRate_ = 0;
+    sinkChannels_ = 0;
+    if (item_) item_->setAudioEnabled(audioSink_ != nullptr);
+    audioTimer_.invalidate();
+    if (!audioSink_) return;
+    std::weak_ptr<Player> weak = weak_from_this();
+    audioTimer_.start(kAudioInterval, true, [weak] {
+        if (auto self = weak.lock()) self->pumpAudio();
+    });
+}
+
+void Player::pumpAudio() {
+    if (!audioSink_ || !running_ || !item_ || !item_->source_) return;
+    const SourceInfo& info = item_->sourceInfo();
+    if (!info.hasAudio || info.sampleRate <= 0) return;
+    audioBuffer_.clear();
+    // A little ahead of the time, so that a sink with a device does not run dry between two turns.
+    const double now = positionNow();
+    const size_t frames =
+        item_->source_->takeAudio(now - kAudioInterval, now + 2 * kAudioInterval, audioBuffer_);
+    if (frames == 0) return;
+    if (sinkRate_ != info.sampleRate || sinkChannels_ != info.channels) {
+        if (!audioSink_->open(info.sampleRate, info.channels)) return;
+        sinkRate_ = info.sampleRate;
+        sinkChannels_ = info.channels;
+    }
+    (void)audioSink_->write(audioBuffer_.data(), frames);
 }
 
 void Player::notifyObservers() {

@@ -2,26 +2,47 @@
 // The video player of this platform: a player item for one address (a local file or an http address), a
 // player that plays one current item at a time, and the layer that shows a player on screen.
 //
-// There is no video decoding on this platform: playing is paced by core::Clock. The player's time moves
-// with the clock at its rate while the current item is ready and has data, so with a ManualClock,
-// advancing the clock by n seconds plays n seconds (at rate 1). What an item knows of its media:
-// - a local file (a plain path or a "file://" address): it fails when the file does not exist; its
-//   duration is the one given by setStandInDuration(), else the number of seconds written in the sidecar
-//   file "<path>.duration", else unknown (invalid); once ready the whole duration is loaded.
-// - an http(s) address: nothing is fetched. The item stays unknown until whoever serves the address
-//   reports through deliverReady(), deliverLoaded() and deliverFailure(); the player plays only what has
-//   been loaded and stalls at its end (the item's buffer is then empty) until more is loaded.
-// - any other address fails at once when loaded.
+//     auto player = media::Player::create(media::PlayerItem::withUrl("http://host/clip.mp4"));
+//     auto token = player->currentItem()->observe(media::kItemKeyStatus, onStatus); // ready or failed
+//     player->play();
+//     layer.setPlayer(player);  ...  auto frame = layer.currentFrame();           // RGBA to draw
+//
+// The player's time is paced by core::Clock: it moves with the clock at the player's rate while the
+// current item is ready and has data, so with a ManualClock, advancing the clock by n seconds plays n
+// seconds (at rate 1). Pictures and sound follow that time; they never drive it.
+//
+// How an item learns its media depends on its loading (PlayerItem::Loading, Decode by default):
+// - Decode: the address (a local file, "file://", http or https) is opened and decoded with FFmpeg on a
+//   worker thread of the item's (FfmpegSource). The item becomes ready with the media's duration
+//   (indefinite for a live stream) or fails: kErrorIo for a missing file, an address that cannot be read
+//   or a download that breaks off; kErrorUnsupportedFormat for bytes that are not a playable video (a text
+//   file, a truncated MP4 without its index). An http item's loaded range grows as the media is read, and
+//   the player stalls at its end; a local file counts as loaded whole once ready. Frames are decoded a few
+//   ahead of the player's time and handed to the layer on request (currentFrame()); sound is decoded only
+//   while the player has an audio sink, and written to it as the time passes.
+//   A local file with a stand-in duration (setStandInDuration(), or the seconds written in the sidecar
+//   file "<path>.duration") is not decoded: it plays as a stand-in of that duration (below).
+// - StandIn (tests of the time model; setDefaultLoading()): nothing is decoded.
+//   - a local file (a plain path or a "file://" address): it fails when the file does not exist; its
+//     duration is the one given by setStandInDuration(), else the number of seconds written in the
+//     sidecar file, else unknown (invalid); once ready the whole duration is loaded.
+//   - an http(s) address: nothing is fetched. The item stays unknown until whoever serves the address
+//     reports through deliverReady(), deliverLoaded() and deliverFailure(); the player plays only what has
+//     been loaded and stalls at its end (the item's buffer is then empty) until more is loaded.
+// - any other address fails at once when loaded (kErrorUnsupportedFormat).
 //
 // Loading begins when the item first becomes a player's current item, on the next turn of that thread's
-// run loop, so that observers added right after replaceCurrentItem() see the status change.
+// run loop (or later, when the worker answers), so that observers added right after replaceCurrentItem()
+// see the status change.
 //
 // Threads: items, players and layers belong to one thread with a run loop (the main thread); every call,
-// observer, time observer, seek completion and notification happens there.
+// observer, time observer, seek completion and notification happens there. Decoding never runs there: the
+// main thread only takes finished frames and samples from a queue.
 //
 // Notifications: kPlayerItemDidPlayToEndTimeNotification is posted on the default centre, with the item
 // (std::shared_ptr<PlayerItem>) as object, when the player's time reaches the duration of its current
 // item; the player then pauses (rate 0). Items that are not a player's current item never post it.
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -35,6 +56,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
+#include "platform/media/AudioSink.h"
+#include "platform/media/FfmpegSource.h"
 
 namespace media {
 
@@ -89,6 +112,12 @@ class PlayerItem : public std::enable_shared_from_this<PlayerItem> {
 public:
     using PropertyHandler = std::function<void(PlayerItem& item, const std::string& key)>;
     static constexpr const char* kDurationSidecarSuffix = ".duration";
+    enum class Loading { Decode, StandIn };
+
+    // The loading of items made from now on (Decode at start). Any thread; tests of the time model set
+    // StandIn and restore Decode.
+    static void setDefaultLoading(Loading loading);
+    static Loading defaultLoading();
 
     // A plain path counts as a local file.
     static std::shared_ptr<PlayerItem> withUrl(const std::string& url);
@@ -111,10 +140,28 @@ public:
     // token lives. The handler may drop its own token.
     [[nodiscard]] core::ObserverToken observe(const std::string& key, PropertyHandler handler);
 
-    // Local files: the duration to report instead of the sidecar's; call before loading begins.
+    // Local files: the duration to report instead of the sidecar's; call before loading begins. Such a file
+    // is never decoded.
     void setStandInDuration(double seconds) { standInDuration_ = seconds; }
 
-    // http items, reported by whoever serves the address. Ignored once the item has failed.
+    Loading loading() const { return loading_; }
+    // Call before loading begins.
+    void setLoading(Loading loading) { loading_ = loading; }
+    // Whether the media is decoded (known once the item is ready or failed; false before).
+    bool isDecoded() const { return source_ != nullptr; }
+    // The size of the decoded pictures (0×0 without video or before ready).
+    int presentationWidth() const { return info_.width; }
+    int presentationHeight() const { return info_.height; }
+    // What was learnt of the decoded media when it opened.
+    const SourceInfo& sourceInfo() const { return info_; }
+    // For tests and benchmarks: waits, bounded by `timeout` of real time, until the frame for the media
+    // time `seconds` is decoded (or cannot be). Answers whether it is. False for items not decoded.
+    bool waitForFrame(double seconds, std::chrono::milliseconds timeout);
+    // The same for decoded sound, while the item's player has an audio sink.
+    bool waitForAudio(double seconds, std::chrono::milliseconds timeout);
+
+    // StandIn http items, reported by whoever serves the address. Ignored once the item has failed, and
+    // for decoded items.
     // The item becomes ready with this duration (a number or indefinite).
     void deliverReady(Time duration);
     // The first `seconds` of the media are loaded (never shrinks).
@@ -126,6 +173,10 @@ private:
     explicit PlayerItem(std::string url);
     void beginLoading();
     void loadLocal();
+    void startDecoding(const std::string& address);
+    void onSourceOpened(const SourceInfo& info);
+    void onSourceLoaded(double start, double end);
+    void setAudioEnabled(bool enabled);
     void fail(core::Error error);
     void setBuffer(bool empty);
     void changed(const std::string& key);
@@ -138,7 +189,12 @@ private:
     std::optional<core::Error> error_;
     Time duration_;
     std::optional<double> standInDuration_;
+    double loadedStart_ = 0;
     double loaded_ = 0;
+    Loading loading_;
+    std::unique_ptr<FfmpegSource> source_;
+    SourceInfo info_;
+    bool audioEnabled_ = false;
     bool bufferEmpty_ = false;
     bool likelyToKeepUp_ = false;
     core::NotificationCenter changes_;
@@ -182,6 +238,17 @@ public:
     void removeTimeObserver(TimeObserverToken token);
     size_t timeObserverCount() const { return observers_.size(); }
 
+    // The current item's picture for the player's time: the latest decoded frame at or before it. Null
+    // for items that are not decoded, have no video, or before the first frame is decoded.
+    std::shared_ptr<const VideoFrame> currentFrame() const;
+
+    // Where the sound of decoded items goes (none by default: sound is not decoded). The samples are
+    // written on this thread as the player's time passes (every kAudioInterval seconds of the clock),
+    // converted to signed 16-bit at the media's rate, one or two channels.
+    static constexpr double kAudioInterval = 0.05;
+    void setAudioSink(std::shared_ptr<AudioSink> sink);
+    const std::shared_ptr<AudioSink>& audioSink() const { return audioSink_; }
+
     // External (AirPlay) playback settings, recorded only.
     void setAllowsExternalPlayback(bool allows) { allowsExternalPlayback_ = allows; }
     bool allowsExternalPlayback() const { return allowsExternalPlayback_; }
@@ -211,6 +278,7 @@ private:
     void onItemChanged(const std::string& key);
     void finishPendingSeek(bool finished);
     void notifyObservers();
+    void pumpAudio();
 
     std::shared_ptr<PlayerItem> item_;
     core::ObserverToken itemToken_;
@@ -226,11 +294,21 @@ private:
     uint64_t nextSeekId_ = 1;
     bool allowsExternalPlayback_ = true;
     bool usesExternalWhileScreen_ = false;
+    std::shared_ptr<AudioSink> audioSink_;
+    core::Timer audioTimer_;
+    std::vector<int16_t> audioBuffer_;
+    int sinkRate_ = 0;
+    int sinkChannels_ = 0;
 };
 
-// The layer that shows a player's picture: records the player and how the picture fills it.
+// The layer that shows a player's picture: records the player and how the picture fills it, and hands the
+// renderer the picture to draw.
 class PlayerLayer {
 public:
+    // The player's current frame (Player::currentFrame), or null.
+    std::shared_ptr<const VideoFrame> currentFrame() const {
+        return player_ ? player_->currentFrame() : nullptr;
+    }
     void setPlayer(std::shared_ptr<Player> player) { player_ = std::move(player); }
     const std::shared_ptr<Player>& player() const { return player_; }
     void setVideoGravity(std::string gravity) { videoGravity_ = std::move(gravity); }

@@ -14,14 +14,19 @@ namespace {
 // Clock times near 1.5e9 s carry a little rounding.
 constexpr double kNear = 1e-5;
 
+// The time model, with stand-in media: nothing is decoded (PlayerDecodeTest covers decoding).
 class PlayerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        PlayerItem::setDefaultLoading(PlayerItem::Loading::StandIn);
         endToken = core::NotificationCenter::defaultCenter().addObserver(
             kPlayerItemDidPlayToEndTimeNotification,
             [this](const core::Notification& n) { ended.push_back(n.objectAs<PlayerItem>()); });
     }
-    void TearDown() override { core::RunLoop::main()->runUntilIdle(); }
+    void TearDown() override {
+        core::RunLoop::main()->runUntilIdle();
+        PlayerItem::setDefaultLoading(PlayerItem::Loading::Decode);
+    }
 
     static void settle() { core::RunLoop::main()->runUntilIdle(); }
     // Moves the clock one second at a time, letting the timers due in each second fire.

@@ -18,6 +18,7 @@
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/RadioServant.h"
+#include "testing/content-server/VideoServant.h"
 
 namespace content_server {
 
@@ -472,6 +473,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
     RadioServant::install(*this);
+    VideoServant::install(*server);
 
     stat_.install(*this);
     for (const char* name :

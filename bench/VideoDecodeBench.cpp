@@ -1,0 +1,246 @@
+// Video decoding through the video player against FFmpeg decoding the same file alone, in one run:
+//
+// - BM_VideoDecode_Ratio: a 30-second sample clip (the content server's test pattern: MPEG-4 video
+//   160×120 at 15 frames a second, AAC mono) is played to its end by media::Player on a ManualClock moved one
+//   frame at a time; each step waits for the player's frame and takes it as the layer does, and the sound
+//   goes to a sink that takes it at once. The same file is then decoded by libavformat/libavcodec alone,
+//   with the same conversions (pictures to RGBA with libswscale, sound to 16-bit with libswresample).
+//   Both are measured in process CPU time (the player's decoding runs on its worker thread); the counter
+//   "ratio" is player / alone. Goal: ratio <= 1.2.
+//
+// The benchmark thread sleeps on a condition while the worker decodes (no CPU spent spinning). On a busy
+// machine compare with --benchmark_repetitions=3.
+#include <benchmark/benchmark.h>
+#include <time.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioSink.h"
+#include "platform/media/Player.h"
+#include "testing/content-server/VideoFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kClipSeconds = 30;
+
+// Takes every sample at once and only counts them.
+class CountingSink : public media::AudioSink {
+public:
+    core::Status open(int, int) override { return {}; }
+    core::Status write(const int16_t*, size_t frames) override {
+        frames_ += frames;
+        return {};
+    }
+    bool pacedByClock() const override { return false; }
+    uint64_t frames() const { return frames_.load(); }
+
+private:
+    std::atomic<uint64_t> frames_{0};
+};
+
+double cpuSeconds(clockid_t which) {
+    timespec ts{};
+    clock_gettime(which, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+double processCpuSeconds() {
+    return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+}
+
+const std::string& clipPath() {
+    static const std::string path = [] {
+        const fs::path dir = fs::temp_directory_path() / ("video-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        const std::string file = (dir / "clip.mp4").string();
+        content_server::VideoFiles::Clip clip{"bench", kClipSeconds, 440};
+        if (!content_server::VideoFiles::encode(file, clip).ok()) return std::string();
+        return file;
+    }();
+    return path;
+}
+
+// Plays the clip to its end, one frame of clock at a time. Answers the frames taken.
+int playThroughPlayer(core::ManualClock& clock) {
+    auto loop = core::RunLoop::main();
+    auto item = media::PlayerItem::withUrl(clipPath());
+    auto player = media::Player::create(item);
+    auto sink = std::make_shared<CountingSink>();
+    player->setAudioSink(sink);
+    if (!loop->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
+                        std::chrono::seconds(30)) ||
+        item->status() != media::ItemStatus::ReadyToPlay) {
+        return -1;
+    }
+    const double step = 1.0 / content_server::VideoFiles::kFramesPerSecond;
+    player->play();
+    int frames = 0;
+    while (player->rate() > 0) {
+        const double next = player->currentTime() + step;
+        item->waitForFrame(next, std::chrono::seconds(10));
+        item->waitForAudio(std::min(next + 2 * media::Player::kAudioInterval, item->duration().value),
+                           std::chrono::seconds(10));
+        clock.advance(step);
+        loop->runUntilIdle();
+        if (auto frame = player->currentFrame()) {
+            benchmark::DoNotOptimize(frame->rgba.data());
+            ++frames;
+        }
+    }
+    benchmark::DoNotOptimize(sink->frames());
+    return frames;
+}
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+
+std::unique_ptr<AVCodecContext, CodecCloser> openCodec(AVFormatContext* format, AVMediaType type,
+                                                       int& index) {
+    const AVCodec* codec = nullptr;
+    index = av_find_best_stream(format, type, -1, -1, &codec, 0);
+    if (index < 0) return nullptr;
+    std::unique_ptr<AVCodecContext, CodecCloser> ctx(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(ctx.get(), format->streams[index]->codecpar);
+    ctx->thread_count = 1;
+    if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return nullptr;
+    return ctx;
+}
+
+// Decodes the clip with FFmpeg alone, converting as the player does. Answers the pictures decoded.
+int decodeAlone() {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, clipPath().c_str(), nullptr, nullptr) < 0) return -1;
+    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    if (avformat_find_stream_info(format.get(), nullptr) < 0) return -1;
+    int videoIndex = -1;
+    int audioIndex = -1;
+    auto video = openCodec(format.get(), AVMEDIA_TYPE_VIDEO, videoIndex);
+    auto audio = openCodec(format.get(), AVMEDIA_TYPE_AUDIO, audioIndex);
+    if (!video || !audio) return -1;
+    SwsContext* sws = nullptr;
+    SwrContext* swr = nullptr;
+    AVChannelLayout mono;
+    av_channel_layout_default(&mono, 1);
+    swr_alloc_set_opts2(&swr, &mono, AV_SAMPLE_FMT_S16, audio->sample_rate, &audio->ch_layout,
+                        audio->sample_fmt, audio->sample_rate, 0, nullptr);
+    swr_init(swr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    std::vector<uint8_t> rgba;
+    std::vector<int16_t> pcm;
+    int pictures = 0;
+    auto drain = [&](AVCodecContext* codec, bool isVideo) {
+        while (avcodec_receive_frame(codec, frame) == 0) {
+            if (isVideo) {
+                // A fresh buffer a picture, as the player hands each frame on.
+                rgba.assign(size_t(frame->width) * size_t(frame->height) * 4, 0);
+                sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
+                                           frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR,
+                                           nullptr, nullptr, nullptr);
+                uint8_t* dst[4] = {rgba.data(), nullptr, nullptr, nullptr};
+                int stride[4] = {frame->width * 4, 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+                benchmark::DoNotOptimize(rgba.data());
+                ++pictures;
+            } else {
+                const int capacity = swr_get_out_samples(swr, frame->nb_samples);
+                pcm.resize(size_t(capacity));
+                uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm.data())};
+                swr_convert(swr, out, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                            frame->nb_samples);
+                benchmark::DoNotOptimize(pcm.data());
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format.get(), packet) >= 0) {
+        if (packet->stream_index == videoIndex) {
+            avcodec_send_packet(video.get(), packet);
+            drain(video.get(), true);
+        } else if (packet->stream_index == audioIndex) {
+            avcodec_send_packet(audio.get(), packet);
+            drain(audio.get(), false);
+        }
+        av_packet_unref(packet);
+    }
+    avcodec_send_packet(video.get(), nullptr);
+    drain(video.get(), true);
+    avcodec_send_packet(audio.get(), nullptr);
+    drain(audio.get(), false);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    sws_freeContext(sws);
+    swr_free(&swr);
+    return pictures;
+}
+
+void BM_VideoDecode_Ratio(benchmark::State& state) {
+    if (clipPath().empty()) {
+        state.SkipWithError("cannot encode the sample clip");
+        return;
+    }
+    core::ManualClockScope clock;
+    double playerTotal = 0;
+    double mainTotal = 0;
+    double aloneTotal = 0;
+    int playerFrames = 0;
+    int aloneFrames = 0;
+    for (auto _ : state) {
+        const double a = processCpuSeconds();
+        const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        playerFrames = playThroughPlayer(clock.clock());
+        mainTotal += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
+        const double b = processCpuSeconds();
+        aloneFrames = decodeAlone();
+        const double c = processCpuSeconds();
+        if (playerFrames <= 0 || aloneFrames <= 0) {
+            state.SkipWithError("a clip did not play");
+            return;
+        }
+        playerTotal += b - a;
+        aloneTotal += c - b;
+        state.SetIterationTime(c - a);
+    }
+    const double n = double(state.iterations());
+    state.counters["player_cpu_ms"] = playerTotal / n * 1e3;
+    // The part of the player's time spent on the benchmark's (the app's) thread: clock steps, timers,
+    // taking frames and sound; the rest is the worker's decoding.
+    state.counters["player_main_cpu_ms"] = mainTotal / n * 1e3;
+    state.counters["alone_cpu_ms"] = aloneTotal / n * 1e3;
+    state.counters["ratio"] = aloneTotal > 0 ? playerTotal / aloneTotal : 0;
+    state.counters["player_frames"] = playerFrames;
+    state.counters["alone_frames"] = aloneFrames;
+}
+BENCHMARK(BM_VideoDecode_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    core::RunLoop::bindMainToCurrentThread();
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    std::error_code ec;
+    if (!clipPath().empty()) fs::remove_all(fs::path(clipPath()).parent_path(), ec);
+    return 0;
+}

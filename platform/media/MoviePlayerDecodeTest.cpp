@@ -1,0 +1,204 @@
+// The movie player over real streams: an endless MP3 stream, the content server's clips, bad addresses.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioFormat.h"
+#include "platform/media/MediaTestSupport.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/net/LoopbackServer.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/VideoFiles.h"
+#include "testing/content-server/VideoServant.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace media {
+namespace {
+
+namespace fs = std::filesystem;
+using content_server::VideoFiles;
+using content_server::VideoServant;
+
+constexpr auto kStreamWait = std::chrono::milliseconds(10000);
+
+// An endless MP3 stream (a tone, its frames sent over and over without a length) and the content server's
+// clips, for the whole suite.
+class MovieDecodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Mp3EncoderSettings settings;
+        settings.inSampleRate = 44100;
+        settings.channels = 1;
+        settings.bitRate = 64;
+        settings.writeInfoTag = false; // a stream has no frame count
+        auto mp3 = testing::encodeTone(makeTone(44100, 1, 440, 1.0, 0.5), settings);
+        loop = new std::string(mp3.begin(), mp3.end());
+        live = new net::LoopbackServer();
+        live->http().Get("/live.mp3", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("audio/mpeg", [](size_t, httplib::DataSink& sink) {
+                // Ends when the player hangs up (the write fails) or the server stops.
+                return sink.write(loop->data(), loop->size());
+            });
+        });
+        ASSERT_TRUE(live->start().ok());
+
+        root = new testing_support::TempDir();
+        std::ofstream(root->path() / "catalogue.json") << "{}";
+        server = new content_server::ContentServer();
+        ASSERT_TRUE(server->start(root->str()).ok());
+        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete live;
+        delete server;
+        delete root;
+        delete loop;
+        live = nullptr;
+        server = nullptr;
+        root = nullptr;
+        loop = nullptr;
+    }
+    void TearDown() override { core::RunLoop::main()->runUntilIdle(); }
+
+    static void settle() { core::RunLoop::main()->runUntilIdle(); }
+    static std::string http(const std::string& name, const std::string& query = "") {
+        return server->baseUrl() + VideoServant::path(name) + query;
+    }
+    static std::string liveUrl() { return live->baseUrl() + "/live.mp3"; }
+
+    // Records the player's notices as "load:<state>", "playback:<state>", "finish:<reason>:<error code>".
+    void watch(const std::shared_ptr<MoviePlayer>& player) {
+        auto& center = core::NotificationCenter::defaultCenter();
+        tokens.push_back(center.addObserver(
+            kMoviePlayerLoadStateDidChangeNotification, player, [this](const core::Notification& n) {
+                heard.push_back("load:" + std::to_string(n.objectAs<MoviePlayer>()->loadState()));
+            }));
+        tokens.push_back(center.addObserver(
+            kMoviePlayerPlaybackStateDidChangeNotification, player, [this](const core::Notification& n) {
+                heard.push_back("playback:" +
+                                std::to_string(int(n.objectAs<MoviePlayer>()->playbackState())));
+            }));
+        tokens.push_back(center.addObserver(
+            kMoviePlayerPlaybackDidFinishNotification, player, [this](const core::Notification& n) {
+                const auto* error = n.userObjectAs<core::Error>();
+                heard.push_back(
+                    "finish:" +
+                    std::to_string(n.userInfo.value(kMoviePlayerPlaybackDidFinishReasonUserInfoKey, -1)) +
+                    ":" + (error ? std::to_string(error->code) : "none"));
+            }));
+    }
+    bool heardOne(const std::string& notice) const {
+        return std::find(heard.begin(), heard.end(), notice) != heard.end();
+    }
+
+    static std::string* loop;
+    static net::LoopbackServer* live;
+    static testing_support::TempDir* root;
+    static content_server::ContentServer* server;
+    core::ManualClockScope clock;
+    std::vector<std::string> heard;
+    std::vector<core::ObserverToken> tokens;
+};
+
+std::string* MovieDecodeTest::loop = nullptr;
+net::LoopbackServer* MovieDecodeTest::live = nullptr;
+testing_support::TempDir* MovieDecodeTest::root = nullptr;
+content_server::ContentServer* MovieDecodeTest::server = nullptr;
+
+const std::string kPlayable =
+    "load:" + std::to_string(kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+const std::string kStalled = "load:" + std::to_string(kMovieLoadStatePlayable | kMovieLoadStateStalled);
+
+TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
+    auto sink = std::make_shared<NullSink>();
+    auto player = MoviePlayer::create(liveUrl());
+    watch(player);
+    player->setAudioSink(sink);
+    player->setMovieSourceType(MovieSourceType::Streaming);
+    player->play();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
+    EXPECT_EQ(player->loadState(), kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+    EXPECT_TRUE(player->sourceInfo().hasAudio);
+    EXPECT_FALSE(player->sourceInfo().hasVideo);
+
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return player->playableDuration() >= 2.5; }, kStreamWait));
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(MoviePlayer::kAudioInterval);
+        settle();
+    }
+    EXPECT_NEAR(player->currentPlaybackTime(), 2.0, 1e-5); // clock times near 1.5e9 s round a little
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
+    EXPECT_EQ(player->loadState(), kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+    EXPECT_EQ(sink->sampleRate(), 44100);
+    EXPECT_GT(sink->framesWritten(), 0u);
+    EXPECT_FALSE(heardOne(kStalled));
+
+    // Stopping unloads the stream; a second play() opens it again.
+    player->stop();
+    settle();
+    EXPECT_EQ(player->loadState(), kMovieLoadStateUnknown);
+    EXPECT_EQ(player->currentPlaybackTime(), 0);
+    heard.clear();
+    player->play();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
+}
+
+TEST_F(MovieDecodeTest, AddressesThatAreNotStreamsFinishWithAnError) {
+    struct Case {
+        std::string url;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {http(VideoFiles::kBrokenName), kErrorUnsupportedFormat},
+        {http("no-such-clip"), kErrorIo},
+        {"http://127.0.0.1:1/live.mp3", kErrorIo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        heard.clear();
+        auto player = MoviePlayer::create(c.url);
+        watch(player);
+        player->play();
+        const std::string finish =
+            "finish:" + std::to_string(int(MovieFinishReason::PlaybackError)) + ":" + std::to_string(c.code);
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(finish); }, kStreamWait));
+        EXPECT_EQ(player->playbackState(), MoviePlaybackState::Stopped);
+        EXPECT_EQ(player->loadState(), kMovieLoadStateUnknown);
+        ASSERT_TRUE(player->error().has_value());
+        EXPECT_FALSE(heardOne(kPlayable));
+    }
+}
+
+TEST_F(MovieDecodeTest, AStreamThatRunsDryStallsThenEndsWhenItsLastPartIsPlayed) {
+    auto player = MoviePlayer::create(http("pattern-c", "?bps=150000"));
+    watch(player);
+    player->play();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] { return heardOne(kPlayable) && player->playableDuration() > 0; }, kStreamWait));
+    // The clock runs far ahead of the download: the time stops at what was read, and the stream stalls
+    // (unless the whole clip arrived meanwhile).
+    clock.advance(30);
+    settle();
+    const double read = player->playableDuration();
+    EXPECT_LE(player->currentPlaybackTime(), read + 1e-5);
+    if (read < 3.5) {
+        EXPECT_TRUE(heardOne(kStalled));
+    }
+    const std::string ended = "finish:" + std::to_string(int(MovieFinishReason::PlaybackEnded)) + ":none";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            clock.advance(0.5);
+            return heardOne(ended);
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Stopped);
+    EXPECT_FALSE(player->error().has_value());
+}
+
+} // namespace
+} // namespace media

@@ -1,0 +1,269 @@
+// The video player over real media: the content server's sample clips, from files and over HTTP.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/RunLoop.h"
+#include "platform/media/AudioFormat.h"
+#include "platform/media/Player.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/VideoFiles.h"
+#include "testing/content-server/VideoServant.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace media {
+namespace {
+
+namespace fs = std::filesystem;
+using content_server::VideoFiles;
+using content_server::VideoServant;
+
+constexpr auto kWait = std::chrono::milliseconds(10000);
+constexpr double kFrame = 1.0 / VideoFiles::kFramesPerSecond;
+
+// One server for the suite (its clips are encoded once); a manual clock for each test.
+class PlayerDecodeTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new testing_support::TempDir();
+        std::ofstream(root->path() / "catalogue.json") << "{}"; // only the videos are needed
+        server = new content_server::ContentServer();
+        ASSERT_TRUE(server->start(root->str()).ok());
+        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+        server = nullptr;
+        root = nullptr;
+    }
+    void SetUp() override {
+        VideoServant::shared().reset();
+        endToken = core::NotificationCenter::defaultCenter().addObserver(
+            kPlayerItemDidPlayToEndTimeNotification,
+            [this](const core::Notification& n) { ended.push_back(n.objectAs<PlayerItem>()); });
+    }
+    void TearDown() override { core::RunLoop::main()->runUntilIdle(); }
+
+    static std::string file(const std::string& name) {
+        return (server->dataDir() / VideoFiles::relativePath(name)).string();
+    }
+    static std::string http(const std::string& name, const std::string& query = "") {
+        return server->baseUrl() + VideoServant::path(name) + query;
+    }
+    static void settle() { core::RunLoop::main()->runUntilIdle(); }
+    // Waits (bounded) for the worker's answer to reach the item.
+    static bool waitForStatus(const std::shared_ptr<PlayerItem>& item, ItemStatus status) {
+        return core::RunLoop::main()->runUntil([&] { return item->status() == status; }, kWait);
+    }
+    std::shared_ptr<Player> readyPlayer(const std::string& url) {
+        auto player = Player::create(PlayerItem::withUrl(url));
+        EXPECT_TRUE(waitForStatus(player->currentItem(), ItemStatus::ReadyToPlay)) << url;
+        return player;
+    }
+    // The frame the player shows at its time, once the worker has decoded it.
+    static std::shared_ptr<const VideoFrame> frameNow(const std::shared_ptr<Player>& player) {
+        EXPECT_TRUE(player->currentItem()->waitForFrame(player->currentTime(), kWait));
+        return player->currentFrame();
+    }
+    // Whether the test pattern's light square of frame `n` is where the frame shows it.
+    static bool squareOfFrameIsLit(const VideoFrame& f, int n) {
+        const int side = VideoFiles::kHeight / 4;
+        const int x = (n * 6) % (VideoFiles::kWidth - side) + side / 2;
+        const int y = VideoFiles::kHeight / 2;
+        const uint8_t* p = f.rgba.data() + size_t(y) * size_t(f.stride) + size_t(x) * 4;
+        return p[0] > 200 && p[1] > 200 && p[2] > 200;
+    }
+
+    static testing_support::TempDir* root;
+    static content_server::ContentServer* server;
+    core::ManualClockScope clock;
+    std::vector<std::shared_ptr<PlayerItem>> ended;
+    core::ObserverToken endToken;
+};
+
+testing_support::TempDir* PlayerDecodeTest::root = nullptr;
+content_server::ContentServer* PlayerDecodeTest::server = nullptr;
+
+TEST_F(PlayerDecodeTest, ClipsOpenFromFilesAndHttpWithTheirDurationAndPictureSize) {
+    const std::string path = file("pattern-a");
+    for (const std::string& url : {path, "file://" + path, http("pattern-a")}) {
+        SCOPED_TRACE(url);
+        auto item = PlayerItem::withUrl(url);
+        std::vector<std::string> changes;
+        auto token = item->observe("", [&](PlayerItem&, const std::string& key) { changes.push_back(key); });
+        auto player = Player::create(item);
+        EXPECT_EQ(item->status(), ItemStatus::Unknown);
+        ASSERT_TRUE(waitForStatus(item, ItemStatus::ReadyToPlay));
+        EXPECT_TRUE(item->isDecoded());
+        ASSERT_TRUE(item->duration().isNumeric());
+        EXPECT_NEAR(item->duration().value, 3.0, 0.1);
+        EXPECT_EQ(item->presentationWidth(), VideoFiles::kWidth);
+        EXPECT_EQ(item->presentationHeight(), VideoFiles::kHeight);
+        EXPECT_TRUE(item->sourceInfo().hasAudio);
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.front(), kItemKeyStatus);
+    }
+}
+
+TEST_F(PlayerDecodeTest, BadInputFailsWithAClearErrorAndNeverPlays) {
+    struct Case {
+        std::string url;
+        int64_t code;
+    };
+    const Case cases[] = {
+        {file(VideoFiles::kBrokenName), kErrorUnsupportedFormat},
+        {http(VideoFiles::kBrokenName), kErrorUnsupportedFormat},
+        {file(VideoFiles::kTruncatedName), kErrorUnsupportedFormat},
+        {http(VideoFiles::kTruncatedName), kErrorUnsupportedFormat},
+        {file("no-such-clip"), kErrorIo},
+        {http("no-such-clip"), kErrorIo},            // 404
+        {"http://127.0.0.1:1/clip.mp4", kErrorIo},   // nobody listens
+        {http("pattern-c", "?cut=30000"), kErrorIo}, // the server stops mid-file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto player = Player::create(PlayerItem::withUrl(c.url));
+        auto item = player->currentItem();
+        player->play();
+        ASSERT_TRUE(waitForStatus(item, ItemStatus::Failed));
+        ASSERT_TRUE(item->error().has_value());
+        EXPECT_EQ(item->error()->code, c.code) << item->error()->message;
+        EXPECT_FALSE(item->error()->message.empty());
+        const double before = player->currentTime();
+        clock.advance(5);
+        settle();
+        EXPECT_EQ(player->currentTime(), before) << "a failed item's time stands still";
+    }
+    EXPECT_TRUE(ended.empty());
+}
+
+TEST_F(PlayerDecodeTest, FramesFollowThePlayersClockAndSeeks) {
+    auto player = readyPlayer(file("pattern-a"));
+    auto first = frameNow(player);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->width, VideoFiles::kWidth);
+    EXPECT_EQ(first->height, VideoFiles::kHeight);
+    EXPECT_EQ(first->rgba.size(), size_t(first->stride) * size_t(first->height));
+    EXPECT_NEAR(first->time, 0, 1e-6);
+    EXPECT_TRUE(squareOfFrameIsLit(*first, 0));
+
+    player->play();
+    for (double at : {0.5, 1.0, 2.0}) {
+        SCOPED_TRACE(at);
+        clock.advance(at - player->currentTime());
+        settle();
+        auto frame = frameNow(player);
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->time, at + 1e-6);
+        EXPECT_GT(frame->time, at - kFrame - 1e-6);
+        EXPECT_TRUE(squareOfFrameIsLit(*frame, int(std::lround(frame->time / kFrame))));
+    }
+
+    // Seeks both ways: the picture is the one of the new time, decoded from the key frame before it.
+    for (double target : {2.7, 0.4}) {
+        SCOPED_TRACE(target);
+        std::optional<bool> finished;
+        player->pause();
+        player->seekToTime(target, [&](bool f) { finished = f; });
+        settle();
+        ASSERT_EQ(finished, true);
+        auto frame = frameNow(player);
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->time, target + 1e-6);
+        EXPECT_GT(frame->time, target - kFrame - 1e-6);
+    }
+}
+
+TEST_F(PlayerDecodeTest, EndOfTheClipIsPostedOnceAtItsDuration) {
+    auto player = readyPlayer(file("pattern-b"));
+    auto item = player->currentItem();
+    player->play();
+    for (int i = 0; i < 4; ++i) {
+        clock.advance(1);
+        settle();
+    }
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.front(), item);
+    EXPECT_NEAR(player->currentTime(), item->duration().value, 1e-6);
+    EXPECT_EQ(player->rate(), 0);
+    auto last = frameNow(player);
+    ASSERT_TRUE(last);
+    EXPECT_GT(last->time, item->duration().value - 2 * kFrame);
+}
+
+TEST_F(PlayerDecodeTest, AThrottledDownloadGrowsItsLoadedRangeAndThePlayerWaitsForIt) {
+    // The clip in about a second of real time: the download is still growing when the clock jumps ahead.
+    auto player = readyPlayer(http("pattern-c", "?bps=150000"));
+    auto item = player->currentItem();
+    const double duration = item->duration().value;
+    player->play();
+    clock.advance(duration + 1);
+    settle();
+    auto loaded = item->loadedTimeRanges();
+    const double loadedEnd = loaded.empty() ? 0 : loaded.back().end();
+    if (loadedEnd < duration) {
+        EXPECT_LE(player->currentTime(), loadedEnd + 1e-6) << "the time never passes what was read";
+        EXPECT_TRUE(item->playbackBufferEmpty());
+        EXPECT_TRUE(ended.empty());
+    }
+    // As more arrives, the time goes on to the end.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            clock.advance(0.5);
+            return !ended.empty();
+        },
+        std::chrono::milliseconds(20000)));
+    EXPECT_NEAR(player->currentTime(), duration, 1e-6);
+    ASSERT_FALSE(item->loadedTimeRanges().empty());
+    EXPECT_NEAR(item->loadedTimeRanges().back().end(), duration, 1e-6);
+    EXPECT_FALSE(item->error().has_value());
+}
+
+TEST_F(PlayerDecodeTest, ItemsDroppedWhileTheyDecodeEndTheirWorkers) {
+    // Each item is let go at a different point of its work: opening, filling its queues, idle.
+    auto player = Player::create();
+    for (int i = 0; i < 12; ++i) {
+        auto item = PlayerItem::withUrl(i % 2 ? file("pattern-b") : http("pattern-b"));
+        player->replaceCurrentItem(item);
+        if (i % 3 == 1) {
+            EXPECT_TRUE(waitForStatus(item, ItemStatus::ReadyToPlay));
+        } else if (i % 3 == 2) {
+            settle(); // a file starts decoding on the next turn
+            EXPECT_TRUE(item->waitForFrame(0.5, kWait));
+        }
+    }
+    player->replaceCurrentItem(nullptr);
+    settle();
+    EXPECT_EQ(player->currentTime(), 0);
+}
+
+TEST_F(PlayerDecodeTest, SoundGoesToTheAudioSinkAsTheTimePasses) {
+    auto sink = std::make_shared<NullSink>();
+    auto player = readyPlayer(file("pattern-a"));
+    auto item = player->currentItem();
+    player->setAudioSink(sink);
+    player->play();
+    for (double t = Player::kAudioInterval; t <= 1.0 + 1e-9; t += Player::kAudioInterval) {
+        ASSERT_TRUE(item->waitForAudio(t + 2 * Player::kAudioInterval, kWait));
+        clock.advance(Player::kAudioInterval);
+        settle();
+    }
+    EXPECT_EQ(sink->sampleRate(), VideoFiles::kSampleRate);
+    EXPECT_EQ(sink->channels(), 1);
+    // One second played, plus the little written ahead and a codec frame of rounding.
+    EXPECT_GE(sink->framesWritten(), uint64_t(VideoFiles::kSampleRate));
+    EXPECT_LE(sink->framesWritten(),
+              uint64_t(VideoFiles::kSampleRate * (1 + 3 * Player::kAudioInterval)) + 1024);
+
+    // Paused, nothing more is written.
+    player->pause();
+    const uint64_t atPause = sink->framesWritten();
+    clock.advance(1);
+    settle();
+    EXPECT_EQ(sink->framesWritten(), atPause);
+}
+
+} // namespace
+} // namespace media

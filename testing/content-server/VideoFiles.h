@@ -1,0 +1,47 @@
+#pragma once
+// The content server's sample videos: short MP4 clips (a moving test pattern with a tone; MPEG-4 Part 2
+// video at 160×120, 15 frames a second, AAC mono audio), encoded with libavcodec/libavformat the first time
+// a server starts on a data folder and kept there, so later starts reuse them. Every good clip is written
+// with its index ("moov") before the media data, so a player can start on the first bytes of a download.
+//
+// Files, relative to the data folder (served by VideoServant, see there for the addresses):
+// - "video/clips/<name>.mp4" for each of clips();
+// - kBrokenName: a text file with an ".mp4" name (not a video at all);
+// - kTruncatedName: the first half of a clip written with its index at the end, so the index is missing
+//   (no player can open it).
+// Each file is written to a temporary name and renamed; a file already there is kept.
+#include <string>
+#include <vector>
+
+#include "platform/core/Error.h"
+
+namespace content_server {
+
+struct VideoFiles {
+    static constexpr const char* kFolder = "video/clips";
+    static constexpr int kWidth = 160;
+    static constexpr int kHeight = 120;
+    static constexpr int kFramesPerSecond = 15;
+    static constexpr int kSampleRate = 22050;
+    static constexpr const char* kBrokenName = "broken";
+    static constexpr const char* kTruncatedName = "truncated";
+
+    struct Clip {
+        std::string name;
+        double seconds = 0;
+        double toneHz = 0;
+    };
+    // The good clips, in a fixed order: "pattern-a" (3 s), "pattern-b" (2 s), "pattern-c" (4 s).
+    static const std::vector<Clip>& clips();
+    // Every file name served (the clips, then kBrokenName and kTruncatedName), without ".mp4".
+    static std::vector<std::string> names();
+    // "video/clips/<name>.mp4".
+    static std::string relativePath(const std::string& name);
+
+    // Writes the files missing from `dataDir`.
+    static core::Status ensure(const std::string& dataDir);
+    // Encodes one clip to `path` (overwritten). `indexFirst`: the index precedes the media data.
+    static core::Status encode(const std::string& path, const Clip& clip, bool indexFirst = true);
+};
+
+} // namespace content_server

@@ -1,0 +1,130 @@
+#include "testing/content-server/VideoServant.h"
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "platform/core/Log.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/VideoFiles.h"
+
+namespace content_server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A query parameter as a whole number; 0 when absent or not a plain number.
+uint64_t numberParam(const httplib::Request& req, const char* key) {
+    if (!req.has_param(key)) return 0;
+    const std::string text = req.get_param_value(key);
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoull(text);
+}
+
+void serveVideo(const fs::path& root, const fs::path& file, const httplib::Request& req,
+                httplib::Response& res) {
+    (void)VideoServant::shared().prepareFiles(root.string());
+    std::error_code ec;
+    const uint64_t size = fs::file_size(file, ec);
+    if (ec) {
+        res.status = 404;
+        return;
+    }
+    if (req.method == "GET") VideoServant::shared().countRequest();
+    uint64_t rate = numberParam(req, "bps");
+    if (rate == 0) rate = VideoServant::shared().throttle();
+    const uint64_t cut = req.has_param("cut") ? numberParam(req, "cut") : size;
+    auto in = std::make_shared<std::ifstream>(file, std::ios::binary);
+    // The server's range rules call this with offsets into the whole file.
+    res.set_content_provider(
+        static_cast<size_t>(size), "video/mp4",
+        [in, rate, cut](size_t offset, size_t length, httplib::DataSink& sink) {
+            const size_t piece = rate > 0 ? static_cast<size_t>(std::max<uint64_t>(rate / 10, 1)) : 16384;
+            std::vector<char> buf(std::min<size_t>(piece, 65536));
+            while (length > 0) {
+                if (offset >= cut) return false; // drops the connection mid-file
+                size_t n = std::min({length, buf.size(), static_cast<size_t>(cut - offset)});
+                in->clear();
+                in->seekg(static_cast<std::streamoff>(offset));
+                in->read(buf.data(), static_cast<std::streamsize>(n));
+                const auto got = in->gcount();
+                if (got <= 0 || !sink.write(buf.data(), static_cast<size_t>(got))) return false;
+                offset += static_cast<size_t>(got);
+                length -= static_cast<size_t>(got);
+                if (rate > 0 && length > 0) {
+                    // The server side of a slow network; a client that hangs up ends the reply at the
+                    // next write.
+                    std::this_thread::sleep_for(std::chrono::microseconds(got * 1000000 / rate));
+                }
+            }
+            return true;
+        });
+}
+
+} // namespace
+
+VideoServant& VideoServant::shared() {
+    static auto* servant = new VideoServant();
+    return *servant;
+}
+
+std::string VideoServant::path(const std::string& name) {
+    return std::string(kPathPrefix) + name + ".mp4";
+}
+
+void VideoServant::install(ContentServer& server) {
+    const fs::path root = server.dataDir();
+    for (const auto& name : VideoFiles::names()) {
+        const fs::path file = root / VideoFiles::relativePath(name);
+        auto handler = [root, file](const httplib::Request& req, httplib::Response& res) {
+            serveVideo(root, file, req, res);
+        };
+        server.handle("GET", path(name), handler);
+        server.handle("HEAD", path(name), handler);
+    }
+}
+
+void VideoServant::setThrottle(uint64_t bytesPerSecond) {
+    std::lock_guard lock(mutex_);
+    throttle_ = bytesPerSecond;
+}
+
+uint64_t VideoServant::throttle() const {
+    std::lock_guard lock(mutex_);
+    return throttle_;
+}
+
+uint64_t VideoServant::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+void VideoServant::countRequest() {
+    std::lock_guard lock(mutex_);
+    ++requests_;
+}
+
+core::Status VideoServant::prepareFiles(const std::string& dataDir) {
+    std::lock_guard lock(filesMutex_);
+    if (prepared_.count(dataDir)) return core::Status::success();
+    auto status = VideoFiles::ensure(dataDir);
+    if (!status) {
+        LOG_WARN("content-server", "sample videos: " << status.error().message);
+        return status;
+    }
+    prepared_.insert(dataDir);
+    return status;
+}
+
+void VideoServant::reset() {
+    std::lock_guard lock(mutex_);
+    throttle_ = 0;
+    requests_ = 0;
+}
+
+} // namespace content_server

@@ -1,0 +1,204 @@
+#include "testing/content-server/VideoServant.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/core/Files.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/VideoFiles.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace content_server {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string wholeFile(const fs::path& p) {
+    return core::files::readAll(p.string()).value_or("");
+}
+
+struct ClipProbe {
+    int openError = 0;
+    int infoError = 0;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    double seconds = 0;
+    int width = 0;
+    int height = 0;
+};
+
+ClipProbe probe(const fs::path& file) {
+    ClipProbe p;
+    AVFormatContext* ctx = nullptr;
+    p.openError = avformat_open_input(&ctx, file.c_str(), nullptr, nullptr);
+    if (p.openError < 0) return p;
+    p.infoError = avformat_find_stream_info(ctx, nullptr);
+    if (p.infoError >= 0) {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            const AVCodecParameters* par = ctx->streams[i]->codecpar;
+            if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+                p.hasVideo = true;
+                p.width = par->width;
+                p.height = par->height;
+            }
+            if (par->codec_type == AVMEDIA_TYPE_AUDIO) p.hasAudio = true;
+        }
+        if (ctx->duration > 0) p.seconds = double(ctx->duration) / AV_TIME_BASE;
+    }
+    avformat_close_input(&ctx);
+    return p;
+}
+
+// One server for the suite: the first start on a folder encodes the clips.
+class VideoServantTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root = new testing_support::TempDir();
+        fs::create_directories(root->path() / "data");
+        server = new ContentServer();
+        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
+        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete root;
+        server = nullptr;
+        root = nullptr;
+    }
+    void SetUp() override { VideoServant::shared().reset(); }
+    static fs::path file(const std::string& name) {
+        return root->path() / "data" / VideoFiles::relativePath(name);
+    }
+    httplib::Client client() { return httplib::Client("127.0.0.1", server->port()); }
+
+    static testing_support::TempDir* root;
+    static ContentServer* server;
+};
+
+testing_support::TempDir* VideoServantTest::root = nullptr;
+ContentServer* VideoServantTest::server = nullptr;
+
+TEST_F(VideoServantTest, ClipsAreRealVideosWithSoundOfTheirLength) {
+    for (const auto& clip : VideoFiles::clips()) {
+        SCOPED_TRACE(clip.name);
+        const ClipProbe p = probe(file(clip.name));
+        ASSERT_GE(p.openError, 0);
+        ASSERT_GE(p.infoError, 0);
+        EXPECT_TRUE(p.hasVideo);
+        EXPECT_TRUE(p.hasAudio);
+        EXPECT_EQ(p.width, VideoFiles::kWidth);
+        EXPECT_EQ(p.height, VideoFiles::kHeight);
+        EXPECT_NEAR(p.seconds, clip.seconds, 0.15);
+    }
+}
+
+TEST_F(VideoServantTest, BadFilesDoNotOpenAsVideos) {
+    const ClipProbe broken = probe(file(VideoFiles::kBrokenName));
+    EXPECT_TRUE(broken.openError < 0 || broken.infoError < 0 || !broken.hasVideo);
+    const ClipProbe truncated = probe(file(VideoFiles::kTruncatedName));
+    EXPECT_TRUE(truncated.openError < 0 || truncated.infoError < 0 || !truncated.hasVideo);
+    EXPECT_GT(fs::file_size(file(VideoFiles::kTruncatedName)), 1000u);
+}
+
+TEST_F(VideoServantTest, ASecondStartReusesTheFiles) {
+    const auto before = fs::last_write_time(file("pattern-a"));
+    fs::remove(file("pattern-b"));
+    ASSERT_TRUE(VideoFiles::ensure((root->path() / "data").string()).ok());
+    EXPECT_EQ(fs::last_write_time(file("pattern-a")), before);
+    EXPECT_TRUE(fs::exists(file("pattern-b"))) << "a missing clip is made again";
+}
+
+TEST_F(VideoServantTest, AFreshFolderGetsItsFilesOnTheFirstVideoRequest) {
+    testing_support::TempDir other;
+    std::ofstream(other.path() / "catalogue.json") << "{}"; // no sample data generation
+    ContentServer second;
+    ASSERT_TRUE(second.start(other.path().string()).ok());
+    EXPECT_FALSE(fs::exists(other.path() / VideoFiles::relativePath("pattern-b")));
+    httplib::Client c("127.0.0.1", second.port());
+    auto res = c.Get(VideoServant::path("pattern-b"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res->body == wholeFile(other.path() / VideoFiles::relativePath("pattern-b")));
+    EXPECT_GT(res->body.size(), 1000u);
+}
+
+TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
+    const std::string whole = wholeFile(file("pattern-a"));
+    const std::string size = std::to_string(whole.size());
+    auto c = client();
+
+    auto res = c.Get(VideoServant::path("pattern-a"));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "video/mp4");
+    EXPECT_TRUE(res->body == whole);
+
+    struct Case {
+        std::string range;
+        int status;
+        std::string contentRange;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"bytes=0-99", 206, "bytes 0-99/" + size, whole.substr(0, 100)},
+        {"bytes=1000-", 206, "bytes 1000-" + std::to_string(whole.size() - 1) + "/" + size,
+         whole.substr(1000)},
+        {"bytes=" + size + "-", 416, "bytes */" + size, ""},
+        {"bytes=" + std::to_string(whole.size() + 500) + "-" + std::to_string(whole.size() + 900), 416,
+         "bytes */" + size, ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.range);
+        auto r = c.Get(VideoServant::path("pattern-a"), {{"Range", k.range}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, k.status);
+        EXPECT_EQ(r->get_header_value("Content-Range"), k.contentRange);
+        EXPECT_TRUE(r->body == k.body);
+    }
+    EXPECT_EQ(VideoServant::shared().requestCount(), 1u + cases.size());
+
+    auto missing = c.Get(VideoServant::path("no-such-clip"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->status, 404);
+}
+
+TEST_F(VideoServantTest, CutDropsTheConnectionMidFile) {
+    const std::string whole = wholeFile(file("pattern-b"));
+    auto c = client();
+    std::string got;
+    auto res = c.Get(VideoServant::path("pattern-b") + "?cut=5000", [&](const char* data, size_t n) {
+        got.append(data, n);
+        return true;
+    });
+    EXPECT_FALSE(res && res->status == 200 && got.size() == whole.size()) << "the reply must not complete";
+    EXPECT_EQ(got.size(), 5000u);
+    EXPECT_TRUE(got == whole.substr(0, got.size()));
+
+    // The cut is a place in the file: a range that starts before it ends there too.
+    got.clear();
+    auto ranged = c.Get(VideoServant::path("pattern-b") + "?cut=5000", {{"Range", "bytes=4000-"}},
+                        [&](const char* data, size_t n) {
+                            got.append(data, n);
+                            return true;
+                        });
+    EXPECT_TRUE(got == whole.substr(4000, 1000));
+}
+
+TEST_F(VideoServantTest, ThrottledRepliesCarryTheSameBytes) {
+    const std::string whole = wholeFile(file("pattern-c"));
+    auto c = client();
+    // Small pieces at a high rate: the pacing path runs without making the test slow.
+    auto res = c.Get(VideoServant::path("pattern-c") + "?bps=4000000", {{"Range", "bytes=100-60099"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 206);
+    EXPECT_TRUE(res->body == whole.substr(100, 60000));
+}
+
+} // namespace
+} // namespace content_server
