@@ -518,10 +518,10 @@ int tour(const std::string& dir) {
         std::ostringstream ignored;
         auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
         const std::string base = "http://" + core::Config::shared().string("host.story");
-        bool started = run("video url " + base + "/video/1.mp4 视频故事");
+        bool started = run("video url " + base + "/video/clips/pattern-c.mp4 视频故事");
         auto deck = ClipDeck::shared();
         bool playing = started && deck && waitFor([deck] { return deck->isPlaying(); }, 10);
-        pump(3);
+        pump(2);
         auto view = deck ? deck->videoPlayerView() : nullptr;
         {
             std::string path = dir + "/" + (step < 10 ? "0" : "") + std::to_string(step) + "-video-view.png";

@@ -88,6 +88,11 @@ TEST_F(VideoCoursePageTest, EachAppearancePlaysTheCourseVideoButNotAfterFullScre
 }
 
 TEST_F(VideoCoursePageTest, AStoryPausesTheVideoAndAStartingVideoStopsTheStory) {
+    // The video items are told by the test when they are ready (nothing is decoded).
+    struct StandInItems {
+        StandInItems() { media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::StandIn); }
+        ~StandInItems() { media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::Decode); }
+    } standIn;
     auto c = course(9, false);
     auto page = open(c);
     auto deck = ClipDeck::shared();
