@@ -43,6 +43,7 @@
 #include "app/player/MWTabPlayingButton.h"
 #include "app/player/radioui/MWRadioController.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/player/video/VideoPlayerView.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -63,6 +64,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -561,6 +563,35 @@ int tour(const std::string& dir) {
         }
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
+    }
+    {
+        // The video player: a video from the server plays full screen for a few seconds; the player's view
+        // (with its picture) and the full-screen screen with the controls shown are saved.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        const std::string base = "http://" + core::Config::shared().string("host.story");
+        bool started = run("video url " + base + "/video/clips/pattern-c.mp4 视频故事");
+        auto deck = ClipDeck::shared();
+        bool playing = started && deck && waitFor([deck] { return deck->isPlaying(); }, 10);
+        pump(2);
+        auto view = deck ? deck->videoPlayerView() : nullptr;
+        {
+            std::string path = dir + "/" + (step < 10 ? "0" : "") + std::to_string(step) + "-video-view.png";
+            ++step;
+            bool saved = view && ui::Renderer::writePng(*view, path).ok();
+            bool ok = playing && saved;
+            failures += ok ? 0 : 1;
+            std::cout << (ok ? "ok    " : "FAIL  ")
+                      << "video: the player's view while a video story plays -> " << path << "\n"
+                      << std::flush;
+        }
+        bool controls = playing && run("video controls show");
+        pump(0.5);
+        shot("video-controls", controls && deck->isFullScreen(),
+             "video: full screen with the controls shown");
+        run("video quit");
+        pump(1);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -76,6 +76,7 @@ public:
     // ---- Video ----
     // The player quit the video (already stopped): the page leaves.
     void videoQuit() override;
+    bool handlesVideoQuit() const override { return true; }
     // A video started: the story player stops.
     void stopAudio();
     // Landscape with the home button right switches the video to full screen (unless it always is).

@@ -49,17 +49,18 @@ TEST_F(VideoCoursePageTest, EachAppearancePlaysTheCourseVideoButNotAfterFullScre
     EXPECT_EQ(deck->playCount(), 2);
 
     // Turning the device to landscape with the home button right goes full screen (the other landscape
-    // does not); the return from it does not restart the video.
+    // does not); turning back to portrait returns the video to the page, which does not restart it.
     ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kLandscapeHomeLeft));
-    EXPECT_FALSE(deck->isClickBigButton());
+    EXPECT_FALSE(deck->isFullScreen());
     ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kLandscapeHomeRight));
-    ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kPortrait));
     EXPECT_TRUE(deck->isFullScreen());
-    push(std::make_shared<ui::ViewController>());
-    navigation->popViewController(false);
-    ui::TestDriver::runDue();
+    ui::TestDriver::advance(1.0);
+    ASSERT_TRUE(ui::Device::current().setOrientation(ui::Device::kPortrait));
+    ui::TestDriver::advance(1.0);
+    EXPECT_FALSE(deck->isFullScreen());
+    EXPECT_FALSE(deck->isClickBigButton());
     EXPECT_EQ(deck->playCount(), 2);
-    // ... but the next return does.
+    // ... but the next return from another page does.
     push(std::make_shared<ui::ViewController>());
     navigation->popViewController(false);
     ui::TestDriver::runDue();
@@ -87,10 +88,22 @@ TEST_F(VideoCoursePageTest, EachAppearancePlaysTheCourseVideoButNotAfterFullScre
 }
 
 TEST_F(VideoCoursePageTest, AStoryPausesTheVideoAndAStartingVideoStopsTheStory) {
+    // The video items are told by the test when they are ready (nothing is decoded).
+    struct StandInItems {
+        StandInItems() { media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::StandIn); }
+        ~StandInItems() { media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::Decode); }
+    } standIn;
     auto c = course(9, false);
     auto page = open(c);
     auto deck = ClipDeck::shared();
-    ASSERT_TRUE(deck && deck->isPlaying());
+    ASSERT_TRUE(deck && deck->videoPlayer() && deck->videoPlayer()->currentItem());
+    // The course video becomes ready (it waits on its first frame) and its play button starts it.
+    deck->videoPlayer()->currentItem()->deliverReady(media::Time::seconds(30));
+    deck->videoPlayer()->currentItem()->deliverLoaded(30);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(deck->isPlaying());
+    deck->playBtnClicked();
+    ASSERT_TRUE(deck->isPlaying());
 
     page->clickPlay(0);
     EXPECT_FALSE(deck->isPlaying()) << "a story pauses the video";
@@ -102,6 +115,8 @@ TEST_F(VideoCoursePageTest, AStoryPausesTheVideoAndAStartingVideoStopsTheStory) 
               (std::vector<Event>{{"MWStat_4_4_education_tuijian_play", "601"}}));
 
     deck->playVideoWithTitle(c->strName(), c->strAudio(), "-9", std::nullopt, false, false);
+    deck->videoPlayer()->currentItem()->deliverReady(media::Time::seconds(30));
+    core::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(page->player()) << "a starting video stops the story";
     EXPECT_EQ(page->playIndex(), -1);
     EXPECT_FALSE(MWPlayerHelper::shared()->larkOtherPlayer());

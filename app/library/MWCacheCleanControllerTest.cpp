@@ -174,8 +174,12 @@ TEST_F(MWCacheCleanControllerTest, ThePlayingVideoAndTheOlderPlayersStoryAreSpar
     writeFile(video("55_save.mp4"), 100);
     writeFile(video("56_save.mp4"), 100);
     MWPlayerManager::sharedInstance()->setPlayingStoryId("42");
+    // The video's item is not decoded: it stays loading while the test plays it.
+    media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::StandIn);
     ClipDeck::videoPlayerWithContainingViewController(nullptr, nullptr, false)
         ->playVideoWithTitle("video", "http://127.0.0.1/55.mp4", "55", std::nullopt, true, true);
+    ClipDeck::shared()->playVideo();
+    media::PlayerItem::setDefaultLoading(media::PlayerItem::Loading::Decode);
     show();
     ASSERT_TRUE(cleanAndWait());
     EXPECT_TRUE(exists(cache("cache_0_42.mp3")));

@@ -194,7 +194,8 @@ TEST_F(MWPlayerHelperTest, VideoStoriesGoToTheVideoPlayerAfterTheEyeCareLimit) {
     EXPECT_FALSE(deck->lastRequest()->shareURL);
     EXPECT_FALSE(deck->lastRequest()->isStreaming);
     EXPECT_TRUE(deck->lastRequest()->playInFullScreen);
-    EXPECT_TRUE(deck->isPlaying());
+    EXPECT_FALSE(deck->videoHasQuit());
+    EXPECT_EQ(deck->sourceURL(), clip->getVideoURL()) << "the video player started on the story's address";
     EXPECT_TRUE(ui::Application::shared().visibleAlerts().empty());
 
     // The day's limit reached: only the alert; nothing pauses and the video player keeps its video.

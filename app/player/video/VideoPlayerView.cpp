@@ -1,5 +1,11 @@
 #include "app/player/video/VideoPlayerView.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Color.h"
@@ -32,6 +38,39 @@ void VideoContentView::setPlayer(std::shared_ptr<media::Player> player) {
     STORYAPP_DCHECK_MAIN_THREAD();
     playerLayer_.setVideoGravity(media::kLayerVideoGravityResizeAspect);
     playerLayer_.setPlayer(std::move(player));
+}
+
+void VideoContentView::draw(cairo_t* cr, const ui::Rect& rect) const {
+    ui::View::draw(cr, rect);
+    auto frame = playerLayer_.currentFrame();
+    if (!frame || frame->width <= 0 || frame->height <= 0 ||
+        frame->rgba.size() < static_cast<size_t>(frame->stride) * static_cast<size_t>(frame->height)) {
+        return;
+    }
+    // Cairo takes premultiplied native-endian ARGB: the opaque RGBA picture is reordered per pixel.
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, frame->width);
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * static_cast<size_t>(frame->height));
+    for (int y = 0; y < frame->height; ++y) {
+        const uint8_t* in = frame->rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(frame->stride);
+        auto* out =
+            reinterpret_cast<uint32_t*>(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(stride));
+        for (int x = 0; x < frame->width; ++x, in += 4) {
+            out[x] = 0xff000000u | (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | uint32_t{in[2]};
+        }
+    }
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_RGB24,
+                                                                   frame->width, frame->height, stride);
+    const auto b = bounds();
+    const double scale = std::min(b.size.width / frame->width, b.size.height / frame->height);
+    const double w = frame->width * scale;
+    const double h = frame->height * scale;
+    cairo_save(cr);
+    cairo_translate(cr, b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(surface);
 }
 
 double VideoPlayerView::longSide() {

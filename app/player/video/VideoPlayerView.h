@@ -32,6 +32,8 @@ public:
     using ui::View::View;
     void setPlayer(std::shared_ptr<media::Player> player);
     const media::PlayerLayer& playerLayer() const { return playerLayer_; }
+    // The background, then the player's current frame fitted into the bounds, letterboxed.
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
 
 private:
     media::PlayerLayer playerLayer_;

@@ -40,6 +40,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/Clock.h"
@@ -268,6 +269,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openCourseScreen(nav, name, arg);
     } else if (name == "album") {
         return openAlbumScreen(nav, name, arg);
+    } else if (name == "video") {
+        return openVideoCommand(arg);
     } else if (isDiscoverScreen(name)) {
         return openDiscoverScreen(nav, name, arg);
     } else if (name == "category") {
@@ -322,12 +325,14 @@ void printHelp(std::ostream& out) {
            "  player               the story player's state\n"
            "  playing [page P]     the normal playing screen's page, or show page P\n"
            "                       (lyrics|playlist|picture)\n"
+           "  video [url ADDRESS [TITLE]|full|controls [show|hide]|next|prev|pause|play|quit]\n"
+           "                       the video player: its state, or play an address, or drive it\n"
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
-           "                       album ID [video]\n"
+           "                       album ID [video] | video STORY\n"
            "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
@@ -540,6 +545,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "playing") {
         return playingScreenCommand(rest, out);
+    }
+    if (cmd == "video") {
+        return videoCommand(rest, out);
     }
     if (cmd == "play") {
         auto ids = parseStoryIDs(rest);
