@@ -12,22 +12,15 @@
 #include <string>
 #include <vector>
 
-struct MWRegionTableEntry {
-    std::string country;
-    std::string province;
-    std::string city;
-    std::string code;
-};
+#include "app/foundation/MWDataManager.h"
 
 class MWRegion {
 public:
-    // All regions, in file order, built once from the bundle resource (an unreadable file gives an empty
-    // table; malformed entries are skipped).
-    static const std::vector<MWRegionTableEntry>& regions();
-    // Builds a table from a property-list file of the resource's shape (tests and the loader).
-    static std::vector<MWRegionTableEntry> loadTable(const std::string& path);
+    // All regions, in file order: the catalogue data manager's table of the bundle resource, or the table
+    // a test installed.
+    static const std::vector<MWRegionInfo>& regions();
     // Replaces the table (tests); an empty optional goes back to the bundle's.
-    static void setRegionsForTesting(std::optional<std::vector<MWRegionTableEntry>> table);
+    static void setRegionsForTesting(std::optional<std::vector<MWRegionInfo>> table);
 
     const std::optional<std::string>& country() const { return country_; }
     const std::optional<std::string>& province() const { return province_; }

@@ -10,6 +10,7 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AccountServant.h"
 #include "testing/content-server/AgeServant.h"
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/CategoryServant.h"
@@ -472,6 +473,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
     RadioServant::install(*this);
+    AccountServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
