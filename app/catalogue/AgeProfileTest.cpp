@@ -44,7 +44,7 @@ protected:
         }
         core::files::createFolders(MWUtilityClass::fileWithPath("userInfo"));
         ASSERT_TRUE(core::PropertyList::write(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"),
-                                              core::Json{{"userBirthday", birthday}})
+                                              core::Json{{"userBirthday", birthday}, {"userName", "宝宝"}})
                         .ok());
     }
     std::vector<int32_t> handed;
