@@ -43,6 +43,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
+#include "app/account/GWSignUpManager.h"
 #include "app/shell/command/CommandMode.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -508,6 +509,21 @@ int tour(const std::string& dir) {
         run("playing page picture");
         pump(0.5);
         closeAndPausePlayer();
+    }
+    {
+        // The account: the provider's sign-in page, then a whole sign-in through the content server.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto manager = GWSignUpManager::sharedInstance();
+        bool page = mode.execute("open signin", ignored).ok &&
+                    waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
+        pump(0.5);
+        shot("signin-page", page, "the provider's sign-in page");
+        manager->closePage();
+        pump(0.5);
+        bool signedIn = mode.execute("open signin submit", ignored).ok;
+        pump(0.5);
+        shot("signed-in", signedIn, "signed in through the content server");
     }
     auto& app = ui::Application::shared();
     app.enterBackground();
