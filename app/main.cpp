@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/account/GWSignUpManager.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWCategoryData.h"
@@ -43,7 +44,6 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
-#include "app/account/GWSignUpManager.h"
 #include "app/shell/command/CommandMode.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -515,8 +515,9 @@ int tour(const std::string& dir) {
         CommandMode mode;
         std::ostringstream ignored;
         auto manager = GWSignUpManager::sharedInstance();
-        bool page = mode.execute("open signin", ignored).ok &&
-                    waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
+        bool page =
+            mode.execute("open signin", ignored).ok &&
+            waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
         pump(0.5);
         shot("signin-page", page, "the provider's sign-in page");
         manager->closePage();
