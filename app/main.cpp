@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "app/account/GWSignUpManager.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWCategoryData.h"
@@ -592,6 +593,22 @@ int tour(const std::string& dir) {
              "video: full screen with the controls shown");
         run("video quit");
         pump(1);
+    }
+    {
+        // The account: the provider's sign-in page, then a whole sign-in through the content server.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto manager = GWSignUpManager::sharedInstance();
+        bool page =
+            mode.execute("open signin", ignored).ok &&
+            waitFor([manager] { return manager->page() && !manager->page()->pageTitle().empty(); }, 10);
+        pump(0.5);
+        shot("signin-page", page, "the provider's sign-in page");
+        manager->closePage();
+        pump(0.5);
+        bool signedIn = mode.execute("open signin submit", ignored).ok;
+        pump(0.5);
+        shot("signed-in", signedIn, "signed in through the content server");
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

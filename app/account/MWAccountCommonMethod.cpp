@@ -1,16 +1,10 @@
 #include "app/account/MWAccountCommonMethod.h"
 
-#include "app/foundation/MWUtilityClass.h"
-#include "platform/core/Keychain.h"
-#include "platform/core/PropertyList.h"
+#include "app/account/GWLoginKeyChainHelper.h"
+#include "app/account/MWGetActionUserInfo.h"
 
 std::optional<std::string> MWAccountCommonMethod::loginRecordValue(const std::string& key) {
-    core::KeychainQuery query{std::string(kLoginRecordService), std::nullopt, key};
-    auto item = core::Keychain::shared()->find(query);
-    if (!item || item->data.empty()) {
-        return std::nullopt;
-    }
-    return item->data;
+    return GWLoginKeyChainHelper::getAuthValueForKey(key, GWLoginKeyChainHelper::kSharerTencent);
 }
 
 std::optional<std::string> MWAccountCommonMethod::tencentGarrowUser() {
@@ -22,19 +16,37 @@ std::optional<std::string> MWAccountCommonMethod::tencentOpenID() {
 std::optional<std::string> MWAccountCommonMethod::tencentAccessToken() {
     return loginRecordValue("accessToken");
 }
+std::optional<std::string> MWAccountCommonMethod::QQnum() {
+    return loginRecordValue("QQnum");
+}
+std::optional<std::string> MWAccountCommonMethod::userName() {
+    return loginRecordValue("nickname");
+}
+std::optional<std::string> MWAccountCommonMethod::userPicStr() {
+    return loginRecordValue("QQfigureUrl");
+}
 
 bool MWAccountCommonMethod::isLogin() {
-    return tencentAccessToken().has_value() && tencentOpenID().has_value() && tencentGarrowUser().has_value();
+    return tencentAccessToken().has_value() && tencentOpenID().has_value() && userBabyName().has_value() &&
+           tencentGarrowUser().has_value();
+}
+
+std::optional<std::string> MWAccountCommonMethod::userBabyName() {
+    return MWGetActionUserInfo::getInfoFromLocal()->userName;
 }
 
 std::optional<std::string> MWAccountCommonMethod::userBabyPic() {
-    auto profile = core::PropertyList::read(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"));
-    if (!profile || !profile->is_object()) {
-        return std::nullopt;
-    }
-    auto it = profile->find("userPic");
-    if (it == profile->end() || !it->is_string() || it->get<std::string>().empty()) {
-        return std::nullopt;
-    }
-    return it->get<std::string>();
+    auto address = MWGetActionUserInfo::getInfoFromLocal()->figureURL;
+    if (!address || address->empty()) return std::nullopt;
+    return address;
+}
+
+int64_t MWAccountCommonMethod::userBabySex() {
+    return MWGetActionUserInfo::getInfoFromLocal()->gender;
+}
+int64_t MWAccountCommonMethod::userBabyBirthDay() {
+    return MWGetActionUserInfo::getInfoFromLocal()->birthday;
+}
+std::optional<MWRegion> MWAccountCommonMethod::userBabyRegion() {
+    return MWGetActionUserInfo::getInfoFromLocal()->district;
 }

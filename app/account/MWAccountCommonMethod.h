@@ -1,30 +1,42 @@
 #pragma once
 // MWAccountCommonMethod: where every feature asks about the signed-in account. Keeps nothing in memory:
-// each query reads the keychain login record anew (generic-password items of the service
-// "garrow.mowlo" + "Tencent", one per key, the key as account and the value as data).
+// each query reads the keychain login record (GWLoginKeyChainHelper, sharer "Tencent") or the local profile
+// file (MWGetActionUserInfo) anew.
 //
-// Values are secrets (the ticket above all): never log them. Any thread.
+// Signed in (isLogin) means: the record holds a ticket, an open id and a server user id, and the local
+// profile has a nickname (an empty one counts). After a sign-in whose server profile has no nickname the
+// user is therefore not signed in until the profile form is saved.
+//
+// Values are secrets (the ticket above all): never log them. Thread contract: main thread (the profile
+// queries read the region table); the record queries may be called from any thread.
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "app/account/MWRegion.h"
+
 class MWAccountCommonMethod {
 public:
+    // "garrow.mowlo" + "Tencent": the service of every login record item.
     static constexpr const char* kLoginRecordService = "garrow.mowloTencent";
 
-    // The server's user id as decimal text, or nothing when signed out.
-    static std::optional<std::string> tencentGarrowUser();
-    // The QQ open id, or nothing.
-    static std::optional<std::string> tencentOpenID();
-    // The server's login ticket, or nothing.
-    static std::optional<std::string> tencentAccessToken();
-
-    // Signed in: the login record holds a ticket, an open id and a server user id.
     static bool isLogin();
 
-    // The value of one key of the login record; nothing when absent or empty.
+    // Record items (nothing when absent).
+    static std::optional<std::string> tencentAccessToken(); // "accessToken", sent as the ticket
+    static std::optional<std::string> tencentOpenID();      // "openID"
+    static std::optional<std::string> tencentGarrowUser();  // "garrowUser", the user id as decimal text
+    static std::optional<std::string> QQnum();              // "QQnum"
+    static std::optional<std::string> userName();           // "nickname"
+    static std::optional<std::string> userPicStr();         // "QQfigureUrl"
+    // The value of one record item; nothing when absent or empty.
     static std::optional<std::string> loginRecordValue(const std::string& key);
 
-    // The avatar address ("userPic") of the local profile file Documents/daduZudod/userInfo/userInfo.plist;
-    // nothing when the file, the key or its text is missing.
+    // The local profile (an empty profile when there is no file).
+    static std::optional<std::string> userBabyName();
+    // The avatar address; nothing when the file, the key or its text is missing (an empty text included).
     static std::optional<std::string> userBabyPic();
+    static int64_t userBabySex();
+    static int64_t userBabyBirthDay();
+    static std::optional<MWRegion> userBabyRegion();
 };

@@ -44,7 +44,7 @@ protected:
         }
         core::files::createFolders(MWUtilityClass::fileWithPath("userInfo"));
         ASSERT_TRUE(core::PropertyList::write(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"),
-                                              core::Json{{"userBirthday", birthday}})
+                                              core::Json{{"userBirthday", birthday}, {"userName", "宝宝"}})
                         .ok());
     }
     std::vector<int32_t> handed;
@@ -55,6 +55,7 @@ TEST_F(AgeProfileTest, SignedInBirthdaySeedsThePageAndOnlyAChangeIsHandedOn) {
     EXPECT_EQ(MWAgeConfirmView::profileBirthday(), 0) << "signed out";
     signInWithBirthday(born);
     EXPECT_EQ(MWAgeConfirmView::profileBirthday(), born);
+    MWUserDefaults::setInternalVersion(3900); // an upgrade, whose migration keeps the login
     launch(); // a first start: no birthday file yet, so the page comes, seeded by the profile
     auto page = std::dynamic_pointer_cast<MWAgeConfirmView>(viewWithTag(kMWAgeConfirmViewTag));
     ASSERT_TRUE(page);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWAccountStartup.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWGetAgesAction.h"
@@ -179,6 +180,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     uploadObserver_ = MWBabyshowUploadObserver::create();
 
     MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
+    MWAccountStartup::installAtLaunch(observers_); // logout clean-up observers, userLogout
     isFromBackground_ = false;
 
     if (MWUserDefaults::newVersionWelcomeFlag()) {

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
@@ -439,6 +441,10 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     MWUtilityClass::setShowShare(true);
     MWUtilityClass::setShowReviewEnable(true);
 
+    // 11, 12. Logins of older builds end (from 3899 on, only those whose profile has no nickname).
+    if (previous <= 3799 || (previous <= 3899 && !MWAccountCommonMethod::userBabyName())) {
+        GWSignUpManager::logOutTencent();
+    }
     // 12. The old profile record.
     if (previous <= 3899) {
         MWUserDefaults::deleteKey("sinfo");

@@ -10,6 +10,7 @@
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "testing/content-server/AccountServant.h"
 #include "testing/content-server/AgeServant.h"
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/CategoryServant.h"
@@ -476,6 +477,7 @@ void ProtocolDispatch::installSampleHandlers() {
     VideoServant::install(*server);
     RecordingServant::install(*this, *server);
     RadioServant::install(*this, *server);
+    AccountServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

@@ -33,6 +33,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/shell/command/AccountScreens.h"
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
@@ -279,6 +280,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openAgeScreen(name, arg);
     } else if (isRadioScreen(name)) {
         return openRadioScreen(name, arg);
+    } else if (isAccountScreen(name)) {
+        return openAccountScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -336,6 +339,7 @@ void printHelp(std::ostream& out) {
            "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
+           "                       signin [submit] | signout\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"

@@ -1,0 +1,210 @@
+// The sign-in against the local content server: the authorisation page, its redirect, the server login,
+// the profile and photo requests, the alerts and their retries, and what a sign-in leaves on disk.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWAccountNotifications.h"
+#include "app/account/MWAccountProgressOverlay.h"
+#include "app/shell/command/CommandServerTestSupport.h"
+#include "testing/content-server/AccountServant.h"
+
+namespace account_test {
+namespace {
+
+using content_server::AccountServant;
+
+class SignInFlowTest : public CommandServerTest {
+protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        server_->protocol().reset();
+        launchLater();
+        tokens_.push_back(core::NotificationCenter::defaultCenter().addObserver(
+            kMWAccountLoginNotification, [this](const core::Notification&) { ++logins_; }));
+    }
+    void TearDown() override {
+        GWSignUpManager::setProfileFormFactory({});
+        GWSignUpManager::sharedInstance()->closePage();
+        server_->protocol().reset();
+        tokens_.clear();
+        CommandServerTest::TearDown();
+    }
+    static std::shared_ptr<GWSignUpManager> startSignIn() {
+        GWSIgnUpItem item;
+        item.setPlatform(1);
+        GWSignUpManager::signWithItem(item);
+        auto manager = GWSignUpManager::sharedInstance();
+        EXPECT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }))
+            << "the authorisation page did not load";
+        return manager;
+    }
+    template <typename F> static bool wait(F done) {
+        return core::RunLoop::main()->runUntil(done, std::chrono::milliseconds(10000));
+    }
+    static std::shared_ptr<ui::AlertView> alertWithTag(int tag) {
+        auto alert = ui::Application::shared().topAlert();
+        return alert && alert->tag() == tag ? alert : nullptr;
+    }
+    int logins_ = 0;
+    std::vector<core::ObserverToken> tokens_;
+};
+
+TEST_F(SignInFlowTest, TheRedirectIsCaughtAndTheServerLoginSignsInWithTheServerProfile) {
+    auto manager = startSignIn();
+    EXPECT_NE(manager->page()->pageText().find("授权并登录"), std::string::npos);
+    ASSERT_TRUE(manager->page()->submitForm());
+    ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
+    ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+
+    auto& servant = AccountServant::shared();
+    EXPECT_EQ(servant.loginCount(), 1u);
+    ASSERT_EQ(servant.issuedTickets().size(), 1u);
+    EXPECT_EQ(MWAccountCommonMethod::tencentAccessToken(), *servant.issuedTickets().begin());
+    EXPECT_EQ(MWAccountCommonMethod::tencentOpenID(), *servant.issuedOpenIDs().begin());
+    EXPECT_EQ(MWAccountCommonMethod::userBabyName(), "小星星");
+    EXPECT_EQ(MWAccountCommonMethod::userBabySex(), 2);
+    auto region = MWAccountCommonMethod::userBabyRegion();
+    ASSERT_TRUE(region);
+    EXPECT_EQ(region->city(), "深圳");
+    EXPECT_EQ(MWAccountCommonMethod::QQnum(), std::nullopt) << "the web flow gives no QQ number";
+    EXPECT_TRUE(GWLoginKeyChainHelper::getAuthValueForKey("expiryTime", "Tencent"));
+    EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+    EXPECT_EQ(server_->protocol().requestCount("/story/"), 1u) << "one server login";
+
+    // No ticket, open id or code is anywhere in the home folder in clear.
+    const auto tickets = servant.issuedTickets();
+    const auto openIDs = servant.issuedOpenIDs();
+    std::vector<std::string> secrets(tickets.begin(), tickets.end());
+    secrets.insert(secrets.end(), openIDs.begin(), openIDs.end());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(core::AppFolders::home())) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        for (const auto& secret : secrets) {
+            EXPECT_EQ(bytes.str().find(secret), std::string::npos) << secret << " in " << entry.path();
+        }
+    }
+}
+
+TEST_F(SignInFlowTest, AProfileWithoutNicknameOpensTheFormAndLeavesTheUserSignedOut) {
+    for (const std::optional<std::string>& name :
+         {std::optional<std::string>(""), std::optional<std::string>()}) {
+        AccountServant::shared().setNewUserProfile({name, std::nullopt, 0, 0, std::nullopt});
+        int forms = 0;
+        bool animated = true;
+        GWSignUpManager::setProfileFormFactory([&](bool isAnimation) {
+            ++forms;
+            animated = isAnimation;
+            return std::make_shared<ui::ViewController>();
+        });
+        GWSIgnUpItem item;
+        item.setPlatform(1);
+        item.setIsAnimation(false);
+        GWSignUpManager::signWithItem(item);
+        auto manager = GWSignUpManager::sharedInstance();
+        ASSERT_TRUE(wait([&] { return manager->page()->pageTitle() == "QQ登录"; }));
+        manager->page()->submitForm();
+        ASSERT_TRUE(wait([&] { return forms == 1; }));
+        EXPECT_FALSE(animated);
+        EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+        EXPECT_TRUE(MWAccountCommonMethod::tencentAccessToken());
+        EXPECT_EQ(logins_, 0);
+        EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+    }
+}
+
+TEST_F(SignInFlowTest, ForgedMissingOrForeignCallbacksSendNothing) {
+    auto manager = startSignIn();
+    const std::string callback = manager->item().callBackURL;
+    struct Case {
+        const char* what;
+        std::string url; // "%s" stands for the page's state
+        bool caught;     // the page refuses to load it
+    };
+    const std::vector<Case> cases = {
+        {"forged state", callback + "?code=abc&state=forged", true},
+        {"missing state", callback + "?code=abc", true},
+        {"missing code", callback + "?state=%s", true},
+        {"callback text inside another address", "http://evil.example/?next=" + callback + "&code=abc",
+         false},
+        {"callback on another host", "http://evil.example/qqlogin/?code=abc&state=%s", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string authorize = manager->authorizeURL();
+        const std::string state = authorize.substr(authorize.rfind("state=") + 6);
+        std::string url = c.url;
+        if (auto at = url.find("%s"); at != std::string::npos) url.replace(at, 2, state);
+        EXPECT_EQ(manager->isCallbackURL(url), c.caught);
+        manager->getCallbackURL(url, std::nullopt);
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_FALSE(manager->isLoginInFlight());
+        if (c.caught) {
+            auto alert = alertWithTag(GWSignUpManager::kAlertRejectedTag);
+            ASSERT_TRUE(alert);
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+    }
+    EXPECT_EQ(AccountServant::shared().loginCount(), 0u);
+    EXPECT_EQ(server_->protocol().requestCount("/story/"), 0u);
+}
+
+TEST_F(SignInFlowTest, ThePercentEncodedCodeAndStateAreDecodedBeforeUse) {
+    auto manager = startSignIn();
+    std::optional<std::string> sentCode;
+    server_->protocol().handleCommand(423, [&sentCode](const core::Json& envelope) {
+        sentCode = envelope["request"].value("code", "");
+        return core::Json{{"ret", 12}};
+    });
+    const std::string authorize = manager->authorizeURL();
+    const std::string state = authorize.substr(authorize.rfind("state=") + 6);
+    manager->getCallbackURL(manager->item().callBackURL + "?code=a%2Bb%3D&state=" + state, std::nullopt);
+    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertRejectedTag) != nullptr; }));
+    EXPECT_EQ(sentCode, "a+b=");
+}
+
+TEST_F(SignInFlowTest, AFailedProfileRequestIsRetriedFromTheAlert) {
+    int profileCalls = 0;
+    server_->protocol().handleCommand(702, [&profileCalls](const core::Json& envelope) {
+        if (++profileCalls == 1) return core::Json{{"ret", 5}};
+        (void)envelope;
+        return core::Json{{"ret", 0}, {"response", {{"name", "豆豆"}, {"gender", 1}}}};
+    });
+    auto manager = startSignIn();
+    manager->page()->submitForm();
+    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertProfileTag) != nullptr; }));
+    EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
+    EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+    alertWithTag(GWSignUpManager::kAlertProfileTag)->clickButtonAtIndex(1);
+    ASSERT_TRUE(wait([this] { return logins_ == 1; }));
+    EXPECT_EQ(profileCalls, 2);
+    EXPECT_EQ(MWAccountCommonMethod::userBabyName(), "豆豆");
+    EXPECT_EQ(AccountServant::shared().loginCount(), 1u) << "the retry does not log in again";
+}
+
+TEST_F(SignInFlowTest, ALoginErrorOtherThanRejectionRetriesWithTheStoredCode) {
+    int attempts = 0;
+    std::vector<std::string> codes;
+    server_->protocol().handleCommand(423, [&](const core::Json& envelope) {
+        codes.push_back(envelope["request"].value("code", ""));
+        ++attempts;
+        return core::Json{{"ret", 3}};
+    });
+    auto manager = startSignIn();
+    manager->page()->submitForm();
+    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertLoginTag) != nullptr; }));
+    alertWithTag(GWSignUpManager::kAlertLoginTag)->clickButtonAtIndex(1);
+    ASSERT_TRUE(wait([&] { return attempts == 2 && alertWithTag(GWSignUpManager::kAlertLoginTag); }));
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0], codes[1]);
+    EXPECT_FALSE(codes[0].empty());
+}
+
+} // namespace
+} // namespace account_test

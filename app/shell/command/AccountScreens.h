@@ -1,0 +1,12 @@
+#pragma once
+// The command mode's account screens: "open signin" presents the sign-in page over the window's root;
+// "open signin submit" also waits for the page, submits its form (what a person's tap on the provider's
+// button does) and waits, bounded, until the user is signed in or the sign-in alert shows; "open signout"
+// logs out.
+// Main thread only.
+#include <string>
+
+#include "app/shell/command/CommandMode.h"
+
+bool isAccountScreen(const std::string& name);
+CommandMode::Reply openAccountScreen(const std::string& name, const std::string& arg);

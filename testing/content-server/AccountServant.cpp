@@ -1,0 +1,268 @@
+#include "testing/content-server/AccountServant.h"
+
+#include <httplib.h>
+
+#include "app/protocol/wire/GWCrypt.h"
+#include "platform/core/Base64.h"
+#include "platform/core/Url.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ProtocolDispatch.h"
+
+namespace content_server {
+
+namespace {
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string param(const httplib::Request& req, const char* key) {
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+bool isPng(const std::string& bytes) {
+    static const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+    return bytes.size() > kSignature.size() && bytes.compare(0, kSignature.size(), kSignature) == 0;
+}
+
+core::Json answerRet(int ret) {
+    return core::Json{{"ret", ret}};
+}
+
+} // namespace
+
+AccountServant& AccountServant::shared() {
+    static auto* servant = new AccountServant();
+    return *servant;
+}
+
+void AccountServant::reset() {
+    std::lock_guard lock(mutex_);
+    newUser_ = Profile{"小星星", std::nullopt, 1262304000, 2, 440300};
+    profiles_.clear();
+    codes_.clear();
+    logins_.clear();
+    lastAvatar_.reset();
+    loginCount_ = 0;
+}
+
+void AccountServant::setNewUserProfile(Profile profile) {
+    std::lock_guard lock(mutex_);
+    newUser_ = std::move(profile);
+}
+
+AccountServant::Profile AccountServant::profileOf(int64_t user) const {
+    std::lock_guard lock(mutex_);
+    auto it = profiles_.find(user);
+    return it == profiles_.end() ? Profile{} : it->second;
+}
+
+std::set<std::string> AccountServant::issuedTickets() const {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> tickets;
+    for (const auto& [ticket, login] : logins_)
+        tickets.insert(ticket);
+    return tickets;
+}
+
+std::set<std::string> AccountServant::issuedOpenIDs() const {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> ids;
+    for (const auto& [ticket, login] : logins_)
+        ids.insert(login.openid);
+    return ids;
+}
+
+std::optional<std::string> AccountServant::lastAvatar() const {
+    std::lock_guard lock(mutex_);
+    return lastAvatar_;
+}
+
+size_t AccountServant::loginCount() const {
+    std::lock_guard lock(mutex_);
+    return loginCount_;
+}
+
+std::string AccountServant::issueCode() {
+    std::lock_guard lock(mutex_);
+    std::string code = "AC" + std::to_string(1000 + ++serial_) + "Z";
+    codes_[code] = false;
+    return code;
+}
+
+core::Json AccountServant::login(const core::Json& envelope) {
+    const core::Json request = envelope.value("request", core::Json());
+    if (!request.is_object() || request.value("loginmode", core::Json()) != 1) return answerRet(12);
+    for (const char* key : {"tel", "email", "passwd"}) {
+        if (!request.contains(key) || !request[key].is_string()) return answerRet(12);
+    }
+    if (!request.contains("code") || !request["code"].is_string()) return answerRet(12);
+    std::lock_guard lock(mutex_);
+    auto code = codes_.find(request["code"].get<std::string>());
+    if (code == codes_.end() || code->second) return answerRet(12);
+    code->second = true;
+    ++loginCount_;
+    Login login{nextUser_++, "TK" + std::to_string(77000 + serial_) + "q",
+                "OPEN" + std::to_string(55000 + serial_)};
+    profiles_.emplace(login.user, newUser_);
+    logins_[login.ticket] = login;
+    return core::Json{
+        {"ret", 0},
+        {"response",
+         {{"expiry", "7776000"}, {"openid", login.openid}, {"ticket", login.ticket}, {"user", login.user}}}};
+}
+
+std::optional<int64_t> AccountServant::liveUser(int64_t user, const std::string& ticket) const {
+    std::lock_guard lock(mutex_);
+    auto it = logins_.find(ticket);
+    if (it == logins_.end() || it->second.user != user) return std::nullopt;
+    return user;
+}
+
+std::optional<int64_t> AccountServant::liveUser(const core::Json& envelope) const {
+    if (!envelope.contains("user") || !envelope["user"].is_number_integer()) return std::nullopt;
+    if (!envelope.contains("ticket") || !envelope["ticket"].is_string()) return std::nullopt;
+    return liveUser(envelope["user"].get<int64_t>(), envelope["ticket"].get<std::string>());
+}
+
+core::Json AccountServant::readProfile(const core::Json& envelope) {
+    auto user = liveUser(envelope);
+    if (!user) return answerRet(11);
+    const Profile p = profileOf(*user);
+    core::Json response{{"birthday", p.birthday}, {"gender", p.gender}};
+    if (p.name) response["name"] = *p.name;
+    if (p.figure) response["figure"] = *p.figure;
+    if (p.district) response["district"] = *p.district;
+    return core::Json{{"ret", 0}, {"response", response}};
+}
+
+core::Json AccountServant::saveProfile(const core::Json& envelope) {
+    auto user = liveUser(envelope);
+    if (!user) return answerRet(11);
+    const core::Json request = envelope.value("request", core::Json());
+    if (!request.is_object()) return answerRet(1);
+    if (request.contains("name") && !request["name"].is_string()) return answerRet(1);
+    for (const char* key : {"gender", "birthday", "district"}) {
+        if (request.contains(key) && !request[key].is_number_integer()) return answerRet(1);
+    }
+    std::lock_guard lock(mutex_);
+    Profile& p = profiles_[*user];
+    if (request.contains("name")) p.name = request["name"].get<std::string>();
+    if (request.contains("gender")) p.gender = request["gender"].get<int64_t>();
+    if (request.contains("birthday")) p.birthday = request["birthday"].get<int64_t>();
+    if (request.contains("district")) p.district = request["district"].get<int64_t>();
+    return answerRet(0);
+}
+
+core::Json AccountServant::photoList(const core::Json& envelope) {
+    if (!liveUser(envelope)) return answerRet(11);
+    return core::Json{{"ret", 0}, {"response", {{"total", 0}, {"itemlist", core::Json::array()}}}};
+}
+
+void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
+    AccountServant& self = shared();
+    self.reset();
+    dispatch.handleCommand(423, [&self](const core::Json& e) { return self.login(e); });
+    dispatch.handleCommand(702, [&self](const core::Json& e) { return self.readProfile(e); });
+    dispatch.handleCommand(701, [&self](const core::Json& e) { return self.saveProfile(e); });
+    dispatch.handleCommand(524, [&self](const core::Json& e) { return self.photoList(e); });
+
+    server.handle("GET", kAuthorizePath, [](const httplib::Request& req, httplib::Response& res) {
+        if (param(req, "client_id") != kClientId || param(req, "response_type") != "code" ||
+            param(req, "redirect_uri") != kRedirectUri) {
+            res.status = 400;
+            res.set_content("<html><head><title>错误</title></head><body>参数错误</body></html>",
+                            "text/html; charset=utf-8");
+            return;
+        }
+        const std::string page = "<html><head><title>QQ登录</title></head><body><p>授权并登录</p>"
+                                 "<form method=\"get\" action=\"" +
+                                 std::string(kApprovePath) +
+                                 "\">"
+                                 "<input type=\"hidden\" name=\"client_id\" value=\"" +
+                                 htmlEscape(param(req, "client_id")) +
+                                 "\">"
+                                 "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
+                                 htmlEscape(param(req, "redirect_uri")) +
+                                 "\">"
+                                 "<input type=\"hidden\" name=\"state\" value=\"" +
+                                 htmlEscape(param(req, "state")) +
+                                 "\">"
+                                 "<input type=\"submit\" value=\"授权并登录\"></form></body></html>";
+        res.set_content(page, "text/html; charset=utf-8");
+    });
+    server.handle("GET", kApprovePath, [&self](const httplib::Request& req, httplib::Response& res) {
+        if (param(req, "client_id") != kClientId || param(req, "redirect_uri") != kRedirectUri) {
+            res.status = 400;
+            return;
+        }
+        res.set_redirect(std::string(kRedirectUri) + "?code=" + self.issueCode() +
+                         "&state=" + core::url::percentEscape(param(req, "state"), "!*'();:@&=+$,/?%#[]"));
+    });
+    const std::string base = server.baseUrl();
+    ContentServer* host = &server;
+    server.handle(
+        "POST", kUploadPath, [&self, base, host](const httplib::Request& req, httplib::Response& res) {
+            const auto mark = req.target.find('?');
+            const std::string query = mark == std::string::npos ? std::string() : req.target.substr(mark + 1);
+            auto base64 = core::url::percentUnescape(query);
+            auto sealed = base64 ? core::base64::decode(*base64) : std::nullopt;
+            auto plain = sealed
+                             ? GWCrypt::decrypt(JceByteView(reinterpret_cast<const uint8_t*>(sealed->data()),
+                                                            sealed->size()),
+                                                GWTeaKeyGenerator::teaKeyOfUploadImage())
+                             : std::nullopt;
+            const std::string text = plain ? std::string(plain->begin(), plain->end()) : std::string();
+            const auto split = text.find("&&");
+            std::optional<int64_t> user;
+            if (split != std::string::npos) {
+                try {
+                    size_t used = 0;
+                    const std::string digits = text.substr(0, split);
+                    int64_t id = std::stoll(digits, &used);
+                    if (used == digits.size()) user = self.liveUser(id, text.substr(split + 2));
+                } catch (const std::exception&) {
+                }
+            }
+            if (!user) {
+                res.status = 403;
+                return;
+            }
+            if (!isPng(req.body)) {
+                res.status = 415;
+                return;
+            }
+            const std::string path = "/figure/" + std::to_string(*user) + ".png";
+            {
+                std::lock_guard lock(self.mutex_);
+                self.lastAvatar_ = req.body;
+                self.profiles_[*user].figure = base + path;
+            }
+            const std::string bytes = req.body;
+            host->handle("GET", path, [bytes](const httplib::Request&, httplib::Response& r) {
+                r.set_content(bytes, "image/png");
+            });
+            res.set_content(base + path, "text/plain");
+        });
+}
+
+} // namespace content_server

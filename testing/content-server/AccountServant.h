@@ -1,0 +1,94 @@
+#pragma once
+// The content server's accounts: it plays the OAuth provider of the sign-in page and the user service.
+//
+// - GET kAuthorizePath (client_id, response_type "code", redirect_uri, state, scope): an HTML page whose
+//   form submits (GET) to kApprovePath with the same client id, redirect address and state. A request with
+//   another client id, another response type or a redirect address that is not the registered one gets
+//   400 and no form.
+// - GET kApprovePath: a 302 to "<redirect_uri>?code=<new code>&state=<state>" (the state percent-escaped);
+//   each code is good for one server login.
+// - Command 423 (server login, "/story/"): {"loginmode": 1, "tel", "email", "passwd" texts, "code"}; a
+//   code that was issued and not used yet answers "expiry", "openid", "ticket" (texts) and "user" (a
+//   number); anything else answers ret 12.
+// - Commands 702 / 701 ("/user/"): the header's "user" and "ticket" must be a live login (else ret 11);
+//   702 answers the profile ("figure", "name", "birthday", "gender", "district"); 701 checks the types of
+//   its members ("name" text, "gender", "birthday", "district" integers) and stores them (ret 1 for a
+//   wrong type).
+// - Command 524 (photo list, "/micro_cloud/"): a live login answers an empty list.
+// - POST "/upload_picture//?<query>": the query must percent-decode to Base64 of the TEA encipherment
+//   (image-upload key) of "<user>&&<ticket>" of a live login and the body must be a PNG; the answer is the
+//   text address of the stored picture (served at "/figure/<user>.png"). Anything else: 403 or 415.
+//
+// Thread contract: every member may be called from any thread (handlers run on the server's workers). The
+// state is process-wide (shared()); installing resets it.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/core/Json.h"
+
+namespace content_server {
+
+class ContentServer;
+class ProtocolDispatch;
+
+class AccountServant {
+public:
+    static constexpr const char* kAuthorizePath = "/oauth2.0/authorize";
+    static constexpr const char* kApprovePath = "/oauth2.0/authorize/approve";
+    static constexpr const char* kUploadPath = "/upload_picture//";
+    // The registered client of the sign-in page (the app's configuration holds the same values).
+    static constexpr const char* kClientId = "100371282";
+    static constexpr const char* kRedirectUri = "http://www.garrow-mowlo.com/qqlogin/";
+
+    static void install(ProtocolDispatch& dispatch, ContentServer& server);
+    static AccountServant& shared();
+
+    struct Profile {
+        std::optional<std::string> name;
+        std::optional<std::string> figure;
+        int64_t birthday = 0;
+        int64_t gender = 0;
+        std::optional<int64_t> district;
+    };
+
+    void reset();
+    // The profile the next signed-in user starts with (the sample has a nickname).
+    void setNewUserProfile(Profile profile);
+    Profile profileOf(int64_t user) const;
+    // Tickets handed out so far (tests look for them in the app's files).
+    std::set<std::string> issuedTickets() const;
+    std::set<std::string> issuedOpenIDs() const;
+    // The last avatar picture that arrived (bytes), if any.
+    std::optional<std::string> lastAvatar() const;
+    size_t loginCount() const;
+
+private:
+    struct Login {
+        int64_t user = 0;
+        std::string ticket;
+        std::string openid;
+    };
+    core::Json login(const core::Json& envelope);
+    core::Json readProfile(const core::Json& envelope);
+    core::Json saveProfile(const core::Json& envelope);
+    core::Json photoList(const core::Json& envelope);
+    std::optional<int64_t> liveUser(const core::Json& envelope) const;
+    std::optional<int64_t> liveUser(int64_t user, const std::string& ticket) const;
+    std::string issueCode();
+
+    mutable std::mutex mutex_;
+    Profile newUser_;
+    std::map<int64_t, Profile> profiles_;
+    std::map<std::string, bool> codes_;   // issued codes, true once used
+    std::map<std::string, Login> logins_; // by ticket
+    std::optional<std::string> lastAvatar_;
+    int64_t nextUser_ = 4096;
+    int64_t serial_ = 0;
+    size_t loginCount_ = 0;
+};
+
+} // namespace content_server
