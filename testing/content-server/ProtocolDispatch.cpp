@@ -17,6 +17,7 @@
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 
 namespace content_server {
@@ -472,6 +473,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AgeServant::install(*this, catalogue);
     CategoryServant::install(*this, *server);
     RadioServant::install(*this);
+    PhotoWallServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
