@@ -14,6 +14,7 @@
 #include "app/account/photowall/MWPhotoWallUploadPhotoAction.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
@@ -277,6 +278,78 @@ TEST_F(PhotoWallTest, UploadFailuresPostTheirCodeAndStoreNothing) {
         EXPECT_FALSE(core::files::exists(MWPhotoWallDownloader::photoFolder())) << c.what;
     }
     protocol().reset();
+}
+
+TEST_F(PhotoWallTest, ALoadedPictureIsWrittenOnceOnlyWhileSignedInAndOnlyForKnownTypes) {
+    auto picture = ui::Image::draw(ui::Size{4, 4}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    });
+    struct Case {
+        const char* what;
+        bool signedIn;
+        int type;
+        bool fileBefore; // a file already there (an upload wrote it)
+        bool posted;
+        std::string content; // after: "" none, "old" kept, "png" written
+    };
+    const Case cases[] = {
+        {"full image", true, 1, false, true, "png"},
+        {"icon", true, 0, false, true, "png"},
+        {"an existing file is kept", true, 1, true, true, "old"},
+        {"signed out", false, 1, false, false, ""},
+        {"unknown type", true, 7, false, false, ""},
+    };
+    uint32_t id = 700;
+    for (const auto& c : cases) {
+        ++id;
+        (void)core::Keychain::shared()->remove(core::KeychainQuery::all());
+        if (c.signedIn) signIn();
+        const std::string path =
+            c.type == 0 ? MWPhotoWallDownloader::iconFilePath(id) : MWPhotoWallDownloader::imageFilePath(id);
+        if (c.fileBefore) {
+            core::files::createFolders(MWPhotoWallDownloader::photoFolder());
+            ASSERT_TRUE(core::files::writeAtomically(path, "old"));
+        }
+        std::vector<core::Json> posts;
+        auto token = core::NotificationCenter::defaultCenter().addObserver(
+            MWPhotoWallDataUpdated, [&](const core::Notification& n) { posts.push_back(n.userInfo); });
+        MWPhotoWallDownloader::shared()->didLoadImage(id, c.type, picture);
+        ASSERT_TRUE(runOnWorkQueueAndWait({})) << c.what;
+        core::RunLoop::main()->runUntilIdle();
+        ASSERT_EQ(posts.size(), c.posted ? 1u : 0u) << c.what;
+        if (c.posted) {
+            EXPECT_EQ(posts[0]["path"], path) << c.what;
+            EXPECT_EQ(posts[0]["id"], id) << c.what;
+            EXPECT_EQ(posts[0]["type"], c.type) << c.what;
+        }
+        auto content = core::files::readAll(path);
+        if (c.content.empty()) {
+            EXPECT_FALSE(content) << c.what;
+        } else if (c.content == "old") {
+            EXPECT_EQ(content.value_or(""), "old") << c.what;
+        } else {
+            ASSERT_TRUE(content) << c.what;
+            EXPECT_TRUE(ui::Image::fromFile(path)) << c.what;
+        }
+    }
+}
+
+TEST_F(PhotoWallTest, ABodyThatIsNotAPictureLeavesTheFileMissing) {
+    signIn();
+    PhotoWallServant::shared().setPhotos(kUser, {{801, true, true}});
+    const auto folder = server().dataDir() / "photowall";
+    core::files::createFolders(folder.string());
+    ASSERT_TRUE(core::files::writeAtomically((folder / "801.jpg").string(), "<html>not a picture</html>"));
+    ASSERT_TRUE(core::files::writeAtomically((folder / "801_icon210").string(), std::string(64, '\xFF')));
+    fetchList();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [] { return MWPhotoWallDownloader::shared()->pendingLoads() == 0; }, std::chrono::seconds(10)));
+    ASSERT_TRUE(runOnWorkQueueAndWait({}));
+    auto photos = MWPhotoWallHelper::getAllPhotoData();
+    ASSERT_EQ(photos.size(), 1u);
+    EXPECT_FALSE(photos[0].imagePath());
+    EXPECT_FALSE(photos[0].iconPath());
 }
 
 } // namespace
