@@ -1,14 +1,21 @@
 // The engine's photo-wall refresh at activation: only while signed in, one at a time, and dropped when its
 // list notification arrives (here the request fails fast against a closed port).
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/PropertyList.h"
 
 namespace {
 
 class PhotoWallRefreshTest : public ShellTest {
 protected:
     static void signIn() {
+        // The local profile with a nickname: part of being signed in once the profile counts.
+        core::files::createFolders(MWUtilityClass::fileWithPath("userInfo"));
+        ASSERT_TRUE(core::PropertyList::write(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"),
+                                              core::Json{{"userName", "Baby"}}));
         core::Keychain::resetShared();
         for (const char* key : {"accessToken", "openID", "garrowUser"}) {
             core::KeychainQuery query{std::string(MWAccountCommonMethod::kLoginRecordService), std::nullopt,

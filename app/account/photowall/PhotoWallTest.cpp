@@ -15,9 +15,11 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWStoreTestSupport.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
+#include "platform/core/PropertyList.h"
 #include "testing/content-server/PhotoWallServant.h"
 
 namespace {
@@ -42,6 +44,10 @@ protected:
     }
 
     static void signIn() {
+        // The local profile with a nickname: part of being signed in once the profile counts.
+        core::files::createFolders(MWUtilityClass::fileWithPath("userInfo"));
+        ASSERT_TRUE(core::PropertyList::write(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"),
+                                              core::Json{{"userName", "Baby"}}));
         for (const auto& [key, value] : {std::pair<std::string, std::string>{"accessToken", "ticket-1"},
                                          {"openID", "open-1"},
                                          {"garrowUser", std::to_string(kUser)}}) {
