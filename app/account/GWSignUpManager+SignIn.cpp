@@ -8,7 +8,7 @@
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
-#include "app/account/MWPhotoWallGetListAction.h"
+#include "app/account/photowall/MWPhotoWallActions.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"

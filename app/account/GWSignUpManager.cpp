@@ -6,7 +6,7 @@
 #include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWGetActionUserInfo.h"
-#include "app/account/MWPhotoWallDownloader.h"
+#include "app/account/photowall/MWPhotoWallDownloader.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"

@@ -9,7 +9,7 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWAccountNotifications.h"
-#include "app/account/MWPhotoWallDownloader.h"
+#include "app/account/photowall/MWPhotoWallDownloader.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/shell/MWVersionUpdateManager.h"

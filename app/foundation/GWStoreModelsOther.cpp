@@ -2,6 +2,7 @@
 // its tables from the first launch on. An owner completes its entities by adding attributes in its
 // model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
 // with objectClass<T>(), objects are plain store::ManagedObject.
+#include "app/foundation/CDPhoto.h"
 #include "app/foundation/GWStore.h"
 
 namespace {
@@ -41,8 +42,16 @@ void declareBanner(store::Model& m) {
         .attribute("theType", AttributeType::Integer64);
 }
 
+// The signed-in user's photo wall.
 void declarePhotoWall(store::Model& m) {
-    m.entity("CDPhoto");
+    m.entity("CDPhoto")
+        .attribute("photoID", AttributeType::Integer64)
+        .attribute("imageURL", AttributeType::String)
+        .attribute("iconURL", AttributeType::String)
+        .attribute("index", AttributeType::Integer64)
+        .attribute("isDefault", AttributeType::Boolean)
+        .attribute("isInlegal", AttributeType::Boolean)
+        .objectClass<CDPhoto>();
 }
 
 // Per-story play counts and recommendation records waiting for the statistics servant.

@@ -85,6 +85,7 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
     isAppBackgroundNow_ = false;
     MWUtilityClass::showReviewLogic();
     MWStatHelper::reportCountOfLocalStory();
+    refreshPhotoWallOnActivation();
     MWStatHelper::appUsedEnd();
     MWStatHelper::appUsedBegin();
     MWStatHelper::beginEvent(kTotalTimeEvent);

@@ -68,6 +68,10 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationDidBecomeActive();
+    // Signed in and no refresh running: starts the photo-wall list refresh (getPhotoListAction).
+    void refreshPhotoWallOnActivation();
+    // Stops observing the list notification and releases the refresh.
+    void clearGetPhotoListAction();
     void applicationWillTerminate();
     bool applicationHandleOpenURL(const std::string& url);
     bool applicationOpenURL(const std::string& url, const std::string& sourceApplication);
@@ -237,6 +241,7 @@ private:
     std::shared_ptr<sdk::CallCenter> callCenter_;
     core::Timer splashTimer_;
     std::vector<core::ObserverToken> observers_;
+    core::ObserverToken photoListObserver_; // while a photo-wall refresh runs
     // Reports recording uploads for the life of the process (made at launch).
     std::shared_ptr<MWBabyshowUploadObserver> uploadObserver_;
     std::vector<std::string> launchLog_;

@@ -1,0 +1,69 @@
+#pragma once
+// The content server's photo walls: the list (command 524, the caller's own wall or {"user": id}'s), delete
+// (521), set cover (526) and the photo upload (a raw JPEG POST to kUploadPath).
+//
+// Rules a real server keeps and the app relies on: a wall holds at most kWallLimit photos (an upload
+// beyond answers "ret" 5); the last photo cannot be deleted (5); a photo that is not allowed cannot be the
+// cover (3); unknown photos answer 1. The envelope must carry "api_version" 3 and a signed-in user
+// (non-zero "user", non-empty "ticket").
+//
+// The upload's query "path" must be Base64 of the TEA-enciphered (command-id key) text
+// "user=..&ticket=..&md5=..&sha=..", whose digests match the body, and the body must be a JPEG; anything
+// else answers "ret" 1 and stores nothing. The stored photo is served from the data folder as
+// "photowall/<id>.jpg" (url) and "photowall/<id>_icon210" (zoomurl "…_icon" + "210").
+//
+// Thread contract: every member may be called from any thread. The state is process-wide and reset by
+// install().
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Json.h"
+
+namespace content_server {
+
+class ContentServer;
+class ProtocolDispatch;
+
+class PhotoWallServant {
+public:
+    static constexpr const char* kUploadPath = "/BabyShowUpload/babyshow_upload.php";
+    static constexpr size_t kWallLimit = 8;
+
+    struct Photo {
+        uint32_t id = 0;
+        bool allowed = true;
+        bool cover = false;
+    };
+    // What the last upload carried, decoded (tests check it).
+    struct Upload {
+        std::string user, ticket, md5, sha;
+        bool digestsMatch = false;
+        std::string rawQuery; // the "path" value as it arrived
+    };
+
+    static void install(ProtocolDispatch& dispatch, ContentServer& server);
+    static PhotoWallServant& shared();
+
+    void reset();
+    // Replaces a user's wall (ids must be unique); the newest first, as the list answers.
+    void setPhotos(int64_t user, std::vector<Photo> photos);
+    std::vector<Photo> photos(int64_t user) const;
+    std::optional<Upload> lastUpload() const;
+
+private:
+    core::Json list(int64_t user, const std::string& baseUrl) const;
+    core::Json remove(int64_t user, int64_t id);
+    core::Json setCover(int64_t user, int64_t id);
+
+    mutable std::mutex mutex_;
+    std::map<int64_t, std::vector<Photo>> walls_;
+    uint32_t nextId_ = 5001;
+    std::optional<Upload> lastUpload_;
+    friend struct PhotoWallRoutes;
+};
+
+} // namespace content_server
