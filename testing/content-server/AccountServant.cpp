@@ -173,18 +173,12 @@ core::Json AccountServant::saveProfile(const core::Json& envelope) {
     return answerRet(0);
 }
 
-core::Json AccountServant::photoList(const core::Json& envelope) {
-    if (!liveUser(envelope)) return answerRet(11);
-    return core::Json{{"ret", 0}, {"response", {{"total", 0}, {"itemlist", core::Json::array()}}}};
-}
-
 void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     AccountServant& self = shared();
     self.reset();
     dispatch.handleCommand(423, [&self](const core::Json& e) { return self.login(e); });
     dispatch.handleCommand(702, [&self](const core::Json& e) { return self.readProfile(e); });
     dispatch.handleCommand(701, [&self](const core::Json& e) { return self.saveProfile(e); });
-    dispatch.handleCommand(524, [&self](const core::Json& e) { return self.photoList(e); });
 
     server.handle("GET", kAuthorizePath, [](const httplib::Request& req, httplib::Response& res) {
         if (param(req, "client_id") != kClientId || param(req, "response_type") != "code" ||

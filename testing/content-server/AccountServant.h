@@ -14,7 +14,6 @@
 //   702 answers the profile ("figure", "name", "birthday", "gender", "district"); 701 checks the types of
 //   its members ("name" text, "gender", "birthday", "district" integers) and stores them (ret 1 for a
 //   wrong type).
-// - Command 524 (photo list, "/micro_cloud/"): a live login answers an empty list.
 // - POST "/upload_picture//?<query>": the query must percent-decode to Base64 of the TEA encipherment
 //   (image-upload key) of "<user>&&<ticket>" of a live login and the body must be a PNG; the answer is the
 //   text address of the stored picture (served at "/figure/<user>.png"). Anything else: 403 or 415.
@@ -75,7 +74,6 @@ private:
     core::Json login(const core::Json& envelope);
     core::Json readProfile(const core::Json& envelope);
     core::Json saveProfile(const core::Json& envelope);
-    core::Json photoList(const core::Json& envelope);
     std::optional<int64_t> liveUser(const core::Json& envelope) const;
     std::optional<int64_t> liveUser(int64_t user, const std::string& ticket) const;
     std::string issueCode();
