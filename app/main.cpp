@@ -63,9 +63,9 @@
 #include "platform/media/SdlAudioSink.h"
 #include "platform/media/SdlCaptureSource.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 

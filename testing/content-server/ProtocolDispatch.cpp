@@ -20,8 +20,8 @@
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
-#include "testing/content-server/VideoServant.h"
 #include "testing/content-server/RecordingServant.h"
+#include "testing/content-server/VideoServant.h"
 
 namespace content_server {
 
