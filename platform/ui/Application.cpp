@@ -177,6 +177,7 @@ void Application::resignActive() {
     if (auto d = delegate()) {
         d->willResignActive();
     }
+    core::NotificationCenter::defaultCenter().post(kApplicationWillResignActiveNotification);
 }
 
 void Application::enterBackground() {
@@ -187,6 +188,7 @@ void Application::enterBackground() {
     if (auto d = delegate()) {
         d->didEnterBackground();
     }
+    core::NotificationCenter::defaultCenter().post(kApplicationDidEnterBackgroundNotification);
 }
 
 void Application::enterForeground() {
@@ -202,6 +204,7 @@ void Application::becomeActive() {
     if (auto d = delegate()) {
         d->didBecomeActive();
     }
+    core::NotificationCenter::defaultCenter().post(kApplicationDidBecomeActiveNotification);
 }
 
 void Application::terminate() {

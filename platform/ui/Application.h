@@ -25,9 +25,16 @@ class Window;
 
 enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
 
-// Posted on the default notification centre by enterForeground(), after the delegate's willEnterForeground.
+// Posted on the default notification centre (no object) after the delegate's call of the same moment:
+// resignActive(), enterBackground(), enterForeground() and becomeActive() (launch() included).
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
+inline constexpr const char* kApplicationWillResignActiveNotification =
+    "UIApplicationWillResignActiveNotification";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "UIApplicationDidEnterBackgroundNotification";
+inline constexpr const char* kApplicationDidBecomeActiveNotification =
+    "UIApplicationDidBecomeActiveNotification";
 enum class ApplicationState { Active, Inactive, Background };
 
 // An event the application hands to its delegate outside touches: remote-control events (type 2) carry the

@@ -17,7 +17,7 @@
 #include "platform/ui/Label.h"
 
 // "UIApplicationWillEnterForegroundNotification" and "UIApplicationDidBecomeActiveNotification": posted by
-// the application delegate on the default centre.
+// the application (ui::Application) on the default centre.
 inline constexpr const char* kUIApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kUIApplicationDidBecomeActiveNotification =

@@ -1,0 +1,42 @@
+#pragma once
+// VideoCacheRoad: the video player's cache source over the video cache download and its loopback server.
+// The player hands it a video id and its remote address; the download fills the cache file, the loopback
+// server serves that file as it grows, and the player is pointed at the 127.0.0.1 address.
+//
+//     ClipDeck::setVideoCacheSource(std::make_shared<VideoCacheRoad>());   // once, at start-up
+//
+// The download is made on the first start and kept for the life of the road (its play-cache list and
+// traffic record are shared). When the network comes back while a video plays through the cache, the
+// player seeks to where its progress bar stands and goes on playing.
+//
+// Thread contract: main thread only.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/player/video/ClipDeck.h"
+
+class VideoCacheDownload;
+
+class VideoCacheRoad : public VideoCacheSource {
+public:
+    VideoCacheRoad() = default;
+    ~VideoCacheRoad() override;
+
+    bool startCaching(const std::string& videoID, const std::string& sourceURL,
+                      std::function<void(const std::string& localURL)> play) override;
+    bool hasLocalCache(const std::string& videoID) override;
+    void stop() override;
+    void networkChanged() override;
+
+    // The download (null before the first start).
+    const std::shared_ptr<VideoCacheDownload>& download() const { return download_; }
+
+private:
+    void makeDownload();
+
+    std::shared_ptr<VideoCacheDownload> download_;
+    std::function<void(const std::string&)> play_;
+    std::optional<std::string> sourceURL_;
+};
