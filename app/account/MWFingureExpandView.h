@@ -21,6 +21,8 @@ public:
     MWFingureExpandView();
 
     void showFromCenterToFullScreen();
+    // Closes the view (a tap anywhere on it, once it is open).
+    using ui::View::handleTap;
     void handleTap();
 
     const std::shared_ptr<ui::ImageView>& fingureView() const { return fingureView_; }

@@ -165,7 +165,7 @@ TEST_F(SignInFlowTest, ThePercentEncodedCodeAndStateAreDecodedBeforeUse) {
     const std::string authorize = manager->authorizeURL();
     const std::string state = authorize.substr(authorize.rfind("state=") + 6);
     manager->getCallbackURL(manager->item().callBackURL + "?code=a%2Bb%3D&state=" + state, std::nullopt);
-    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertRejectedTag) != nullptr; }));
+    ASSERT_TRUE(wait([] { return alertWithTag(GWSignUpManager::kAlertRejectedTag) != nullptr; }));
     EXPECT_EQ(sentCode, "a+b=");
 }
 
@@ -178,7 +178,7 @@ TEST_F(SignInFlowTest, AFailedProfileRequestIsRetriedFromTheAlert) {
     });
     auto manager = startSignIn();
     manager->page()->submitForm();
-    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertProfileTag) != nullptr; }));
+    ASSERT_TRUE(wait([] { return alertWithTag(GWSignUpManager::kAlertProfileTag) != nullptr; }));
     EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
     EXPECT_FALSE(MWAccountCommonMethod::isLogin());
     alertWithTag(GWSignUpManager::kAlertProfileTag)->clickButtonAtIndex(1);
@@ -198,7 +198,7 @@ TEST_F(SignInFlowTest, ALoginErrorOtherThanRejectionRetriesWithTheStoredCode) {
     });
     auto manager = startSignIn();
     manager->page()->submitForm();
-    ASSERT_TRUE(wait([this] { return alertWithTag(GWSignUpManager::kAlertLoginTag) != nullptr; }));
+    ASSERT_TRUE(wait([] { return alertWithTag(GWSignUpManager::kAlertLoginTag) != nullptr; }));
     alertWithTag(GWSignUpManager::kAlertLoginTag)->clickButtonAtIndex(1);
     ASSERT_TRUE(wait([&] { return attempts == 2 && alertWithTag(GWSignUpManager::kAlertLoginTag); }));
     ASSERT_EQ(codes.size(), 2u);

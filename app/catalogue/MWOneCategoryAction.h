@@ -39,7 +39,7 @@ private:
     uint32_t categoryID_;
     uint32_t lastID_;
     uint32_t ageID_;
-    bool isVideo_; // not sent
+    [[maybe_unused]] bool isVideo_; // not sent
 };
 
 // "getCategoryStorys": SGetCategoryStorysReq {uCategoryID, sComm as above}.
@@ -54,7 +54,7 @@ private:
     uint32_t categoryID_;
     uint32_t lastID_;
     uint32_t ageID_;
-    bool isVideo_; // not sent
+    [[maybe_unused]] bool isVideo_; // not sent
 };
 
 // The albums of a category; answers the cached MWListInfo (all pages so far).
