@@ -77,6 +77,7 @@ size_t Context::registeredCount() const {
 std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, int64_t key, bool fromRow) {
     std::shared_ptr<ManagedObject> obj = e.factory ? e.factory() : std::make_shared<ManagedObject>();
     obj->entity_ = &e;
+    obj->model_ = model_;
     obj->context_ = weak_from_this();
     obj->storeIdentifier_ = sharedIdentifier_;
     obj->key_ = key;

@@ -407,5 +407,25 @@ TEST(ContextWideEntityTest, ChangesAreTrackedForEveryAttributeOfAWideEntity) {
     again->reset();
 }
 
+TEST(ContextLifetimeTest, AnObjectOutlivesItsContextStoreAndModel) {
+    // A background operation may still hold a fetched object when the store is closed and every other
+    // reference to the model is gone: the object's entity stays readable.
+    std::shared_ptr<ManagedObject> kept;
+    {
+        auto model = std::make_shared<Model>("Lifetime");
+        model->entity("Note").attribute("text", AttributeType::String);
+        testing_support::TempDir dir;
+        auto store = Store::create((dir / "l.sqlite").string(), model);
+        auto ctx = store->mainContext();
+        kept = ctx->insertNewObject("Note");
+        kept->setValue("text", std::string("kept"));
+        ASSERT_TRUE(ctx->save());
+        store->reset();
+    }
+    EXPECT_EQ(kept->entity().name, "Note");
+    EXPECT_EQ(kept->string("text"), "kept");
+    EXPECT_EQ(kept->managedObjectContext(), nullptr);
+}
+
 } // namespace
 } // namespace store

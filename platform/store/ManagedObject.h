@@ -112,6 +112,9 @@ private:
     void markUpdated();
 
     const EntityDescription* entity_ = nullptr;
+    // Keeps entity_ valid for the object's whole life: an object may outlive its context and the store
+    // (a background operation still holding one while the store is closed).
+    std::shared_ptr<const Model> model_;
     std::weak_ptr<Context> context_;
     std::shared_ptr<const std::string> storeIdentifier_;
     int64_t key_ = 0;
