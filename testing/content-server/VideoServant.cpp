@@ -87,6 +87,24 @@ void VideoServant::install(ContentServer& server) {
         server.handle("GET", path(name), handler);
         server.handle("HEAD", path(name), handler);
     }
+    // The catalogue's course and video-story addresses ("video/course_<id>.mp4", stand-in files on disk for
+    // the clock-paced player of the tests) answer one of the clips, so that the app decodes a real video.
+    const auto names = VideoFiles::names();
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root / "video", ec)) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("course_", 0) != 0 || entry.path().extension() != ".mp4") continue;
+        const std::string digits = file.substr(7, file.size() - 7 - 4);
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const fs::path clip = root / VideoFiles::relativePath(names[std::stoul(digits) % names.size()]);
+        auto handler = [root, clip](const httplib::Request& req, httplib::Response& res) {
+            serveVideo(root, clip, req, res);
+        };
+        server.handle("GET", "/video/" + file, handler);
+        server.handle("HEAD", "/video/" + file, handler);
+    }
 }
 
 void VideoServant::setThrottle(uint64_t bytesPerSecond) {

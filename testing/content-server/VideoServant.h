@@ -5,6 +5,8 @@
 // Addresses (GET and HEAD), on the server's base address:
 //   /video/clips/<name>.mp4            names: "pattern-a" (3 s), "pattern-b" (2 s), "pattern-c" (4 s),
 //                                      "broken" (a text file), "truncated" (half an MP4, no index)
+//   /video/course_<id>.mp4             the catalogue's course videos and video stories: clip <id> modulo
+//                                      the three good clips (the files on disk are the tests' stand-ins)
 // Query parameters (each optional, combinable):
 //   bps=<n>   throttle: the body goes out at about n bytes per second (wall clock), in pieces of about a
 //             tenth of n, so a download grows slowly while it is played

@@ -168,6 +168,22 @@ TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
     EXPECT_EQ(missing->status, 404);
 }
 
+TEST_F(VideoServantTest, CatalogueVideoAddressesAnswerAClip) {
+    // The sample catalogue's course videos: stand-in files on disk, a real clip over HTTP.
+    std::string course;
+    for (const auto& entry : fs::directory_iterator(root->path() / "data" / "video")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("course_", 0) == 0 && entry.path().extension() == ".mp4") course = name;
+    }
+    ASSERT_FALSE(course.empty()) << "the sample data has course videos";
+    const uint64_t id = std::stoull(course.substr(7));
+    const auto names = VideoFiles::names();
+    auto res = client().Get("/video/" + course, {{"Range", "bytes=0-99"}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 206);
+    EXPECT_TRUE(res->body == wholeFile(file(names[id % names.size()])).substr(0, 100));
+}
+
 TEST_F(VideoServantTest, CutDropsTheConnectionMidFile) {
     const std::string whole = wholeFile(file("pattern-b"));
     auto c = client();
