@@ -381,6 +381,33 @@ ImagePtr Image::resizable(EdgeInsets capInsets) const {
     return copy;
 }
 
+ImagePtr Image::cropped(const Rect& pixelRect) const {
+    if (!(pixelRect.size.width > 0) || !(pixelRect.size.height > 0)) {
+        return nullptr;
+    }
+    // Whole pixels, widened outwards; clamped first so huge or non-finite values cannot overflow an int.
+    auto clampTo = [](double v, int hi) { return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, double(hi)); };
+    const int pw = pixelWidth();
+    const int ph = pixelHeight();
+    const int x0 = static_cast<int>(std::floor(clampTo(pixelRect.origin.x, pw)));
+    const int y0 = static_cast<int>(std::floor(clampTo(pixelRect.origin.y, ph)));
+    const int x1 = static_cast<int>(std::ceil(clampTo(pixelRect.origin.x + pixelRect.size.width, pw)));
+    const int y1 = static_cast<int>(std::ceil(clampTo(pixelRect.origin.y + pixelRect.size.height, ph)));
+    if (x1 <= x0 || y1 <= y0) {
+        return nullptr;
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, surface_, -x0, -y0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    auto image = std::make_shared<const Image>(s, scale_, name_);
+    cairo_surface_destroy(s);
+    return image;
+}
+
 uint32_t Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
         return 0;

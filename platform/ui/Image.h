@@ -58,6 +58,10 @@ public:
     // the middle column and row stretch, the caps keep their size.
     ImagePtr stretchable(double leftCapWidth, double topCapHeight) const;
     ImagePtr resizable(EdgeInsets capInsets) const;
+    // The part of the picture inside `pixelRect` (in pixels, not points), as a new picture of the same scale
+    // and name. The rectangle is first widened to whole pixels, then cut to the picture's pixels; nothing
+    // is left of it (outside the picture, or empty) answers nullptr.
+    ImagePtr cropped(const Rect& pixelRect) const;
 
     Size size() const { return size_; }
     double scale() const { return scale_; }

@@ -3,7 +3,10 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -177,3 +180,83 @@ TEST(ImageDecodeBudgetTest, JpegFailingAfterItsPixelsWereAllocatedIsAnErrorAndFr
 }
 
 } // namespace
+
+namespace {
+
+// A picture whose every pixel names its own place: red = x, green = y (both under 256), blue 0x80.
+ui::ImagePtr coordinatePicture(int width, int height, double scale) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            row[x] = 0xFF000000u | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8) | 0x80u;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    auto image = std::make_shared<const ui::Image>(s, scale, "grid.png");
+    cairo_surface_destroy(s);
+    return image;
+}
+
+uint32_t coordinateColour(int x, int y) {
+    return 0xFF000000u | (static_cast<uint32_t>(x) << 16) | (static_cast<uint32_t>(y) << 8) | 0x80u;
+}
+
+} // namespace
+
+TEST(ImageCropTest, TheCutIsTheWholePixelsOfTheRectangleInsideThePicture) {
+    const auto picture = coordinatePicture(200, 150, 2.0);
+    struct Case {
+        const char* what;
+        ui::Rect asked;
+        int x, y, width, height; // width 0: nothing left, nullptr
+    };
+    const Case cases[] = {
+        {"inside", ui::Rect(10, 20, 30, 40), 10, 20, 30, 40},
+        {"the whole picture", ui::Rect(0, 0, 200, 150), 0, 0, 200, 150},
+        {"running past the bottom", ui::Rect(0, 110, 640, 360), 0, 110, 200, 40},
+        {"starting above and left", ui::Rect(-10, -5, 20, 15), 0, 0, 10, 10},
+        {"fractions widen outwards", ui::Rect(10.5, 20.2, 5, 5), 10, 20, 6, 6},
+        {"huge", ui::Rect(-1e300, -1e300, 1e308, 1e308), 0, 0, 200, 150},
+        {"right of the picture", ui::Rect(200, 0, 10, 10), 0, 0, 0, 0},
+        {"below the picture", ui::Rect(0, 150, 640, 400), 0, 0, 0, 0},
+        {"no width", ui::Rect(5, 5, 0, 10), 0, 0, 0, 0},
+        {"negative height", ui::Rect(5, 5, 10, -3), 0, 0, 0, 0},
+        {"not a number", ui::Rect(0, 0, std::nan(""), 10), 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto cut = picture->cropped(c.asked);
+        if (c.width == 0) {
+            EXPECT_EQ(cut, nullptr);
+            continue;
+        }
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->pixelWidth(), c.width);
+        EXPECT_EQ(cut->pixelHeight(), c.height);
+        EXPECT_EQ(cut->scale(), 2.0);
+        EXPECT_EQ(cut->size().width, c.width / 2.0);
+        EXPECT_EQ(cut->size().height, c.height / 2.0);
+        EXPECT_EQ(cut->name(), "grid.png");
+        EXPECT_FALSE(cut->isResizable());
+        EXPECT_EQ(cut->pixel(0, 0), coordinateColour(c.x, c.y));
+        EXPECT_EQ(cut->pixel(c.width - 1, c.height - 1),
+                  coordinateColour(c.x + c.width - 1, c.y + c.height - 1));
+    }
+    // The source is untouched.
+    EXPECT_EQ(picture->pixelWidth(), 200);
+    EXPECT_EQ(picture->pixel(199, 149), coordinateColour(199, 149));
+}
+
+TEST(ImageCropTest, TranslucentPixelsKeepTheirAlpha) {
+    auto cut = quadrants()->cropped(ui::Rect(30, 38, 4, 10));
+    ASSERT_NE(cut, nullptr);
+    // The picture's bottom band is half-transparent red: the cut copies it, not laid over anything.
+    const uint32_t band = cut->pixel(0, 5);
+    EXPECT_NEAR(static_cast<int>(band >> 24), 0x80, 2);
+    EXPECT_NEAR(static_cast<int>((band >> 16) & 0xFF), 0xFF, 2);
+    EXPECT_TRUE(near(cut->pixel(3, 0), 0xFFFFFF00u, 1)); // the yellow quadrant's corner
+}

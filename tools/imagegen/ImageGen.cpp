@@ -258,6 +258,8 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
     case Style::Rope:
         drawRope(cr, p);
         break;
+    case Style::Clear:
+        break;
     }
     cairo_destroy(cr);
     const auto path = folder / (p.name + "@2x.png");

@@ -8,7 +8,7 @@
 // gap), Dot (a filled circle), Pill (a bar with round ends), Bubble (a disc with a ring and an optional
 // label), Panel (a rectangle with small round corners, for stretchable backgrounds), PanelUp and PanelDown (a
 // panel with an arrow on its top or bottom edge, right of the left cap), Rope (two ropes holding a swing
-// seat).
+// seat), Clear (nothing drawn: a fully transparent picture).
 #include <string>
 #include <vector>
 
@@ -29,7 +29,8 @@ enum class Style {
     Panel,
     PanelUp,
     PanelDown,
-    Rope
+    Rope,
+    Clear
 };
 
 struct Picture {
@@ -171,8 +172,29 @@ inline const std::vector<Picture>& pictureList() {
         {"education_sPause", 30, 30, Style::Bubble, 0x8CC152, 0xFFFFFF, "❚❚"},
         {"education_sHuancun", 30, 30, Style::Bubble, 0x8CC152, 0xFFFFFF, "…"},
         {"education_sPlayBg", 36, 36, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
-        {"education_play_new_bg", 320, 180, Style::Card, 0xCDEBF2, 0x2C9AB4, ""},
+        // Tall enough for the video view's cut of it, the pixel rows 110 to 470.
+        {"education_play_new_bg", 320, 235, Style::Card, 0xCDEBF2, 0x2C9AB4, ""},
         {"education_bg", 320, 180, Style::Card, 0xCDEBF2, 0x2C9AB4, ""},
+        // The video player: the story layout's top and bottom bars and their buttons, the course layout's
+        // slim bar, and the progress bar's tracks and thumb (the tracks stretch to the bar's length).
+        {"video_top_bg", 568, 32, Style::Icon, 0x1E1E1E, 0x1E1E1E, ""},
+        {"video_bottom_bg", 568, 73, Style::Icon, 0x1E1E1E, 0x1E1E1E, ""},
+        {"video_back", 20, 20, Style::Icon, 0x1E1E1E, 0xFFFFFF, "<"},
+        {"video_play", 49, 49, Style::Bubble, 0xF2B33D, 0xFFFFFF, "▶"},
+        {"video_pause", 49, 49, Style::Bubble, 0xF2B33D, 0xFFFFFF, "❚❚"},
+        {"video_previous", 27, 17, Style::Icon, 0x1E1E1E, 0xFFFFFF, "◀◀"},
+        {"video_next", 27, 17, Style::Icon, 0x1E1E1E, 0xFFFFFF, "▶▶"},
+        {"video_progress_black", 20, 4, Style::Pill, 0x000000, 0x4A4A4A, ""},
+        {"video_progress_new_black", 20, 4, Style::Pill, 0x000000, 0x8A8A8A, ""},
+        {"video_progress_new_yellow", 20, 4, Style::Pill, 0x000000, 0xF2B33D, ""},
+        {"video_new2_roundSlider", 16, 16, Style::Dot, 0x000000, 0xF2B33D, ""},
+        {"transparentBar", 20, 4, Style::Clear, 0x000000, 0x000000, ""},
+        {"education_video_play_back", 568, 40, Style::Icon, 0x2F2D2D, 0x2F2D2D, ""},
+        {"education_video_line", 1, 38, Style::Panel, 0x5D5D5D, 0x5D5D5D, ""},
+        {"education_video_play", 25, 25, Style::Icon, 0x2F2D2D, 0xFFFFFF, "▶"},
+        {"education_video_pause", 25, 25, Style::Icon, 0x2F2D2D, 0xFFFFFF, "❚❚"},
+        {"education_new_video_big", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "全屏"},
+        {"education_new_video_small", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "退出"},
         {"education_courseDefault", 290, 145, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
         {"education_playcount", 15, 15, Style::Icon, 0xF7F5F1, 0x9D815F, "♪"},
         {"education_share", 60, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},

@@ -81,6 +81,7 @@ std::shared_ptr<VideoPlayerView> VideoPlayerView::create(const ui::Rect& frame, 
     (void)isEducation; // the layout is chosen by the show operations
     auto view = std::make_shared<VideoPlayerView>(frame);
     view->build();
+    view->backgroundView_->setDelegate(std::weak_ptr<MWNetImageViewDelegate>(view));
     return view;
 }
 
@@ -105,6 +106,12 @@ void VideoPlayerView::build() {
     backgroundView_->setClipsToBounds(true);
     backgroundView_->setUserInteractionEnabled(true);
     backgroundView_->setImageNamed("education_play_new_bg.png");
+    // The default picture is shown by its band too; a missing one stays a named placeholder.
+    if (auto picture = ui::Image::named("education_play_new_bg.png")) {
+        if (auto band = picture->cropped(kVideoDefaultPictureCrop)) {
+            backgroundView_->setDefaultImage(std::move(band));
+        }
+    }
     contentView_->addSubview(backgroundView_);
 
     navBarView_ = std::make_shared<ui::View>(ui::Rect(0, 30, L, 53));
@@ -201,6 +208,18 @@ void VideoPlayerView::setProgressFrame(const ui::Rect& frame) {
     videoProgressView_->setFrame(frame);
     videoProgressView_->setProgressWidth(static_cast<float>(frame.size.width));
     videoProgressView_->relayout();
+}
+
+void VideoPlayerView::netImageViewFinishShowImage(MWNetImageView& view, const ui::ImagePtr& image) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // A picture answered from the bundle or documents cache is told without the picture: it is the one shown.
+    const ui::ImagePtr shown = image ? image : view.image();
+    if (!shown || shown == view.defaultImage()) {
+        return;
+    }
+    if (auto band = shown->cropped(kVideoCoursePictureCrop)) {
+        view.setImage(std::move(band));
+    }
 }
 
 void VideoPlayerView::showNormalView() {

@@ -39,7 +39,13 @@ private:
     media::PlayerLayer playerLayer_;
 };
 
-class VideoPlayerView : public ui::View {
+// The course picture's band: `backgroundView` (320 x 180 points) shows this pixel rectangle of a loaded
+// course picture (a 640-pixel-wide picture cut to 16:9 below its top band), and this one of the default
+// picture. A picture too small to reach the band is shown whole rather than not at all.
+inline const ui::Rect kVideoCoursePictureCrop(0, 150, 640, 400);
+inline const ui::Rect kVideoDefaultPictureCrop(0, 110, 640, 360);
+
+class VideoPlayerView : public ui::View, public MWNetImageViewDelegate {
 public:
     struct EdgeInsets {
         double top = 0, left = 0, bottom = 0, right = 0;
@@ -62,6 +68,9 @@ public:
     void setFullscreen(bool fullscreen);
 
     void layoutSubviews() override;
+
+    // `backgroundView`'s delegate: a course picture that has just been shown is replaced by its band.
+    void netImageViewFinishShowImage(MWNetImageView& view, const ui::ImagePtr& image) override;
 
     // The main screen's portrait height: the width of the landscape layouts.
     static double longSide();
