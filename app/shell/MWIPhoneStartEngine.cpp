@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountStartup.h"
+#include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWGetAgesAction.h"
@@ -182,6 +184,8 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
 
     MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
     MWAccountStartup::installAtLaunch(observers_); // logout clean-up observers, userLogout
+    GWSignUpManager::setProfileFormFactory(
+        [](bool animation) { return MWLoginUserModifyController::initWithBackButton(false, animation); });
     isFromBackground_ = false;
 
     if (MWUserDefaults::newVersionWelcomeFlag()) {

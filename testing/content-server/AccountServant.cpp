@@ -63,6 +63,18 @@ void AccountServant::reset() {
     logins_.clear();
     lastAvatar_.reset();
     loginCount_ = 0;
+    profileSaveCount_ = 0;
+    avatarUploadCount_ = 0;
+}
+
+size_t AccountServant::profileSaveCount() const {
+    std::lock_guard lock(mutex_);
+    return profileSaveCount_;
+}
+
+size_t AccountServant::avatarUploadCount() const {
+    std::lock_guard lock(mutex_);
+    return avatarUploadCount_;
 }
 
 void AccountServant::setNewUserProfile(Profile profile) {
@@ -170,6 +182,7 @@ core::Json AccountServant::saveProfile(const core::Json& envelope) {
     if (request.contains("gender")) p.gender = request["gender"].get<int64_t>();
     if (request.contains("birthday")) p.birthday = request["birthday"].get<int64_t>();
     if (request.contains("district")) p.district = request["district"].get<int64_t>();
+    ++profileSaveCount_;
     return answerRet(0);
 }
 
@@ -249,6 +262,7 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
             {
                 std::lock_guard lock(self.mutex_);
                 self.lastAvatar_ = req.body;
+                ++self.avatarUploadCount_;
                 self.profiles_[*user].figure = base + path;
             }
             const std::string bytes = req.body;

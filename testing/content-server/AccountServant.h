@@ -64,6 +64,9 @@ public:
     // The last avatar picture that arrived (bytes), if any.
     std::optional<std::string> lastAvatar() const;
     size_t loginCount() const;
+    // Command 701 requests answered with success, and avatar pictures stored, since the last reset.
+    size_t profileSaveCount() const;
+    size_t avatarUploadCount() const;
 
 private:
     struct Login {
@@ -87,6 +90,8 @@ private:
     int64_t nextUser_ = 4096;
     int64_t serial_ = 0;
     size_t loginCount_ = 0;
+    size_t profileSaveCount_ = 0;
+    size_t avatarUploadCount_ = 0;
 };
 
 } // namespace content_server

@@ -2,7 +2,8 @@
 // The command mode's account screens: "open signin" presents the sign-in page over the window's root;
 // "open signin submit" also waits for the page, submits its form (what a person's tap on the provider's
 // button does) and waits, bounded, until the user is signed in or the sign-in alert shows; "open signout"
-// logs out.
+// logs out; "open profile" pushes the profile form (with its back button) onto the selected tab, signed in
+// only.
 // Main thread only.
 #include <string>
 

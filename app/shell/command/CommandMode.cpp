@@ -339,7 +339,7 @@ void printHelp(std::ostream& out) {
            "                       newest [HOME] | search [TEXT] | rank [HOME] | collections [HOME] |\n"
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
-           "                       signin [submit] | signout\n"
+           "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
