@@ -31,6 +31,7 @@
 
 #include "app/player/radio/MWColumnInfo.h"
 #include "app/player/radio/MWNewRadioAction.h"
+#include "app/player/radioui/MWStreamColumnDelegate.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
@@ -57,7 +58,8 @@ inline constexpr const char* kMWRadioPlaylistChangedNotification = "MWRadioPlayl
 
 class MWStreamingRadioController : public MWBaseViewController,
                                    public MWBaseActionDelegate,
-                                   public MWNewRadioActionDelegate {
+                                   public MWNewRadioActionDelegate,
+                                   public MWStreamColumnDelegate {
 public:
     enum PlayState : int { RadioPlaying = 1, RadioLoading = 2, RadioStopped = 3 };
     // Why the stream runs or not (streamType()).
@@ -183,6 +185,11 @@ public:
     static RadioListOpener& radioListOpener();
     using ColumnPickerOpener = std::function<void(const std::shared_ptr<MWStreamingRadioController>&)>;
     static ColumnPickerOpener& columnPickerOpener();
+    // The column picker last opened (kept by the opener); it stays after closing until the next opens.
+    const std::shared_ptr<ui::View>& columnView() const { return columnView_; }
+    void setColumnView(std::shared_ptr<ui::View> view) { columnView_ = std::move(view); }
+    // The picker has closed: nothing to do.
+    void removeColumnView() override {}
 
     // ---- Earlier surface, kept for its callers ----
     // Forces the reported play state until the next updatePlayButton(); posts the notification when it
@@ -273,6 +280,7 @@ private:
     std::shared_ptr<ui::Button> playButton_;
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<ui::Button> lanmuButton_;
+    std::shared_ptr<ui::View> columnView_;
 };
 
 // The live radio holder. The controller is made on first use (plain creation) unless an entry point set
