@@ -41,6 +41,7 @@
 class MWAStory;
 class MWRadioData;
 class MWRadioColumnRefresh;
+class MWRadioEyeBlink;
 class MWStoryPlayerAction;
 class MWNetImageView;
 
@@ -70,6 +71,8 @@ public:
     // Delays, seconds of core::Clock.
     static constexpr double kStallCheckDelay = 10.0;
     static constexpr double kRestartDelay = 3.0;
+    // The first blink of the eyes after the view is built.
+    static constexpr double kFirstBlinkDelay = 3.0;
     static constexpr double kStatisticsInterval = 600.0;
 
     // Plain creation: home id −1 (the radio entry is looked up), title "儿童电台", kind live.
@@ -140,6 +143,11 @@ public:
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<ui::Button>& lanmuButton() const { return lanmuButton_; }
+    // The character's eyes (a picture only while blinking) and the sound waves (always cycling).
+    const std::shared_ptr<ui::ImageView>& eyeAnimation() const { return eyeAnimation_; }
+    const std::shared_ptr<ui::ImageView>& waves() const { return waves_; }
+    // The blinking chains (null before the view is loaded).
+    MWRadioEyeBlink* eyeBlink() const { return eyeBlink_.get(); }
     const std::shared_ptr<MWNetImageView>& pictureImageView() const { return pictureImageView_; }
     // The listener-count text ("" under 1, the number up to 100000, then "<n / 10000>万").
     const std::string& listenText() const { return listenText_; }
@@ -281,6 +289,9 @@ private:
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<ui::Button> lanmuButton_;
     std::shared_ptr<ui::View> columnView_;
+    std::shared_ptr<ui::ImageView> eyeAnimation_;
+    std::shared_ptr<ui::ImageView> waves_;
+    std::unique_ptr<MWRadioEyeBlink> eyeBlink_;
 };
 
 // The live radio holder. The controller is made on first use (plain creation) unless an entry point set
