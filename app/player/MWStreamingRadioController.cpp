@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerVolumemanager.h"
@@ -822,6 +823,7 @@ void MWStreamingRadioController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     MWPlayerHelper::setStreamerRadioController(self());
     setTitle(theTitle_);
+    setNavBarBackgroundWithImage(MWImageEffects::imageWithColor(bgColor_, ui::Size{320, 44}));
     if (eyeBlink_) eyeBlink_->schedule(MWRadioEyeBlink::randomTime());
     setRightItemOtherButtonWithImgName("baby_show_msg.png", "更多电台", ui::Rect(250, 7, 68, 31), self(),
                                        &MWStreamingRadioController::moreRadio);

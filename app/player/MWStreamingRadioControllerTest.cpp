@@ -397,6 +397,9 @@ TEST_F(MWStreamingRadioControllerTest, TheWavesAlwaysCycleAndTheEyesBlinkOnlyWhi
     radio->viewWillAppear(false);
     radio->viewWillAppear(false);
     EXPECT_EQ(radio->eyeBlink()->pendingChains(), 2u);
+    // The bar's background is a picture of the radio's colour.
+    ASSERT_TRUE(radio->customImgView() && radio->customImgView()->image());
+    EXPECT_EQ(radio->customImgView()->image()->size(), (ui::Size{320, 44}));
     radio->cancel();
     EXPECT_EQ(radio->eyeBlink()->pendingChains(), 0u);
 }
