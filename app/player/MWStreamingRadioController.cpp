@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerVolumemanager.h"
@@ -16,6 +17,7 @@
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radio/MWRadioListenPersonsAction.h"
 #include "app/player/radio/MWnewRadioListAction.h"
+#include "app/player/radioui/MWRadioEyeBlink.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -412,6 +414,7 @@ void MWStreamingRadioController::cancel() {
     if (columnRefresh_) columnRefresh_->cancel();
     stallCheckTimer_.invalidate();
     restartTimer_.invalidate();
+    if (eyeBlink_) eyeBlink_->cancel();
 }
 
 void MWStreamingRadioController::tearDown() {
@@ -766,6 +769,8 @@ void MWStreamingRadioController::viewDidLoad() {
     zirudaziBg_->setImageNamed("radio_avatar_bg.png");
     zirudaziBg_->setUserInteractionEnabled(true);
     root->addSubview(zirudaziBg_);
+    eyeAnimation_ = std::make_shared<ui::ImageView>(ui::Rect(153, 100, 117, 63));
+    zirudaziBg_->addSubview(eyeAnimation_);
     playButton_ = std::make_shared<ui::Button>(ui::Rect(96, 170, 45, 41));
     playButton_->setImageNamed("radio_pause_nor.png");
     playButton_->addTarget(self(), &MWStreamingRadioController::onClickPlayButton,
@@ -780,6 +785,15 @@ void MWStreamingRadioController::viewDidLoad() {
     lanmuButton_->addTarget(self(), &MWStreamingRadioController::onClickColumnButton,
                             ui::ControlEventTouchUpInside);
     zirudaziBg_->addSubview(lanmuButton_);
+    waves_ = std::make_shared<ui::ImageView>(ui::Rect(100, 138, 33, 26));
+    waves_->setAnimationImages({ui::Image::named("radio_wave_01.png"), ui::Image::named("radio_wave_02.png"),
+                                ui::Image::named("radio_wave_03.png")});
+    waves_->setAnimationDuration(1.0);
+    waves_->setAnimationRepeatCount(0);
+    zirudaziBg_->addSubview(waves_);
+    waves_->startAnimating();
+    eyeBlink_ = std::make_unique<MWRadioEyeBlink>(eyeAnimation_);
+    eyeBlink_->schedule(kFirstBlinkDelay);
 
     std::weak_ptr<MWStreamingRadioController> weak = self();
     auto onMain = [weak](void (MWStreamingRadioController::*method)()) {
@@ -809,6 +823,8 @@ void MWStreamingRadioController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     MWPlayerHelper::setStreamerRadioController(self());
     setTitle(theTitle_);
+    setNavBarBackgroundWithImage(MWImageEffects::imageWithColor(bgColor_, ui::Size{320, 44}));
+    if (eyeBlink_) eyeBlink_->schedule(MWRadioEyeBlink::randomTime());
     setRightItemOtherButtonWithImgName("baby_show_msg.png", "更多电台", ui::Rect(250, 7, 68, 31), self(),
                                        &MWStreamingRadioController::moreRadio);
     observeAppearance();
@@ -832,6 +848,7 @@ void MWStreamingRadioController::observeAppearance() {
 void MWStreamingRadioController::viewWillDisappear(bool animated) {
     MWBaseViewController::viewWillDisappear(animated);
     MWPlayerHelper::setStreamerRadioController(nullptr);
+    if (eyeBlink_) eyeBlink_->cancel();
     // The active notice is dropped; other playback's stop notice is still heard while the stream runs.
     if (!appearanceObservations_.empty()) appearanceObservations_.front().reset();
 }

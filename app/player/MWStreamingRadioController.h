@@ -31,6 +31,7 @@
 
 #include "app/player/radio/MWColumnInfo.h"
 #include "app/player/radio/MWNewRadioAction.h"
+#include "app/player/radioui/MWStreamColumnDelegate.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
@@ -40,6 +41,7 @@
 class MWAStory;
 class MWRadioData;
 class MWRadioColumnRefresh;
+class MWRadioEyeBlink;
 class MWStoryPlayerAction;
 class MWNetImageView;
 
@@ -57,7 +59,8 @@ inline constexpr const char* kMWRadioPlaylistChangedNotification = "MWRadioPlayl
 
 class MWStreamingRadioController : public MWBaseViewController,
                                    public MWBaseActionDelegate,
-                                   public MWNewRadioActionDelegate {
+                                   public MWNewRadioActionDelegate,
+                                   public MWStreamColumnDelegate {
 public:
     enum PlayState : int { RadioPlaying = 1, RadioLoading = 2, RadioStopped = 3 };
     // Why the stream runs or not (streamType()).
@@ -68,6 +71,8 @@ public:
     // Delays, seconds of core::Clock.
     static constexpr double kStallCheckDelay = 10.0;
     static constexpr double kRestartDelay = 3.0;
+    // The first blink of the eyes after the view is built.
+    static constexpr double kFirstBlinkDelay = 3.0;
     static constexpr double kStatisticsInterval = 600.0;
 
     // Plain creation: home id −1 (the radio entry is looked up), title "儿童电台", kind live.
@@ -138,6 +143,11 @@ public:
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<ui::Button>& lanmuButton() const { return lanmuButton_; }
+    // The character's eyes (a picture only while blinking) and the sound waves (always cycling).
+    const std::shared_ptr<ui::ImageView>& eyeAnimation() const { return eyeAnimation_; }
+    const std::shared_ptr<ui::ImageView>& waves() const { return waves_; }
+    // The blinking chains (null before the view is loaded).
+    MWRadioEyeBlink* eyeBlink() const { return eyeBlink_.get(); }
     const std::shared_ptr<MWNetImageView>& pictureImageView() const { return pictureImageView_; }
     // The listener-count text ("" under 1, the number up to 100000, then "<n / 10000>万").
     const std::string& listenText() const { return listenText_; }
@@ -183,6 +193,11 @@ public:
     static RadioListOpener& radioListOpener();
     using ColumnPickerOpener = std::function<void(const std::shared_ptr<MWStreamingRadioController>&)>;
     static ColumnPickerOpener& columnPickerOpener();
+    // The column picker last opened (kept by the opener); it stays after closing until the next opens.
+    const std::shared_ptr<ui::View>& columnView() const { return columnView_; }
+    void setColumnView(std::shared_ptr<ui::View> view) { columnView_ = std::move(view); }
+    // The picker has closed: nothing to do.
+    void removeColumnView() override {}
 
     // ---- Earlier surface, kept for its callers ----
     // Forces the reported play state until the next updatePlayButton(); posts the notification when it
@@ -273,6 +288,10 @@ private:
     std::shared_ptr<ui::Button> playButton_;
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<ui::Button> lanmuButton_;
+    std::shared_ptr<ui::View> columnView_;
+    std::shared_ptr<ui::ImageView> eyeAnimation_;
+    std::shared_ptr<ui::ImageView> waves_;
+    std::unique_ptr<MWRadioEyeBlink> eyeBlink_;
 };
 
 // The live radio holder. The controller is made on first use (plain creation) unless an entry point set

@@ -7,10 +7,12 @@
 #include "app/player/PlayerTestSupport.h"
 #include "app/player/radio/MWRadioColumManager.h"
 #include "app/player/radio/MWRadioData.h"
+#include "app/player/radioui/MWRadioEyeBlink.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Dates.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LiveRadioStream.h"
@@ -356,6 +358,50 @@ TEST(MWStreamingRadioTexts, ListenerCountsHourEventsAndStreamAddresses) {
                              Address{"http://h.m3u8/live", false}, Address{"", false}}) {
         EXPECT_EQ(MWStreamingRadioController::isStreamingAddress(a.url), a.streaming) << a.url;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MWStreamingRadioControllerTest, TheWavesAlwaysCycleAndTheEyesBlinkOnlyWhileTheScreenShows) {
+    auto waves = radio->waves();
+    ASSERT_TRUE(waves);
+    EXPECT_EQ(waves->frame(), ui::Rect(100, 138, 33, 26));
+    EXPECT_EQ(waves->animationImages().size(), 3u);
+    EXPECT_EQ(waves->animationDuration(), 1.0);
+    EXPECT_EQ(waves->animationRepeatCount(), 0);
+    EXPECT_TRUE(waves->isAnimating());
+    auto eyes = radio->eyeAnimation();
+    ASSERT_TRUE(eyes);
+    EXPECT_EQ(eyes->frame(), ui::Rect(153, 100, 117, 63));
+    EXPECT_FALSE(eyes->image());
+
+    // The first blink 3 seconds after the screen was built.
+    EXPECT_EQ(radio->eyeBlink()->pendingChains(), 1u);
+    clock_.advance(3.05);
+    core::RunLoop::main()->runUntilIdle();
+    clock_.advance(0.1);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(eyes->isAnimating());
+
+    // Leaving the screen ends the blinking; the waves go on.
+    radio->viewWillDisappear(false);
+    EXPECT_EQ(radio->eyeBlink()->pendingChains(), 0u);
+    clock_.advance(30);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(eyes->isAnimating());
+    EXPECT_TRUE(waves->isAnimating());
+
+    // Each appearance starts a chain; the radio's cancel ends them with its other delayed work.
+    radio->viewWillAppear(false);
+    radio->viewWillAppear(false);
+    EXPECT_EQ(radio->eyeBlink()->pendingChains(), 2u);
+    // The bar's background is a picture of the radio's colour.
+    ASSERT_TRUE(radio->customImgView() && radio->customImgView()->image());
+    EXPECT_EQ(radio->customImgView()->image()->size(), (ui::Size{320, 44}));
+    radio->cancel();
+    EXPECT_EQ(radio->eyeBlink()->pendingChains(), 0u);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWRadioController.h"
+#include "app/player/radioui/MWStreamingColumnView.h"
 #include "app/player/video/VideoCacheRoad.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
@@ -355,6 +356,7 @@ void MWIPhoneStartEngine::initData() {
     MWHomeScreens::registerScreens();
     MWDiscoverScreens::registerScreens();
     MWRadioController::registerScreens();
+    MWStreamingColumnView::registerPicker();
     ClipDeck::setVideoCacheSource(std::make_shared<VideoCacheRoad>());
     checkStoredStoriesFreshness();
 }
