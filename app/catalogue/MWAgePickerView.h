@@ -80,7 +80,7 @@ private:
     void spin();
     int rowInMiddleBand() const;
 
-    bool isSpinning_ = false;
+    [[maybe_unused]] bool isSpinning_ = false;
     bool isAnimating_ = false;
     std::vector<std::string> data4Rows_;
     std::function<void(int)> customPickerViewControllerDidSpinCallback_;
