@@ -5,8 +5,8 @@
 //   action->setActionDelegate(screen);
 //   action->start();
 //
-// The delegate receives an MWListInfo holding MWCourse records, newest first: the current issue, then the
-// announced next issue when the server sent one with a course id, then the earlier issues numbered down to 1.
+// The delegate receives an MWListInfo holding MWCourse records, newest first: the current instalment, then
+// the announced next one when the server sent it with a course id, then the earlier ones numbered down to 1.
 // Its network count equals the number of records, so the list screen never offers a further page. Results
 // are kept in MWDataManager::educationDicInfo() by teacher id; a start with cached records and nothing
 // shown is answered at once from memory.

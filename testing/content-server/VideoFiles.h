@@ -1,5 +1,5 @@
 #pragma once
-// The content server's sample videos: short MP4 clips (a moving test pattern with a tone; MPEG-4 Part 2
+// The content server's sample videos: short MP4 clips (a moving test pattern with a tone; MPEG-4 Visual
 // video at 160×120, 15 frames a second, AAC mono audio), encoded with libavcodec/libavformat the first time
 // a server starts on a data folder and kept there, so later starts reuse them. Every good clip is written
 // with its index ("moov") before the media data, so a player can start on the first bytes of a download.
