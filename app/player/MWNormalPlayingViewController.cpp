@@ -638,17 +638,9 @@ void MWNormalPlayingViewController::updateSleepButton() {
     if (!sleepImageView_) {
         return;
     }
-    auto alarm = MWAlarm::sharedInstance();
-    if (alarm->state() != MWAlarm::kStateRunning) {
-        sleepImageView_->setHidden(true);
-        return;
-    }
-    std::string text = MWAlarmHelper::textOfAlarmRemains(alarm).value_or("");
-    if (alarm->mode() == MWAlarm::kModeCounting) {
-        text += "个";
-    }
-    sleepTextLabel_->setText(text);
-    sleepImageView_->setHidden(false);
+    auto text = MWAlarmHelper::sleepBadgeText(MWAlarm::sharedInstance());
+    if (text) sleepTextLabel_->setText(*text);
+    sleepImageView_->setHidden(!text);
 }
 
 void MWNormalPlayingViewController::updateProgressView() {

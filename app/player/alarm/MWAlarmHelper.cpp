@@ -39,3 +39,10 @@ std::string MWAlarmHelper::textOfSeconds(uint32_t seconds) {
                   static_cast<unsigned>(seconds % 60));
     return buffer;
 }
+
+std::optional<std::string> MWAlarmHelper::sleepBadgeText(const std::shared_ptr<MWAlarm>& alarm) {
+    if (!alarm || alarm->state() != MWAlarm::kStateRunning) return std::nullopt;
+    std::string text = textOfAlarmRemains(alarm).value_or("");
+    if (alarm->mode() == MWAlarm::kModeCounting) text += "个";
+    return text;
+}
