@@ -736,15 +736,22 @@ void MWStreamingRadioController::viewDidLoad() {
     auto root = view();
     const double h = root->bounds().size.height;
     auto background = std::make_shared<ui::ImageView>(root->bounds());
-    background->setImageNamed("background_img_circle.png");
+    if (auto circle = ui::Image::named("background_img_circle.png")) {
+        background->setImage(circle->stretchable(1, 4));
+    } else {
+        background->setImageNamed("background_img_circle.png");
+    }
     root->addSubview(background);
 
-    picBg_ = std::make_shared<ui::View>(root->bounds());
+    // The taller screen lowers the picture board by 30 points inside a holder raised by 10.
+    const bool tall = MWUtilityClass::isIPhone5();
+    const double dy = tall ? 30 : 0;
+    picBg_ = std::make_shared<ui::View>(root->bounds().offsetBy(0, tall ? -10 : 0));
     root->addSubview(picBg_);
-    pictureImageView_ = std::make_shared<MWNetImageView>(ui::Rect(30, 89, 266.4, 170.2));
+    pictureImageView_ = std::make_shared<MWNetImageView>(ui::Rect(30, 89 + dy, 266.4, 170.2));
     pictureImageView_->setDefaultImage(ui::Image::named(kLiveLoadingPicture));
     picBg_->addSubview(pictureImageView_);
-    auto mask = std::make_shared<ui::ImageView>(ui::Rect(20, 30, 281, 246));
+    auto mask = std::make_shared<ui::ImageView>(ui::Rect(20, 30 + dy, 281, 246));
     mask->setImageNamed("radio_board_mask.png");
     picBg_->addSubview(mask);
     timeLabel_ = std::make_shared<ui::Label>(ui::Rect(100, 37, 80, 20));
@@ -753,13 +760,13 @@ void MWStreamingRadioController::viewDidLoad() {
     timeLabel_->setFont(ui::Font::system(12));
     timeLabel_->setText(kLiveTextLive);
     mask->addSubview(timeLabel_);
-    newTimeLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 92, 290, 20));
+    newTimeLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 92 + dy, 290, 20));
     newTimeLabel_->setFont(ui::Font::boldSystem(13));
     picBg_->addSubview(newTimeLabel_);
-    nameLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 107, 290, 30));
+    nameLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 107 + dy, 290, 30));
     nameLabel_->setFont(ui::Font::boldSystem(13));
     picBg_->addSubview(nameLabel_);
-    listenLabel_ = std::make_shared<ui::Label>(ui::Rect(223, 63, 290, 30));
+    listenLabel_ = std::make_shared<ui::Label>(ui::Rect(223, 63 + dy, 290, 30));
     listenLabel_->setFont(ui::Font::system(12));
     listenLabel_->setTextColor(ui::Color::rgb(158, 86, 34));
     listenLabel_->setText(listenText_.empty() ? "" : "      " + listenText_);
@@ -824,6 +831,11 @@ void MWStreamingRadioController::viewWillAppear(bool animated) {
     MWPlayerHelper::setStreamerRadioController(self());
     setTitle(theTitle_);
     setNavBarBackgroundWithImage(MWImageEffects::imageWithColor(bgColor_, ui::Size{320, 44}));
+    if (zirudaziBg_) {
+        auto frame = zirudaziBg_->frame();
+        frame.origin.y = MWUtilityClass::isIPhone5() ? 262 : 174;
+        zirudaziBg_->setFrame(frame);
+    }
     if (eyeBlink_) eyeBlink_->schedule(MWRadioEyeBlink::randomTime());
     setRightItemOtherButtonWithImgName("baby_show_msg.png", "更多电台", ui::Rect(250, 7, 68, 31), self(),
                                        &MWStreamingRadioController::moreRadio);
@@ -856,8 +868,7 @@ void MWStreamingRadioController::viewWillDisappear(bool animated) {
 void MWStreamingRadioController::resetZirudaziBg() {
     if (!zirudaziBg_) return;
     auto frame = zirudaziBg_->frame();
-    const bool tall = view()->bounds().size.height >= 568;
-    frame.origin.y = tall ? 327 : 239;
+    frame.origin.y = MWUtilityClass::isIPhone5() ? 327 : 239;
     zirudaziBg_->setFrame(frame);
 }
 

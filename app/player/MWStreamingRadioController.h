@@ -149,6 +149,8 @@ public:
     // The blinking chains (null before the view is loaded).
     MWRadioEyeBlink* eyeBlink() const { return eyeBlink_.get(); }
     const std::shared_ptr<MWNetImageView>& pictureImageView() const { return pictureImageView_; }
+    // The character picture that holds the controls.
+    const std::shared_ptr<ui::ImageView>& zirudaziBg() const { return zirudaziBg_; }
     // The listener-count text ("" under 1, the number up to 100000, then "<n / 10000>万").
     const std::string& listenText() const { return listenText_; }
 

@@ -360,6 +360,38 @@ TEST(MWStreamingRadioTexts, ListenerCountsHourEventsAndStreamAddresses) {
     }
 }
 
+// The board and the character sit differently on the 4-inch screen; every picture of the screen is in the
+// bundle (none drawn as missing).
+TEST_F(MWStreamingRadioControllerTest, TheTallerScreenLowersTheBoardAndMovesTheCharacter) {
+    struct Case {
+        double screenHeight;
+        double pictureY, nameY, characterOnAppear, characterReset;
+    } cases[] = {{480, 89, 107, 174, 239}, {568, 119, 137, 262, 327}};
+    for (const auto& c : cases) {
+        ui::Screen::main().setHeight(c.screenHeight);
+        auto screen = std::make_shared<MWStreamingRadioController>(content_server::HomeServant::kRadioID,
+                                                                   "电台", std::nullopt);
+        screen->view();
+        const double holderY = c.screenHeight > 480 ? -10 : 0;
+        EXPECT_EQ(screen->pictureImageView()->frame().origin.y, c.pictureY) << c.screenHeight;
+        EXPECT_EQ(screen->pictureImageView()->superview()->frame().origin.y, holderY) << c.screenHeight;
+        EXPECT_EQ(screen->nameLabel()->frame().origin.y, c.nameY) << c.screenHeight;
+        screen->viewWillAppear(false);
+        EXPECT_EQ(screen->zirudaziBg()->frame().origin.y, c.characterOnAppear) << c.screenHeight;
+        screen->resetZirudaziBg();
+        EXPECT_EQ(screen->zirudaziBg()->frame().origin.y, c.characterReset) << c.screenHeight;
+        for (const auto& name :
+             {"background_img_circle.png", "radio_avatar_bg.png", "radio_board_mask.png",
+              "radio_loading_pic.png", "radio_error_pic.png", "radio_pause_nor.png", "radio_play_sel.png",
+              "radio_loading.png", "radio_eyes_03.png", "radio_wave_02.png", "lanmudan_select.png"}) {
+            EXPECT_TRUE(ui::Image::named(name)) << name;
+        }
+        screen->viewWillDisappear(false);
+        screen->cancel();
+    }
+    ui::Screen::main().setHeight(480);
+}
+
 } // namespace
 
 namespace {

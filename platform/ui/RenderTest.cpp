@@ -6,6 +6,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "platform/ui/testing/ViewDump.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -100,6 +101,39 @@ TEST_F(RenderTest, CornerRadiusClipsAndHalfAlphaBlends) {
     EXPECT_EQ(image->pixel(40, 40), 0xFF0000FFu); // the middle is blue
     uint32_t grey = image->pixel(120, 40);
     EXPECT_NEAR(static_cast<int>((grey >> 16) & 0xFF), 128, 2);
+}
+
+// A flash shows the indicator along the overflowing axis only, sized by the visible share and placed by the
+// offset, drawn over the content; it is gone once the flash's time has passed on the clock.
+TEST_F(RenderTest, FlashedScrollIndicatorIsDrawnForItsTimeOnly) {
+    auto scroll = make<ScrollView>(Rect(0, 0, 100, 200));
+    scroll->setBackgroundColor(Color::whiteColor());
+    scroll->setContentSize(Size{100, 800}); // a quarter is visible: a bar 50 points long
+    auto content = make<View>(Rect(0, 0, 100, 800));
+    content->setBackgroundColor(Color::whiteColor());
+    scroll->addSubview(content);
+    scroll->setContentOffset(Point{0, 600}); // the end of the content: the bar at the bottom
+    auto holder = make<View>(Rect(0, 0, 100, 200));
+    holder->addSubview(scroll);
+    EXPECT_EQ(scroll->verticalScrollIndicatorFrame(), Rect());
+
+    scroll->flashScrollIndicators();
+    EXPECT_EQ(scroll->verticalScrollIndicatorFrame(), Rect(100 - 2.5 - 1, 600 + 150, 2.5, 50));
+    EXPECT_EQ(scroll->horizontalScrollIndicatorFrame(), Rect()); // the width fits
+    auto shown = Renderer::render(*holder, 2.0);
+    EXPECT_LT(shown->pixel(2 * 98, 2 * 175), 0xFFC0C0C0u); // darkened near the bottom
+    EXPECT_EQ(shown->pixel(2 * 98, 2 * 100), 0xFFFFFFFFu); // nothing above the bar
+    EXPECT_EQ(shown->pixel(2 * 50, 2 * 175), 0xFFFFFFFFu); // nor across the content
+
+    // The ends of the range, and a tiny share that still gets the shortest bar.
+    scroll->setContentOffset(Point{0, 0});
+    EXPECT_EQ(scroll->verticalScrollIndicatorFrame().origin.y, 0);
+    scroll->setContentSize(Size{100, 200000});
+    EXPECT_EQ(scroll->verticalScrollIndicatorFrame().height(), ScrollView::kIndicatorMinimumLength);
+
+    advance(ScrollView::kIndicatorFlashDuration + 0.01);
+    EXPECT_FALSE(scroll->scrollIndicatorsVisible());
+    EXPECT_EQ(Renderer::render(*holder, 2.0)->pixel(2 * 98, 2 * 5), 0xFFFFFFFFu);
 }
 
 } // namespace

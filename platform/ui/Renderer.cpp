@@ -11,6 +11,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -246,6 +247,16 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     });
     for (auto& sub : subs) {
         drawView(cr, *sub, false);
+    }
+    if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollIndicatorsVisible()) {
+        // The indicators sit over the content, inside the scroll view's clip.
+        for (const Rect& bar :
+             {scroll->verticalScrollIndicatorFrame(), scroll->horizontalScrollIndicatorFrame()}) {
+            if (bar.width() <= 0 || bar.height() <= 0) continue;
+            Renderer::addRoundedRectPath(cr, bar, std::min(bar.width(), bar.height()) / 2);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+            cairo_fill(cr);
+        }
     }
     cairo_restore(cr);
     if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {

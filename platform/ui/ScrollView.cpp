@@ -15,6 +15,59 @@ ScrollView::~ScrollView() {
     if (timer_) {
         core::RunLoop::main()->cancel(timer_);
     }
+    if (indicatorTimer_) {
+        core::RunLoop::main()->cancel(indicatorTimer_);
+    }
+}
+
+void ScrollView::flashScrollIndicators() {
+    if (indicatorTimer_) {
+        core::RunLoop::main()->cancel(indicatorTimer_);
+    }
+    std::weak_ptr<View> weak = weak_from_this();
+    // The timer's firing also tells a window host that something changed, so the indicators go away.
+    indicatorTimer_ = core::RunLoop::main()->postDelayed(kIndicatorFlashDuration, [weak] {
+        if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) {
+            self->indicatorTimer_ = 0;
+        }
+    });
+}
+
+namespace {
+
+// One indicator along an axis: the visible share of the content, at least a few points long, placed by how
+// far the content has scrolled. Empty when the content fits.
+bool scrollIndicatorSpan(double visible, double content, double offset, double minimum, double& start,
+                         double& length) {
+    if (!(content > visible) || visible <= 0) return false;
+    length = std::max(minimum, std::min(visible, visible * visible / content));
+    const double range = content - visible;
+    const double progress = std::clamp(offset / range, 0.0, 1.0);
+    start = offset + progress * (visible - length);
+    return true;
+}
+
+} // namespace
+
+Rect ScrollView::verticalScrollIndicatorFrame() const {
+    double start = 0, length = 0;
+    const Rect b = bounds();
+    if (!indicatorTimer_ || !showsV_ ||
+        !scrollIndicatorSpan(b.height(), contentSize_.height, b.y(), kIndicatorMinimumLength, start,
+                             length)) {
+        return {};
+    }
+    return Rect(b.x() + b.width() - kIndicatorThickness - 1, start, kIndicatorThickness, length);
+}
+
+Rect ScrollView::horizontalScrollIndicatorFrame() const {
+    double start = 0, length = 0;
+    const Rect b = bounds();
+    if (!indicatorTimer_ || !showsH_ ||
+        !scrollIndicatorSpan(b.width(), contentSize_.width, b.x(), kIndicatorMinimumLength, start, length)) {
+        return {};
+    }
+    return Rect(start, b.y() + b.height() - kIndicatorThickness - 1, length, kIndicatorThickness);
 }
 
 Point ScrollView::minimumContentOffset() const {

@@ -57,6 +57,13 @@ public:
     void setShowsVerticalScrollIndicator(bool s) { showsV_ = s; }
     bool showsHorizontalScrollIndicator() const { return showsH_; }
     void setShowsHorizontalScrollIndicator(bool s) { showsH_ = s; }
+    // Shows the scroll indicators (those switched on, along an axis the content overflows) for
+    // kIndicatorFlashDuration on the clock, as a hint that the view scrolls.
+    void flashScrollIndicators();
+    bool scrollIndicatorsVisible() const { return indicatorTimer_ != 0; }
+    // Where the indicators are drawn, in the view's own (content) coordinates; empty when not shown.
+    Rect verticalScrollIndicatorFrame() const;
+    Rect horizontalScrollIndicatorFrame() const;
     bool scrollsToTop() const { return scrollsToTop_; }
     void setScrollsToTop(bool s) { scrollsToTop_ = s; }
     void setDelegate(std::weak_ptr<ScrollViewDelegate> d) { delegate_ = std::move(d); }
@@ -83,6 +90,9 @@ public:
 
     static constexpr double kDecelerationDuration = 0.3;
     static constexpr double kScrollAnimationDuration = 0.3;
+    static constexpr double kIndicatorFlashDuration = 1.0;
+    static constexpr double kIndicatorThickness = 2.5;
+    static constexpr double kIndicatorMinimumLength = 7;
 
 protected:
     // Called after every offset change (before the delegate); table views lay out rows here.
@@ -106,6 +116,7 @@ private:
     bool dragging_ = false;
     bool decelerating_ = false;
     uint64_t timer_ = 0;
+    uint64_t indicatorTimer_ = 0;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 

@@ -300,6 +300,30 @@ inline const std::vector<Picture>& pictureList() {
         {"p_radio_melody", 310, 98, Style::Panel, 0x4A4540, 0x4A4540, ""},
         {"p_radio_alarm", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "定"},
         {"p_alarm_radio_bg", 40, 21, Style::PanelDown, 0xF0583C, 0xF0583C, ""},
+        // The live radio: its ground (stretched), the character holding the controls, the picture board's
+        // frame and the pictures shown in it while loading or after a failure, the play/pause buttons and
+        // the turning loader, the blinking eyes, the three sound waves and the column button; the column
+        // picker's panel (stretched), its close button and the listening mark of the column on air.
+        {"background_img_circle", 10, 10, Style::Panel, 0xFBE7C6, 0xFBE7C6, ""},
+        {"radio_avatar_bg", 320, 242, Style::Face, 0xFBE7C6, 0xF29A2E, ""},
+        {"radio_board_mask", 281, 246, Style::Frame, 0xFFFFFF, 0x8A5A2B, ""},
+        {"radio_loading_pic", 266, 170, Style::Card, 0xCDEBF2, 0x2C9AB4, "电台连接中"},
+        {"radio_error_pic", 266, 170, Style::Card, 0xEDEBE6, 0x9E5622, "暂时收听不到"},
+        {"radio_play_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "播放"},
+        {"radio_play_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "播放"},
+        {"radio_pause_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "暂停"},
+        {"radio_pause_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "暂停"},
+        {"radio_loading", 25, 25, Style::Ring, 0xFFFFFF, 0xF29A2E, ""},
+        {"radio_eyes_02", 117, 63, Style::Pill, 0x3A3A3A, 0x3A3A3A, ""},
+        {"radio_eyes_03", 117, 63, Style::Clear, 0, 0, ""},
+        {"radio_wave_01", 33, 26, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        {"radio_wave_02", 33, 26, Style::Ring, 0xF29A2E, 0xF29A2E, ""},
+        {"radio_wave_03", 33, 26, Style::Bubble, 0xF29A2E, 0xFFFFFF, ""},
+        {"lanmudan", 81, 58, Style::Icon, 0x5DAA4A, 0xFFFFFF, "栏目单"},
+        {"lanmudan_select", 81, 58, Style::Icon, 0x3F7F30, 0xFFFFFF, "栏目单"},
+        {"new_radio_background", 320, 380, Style::Panel, 0x55B0F8, 0x55B0F8, ""},
+        {"shouqi", 43, 25, Style::Icon, 0x2F8FCF, 0xFFFFFF, "收起"},
+        {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
     };
     return list;
 }

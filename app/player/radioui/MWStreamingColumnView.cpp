@@ -92,7 +92,11 @@ void MWStreamingColumnView::buildViews() {
     addSubview(blackMaskView_);
 
     animationView_ = ui::make<ui::ImageView>(ui::Rect(0, 84, 320, 380));
-    animationView_->setImageNamed("new_radio_background");
+    if (auto panel = ui::Image::named("new_radio_background")) {
+        animationView_->setImage(panel->resizable(ui::EdgeInsets{100, 0, 100, 0}));
+    } else {
+        animationView_->setImageNamed("new_radio_background");
+    }
     animationView_->setUserInteractionEnabled(true);
     addSubview(animationView_);
 
@@ -164,6 +168,7 @@ void MWStreamingColumnView::showColumnView(int32_t columnID) {
         tableView_->selectRowAtIndexPath(ui::IndexPath{0, row}, false, ui::TableViewScrollPosition::None);
         tableView_->scrollToRowAtIndexPath(ui::IndexPath{0, row}, ui::TableViewScrollPosition::Middle, false);
         tableView_->setTag(kIndicatorTag);
+        tableView_->flashScrollIndicators();
     }
 }
 

@@ -93,6 +93,7 @@ TEST_F(ColumnPickerTest, MarksAndSelectsTheColumnOnAirOnly) {
             << c.what;
         EXPECT_EQ(markedRows(*picker), c.marked) << c.what;
         EXPECT_EQ(picker->tableView()->tag(), MWStreamingColumnView::kIndicatorTag) << c.what;
+        EXPECT_TRUE(picker->tableView()->scrollIndicatorsVisible()) << c.what;
         EXPECT_FALSE(picker->tableView()->isHidden()) << c.what;
         EXPECT_TRUE(picker->errorLabel()->isHidden()) << c.what;
         picker->removeFromSuperview();
@@ -126,6 +127,7 @@ TEST_F(ColumnPickerTest, WithoutColumnsTheMessagesShowInPlaceOfTheTable) {
     EXPECT_EQ(picker->error2Label()->text(), "稍后再来试下吧");
     EXPECT_FALSE(picker->tableView()->indexPathForSelectedRow());
     EXPECT_NE(picker->tableView()->tag(), MWStreamingColumnView::kIndicatorTag);
+    EXPECT_FALSE(picker->tableView()->scrollIndicatorsVisible());
 }
 
 TEST_F(ColumnPickerTest, ClosingTellsTheDelegateOnceAfterTheTransition) {
