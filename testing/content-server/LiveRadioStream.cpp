@@ -2,10 +2,12 @@
 
 #include <lame.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -62,7 +64,50 @@ const std::string& LiveRadioStream::secondOfAudio() {
     return *audio;
 }
 
+std::string LiveRadioStream::playlist(long long newest) {
+    const long long first = std::max(0LL, newest - kPlaylistWindow + 1);
+    std::string text = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string(kSegmentSeconds) +
+                       "\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+    const std::string segment = std::string(kSegmentPath).substr(std::string(kSegmentPath).rfind('/') + 1);
+    for (long long n = first; n <= newest; ++n) {
+        text += "#EXTINF:" + std::to_string(kSegmentSeconds) + ".0,\n" + segment + "?n=" + std::to_string(n) +
+                "\n";
+    }
+    return text;
+}
+
 void LiveRadioStream::install(ContentServer& server) {
+    // The playlist's numbering starts when the route is installed: the newest segment is the one being
+    // "broadcast" now.
+    const auto origin = std::chrono::steady_clock::now();
+    auto newest = [origin] {
+        using namespace std::chrono;
+        return static_cast<long long>(duration_cast<seconds>(steady_clock::now() - origin).count() /
+                                      kSegmentSeconds);
+    };
+    server.handle("GET", kPlaylistPath, [newest](const httplib::Request&, httplib::Response& res) {
+        if (secondOfAudio().empty()) {
+            res.status = 503;
+            return;
+        }
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(playlist(newest()), "application/vnd.apple.mpegurl");
+    });
+    server.handle("GET", kSegmentPath, [newest](const httplib::Request& req, httplib::Response& res) {
+        long long n = -1;
+        const std::string text = req.get_param_value("n");
+        if (!text.empty() && text.size() < 12 && text.find_first_not_of("0123456789") == std::string::npos) {
+            n = std::stoll(text);
+        }
+        if (n < 0 || n > newest() || secondOfAudio().empty()) {
+            res.status = 404;
+            return;
+        }
+        std::string body;
+        for (int i = 0; i < kSegmentSeconds; ++i)
+            body += secondOfAudio();
+        res.set_content(body, "audio/mpeg");
+    });
     server.handle("GET", kPath, [](const httplib::Request&, httplib::Response& res) {
         const std::string& second = secondOfAudio();
         if (second.empty()) {

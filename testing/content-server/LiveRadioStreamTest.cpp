@@ -85,5 +85,39 @@ TEST(LiveRadioStreamTest, ServerSendsTheStreamWithoutALengthUntilTheClientHangsU
     server.stop();
 }
 
+// The live playlist: a window that slides with the segment numbers and never ends; a segment is two seconds
+// of the same frames; numbers not yet broadcast, negative or not numbers are not found.
+TEST(LiveRadioStreamTest, PlaylistWindowSlidesAndSegmentsAreServedUpToTheNewest) {
+    EXPECT_EQ(LiveRadioStream::playlist(0),
+              "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:0\n"
+              "#EXTINF:2.0,\nlive-segment.mp3?n=0\n");
+    const std::string later = LiveRadioStream::playlist(10);
+    EXPECT_NE(later.find("#EXT-X-MEDIA-SEQUENCE:8\n#EXTINF:2.0,\nlive-segment.mp3?n=8\n"), std::string::npos);
+    EXPECT_NE(later.find("live-segment.mp3?n=10\n"), std::string::npos);
+    EXPECT_EQ(later.find("n=7"), std::string::npos);
+    EXPECT_EQ(later.find("#EXT-X-ENDLIST"), std::string::npos);
+
+    testing_support::TempDir dir;
+    ContentServer server;
+    auto status = server.start((dir.path() / "data").string());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+    httplib::Client client("127.0.0.1", server.port());
+    auto list = client.Get(LiveRadioStream::kPlaylistPath);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(list->get_header_value("Content-Type"), "application/vnd.apple.mpegurl");
+    EXPECT_EQ(list->body.rfind("#EXTM3U", 0), 0u);
+    auto segment = client.Get(std::string(LiveRadioStream::kSegmentPath) + "?n=0");
+    ASSERT_TRUE(segment);
+    EXPECT_EQ(segment->status, 200);
+    EXPECT_NEAR(decodeMp3(segment->body).seconds, 2.0, 0.15);
+    for (const char* bad : {"?n=99999", "?n=-1", "?n=x1", "", "?n=123456789012345678901"}) {
+        auto r = client.Get(std::string(LiveRadioStream::kSegmentPath) + bad);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404) << bad;
+    }
+    server.stop();
+}
+
 } // namespace
 } // namespace content_server

@@ -12,6 +12,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/LiveRadioStream.h"
 #include "testing/content-server/VideoFiles.h"
 #include "testing/content-server/VideoServant.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -146,6 +147,30 @@ TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
     heard.clear();
     player->play();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
+}
+
+// The content server's live playlist: the player follows it to its segments and plays them.
+TEST_F(MovieDecodeTest, ALivePlaylistPlaysItsSegments) {
+    auto sink = std::make_shared<NullSink>();
+    auto player = MoviePlayer::create(server->baseUrl() + content_server::LiveRadioStream::kPlaylistPath);
+    watch(player);
+    player->setAudioSink(sink);
+    player->setMovieSourceType(MovieSourceType::Streaming);
+    player->play();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
+    EXPECT_TRUE(player->sourceInfo().hasAudio);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return player->playableDuration() >= 1.5; }, kStreamWait));
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(MoviePlayer::kAudioInterval);
+        settle();
+    }
+    EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
+    EXPECT_GT(player->currentPlaybackTime(), 0.5);
+    EXPECT_EQ(sink->sampleRate(), 22050);
+    EXPECT_GT(sink->framesWritten(), 0u);
+    player->stop();
+    settle();
 }
 
 TEST_F(MovieDecodeTest, AddressesThatAreNotStreamsFinishWithAnError) {
