@@ -30,7 +30,13 @@ enum InterfaceOrientation : unsigned {
     OrientationLandscapeLeft = 4,
     OrientationLandscapeRight = 8
 };
-enum InterfaceOrientationMask : unsigned { OrientationMaskPortrait = 1 << 1, OrientationMaskAll = 30 };
+enum InterfaceOrientationMask : unsigned {
+    OrientationMaskPortrait = 1 << 1,
+    OrientationMaskLandscapeRight = 1 << 3,
+    OrientationMaskLandscapeLeft = 1 << 4,
+    OrientationMaskLandscape = OrientationMaskLandscapeLeft | OrientationMaskLandscapeRight,
+    OrientationMaskAll = 30
+};
 enum RectEdge : unsigned { RectEdgeNone = 0, RectEdgeAll = 15 };
 
 enum class AppearState { Disappeared, Appearing, Appeared, Disappearing };
