@@ -26,6 +26,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/library/MWDownLoadManager.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -41,7 +42,7 @@ constexpr size_t kAudioSize = 1u << 20;
 constexpr size_t kPictureSize = 4096;
 constexpr int64_t kFirstID = 90001;
 
-fs::path gWorkDir;
+const fs::path& gWorkDir = bench_support::workDir();
 int gRun = 0;
 
 double seconds(std::chrono::steady_clock::duration d) {
@@ -220,47 +221,13 @@ BENCHMARK(BM_PlainSequential50)->UseManualTime()->Unit(benchmark::kMillisecond)-
 
 // Both in the same iteration, taking turns to go first.
 void BM_Download50_Ratio(benchmark::State& state) {
-    double engineTotal = 0, plainTotal = 0;
-    bool engineFirst = true;
-    for (auto _ : state) {
-        double e = 0, p = 0;
-        if (engineFirst) {
-            e = runEngine();
-            p = runPlain();
-        } else {
-            p = runPlain();
-            e = runEngine();
-        }
-        engineFirst = !engineFirst;
-        if (e < 0 || p < 0) {
-            state.SkipWithError("a download failed");
-            break;
-        }
-        engineTotal += e;
-        plainTotal += p;
-        state.SetIterationTime(e + p);
-    }
-    if (engineTotal > 0 && plainTotal > 0) {
-        double mib = static_cast<double>(state.iterations()) *
-                     static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20);
-        state.counters["engine_MiB/s"] = mib / engineTotal;
-        state.counters["plain_MiB/s"] = mib / plainTotal;
-        state.counters["engine/plain"] = plainTotal / engineTotal;
-    }
+    bench_support::timeInTurns(state, "engine", runEngine, "plain", runPlain,
+                               static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
 }
 BENCHMARK(BM_Download50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    core::RunLoop::bindMainToCurrentThread();
-    core::Log::setLevel(core::LogLevel::Warning);
-    gWorkDir = fs::temp_directory_path() / ("download-bench-" + std::to_string(::getpid()));
-    fs::create_directories(gWorkDir);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(gWorkDir, ec);
-    return 0;
+    return bench_support::runMain(argc, argv, "download-bench", false);
 }

@@ -20,6 +20,7 @@
 
 #include "app/player/MWStoryEncryAndDec.h"
 #include "app/player/stream/AudioModel.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -35,7 +36,7 @@ using content_server::SampleData;
 constexpr size_t kPlainSize = 50u << 20;
 constexpr size_t kServePiece = 1u << 20;
 
-fs::path gWorkDir;
+const fs::path& gWorkDir = bench_support::workDir();
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -140,50 +141,15 @@ BENCHMARK(BM_PlainFetch50MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 // Both in the same iteration, taking turns to go first.
 void BM_Fetch50MiB_Ratio(benchmark::State& state) {
     auto& server = StoryServer::shared();
-    double loaderTotal = 0, plainTotal = 0;
-    bool loaderFirst = true;
-    for (auto _ : state) {
-        double l = 0, p = 0;
-        if (loaderFirst) {
-            l = fetchWithLoader(server.url());
-            p = fetchPlain(server.url(), server.fileSize());
-        } else {
-            p = fetchPlain(server.url(), server.fileSize());
-            l = fetchWithLoader(server.url());
-        }
-        loaderFirst = !loaderFirst;
-        if (l < 0 || p < 0) {
-            state.SkipWithError("a fetch failed");
-            break;
-        }
-        loaderTotal += l;
-        plainTotal += p;
-        state.SetIterationTime(l + p);
-    }
-    if (loaderTotal > 0 && plainTotal > 0) {
-        double mib =
-            static_cast<double>(state.iterations()) * static_cast<double>(server.fileSize()) / (1 << 20);
-        state.counters["loader_MiB/s"] = mib / loaderTotal;
-        state.counters["plain_MiB/s"] = mib / plainTotal;
-        state.counters["loader/plain"] = plainTotal / loaderTotal;
-    }
+    bench_support::timeInTurns(
+        state, "loader", [&] { return fetchWithLoader(server.url()); }, "plain",
+        [&] { return fetchPlain(server.url(), server.fileSize()); },
+        static_cast<double>(server.fileSize()) / (1 << 20));
 }
 BENCHMARK(BM_Fetch50MiB_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    core::RunLoop::bindMainToCurrentThread();
-    core::Log::setLevel(core::LogLevel::Warning);
-    gWorkDir = fs::temp_directory_path() / ("loader-bench-" + std::to_string(::getpid()));
-    fs::create_directories(gWorkDir);
-    {
-        core::AppHomeScope scope((gWorkDir / "home").string());
-        ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
-        ::benchmark::Shutdown();
-    }
-    std::error_code ec;
-    fs::remove_all(gWorkDir, ec);
-    return 0;
+    return bench_support::runMain(argc, argv, "loader-bench", true);
 }

@@ -20,6 +20,7 @@
 
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/video/LoopbackConnection.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -34,7 +35,7 @@ namespace fs = std::filesystem;
 constexpr size_t kVideoSize = size_t{64} << 20;
 constexpr const char* kVideoID = "7001";
 
-fs::path gWorkDir;
+const fs::path& gWorkDir = bench_support::workDir();
 int gRun = 0;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -128,46 +129,14 @@ BENCHMARK(BM_ContentServer64)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 // Both in the same iteration, taking turns to go first.
 void BM_Loopback64_Ratio(benchmark::State& state) {
     auto& servers = Servers::shared();
-    double loopbackTotal = 0, contentTotal = 0;
-    bool loopbackFirst = true;
-    for (auto _ : state) {
-        double l = 0, c = 0;
-        if (loopbackFirst) {
-            l = download(servers.loopbackUrl());
-            c = download(servers.contentUrl());
-        } else {
-            c = download(servers.contentUrl());
-            l = download(servers.loopbackUrl());
-        }
-        loopbackFirst = !loopbackFirst;
-        if (l < 0 || c < 0) {
-            state.SkipWithError("a download failed");
-            break;
-        }
-        loopbackTotal += l;
-        contentTotal += c;
-        state.SetIterationTime(l + c);
-    }
-    if (loopbackTotal > 0 && contentTotal > 0) {
-        double mib = static_cast<double>(state.iterations()) * static_cast<double>(kVideoSize) / (1 << 20);
-        state.counters["loopback_MiB/s"] = mib / loopbackTotal;
-        state.counters["content_MiB/s"] = mib / contentTotal;
-        state.counters["loopback/content"] = contentTotal / loopbackTotal;
-    }
+    bench_support::timeInTurns(
+        state, "loopback", [&] { return download(servers.loopbackUrl()); }, "content",
+        [&] { return download(servers.contentUrl()); }, static_cast<double>(kVideoSize) / (1 << 20));
 }
 BENCHMARK(BM_Loopback64_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    core::RunLoop::bindMainToCurrentThread();
-    core::Log::setLevel(core::LogLevel::Warning);
-    gWorkDir = fs::temp_directory_path() / ("loopback-bench-" + std::to_string(::getpid()));
-    fs::create_directories(gWorkDir);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(gWorkDir, ec);
-    return 0;
+    return bench_support::runMain(argc, argv, "loopback-bench", false);
 }

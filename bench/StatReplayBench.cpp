@@ -22,6 +22,7 @@
 #include "app/statistics/MWRozAdazServantAction.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
@@ -36,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kEvents = 10000;
-fs::path gWorkDir;
+const fs::path& gWorkDir = bench_support::workDir();
 
 content_server::ContentServer& server() {
     static auto* s = [] {
@@ -165,23 +166,16 @@ BENCHMARK(BM_ReplayPlayedCounts10000)->Unit(benchmark::kMillisecond)->UseRealTim
 } // namespace
 
 int main(int argc, char** argv) {
-    core::RunLoop::bindMainToCurrentThread();
-    core::Log::setLevel(core::LogLevel::Warning);
-    gWorkDir = fs::temp_directory_path() / ("stat-replay-bench-" + std::to_string(::getpid()));
-    fs::create_directories(gWorkDir);
-    {
-        core::AppHomeScope scope((gWorkDir / "home").string());
-        GWStore::init();
-        core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath());
-        ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
-        ::benchmark::Shutdown();
-        MWRozAdazServantAction::releaseAction();
-        MWSingleOperationQueue::destoryQueue();
-        core::RunLoop::main()->clear();
-        GWStore::resetRegistry();
-    }
-    std::error_code ec;
-    fs::remove_all(gWorkDir, ec);
-    return 0;
+    return bench_support::runMain(
+        argc, argv, "stat-replay-bench", true,
+        [] {
+            GWStore::init();
+            core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath());
+        },
+        [] {
+            MWRozAdazServantAction::releaseAction();
+            MWSingleOperationQueue::destoryQueue();
+            core::RunLoop::main()->clear();
+            GWStore::resetRegistry();
+        });
 }

@@ -25,6 +25,7 @@
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
@@ -43,7 +44,7 @@ constexpr size_t kServePiece = 1u << 20;
 constexpr uint32_t kPageStories = 100;
 constexpr uint32_t kBenchAlbum = 9001;
 
-fs::path gWorkDir;
+const fs::path& gWorkDir = bench_support::workDir();
 
 double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -160,34 +161,13 @@ BENCHMARK(BM_Download64MiB_RawCurl)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_Download64MiB_Ratio(benchmark::State& state) {
     auto url = FileServer::shared().url();
     auto netFile = gWorkDir / "net.mp3", rawFile = gWorkDir / "raw.mp3";
-    double netTotal = 0, rawTotal = 0;
-    bool netFirst = true;
-    for (auto _ : state) {
-        double n = 0, r = 0;
-        if (netFirst) {
-            n = downloadWithNet(url, netFile);
-            r = downloadWithCurl(url, rawFile);
-        } else {
-            r = downloadWithCurl(url, rawFile);
-            n = downloadWithNet(url, netFile);
-        }
-        netFirst = !netFirst;
-        if (n < 0 || r < 0) {
-            state.SkipWithError("a download failed");
-            break;
-        }
-        netTotal += n;
-        rawTotal += r;
-        state.SetIterationTime(n + r);
-        fs::remove(netFile);
-        fs::remove(rawFile);
-    }
-    if (netTotal > 0 && rawTotal > 0) {
-        double mib = static_cast<double>(state.iterations()) * static_cast<double>(kFileSize) / (1 << 20);
-        state.counters["net_MiB/s"] = mib / netTotal;
-        state.counters["raw_MiB/s"] = mib / rawTotal;
-        state.counters["net/raw"] = rawTotal / netTotal;
-    }
+    bench_support::timeInTurns(
+        state, "net", [&] { return downloadWithNet(url, netFile); }, "raw",
+        [&] { return downloadWithCurl(url, rawFile); }, static_cast<double>(kFileSize) / (1 << 20),
+        [&] {
+            fs::remove(netFile);
+            fs::remove(rawFile);
+        });
 }
 BENCHMARK(BM_Download64MiB_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
@@ -320,17 +300,5 @@ BENCHMARK(BM_WupAlbumPage100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    core::RunLoop::bindMainToCurrentThread();
-    core::Log::setLevel(core::LogLevel::Warning);
-    gWorkDir = fs::temp_directory_path() / ("transport-bench-" + std::to_string(::getpid()));
-    fs::create_directories(gWorkDir);
-    {
-        core::AppHomeScope scope((gWorkDir / "home").string());
-        ::benchmark::Initialize(&argc, argv);
-        ::benchmark::RunSpecifiedBenchmarks();
-        ::benchmark::Shutdown();
-    }
-    std::error_code ec;
-    fs::remove_all(gWorkDir, ec);
-    return 0;
+    return bench_support::runMain(argc, argv, "transport-bench", true);
 }

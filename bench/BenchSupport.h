@@ -1,0 +1,83 @@
+#pragma once
+// What the benchmark programs share: the program's work folder and main, and the timing of two ways of
+// doing the same work in one iteration.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "platform/core/AppFolders.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+
+namespace bench_support {
+
+// The program's work folder: "<tag>-<pid>" under the system's temporary folder (set by runMain).
+inline std::filesystem::path& workDir() {
+    static std::filesystem::path dir;
+    return dir;
+}
+
+// The usual main: the run loop bound to this thread, logs from warnings up, the work folder made (with an
+// application home in it, "home", when asked), `setUp`, the benchmarks run, then `tearDown` (both inside
+// the home) and the folder removed with everything in it.
+inline int runMain(int argc, char** argv, const std::string& tag, bool withHome,
+                   const std::function<void()>& setUp = {}, const std::function<void()>& tearDown = {}) {
+    core::RunLoop::bindMainToCurrentThread();
+    core::Log::setLevel(core::LogLevel::Warning);
+    workDir() = std::filesystem::temp_directory_path() / (tag + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(workDir());
+    {
+        std::unique_ptr<core::AppHomeScope> home;
+        if (withHome) home = std::make_unique<core::AppHomeScope>((workDir() / "home").string());
+        if (setUp) setUp();
+        ::benchmark::Initialize(&argc, argv);
+        ::benchmark::RunSpecifiedBenchmarks();
+        ::benchmark::Shutdown();
+        if (tearDown) tearDown();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(workDir(), ec);
+    return 0;
+}
+
+// Times `ours` and `theirs` (each returns its seconds, or < 0 on failure) in every iteration, taking turns
+// to go first, and reports both rates over `mibPerRun` and their ratio as "<a>_MiB/s", "<b>_MiB/s" and
+// "<a>/<b>". `afterEach` runs untimed after every iteration.
+inline void timeInTurns(benchmark::State& state, const std::string& a, const std::function<double()>& ours,
+                        const std::string& b, const std::function<double()>& theirs, double mibPerRun,
+                        const std::function<void()>& afterEach = {}) {
+    double oursTotal = 0, theirsTotal = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double o = 0, t = 0;
+        if (oursFirst) {
+            o = ours();
+            t = theirs();
+        } else {
+            t = theirs();
+            o = ours();
+        }
+        oursFirst = !oursFirst;
+        if (o < 0 || t < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        oursTotal += o;
+        theirsTotal += t;
+        state.SetIterationTime(o + t);
+        if (afterEach) afterEach();
+    }
+    if (oursTotal > 0 && theirsTotal > 0) {
+        const double mib = static_cast<double>(state.iterations()) * mibPerRun;
+        state.counters[a + "_MiB/s"] = mib / oursTotal;
+        state.counters[b + "_MiB/s"] = mib / theirsTotal;
+        state.counters[a + "/" + b] = theirsTotal / oursTotal;
+    }
+}
+
+} // namespace bench_support
