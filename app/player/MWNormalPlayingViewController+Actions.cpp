@@ -7,6 +7,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/player/MWButtonGuard.h"
 #include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "platform/core/ThreadChecker.h"
@@ -23,33 +24,16 @@ void MWNormalPlayingViewController::showToast(const std::string& text) {
     toast->setCenter(ui::Point{area.midX(), area.midY()});
 }
 
-bool MWNormalPlayingViewController::takeGuard(bool& flag, core::Timer& timer, double seconds) {
-    if (flag) {
-        return false;
-    }
-    flag = true;
-    std::weak_ptr<MWNormalPlayingViewController> weak = self();
-    bool* target = &flag;
-    timer.start(seconds, false, [weak, target] {
-        // The timer is a member: it cannot fire after the screen is gone; the weak pointer keeps the
-        // rule that a delayed call never keeps the screen alive.
-        if (auto s = weak.lock()) {
-            *target = false;
-        }
-    });
-    return true;
-}
-
 void MWNormalPlayingViewController::onClickPlayButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!player_ || !takeGuard(hasClickedPlayButtonFlag_, resetPlayButtonFlag_, kButtonGuard)) {
+    if (!player_ || !takeButtonGuard(hasClickedPlayButtonFlag_, resetPlayButtonFlag_, kButtonGuard)) {
         return;
     }
     player_->playPause();
 }
 
 void MWNormalPlayingViewController::onClickPreviousButton() {
-    if (!player_ || !takeGuard(hasClickedPreviousButtonFlag_, resetPreviousButtonFlag_, kButtonGuard)) {
+    if (!player_ || !takeButtonGuard(hasClickedPreviousButtonFlag_, resetPreviousButtonFlag_, kButtonGuard)) {
         return;
     }
     // The bar empties at once, before the player moves to the other story.
@@ -59,7 +43,7 @@ void MWNormalPlayingViewController::onClickPreviousButton() {
 }
 
 void MWNormalPlayingViewController::onClickNextButton() {
-    if (!player_ || !takeGuard(hasClickedNextButtonFlag_, resetNextButtonFlag_, kButtonGuard)) {
+    if (!player_ || !takeButtonGuard(hasClickedNextButtonFlag_, resetNextButtonFlag_, kButtonGuard)) {
         return;
     }
     resetProgressView();
@@ -72,7 +56,7 @@ void MWNormalPlayingViewController::didSelectRowAtIndexPath(ui::TableView& table
     if (&tableView != playlistView_.get() || !player_ || indexPath.row < 0) {
         return;
     }
-    if (!takeGuard(hasClickedPlaylistCellFlag_, resetPlaylistCellFlag_, kButtonGuard)) {
+    if (!takeButtonGuard(hasClickedPlaylistCellFlag_, resetPlaylistCellFlag_, kButtonGuard)) {
         return;
     }
     player_->setCurrentIndex(static_cast<uint32_t>(indexPath.row));
@@ -185,7 +169,7 @@ void MWNormalPlayingViewController::onClickDownloadButton(ui::Button&) {
 }
 
 void MWNormalPlayingViewController::onClickZiruDaziButton(ui::Button&) {
-    if (!takeGuard(hasClickedModeButtonFlag_, resetModeButtonFlag_, kModeButtonGuard)) {
+    if (!takeButtonGuard(hasClickedModeButtonFlag_, resetModeButtonFlag_, kModeButtonGuard)) {
         return;
     }
     core::NotificationCenter::defaultCenter().post(kMWPlayingViewShouldShowZiruDaziNotification);

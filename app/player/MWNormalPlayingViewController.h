@@ -172,7 +172,6 @@ private:
     void handleStopedNotification();
     void showToast(const std::string& text);
     // A guarded tap: false while `flag` is raised; otherwise raises it and lowers it after `seconds`.
-    bool takeGuard(bool& flag, core::Timer& timer, double seconds);
     double pageWidth() const;
 
     std::shared_ptr<MWStoryPlayerAction> player_;

@@ -7,6 +7,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWButtonGuard.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/alarm/MWAlarm.h"
@@ -205,25 +206,9 @@ void MWRadioPlayingViewController::observeNotifications() {
 
 // ---- Guarded buttons ----
 
-bool MWRadioPlayingViewController::takeGuard(bool& flag, core::Timer& timer) {
-    if (flag) {
-        return false;
-    }
-    flag = true;
-    std::weak_ptr<MWRadioPlayingViewController> weak = self();
-    bool* target = &flag;
-    // The timer is a member: it cannot fire after the screen is gone.
-    timer.start(kButtonGuard, false, [weak, target] {
-        if (auto s = weak.lock()) {
-            *target = false;
-        }
-    });
-    return true;
-}
-
 void MWRadioPlayingViewController::onClickPlayButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!takeGuard(hasClickedPlayButtonFlag_, resetPlayButtonTimer_)) {
+    if (!takeButtonGuard(hasClickedPlayButtonFlag_, resetPlayButtonTimer_, kButtonGuard)) {
         return;
     }
     MWPlayerHelper::playPause();
@@ -231,7 +216,7 @@ void MWRadioPlayingViewController::onClickPlayButton() {
 
 void MWRadioPlayingViewController::onClickNextButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!takeGuard(hasClickedNextButtonFlag_, resetNextButtonTimer_)) {
+    if (!takeButtonGuard(hasClickedNextButtonFlag_, resetNextButtonTimer_, kButtonGuard)) {
         return;
     }
     MWPlayerHelper::next();
@@ -239,7 +224,7 @@ void MWRadioPlayingViewController::onClickNextButton() {
 
 void MWRadioPlayingViewController::onClickSleepButton(ui::Button&) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!takeGuard(hasClickedAlarmButtonFlag_, resetAlarmButtonTimer_)) {
+    if (!takeButtonGuard(hasClickedAlarmButtonFlag_, resetAlarmButtonTimer_, kButtonGuard)) {
         return;
     }
     if (alarmSettingVC_) {

@@ -129,7 +129,6 @@ private:
     void handleFinishedNotification();
     void handleStopedNotification();
     // A guarded tap: false while `flag` is raised; otherwise raises it and lowers it after 0.5 s.
-    bool takeGuard(bool& flag, core::Timer& timer);
     void dropAction();
 
     std::shared_ptr<ui::ImageView> melodyView_;
