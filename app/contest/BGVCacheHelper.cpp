@@ -15,38 +15,38 @@
 
 namespace {
 
-constexpr const char* kTag = "BGVCacheHelper";
+constexpr const char* kCacheTag = "BGVCacheHelper";
 
-using Object = std::shared_ptr<store::ManagedObject>;
-using Objects = std::vector<Object>;
+using cacheObject = std::shared_ptr<store::ManagedObject>;
+using cacheObjects = std::vector<cacheObject>;
 using store::Key;
 
 // ---- The memory copy of the rank classes ----
 
-std::mutex& memoryMutex() {
+std::mutex& cacheMemoryMutex() {
     static auto* m = new std::mutex; // reached until exit
     return *m;
 }
-std::shared_ptr<MWGVData>& memoryCopy() {
+std::shared_ptr<MWGVData>& cacheMemoryCopy() {
     static auto* p = new std::shared_ptr<MWGVData>;
     return *p;
 }
 
 // ---- Value snapshots handed to the work queue ----
 
-struct ClassSnapshot {
+struct cacheClassSnapshot {
     MWRankClassMetaData fields; // storyChildren left empty
     std::vector<MWGVMetaData> children;
 };
 
-std::vector<MWGVMetaData> entrySnapshot(const std::vector<std::shared_ptr<MWParticipatedData>>& items) {
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWParticipatedData>>& items) {
     std::vector<MWGVMetaData> out;
     out.reserve(items.size());
     for (const auto& item : items)
         if (auto entry = std::dynamic_pointer_cast<MWGVMetaData>(item)) out.push_back(*entry);
     return out;
 }
-std::vector<MWGVMetaData> entrySnapshot(const std::vector<std::shared_ptr<MWGVMetaData>>& items) {
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWGVMetaData>>& items) {
     std::vector<MWGVMetaData> out;
     out.reserve(items.size());
     for (const auto& item : items)
@@ -56,12 +56,12 @@ std::vector<MWGVMetaData> entrySnapshot(const std::vector<std::shared_ptr<MWGVMe
 
 // ---- Store helpers (the calling thread's context) ----
 
-std::shared_ptr<store::Context> contextHere() {
+std::shared_ptr<store::Context> cacheContextHere() {
     return BGVCDRecord::contextForCurrentThread();
 }
 
-core::Result<Objects> fetch(const std::shared_ptr<store::Context>& context, const char* entity,
-                            std::optional<store::Predicate> predicate = std::nullopt) {
+core::Result<cacheObjects> cacheFetch(const std::shared_ptr<store::Context>& context, const char* entity,
+                                      std::optional<store::Predicate> predicate = std::nullopt) {
     store::FetchRequest request(entity);
     if (predicate) request.predicate = *predicate;
     return context->execute(request);
@@ -69,12 +69,12 @@ core::Result<Objects> fetch(const std::shared_ptr<store::Context>& context, cons
 
 // Orders members by the position of their key in the owner's id text. Members whose id is missing from
 // the text keep their relative order after the listed ones.
-void orderBySort(Objects& members, const char* keyName, const std::optional<std::string>& sort) {
+void cacheOrderBySort(cacheObjects& members, const char* keyName, const std::optional<std::string>& sort) {
     std::unordered_map<int64_t, size_t> position;
     auto ids = idsFromString(sort);
     for (size_t i = 0; i < ids.size(); ++i)
         position.emplace(ids[i], i);
-    std::vector<std::pair<size_t, Object>> keyed;
+    std::vector<std::pair<size_t, cacheObject>> keyed;
     keyed.reserve(members.size());
     for (auto& m : members) {
         auto found = position.find(m->integer(keyName));
@@ -87,13 +87,13 @@ void orderBySort(Objects& members, const char* keyName, const std::optional<std:
         members.push_back(std::move(m));
 }
 
-std::optional<std::string> optString(store::ManagedObject& o, const char* key) {
+std::optional<std::string> cacheOptString(store::ManagedObject& o, const char* key) {
     auto v = o.value(key);
     if (!v.isString()) return std::nullopt;
     return v.toString();
 }
 
-std::shared_ptr<MWGVMetaData> entryFromRecord(store::ManagedObject& record) {
+std::shared_ptr<MWGVMetaData> cacheEntryFromRecord(store::ManagedObject& record) {
     auto entry = std::make_shared<MWGVMetaData>();
     transformFromBGVCDRecordToMWGVMetaData(record, *entry);
     return entry;
@@ -101,25 +101,25 @@ std::shared_ptr<MWGVMetaData> entryFromRecord(store::ManagedObject& record) {
 
 // Finds (by recordID, one fetch for the whole list) or creates the records of the entries, copies each
 // entry into its record, and answers the records (each once) with the ids in list order.
-core::Status upsertRecords(const std::shared_ptr<store::Context>& context,
-                           const std::vector<MWGVMetaData>& entries, Objects& records,
-                           std::vector<int64_t>& ids) {
+core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
+                                const std::vector<MWGVMetaData>& entries, cacheObjects& records,
+                                std::vector<int64_t>& ids) {
     std::vector<store::Value> wanted;
     wanted.reserve(entries.size());
     for (const auto& e : entries)
         wanted.emplace_back(e.recordID);
-    std::unordered_map<int64_t, Object> byID;
+    std::unordered_map<int64_t, cacheObject> byID;
     if (!wanted.empty()) {
-        auto found = fetch(context, "BGVCDRecord", Key("recordID").in(std::move(wanted)));
+        auto found = cacheFetch(context, "BGVCDRecord", Key("recordID").in(std::move(wanted)));
         if (!found) return found.error();
         for (auto& r : found.value())
             byID[r->integer("recordID")] = r; // the last one fetched wins
     }
     std::set<const store::ManagedObject*> linked;
     for (const auto& e : entries) {
-        Object& record = byID[e.recordID];
+        cacheObject& record = byID[e.recordID];
         if (!record) record = context->insertNewObject("BGVCDRecord");
-        if (!record) return core::Error{kTag, -1, "the contest cache has no record entity"};
+        if (!record) return core::Error{kCacheTag, -1, "the contest cache has no record entity"};
         transformFromMWGVMetaDataToBGVCDRecord(e, *record);
         ids.push_back(e.recordID);
         if (linked.insert(record.get()).second) records.push_back(record);
@@ -127,30 +127,31 @@ core::Status upsertRecords(const std::shared_ptr<store::Context>& context,
     return {};
 }
 
-bool linkedNowhere(store::ManagedObject& record) {
+bool cacheLinkedNowhere(store::ManagedObject& record) {
     return record.count("rankInfos") == 0 && record.count("ranks") == 0;
 }
 
-void deleteOrphanRecords(const std::shared_ptr<store::Context>& context, const Objects& candidates) {
+void cacheDeleteOrphanRecords(const std::shared_ptr<store::Context>& context,
+                              const cacheObjects& candidates) {
     for (const auto& r : candidates)
-        if (!r->isDeleted() && linkedNowhere(*r)) context->deleteObject(r);
+        if (!r->isDeleted() && cacheLinkedNowhere(*r)) context->deleteObject(r);
 }
 
-core::Status save(const std::shared_ptr<store::Context>& context) {
+core::Status cacheSave(const std::shared_ptr<store::Context>& context) {
     auto status = GWStore::saveContext(context);
-    if (!status) LOG_ERROR(kTag, "contest cache save failed: " << status.error().describe());
+    if (!status) LOG_ERROR(kCacheTag, "contest cache save failed: " << status.error().describe());
     return status;
 }
 
 // Queues `write` on the serial work queue; `done` hears its status on the main loop.
-void enqueue(std::function<core::Status()> write, BGVCacheHelper::Completion done) {
+void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completion done) {
     auto status = std::make_shared<core::Status>();
     auto op = MWSingleOperationQueue::operationWithBlock(
         [write = std::move(write), status] {
-            auto context = contextHere();
+            auto context = cacheContextHere();
             *status = write();
             if (!*status) {
-                LOG_ERROR(kTag, "contest cache write failed: " << status->error().describe());
+                LOG_ERROR(kCacheTag, "contest cache write failed: " << status->error().describe());
                 if (context) context->reset(); // drop the half-made change
             }
         },
@@ -160,35 +161,36 @@ void enqueue(std::function<core::Status()> write, BGVCacheHelper::Completion don
     MWSingleOperationQueue::addOperation(op);
 }
 
-core::Status writeRankList(uint32_t stamp, uint32_t total, const std::vector<ClassSnapshot>& classes) {
-    auto context = contextHere();
-    auto oldLists = fetch(context, "BGVCDRankList");
+core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
+                                const std::vector<cacheClassSnapshot>& classes) {
+    auto context = cacheContextHere();
+    auto oldLists = cacheFetch(context, "BGVCDRankList");
     if (!oldLists) return oldLists.error();
-    Objects oldInfos;
+    cacheObjects oldInfos;
     for (const auto& list : oldLists.value()) {
         for (auto& info : list->objects("rankInfos"))
             oldInfos.push_back(std::move(info));
         context->deleteObject(list);
     }
     auto list = context->insertNewObject("BGVCDRankList");
-    if (!list) return core::Error{kTag, -1, "the contest cache has no rank list entity"};
+    if (!list) return core::Error{kCacheTag, -1, "the contest cache has no rank list entity"};
     list->setValue("stamp", stamp);
     list->setValue("total", total);
 
-    Objects infos, orphanCandidates;
+    cacheObjects infos, orphanCandidates;
     std::vector<int64_t> classIDs;
     std::set<const store::ManagedObject*> kept;
     for (const auto& c : classes) {
-        auto found = fetch(context, "BGVCDRankInfo", Key("rankID") == c.fields.baseID);
+        auto found = cacheFetch(context, "BGVCDRankInfo", Key("rankID") == c.fields.baseID);
         if (!found) return found.error();
-        Object info =
+        cacheObject info =
             found.value().empty() ? context->insertNewObject("BGVCDRankInfo") : found.value().back();
         for (auto& r : info->objects("theRecords"))
             orphanCandidates.push_back(std::move(r));
         transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
-        Objects records;
+        cacheObjects records;
         std::vector<int64_t> ids;
-        if (auto status = upsertRecords(context, c.children, records, ids); !status) return status;
+        if (auto status = cacheUpsertRecords(context, c.children, records, ids); !status) return status;
         info->setObjects("theRecords", records);
         info->setValue("sort", stringFromIds(ids));
         if (kept.insert(info.get()).second) infos.push_back(info);
@@ -202,19 +204,19 @@ core::Status writeRankList(uint32_t stamp, uint32_t total, const std::vector<Cla
             orphanCandidates.push_back(std::move(r));
         context->deleteObject(info);
     }
-    deleteOrphanRecords(context, orphanCandidates);
-    return save(context);
+    cacheDeleteOrphanRecords(context, orphanCandidates);
+    return cacheSave(context);
 }
 
-core::Status writePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
-                       const std::vector<MWGVMetaData>& entries) {
-    auto context = contextHere();
-    auto found = fetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
+core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
+                            const std::vector<MWGVMetaData>& entries) {
+    auto context = cacheContextHere();
+    auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
     if (!found) return found.error();
-    Object page;
+    cacheObject page;
     if (found.value().empty()) {
         page = context->insertNewObject("BGVCDRank");
-        if (!page) return core::Error{kTag, -1, "the contest cache has no page entity"};
+        if (!page) return core::Error{kCacheTag, -1, "the contest cache has no page entity"};
         page->setValue("rankID", id);
         page->setValue("rankType", type);
     } else {
@@ -222,46 +224,46 @@ core::Status writePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
     }
     page->setValue("stamp", stamp);
     page->setValue("total", total);
-    Objects records;
+    cacheObjects records;
     std::vector<int64_t> ids;
-    if (auto status = upsertRecords(context, entries, records, ids); !status) return status;
-    Objects old = page->objects("theRecords");
+    if (auto status = cacheUpsertRecords(context, entries, records, ids); !status) return status;
+    cacheObjects old = page->objects("theRecords");
     page->setObjects("theRecords", records);
     page->setValue("sort", stringFromIds(ids));
-    deleteOrphanRecords(context, old);
-    return save(context);
+    cacheDeleteOrphanRecords(context, old);
+    return cacheSave(context);
 }
 
-core::Status writeMatchList(uint32_t stamp, uint32_t total, const std::vector<MWMatchData>& matches) {
-    auto context = contextHere();
-    auto oldLists = fetch(context, "BGVCDMatchList");
+core::Status cacheWriteMatchList(uint32_t stamp, uint32_t total, const std::vector<MWMatchData>& matches) {
+    auto context = cacheContextHere();
+    auto oldLists = cacheFetch(context, "BGVCDMatchList");
     if (!oldLists) return oldLists.error();
-    Objects oldMatches;
+    cacheObjects oldMatches;
     for (const auto& list : oldLists.value()) {
         for (auto& m : list->objects("matches"))
             oldMatches.push_back(std::move(m));
         context->deleteObject(list);
     }
     auto list = context->insertNewObject("BGVCDMatchList");
-    if (!list) return core::Error{kTag, -1, "the contest cache has no contest list entity"};
+    if (!list) return core::Error{kCacheTag, -1, "the contest cache has no contest list entity"};
     list->setValue("stamp", stamp);
     list->setValue("total", total);
 
     std::vector<store::Value> wanted;
     for (const auto& m : matches)
         wanted.emplace_back(m.ID);
-    std::unordered_map<int64_t, Object> byID;
+    std::unordered_map<int64_t, cacheObject> byID;
     if (!wanted.empty()) {
-        auto found = fetch(context, "BGVCDMatch", Key("matchID").in(std::move(wanted)));
+        auto found = cacheFetch(context, "BGVCDMatch", Key("matchID").in(std::move(wanted)));
         if (!found) return found.error();
         for (auto& m : found.value())
             byID[m->integer("matchID")] = m;
     }
-    Objects stored;
+    cacheObjects stored;
     std::vector<int64_t> ids;
     std::set<const store::ManagedObject*> kept;
     for (const auto& m : matches) {
-        Object& object = byID[m.ID];
+        cacheObject& object = byID[m.ID];
         if (!object) object = context->insertNewObject("BGVCDMatch");
         transformFromMWMatchDataToBGVCDMatch(m, *object);
         ids.push_back(m.ID);
@@ -271,7 +273,7 @@ core::Status writeMatchList(uint32_t stamp, uint32_t total, const std::vector<MW
     list->setValue("sort", stringFromIds(ids));
     for (const auto& m : oldMatches)
         if (!kept.count(m.get()) && !m->isDeleted()) context->deleteObject(m);
-    return save(context);
+    return cacheSave(context);
 }
 
 } // namespace
@@ -364,39 +366,39 @@ void transformFromBGVCDRecordToMWGVMetaData(store::ManagedObject& r, MWGVMetaDat
     auto i32 = [&](const char* key) { return static_cast<int32_t>(r.integer(key)); };
     auto u32 = [&](const char* key) { return static_cast<uint32_t>(r.integer(key)); };
     e.recordID = i32("recordID");
-    e.recordName = optString(r, "recordName");
+    e.recordName = cacheOptString(r, "recordName");
     e.duration = i32("duration");
-    e.audioUrl = optString(r, "audioUrl");
-    e.picUrl = optString(r, "picUrl");
-    e.iconPicUrl = optString(r, "iconPicUrl");
-    e.basepicurl = optString(r, "basepicurl");
-    e.zoompicurl = optString(r, "zoompicurl");
-    e.author = optString(r, "author");
+    e.audioUrl = cacheOptString(r, "audioUrl");
+    e.picUrl = cacheOptString(r, "picUrl");
+    e.iconPicUrl = cacheOptString(r, "iconPicUrl");
+    e.basepicurl = cacheOptString(r, "basepicurl");
+    e.zoompicurl = cacheOptString(r, "zoompicurl");
+    e.author = cacheOptString(r, "author");
     e.authorID = i32("authorID");
-    e.userName = optString(r, "userName");
-    e.babyName = optString(r, "babyName");
+    e.userName = cacheOptString(r, "userName");
+    e.babyName = cacheOptString(r, "babyName");
     e.babyAge = i32("babyAge");
     e.babyGender = i32("babyGender");
     e.perPraiseCount = i32("perPraiseCount");
     e.perPlayCount = i32("perPlayCount");
     e.recordTotalCount = i32("recordTotalCount");
     e.verifyType = i32("verifyType");
-    e.reviewNote = optString(r, "reviewNote");
+    e.reviewNote = cacheOptString(r, "reviewNote");
     e.creatTime = u32("audioCreateTime");
     e.gameCount = u32("gameCount");
     e.gamePraise = u32("gamePraise");
     e.sharecount = u32("shareCount");
-    e.shareURL = optString(r, "shareURL");
+    e.shareURL = cacheOptString(r, "shareURL");
     e.commentNum = i32("commentCount");
-    e.userDistrict = optString(r, "userDistrict");
-    e.userFigure = optString(r, "userFigure");
+    e.userDistrict = cacheOptString(r, "userDistrict");
+    e.userFigure = cacheOptString(r, "userFigure");
     e.userPhotos.clear();
     core::Json photos = r.json("userPhotos");
     if (photos.is_array())
         for (const auto& p : photos)
             if (p.is_string()) e.userPhotos.push_back(p.get<std::string>());
     e.onLineDate = u32("onLineDate");
-    e.summary = optString(r, "summary");
+    e.summary = cacheOptString(r, "summary");
 }
 
 void transformFromMWRankClassMetaDataToBGVCDRankInfo(const MWRankClassMetaData& c,
@@ -410,8 +412,8 @@ void transformFromMWRankClassMetaDataToBGVCDRankInfo(const MWRankClassMetaData& 
 
 void transformFromBGVCDRankInfoToMWRankClassMetaData(store::ManagedObject& info, MWRankClassMetaData& c) {
     c.baseID = static_cast<int32_t>(info.integer("rankID"));
-    c.title = optString(info, "title");
-    c.iconURL = optString(info, "iconURL");
+    c.title = cacheOptString(info, "title");
+    c.iconURL = cacheOptString(info, "iconURL");
     c.type = static_cast<int32_t>(info.integer("type"));
     c.ctype = static_cast<int32_t>(info.integer("ctype"));
 }
@@ -436,19 +438,19 @@ void transformFromMWMatchDataToBGVCDMatch(const MWMatchData& m, store::ManagedOb
 
 void transformFromBGVCDMatchToMWMatchData(store::ManagedObject& s, MWMatchData& m) {
     m.ID = static_cast<int32_t>(s.integer("matchID"));
-    m.audioInfoUrl = optString(s, "audioInfoUrl");
+    m.audioInfoUrl = cacheOptString(s, "audioInfoUrl");
     m.activityId = static_cast<int32_t>(s.integer("activityId"));
     m.audioLength = static_cast<int32_t>(s.integer("audioLength"));
-    m.introduce = optString(s, "introduce");
-    m.title = optString(s, "title");
-    if (auto titles = optString(s, "titles")) m.titles = stringArrayFromString(*titles);
-    m.picUrl = optString(s, "picUrl");
-    m.runUrl = optString(s, "runUrl");
-    m.desc = optString(s, "desc");
+    m.introduce = cacheOptString(s, "introduce");
+    m.title = cacheOptString(s, "title");
+    if (auto titles = cacheOptString(s, "titles")) m.titles = stringArrayFromString(*titles);
+    m.picUrl = cacheOptString(s, "picUrl");
+    m.runUrl = cacheOptString(s, "runUrl");
+    m.desc = cacheOptString(s, "desc");
     m.beginTime = s.real("beginTime");
     m.endTime = s.real("endTime");
     m.hot = static_cast<int32_t>(s.integer("hot"));
-    m.waterMark = optString(s, "waterMark");
+    m.waterMark = cacheOptString(s, "waterMark");
     m.hasHot = s.integer("hasHot") != 0;
 }
 
@@ -456,88 +458,88 @@ void transformFromBGVCDMatchToMWMatchData(store::ManagedObject& s, MWMatchData& 
 
 std::shared_ptr<MWGVData> BGVCacheHelper::getRankList() {
     {
-        std::lock_guard lock(memoryMutex());
-        if (memoryCopy()) return memoryCopy();
+        std::lock_guard lock(cacheMemoryMutex());
+        if (cacheMemoryCopy()) return cacheMemoryCopy();
     }
-    auto context = contextHere();
-    auto lists = fetch(context, "BGVCDRankList");
+    auto context = cacheContextHere();
+    auto lists = cacheFetch(context, "BGVCDRankList");
     if (!lists || lists.value().empty()) return nullptr;
     auto& stored = lists.value().back();
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
-    Objects infos = stored->objects("rankInfos");
-    if (infos.size() >= 2) orderBySort(infos, "rankID", optString(*stored, "sort"));
+    cacheObjects infos = stored->objects("rankInfos");
+    if (infos.size() >= 2) cacheOrderBySort(infos, "rankID", cacheOptString(*stored, "sort"));
     for (const auto& info : infos) {
         auto rankClass = std::make_shared<MWRankClassMetaData>();
         transformFromBGVCDRankInfoToMWRankClassMetaData(*info, *rankClass);
-        Objects records = info->objects("theRecords");
-        if (!records.empty()) orderBySort(records, "recordID", optString(*info, "sort"));
+        cacheObjects records = info->objects("theRecords");
+        if (!records.empty()) cacheOrderBySort(records, "recordID", cacheOptString(*info, "sort"));
         for (const auto& r : records)
-            rankClass->storyChildren.push_back(entryFromRecord(*r));
+            rankClass->storyChildren.push_back(cacheEntryFromRecord(*r));
         page->classList.push_back(std::move(rankClass));
     }
-    std::lock_guard lock(memoryMutex());
-    memoryCopy() = page;
+    std::lock_guard lock(cacheMemoryMutex());
+    cacheMemoryCopy() = page;
     return page;
 }
 
 void BGVCacheHelper::setRankList(const std::shared_ptr<MWGVData>& list, Completion done) {
     if (!list) return;
     {
-        std::lock_guard lock(memoryMutex());
-        memoryCopy() = list;
+        std::lock_guard lock(cacheMemoryMutex());
+        cacheMemoryCopy() = list;
     }
-    auto classes = std::make_shared<std::vector<ClassSnapshot>>();
+    auto classes = std::make_shared<std::vector<cacheClassSnapshot>>();
     for (const auto& c : list->classList) {
         if (!c) continue;
-        ClassSnapshot snap;
+        cacheClassSnapshot snap;
         snap.fields.baseID = c->baseID;
         snap.fields.title = c->title;
         snap.fields.iconURL = c->iconURL;
         snap.fields.type = c->type;
         snap.fields.ctype = c->ctype;
-        snap.children = entrySnapshot(c->storyChildren);
+        snap.children = cacheEntrySnapshot(c->storyChildren);
         classes->push_back(std::move(snap));
     }
-    enqueue(
-        [stamp = list->stamp, total = list->total, classes] { return writeRankList(stamp, total, *classes); },
-        std::move(done));
+    cacheEnqueue([stamp = list->stamp, total = list->total,
+                  classes] { return cacheWriteRankList(stamp, total, *classes); },
+                 std::move(done));
 }
 
 std::shared_ptr<MWGVData> BGVCacheHelper::getMatchDataByID(int32_t id, int32_t type) {
-    auto context = contextHere();
-    auto found = fetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
+    auto context = cacheContextHere();
+    auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
     if (!found || found.value().empty()) return nullptr;
     auto& stored = found.value().back();
-    Objects records = stored->objects("theRecords");
-    if (records.size() >= 2) orderBySort(records, "recordID", optString(*stored, "sort"));
+    cacheObjects records = stored->objects("theRecords");
+    if (records.size() >= 2) cacheOrderBySort(records, "recordID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
     page->itemList.reserve(records.size());
     for (const auto& r : records)
-        page->itemList.push_back(entryFromRecord(*r));
+        page->itemList.push_back(cacheEntryFromRecord(*r));
     return page;
 }
 
 void BGVCacheHelper::setMatchData(const std::shared_ptr<MWGVData>& data, int32_t id, int32_t type,
                                   Completion done) {
     if (!data) return;
-    auto entries = std::make_shared<std::vector<MWGVMetaData>>(entrySnapshot(data->itemList));
-    enqueue([id, type, stamp = data->stamp, total = data->total,
-             entries] { return writePage(id, type, stamp, total, *entries); },
-            std::move(done));
+    auto entries = std::make_shared<std::vector<MWGVMetaData>>(cacheEntrySnapshot(data->itemList));
+    cacheEnqueue([id, type, stamp = data->stamp, total = data->total,
+                  entries] { return cacheWritePage(id, type, stamp, total, *entries); },
+                 std::move(done));
 }
 
 std::shared_ptr<MWGVData> BGVCacheHelper::getMatchList() {
-    auto context = contextHere();
-    auto lists = fetch(context, "BGVCDMatchList");
+    auto context = cacheContextHere();
+    auto lists = cacheFetch(context, "BGVCDMatchList");
     if (!lists || lists.value().empty()) return nullptr;
     auto& stored = lists.value().back();
-    Objects matches = stored->objects("matches");
+    cacheObjects matches = stored->objects("matches");
     if (matches.empty()) return nullptr;
-    if (matches.size() >= 2) orderBySort(matches, "matchID", optString(*stored, "sort"));
+    if (matches.size() >= 2) cacheOrderBySort(matches, "matchID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
@@ -554,24 +556,24 @@ void BGVCacheHelper::setMatchList(const std::shared_ptr<MWGVData>& list, Complet
     auto matches = std::make_shared<std::vector<MWMatchData>>();
     for (const auto& m : list->matchList)
         if (m) matches->push_back(*m);
-    enqueue([stamp = list->stamp, total = list->total,
-             matches] { return writeMatchList(stamp, total, *matches); },
-            std::move(done));
+    cacheEnqueue([stamp = list->stamp, total = list->total,
+                  matches] { return cacheWriteMatchList(stamp, total, *matches); },
+                 std::move(done));
 }
 
 core::Status BGVCacheHelper::clearCache() {
-    auto context = contextHere();
+    auto context = cacheContextHere();
     for (const char* entity :
          {"BGVCDRecord", "BGVCDRank", "BGVCDRankInfo", "BGVCDRankList", "BGVCDMatch", "BGVCDMatchList"}) {
-        auto all = fetch(context, entity);
+        auto all = cacheFetch(context, entity);
         if (!all) return all.error();
         for (const auto& o : all.value())
             context->deleteObject(o);
     }
-    return save(context);
+    return cacheSave(context);
 }
 
 void BGVCacheHelper::forgetMemoryCopy() {
-    std::lock_guard lock(memoryMutex());
-    memoryCopy().reset();
+    std::lock_guard lock(cacheMemoryMutex());
+    cacheMemoryCopy().reset();
 }

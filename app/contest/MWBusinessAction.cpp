@@ -5,6 +5,7 @@
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -17,7 +18,15 @@ core::Json MWBusinessService::postObject() {
 }
 
 void MWBusinessService::updateRequestHeader(core::Json& header) {
-    if (type_ == kActivityType) header["stamp"] = getActivtiyStampFromLocalPlist();
+    if (type_ != kActivityType) return;
+    // A whole stamp travels as an integer, as the platform's JSON writer prints a whole double.
+    const double stamp = getActivtiyStampFromLocalPlist();
+    if (auto whole = core::Numbers::fromDouble<int64_t>(stamp);
+        whole && static_cast<double>(*whole) == stamp) {
+        header["stamp"] = *whole;
+    } else {
+        header["stamp"] = stamp;
+    }
 }
 
 double MWBusinessService::getActivtiyStampFromLocalPlist() {

@@ -6,7 +6,7 @@
 namespace {
 using D = MWDictionaryActionData;
 
-std::string textOrNil(const std::optional<std::string>& s) {
+std::string matchTextOrNil(const std::optional<std::string>& s) {
     return s ? *s : "(null)";
 }
 } // namespace
@@ -16,9 +16,9 @@ std::string MWBusinessData::description() const {
         return core::formatDate(t, "yyyy-MM-dd HH:mm:ss '+0000'", *core::TimeZone::named("UTC"));
     };
     return "id:" + std::to_string(ID) + " type:" + std::to_string(businessType) +
-           " title:" + textOrNil(title) + " image:" + textOrNil(picUrl) + " run:" + textOrNil(runUrl) +
-           " desc:" + textOrNil(desc) + " begin:" + date(beginTime) + " end:" + date(endTime) +
-           " hot:" + std::to_string(hot);
+           " title:" + matchTextOrNil(title) + " image:" + matchTextOrNil(picUrl) +
+           " run:" + matchTextOrNil(runUrl) + " desc:" + matchTextOrNil(desc) + " begin:" + date(beginTime) +
+           " end:" + date(endTime) + " hot:" + std::to_string(hot);
 }
 
 MWBusinessData MWBusinessData::fromItem(const core::Json& item) {

@@ -9,20 +9,20 @@
 namespace {
 using D = MWDictionaryActionData;
 
-constexpr const char* kArchiveClassKey = "$class";
-constexpr const char* kArchiveClassName = "MWParticipatedData";
+constexpr const char* kEntryArchiveClassKey = "$class";
+constexpr const char* kEntryArchiveClassName = "MWParticipatedData";
 
-std::optional<std::string> suffixed(const std::optional<std::string>& base, const char* suffix) {
+std::optional<std::string> entrySuffixed(const std::optional<std::string>& base, const char* suffix) {
     if (!base || base->empty()) return std::nullopt;
     return *base + suffix;
 }
 
 // The archive's integer fields, by key.
-struct IntField {
+struct entryIntField {
     const char* key;
     int32_t MWParticipatedData::*field;
 };
-constexpr IntField kIntFields[] = {
+constexpr entryIntField kEntryIntFields[] = {
     {"per_praise_count", &MWParticipatedData::perPraiseCount},
     {"per_play_count", &MWParticipatedData::perPlayCount},
     {"duration", &MWParticipatedData::duration},
@@ -33,11 +33,11 @@ constexpr IntField kIntFields[] = {
     {"baby_gender", &MWParticipatedData::babyGender},
     {"game_id", &MWParticipatedData::gameID},
 };
-struct TextField {
+struct entryTextField {
     const char* key;
     std::optional<std::string> MWParticipatedData::*field;
 };
-constexpr TextField kTextFields[] = {
+constexpr entryTextField kEntryTextFields[] = {
     {"pic_url", &MWParticipatedData::picUrl},
     {"icon_pic_url", &MWParticipatedData::iconPicUrl},
     {"audio_url", &MWParticipatedData::audioUrl},
@@ -52,42 +52,43 @@ constexpr TextField kTextFields[] = {
 } // namespace
 
 std::optional<std::string> MWParticipatedData::singleCellImageURL() const {
-    return suffixed(basepicurl, "582");
+    return entrySuffixed(basepicurl, "582");
 }
 std::optional<std::string> MWParticipatedData::doubleCellImageURL() const {
-    return suffixed(basepicurl, "316");
+    return entrySuffixed(basepicurl, "316");
 }
 std::optional<std::string> MWParticipatedData::tripleCellImageURL() const {
-    return suffixed(zoompicurl, "210");
+    return entrySuffixed(zoompicurl, "210");
 }
 
 core::Json MWParticipatedData::encodeWithCoder() const {
     core::Json coder = core::Json::object();
-    for (const auto& f : kIntFields)
+    for (const auto& f : kEntryIntFields)
         coder[f.key] = static_cast<int64_t>(this->*f.field);
-    for (const auto& f : kTextFields)
+    for (const auto& f : kEntryTextFields)
         if (const auto& text = this->*f.field) coder[f.key] = *text;
     return coder;
 }
 
 void MWParticipatedData::initWithCoder(const core::Json& coder) {
     *this = MWParticipatedData();
-    for (const auto& f : kIntFields)
+    for (const auto& f : kEntryIntFields)
         this->*f.field = static_cast<int32_t>(D::integerForKey(coder, f.key));
-    for (const auto& f : kTextFields)
+    for (const auto& f : kEntryTextFields)
         this->*f.field = D::stringForKey(coder, f.key);
     isActivity = true;
 }
 
 core::Result<std::string> MWParticipatedData::archivedData() const {
     core::Json root = encodeWithCoder();
-    root[kArchiveClassKey] = kArchiveClassName;
+    root[kEntryArchiveClassKey] = kEntryArchiveClassName;
     return core::PropertyList::toBinary(root);
 }
 
 std::shared_ptr<MWParticipatedData> MWParticipatedData::unarchive(std::string_view bytes) {
     auto root = core::PropertyList::parse(bytes);
-    if (!root || !root->is_object() || D::stringForKey(*root, kArchiveClassKey) != kArchiveClassName) {
+    if (!root || !root->is_object() ||
+        D::stringForKey(*root, kEntryArchiveClassKey) != kEntryArchiveClassName) {
         return nullptr;
     }
     auto entry = std::make_shared<MWParticipatedData>();

@@ -8,8 +8,8 @@ namespace {
 using D = MWDictionaryActionData;
 
 // Entry items (ctype 1) or user items (ctype 2) of a list; nothing for any other ctype.
-std::vector<std::shared_ptr<MWGVMetaData>> convertItems(const core::Json* items, int64_t ctype,
-                                                        const std::string& domain) {
+std::vector<std::shared_ptr<MWGVMetaData>> rankListConvertItems(const core::Json* items, int64_t ctype,
+                                                                const std::string& domain) {
     if (!items) return {};
     if (ctype == 1) return MWBaseAction::convertToRankMetaData(*items, domain);
     if (ctype == 2) return MWBaseAction::storyConvertToRankMetaData(*items, domain);
@@ -49,7 +49,7 @@ std::shared_ptr<MWGVData> MWRankClassListAction::readReply(const core::Json& rep
         c->iconURL = D::stringForKey(item, "pic");
         c->ctype = static_cast<int32_t>(D::integerForKey(item, "ctype"));
         if (c->ctype != 1 && c->ctype != 2) continue;
-        c->storyChildren = convertItems(D::arrayForKey(item, "childs"), c->ctype, domain);
+        c->storyChildren = rankListConvertItems(D::arrayForKey(item, "childs"), c->ctype, domain);
         page->classList.push_back(std::move(c));
     }
     return page;
@@ -86,8 +86,8 @@ std::shared_ptr<MWGVData> MWRanklistAction::readReply(const core::Json& reply) {
     const core::Json* response = D::dictionaryForKey(reply, "response");
     if (!response) return page;
     page->total = static_cast<uint32_t>(D::integerForKey(*response, "total"));
-    for (auto& entry :
-         convertItems(D::arrayForKey(*response, "itemlist"), D::integerForKey(*response, "ctype"), domain))
+    for (auto& entry : rankListConvertItems(D::arrayForKey(*response, "itemlist"),
+                                            D::integerForKey(*response, "ctype"), domain))
         page->itemList.push_back(std::move(entry));
     return page;
 }
