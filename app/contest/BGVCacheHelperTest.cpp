@@ -255,6 +255,23 @@ TEST_F(BGVCacheHelperTest, ContestListReadsAsNothingWhenEmptyAndKeepsTitles) {
     EXPECT_EQ(countOf("BGVCDMatch"), 3u); // contest 12 left with the old list
 }
 
+TEST_F(BGVCacheHelperTest, AWriteThatCannotBeStoredIsReported) {
+    // A model the store refuses to open: the store works in memory and answers errors.
+    GWStore::registerModel("VideRadurCacheModel", [](store::Model& m) { m.entity("not an identifier"); });
+    std::vector<core::Status> reported;
+    auto remember = [&](const core::Status& s) { reported.push_back(s); };
+    BGVCacheHelper::setMatchData(page({1}), 7, 1, remember);
+    BGVCacheHelper::setMatchList(std::make_shared<MWGVData>(), remember);
+    auto classes = std::make_shared<MWGVData>();
+    classes->classList = {rankClass(1, {2})};
+    BGVCacheHelper::setRankList(classes, remember);
+    drain();
+    ASSERT_EQ(reported.size(), 3u);
+    for (const auto& s : reported)
+        EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(BGVCacheHelper::getMatchDataByID(7, 1));
+}
+
 TEST_F(BGVCacheHelperTest, ClearCacheEmptiesEveryEntity) {
     BGVCacheHelper::setMatchData(page({1, 2}), 7, 1);
     drain();
