@@ -4,6 +4,7 @@
 //   ContestCache/WriteAndRead   BGVCacheHelper: setMatchData x50 and setMatchList through the serial work
 //                               queue until every save is merged, then getMatchDataByID x50 and
 //                               getMatchList on the main thread
+//   ContestCache/Write, /Read   the two halves apart (pages only)
 //   RawSqlite/WriteAndRead      the same rows through hand-written SQL with prepared statements (the same
 //                               WAL mode and synchronous=FULL as the store), read back into MWGVMetaData
 //
@@ -136,6 +137,39 @@ void ContestCacheWriteAndRead(benchmark::State& state) {
     if (read != static_cast<size_t>(state.iterations()) * (kContests * kEntries + kContests))
         state.SkipWithError("rows missing");
     state.SetItemsProcessed(static_cast<int64_t>(read));
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
+// The two halves apart: the queued writes until merged, and the reads of a written cache.
+void ContestCacheWrite(benchmark::State& state) {
+    TempHome home;
+    GWStore::resetRegistry();
+    GWStore::init();
+    const auto pages = makePages();
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c)
+            BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+        if (!drainQueue()) state.SkipWithError("the work queue did not finish");
+    }
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
+void ContestCacheRead(benchmark::State& state) {
+    TempHome home;
+    GWStore::resetRegistry();
+    GWStore::init();
+    const auto pages = makePages();
+    for (int c = 1; c <= kContests; ++c)
+        BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+    if (!drainQueue()) state.SkipWithError("the work queue did not finish");
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c)
+            benchmark::DoNotOptimize(BGVCacheHelper::getMatchDataByID(c, 3));
+    }
     MWSingleOperationQueue::destoryQueue();
     core::RunLoop::main()->clear();
     GWStore::resetRegistry();
@@ -354,6 +388,8 @@ BENCHMARK(ContestCacheWriteAndRead)
     ->Name("ContestCache/WriteAndRead")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(ContestCacheWrite)->Name("ContestCache/Write")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ContestCacheRead)->Name("ContestCache/Read")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(RawSqliteWriteAndRead)
     ->Name("RawSqlite/WriteAndRead")
     ->Unit(benchmark::kMillisecond)

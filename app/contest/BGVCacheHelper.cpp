@@ -127,6 +127,19 @@ core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
     return {};
 }
 
+// The members of an owner's to-many, read with one fetch (their values come with the rows, instead of one
+// load per member).
+cacheObjects cacheMembers(const std::shared_ptr<store::Context>& context, const char* entity,
+                          const char* inverse, store::ManagedObject& owner) {
+    const auto* description = context->entityForName(entity);
+    const auto* relation = description ? description->relationshipNamed(inverse) : nullptr;
+    if (!relation) return {};
+    auto predicate =
+        relation->toMany ? Key(inverse).contains(owner.objectID()) : Key(inverse) == owner.objectID();
+    auto found = cacheFetch(context, entity, predicate);
+    return found ? std::move(found.value()) : cacheObjects{};
+}
+
 bool cacheLinkedNowhere(store::ManagedObject& record) {
     return record.count("rankInfos") == 0 && record.count("ranks") == 0;
 }
@@ -227,10 +240,15 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     cacheObjects records;
     std::vector<int64_t> ids;
     if (auto status = cacheUpsertRecords(context, entries, records, ids); !status) return status;
-    cacheObjects old = page->objects("theRecords");
+    std::set<const store::ManagedObject*> kept;
+    for (const auto& r : records)
+        kept.insert(r.get());
+    cacheObjects dropped;
+    for (auto& r : page->objects("theRecords"))
+        if (!kept.count(r.get())) dropped.push_back(std::move(r));
     page->setObjects("theRecords", records);
     page->setValue("sort", stringFromIds(ids));
-    cacheDeleteOrphanRecords(context, old);
+    cacheDeleteOrphanRecords(context, dropped);
     return cacheSave(context);
 }
 
@@ -468,12 +486,12 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getRankList() {
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
-    cacheObjects infos = stored->objects("rankInfos");
+    cacheObjects infos = cacheMembers(context, "BGVCDRankInfo", "rankList", *stored);
     if (infos.size() >= 2) cacheOrderBySort(infos, "rankID", cacheOptString(*stored, "sort"));
     for (const auto& info : infos) {
         auto rankClass = std::make_shared<MWRankClassMetaData>();
         transformFromBGVCDRankInfoToMWRankClassMetaData(*info, *rankClass);
-        cacheObjects records = info->objects("theRecords");
+        cacheObjects records = cacheMembers(context, "BGVCDRecord", "rankInfos", *info);
         if (!records.empty()) cacheOrderBySort(records, "recordID", cacheOptString(*info, "sort"));
         for (const auto& r : records)
             rankClass->storyChildren.push_back(cacheEntryFromRecord(*r));
@@ -512,7 +530,7 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getMatchDataByID(int32_t id, int32_t t
     auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
     if (!found || found.value().empty()) return nullptr;
     auto& stored = found.value().back();
-    cacheObjects records = stored->objects("theRecords");
+    cacheObjects records = cacheMembers(context, "BGVCDRecord", "ranks", *stored);
     if (records.size() >= 2) cacheOrderBySort(records, "recordID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
@@ -537,7 +555,7 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getMatchList() {
     auto lists = cacheFetch(context, "BGVCDMatchList");
     if (!lists || lists.value().empty()) return nullptr;
     auto& stored = lists.value().back();
-    cacheObjects matches = stored->objects("matches");
+    cacheObjects matches = cacheMembers(context, "BGVCDMatch", "matchList", *stored);
     if (matches.empty()) return nullptr;
     if (matches.size() >= 2) cacheOrderBySort(matches, "matchID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();
