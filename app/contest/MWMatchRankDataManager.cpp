@@ -1,5 +1,9 @@
 #include "app/contest/MWMatchRankDataManager.h"
 
+#include "app/contest/BGVCacheHelper.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ThreadChecker.h"
+
 namespace {
 std::shared_ptr<MWMatchRankDataManager>& instance() {
     static std::shared_ptr<MWMatchRankDataManager> p;
@@ -8,6 +12,7 @@ std::shared_ptr<MWMatchRankDataManager>& instance() {
 } // namespace
 
 std::shared_ptr<MWMatchRankDataManager> MWMatchRankDataManager::sharedInstance() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!instance()) {
         instance() = std::make_shared<MWMatchRankDataManager>();
     }
@@ -18,4 +23,52 @@ void MWMatchRankDataManager::destroyInstance() {
 }
 bool MWMatchRankDataManager::exists() {
     return instance() != nullptr;
+}
+
+uint32_t MWMatchRankDataManager::now32() {
+    // Seconds since 1970 as the unsigned 32-bit value of the whole seconds.
+    return static_cast<uint32_t>(static_cast<int64_t>(core::Clock::current()));
+}
+
+std::shared_ptr<MWGVData> MWMatchRankDataManager::getInfoWithMatchID(int32_t matchID, int32_t type) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const std::string k = key(matchID, type);
+    if (auto found = pages_.find(k); found != pages_.end()) {
+        auto& entry = found->second;
+        uint32_t age = now32() - entry.stamp; // unsigned: a clock set back gives a huge age
+        entry.info->isNeedRequest = age > kFreshSeconds;
+        return entry.info;
+    }
+    auto stored = BGVCacheHelper::getMatchDataByID(matchID, type);
+    if (!stored) return nullptr;
+    pages_[k] = Entry{stored, now32()};
+    stored->isNeedRequest = true;
+    return stored;
+}
+
+void MWMatchRankDataManager::saveInfo(const std::shared_ptr<MWGVData>& info, int32_t matchID, int32_t type) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!info) return;
+    pages_[key(matchID, type)] = Entry{info, now32()};
+    BGVCacheHelper::setMatchData(info, matchID, type);
+}
+
+void MWMatchRankDataManager::modifyStampWithMatchID(int32_t matchID, int32_t type) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (auto found = pages_.find(key(matchID, type)); found != pages_.end()) found->second.stamp = now32();
+}
+
+void MWMatchRankDataManager::saveInfo(const std::shared_ptr<MWGVData>& info, const std::string& k) {
+    pages_[k] = Entry{info, now32()};
+}
+
+std::shared_ptr<MWGVData> MWMatchRankDataManager::getInfo(const std::string& k) const {
+    auto found = pages_.find(k);
+    return found == pages_.end() ? nullptr : found->second.info;
+}
+
+bool MWMatchRankDataManager::enableRequest(const std::string& k, uint32_t interval) const {
+    auto found = pages_.find(k);
+    if (found == pages_.end()) return true;
+    return now32() - found->second.stamp >= interval;
 }

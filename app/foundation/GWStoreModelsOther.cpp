@@ -2,6 +2,7 @@
 // its tables from the first launch on. An owner completes its entities by adding attributes in its
 // model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
 // with objectClass<T>(), objects are plain store::ManagedObject.
+#include "app/contest/BGVCacheModel.h"
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/GWStore.h"
 
@@ -21,11 +22,9 @@ void declareZiruDaziModel(store::Model& m) {
         m.entity(entity);
 }
 
-// The contest cache.
+// The contest cache (its owner declares the entities).
 void declareContestCache(store::Model& m) {
-    for (const char* entity :
-         {"BGVCDRecord", "BGVCDRank", "BGVCDRankList", "BGVCDMatch", "BGVCDMatchList", "BGVCDRankInfo"})
-        m.entity(entity);
+    declareVideRadurCacheModel(m);
 }
 
 // The home banners of the last check-in answer (and nothing else: link records of pushes and activity

@@ -18,6 +18,8 @@
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/MWGVMatchListAction.h"
+#include "app/contest/MWMatchRankDataManager.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWFileLog.h"
@@ -123,6 +125,7 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWSharePreparingView::destroyInstance();
     MWRecordBgMusicManager::destroyInstance();
     MWRadioManager::destroyInstance();
+    MWMatchRankDataManager::destroyInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {
@@ -209,6 +212,8 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
     dataStartTime_ = MWUtilityClass::nowTimeDouble();
 
     ui::Application::shared().beginReceivingRemoteControlEvents();
+    keepAction(ActionSlot::matchList, MWGVMatchListAction::initActionWith(0, 100)); // fills the contest cache
+    matchListAction()->start();
     MWUserDefaults::setBool(false, "needShowDetail");
     MWMessageCenterManage::initMessageManage()->start();
     MWUserDefaults::GDT_resetFullScreenCloseCount();

@@ -15,6 +15,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/CategoryServant.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestServant.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
@@ -480,6 +481,7 @@ void ProtocolDispatch::installSampleHandlers() {
     RadioServant::install(*this, *server);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
+    ContestServant::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :

@@ -37,6 +37,7 @@
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
+#include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
@@ -343,6 +344,8 @@ void printHelp(std::ostream& out) {
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
+           "  contest list | ranks ID [hot|new|total] | mine\n"
+           "                       the contest data: the contest list, a contest's rank page, my entries\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -573,6 +576,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "link") {
         return routeDeepLink(rest);
+    }
+    if (cmd == "contest") {
+        return contestCommand(rest, out);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";

@@ -1,0 +1,597 @@
+#include "app/contest/BGVCacheHelper.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unordered_map>
+
+#include "app/contest/BGVCacheModel.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
+
+namespace {
+
+constexpr const char* kCacheTag = "BGVCacheHelper";
+
+using cacheObject = std::shared_ptr<store::ManagedObject>;
+using cacheObjects = std::vector<cacheObject>;
+using store::Key;
+
+// ---- The memory copy of the rank classes ----
+
+std::mutex& cacheMemoryMutex() {
+    static auto* m = new std::mutex; // reached until exit
+    return *m;
+}
+std::shared_ptr<MWGVData>& cacheMemoryCopy() {
+    static auto* p = new std::shared_ptr<MWGVData>;
+    return *p;
+}
+
+// ---- Value snapshots handed to the work queue ----
+
+struct cacheClassSnapshot {
+    MWRankClassMetaData fields; // storyChildren left empty
+    std::vector<MWGVMetaData> children;
+};
+
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWParticipatedData>>& items) {
+    std::vector<MWGVMetaData> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        if (auto entry = std::dynamic_pointer_cast<MWGVMetaData>(item)) out.push_back(*entry);
+    return out;
+}
+std::vector<MWGVMetaData> cacheEntrySnapshot(const std::vector<std::shared_ptr<MWGVMetaData>>& items) {
+    std::vector<MWGVMetaData> out;
+    out.reserve(items.size());
+    for (const auto& item : items)
+        if (item) out.push_back(*item);
+    return out;
+}
+
+// ---- Store helpers (the calling thread's context) ----
+
+std::shared_ptr<store::Context> cacheContextHere() {
+    return BGVCDRecord::contextForCurrentThread();
+}
+
+core::Result<cacheObjects> cacheFetch(const std::shared_ptr<store::Context>& context, const char* entity,
+                                      std::optional<store::Predicate> predicate = std::nullopt) {
+    store::FetchRequest request(entity);
+    if (predicate) request.predicate = *predicate;
+    return context->execute(request);
+}
+
+// Orders members by the position of their key in the owner's id text. Members whose id is missing from
+// the text keep their relative order after the listed ones.
+void cacheOrderBySort(cacheObjects& members, const char* keyName, const std::optional<std::string>& sort) {
+    std::unordered_map<int64_t, size_t> position;
+    auto ids = idsFromString(sort);
+    for (size_t i = 0; i < ids.size(); ++i)
+        position.emplace(ids[i], i);
+    std::vector<std::pair<size_t, cacheObject>> keyed;
+    keyed.reserve(members.size());
+    for (auto& m : members) {
+        auto found = position.find(m->integer(keyName));
+        keyed.emplace_back(found == position.end() ? ids.size() : found->second, std::move(m));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    members.clear();
+    for (auto& [pos, m] : keyed)
+        members.push_back(std::move(m));
+}
+
+std::optional<std::string> cacheOptString(store::ManagedObject& o, const char* key) {
+    auto v = o.value(key);
+    if (!v.isString()) return std::nullopt;
+    return v.toString();
+}
+
+std::shared_ptr<MWGVMetaData> cacheEntryFromRecord(store::ManagedObject& record) {
+    auto entry = std::make_shared<MWGVMetaData>();
+    transformFromBGVCDRecordToMWGVMetaData(record, *entry);
+    return entry;
+}
+
+// Finds (by recordID, one fetch for the whole list) or creates the records of the entries, copies each
+// entry into its record, and answers the records (each once) with the ids in list order.
+core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
+                                const std::vector<MWGVMetaData>& entries, cacheObjects& records,
+                                std::vector<int64_t>& ids) {
+    std::vector<store::Value> wanted;
+    wanted.reserve(entries.size());
+    for (const auto& e : entries)
+        wanted.emplace_back(e.recordID);
+    std::unordered_map<int64_t, cacheObject> byID;
+    if (!wanted.empty()) {
+        auto found = cacheFetch(context, "BGVCDRecord", Key("recordID").in(std::move(wanted)));
+        if (!found) return found.error();
+        for (auto& r : found.value())
+            byID[r->integer("recordID")] = r; // the last one fetched wins
+    }
+    std::set<const store::ManagedObject*> linked;
+    for (const auto& e : entries) {
+        cacheObject& record = byID[e.recordID];
+        if (!record) record = context->insertNewObject("BGVCDRecord");
+        if (!record) return core::Error{kCacheTag, -1, "the contest cache has no record entity"};
+        transformFromMWGVMetaDataToBGVCDRecord(e, *record);
+        ids.push_back(e.recordID);
+        if (linked.insert(record.get()).second) records.push_back(record);
+    }
+    return {};
+}
+
+// The members of an owner's to-many, read with one fetch (their values come with the rows, instead of one
+// load per member).
+cacheObjects cacheMembers(const std::shared_ptr<store::Context>& context, const char* entity,
+                          const char* inverse, store::ManagedObject& owner) {
+    const auto* description = context->entityForName(entity);
+    const auto* relation = description ? description->relationshipNamed(inverse) : nullptr;
+    if (!relation) return {};
+    auto predicate =
+        relation->toMany ? Key(inverse).contains(owner.objectID()) : Key(inverse) == owner.objectID();
+    auto found = cacheFetch(context, entity, predicate);
+    return found ? std::move(found.value()) : cacheObjects{};
+}
+
+bool cacheLinkedNowhere(store::ManagedObject& record) {
+    return record.count("rankInfos") == 0 && record.count("ranks") == 0;
+}
+
+void cacheDeleteOrphanRecords(const std::shared_ptr<store::Context>& context,
+                              const cacheObjects& candidates) {
+    for (const auto& r : candidates)
+        if (!r->isDeleted() && cacheLinkedNowhere(*r)) context->deleteObject(r);
+}
+
+core::Status cacheSave(const std::shared_ptr<store::Context>& context) {
+    auto status = GWStore::saveContext(context);
+    if (!status) LOG_ERROR(kCacheTag, "contest cache save failed: " << status.error().describe());
+    return status;
+}
+
+// Queues `write` on the serial work queue; `done` hears its status on the main loop.
+void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completion done) {
+    auto status = std::make_shared<core::Status>();
+    auto op = MWSingleOperationQueue::operationWithBlock(
+        [write = std::move(write), status] {
+            auto context = cacheContextHere();
+            *status = write();
+            if (!*status) {
+                LOG_ERROR(kCacheTag, "contest cache write failed: " << status->error().describe());
+                if (context) context->reset(); // drop the half-made change
+            }
+        },
+        [status, done = std::move(done)] {
+            if (done) done(*status);
+        });
+    MWSingleOperationQueue::addOperation(op);
+}
+
+core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
+                                const std::vector<cacheClassSnapshot>& classes) {
+    auto context = cacheContextHere();
+    auto oldLists = cacheFetch(context, "BGVCDRankList");
+    if (!oldLists) return oldLists.error();
+    cacheObjects oldInfos;
+    for (const auto& list : oldLists.value()) {
+        for (auto& info : list->objects("rankInfos"))
+            oldInfos.push_back(std::move(info));
+        context->deleteObject(list);
+    }
+    auto list = context->insertNewObject("BGVCDRankList");
+    if (!list) return core::Error{kCacheTag, -1, "the contest cache has no rank list entity"};
+    list->setValue("stamp", stamp);
+    list->setValue("total", total);
+
+    cacheObjects infos, orphanCandidates;
+    std::vector<int64_t> classIDs;
+    std::set<const store::ManagedObject*> kept;
+    for (const auto& c : classes) {
+        auto found = cacheFetch(context, "BGVCDRankInfo", Key("rankID") == c.fields.baseID);
+        if (!found) return found.error();
+        cacheObject info =
+            found.value().empty() ? context->insertNewObject("BGVCDRankInfo") : found.value().back();
+        for (auto& r : info->objects("theRecords"))
+            orphanCandidates.push_back(std::move(r));
+        transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
+        cacheObjects records;
+        std::vector<int64_t> ids;
+        if (auto status = cacheUpsertRecords(context, c.children, records, ids); !status) return status;
+        info->setObjects("theRecords", records);
+        info->setValue("sort", stringFromIds(ids));
+        if (kept.insert(info.get()).second) infos.push_back(info);
+        classIDs.push_back(c.fields.baseID);
+    }
+    list->setObjects("rankInfos", infos);
+    list->setValue("sort", stringFromIds(classIDs));
+    for (const auto& info : oldInfos) {
+        if (kept.count(info.get()) || info->isDeleted()) continue;
+        for (auto& r : info->objects("theRecords"))
+            orphanCandidates.push_back(std::move(r));
+        context->deleteObject(info);
+    }
+    cacheDeleteOrphanRecords(context, orphanCandidates);
+    return cacheSave(context);
+}
+
+core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t total,
+                            const std::vector<MWGVMetaData>& entries) {
+    auto context = cacheContextHere();
+    auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
+    if (!found) return found.error();
+    cacheObject page;
+    if (found.value().empty()) {
+        page = context->insertNewObject("BGVCDRank");
+        if (!page) return core::Error{kCacheTag, -1, "the contest cache has no page entity"};
+        page->setValue("rankID", id);
+        page->setValue("rankType", type);
+    } else {
+        page = found.value().back();
+    }
+    page->setValue("stamp", stamp);
+    page->setValue("total", total);
+    cacheObjects records;
+    std::vector<int64_t> ids;
+    if (auto status = cacheUpsertRecords(context, entries, records, ids); !status) return status;
+    std::set<const store::ManagedObject*> kept;
+    for (const auto& r : records)
+        kept.insert(r.get());
+    cacheObjects dropped;
+    for (auto& r : page->objects("theRecords"))
+        if (!kept.count(r.get())) dropped.push_back(std::move(r));
+    page->setObjects("theRecords", records);
+    page->setValue("sort", stringFromIds(ids));
+    cacheDeleteOrphanRecords(context, dropped);
+    return cacheSave(context);
+}
+
+core::Status cacheWriteMatchList(uint32_t stamp, uint32_t total, const std::vector<MWMatchData>& matches) {
+    auto context = cacheContextHere();
+    auto oldLists = cacheFetch(context, "BGVCDMatchList");
+    if (!oldLists) return oldLists.error();
+    cacheObjects oldMatches;
+    for (const auto& list : oldLists.value()) {
+        for (auto& m : list->objects("matches"))
+            oldMatches.push_back(std::move(m));
+        context->deleteObject(list);
+    }
+    auto list = context->insertNewObject("BGVCDMatchList");
+    if (!list) return core::Error{kCacheTag, -1, "the contest cache has no contest list entity"};
+    list->setValue("stamp", stamp);
+    list->setValue("total", total);
+
+    std::vector<store::Value> wanted;
+    for (const auto& m : matches)
+        wanted.emplace_back(m.ID);
+    std::unordered_map<int64_t, cacheObject> byID;
+    if (!wanted.empty()) {
+        auto found = cacheFetch(context, "BGVCDMatch", Key("matchID").in(std::move(wanted)));
+        if (!found) return found.error();
+        for (auto& m : found.value())
+            byID[m->integer("matchID")] = m;
+    }
+    cacheObjects stored;
+    std::vector<int64_t> ids;
+    std::set<const store::ManagedObject*> kept;
+    for (const auto& m : matches) {
+        cacheObject& object = byID[m.ID];
+        if (!object) object = context->insertNewObject("BGVCDMatch");
+        transformFromMWMatchDataToBGVCDMatch(m, *object);
+        ids.push_back(m.ID);
+        if (kept.insert(object.get()).second) stored.push_back(object);
+    }
+    list->setObjects("matches", stored);
+    list->setValue("sort", stringFromIds(ids));
+    for (const auto& m : oldMatches)
+        if (!kept.count(m.get()) && !m->isDeleted()) context->deleteObject(m);
+    return cacheSave(context);
+}
+
+} // namespace
+
+// ---- Joined texts ----
+
+std::string stringFromIds(const std::vector<int64_t>& ids) {
+    std::string text;
+    for (int64_t id : ids) {
+        if (!text.empty()) text += '/';
+        text += std::to_string(static_cast<int32_t>(id));
+    }
+    return text;
+}
+
+std::vector<int64_t> idsFromString(const std::optional<std::string>& text) {
+    std::vector<int64_t> ids;
+    if (!text) return ids;
+    size_t start = 0;
+    while (true) {
+        size_t slash = text->find('/', start);
+        std::string piece =
+            text->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        ids.push_back(std::strtoll(piece.c_str(), nullptr, 10));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return ids;
+}
+
+std::string stringFromStringArray(const std::optional<std::vector<std::string>>& titles) {
+    std::string text;
+    if (!titles) return text;
+    for (size_t i = 0; i < titles->size(); ++i) {
+        if (i > 0) text += '/';
+        text += (*titles)[i];
+    }
+    return text;
+}
+
+std::vector<std::string> stringArrayFromString(const std::string& text) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (true) {
+        size_t slash = text.find('/', start);
+        out.push_back(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return out;
+}
+
+// ---- Conversions ----
+
+void transformFromMWGVMetaDataToBGVCDRecord(const MWGVMetaData& e, store::ManagedObject& r) {
+    r.setValue("recordID", e.recordID);
+    r.setValue("recordName", e.recordName);
+    r.setValue("duration", e.duration);
+    r.setValue("audioUrl", e.audioUrl);
+    r.setValue("picUrl", e.picUrl);
+    r.setValue("iconPicUrl", e.iconPicUrl);
+    r.setValue("basepicurl", e.basepicurl);
+    r.setValue("zoompicurl", e.zoompicurl);
+    r.setValue("author", e.author);
+    r.setValue("authorID", e.authorID);
+    r.setValue("userName", e.userName);
+    r.setValue("babyName", e.babyName);
+    r.setValue("babyAge", e.babyAge);
+    r.setValue("babyGender", e.babyGender);
+    r.setValue("perPraiseCount", e.perPraiseCount);
+    r.setValue("perPlayCount", e.perPlayCount);
+    r.setValue("recordTotalCount", e.recordTotalCount);
+    r.setValue("verifyType", e.verifyType);
+    r.setValue("reviewNote", e.reviewNote);
+    r.setValue("audioCreateTime", e.creatTime);
+    r.setValue("gameCount", e.gameCount);
+    r.setValue("gamePraise", e.gamePraise);
+    r.setValue("shareCount", e.sharecount);
+    r.setValue("shareURL", e.shareURL);
+    r.setValue("commentCount", e.commentNum);
+    r.setValue("userDistrict", e.userDistrict);
+    r.setValue("userFigure", e.userFigure);
+    r.setValue("userPhotos", core::Json(e.userPhotos));
+    r.setValue("onLineDate", e.onLineDate);
+    // An entry without a summary keeps the one stored earlier for the same record.
+    if (e.summary && !e.summary->empty()) r.setValue("summary", *e.summary);
+}
+
+void transformFromBGVCDRecordToMWGVMetaData(store::ManagedObject& r, MWGVMetaData& e) {
+    auto i32 = [&](const char* key) { return static_cast<int32_t>(r.integer(key)); };
+    auto u32 = [&](const char* key) { return static_cast<uint32_t>(r.integer(key)); };
+    e.recordID = i32("recordID");
+    e.recordName = cacheOptString(r, "recordName");
+    e.duration = i32("duration");
+    e.audioUrl = cacheOptString(r, "audioUrl");
+    e.picUrl = cacheOptString(r, "picUrl");
+    e.iconPicUrl = cacheOptString(r, "iconPicUrl");
+    e.basepicurl = cacheOptString(r, "basepicurl");
+    e.zoompicurl = cacheOptString(r, "zoompicurl");
+    e.author = cacheOptString(r, "author");
+    e.authorID = i32("authorID");
+    e.userName = cacheOptString(r, "userName");
+    e.babyName = cacheOptString(r, "babyName");
+    e.babyAge = i32("babyAge");
+    e.babyGender = i32("babyGender");
+    e.perPraiseCount = i32("perPraiseCount");
+    e.perPlayCount = i32("perPlayCount");
+    e.recordTotalCount = i32("recordTotalCount");
+    e.verifyType = i32("verifyType");
+    e.reviewNote = cacheOptString(r, "reviewNote");
+    e.creatTime = u32("audioCreateTime");
+    e.gameCount = u32("gameCount");
+    e.gamePraise = u32("gamePraise");
+    e.sharecount = u32("shareCount");
+    e.shareURL = cacheOptString(r, "shareURL");
+    e.commentNum = i32("commentCount");
+    e.userDistrict = cacheOptString(r, "userDistrict");
+    e.userFigure = cacheOptString(r, "userFigure");
+    e.userPhotos.clear();
+    core::Json photos = r.json("userPhotos");
+    if (photos.is_array())
+        for (const auto& p : photos)
+            if (p.is_string()) e.userPhotos.push_back(p.get<std::string>());
+    e.onLineDate = u32("onLineDate");
+    e.summary = cacheOptString(r, "summary");
+}
+
+void transformFromMWRankClassMetaDataToBGVCDRankInfo(const MWRankClassMetaData& c,
+                                                     store::ManagedObject& info) {
+    info.setValue("rankID", c.baseID);
+    info.setValue("title", c.title);
+    info.setValue("iconURL", c.iconURL);
+    info.setValue("type", c.type);
+    info.setValue("ctype", c.ctype);
+}
+
+void transformFromBGVCDRankInfoToMWRankClassMetaData(store::ManagedObject& info, MWRankClassMetaData& c) {
+    c.baseID = static_cast<int32_t>(info.integer("rankID"));
+    c.title = cacheOptString(info, "title");
+    c.iconURL = cacheOptString(info, "iconURL");
+    c.type = static_cast<int32_t>(info.integer("type"));
+    c.ctype = static_cast<int32_t>(info.integer("ctype"));
+}
+
+void transformFromMWMatchDataToBGVCDMatch(const MWMatchData& m, store::ManagedObject& s) {
+    s.setValue("matchID", m.ID);
+    s.setValue("audioInfoUrl", m.audioInfoUrl);
+    s.setValue("activityId", m.activityId);
+    s.setValue("audioLength", m.audioLength);
+    s.setValue("introduce", m.introduce);
+    s.setValue("title", m.title);
+    s.setValue("titles", stringFromStringArray(m.titles));
+    s.setValue("picUrl", m.picUrl);
+    s.setValue("runUrl", m.runUrl);
+    s.setValue("desc", m.desc);
+    s.setValue("beginTime", m.beginTime);
+    s.setValue("endTime", m.endTime);
+    s.setValue("hot", m.hot);
+    s.setValue("waterMark", m.waterMark);
+    s.setValue("hasHot", m.hasHot);
+}
+
+void transformFromBGVCDMatchToMWMatchData(store::ManagedObject& s, MWMatchData& m) {
+    m.ID = static_cast<int32_t>(s.integer("matchID"));
+    m.audioInfoUrl = cacheOptString(s, "audioInfoUrl");
+    m.activityId = static_cast<int32_t>(s.integer("activityId"));
+    m.audioLength = static_cast<int32_t>(s.integer("audioLength"));
+    m.introduce = cacheOptString(s, "introduce");
+    m.title = cacheOptString(s, "title");
+    if (auto titles = cacheOptString(s, "titles")) m.titles = stringArrayFromString(*titles);
+    m.picUrl = cacheOptString(s, "picUrl");
+    m.runUrl = cacheOptString(s, "runUrl");
+    m.desc = cacheOptString(s, "desc");
+    m.beginTime = s.real("beginTime");
+    m.endTime = s.real("endTime");
+    m.hot = static_cast<int32_t>(s.integer("hot"));
+    m.waterMark = cacheOptString(s, "waterMark");
+    m.hasHot = s.integer("hasHot") != 0;
+}
+
+// ---- BGVCacheHelper ----
+
+std::shared_ptr<MWGVData> BGVCacheHelper::getRankList() {
+    {
+        std::lock_guard lock(cacheMemoryMutex());
+        if (cacheMemoryCopy()) return cacheMemoryCopy();
+    }
+    auto context = cacheContextHere();
+    auto lists = cacheFetch(context, "BGVCDRankList");
+    if (!lists || lists.value().empty()) return nullptr;
+    auto& stored = lists.value().back();
+    auto page = std::make_shared<MWGVData>();
+    page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
+    page->total = static_cast<uint32_t>(stored->integer("total"));
+    cacheObjects infos = cacheMembers(context, "BGVCDRankInfo", "rankList", *stored);
+    if (infos.size() >= 2) cacheOrderBySort(infos, "rankID", cacheOptString(*stored, "sort"));
+    for (const auto& info : infos) {
+        auto rankClass = std::make_shared<MWRankClassMetaData>();
+        transformFromBGVCDRankInfoToMWRankClassMetaData(*info, *rankClass);
+        cacheObjects records = cacheMembers(context, "BGVCDRecord", "rankInfos", *info);
+        if (!records.empty()) cacheOrderBySort(records, "recordID", cacheOptString(*info, "sort"));
+        for (const auto& r : records)
+            rankClass->storyChildren.push_back(cacheEntryFromRecord(*r));
+        page->classList.push_back(std::move(rankClass));
+    }
+    std::lock_guard lock(cacheMemoryMutex());
+    cacheMemoryCopy() = page;
+    return page;
+}
+
+void BGVCacheHelper::setRankList(const std::shared_ptr<MWGVData>& list, Completion done) {
+    if (!list) return;
+    {
+        std::lock_guard lock(cacheMemoryMutex());
+        cacheMemoryCopy() = list;
+    }
+    auto classes = std::make_shared<std::vector<cacheClassSnapshot>>();
+    for (const auto& c : list->classList) {
+        if (!c) continue;
+        cacheClassSnapshot snap;
+        snap.fields.baseID = c->baseID;
+        snap.fields.title = c->title;
+        snap.fields.iconURL = c->iconURL;
+        snap.fields.type = c->type;
+        snap.fields.ctype = c->ctype;
+        snap.children = cacheEntrySnapshot(c->storyChildren);
+        classes->push_back(std::move(snap));
+    }
+    cacheEnqueue([stamp = list->stamp, total = list->total,
+                  classes] { return cacheWriteRankList(stamp, total, *classes); },
+                 std::move(done));
+}
+
+std::shared_ptr<MWGVData> BGVCacheHelper::getMatchDataByID(int32_t id, int32_t type) {
+    auto context = cacheContextHere();
+    auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
+    if (!found || found.value().empty()) return nullptr;
+    auto& stored = found.value().back();
+    cacheObjects records = cacheMembers(context, "BGVCDRecord", "ranks", *stored);
+    if (records.size() >= 2) cacheOrderBySort(records, "recordID", cacheOptString(*stored, "sort"));
+    auto page = std::make_shared<MWGVData>();
+    page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
+    page->total = static_cast<uint32_t>(stored->integer("total"));
+    page->itemList.reserve(records.size());
+    for (const auto& r : records)
+        page->itemList.push_back(cacheEntryFromRecord(*r));
+    return page;
+}
+
+void BGVCacheHelper::setMatchData(const std::shared_ptr<MWGVData>& data, int32_t id, int32_t type,
+                                  Completion done) {
+    if (!data) return;
+    auto entries = std::make_shared<std::vector<MWGVMetaData>>(cacheEntrySnapshot(data->itemList));
+    cacheEnqueue([id, type, stamp = data->stamp, total = data->total,
+                  entries] { return cacheWritePage(id, type, stamp, total, *entries); },
+                 std::move(done));
+}
+
+std::shared_ptr<MWGVData> BGVCacheHelper::getMatchList() {
+    auto context = cacheContextHere();
+    auto lists = cacheFetch(context, "BGVCDMatchList");
+    if (!lists || lists.value().empty()) return nullptr;
+    auto& stored = lists.value().back();
+    cacheObjects matches = cacheMembers(context, "BGVCDMatch", "matchList", *stored);
+    if (matches.empty()) return nullptr;
+    if (matches.size() >= 2) cacheOrderBySort(matches, "matchID", cacheOptString(*stored, "sort"));
+    auto page = std::make_shared<MWGVData>();
+    page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
+    page->total = static_cast<uint32_t>(stored->integer("total"));
+    for (const auto& m : matches) {
+        auto match = std::make_shared<MWMatchData>();
+        transformFromBGVCDMatchToMWMatchData(*m, *match);
+        page->matchList.push_back(std::move(match));
+    }
+    return page;
+}
+
+void BGVCacheHelper::setMatchList(const std::shared_ptr<MWGVData>& list, Completion done) {
+    if (!list) return;
+    auto matches = std::make_shared<std::vector<MWMatchData>>();
+    for (const auto& m : list->matchList)
+        if (m) matches->push_back(*m);
+    cacheEnqueue([stamp = list->stamp, total = list->total,
+                  matches] { return cacheWriteMatchList(stamp, total, *matches); },
+                 std::move(done));
+}
+
+core::Status BGVCacheHelper::clearCache() {
+    auto context = cacheContextHere();
+    for (const char* entity :
+         {"BGVCDRecord", "BGVCDRank", "BGVCDRankInfo", "BGVCDRankList", "BGVCDMatch", "BGVCDMatchList"}) {
+        auto all = cacheFetch(context, entity);
+        if (!all) return all.error();
+        for (const auto& o : all.value())
+            context->deleteObject(o);
+    }
+    return cacheSave(context);
+}
+
+void BGVCacheHelper::forgetMemoryCopy() {
+    std::lock_guard lock(cacheMemoryMutex());
+    cacheMemoryCopy().reset();
+}

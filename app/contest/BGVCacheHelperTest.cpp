@@ -1,0 +1,283 @@
+// The contest cache over the store: shared records, ordered reads, keys, the memory copy, value snapshots of
+// queued writes, orphan cleaning, and what survives a new launch.
+#include <gtest/gtest.h>
+
+#include "app/contest/BGVCacheHelper.h"
+#include "app/contest/BGVCacheModel.h"
+#include "app/foundation/MWStoreTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::shared_ptr<MWGVMetaData> entry(int32_t id, std::string summary = "") {
+    auto e = std::make_shared<MWGVMetaData>();
+    e->recordID = id;
+    e->recordName = "n" + std::to_string(id);
+    e->babyGender = 2;
+    e->perPraiseCount = 150001;
+    e->gamePraise = 4000000000u;
+    e->creatTime = 4000000001u;
+    e->picUrl = "p" + std::to_string(id);
+    e->gameID = 101;
+    e->userPhotos = {"a", "b"};
+    if (!summary.empty()) e->summary = summary;
+    return e;
+}
+
+std::shared_ptr<MWGVData> page(std::initializer_list<int32_t> ids, uint32_t stamp = 1) {
+    auto p = std::make_shared<MWGVData>();
+    p->stamp = stamp;
+    p->total = static_cast<uint32_t>(ids.size());
+    for (int32_t id : ids)
+        p->itemList.push_back(entry(id));
+    return p;
+}
+
+std::vector<int32_t> idsOf(const std::shared_ptr<MWGVData>& p) {
+    std::vector<int32_t> ids;
+    for (const auto& e : p->itemList)
+        ids.push_back(e->recordID);
+    return ids;
+}
+
+std::shared_ptr<MWRankClassMetaData> rankClass(int32_t id, std::initializer_list<int32_t> children) {
+    auto c = std::make_shared<MWRankClassMetaData>();
+    c->baseID = id;
+    c->title = "class" + std::to_string(id);
+    c->type = 3;
+    c->ctype = 1;
+    for (int32_t child : children)
+        c->storyChildren.push_back(entry(child));
+    return c;
+}
+
+size_t countOf(const char* entity) {
+    store::FetchRequest request(entity);
+    auto n = BGVCDRecord::contextForCurrentThread()->count(request);
+    return n ? n.value() : 0;
+}
+
+class BGVCacheHelperTest : public MWStoreTestHome {
+protected:
+    void SetUp() override {
+        MWStoreTestHome::SetUp();
+        BGVCacheHelper::forgetMemoryCopy();
+    }
+    void TearDown() override {
+        BGVCacheHelper::forgetMemoryCopy();
+        MWStoreTestHome::TearDown();
+    }
+    // Waits for every write queued so far.
+    void drain() {
+        onWorkQueue([] {});
+    }
+    // A new launch: the stores and the memory copy start over.
+    void relaunch() {
+        drain();
+        MWSingleOperationQueue::destoryQueue();
+        GWStore::resetRegistry();
+        reopen();
+        GWStore::init();
+        BGVCacheHelper::forgetMemoryCopy();
+    }
+};
+
+TEST(BGVCacheTextsTest, IdAndTitleTexts) {
+    EXPECT_EQ(stringFromIds({}), "");
+    EXPECT_EQ(stringFromIds({812, 77, 5120}), "812/77/5120");
+    EXPECT_EQ(idsFromString(std::nullopt), std::vector<int64_t>{});
+    EXPECT_EQ(idsFromString(std::string("")), std::vector<int64_t>{0});
+    EXPECT_EQ(idsFromString(std::string("30/10/x/20")), (std::vector<int64_t>{30, 10, 0, 20}));
+    EXPECT_EQ(stringFromStringArray(std::nullopt), "");
+    EXPECT_EQ(stringFromStringArray(std::vector<std::string>{"A", "B", "A"}), "A/B/A");
+    EXPECT_EQ(stringArrayFromString(""), std::vector<std::string>{""});
+    EXPECT_EQ(stringArrayFromString("a/b"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(BGVCacheHelperTest, RankClassesShareRecordsAndKeepTheirOrderAcrossALaunch) {
+    auto list = std::make_shared<MWGVData>();
+    list->stamp = 9;
+    list->total = 2;
+    list->classList = {rankClass(1, {5, 9}), rankClass(2, {9, 7})};
+    BGVCacheHelper::setRankList(list);
+    // The memory copy is the new list at once.
+    EXPECT_EQ(BGVCacheHelper::getRankList(), list);
+    relaunch();
+
+    EXPECT_EQ(countOf("BGVCDRecord"), 3u);
+    auto read = BGVCacheHelper::getRankList();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->stamp, 9u);
+    ASSERT_EQ(read->classList.size(), 2u);
+    std::vector<std::vector<int32_t>> children;
+    for (const auto& c : read->classList) {
+        std::vector<int32_t> ids;
+        for (const auto& e : c->storyChildren)
+            ids.push_back(e->recordID);
+        children.push_back(ids);
+    }
+    EXPECT_EQ(read->classList[0]->baseID, 1);
+    EXPECT_EQ(read->classList[1]->title, "class2");
+    EXPECT_EQ(children, (std::vector<std::vector<int32_t>>{{5, 9}, {9, 7}}));
+    // The memory copy is kept after the first read.
+    EXPECT_EQ(BGVCacheHelper::getRankList(), read);
+}
+
+TEST_F(BGVCacheHelperTest, PagesAreKeyedByIdAndTypeAndReadInTheirOrder) {
+    BGVCacheHelper::setMatchData(page({30, 10, 20}, 5), 42, 2);
+    BGVCacheHelper::setMatchData(page({1}), 42, 3);
+    BGVCacheHelper::setRankData(page({8, 6}), 42);
+    drain();
+    auto p = BGVCacheHelper::getMatchDataByID(42, 2);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(idsOf(p), (std::vector<int32_t>{30, 10, 20}));
+    EXPECT_EQ(p->stamp, 5u);
+    EXPECT_FALSE(p->isNeedRequest);
+    EXPECT_EQ(idsOf(BGVCacheHelper::getMatchDataByID(42, 3)), std::vector<int32_t>{1});
+    EXPECT_EQ(idsOf(BGVCacheHelper::getRankDataByID(42)), (std::vector<int32_t>{8, 6}));
+    EXPECT_EQ(idsOf(BGVCacheHelper::getMatchDataByID(42, 0)), (std::vector<int32_t>{8, 6}));
+    EXPECT_FALSE(BGVCacheHelper::getMatchDataByID(42, 1));
+
+    // An entry read back keeps what was written, not the contest id; wide counters survive.
+    const auto& e = std::dynamic_pointer_cast<MWGVMetaData>(p->itemList[0]);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->babyGender, 2);
+    EXPECT_EQ(e->perPraiseCount, 150001);
+    EXPECT_EQ(e->gamePraise, 4000000000u);
+    EXPECT_EQ(e->creatTime, 4000000001u);
+    EXPECT_EQ(e->picUrl, "p30");
+    EXPECT_EQ(e->userPhotos, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(e->gameID, 0);
+    EXPECT_TRUE(e->isActivity);
+}
+
+TEST_F(BGVCacheHelperTest, AnEmptySummaryKeepsTheStoredOne) {
+    auto first = std::make_shared<MWGVData>();
+    first->itemList = {entry(3, "kept")};
+    BGVCacheHelper::setMatchData(first, 1, 1);
+    BGVCacheHelper::setMatchData(page({3}), 1, 2);
+    drain();
+    auto e = std::dynamic_pointer_cast<MWGVMetaData>(BGVCacheHelper::getMatchDataByID(1, 2)->itemList[0]);
+    EXPECT_EQ(e->summary, "kept");
+}
+
+TEST_F(BGVCacheHelperTest, QueuedWritesStoreTheValuesOfTheCall) {
+    // The caller changes its page right after handing it over; the write keeps what it was handed.
+    auto p = page({1, 2});
+    std::atomic<bool> release{false};
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [&] {
+            while (!release)
+                std::this_thread::yield();
+        },
+        {}));
+    BGVCacheHelper::setMatchData(p, 7, 1);
+    p->itemList[0]->recordName = "changed";
+    p->itemList.clear();
+    p->stamp = 99;
+    release = true;
+    drain();
+    auto read = BGVCacheHelper::getMatchDataByID(7, 1);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(idsOf(read), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(read->itemList[0]->recordName, "n1");
+    EXPECT_EQ(read->stamp, 1u);
+}
+
+TEST_F(BGVCacheHelperTest, RewritesDeleteWhatNoOwnerLinksInTheSameSave) {
+    BGVCacheHelper::setMatchData(page({1, 2, 3}), 7, 1);
+    BGVCacheHelper::setMatchData(page({3, 4}), 8, 1);
+    drain();
+    EXPECT_EQ(countOf("BGVCDRecord"), 4u);
+    core::Status reported = core::Error{"unset", 1, ""};
+    BGVCacheHelper::setMatchData(page({2}), 7, 1, [&](const core::Status& s) { reported = s; });
+    drain();
+    EXPECT_TRUE(reported.ok());
+    // 1 is gone; 3 stays (page 8 links it), 2 stays (the new page 7).
+    EXPECT_EQ(countOf("BGVCDRecord"), 3u);
+
+    auto list = std::make_shared<MWGVData>();
+    list->classList = {rankClass(1, {2, 50}), rankClass(2, {51})};
+    BGVCacheHelper::setRankList(list);
+    auto next = std::make_shared<MWGVData>();
+    next->classList = {rankClass(1, {52})};
+    BGVCacheHelper::setRankList(next);
+    drain();
+    // Class 2 and the records only it or the old class 1 held (50, 51) are gone; 2 stays for page 7.
+    EXPECT_EQ(countOf("BGVCDRankInfo"), 1u);
+    EXPECT_EQ(countOf("BGVCDRankList"), 1u);
+    EXPECT_EQ(countOf("BGVCDRecord"), 4u); // 2, 3, 4, 52
+}
+
+TEST_F(BGVCacheHelperTest, ContestListReadsAsNothingWhenEmptyAndKeepsTitles) {
+    auto list = std::make_shared<MWGVData>();
+    BGVCacheHelper::setMatchList(list);
+    drain();
+    EXPECT_FALSE(BGVCacheHelper::getMatchList());
+
+    auto match = [](int32_t id, std::optional<std::vector<std::string>> titles) {
+        auto m = std::make_shared<MWMatchData>();
+        m->ID = id;
+        m->title = "c" + std::to_string(id);
+        m->titles = std::move(titles);
+        m->beginTime = 1.5;
+        m->endTime = 2.5;
+        m->hasHot = true;
+        m->activityId = 9;
+        m->businessType = 3;
+        return m;
+    };
+    list->stamp = 4;
+    list->matchList = {match(12, std::vector<std::string>{"A", "B", "A"})};
+    BGVCacheHelper::setMatchList(list);
+    drain();
+    auto one = BGVCacheHelper::getMatchList();
+    ASSERT_TRUE(one);
+    ASSERT_EQ(one->matchList.size(), 1u);
+    EXPECT_EQ(one->matchList[0]->titles, (std::vector<std::string>{"A", "B", "A"}));
+    EXPECT_TRUE(one->matchList[0]->hasHot);
+    EXPECT_EQ(one->matchList[0]->beginTime, 1.5);
+    EXPECT_EQ(one->matchList[0]->businessType, 0); // not cached
+
+    list->matchList = {match(30, std::vector<std::string>{}), match(10, std::nullopt),
+                       match(20, std::nullopt)};
+    BGVCacheHelper::setMatchList(list);
+    relaunch();
+    auto three = BGVCacheHelper::getMatchList();
+    ASSERT_TRUE(three);
+    std::vector<int32_t> ids;
+    for (const auto& m : three->matchList)
+        ids.push_back(m->ID);
+    EXPECT_EQ(ids, (std::vector<int32_t>{30, 10, 20}));
+    EXPECT_EQ(three->matchList[0]->titles, std::vector<std::string>{""});
+    EXPECT_EQ(countOf("BGVCDMatch"), 3u); // contest 12 left with the old list
+}
+
+TEST_F(BGVCacheHelperTest, AWriteThatCannotBeStoredIsReported) {
+    // A model the store refuses to open: the store works in memory and answers errors.
+    GWStore::registerModel("VideRadurCacheModel", [](store::Model& m) { m.entity("not an identifier"); });
+    std::vector<core::Status> reported;
+    auto remember = [&](const core::Status& s) { reported.push_back(s); };
+    BGVCacheHelper::setMatchData(page({1}), 7, 1, remember);
+    BGVCacheHelper::setMatchList(std::make_shared<MWGVData>(), remember);
+    auto classes = std::make_shared<MWGVData>();
+    classes->classList = {rankClass(1, {2})};
+    BGVCacheHelper::setRankList(classes, remember);
+    drain();
+    ASSERT_EQ(reported.size(), 3u);
+    for (const auto& s : reported)
+        EXPECT_FALSE(s.ok());
+    EXPECT_FALSE(BGVCacheHelper::getMatchDataByID(7, 1));
+}
+
+TEST_F(BGVCacheHelperTest, ClearCacheEmptiesEveryEntity) {
+    BGVCacheHelper::setMatchData(page({1, 2}), 7, 1);
+    drain();
+    ASSERT_TRUE(BGVCacheHelper::clearCache().ok());
+    EXPECT_EQ(countOf("BGVCDRecord"), 0u);
+    EXPECT_FALSE(BGVCacheHelper::getMatchDataByID(7, 1));
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+// The contest cache against raw SQLite on the same rows, in the same run: 50 contests with a page of 200
+// entries each, written (one page a transaction, then the contest list) and read back into entry objects.
+//
+//   ContestCache/WriteAndRead   BGVCacheHelper: setMatchData x50 and setMatchList through the serial work
+//                               queue until every save is merged, then getMatchDataByID x50 and
+//                               getMatchList on the main thread
+//   ContestCache/Write, /Read   the two halves apart (pages only)
+//   RawSqlite/WriteAndRead      the same rows through hand-written SQL with prepared statements (the same
+//                               WAL mode and synchronous=FULL as the store), read back into MWGVMetaData
+//
+// Goal: the cache runs at least half as fast as raw SQLite (time ratio <= 2). Real time counts, since
+// the writes wait for the disk on another thread.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/contest/BGVCacheHelper.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/RunLoop.h"
+
+namespace {
+
+constexpr int kContests = 50;
+constexpr int kEntries = 200;
+
+std::shared_ptr<MWGVMetaData> makeEntry(int contest, int index) {
+    auto e = std::make_shared<MWGVMetaData>();
+    e->recordID = contest * 1000 + index;
+    e->recordName = "Entry " + std::to_string(e->recordID);
+    e->duration = 60 + index;
+    e->audioUrl = "http://audio.example/" + std::to_string(e->recordID) + ".mp3";
+    e->picUrl = "http://pic.example/" + std::to_string(e->recordID) + "_0";
+    e->iconPicUrl = "http://pic.example/" + std::to_string(e->recordID) + "_210";
+    e->basepicurl = "http://pic.example/" + std::to_string(e->recordID) + "_";
+    e->zoompicurl = e->basepicurl;
+    e->author = "Child " + std::to_string(index % 37);
+    e->authorID = 5000 + index % 37;
+    e->babyAge = 94608000;
+    e->babyGender = 1 + index % 2;
+    e->perPraiseCount = index * 3;
+    e->perPlayCount = index * 11;
+    e->creatTime = 1500000000u + static_cast<uint32_t>(index);
+    e->gameCount = static_cast<uint32_t>(index);
+    e->gamePraise = static_cast<uint32_t>(index / 2);
+    e->sharecount = 3;
+    e->shareURL = "http://share.example/" + std::to_string(e->recordID);
+    e->commentNum = index % 5;
+    e->userDistrict = "110105";
+    e->userFigure = "http://figure.example/" + std::to_string(e->authorID);
+    e->userPhotos = {"http://photo.example/1", "http://photo.example/2"};
+    e->onLineDate = 1500000100u;
+    e->summary = "An entry of contest " + std::to_string(contest);
+    return e;
+}
+
+std::vector<std::shared_ptr<MWGVData>> makePages() {
+    std::vector<std::shared_ptr<MWGVData>> pages;
+    for (int c = 1; c <= kContests; ++c) {
+        auto page = std::make_shared<MWGVData>();
+        page->stamp = 7;
+        page->total = kEntries;
+        for (int i = 0; i < kEntries; ++i)
+            page->itemList.push_back(makeEntry(c, i));
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+std::shared_ptr<MWGVData> makeContestList() {
+    auto list = std::make_shared<MWGVData>();
+    for (int c = 1; c <= kContests; ++c) {
+        auto m = std::make_shared<MWMatchData>();
+        m->ID = c;
+        m->title = "Contest " + std::to_string(c);
+        m->desc = "Read a story";
+        m->picUrl = "http://pic.example/contest" + std::to_string(c);
+        m->beginTime = 1.5e9;
+        m->endTime = 1.6e9;
+        m->titles = std::vector<std::string>{"Gold", "Silver"};
+        m->audioInfoUrl = "http://audio.example/intro.mp3";
+        list->matchList.push_back(m);
+    }
+    return list;
+}
+
+bool drainQueue() {
+    auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
+    MWSingleOperationQueue::addOperation(marker);
+    return core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }, std::chrono::seconds(120));
+}
+
+class TempHome {
+public:
+    TempHome() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-contest-XXXXXX").string();
+        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
+        home_ = std::make_unique<core::AppHomeScope>(dir_);
+    }
+    ~TempHome() {
+        home_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    std::unique_ptr<core::AppHomeScope> home_;
+};
+
+void ContestCacheWriteAndRead(benchmark::State& state) {
+    TempHome home;
+    GWStore::resetRegistry();
+    GWStore::init();
+    const auto pages = makePages();
+    const auto list = makeContestList();
+    size_t read = 0;
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c)
+            BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+        BGVCacheHelper::setMatchList(list);
+        if (!drainQueue()) state.SkipWithError("the work queue did not finish");
+        for (int c = 1; c <= kContests; ++c) {
+            auto page = BGVCacheHelper::getMatchDataByID(c, 3);
+            read += page ? page->itemList.size() : 0;
+        }
+        auto contests = BGVCacheHelper::getMatchList();
+        read += contests ? contests->matchList.size() : 0;
+    }
+    if (read != static_cast<size_t>(state.iterations()) * (kContests * kEntries + kContests))
+        state.SkipWithError("rows missing");
+    state.SetItemsProcessed(static_cast<int64_t>(read));
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
+// The two halves apart: the queued writes until merged, and the reads of a written cache.
+void ContestCacheWrite(benchmark::State& state) {
+    TempHome home;
+    GWStore::resetRegistry();
+    GWStore::init();
+    const auto pages = makePages();
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c)
+            BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+        if (!drainQueue()) state.SkipWithError("the work queue did not finish");
+    }
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
+void ContestCacheRead(benchmark::State& state) {
+    TempHome home;
+    GWStore::resetRegistry();
+    GWStore::init();
+    const auto pages = makePages();
+    for (int c = 1; c <= kContests; ++c)
+        BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
+    if (!drainQueue()) state.SkipWithError("the work queue did not finish");
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c)
+            benchmark::DoNotOptimize(BGVCacheHelper::getMatchDataByID(c, 3));
+    }
+    MWSingleOperationQueue::destoryQueue();
+    core::RunLoop::main()->clear();
+    GWStore::resetRegistry();
+}
+
+// ---- Raw SQLite: the same rows, hand-written ----
+
+void exec(sqlite3* db, const char* sql) {
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+void bindText(sqlite3_stmt* st, int i, const std::optional<std::string>& s) {
+    if (s) {
+        sqlite3_bind_text(st, i, s->c_str(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_null(st, i);
+    }
+}
+
+std::optional<std::string> columnText(sqlite3_stmt* st, int i) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                       static_cast<size_t>(sqlite3_column_bytes(st, i)));
+}
+
+std::string photosText(const std::vector<std::string>& photos) {
+    return core::Json(photos).dump();
+}
+
+void RawSqliteWriteAndRead(benchmark::State& state) {
+    TempHome home;
+    sqlite3* db = nullptr;
+    sqlite3_open((home.dir() + "/raw.sqlite").c_str(), &db);
+    exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+    exec(db, "CREATE TABLE record (recordID INTEGER PRIMARY KEY, recordName TEXT, duration INTEGER, audioUrl "
+             "TEXT, picUrl TEXT, iconPicUrl TEXT, basepicurl TEXT, zoompicurl TEXT, author TEXT, authorID "
+             "INTEGER, babyAge INTEGER, babyGender INTEGER, perPraiseCount INTEGER, perPlayCount INTEGER, "
+             "audioCreateTime INTEGER, gameCount INTEGER, gamePraise INTEGER, shareCount INTEGER, shareURL "
+             "TEXT, commentCount INTEGER, userDistrict TEXT, userFigure TEXT, userPhotos TEXT, onLineDate "
+             "INTEGER, summary TEXT);"
+             "CREATE TABLE rank (rankID INTEGER, rankType INTEGER, sort TEXT, stamp INTEGER, total INTEGER, "
+             "PRIMARY KEY (rankID, rankType));"
+             "CREATE TABLE rank_record (rankID INTEGER, rankType INTEGER, recordID INTEGER);"
+             "CREATE INDEX rank_record_rank ON rank_record (rankID, rankType);"
+             "CREATE TABLE match (matchID INTEGER PRIMARY KEY, title TEXT, titles TEXT, desc TEXT, picUrl "
+             "TEXT, beginTime REAL, endTime REAL, audioInfoUrl TEXT, sort INTEGER);");
+    sqlite3_stmt *putRecord = nullptr, *putRank = nullptr, *dropLinks = nullptr, *putLink = nullptr,
+                 *getRecords = nullptr, *getRank = nullptr, *putMatch = nullptr, *getMatches = nullptr;
+    sqlite3_prepare_v2(
+        db, "INSERT OR REPLACE INTO record VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)", -1,
+        &putRecord, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rank VALUES (?,?,?,?,?)", -1, &putRank, nullptr);
+    sqlite3_prepare_v2(db, "DELETE FROM rank_record WHERE rankID=? AND rankType=?", -1, &dropLinks, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO rank_record VALUES (?,?,?)", -1, &putLink, nullptr);
+    sqlite3_prepare_v2(db, "SELECT stamp, total FROM rank WHERE rankID=? AND rankType=?", -1, &getRank,
+                       nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT r.* FROM rank_record l JOIN record r ON r.recordID = l.recordID WHERE l.rankID=? "
+        "AND l.rankType=? ORDER BY l.rowid",
+        -1, &getRecords, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO match VALUES (?,?,?,?,?,?,?,?,?)", -1, &putMatch, nullptr);
+    sqlite3_prepare_v2(db, "SELECT * FROM match ORDER BY sort", -1, &getMatches, nullptr);
+
+    const auto pages = makePages();
+    const auto list = makeContestList();
+    size_t read = 0;
+    for (auto _ : state) {
+        for (int c = 1; c <= kContests; ++c) {
+            const auto& page = *pages[static_cast<size_t>(c - 1)];
+            exec(db, "BEGIN IMMEDIATE");
+            std::vector<int64_t> ids;
+            for (const auto& item : page.itemList) {
+                const auto& e = static_cast<const MWGVMetaData&>(*item);
+                int i = 1;
+                sqlite3_bind_int64(putRecord, i++, e.recordID);
+                bindText(putRecord, i++, e.recordName);
+                sqlite3_bind_int64(putRecord, i++, e.duration);
+                bindText(putRecord, i++, e.audioUrl);
+                bindText(putRecord, i++, e.picUrl);
+                bindText(putRecord, i++, e.iconPicUrl);
+                bindText(putRecord, i++, e.basepicurl);
+                bindText(putRecord, i++, e.zoompicurl);
+                bindText(putRecord, i++, e.author);
+                sqlite3_bind_int64(putRecord, i++, e.authorID);
+                sqlite3_bind_int64(putRecord, i++, e.babyAge);
+                sqlite3_bind_int64(putRecord, i++, e.babyGender);
+                sqlite3_bind_int64(putRecord, i++, e.perPraiseCount);
+                sqlite3_bind_int64(putRecord, i++, e.perPlayCount);
+                sqlite3_bind_int64(putRecord, i++, e.creatTime);
+                sqlite3_bind_int64(putRecord, i++, e.gameCount);
+                sqlite3_bind_int64(putRecord, i++, e.gamePraise);
+                sqlite3_bind_int64(putRecord, i++, e.sharecount);
+                bindText(putRecord, i++, e.shareURL);
+                sqlite3_bind_int64(putRecord, i++, e.commentNum);
+                bindText(putRecord, i++, e.userDistrict);
+                bindText(putRecord, i++, e.userFigure);
+                bindText(putRecord, i++, photosText(e.userPhotos));
+                sqlite3_bind_int64(putRecord, i++, e.onLineDate);
+                bindText(putRecord, i++, e.summary);
+                sqlite3_step(putRecord);
+                sqlite3_reset(putRecord);
+                ids.push_back(e.recordID);
+            }
+            sqlite3_bind_int(dropLinks, 1, c);
+            sqlite3_bind_int(dropLinks, 2, 3);
+            sqlite3_step(dropLinks);
+            sqlite3_reset(dropLinks);
+            for (int64_t id : ids) {
+                sqlite3_bind_int(putLink, 1, c);
+                sqlite3_bind_int(putLink, 2, 3);
+                sqlite3_bind_int64(putLink, 3, id);
+                sqlite3_step(putLink);
+                sqlite3_reset(putLink);
+            }
+            sqlite3_bind_int(putRank, 1, c);
+            sqlite3_bind_int(putRank, 2, 3);
+            bindText(putRank, 3, stringFromIds(ids));
+            sqlite3_bind_int64(putRank, 4, page.stamp);
+            sqlite3_bind_int64(putRank, 5, page.total);
+            sqlite3_step(putRank);
+            sqlite3_reset(putRank);
+            exec(db, "COMMIT");
+        }
+        exec(db, "BEGIN IMMEDIATE");
+        int sort = 0;
+        for (const auto& m : list->matchList) {
+            sqlite3_bind_int(putMatch, 1, m->ID);
+            bindText(putMatch, 2, m->title);
+            bindText(putMatch, 3, stringFromStringArray(m->titles));
+            bindText(putMatch, 4, m->desc);
+            bindText(putMatch, 5, m->picUrl);
+            sqlite3_bind_double(putMatch, 6, m->beginTime);
+            sqlite3_bind_double(putMatch, 7, m->endTime);
+            bindText(putMatch, 8, m->audioInfoUrl);
+            sqlite3_bind_int(putMatch, 9, sort++);
+            sqlite3_step(putMatch);
+            sqlite3_reset(putMatch);
+        }
+        exec(db, "COMMIT");
+
+        for (int c = 1; c <= kContests; ++c) {
+            auto page = std::make_shared<MWGVData>();
+            sqlite3_bind_int(getRank, 1, c);
+            sqlite3_bind_int(getRank, 2, 3);
+            if (sqlite3_step(getRank) == SQLITE_ROW) {
+                page->stamp = static_cast<uint32_t>(sqlite3_column_int64(getRank, 0));
+                page->total = static_cast<uint32_t>(sqlite3_column_int64(getRank, 1));
+            }
+            sqlite3_reset(getRank);
+            sqlite3_bind_int(getRecords, 1, c);
+            sqlite3_bind_int(getRecords, 2, 3);
+            while (sqlite3_step(getRecords) == SQLITE_ROW) {
+                auto e = std::make_shared<MWGVMetaData>();
+                int i = 0;
+                e->recordID = sqlite3_column_int(getRecords, i++);
+                e->recordName = columnText(getRecords, i++);
+                e->duration = sqlite3_column_int(getRecords, i++);
+                e->audioUrl = columnText(getRecords, i++);
+                e->picUrl = columnText(getRecords, i++);
+                e->iconPicUrl = columnText(getRecords, i++);
+                e->basepicurl = columnText(getRecords, i++);
+                e->zoompicurl = columnText(getRecords, i++);
+                e->author = columnText(getRecords, i++);
+                e->authorID = sqlite3_column_int(getRecords, i++);
+                e->babyAge = sqlite3_column_int(getRecords, i++);
+                e->babyGender = sqlite3_column_int(getRecords, i++);
+                e->perPraiseCount = sqlite3_column_int(getRecords, i++);
+                e->perPlayCount = sqlite3_column_int(getRecords, i++);
+                e->creatTime = static_cast<uint32_t>(sqlite3_column_int64(getRecords, i++));
+                e->gameCount = static_cast<uint32_t>(sqlite3_column_int64(getRecords, i++));
+                e->gamePraise = static_cast<uint32_t>(sqlite3_column_int64(getRecords, i++));
+                e->sharecount = static_cast<uint32_t>(sqlite3_column_int64(getRecords, i++));
+                e->shareURL = columnText(getRecords, i++);
+                e->commentNum = sqlite3_column_int(getRecords, i++);
+                e->userDistrict = columnText(getRecords, i++);
+                e->userFigure = columnText(getRecords, i++);
+                auto photos = core::Json::parse(columnText(getRecords, i++).value_or("[]"), nullptr, false);
+                if (photos.is_array())
+                    for (const auto& p : photos)
+                        if (p.is_string()) e->userPhotos.push_back(p.get<std::string>());
+                e->onLineDate = static_cast<uint32_t>(sqlite3_column_int64(getRecords, i++));
+                e->summary = columnText(getRecords, i++);
+                page->itemList.push_back(std::move(e));
+            }
+            sqlite3_reset(getRecords);
+            read += page->itemList.size();
+        }
+        auto contests = std::make_shared<MWGVData>();
+        while (sqlite3_step(getMatches) == SQLITE_ROW) {
+            auto m = std::make_shared<MWMatchData>();
+            m->ID = sqlite3_column_int(getMatches, 0);
+            m->title = columnText(getMatches, 1);
+            m->titles = stringArrayFromString(columnText(getMatches, 2).value_or(""));
+            m->desc = columnText(getMatches, 3);
+            m->picUrl = columnText(getMatches, 4);
+            m->beginTime = sqlite3_column_double(getMatches, 5);
+            m->endTime = sqlite3_column_double(getMatches, 6);
+            m->audioInfoUrl = columnText(getMatches, 7);
+            contests->matchList.push_back(std::move(m));
+        }
+        sqlite3_reset(getMatches);
+        read += contests->matchList.size();
+    }
+    if (read != static_cast<size_t>(state.iterations()) * (kContests * kEntries + kContests))
+        state.SkipWithError("rows missing");
+    state.SetItemsProcessed(static_cast<int64_t>(read));
+    for (auto* st : {putRecord, putRank, dropLinks, putLink, getRecords, getRank, putMatch, getMatches})
+        sqlite3_finalize(st);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+BENCHMARK(ContestCacheWriteAndRead)
+    ->Name("ContestCache/WriteAndRead")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(ContestCacheWrite)->Name("ContestCache/Write")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ContestCacheRead)->Name("ContestCache/Read")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(RawSqliteWriteAndRead)
+    ->Name("RawSqlite/WriteAndRead")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,26 @@
+#pragma once
+// The content server's contest calls (micro-cloud and story JSON commands), answered from ContestCatalogue
+// at the server's clock (core::Clock::current(), so a test's manual clock moves the contests):
+// - 514 the contest list ({"lastid", "percount"} paging);
+// - 515 a contest rank page ({"gameid", "type" 1 overall, 2 hottest, 3 newest, "lastid", "percount"});
+// - 538 the baby-show rank classes with their first six children; 539 one class's items ({"id", "lastid",
+//   "percount"}, with the class's "ctype");
+// - 508 the signed-in caller's entries with the totals (a caller without user and ticket: return code 11);
+// - 427 business items of a type ({"type", "height", "width"}).
+// A request without the numbers it needs answers return code 1. Replies carry "stamp" and "domain".
+//
+// Thread contract: handlers run on the server's workers; the servant keeps no state.
+#include "platform/core/Json.h"
+
+namespace content_server {
+
+class ProtocolDispatch;
+class ContentServer;
+
+class ContestServant {
+public:
+    // Registers the calls; `catalogue` is the sample catalogue (its first story's MP3 is the entries' audio).
+    static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
+};
+
+} // namespace content_server
