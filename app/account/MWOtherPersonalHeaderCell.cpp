@@ -1,5 +1,7 @@
 #include "app/account/MWOtherPersonalHeaderCell.h"
 
+#include <cmath>
+
 namespace {
 
 const ui::Color kTotalsColor = ui::Color::rgb(110, 110, 110);
@@ -56,11 +58,14 @@ void MWOtherPersonalHeaderCell::update() {
         probe.setText(label->text());
         return probe.sizeThatFits(ui::Size{1000, kHeight}).width;
     };
+    // Frames get a little room beyond the measured text, so rendering at another scale never cuts it.
+    constexpr double kSlack = 4;
     double x = title_->frame().origin.x + textWidth(title_, measure);
     for (const auto& label : {praise_, listen_, share_, comment_}) {
         const double width = textWidth(label, measure);
-        label->setFrame(ui::Rect{x + 8, 0, width, kHeight});
+        label->setFrame(ui::Rect{x + 8, 0, std::ceil(width) + kSlack, kHeight});
         x += 8 + width;
     }
-    title_->setFrame(ui::Rect{25, 0, textWidth(title_, ui::Font::boldSystem(10)), kHeight});
+    title_->setFrame(
+        ui::Rect{25, 0, std::ceil(textWidth(title_, ui::Font::boldSystem(10))) + kSlack, kHeight});
 }
