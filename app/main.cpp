@@ -610,6 +610,19 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("signed-in", signedIn, "signed in through the content server");
     }
+    {
+        // The My tab signed in, then the signed-in user's baby-show page on it.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool my = mode.execute("open my", ignored).ok;
+        pump(1);
+        shot("my-tab", my, "the My tab, signed in");
+        bool babyshow = mode.execute("open babyshow", ignored).ok;
+        pump(2);
+        shot("my-babyshow", babyshow, "the signed-in user's baby-show page");
+        mode.execute("back", ignored);
+        pump(0.5);
+    }
     auto& app = ui::Application::shared();
     app.enterBackground();
     app.enterForeground();

@@ -1,9 +1,15 @@
 // The command mode signs in against the content server and out again.
 #include <gtest/gtest.h>
 
+#include "app/account/GWLoginSetAction.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWSomebodyHomePageController.h"
+#include "app/catalogue/MWAgeConfirmView.h"
+#include "app/catalogue/MWAgePicker.h"
+#include "app/home/MWBannerHelper.h"
 #include "app/shell/command/CommandServerTestSupport.h"
 #include "testing/content-server/AccountServant.h"
 
@@ -18,6 +24,7 @@ protected:
     }
     void TearDown() override {
         GWSignUpManager::sharedInstance()->closePage();
+        GWLoginSetAction::destroy();
         CommandServerTest::TearDown();
     }
 };
@@ -57,6 +64,38 @@ TEST_F(AccountScreensTest, ASignInWithoutNicknamePushesTheProfileFormSetAtStartU
         [] { return std::dynamic_pointer_cast<MWLoginUserModifyController>(top()) != nullptr; },
         std::chrono::milliseconds(10000)));
     EXPECT_FALSE(std::dynamic_pointer_cast<MWLoginUserModifyController>(top())->needBackButton());
+}
+
+TEST_F(AccountScreensTest, ABirthdayPickedOnTheAgePageReachesTheSignedInProfileAndTheServer) {
+    launchLater();
+    ASSERT_EQ(run("open signin submit\n").back(), "ok");
+    auto& servant = content_server::AccountServant::shared();
+    const size_t saves = servant.profileSaveCount();
+    const int64_t user = std::stoll(MWAccountCommonMethod::tencentGarrowUser().value_or("0"));
+    const double picked = 1278633600; // 2010-07-09 08:00 Shanghai
+    auto page = MWAgeConfirmView::show(1293840000);
+    page->picker()->datePickerChangeDate(picked);
+    const int64_t chosen = int64_t(page->picker()->date());
+    page->buttonClick();
+    EXPECT_EQ(MWGetActionUserInfo::getInfoFromLocal()->birthday, chosen);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return servant.profileSaveCount() > saves; },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(servant.profileOf(user).birthday, chosen);
+    // The shared background save ends with its reply, before the next case.
+    EXPECT_TRUE(core::RunLoop::main()->runUntil([] { return !GWLoginSetAction::currentBackgroundAction(); },
+                                                std::chrono::milliseconds(10000)));
+}
+
+TEST_F(AccountScreensTest, AUserPageLinkOpensThatUsersBabyShowPage) {
+    launchLater();
+    MWScreenRequest request;
+    request.screen = kMWScreenUserPage;
+    request.mainID = 7;
+    auto page = std::dynamic_pointer_cast<MWSomebodyHomePageController>(MWBannerHelper::makeScreen(request));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->userId(), 7u);
+    request.mainID = 0;
+    EXPECT_FALSE(MWBannerHelper::makeScreen(request));
 }
 
 } // namespace

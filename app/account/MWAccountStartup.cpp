@@ -1,12 +1,30 @@
 #include "app/account/MWAccountStartup.h"
 
+#include "app/account/GWLoginSetAction.h"
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWAccountNotifications.h"
+#include "app/account/MWGetActionUserInfo.h"
+#include "app/account/MWSomebodyHomePageController.h"
+#include "app/catalogue/MWAgeConfirmView.h"
+#include "app/home/MWBannerHelper.h"
 
 void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observers) {
     MWAccountLogoutManager::initialize();
     observers.push_back(core::NotificationCenter::defaultCenter().addObserver(
         kMWAccountLogoutNotification, [](const core::Notification&) { userLogout(); }));
+    // A signed-in child's birthday changed on the age page: the profile takes it, sends it and keeps it.
+    MWAgeConfirmView::setProfileBirthdayHandler([](int32_t seconds) {
+        auto profile = MWGetActionUserInfo::getInfoFromLocal();
+        profile->birthday = seconds;
+        GWLoginSetAction::sendInBackGround(*profile);
+        profile->saveToLocal();
+    });
+    // Links to a user's page ("userPage", the user id as main id).
+    MWBannerHelper::registerScreen(kMWScreenUserPage, [](const MWScreenRequest& request) {
+        std::shared_ptr<ui::ViewController> page;
+        if (request.mainID > 0) page = MWSomebodyHomePageController::initWithUserId(uint32_t(request.mainID));
+        return page;
+    });
 }
 
 void MWAccountStartup::userLogout() {

@@ -1,7 +1,8 @@
 #pragma once
 // What the start-up engine installs for the account at launch: the logout manager's observers, the shell's
 // logout handler (userLogout: delete the server-only recordings, reset every upload state, then pause the
-// upload queue) and the age page's hand-off of a signed-in child's new birthday.
+// upload queue), the age page's hand-off of a signed-in child's new birthday, and the link router's maker of
+// another user's baby-show page.
 //
 // Thread contract: main thread.
 #include <vector>

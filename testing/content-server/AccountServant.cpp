@@ -1,11 +1,14 @@
 #include "testing/content-server/AccountServant.h"
 
+#include <ctime>
+
 #include <httplib.h>
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Base64.h"
 #include "platform/core/Url.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
@@ -186,12 +189,47 @@ core::Json AccountServant::saveProfile(const core::Json& envelope) {
     return answerRet(0);
 }
 
+core::Json AccountServant::userPage(const core::Json& envelope, const std::string& baseUrl) const {
+    const core::Json request = envelope.value("request", core::Json());
+    if (!request.is_object() || !request.contains("user") || !request["user"].is_number_integer()) {
+        return answerRet(1);
+    }
+    const int64_t id = request["user"].get<int64_t>();
+    core::Json user{{"id", id}};
+    constexpr int64_t kYear = 31536000;
+    if (id == kSampleStarUser) {
+        user.update({{"name", "小星星"},
+                     {"age", 4 * kYear + 100},
+                     {"gender", 2},
+                     {"district", 440300},
+                     {"figure", baseUrl + "/images/avatar-7.png"}});
+    } else if (id == kSampleQuietUser) {
+        user.update({{"name", "小石头"}, {"age", 0}, {"gender", 1}, {"district", 0}});
+    } else {
+        std::lock_guard lock(mutex_);
+        auto it = profiles_.find(id);
+        if (it == profiles_.end()) return answerRet(1);
+        const Profile& p = it->second;
+        // The server tells another user's age, not the birthday: seconds lived by the sample clock.
+        const int64_t now = std::time(nullptr);
+        user.update({{"age", p.birthday > 0 && p.birthday < now ? now - p.birthday : 0},
+                     {"gender", p.gender},
+                     {"district", p.district.value_or(0)}});
+        if (p.name) user["name"] = *p.name;
+        if (p.figure) user["figure"] = *p.figure;
+    }
+    user["photos"] = PhotoWallServant::shared().list(id, baseUrl)["response"]["photos"];
+    return core::Json{{"ret", 0}, {"response", {{"user", user}}}};
+}
+
 void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     AccountServant& self = shared();
     self.reset();
     dispatch.handleCommand(423, [&self](const core::Json& e) { return self.login(e); });
     dispatch.handleCommand(702, [&self](const core::Json& e) { return self.readProfile(e); });
     dispatch.handleCommand(701, [&self](const core::Json& e) { return self.saveProfile(e); });
+    dispatch.handleCommand(
+        518, [&self, &server](const core::Json& e) { return self.userPage(e, server.baseUrl()); });
 
     server.handle("GET", kAuthorizePath, [](const httplib::Request& req, httplib::Response& res) {
         if (param(req, "client_id") != kClientId || param(req, "response_type") != "code" ||

@@ -68,6 +68,10 @@ public:
     size_t profileSaveCount() const;
     size_t avatarUploadCount() const;
 
+    // Users whose baby-show page answers without a sign-in of theirs (command 518): ids 7 and 8.
+    static constexpr int64_t kSampleStarUser = 7;
+    static constexpr int64_t kSampleQuietUser = 8;
+
 private:
     struct Login {
         int64_t user = 0;
@@ -77,6 +81,9 @@ private:
     core::Json login(const core::Json& envelope);
     core::Json readProfile(const core::Json& envelope);
     core::Json saveProfile(const core::Json& envelope);
+    // Command 518: {"user": id} → the profile and photo wall of a signed-in or sample user; ret 1 for an
+    // unknown user or a request without a number "user".
+    core::Json userPage(const core::Json& envelope, const std::string& baseUrl) const;
     std::optional<int64_t> liveUser(const core::Json& envelope) const;
     std::optional<int64_t> liveUser(int64_t user, const std::string& ticket) const;
     std::string issueCode();

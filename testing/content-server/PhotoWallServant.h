@@ -53,9 +53,10 @@ public:
     void setPhotos(int64_t user, std::vector<Photo> photos);
     std::vector<Photo> photos(int64_t user) const;
     std::optional<Upload> lastUpload() const;
+    // The list reply of a user's wall ({"ret", "response": {"photos"}}), newest first.
+    core::Json list(int64_t user, const std::string& baseUrl) const;
 
 private:
-    core::Json list(int64_t user, const std::string& baseUrl) const;
     core::Json remove(int64_t user, int64_t id);
     core::Json setCover(int64_t user, int64_t id);
 

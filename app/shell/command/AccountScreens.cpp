@@ -1,23 +1,72 @@
 #include "app/shell/command/AccountScreens.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWSomebodyHomePageController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 
+namespace {
+
+std::shared_ptr<ui::NavigationController> selectedNavigation() {
+    auto tabs = MWHelper::tabBarController();
+    return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController())
+                : nullptr;
+}
+
+// A decimal user id from 1 to 2^32 - 1.
+std::optional<uint32_t> parseUserId(const std::string& text) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value == 0 || value > UINT32_MAX) return std::nullopt;
+    return uint32_t(value);
+}
+
+} // namespace
+
 bool isAccountScreen(const std::string& name) {
-    return name == "signin" || name == "signout" || name == "profile";
+    return name == "signin" || name == "signout" || name == "profile" || name == "my" || name == "babyshow";
 }
 
 CommandMode::Reply openAccountScreen(const std::string& name, const std::string& arg) {
     if (name == "signout") {
         GWSignUpManager::logOutTencent();
+        return {};
+    }
+    if (name == "my") {
+        if (!arg.empty()) return {false, "open my: unknown argument \"" + arg + "\""};
+        auto tabs = MWHelper::tabBarController();
+        if (!tabs || tabs->viewControllers().size() < 4) return {false, "open my: no tab bar on screen"};
+        tabs->setSelectedIndex(3);
+        return {};
+    }
+    if (name == "babyshow") {
+        uint32_t user = 0;
+        if (arg.empty()) {
+            if (!MWAccountCommonMethod::isLogin()) return {false, "open babyshow: not signed in"};
+            const auto own = parseUserId(MWAccountCommonMethod::tencentGarrowUser().value_or(""));
+            if (!own) return {false, "open babyshow: the login record has no user id"};
+            user = *own;
+        } else {
+            const auto parsed = parseUserId(arg);
+            if (!parsed) return {false, "open babyshow: \"" + arg + "\" is no user id"};
+            user = *parsed;
+        }
+        auto navigation = selectedNavigation();
+        if (!navigation) return {false, "open babyshow: no navigation on screen"};
+        navigation->pushViewController(MWSomebodyHomePageController::initWithUserId(user), true);
         return {};
     }
     if (name == "profile") {

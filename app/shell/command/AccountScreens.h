@@ -3,7 +3,8 @@
 // "open signin submit" also waits for the page, submits its form (what a person's tap on the provider's
 // button does) and waits, bounded, until the user is signed in or the sign-in alert shows; "open signout"
 // logs out; "open profile" pushes the profile form (with its back button) onto the selected tab, signed in
-// only.
+// only; "open my" selects the My tab; "open babyshow USERID" pushes that user's baby-show page onto the
+// selected tab ("open babyshow" alone: the signed-in user's, signed in only).
 // Main thread only.
 #include <string>
 
