@@ -1,4 +1,5 @@
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/WeiboApiServer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -480,6 +481,7 @@ void ProtocolDispatch::installSampleHandlers() {
     RadioServant::install(*this, *server);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
+    WeiboApiServer::install(*server);
 
     stat_.install(*this);
     for (const char* name :
