@@ -69,31 +69,13 @@ std::string selfUrl(const httplib::Request& req) {
     return "http://" + req.get_header_value("Host") + req.path;
 }
 
-// Multipart parts "name" -> content, from a body split at "--boundary" (a closing delimiter is optional).
+// Multipart parts "name" -> content (the loopback server has parsed them); a name given twice fails.
 std::map<std::string, std::string> multipartFields(const httplib::Request& req, bool& ok) {
     ok = false;
-    const std::string type = req.get_header_value("Content-Type");
-    const auto at = type.find("boundary=");
-    if (type.rfind("multipart/form-data", 0) != 0 || at == std::string::npos) return {};
-    const std::string delimiter = "--" + type.substr(at + 9);
+    if (!req.is_multipart_form_data()) return {};
     std::map<std::string, std::string> fields;
-    size_t pos = req.body.find(delimiter);
-    while (pos != std::string::npos) {
-        size_t start = pos + delimiter.size();
-        if (req.body.compare(start, 2, "--") == 0) break;
-        if (req.body.compare(start, 2, "\r\n") != 0) break;
-        start += 2;
-        const size_t next = req.body.find("\r\n" + delimiter, start);
-        if (next == std::string::npos) break;
-        const std::string part = req.body.substr(start, next - start);
-        const auto headersEnd = part.find("\r\n\r\n");
-        if (headersEnd == std::string::npos) return {};
-        const std::string headers = part.substr(0, headersEnd);
-        const auto n = headers.find("name=\"");
-        if (n == std::string::npos) return {};
-        const std::string name = headers.substr(n + 6, headers.find('"', n + 6) - n - 6);
-        if (!fields.emplace(name, part.substr(headersEnd + 4)).second) return {};
-        pos = next + 2;
+    for (const auto& [name, part] : req.files) {
+        if (!fields.emplace(name, part.content).second) return {};
     }
     ok = !fields.empty();
     return fields;

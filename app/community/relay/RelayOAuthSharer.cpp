@@ -132,7 +132,11 @@ void RelayOAuthSharer::tokenRequest() {
     request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         auto self = weak.lock();
         if (!self) return;
-        self->requestEnded();
+        // Ends the request's hold on the sharer once the next step holds it (or nothing does).
+        struct End {
+            std::shared_ptr<RelayOAuthSharer> sharer;
+            ~End() { sharer->requestEnded(); }
+        } end{self};
         auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
                                                    : std::nullopt;
         if (!token) {
@@ -206,7 +210,10 @@ void RelayOAuthSharer::tokenAccess(bool refresh) {
     request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         auto self = weak.lock();
         if (!self) return;
-        self->requestEnded();
+        struct End {
+            std::shared_ptr<RelayOAuthSharer> sharer;
+            ~End() { sharer->requestEnded(); }
+        } end{self};
         auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
                                                    : std::nullopt;
         if (!token) {

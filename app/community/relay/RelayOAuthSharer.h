@@ -72,6 +72,7 @@ public:
     void hideAuthorizeView();
 
 protected:
+    bool isSigningIn() const override { return view_ != nullptr; }
     RelayOAuthConsumer consumer() const { return RelayOAuthConsumer{consumerKey_, secretKey_}; }
     void failRequestStep(const std::optional<core::Error>& error);
     void failAccessStep(const std::optional<core::Error>& error);

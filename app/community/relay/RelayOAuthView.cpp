@@ -103,7 +103,8 @@ bool RelayOAuthView::claim(const std::string& url) {
     }
     auto delegate = std::move(delegate_);
     if (repeated) {
-        delegate->tokenAuthorizeView(false, {}, core::Error{RelaySharer::kErrorDomain, 3, ""});
+        delegate->tokenAuthorizeView(
+            false, {}, core::Error{RelaySharer::kErrorDomain, RelaySharer::kAuthorizeError, ""});
     } else {
         delegate->tokenAuthorizeView(true, params, std::nullopt);
     }

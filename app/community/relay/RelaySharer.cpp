@@ -5,6 +5,7 @@
 
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/Reachability.h"
@@ -209,7 +210,8 @@ void RelaySharer::hideSharer(bool animated) {
     auto self = std::static_pointer_cast<RelaySharer>(shared_from_this());
     shown_ = false;
     if (presentingViewController()) dismissViewController(animated);
-    releaseIfIdle();
+    // The form hides the sharer before it sends: the hold is looked at again once this turn is over.
+    core::RunLoop::main()->post([self] { self->releaseIfIdle(); });
 }
 
 void RelaySharer::viewDidDisappear(bool animated) {
@@ -223,7 +225,7 @@ void RelaySharer::requestEnded() {
 }
 
 void RelaySharer::releaseIfIdle() {
-    if (shown_ || inFlight_ > 0 || presentedViewController()) return;
+    if (shown_ || inFlight_ > 0 || presentedViewController() || isSigningIn()) return;
     auto& held = heldSharers();
     auto self = this;
     // Destroying the last hold may destroy this sharer: take it out first, drop it last.

@@ -62,7 +62,12 @@ public:
 class RelaySharer : public ui::NavigationController {
 public:
     static constexpr const char* kErrorDomain = "Relay";
-    enum ErrorCode : int64_t { kOfflineError = 1, kReloginError = 2 };
+    enum ErrorCode : int64_t {
+        kOfflineError = 1,
+        kReloginError = 2,
+        kMissingPictureError = 3,
+        kAuthorizeError = 4
+    };
 
     RelaySharer();
     ~RelaySharer() override;
@@ -129,8 +134,9 @@ protected:
     void sharerStartedSending();
     void sharerFinishedSending();
     void sharerFailedWithError(const std::optional<core::Error>& error, bool shouldRelogin);
-    // Drops the presenter's hold when nothing is shown and nothing is in flight.
+    // Drops the presenter's hold when nothing is shown, nothing is in flight and no sign-in is open.
     void releaseIfIdle();
+    virtual bool isSigningIn() const { return false; }
 
     RelayItem item_;
     int32_t pendingAction_ = 0;

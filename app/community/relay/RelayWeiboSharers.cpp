@@ -143,7 +143,8 @@ void RelaySina::sendImageOauth2() {
         post("/2/statuses/upload.json", body, "multipart/form-data; boundary=" + boundary);
     } else {
         // Neither a picture nor its address: there is nothing to post.
-        sendDidFailWithError(std::nullopt);
+        sendDidFailWithError(core::Error{kErrorDomain, kMissingPictureError,
+                                         RelayLocalized("There was an error while sharing")});
         return;
     }
     sendDidStart();
@@ -330,7 +331,8 @@ void RelayTencent::sendImage() {
     if (!picture) {
         // An image item without its picture has nothing to upload: an unsigned empty post would only be
         // refused, so the share fails here.
-        sendDidFailWithError(std::nullopt);
+        sendDidFailWithError(core::Error{kErrorDomain, kMissingPictureError,
+                                         RelayLocalized("There was an error while sharing")});
         return;
     }
     auto jpeg = picture->jpegData(1.0);
@@ -354,12 +356,13 @@ void RelayTencent::sendImage() {
     body += "\r\n--" + boundary +
             "\r\nContent-Disposition: form-data; name=\"pic\"; filename=\"image.png\"\r\n"
             "Content-Type: \"application/octet-stream\"\r\n\r\n" +
-            weiboBytes(*jpeg) + "\r\n--" + boundary + "\r\n";
+            weiboBytes(*jpeg) + "\r\n--" + boundary + "--\r\n";
     auto request = net::HttpRequest::create(url);
     request->setRequestMethod("POST");
     request->addRequestHeader("Content-Type", "multipart/form-data; boundary=" + boundary);
     request->setPostBody(body);
     request->setTimeOutSeconds(20);
+    // Closed with the final delimiter: a body that ends on an open part is refused by strict parsers.
     start(request, Call::Image);
 }
 
