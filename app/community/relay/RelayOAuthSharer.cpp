@@ -107,7 +107,7 @@ void RelayOAuthSharer::getOAuthAccessToken() {
     auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
     view_ = RelayOAuthView::create(generateURL(authorizeURL_, ordered), self);
     if (auto root = Relay::rootViewController()) {
-        root->presentViewController(ui::NavigationController::create(view_), true);
+        root->presentViewController(ui::NavigationController::create(view_), false);
     }
 }
 
@@ -174,7 +174,7 @@ void RelayOAuthSharer::tokenAuthorize() {
     auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
     view_ = RelayOAuthView::create(authorizeURL_ + "?oauth_token=" + requestToken_->key, self);
     if (auto root = Relay::rootViewController()) {
-        root->presentViewController(ui::NavigationController::create(view_), true);
+        root->presentViewController(ui::NavigationController::create(view_), false);
     }
 }
 
