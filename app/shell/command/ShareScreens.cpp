@@ -67,7 +67,8 @@ CommandMode::Reply reportShown(std::ostream& out, const std::string& what) {
         return {};
     }
     if (auto page = signInPage()) {
-        out << "sign-in page: " << page->pageTitle() << "\n";
+        out << "sign-in page: " << page->pageTitle() << " (" << page->currentURL() << ", "
+            << page->lastStatus() << ")\n";
         return {};
     }
     return {false, what + ": neither the sign-in page nor the compose form came up"};
