@@ -175,6 +175,25 @@ TEST_F(WeiboShareTest, SinaSignsInPostsThePictureAddressAndAnnouncesOnce) {
     EXPECT_EQ(countReports, 2);
 }
 
+TEST_F(WeiboShareTest, SinaPostsAPictureWithItsTitleAsPng) {
+    auto picture = ui::Image::draw(ui::Size{8, 8}, 1, [](cairo_t*) {});
+    auto sharer = signInToSina(RelayItem::itemWithImage(picture, "推荐一个故事应用"));
+    ASSERT_TRUE(sharer);
+    EXPECT_TRUE(sharer->form()->hasAttachment());
+    EXPECT_EQ(sharer->form()->limit(), 115);
+    sharer->form()->textView()->setText("改过的推荐");
+    sharer->form()->clickFollowBtn();
+    sharer->form()->segmentChanged(2);
+    ASSERT_TRUE(waitFor([&] { return sharer->announced(); }));
+    ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
+    auto upload = requestsTo("/2/statuses/upload.json");
+    ASSERT_EQ(upload.size(), 1u);
+    EXPECT_EQ(upload[0].status, 200);
+    EXPECT_EQ(upload[0].contentType.rfind("multipart/form-data; boundary=", 0), 0u);
+    EXPECT_EQ(WeiboApiServer::shared().statuses(), std::vector<std::string>{"改过的推荐"});
+    EXPECT_TRUE(requestsTo("/2/friendships/create.json").empty());
+}
+
 TEST_F(WeiboShareTest, SinaErrorRepliesNeverCountAsAShare) {
     // A token the service does not know: the reply is a 400 object with "error".
     RelayCredentials::set("RelaySina", "accessToken", "2.00forged");
