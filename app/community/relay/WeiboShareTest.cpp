@@ -278,6 +278,27 @@ TEST_F(WeiboShareTest, HostileOrDamagedRedirectsStoreNothing) {
     }
 }
 
+TEST_F(WeiboShareTest, OnlyTheRegisteredCallbackEndsTheTencentSignIn) {
+    const std::string callback = WeiboApiServer::kCallback;
+    ASSERT_TRUE(Relay::shareItem("RelayTencent", RelayItem::itemWithText("hello")));
+    auto page = signInPage();
+    ASSERT_TRUE(page);
+    // The callback inside another address is an ordinary page (loaded, nothing reported).
+    EXPECT_FALSE(page->claim("http://127.0.0.1:1/next?to=" + callback + "?oauth_token=rt1&oauth_verifier=1"));
+    EXPECT_FALSE(page->claim(callback + "x?oauth_verifier=1"));
+    EXPECT_TRUE(page->delegate());
+    // The callback with a key given twice ends the sign-in as failed: nothing is stored.
+    EXPECT_TRUE(page->claim(callback + "?oauth_token=rt1&oauth_verifier=1&oauth_verifier=2"));
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Authorize Error");
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(requestsTo("/cgi-bin/access_token").empty());
+    for (const char* key : {"accessKey", "accessSecret", "accessPin"})
+        EXPECT_FALSE(RelayCredentials::get("RelayTencent", key)) << key;
+    ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
+}
+
 TEST_F(WeiboShareTest, ShortLivedTokensKeepTheirExpiry) {
     // expires_in of 3600 or less: now + n (an hour's margin would leave nothing); more: now + n - 3600.
     for (const auto& [expiresIn, lifetime] : std::vector<std::pair<std::string, double>>{
