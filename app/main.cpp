@@ -623,6 +623,24 @@ int tour(const std::string& dir) {
         mode.execute("back", ignored);
         pump(0.5);
     }
+    {
+        // Weibo: a story shared to Sina Weibo against the content server: the sign-in page, the compose
+        // form after approving, and the result once sent.
+        CommandMode mode;
+        std::ostringstream said;
+        bool page =
+            mode.execute("share sina 1001", said).ok && said.str().find("sign-in page") != std::string::npos;
+        shot("weibo-signin", page, "Sina Weibo: the sign-in page");
+        said.str("");
+        bool form = page && mode.execute("share approve", said).ok &&
+                    said.str().find("compose form") != std::string::npos;
+        shot("weibo-compose", form, "Sina Weibo: the compose form with the story's text");
+        said.str("");
+        bool sent =
+            form && mode.execute("share send", said).ok && said.str().find("Saved!") != std::string::npos;
+        shot("weibo-sent", sent, "Sina Weibo: the story posted (\"Saved!\")");
+        pump(2);
+    }
     auto& app = ui::Application::shared();
     app.enterBackground();
     app.enterForeground();

@@ -37,6 +37,7 @@ RelayItem RelayItem::itemWithMusicURL(std::string musicURL, std::string title, s
                                       std::string text) {
     RelayItem item;
     item.shareType = kMusic;
+    item.URL = musicURL;
     item.musicURL = std::move(musicURL);
     item.title = std::move(title);
     item.author = std::move(author);
@@ -73,4 +74,106 @@ void Relay::setRootViewController(const std::shared_ptr<ui::ViewController>& scr
 std::shared_ptr<ui::ViewController> Relay::rootViewController() {
     STORYAPP_DCHECK_MAIN_THREAD();
     return relayRootSlot().lock();
+}
+
+RelayItem RelayItem::itemWithImage(ui::ImagePtr image, std::string title) {
+    RelayItem item;
+    item.shareType = kImage;
+    item.image = std::move(image);
+    item.title = std::move(title);
+    return item;
+}
+
+RelayItem RelayItem::itemWithURL(std::string url, std::string title) {
+    RelayItem item;
+    item.shareType = kLink;
+    item.URL = std::move(url);
+    item.title = std::move(title);
+    return item;
+}
+
+RelayItem RelayItem::itemWithFile(std::string data, std::string filename, std::string mimeType,
+                                  std::string title) {
+    RelayItem item;
+    item.shareType = kFile;
+    item.data = std::move(data);
+    item.filename = std::move(filename);
+    item.mimeType = std::move(mimeType);
+    item.title = std::move(title);
+    return item;
+}
+
+core::Json RelayItem::dictionaryRepresentation() const {
+    core::Json out = core::Json::object();
+    out["shareType"] = shareType;
+    if (custom.is_object()) out["custom"] = custom;
+    if (!URL.empty()) out["URL"] = URL;
+    if (!title.empty()) out["title"] = title;
+    if (!text.empty()) out["text"] = text;
+    if (!tags.empty()) out["tags"] = tags;
+    return out;
+}
+
+RelayItem RelayItem::itemFromDictionary(const core::Json& dictionary) {
+    RelayItem item;
+    item.shareType = 0;
+    if (!dictionary.is_object()) return item;
+    const auto text = [&dictionary](const char* key) {
+        auto it = dictionary.find(key);
+        return it != dictionary.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    if (auto it = dictionary.find("shareType"); it != dictionary.end() && it->is_number_integer()) {
+        const auto value = it->get<int64_t>();
+        item.shareType = value >= 0 && value <= kMusic ? static_cast<int>(value) : 0;
+    }
+    item.URL = text("URL");
+    item.title = text("title");
+    item.text = text("text");
+    item.tags = text("tags");
+    if (auto it = dictionary.find("custom"); it != dictionary.end() && it->is_object()) item.custom = *it;
+    return item;
+}
+
+void RelayItem::setCustomValue(const std::string& value, const std::string& key) {
+    if (!custom.is_object()) custom = core::Json::object();
+    if (value.empty()) {
+        custom.erase(key);
+    } else {
+        custom[key] = value;
+    }
+}
+
+std::string RelayItem::customValueForKey(const std::string& key) const {
+    if (!custom.is_object()) return {};
+    auto it = custom.find(key);
+    return it != custom.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool RelayItem::hasCustomValue(const std::string& key) const {
+    return custom.is_object() && custom.contains(key);
+}
+
+bool RelayItem::customBoolForSwitchKey(const std::string& key) const {
+    return customValueForKey(key) == "1";
+}
+
+ui::ImagePtr RelayItem::picture() const {
+    if (image) return image;
+    if (!imageName.empty() && ui::Image::existsNamed(imageName)) return ui::Image::named(imageName);
+    return nullptr;
+}
+
+bool RelayItem::validateItem() const {
+    switch (shareType) {
+    case kLink:
+        return !URL.empty();
+    case kText:
+        return !text.empty();
+    case kImage:
+        return picture() != nullptr;
+    case kFile:
+        return !data.empty();
+    default:
+        return false;
+    }
 }

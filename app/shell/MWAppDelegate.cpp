@@ -1,5 +1,6 @@
 #include "app/shell/MWAppDelegate.h"
 
+#include "app/community/relay/RelayWeiboSharers.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Screen.h"
@@ -21,6 +22,7 @@ bool MWAppDelegate::didFinishLaunchingWithOptions(const core::Json& launchOption
     window_->setBackgroundColor(ui::Color::whiteColor());
     ui::Application::shared().addWindow(window_);
     window_->makeKeyAndVisible();
+    RelayRegisterWeiboSharers();
     return currentStartEngine()->applicationDidFinishLaunchingWithOptions(launchOptions);
 }
 

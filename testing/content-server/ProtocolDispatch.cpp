@@ -1,4 +1,5 @@
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/WeiboApiServer.h"
 
 #include <algorithm>
 #include <fstream>
@@ -482,6 +483,7 @@ void ProtocolDispatch::installSampleHandlers() {
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
     ContestServant::install(*this, *server, catalogue);
+    WeiboApiServer::install(*server);
 
     stat_.install(*this);
     for (const char* name :

@@ -42,6 +42,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/ShareScreens.h"
 #include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -283,6 +284,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRadioScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
+    } else if (isShareScreen(name)) {
+        return openShareScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -344,6 +347,9 @@ void printHelp(std::ostream& out) {
            "                       my | babyshow [USERID]\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       sinalogin\n"
+           "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
+           "                       approve | send | cancel (the sign-in page and the compose form)\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine\n"
            "                       the contest data: the contest list, a contest's rank page, my entries\n"
@@ -556,6 +562,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "video") {
         return videoCommand(rest, out);
+    }
+    if (cmd == "share") {
+        return shareCommand(rest, out);
     }
     if (cmd == "play") {
         auto ids = parseStoryIDs(rest);

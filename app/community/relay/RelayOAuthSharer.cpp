@@ -1,0 +1,300 @@
+#include "app/community/relay/RelayOAuthSharer.h"
+
+#include "app/community/relay/RelayConfig.h"
+#include "app/community/relay/RelayOAuthView.h"
+#include "app/community/relay/SigMutableURLRequest.h"
+#include "platform/core/Clock.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/ui/Alert.h"
+
+namespace {
+
+void oauthAlert(const std::string& title, const std::string& message, const std::string& button) {
+    auto view =
+        std::make_shared<ui::AlertView>(title, message, std::weak_ptr<ui::AlertViewDelegate>(), button);
+    view->show();
+}
+
+std::string oauthText(const char* chinese, const char* english, const std::string& argument = {}) {
+    return RelayLocalized(RelayOAuthSharer::usesChinese() ? chinese : english, argument);
+}
+
+// A signed GET to the Tencent host (OAuth parameters in the query) or a POST with the OAuth header.
+std::shared_ptr<net::HttpRequest> signedRequest(SigMutableURLRequest& signer) {
+    signer.prepare();
+    std::shared_ptr<net::HttpRequest> request;
+    if (signer.isTencentHost()) {
+        const std::string base = signer.URL().substr(0, signer.URL().find('?'));
+        request = net::HttpRequest::create(base + "?" + signer.getURLParmas());
+        request->setRequestMethod("GET");
+    } else {
+        request = net::HttpRequest::create(signer.URL());
+        request->setRequestMethod("POST");
+        for (const auto& [name, value] : signer.allHTTPHeaderFields())
+            request->addRequestHeader(name, value);
+    }
+    request->setTimeOutSeconds(signer.timeoutInterval());
+    return request;
+}
+
+} // namespace
+
+bool RelayOAuthSharer::usesChinese() {
+    const auto languages = core::UserDefaults::standard()->object("AppleLanguages");
+    return languages.is_array() && !languages.empty() && languages[0].is_string() &&
+           languages[0].get<std::string>() == "zh-Hans";
+}
+
+bool RelayOAuthSharer::isNeedToRefreshTheToken() {
+    if (sharerId() != "RelaySina") return true;
+    auto defaults = core::UserDefaults::standard();
+    if (!defaults->has(kSinaExpirationDateKey)) return true;
+    if (defaults->doubleValue(kSinaExpirationDateKey) > core::Clock::current()) return false;
+    (void)defaults->remove(kSinaExpirationDateKey);
+    RelayCredentials::remove(sharerId(), "accessToken");
+    return true;
+}
+
+bool RelayOAuthSharer::restoreAccessToken() {
+    if (accessToken_) return true;
+    if (RelayCredentials::get(sharerId(), "accessToken") && !isNeedToRefreshTheToken()) return true;
+    auto key = RelayCredentials::get(sharerId(), "accessKey");
+    auto secret = RelayCredentials::get(sharerId(), "accessSecret");
+    if (!key || !secret) return false;
+    RelayOAuthToken token{*key, *secret, RelayCredentials::get(sharerId(), "sessionHandle").value_or(""),
+                          RelayCredentials::get(sharerId(), "accessPin").value_or("")};
+    accessToken_ = token;
+    return true;
+}
+
+void RelayOAuthSharer::promptAuthorization() {
+    if (requestURL_.empty()) {
+        getOAuthAccessToken();
+    } else {
+        tokenRequest();
+    }
+}
+
+std::map<std::string, std::string> RelayOAuthSharer::getOauthCodeUrl() const {
+    if (sharerId() != "RelaySina") return {};
+    return {{"client_id", consumerKey_},
+            {"response_type", "token"},
+            {"redirect_uri", relay_config::sinaRedirectURI()},
+            {"display", "mobile"}};
+}
+
+std::string RelayOAuthSharer::generateURL(const std::string& base,
+                                          const std::vector<std::pair<std::string, std::string>>& params) {
+    if (params.empty()) return base;
+    std::string query;
+    for (const auto& [name, value] : params) {
+        if (!query.empty()) query += "&";
+        query += name + "=" + relay_oauth::encode(value);
+    }
+    return base + "?" + query;
+}
+
+void RelayOAuthSharer::getOAuthAccessToken() {
+    const auto params = getOauthCodeUrl();
+    // The order the service documents: client, response type, redirect, display.
+    std::vector<std::pair<std::string, std::string>> ordered;
+    for (const char* name : {"client_id", "response_type", "redirect_uri", "display"}) {
+        if (auto it = params.find(name); it != params.end()) ordered.emplace_back(it->first, it->second);
+    }
+    auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
+    view_ = RelayOAuthView::create(generateURL(authorizeURL_, ordered), self);
+    if (auto root = Relay::rootViewController()) {
+        root->presentViewController(ui::NavigationController::create(view_), false);
+    }
+}
+
+void RelayOAuthSharer::hideAuthorizeView() {
+    if (auto view = std::move(view_)) {
+        if (auto nav = view->navigationController(); nav && nav->presentingViewController()) {
+            nav->dismissViewController(false);
+        }
+    }
+}
+
+void RelayOAuthSharer::tokenAuthorizeCancelledView() {
+    hideAuthorizeView();
+    releaseIfIdle();
+}
+
+void RelayOAuthSharer::tokenRequest() {
+    auto signer = SigMutableURLRequest::withURL(requestURL_, consumer(), std::nullopt, "");
+    auto request = signedRequest(signer);
+    auto weak =
+        std::weak_ptr<RelayOAuthSharer>(std::static_pointer_cast<RelayOAuthSharer>(shared_from_this()));
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        // Ends the request's hold on the sharer once the next step holds it (or nothing does).
+        struct End {
+            std::shared_ptr<RelayOAuthSharer> sharer;
+            ~End() { sharer->requestEnded(); }
+        } end{self};
+        auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
+                                                   : std::nullopt;
+        if (!token) {
+            self->failRequestStep(core::Error{
+                kErrorDomain, r->responseStatusCode(),
+                oauthText("从%@请求授权时遇到一个错误.",
+                          "There was a problem requesting authorization from %@", self->sharerTitle())});
+            return;
+        }
+        self->requestToken_ = token;
+        self->tokenAuthorize();
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) {
+            self->requestEnded();
+            self->failRequestStep(r->error());
+        }
+    });
+    requestStarted();
+    request->startAsynchronous();
+}
+
+void RelayOAuthSharer::failRequestStep(const std::optional<core::Error>& error) {
+    RelayActivityIndicator::hide();
+    oauthAlert(oauthText("请求错误", "Request Error"),
+               error && !error->message.empty()
+                   ? error->message
+                   : oauthText("分享时出现一个错误.", "There was an error while sharing"),
+               oauthText("关闭", "Close"));
+    core::NotificationCenter::defaultCenter().post(kTokenRequestTicketErrorNotification);
+}
+
+void RelayOAuthSharer::tokenAuthorize() {
+    if (!requestToken_) return;
+    auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
+    view_ = RelayOAuthView::create(authorizeURL_ + "?oauth_token=" + requestToken_->key, self);
+    if (auto root = Relay::rootViewController()) {
+        root->presentViewController(ui::NavigationController::create(view_), false);
+    }
+}
+
+void RelayOAuthSharer::tokenAuthorizeView(bool success, const std::map<std::string, std::string>& queryParams,
+                                          const std::optional<core::Error>& error) {
+    hideAuthorizeView();
+    if (!success) {
+        RelayActivityIndicator::hide();
+        oauthAlert(oauthText("授权错误", "Authorize Error"),
+                   error && !error->message.empty()
+                       ? error->message
+                       : oauthText("授权时出现了一个错误.", "There was an error while authorizing"),
+                   oauthText("关闭", "Close"));
+        releaseIfIdle();
+        return;
+    }
+    queryVars_ = queryParams;
+    if (requestToken_ && relay_config::hostOf(requestURL_) == relay_config::tencentHost()) {
+        auto it = queryParams.find("oauth_verifier");
+        requestToken_->pin = it == queryParams.end() ? std::string() : it->second;
+    }
+    tokenAccess();
+}
+
+void RelayOAuthSharer::tokenAccess(bool refresh) {
+    if (!requestToken_ && !refresh) return;
+    if (!refresh) RelayActivityIndicator::displayActivity(oauthText("授权中...", "Authenticating..."));
+    auto token = refresh && accessToken_ ? *accessToken_ : *requestToken_;
+    auto signer = SigMutableURLRequest::withURL(accessURL_, consumer(), token, "");
+    auto request = signedRequest(signer);
+    auto weak =
+        std::weak_ptr<RelayOAuthSharer>(std::static_pointer_cast<RelayOAuthSharer>(shared_from_this()));
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        auto self = weak.lock();
+        if (!self) return;
+        struct End {
+            std::shared_ptr<RelayOAuthSharer> sharer;
+            ~End() { sharer->requestEnded(); }
+        } end{self};
+        auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
+                                                   : std::nullopt;
+        if (!token) {
+            self->failAccessStep(
+                core::Error{kErrorDomain, r->responseStatusCode(),
+                            oauthText("从%@请求授权时出现了一个错误",
+                                      "There was a problem requesting access from %@", self->sharerTitle())});
+            return;
+        }
+        if (relay_config::hostOf(self->accessURL_) == relay_config::tencentHost()) {
+            auto it = self->queryVars_.find("oauth_verifier");
+            token->pin = it == self->queryVars_.end() ? std::string() : it->second;
+        }
+        self->accessToken_ = token;
+        if (!self->storeAccessToken()) {
+            self->accessToken_.reset();
+            self->failAccessStep(std::nullopt);
+            return;
+        }
+        RelayActivityIndicator::hide();
+        self->requestToken_.reset();
+        self->tryPendingAction();
+        self->releaseIfIdle();
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) {
+            self->requestEnded();
+            self->failAccessStep(r->error());
+        }
+    });
+    requestStarted();
+    request->startAsynchronous();
+}
+
+void RelayOAuthSharer::failAccessStep(const std::optional<core::Error>& error) {
+    RelayActivityIndicator::hide();
+    oauthAlert(oauthText("访问错误", "Access Error"),
+               error && !error->message.empty()
+                   ? error->message
+                   : oauthText("分享时出现了一个错误.", "There was an error while sharing"),
+               oauthText("关闭", "Close"));
+    releaseIfIdle();
+}
+
+bool RelayOAuthSharer::storeAccessToken() {
+    if (!accessToken_) return false;
+    const std::string id = sharerId();
+    const bool stored =
+        RelayCredentials::set(id, "accessKey", accessToken_->key) &&
+        RelayCredentials::set(id, "accessSecret", accessToken_->secret) &&
+        (accessToken_->sessionHandle.empty() ||
+         RelayCredentials::set(id, "sessionHandle", accessToken_->sessionHandle)) &&
+        (accessToken_->pin.empty() || RelayCredentials::set(id, "accessPin", accessToken_->pin));
+    if (!stored) {
+        // Never leave half a credential behind: the next share signs in again from the start.
+        for (const char* key : {"accessKey", "accessSecret", "sessionHandle", "accessPin"})
+            RelayCredentials::remove(id, key);
+    }
+    return stored;
+}
+
+void RelayOAuthSharer::refreshToken() {
+    pendingAction_ = 2;
+    tokenAccess(true);
+}
+
+void RelayOAuthSharer::tryPendingAction() {
+    if (pendingAction_ == 2) {
+        tryToSend();
+    } else {
+        RelaySharer::tryPendingAction();
+    }
+}
+
+void RelayOAuthSharer::deleteStoredAccessToken(const std::string& sharerId) {
+    for (const char* key : {"accessKey", "accessSecret", "sessionHandle", "accessToken"})
+        RelayCredentials::remove(sharerId, key);
+}
+
+void RelayOAuthSharer::logout(const std::string& sharerId) {
+    deleteStoredAccessToken(sharerId);
+    // The shared cookie store keeps no per-site list: the sign-in pages' cookies go with all the others.
+    net::HttpClient::shared().clearCookies();
+}

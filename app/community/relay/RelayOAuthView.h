@@ -1,0 +1,49 @@
+#pragma once
+// RelayOAuthView: the sign-in web page of the OAuth sharers (the account's web page, with its own cancel).
+// Every navigation goes through one rule before anything is fetched:
+// 1. An address with "#" is never loaded. When it is the registered OAuth 2.0 redirect
+//    (relay_config::sinaRedirectURI(), exactly, followed by "#" or "?"), its fragment is read
+//    (dialogDidSucceed): exactly the keys "access_token" and "expires_in"; a key given twice, an expiry
+//    that is not a positive whole number or a missing token stores nothing and leaves the page open.
+//    Otherwise the token is stored (keychain) with its expiry, the page closes and the sharer shares again.
+// 2. The registered OAuth 1.0a callback (the sharer's authorizeCallbackURL, exactly, followed by "?" or
+//    nothing) ends the page: its query pairs (as they arrive, still escaped) go to the sharer; a key given
+//    twice reports a failed authorisation instead.
+// 3. Anything else loads.
+// A load failure (other than a cancellation) reports a failed authorisation.
+//
+// Thread contract: main thread only.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/account/WebViewController.h"
+
+class RelayOAuthSharer;
+
+class RelayOAuthView : public WebViewController {
+public:
+    static std::shared_ptr<RelayOAuthView> create(const std::string& url,
+                                                  const std::shared_ptr<RelayOAuthSharer>& delegate);
+
+    void viewDidLoad() override;
+    void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
+
+    // The should-start rule: true when the page must not load the address (it was handled or refused).
+    bool claim(const std::string& url);
+    // Reads and stores the OAuth 2.0 redirect's token; false when nothing was stored.
+    bool dialogDidSucceed(const std::string& url);
+    void cancelSignIn();
+
+    // The value after "needle" up to the next "&" or the end, percent-unescaped; nothing when absent.
+    static std::optional<std::string> getStringFromUrl(const std::string& url, const std::string& needle);
+
+    std::shared_ptr<RelayOAuthSharer> delegate() const { return delegate_; }
+
+private:
+    class Catcher;
+    RelayOAuthView(const std::string& url, std::shared_ptr<Catcher> catcher);
+
+    std::shared_ptr<Catcher> catcher_;
+    std::shared_ptr<RelayOAuthSharer> delegate_;
+};

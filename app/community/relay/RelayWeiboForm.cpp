@@ -1,0 +1,143 @@
+#include "app/community/relay/RelayWeiboForm.h"
+
+#include "app/community/relay/RelayOAuthSharer.h"
+#include "platform/core/Text.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace {
+
+// The text view ends 25 points above a keyboard of 216 points on the 480-point screen (the form sits
+// below a 44-point navigation bar and the 20-point status bar).
+constexpr double kKeyboardHeight = 216;
+constexpr double kVisibleHeight = 480 - 20 - 44;
+
+} // namespace
+
+RelayWeiboForm::RelayWeiboForm(std::weak_ptr<RelayWeiboFormDelegate> delegate, std::string tooLongText,
+                               std::string sharerId)
+    : delegate_(std::move(delegate)), tooLongText_(std::move(tooLongText)), sharerId_(std::move(sharerId)) {
+    imageView_ = std::make_shared<ui::ImageView>();
+}
+
+void RelayWeiboForm::setPicture(ui::ImagePtr picture) {
+    imageView_->setImage(std::move(picture));
+}
+
+void RelayWeiboForm::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<RelayWeiboForm>(shared_from_this());
+    view()->setBackgroundColor(ui::Color::whiteColor());
+    const double width = view()->bounds().size.width;
+    const double keyboardTop = kVisibleHeight - kKeyboardHeight;
+
+    // The three actions where the bar's segmented control would be: cancel, unbind, send.
+    auto segments = std::make_shared<ui::View>(ui::Rect{0, 0, width / 2, 30});
+    const char* titles[] = {"取消", "解除绑定", "发送"};
+    for (int i = 0; i < 3; ++i) {
+        auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{i * width / 6, 0, width / 6, 30});
+        button->setTitle(titles[i]);
+        button->setTitleColor(ui::Color::black());
+        button->setTag(i);
+        std::weak_ptr<RelayWeiboForm> weak = self;
+        button->addHandler(ui::ControlEventTouchUpInside, [weak, i](ui::Control&) {
+            if (auto form = weak.lock()) form->segmentChanged(i);
+        });
+        segments->addSubview(button);
+    }
+    navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(segments));
+
+    followButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 0, 74, 30});
+    followButton_->setImageNamed(ifFollowUs_ ? "CheckboxDone.png" : "CheckboxNone.png");
+    std::weak_ptr<RelayWeiboForm> weak = self;
+    followButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (auto form = weak.lock()) form->clickFollowBtn();
+    });
+    navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(followButton_));
+
+    textView_ = std::make_shared<ui::TextView>(ui::Rect{0, 0, width, keyboardTop - 25});
+    textView_->setFont(ui::Font::system(15));
+    textView_->setBackgroundColor(ui::Color::whiteColor());
+    textView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    textView_->setDelegate(std::static_pointer_cast<ui::TextViewDelegate>(self));
+    view()->addSubview(textView_);
+    textView_->becomeFirstResponder();
+
+    if (auto picture = imageView_->image()) {
+        const auto size = picture->size();
+        const double longer = std::max(size.width, size.height);
+        const double shorter = std::max(1.0, std::min(size.width, size.height));
+        imageView_->setFrame(ui::Rect{5, keyboardTop - 40, 38 * longer / shorter, 38});
+        view()->addSubview(imageView_);
+    }
+    layoutCounter();
+}
+
+void RelayWeiboForm::clickFollowBtn() {
+    ifFollowUs_ = !ifFollowUs_;
+    if (followButton_) followButton_->setImageNamed(ifFollowUs_ ? "CheckboxDone.png" : "CheckboxNone.png");
+}
+
+void RelayWeiboForm::updateCounter() {
+    if (!counter_) {
+        counter_ = std::make_shared<ui::Label>();
+        counter_->setBackgroundColor(ui::Color::clear());
+        counter_->setOpaque(false);
+        counter_->setFont(ui::Font::boldSystem(18));
+        counter_->setTextAlignment(ui::TextAlignment::Right);
+        counter_->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleTopMargin);
+        view()->addSubview(counter_);
+        layoutCounter();
+    }
+    const int length = textView_ ? static_cast<int>(core::utf16Length(textView_->text())) : 0;
+    const int remaining = limit() - length;
+    counter_->setText("还能输入" + std::to_string(remaining) + " 字");
+    counter_->setTextColor(remaining < 0 ? ui::Color::redColor() : ui::Color::black());
+}
+
+void RelayWeiboForm::layoutCounter() {
+    if (!counter_ || !textView_) return;
+    const auto frame = textView_->frame();
+    counter_->setFrame(ui::Rect{frame.size.width - 165, frame.size.height - 15, 150, 40});
+}
+
+void RelayWeiboForm::segmentChanged(int index) {
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    if (index == 0) {
+        delegate->hideFromForm();
+        return;
+    }
+    if (index == 1) {
+        auto self = std::static_pointer_cast<RelayWeiboForm>(shared_from_this());
+        auto alert = std::make_shared<ui::AlertView>("解除绑定", "你确定要解除绑定吗?",
+                                                     std::static_pointer_cast<ui::AlertViewDelegate>(self),
+                                                     "取消", std::vector<std::string>{"解除绑定"});
+        alert->show();
+        return;
+    }
+    const int length = textView_ ? static_cast<int>(core::utf16Length(textView_->text())) : 0;
+    if (length > limit()) {
+        std::make_shared<ui::AlertView>("信息过长.", tooLongText_, std::weak_ptr<ui::AlertViewDelegate>(),
+                                        "关闭")
+            ->show();
+        return;
+    }
+    if (length == 0) {
+        std::make_shared<ui::AlertView>("信息为空.", "信息不能为空.", std::weak_ptr<ui::AlertViewDelegate>(),
+                                        "关闭")
+            ->show();
+        return;
+    }
+    auto keep = std::static_pointer_cast<RelayWeiboForm>(shared_from_this());
+    delegate->hideFromForm();
+    delegate->sendForm(*this);
+    if (ifFollowUs_) delegate->followAccount();
+}
+
+void RelayWeiboForm::alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) {
+    if (buttonIndex != 1) return;
+    auto delegate = delegate_.lock();
+    if (!delegate) return;
+    delegate->hideFromForm();
+    RelayOAuthSharer::logout(sharerId_);
+}
