@@ -1,5 +1,6 @@
 #include "testing/content-server/UploadServant.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Gzip.h"
+#include "platform/net/LoopbackServer.h"
 #include "testing/content-server/CloudStoreServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
@@ -78,6 +80,7 @@ void UploadServant::reset() {
     shareEmptyBody_ = false;
     modifyCode_ = 0;
     deleteCode_ = 0;
+    hold_ = false;
     nextID_ = kFirstID;
     nextShare_ = 1;
     uploads_.clear();
@@ -105,6 +108,13 @@ void UploadServant::setShareEmptyBody(bool on) {
 void UploadServant::setModifyReturnCode(int64_t code) {
     std::lock_guard lock(mutex_);
     modifyCode_ = code;
+}
+void UploadServant::holdUploads(bool on) {
+    {
+        std::lock_guard lock(mutex_);
+        hold_ = on;
+    }
+    holdCv_.notify_all();
 }
 void UploadServant::setDeleteReturnCode(int64_t code) {
     std::lock_guard lock(mutex_);
@@ -228,7 +238,8 @@ struct UploadServantRoutes {
             upload.problem = UploadServant::checkUploadEnvelope(upload.envelope, upload.file);
         core::Json reply;
         {
-            std::lock_guard lock(self.mutex_);
+            std::unique_lock lock(self.mutex_);
+            self.holdCv_.wait_for(lock, std::chrono::seconds(10), [&self] { return !self.hold_; });
             if (upload.problem) {
                 reply = core::Json{{"ret", 1}, {"msg", *upload.problem}};
             } else if (self.uploadCode_ != 0) {
@@ -339,6 +350,8 @@ struct UploadServantRoutes {
 void UploadServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     shared().reset();
     ContentServer* base = &server;
+    // The 501 body only looks like multipart: it is read byte by byte here.
+    net::LoopbackRoutes::keepRawBodyForPath(kUploadPath);
     server.handle("POST", kUploadPath, [](const httplib::Request& req, httplib::Response& res) {
         UploadServantRoutes::upload(req, res);
     });

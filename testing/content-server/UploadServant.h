@@ -16,6 +16,7 @@
 // without the id, a share answer without a body. What arrived is kept for the tests to read.
 //
 // Thread contract: every member may be called from any thread (handlers run on the server's workers).
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -63,6 +64,8 @@ public:
     void setShareEmptyBody(bool on); // answer 200 with no body at all
     void setModifyReturnCode(int64_t code);
     void setDeleteReturnCode(int64_t code);
+    // While held, a 501 upload waits for release (at most 10 s) before it is answered.
+    void holdUploads(bool on);
 
     // What arrived.
     std::vector<Upload> uploads() const;
@@ -84,6 +87,8 @@ private:
     bool shareEmptyBody_ = false;
     int64_t modifyCode_ = 0;
     int64_t deleteCode_ = 0;
+    bool hold_ = false;
+    std::condition_variable holdCv_;
     int64_t nextID_ = kFirstID;
     int64_t nextShare_ = 1;
     std::vector<Upload> uploads_;

@@ -247,7 +247,7 @@ void MWMCUploadfileSerice::start() {
     if (request_) return;
     if (requestsSent_ >= maxRequests()) {
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                         "微云上传过程中失败（服务器不停地要求重传）,%d(0是照片，1是音乐)", type_));
+                              "微云上传过程中失败（服务器不停地要求重传）,%d(0是照片，1是音乐)", type_));
         return;
     }
     // The body is one chunk of at most 128 KiB after its framing: the file is never loaded whole.
@@ -317,13 +317,14 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
     switch (reply.kind) {
     case FtnReply::Kind::BadHeader:
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                         "微云上传过程中失败（每一个返回的头解析失败）,%d(0是照片，1是音乐)", type_));
+                              "微云上传过程中失败（每一个返回的头解析失败）,%d(0是照片，1是音乐)", type_));
         return;
     case FtnReply::Kind::BadCommand:
     case FtnReply::Kind::Truncated:
         // A reply too short for its status is rejected like a body that does not parse.
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                         "微云上传过程中失败（头没有解析失败，body解析失败）,%d(0是照片，1是音乐)", type_));
+                              "微云上传过程中失败（头没有解析失败，body解析失败）,%d(0是照片，1是音乐)",
+                              type_));
         return;
     case FtnReply::Kind::Refused:
         fail(core::Error{"", 0, ""});
@@ -351,14 +352,15 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
     }
     if (static_cast<int64_t>(reply.offset) > info_.fileSize) {
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                         "微云上传过程中失败（文件的offset大于文件长度了）,%d(0是照片，1是音乐)", type_));
+                              "微云上传过程中失败（文件的offset大于文件长度了）,%d(0是照片，1是音乐)",
+                              type_));
         return;
     }
     // A store that keeps asking for the same (or an earlier) chunk gets a few more tries, not a loop.
     stalled_ = reply.offset <= dataUpLoadOffset_ ? stalled_ + 1 : 0;
     if (stalled_ >= kMaxStalledReplies) {
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
-                         "微云上传过程中失败（服务器不再前进）,%d(0是照片，1是音乐)", type_));
+                              "微云上传过程中失败（服务器不再前进）,%d(0是照片，1是音乐)", type_));
         return;
     }
     dataUpLoadOffset_ = reply.offset;

@@ -78,9 +78,9 @@ MWMCUploadData::create(std::optional<std::string> musicPath, std::optional<std::
 std::optional<MWMCUploadData> MWMCUploadData::fromRecord(CDRecord& record) {
     return create(record.audio_path(), record.audio_fileName(), record.pic_path(), record.pic_fileName(),
                   record.objectID(), record.display_name(),
-                  static_cast<int32_t>(record.audio_duration().value_or(0)), uploadWholeSeconds(record.create_ts()),
-                  uploadWholeSeconds(record.update_ts()), MWAccountCommonMethod::userBabyName(),
-                  record.isActivity(), record.gameID());
+                  static_cast<int32_t>(record.audio_duration().value_or(0)),
+                  uploadWholeSeconds(record.create_ts()), uploadWholeSeconds(record.update_ts()),
+                  MWAccountCommonMethod::userBabyName(), record.isActivity(), record.gameID());
 }
 
 // --- MWMCUploadAction ----------------------------------------------------------------------------------
