@@ -41,6 +41,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -342,6 +343,9 @@ void printHelp(std::ostream& out) {
            "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "  upload NAME|list|pauseall\n"
+           "                       queue a recording's upload, list the recordings with their\n"
+           "                       upload state, or pause every queued upload\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
@@ -659,6 +663,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "event") {
         auto [name, arg] = splitWord(rest);
         return sendEvent(name, arg);
+    }
+    if (cmd == "upload") {
+        return uploadCommand(rest, out);
     }
     if (cmd == "png") {
         if (rest.empty()) {
