@@ -25,6 +25,7 @@
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
+#include "app/foundation/CDRecord.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWHelper.h"
@@ -50,6 +51,7 @@
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/command/CommandMode.h"
+#include "app/shell/command/UploadCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/core/AppFolders.h"
@@ -640,6 +642,25 @@ int tour(const std::string& dir) {
             form && mode.execute("share send", said).ok && said.str().find("Saved!") != std::string::npos;
         shot("weibo-sent", sent, "Sina Weibo: the story posted (\"Saved!\")");
         pump(2);
+    }
+    {
+        // Uploads: the newest recording in the home goes to the content server; no recordings page
+        // exists yet to show its state, so the state is logged.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto records = CDRecord::getOrderedByCreateTime();
+        if (records.empty() || !records.front()->display_name()) {
+            std::cout << "ok    upload: no recording in the home to upload\n" << std::flush;
+        } else {
+            auto record = records.front();
+            bool queued = mode.execute("upload " + *record->display_name(), ignored).ok;
+            bool uploaded =
+                queued && waitFor([record] { return record->uploadState() == CDRecord::kUploadDone; }, 15);
+            failures += uploaded ? 0 : 1;
+            std::cout << (uploaded ? "ok    " : "FAIL  ")
+                      << "upload: the newest recording, then the recordings:\n"
+                      << describeRecordings() << std::flush;
+        }
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -42,6 +42,8 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/upload/MWShareUploadManager.h"
+#include "app/recording/upload/MWUploadManager.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -126,6 +128,8 @@ MWIPhoneStartEngine::~MWIPhoneStartEngine() {
     MWRecordBgMusicManager::destroyInstance();
     MWRadioManager::destroyInstance();
     MWMatchRankDataManager::destroyInstance();
+    MWShareUploadManager::destoryInstance();
+    MWUploadManager::destorySharedInstance();
 }
 
 std::shared_ptr<ui::Window> MWIPhoneStartEngine::window() const {
@@ -350,6 +354,8 @@ void MWIPhoneStartEngine::initData() {
     }
     createLibraryFolders();
     MWStoryRecorder::sharedInstance(); // the recordings folder exists from here on
+    MWUploadManager::setAllUploadToPause();
+    MWUploadManager::installSignOutHandler();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWTab2CommonMethods::installAsAgeSource();

@@ -5,6 +5,7 @@
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWAccountLogoutManager.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
@@ -469,6 +470,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         MWUserDefaults::setDownloadingVideoBadgeCounts(0);
         // Every queued download of the older version is dropped (nothing recorded for statistics).
         queue([] { MWDownLoadManager::sharedInstance()->removeAllDownload(false); });
+        MWAccountLogoutManager::deleAllCloudOnlyRecord();
     }
 
     // 16. Leftovers, and the build is recorded (unless a step must run again).

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/net/NetError.h"
@@ -306,6 +307,27 @@ bool LoopbackRoutes::routeGet(const httplib::Request& req, httplib::Response& re
 // to), then calls the handler.
 // Past the limit the rest of the body is read and dropped, so that the connection stays in step, and the
 // handler is not called: 413.
+namespace {
+std::mutex& rawBodyPathsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<std::string>& rawBodyPaths() {
+    static auto* paths = new std::set<std::string>;
+    return *paths;
+}
+} // namespace
+
+void LoopbackRoutes::keepRawBodyForPath(const std::string& path) {
+    std::lock_guard lock(rawBodyPathsMutex());
+    rawBodyPaths().insert(path);
+}
+
+bool LoopbackRoutes::keepsRawBodyForPath(const std::string& path) {
+    std::lock_guard lock(rawBodyPathsMutex());
+    return rawBodyPaths().count(path) != 0;
+}
+
 httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handler) {
     return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
                                                 const httplib::ContentReader& reader) {
@@ -330,6 +352,15 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
                 encodings.push_back(it->second);
             }
             request.headers.erase("Content-Encoding");
+        }
+        // httplib parses any "multipart/form-data" body as such: hidden while reading a raw one.
+        std::vector<std::string> contentTypes;
+        if (req.is_multipart_form_data() && keepsRawBodyForPath(req.path)) {
+            auto [begin, end] = request.headers.equal_range("Content-Type");
+            for (auto it = begin; it != end; ++it) {
+                contentTypes.push_back(it->second);
+            }
+            request.headers.erase("Content-Type");
         }
         requestDeadlineRuns(true);
         bool complete = false;
@@ -358,6 +389,9 @@ httplib::Server::HandlerWithContentReader LoopbackRoutes::withBody(Handler handl
         requestDeadlineRuns(false);
         for (auto& encoding : encodings) {
             request.headers.emplace("Content-Encoding", std::move(encoding));
+        }
+        for (auto& type : contentTypes) {
+            request.headers.emplace("Content-Type", std::move(type));
         }
         if (tooLarge || res.status == 413) { // httplib refuses a declared length past the limit itself
             request.body.clear();

@@ -106,6 +106,10 @@ public:
     // sees it (default). Off for peers whose protocol encodes bodies in layers of its own (enciphered after
     // gzip): the handler gets the body as it came and "Content-Encoding" stays in the headers.
     void setInflateRequestBodies(bool on) { inflate_ = on; }
+    // Request paths whose "multipart/form-data" bodies reach the handler as they came (req.body), not
+    // split into req.files: for peers whose layout only looks like multipart. Process-wide; any thread.
+    static void keepRawBodyForPath(const std::string& path);
+    static bool keepsRawBodyForPath(const std::string& path);
 
     // Runs the GET route that matches req.path (the first registered wins, as in httplib). Used for
     // requests that httplib refused before routing.

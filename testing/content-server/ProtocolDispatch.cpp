@@ -23,6 +23,7 @@
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
+#include "testing/content-server/UploadServant.h"
 #include "testing/content-server/VideoServant.h"
 
 namespace content_server {
@@ -479,6 +480,7 @@ void ProtocolDispatch::installSampleHandlers() {
     CategoryServant::install(*this, *server);
     VideoServant::install(*server);
     RecordingServant::install(*this, *server);
+    UploadServant::install(*this, *server);
     RadioServant::install(*this, *server);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);

@@ -43,6 +43,7 @@
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/ShareScreens.h"
+#include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -350,6 +351,9 @@ void printHelp(std::ostream& out) {
            "                       sinalogin\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
            "                       approve | send | cancel (the sign-in page and the compose form)\n"
+           "  upload NAME|list|pauseall\n"
+           "                       queue a recording's upload, list the recordings with their\n"
+           "                       upload state, or pause every queued upload\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine\n"
            "                       the contest data: the contest list, a contest's rank page, my entries\n"
@@ -675,6 +679,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "event") {
         auto [name, arg] = splitWord(rest);
         return sendEvent(name, arg);
+    }
+    if (cmd == "upload") {
+        return uploadCommand(rest, out);
     }
     if (cmd == "png") {
         if (rest.empty()) {

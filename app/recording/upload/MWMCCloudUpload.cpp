@@ -1,0 +1,377 @@
+#include "app/recording/upload/MWMCCloudUpload.h"
+
+#include <fstream>
+
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWDictionaryActionData.h"
+#include "app/foundation/MWMCCommon.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/protocol/transport/MWBaseService.h"
+#include "app/recording/upload/FtnFraming.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "platform/core/Config.h"
+#include "platform/core/Dates.h"
+#include "platform/core/Log.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/NetError.h"
+
+namespace {
+
+constexpr const char* kCloudUploadTag = "cloud-upload";
+
+std::string typedDescription(const char* text, int type) {
+    std::string s = text;
+    const auto at = s.find("%d");
+    if (at != std::string::npos) s.replace(at, 2, std::to_string(type));
+    return s;
+}
+
+core::Error cloudUploadError(int64_t code, const char* description, int type) {
+    return MWUploadErrors::error(code, typedDescription(description, type));
+}
+
+// Runs `change` on the record (looked up by id on the serial work queue's thread) and saves; not awaited.
+void changeRecordOnQueue(const store::ObjectID& id, std::function<void(CDRecord&)> change) {
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [id, change = std::move(change)] {
+            auto record = CDRecord::getCurrentThreadRecordWithID(id);
+            if (!record) return;
+            change(*record);
+            if (auto status = CDRecord::saveCurrentContext(); !status) {
+                LOG_WARN(kCloudUploadTag, "cannot save the upload state: " << status.error().message);
+            }
+        },
+        {}));
+}
+
+// Reads up to `count` bytes at `offset`; nothing when the file cannot be read there.
+std::optional<std::string> readChunk(const std::string& path, uint64_t offset, size_t count) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    in.seekg(static_cast<std::streamoff>(offset));
+    if (!in) return std::nullopt;
+    std::string bytes(count, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(count));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
+}
+
+} // namespace
+
+// --- Address -------------------------------------------------------------------------------------------
+
+MWMCUploadAddService::MWMCUploadAddService(int type, std::string name, std::string path,
+                                           store::ObjectID objectID)
+    : type_(type), name_(std::move(name)), path_(std::move(path)), objectID_(objectID) {
+    info_.objectID = objectID_;
+}
+
+MWMCUploadAddService::~MWMCUploadAddService() {
+    if (request_) request_->clearDelegatesAndCancel();
+}
+
+std::string MWMCUploadAddService::openApiBaseURL() {
+    auto configured = core::Config::shared().string("url.qq_openapi");
+    if (!configured.empty()) return configured;
+    return "http://" + core::Config::shared().string("host.json");
+}
+
+std::string MWMCUploadAddService::storedName(const std::string& name, core::TimePoint now) {
+    // "YYYY" is the week-based year, as the store has always been sent it.
+    const std::string stamp = core::formatDate(now, "YYYYMMddHHmmss");
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) return stamp + "." + name;
+    return name.substr(0, dot) + stamp + name.substr(dot);
+}
+
+std::string MWMCUploadAddService::addressURL(core::TimePoint now) const {
+    const std::string base =
+        openApiBaseURL() + (type_ == 0 ? "/weiyun/upload_photo" : "/weiyun/upload_music");
+    core::Json params = core::Json::object();
+    params["oauth_consumer_key"] = core::Config::shared().string("sdk.qq.app_id");
+    params["access_token"] = MWAccountCommonMethod::tencentAccessToken().value_or("");
+    params["openid"] = MWAccountCommonMethod::tencentOpenID().value_or("");
+    params["format"] = "json";
+    params["sha"] = info_.sha1Str;
+    params["md5"] = info_.md5Str;
+    params["size"] = std::to_string(info_.fileSize);
+    params["name"] = storedName(name_, now);
+    params["upload_type"] = "control";
+    return MWMCCommon::generateURL(base, params);
+}
+
+bool MWMCUploadAddService::fillInfoFromFile() {
+    auto md5 = MWMCCommon::md5WithFilePath(path_);
+    auto sha = MWMCCommon::SHA1WithFilePath(path_);
+    if (!md5 || !sha) return false;
+    info_.md5Str = *md5;
+    info_.sha1Str = *sha;
+    info_.fileSize = static_cast<int64_t>(MWMCCommon::fileSizeWithFilePath(path_));
+    info_.type = type_;
+    info_.filePath = path_;
+    return true;
+}
+
+void MWMCUploadAddService::start() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    auto record = CDRecord::getCurrentThreadRecordWithID(objectID_);
+    if (record && (type_ == 0 || type_ == 1)) {
+        auto hostPort = type_ == 0 ? record->upload_pic_host_port() : record->upload_audio_host_port();
+        auto date = type_ == 0 ? record->upload_pic_url_date() : record->upload_audio_url_date();
+        if (hostPort && core::Clock::current() - date.value_or(0) < kAddressLifetimeSeconds) {
+            if (!fillInfoFromFile()) {
+                fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, path_));
+                return;
+            }
+            info_.csum = (type_ == 0 ? record->upload_pic_csum() : record->upload_audio_csum()).value_or("");
+            info_.file_id =
+                (type_ == 0 ? record->upload_pic_fileID() : record->upload_audio_fileID()).value_or("");
+            info_.host_port = *hostPort;
+            if (auto d = delegate_.lock()) d->addressServiceSuccess(keep, info_);
+            return;
+        }
+    }
+    if (request_) return;
+    if (!fillInfoFromFile()) {
+        fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, path_));
+        return;
+    }
+    // Certificate checks stay on: the request carries the user's access token.
+    auto request = net::HttpRequest::create(addressURL(core::Clock::current()));
+    std::weak_ptr<MWMCUploadAddService> weak = weak_from_this();
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) self->finished(r);
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) self->failed(r);
+    });
+    request_ = request;
+    request->startAsynchronous();
+}
+
+void MWMCUploadAddService::cancel() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    delegate_.reset();
+    if (!request_) return;
+    auto request = std::move(request_);
+    request_.reset();
+    request->clearDelegatesAndCancel();
+}
+
+void MWMCUploadAddService::fail(const core::Error& error) {
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->addressServiceFailed(keep, error);
+}
+
+void MWMCUploadAddService::failed(const std::shared_ptr<net::HttpRequest>& request) {
+    if (request != request_) return;
+    request_.reset();
+    fail(request->error().value_or(core::Error{net::kHttpErrorDomain, 0, "request failed"}));
+}
+
+void MWMCUploadAddService::finished(const std::shared_ptr<net::HttpRequest>& request) {
+    if (request != request_) return;
+    auto keep = shared_from_this();
+    const char* description = "微云地址获取失败,%d(0是照片，1是音乐)";
+    auto reply = core::Json::parse(request->responseData(), nullptr, false);
+    request_.reset();
+    if (reply.is_discarded() || !reply.is_object()) {
+        fail(cloudUploadError(MWUploadErrors::kUnusableReply, description, type_));
+        return;
+    }
+    const int64_t ret = MWDictionaryActionData::integerForKey(reply, "ret");
+    if (ret != 0) {
+        fail(cloudUploadError(ret, description, type_));
+        return;
+    }
+    const core::Json* data = MWDictionaryActionData::dictionaryForKey(reply, "data");
+    const core::Json empty = core::Json::object();
+    if (!data) data = &empty;
+    info_.csum = MWDictionaryActionData::stringForKey(*data, "csum").value_or("");
+    info_.file_id = MWDictionaryActionData::stringForKey(*data, "file_id").value_or("");
+    info_.host_port =
+        "http://" + MWDictionaryActionData::stringForKey(*data, "host").value_or("") + ":" +
+        std::to_string(static_cast<int32_t>(MWDictionaryActionData::integerForKey(*data, "port"))) +
+        "/ftn_handler";
+    const int type = type_;
+    const auto info = info_;
+    const core::TimePoint now = core::Clock::current();
+    changeRecordOnQueue(objectID_, [type, info, now](CDRecord& record) {
+        if (type == 0) {
+            record.setUpload_pic_fileID(info.file_id);
+            record.setUpload_pic_csum(info.csum);
+            record.setUpload_pic_host_port(info.host_port);
+            record.setUpload_pic_url_date(now);
+        } else if (type == 1) {
+            record.setUpload_audio_fileID(info.file_id);
+            record.setUpload_audio_csum(info.csum);
+            record.setUpload_audio_host_port(info.host_port);
+            record.setUpload_audio_url_date(now);
+        }
+    });
+    if (auto d = delegate_.lock()) d->addressServiceSuccess(keep, info_);
+}
+
+// --- Chunks --------------------------------------------------------------------------------------------
+
+MWMCUploadfileSerice::MWMCUploadfileSerice(MWOneUploadFileInfo info)
+    : info_(std::move(info)), type_(info_.type) {
+    if (auto record = CDRecord::getCurrentThreadRecordWithID(info_.objectID)) {
+        auto offset = type_ == 0 ? record->upload_pic_offset() : record->upload_audio_offset();
+        dataUpLoadOffset_ = static_cast<uint32_t>(offset.value_or(0));
+    }
+}
+
+MWMCUploadfileSerice::~MWMCUploadfileSerice() {
+    if (request_) request_->clearDelegatesAndCancel();
+}
+
+int MWMCUploadfileSerice::maxRequests() const {
+    const int64_t chunks = info_.fileSize / static_cast<int64_t>(kFtnChunkBytes) + 1;
+    return static_cast<int>(std::min<int64_t>(chunks * 2 + 8, 1 << 20));
+}
+
+void MWMCUploadfileSerice::start() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto keep = shared_from_this();
+    if (auto record = CDRecord::getCurrentThreadRecordWithID(info_.objectID)) {
+        auto stored = type_ == 0 ? record->upload_pic_uploadState() : record->upload_audio_uploadState();
+        if (stored.value_or(0) != 0) {
+            if (auto d = delegate_.lock()) d->fileServiceSuccess(keep);
+            return;
+        }
+    }
+    if (request_) return;
+    if (requestsSent_ >= maxRequests()) {
+        fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                              "微云上传过程中失败（服务器不停地要求重传）,%d(0是照片，1是音乐)", type_));
+        return;
+    }
+    // The body is one chunk of at most 128 KiB after its framing: the file is never loaded whole.
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
+    const size_t count = static_cast<size_t>(
+        std::min<uint64_t>(kFtnChunkBytes, size - std::min<uint64_t>(dataUpLoadOffset_, size)));
+    auto chunk = readChunk(info_.filePath, dataUpLoadOffset_, count);
+    if (!chunk) {
+        fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, info_.filePath));
+        return;
+    }
+    auto request = net::HttpRequest::create(info_.host_port);
+    request->setRequestMethod("POST");
+    request->setAllowCompressedResponse(false);
+    request->setPostBody(buildChunkBody(info_.csum, info_.sha1Str, size, dataUpLoadOffset_, *chunk));
+    std::weak_ptr<MWMCUploadfileSerice> weak = weak_from_this();
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) self->finished(r);
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+        if (auto self = weak.lock()) self->failed(r);
+    });
+    const size_t framing = kFtnHeaderSize + kFtnUploadBlockSize;
+    request->setUploadProgressHandler([weak, framing](uint64_t done, uint64_t) {
+        if (auto self = weak.lock()) self->progress(done > framing ? done - framing : 0);
+    });
+    request_ = request;
+    ++requestsSent_;
+    request->startAsynchronous();
+}
+
+void MWMCUploadfileSerice::progress(uint64_t sent) {
+    if (info_.fileSize <= 0) return;
+    const double fraction = (static_cast<double>(dataUpLoadOffset_) + static_cast<double>(sent)) /
+                            static_cast<double>(info_.fileSize);
+    if (fraction > 1.0) return;
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->fileServiceUpload(keep, static_cast<float>(fraction));
+}
+
+void MWMCUploadfileSerice::cancel() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    delegate_.reset();
+    if (!request_) return;
+    auto request = std::move(request_);
+    request_.reset();
+    request->clearDelegatesAndCancel();
+}
+
+void MWMCUploadfileSerice::fail(const core::Error& error) {
+    auto keep = shared_from_this();
+    if (auto d = delegate_.lock()) d->fileServiceFailed(keep, error);
+}
+
+void MWMCUploadfileSerice::failed(const std::shared_ptr<net::HttpRequest>& request) {
+    if (request != request_) return;
+    request_.reset();
+    fail(request->error().value_or(core::Error{net::kHttpErrorDomain, 0, "request failed"}));
+}
+
+void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& request) {
+    if (request != request_) return;
+    auto keep = shared_from_this();
+    const std::string body = request->responseData();
+    request_.reset();
+    const FtnReply reply = parseReply(body);
+    switch (reply.kind) {
+    case FtnReply::Kind::BadHeader:
+        fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                              "微云上传过程中失败（每一个返回的头解析失败）,%d(0是照片，1是音乐)", type_));
+        return;
+    case FtnReply::Kind::BadCommand:
+    case FtnReply::Kind::Truncated:
+        // A reply too short for its status is rejected like a body that does not parse.
+        fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                              "微云上传过程中失败（头没有解析失败，body解析失败）,%d(0是照片，1是音乐)",
+                              type_));
+        return;
+    case FtnReply::Kind::Refused:
+        fail(core::Error{"", 0, ""});
+        return;
+    case FtnReply::Kind::Unknown:
+        fail(MWUploadErrors::error(MWUploadErrors::kUnusableReply));
+        return;
+    case FtnReply::Kind::Complete: {
+        const int type = type_;
+        const int64_t size = info_.fileSize;
+        changeRecordOnQueue(info_.objectID, [type, size](CDRecord& record) {
+            if (type == 0) {
+                record.setUpload_pic_uploadState(int64_t{1});
+                record.setUpload_pic_offset(size);
+            } else if (type == 1) {
+                record.setUpload_audio_uploadState(int64_t{1});
+                record.setUpload_audio_offset(size);
+            }
+        });
+        if (auto d = delegate_.lock()) d->fileServiceSuccess(keep);
+        return;
+    }
+    case FtnReply::Kind::Next:
+        break;
+    }
+    if (static_cast<int64_t>(reply.offset) > info_.fileSize) {
+        fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                              "微云上传过程中失败（文件的offset大于文件长度了）,%d(0是照片，1是音乐)",
+                              type_));
+        return;
+    }
+    // A store that keeps asking for the same (or an earlier) chunk gets a few more tries, not a loop.
+    stalled_ = reply.offset <= dataUpLoadOffset_ ? stalled_ + 1 : 0;
+    if (stalled_ >= kMaxStalledReplies) {
+        fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                              "微云上传过程中失败（服务器不再前进）,%d(0是照片，1是音乐)", type_));
+        return;
+    }
+    dataUpLoadOffset_ = reply.offset;
+    const int type = type_;
+    const int64_t offset = reply.offset;
+    changeRecordOnQueue(info_.objectID, [type, offset](CDRecord& record) {
+        if (type == 0) {
+            record.setUpload_pic_offset(offset);
+        } else if (type == 1) {
+            record.setUpload_audio_offset(offset);
+        }
+    });
+    start();
+}

@@ -1,0 +1,245 @@
+// A 20 MB file through the cloud store's chunked upload against a plain POST of the same bytes, on
+// loopback, in one process.
+//
+// BM_CloudChunks20MB asks the local content server (playing the cloud store) for an address, then times
+// MWMCUploadfileSerice sending the file in 128 KiB framed chunks, one request each, with the resume offset
+// written to the recording on the work queue after every chunk; the store checks every frame and the
+// whole file's SHA-1. BM_PlainPost20MB posts the same bytes in one request to a route that only reads
+// them. BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and reports both rates
+// and chunked/plain, which should be at least 0.8.
+//
+// This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/account/GWLoginKeyChainHelper.h"
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/recording/upload/MWMCCloudUpload.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Config.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/LoopbackServer.h"
+#include "testing/content-server/CloudStoreServant.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kFileSize = 20u * 1000u * 1000u;
+
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+bool drainWorkQueue() {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
+    return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(60));
+}
+
+// One server, one home with a signed-in user and one recording whose picture is the 20 MB file.
+class UploadWorld : public MWMCUploadAddServiceDelegate, public MWMCUploadFileServiceDelegate {
+public:
+    static UploadWorld& shared() {
+        static auto* world = new UploadWorld;
+        return *world;
+    }
+
+    // Answers the time taken, or a negative value when the upload failed.
+    double runChunks() {
+        auto record = CDRecord::getCurrentThreadRecordWithID(recordID_);
+        for (const char* key : {"upload_pic_csum", "upload_pic_fileID", "upload_pic_host_port",
+                                "upload_pic_offset", "upload_pic_uploadState", "upload_pic_url_date"})
+            record->setValue(key, store::Value());
+        (void)CDRecord::saveCurrentContext();
+        address_.reset();
+        failed_ = false;
+        stored_ = false;
+        auto address = std::make_shared<MWMCUploadAddService>(0, "big.jpg", path_, recordID_);
+        address->setDelegate(asAddressDelegate_);
+        address->start();
+        core::RunLoop::main()->runUntil([&] { return address_ || failed_; }, std::chrono::seconds(60));
+        if (!address_) return -1;
+        auto begin = std::chrono::steady_clock::now();
+        auto files = std::make_shared<MWMCUploadfileSerice>(*address_);
+        files->setDelegate(asFileDelegate_);
+        files->start();
+        core::RunLoop::main()->runUntil([&] { return stored_ || failed_; }, std::chrono::seconds(120));
+        const bool drained = drainWorkQueue();
+        const double elapsed = seconds(std::chrono::steady_clock::now() - begin);
+        auto session = content_server::CloudStoreServant::shared().session(address_->file_id);
+        return stored_ && drained && session && session->complete ? elapsed : -1;
+    }
+
+    double runPlain() {
+        auto request = net::HttpRequest::create(sink_.baseUrl() + "/bench/sink");
+        request->setAllowCompressedResponse(false);
+        request->setPostBody(bytes_);
+        auto begin = std::chrono::steady_clock::now();
+        request->startAsynchronous();
+        bool ended =
+            core::RunLoop::main()->runUntil([&] { return request->isFinished(); }, std::chrono::seconds(120));
+        const double elapsed = seconds(std::chrono::steady_clock::now() - begin);
+        return ended && request->state() == net::HttpRequest::State::Finished &&
+                       request->responseStatusCode() == 200
+                   ? elapsed
+                   : -1;
+    }
+
+    void addressServiceSuccess(const std::shared_ptr<MWMCUploadAddService>&,
+                               const MWOneUploadFileInfo& info) override {
+        address_ = info;
+    }
+    void addressServiceFailed(const std::shared_ptr<MWMCUploadAddService>&, const core::Error& e) override {
+        std::fprintf(stderr, "address request failed: %s %lld\n", e.message.c_str(),
+                     static_cast<long long>(e.code));
+        failed_ = true;
+    }
+    void fileServiceSuccess(const std::shared_ptr<MWMCUploadfileSerice>&) override { stored_ = true; }
+    void fileServiceFailed(const std::shared_ptr<MWMCUploadfileSerice>&, const core::Error& e) override {
+        std::fprintf(stderr, "chunked upload failed: %s\n", e.message.c_str());
+        failed_ = true;
+    }
+
+private:
+    UploadWorld()
+        : dir_(fs::temp_directory_path() / ("upload-bench-" + std::to_string(::getpid()))),
+          home_((dir_ / "home").string()) {
+        fs::create_directories(dir_);
+        if (auto status = server_.start((dir_ / "server").string()); !status) {
+            std::fprintf(stderr, "cannot start the content server: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+        // The content server takes bodies up to 16 MiB; the plain post goes to a loopback server of the
+        // same kind that takes the whole file.
+        sink_.setPayloadMaxLength(size_t{64} << 20);
+        sink_.http().Post("/bench/sink", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.body.size()), "text/plain");
+        });
+        if (auto status = sink_.start(); !status) {
+            std::fprintf(stderr, "cannot start the sink: %s\n", status.error().message.c_str());
+            std::abort();
+        }
+        const core::Json config = server_.appConfig();
+        for (const auto& [key, value] : config.items())
+            core::Config::shared().set(key, value);
+        GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
+        GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
+        GWStore::resetRegistry();
+        GWStore::init();
+        bytes_.resize(kFileSize);
+        uint32_t x = 12345;
+        for (auto& c : bytes_) {
+            x = x * 1664525u + 1013904223u;
+            c = static_cast<char>(x >> 24);
+        }
+        path_ = (dir_ / "big.jpg").string();
+        (void)core::files::writeAtomically(path_, bytes_);
+        auto record = CDRecord::createNewObject();
+        record->setPic_path(path_);
+        (void)CDRecord::saveCurrentContext();
+        recordID_ = record->objectID();
+    }
+
+    // Delegates are held weakly: these handles keep the (never destroyed) world reachable.
+    std::shared_ptr<MWMCUploadAddServiceDelegate> asAddressDelegate_{this, [](auto*) {}};
+    std::shared_ptr<MWMCUploadFileServiceDelegate> asFileDelegate_{this, [](auto*) {}};
+    fs::path dir_;
+    core::AppHomeScope home_;
+    content_server::ContentServer server_;
+    net::LoopbackServer sink_;
+    std::string bytes_;
+    std::string path_;
+    store::ObjectID recordID_;
+    std::optional<MWOneUploadFileInfo> address_;
+    bool failed_ = false;
+    bool stored_ = false;
+};
+
+void BM_CloudChunks20MB(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = UploadWorld::shared().runChunks();
+        if (t < 0) {
+            state.SkipWithError("the chunked upload failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_CloudChunks20MB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_PlainPost20MB(benchmark::State& state) {
+    for (auto _ : state) {
+        double t = UploadWorld::shared().runPlain();
+        if (t < 0) {
+            state.SkipWithError("the plain post failed");
+            break;
+        }
+        state.SetIterationTime(t);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_PlainPost20MB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+void BM_Upload20MB_Ratio(benchmark::State& state) {
+    double chunkTotal = 0, plainTotal = 0;
+    bool chunksFirst = true;
+    for (auto _ : state) {
+        auto& world = UploadWorld::shared();
+        double c = 0, p = 0;
+        if (chunksFirst) {
+            c = world.runChunks();
+            p = world.runPlain();
+        } else {
+            p = world.runPlain();
+            c = world.runChunks();
+        }
+        chunksFirst = !chunksFirst;
+        if (c < 0 || p < 0) {
+            state.SkipWithError("an upload failed");
+            break;
+        }
+        chunkTotal += c;
+        plainTotal += p;
+        state.SetIterationTime(c + p);
+    }
+    if (chunkTotal > 0 && plainTotal > 0) {
+        const double mb = static_cast<double>(state.iterations()) * static_cast<double>(kFileSize) / 1e6;
+        state.counters["chunked_MB/s"] = mb / chunkTotal;
+        state.counters["plain_MB/s"] = mb / plainTotal;
+        state.counters["chunked/plain"] = plainTotal / chunkTotal;
+    }
+}
+BENCHMARK(BM_Upload20MB_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+} // namespace
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv) {
+    core::RunLoop::bindMainToCurrentThread();
+    core::Log::setLevel(core::LogLevel::Warning);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("upload-bench-" + std::to_string(::getpid())), ec);
+    return 0;
+}

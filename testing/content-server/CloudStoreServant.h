@@ -1,0 +1,90 @@
+#pragma once
+// The content server playing the QQ cloud store for the app's picture and music uploads:
+// - GET "/weiyun/upload_photo" and "/weiyun/upload_music": checks the query (app id, access token, openid,
+//   format json, sha and md5 as hex, size, a stored name, upload_type control) and answers an upload
+//   address: {"ret": 0, "data": {"csum", "file_id", "host": "127.0.0.1", "port": this server's port}}.
+// - POST "/ftn_handler": one chunk in the FTN framing (16-byte header, 340-byte upload block, the chunk;
+//   big-endian). It checks the magic, the command 1000, the lengths, the check-sum of an address it gave
+//   and the SHA-1 of that upload, and that the chunk starts at the offset it asked for; then it keeps the
+//   bytes and answers status 0 with the next offset, or 1 once the file is whole (and its SHA-1 matches).
+//   Uploads survive between requests (and between runs of the app) by their check-sum.
+//
+// Faults a test can set (shared(), reset by installing): drop the next chunk (ask for it again), restart
+// the upload (forget its bytes, ask for offset 0), answer an offset past the file, never advance, close
+// the connection in the middle of the reply, refuse (status 2), answer a reply too short for its status,
+// or fail the address request with a return code. Each fault applies to `times` chunks (-1: every one).
+//
+// Thread contract: every member may be called from any thread.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace content_server {
+
+class ContentServer;
+
+class CloudStoreServant {
+public:
+    static constexpr uint32_t kMagic = 0xABCD9876u;
+
+    enum class ChunkFault {
+        None,
+        DropChunk,
+        Restart,
+        WrongOffset,
+        NeverAdvance,
+        CloseMidReply,
+        Refuse,
+        ShortReply
+    };
+
+    struct Session {
+        std::string fileId;
+        std::string sha1Hex;
+        std::string md5Hex;
+        uint64_t size = 0;
+        std::string name;
+        std::string bytes; // received so far, in order
+        bool complete = false;
+    };
+    // One chunk request as read.
+    struct Chunk {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        std::optional<std::string> problem;
+    };
+
+    static void install(ContentServer& server);
+    static CloudStoreServant& shared();
+
+    void reset();
+    void setChunkFault(ChunkFault fault, int times = 1);
+    // Fails the next address requests with this "ret" (0: normal answers).
+    void setAddressReturnCode(int64_t code);
+    // Accepts only this many chunks, then refuses every later one (status 2) until cleared with -1.
+    void setRefuseAfterChunks(int chunks);
+
+    // The address queries that arrived (parameter -> value), and every chunk request.
+    std::vector<std::map<std::string, std::string>> addressRequests() const;
+    std::vector<Chunk> chunks() const;
+    // The upload behind a file id.
+    std::optional<Session> session(const std::string& fileId) const;
+
+private:
+    struct Routes;
+    mutable std::mutex mutex_;
+    ChunkFault fault_ = ChunkFault::None;
+    int faultTimes_ = 0;
+    int64_t addressCode_ = 0;
+    int refuseAfter_ = -1;
+    int accepted_ = 0;
+    int nextFile_ = 1;
+    std::map<std::string, Session> sessions_; // by check-sum text
+    std::vector<std::map<std::string, std::string>> addressRequests_;
+    std::vector<Chunk> chunks_;
+};
+
+} // namespace content_server
