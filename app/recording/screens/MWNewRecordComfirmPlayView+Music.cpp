@@ -13,6 +13,7 @@
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
+#include "platform/net/HttpRequest.h"
 
 void MWNewRecordComfirmPlayView::addBgMusic() {
     navView_->setText("选择音乐");
@@ -90,6 +91,61 @@ void MWNewRecordComfirmPlayView::setBgMusic(int number) {
     alert->setTag(kDownloadAlertTag);
     alert->show();
     stopPreview();
+}
+
+void MWNewRecordComfirmPlayView::startDownLoad(const std::string& musicPath, const std::string& audiourl) {
+    cancelAllDownloadRequest();
+    const bool web = audiourl.rfind("http://", 0) == 0 || audiourl.rfind("https://", 0) == 0;
+    if (musicPath.empty() || !web) {
+        requestFailed();
+        return;
+    }
+    auto request = net::HttpRequest::create(audiourl);
+    request->setDownloadDestinationPath(musicPath + ".mp3");
+    request->setNumberOfTimesToRetryOnTimeout(3);
+    std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
+    request->setDownloadProgressHandler([weak](uint64_t done, uint64_t total) {
+        if (auto s = weak.lock(); s && total > 0) s->setProgress(float(double(done) / double(total)));
+    });
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>&) {
+        if (auto s = weak.lock()) s->requestFinished();
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>&) {
+        if (auto s = weak.lock()) s->requestFailed();
+    });
+    download_ = request;
+    request->startAsynchronous();
+}
+
+void MWNewRecordComfirmPlayView::setProgress(float progress) {
+    if (progress < 1.0f) MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(progress);
+}
+
+void MWNewRecordComfirmPlayView::requestFinished() {
+    download_.reset();
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    if (bgTempMusicID_ > 0) resetBgMusicMenu(bgTempMusicID_);
+    manager->setBgMusicID(bgTempMusicID_);
+    bgTempMusicID_ = 0;
+    MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(1.0f);
+    if (MWRecordBgMusicManager::mp3ToPcm(musicPath_)) {
+        playAudioModel(musicPath_);
+    } else {
+        // Not a music (an error page, another format): it must not be taken for one next time.
+        core::files::remove(musicPath_ + ".mp3");
+    }
+}
+
+void MWNewRecordComfirmPlayView::requestFailed() {
+    download_.reset();
+    bgTempMusicID_ = 0;
+    MWRecordBgMusicManager::shareInstance()->setBgMusicID(0);
+    MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(1.0f);
+    showToast("下载背景音乐失败.");
+}
+
+void MWNewRecordComfirmPlayView::cancelAllDownloadRequest() {
+    if (auto request = std::exchange(download_, nullptr)) request->clearDelegatesAndCancel();
 }
 
 void MWNewRecordComfirmPlayView::stopPreview() {

@@ -49,6 +49,7 @@ void MWNewRecordRePlayView::setButton(int32_t type) {
 MWNewRecordComfirmPlayView::MWNewRecordComfirmPlayView() = default;
 MWNewRecordComfirmPlayView::~MWNewRecordComfirmPlayView() {
     if (audioModel_) audioModel_->stop();
+    cancelAllDownloadRequest();
 }
 
 std::shared_ptr<MWNewRecordComfirmPlayView> MWNewRecordComfirmPlayView::me() {
@@ -227,11 +228,11 @@ void MWNewRecordComfirmPlayView::alertViewClickedButtonAtIndex(ui::AlertView& al
         break;
     case kDownloadAlertTag:
         if (buttonIndex == 1) {
-            // Downloading a music that is not on the phone yet is not available in this build: the choice
-            // falls back to the plain voice, as after a failed download.
-            bgTempMusicID_ = 0;
-            MWRecordBgMusicManager::shareInstance()->setBgMusicID(0);
-            showToast("下载背景音乐失败.");
+            auto progress = MWShowAllDownloaAlert::sharedInstance();
+            progress->setDelegate(me());
+            progress->showAlert();
+            startDownLoad(musicPath_, audiourl_);
+            stopStory();
         }
         break;
     default:

@@ -26,17 +26,22 @@
 
 #include "app/recording/screens/MWRecordComfirmMenuView.h"
 #include "app/recording/screens/MWRecordPlayPageController.h"
+#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TextField.h"
 
 class AudioModel;
 class MWNewRecordRePlayView;
+namespace net {
+class HttpRequest;
+}
 
 class MWNewRecordComfirmPlayView : public MWRecordPlayPageController,
                                    public MWRecordBgComfirmDelegate,
                                    public ui::AlertViewDelegate,
-                                   public ui::TextFieldDelegate {
+                                   public ui::TextFieldDelegate,
+                                   public allDownloadDelegate {
 public:
     static constexpr int kRerecordAlertTag = 101;
     static constexpr int kDownloadAlertTag = 104;
@@ -91,6 +96,12 @@ public:
     void resetBgMusicMenu(int n);
     void resetMenuToDefault();
     void setBgMusic(int number) override;
+    // Downloads a music's MP3 (http or https only) to `musicPath`.mp3, retried up to 3 times on a time-out.
+    void startDownLoad(const std::string& musicPath, const std::string& audiourl);
+    void setProgress(float progress);
+    void requestFinished();
+    void requestFailed();
+    void cancelAllDownloadRequest() override;
     void playAudioModel(const std::string& path);
     void converfinish(const std::shared_ptr<AudioModel>& model);
     void audioState(const std::shared_ptr<AudioModel>& model);
@@ -125,6 +136,7 @@ public:
     std::shared_ptr<ui::AlertView> nameAlert() const { return nameAlert_.lock(); }
     std::shared_ptr<ui::AlertView> progressAlert() const { return progressAlert_.lock(); }
     bool nameDoneEnabled() const { return nameDoneEnabled_; }
+    bool isDownloading() const { return download_ != nullptr; }
 
 protected:
     void setBarsState(int32_t state) override;
@@ -167,6 +179,7 @@ private:
     std::weak_ptr<ui::AlertView> nameAlert_;
     std::weak_ptr<ui::AlertView> progressAlert_;
     std::weak_ptr<ui::AlertView> waitingAlert_;
+    std::shared_ptr<net::HttpRequest> download_;
     core::Timer previewTimer_;
     core::ObserverToken convertFinishToken_;
     core::ObserverToken audioStateToken_;
