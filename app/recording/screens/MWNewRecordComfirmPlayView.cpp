@@ -74,21 +74,21 @@ void MWNewRecordComfirmPlayView::viewDidLoad() {
     MWRecordBgMusicManager::shareInstance()->setBgMusicID(-1);
     bgSaveMusicID_ = -1;
 
-    progressView_ = MWRecordProgressView::create(ui::Rect(0, 330, 320, 30));
+    progressView_ = MWRecordProgressView::create(ui::Rect(0, 280, 320, 40));
     progressView_->setFunctionDelegate(self);
     progressView_->setTotalTime(recordDuration_);
     progressView_->setCurrentTime(0);
     progressView_->setPlayProgress(0);
     progressView_->setCacheProgress(1);
     rootScrollView_->addSubview(progressView_);
-    bgProgressView_ = MWRecordProgressView::create(ui::Rect(0, 330, 320, 30));
+    bgProgressView_ = MWRecordProgressView::create(ui::Rect(0, 280, 320, 40));
     bgProgressView_->setHidden(true);
     rootScrollView_->addSubview(bgProgressView_);
 
-    rePlayView_ = MWNewRecordRePlayView::create(ui::Rect(135, 260, 50, 50));
+    rePlayView_ = MWNewRecordRePlayView::create(ui::Rect(135, 215, 50, 50));
     rePlayView_->setFunctionDelegate(self);
     rootScrollView_->addSubview(rePlayView_);
-    rePlayBgView_ = MWNewRecordRePlayView::create(ui::Rect(135, 260, 50, 50));
+    rePlayBgView_ = MWNewRecordRePlayView::create(ui::Rect(135, 215, 50, 50));
     rePlayBgView_->setFunctionDelegate(self);
     rePlayBgView_->setHidden(true);
     rootScrollView_->addSubview(rePlayBgView_);
@@ -128,6 +128,7 @@ void MWNewRecordComfirmPlayView::viewDidLoad() {
 void MWNewRecordComfirmPlayView::initBottomView() {
     bottomView_ = std::make_shared<ui::View>(ui::Rect(0, view()->bounds().size.height - 50, 320, 50));
     bottomView_->setBackgroundColor(ui::Color::whiteColor());
+    bottomView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     saveButton_ = std::make_shared<ui::Button>(ui::Rect(110, 5, 100, 40));
     saveButton_->setImageNamed("record_saveBtn");
     saveButton_->setTitle("保存");

@@ -54,7 +54,7 @@ void MWNewRecordLocalPlayView::viewDidLoad() {
     auto record = currentRecord();
     navView_->setText(record ? record->display_name().value_or("") : "");
     view()->addSubview(navView_);
-    functionView_ = MWPlayerFuctionView::create(ui::Rect(0, 200, 320, 70));
+    functionView_ = MWPlayerFuctionView::create(ui::Rect(0, 190, 320, 70));
     functionView_->setFunctionDelegate(me);
     rootScrollView_->addSubview(functionView_);
     progressView_ = MWRecordProgressView::create(ui::Rect(0, 270, 320, 40));
@@ -75,6 +75,7 @@ void MWNewRecordLocalPlayView::viewDidLoad() {
 void MWNewRecordLocalPlayView::initBottomView() {
     auto bottom = std::make_shared<ui::View>(ui::Rect(0, view()->bounds().size.height - 50, 320, 50));
     bottom->setBackgroundColor(ui::Color::rgb(250, 250, 250));
+    bottom->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     auto me = std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this());
     auto button = [&](double x, const char* title, void (MWNewRecordLocalPlayView::*action)()) {
         auto b = std::make_shared<ui::Button>(ui::Rect(x, 7, 90, 36));

@@ -44,7 +44,7 @@ void MWRecordController::viewDidLoad() {
     backRoundView_ = MWRecordBackRoundView::create(ui::Rect(0, 64, 320, 320));
     view()->addSubview(backRoundView_);
 
-    progressView_ = MWRecordProgressView::create(ui::Rect(0, 384, 320, 30));
+    progressView_ = MWRecordProgressView::create(ui::Rect(0, 374, 320, 40));
     progressView_->setTotalTime(int(kTotalRecordTime));
     progressView_->setCurrentTime(0);
     progressView_->setPlayProgress(0);
@@ -55,6 +55,7 @@ void MWRecordController::viewDidLoad() {
 
     auto bottom = std::make_shared<ui::View>(ui::Rect(0, 414, 320, 66));
     bottom->setBackgroundColor(ui::Color::whiteColor());
+    bottom->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     view()->addSubview(bottom);
     recordBtn_ = std::make_shared<ui::Button>(ui::Rect(128, 1, 64, 64));
     recordBtn_->setImageNamed(kStartPicture);

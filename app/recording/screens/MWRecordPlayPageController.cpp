@@ -31,6 +31,7 @@ void MWRecordPlayPageController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::rgb(245, 243, 238));
     rootScrollView_ = std::make_shared<ui::ScrollView>(view()->bounds());
     rootScrollView_->setAlwaysBounceVertical(true);
+    rootScrollView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     view()->addSubview(rootScrollView_);
     imageView_ = MWRecordImageView::create(ui::Rect(0, 0, 320, 320));
     imageView_->setDelegate(me);

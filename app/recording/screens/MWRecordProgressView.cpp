@@ -29,20 +29,20 @@ std::shared_ptr<MWRecordProgressView> MWRecordProgressView::create(const ui::Rec
 
 void MWRecordProgressView::build() {
     const double w = frame().size.width;
-    const double h = frame().size.height;
+    // The two times on a line of their own above the slider, which spans the whole strip (its track is
+    // drawn 10 points in from each side).
     auto label = [&](double x, ui::TextAlignment align) {
-        auto l = std::make_shared<ui::Label>(ui::Rect(x, 0, kLabelWidth, h));
-        l->setFont(ui::Font::system(12));
+        auto l = std::make_shared<ui::Label>(ui::Rect(x, 0, kLabelWidth, 14));
+        l->setFont(ui::Font::system(11));
         l->setTextColor(ui::Color::whiteColor());
         l->setTextAlignment(align);
         l->setText(MWUtilityClass::changToTimeFormatWithString(0));
         addSubview(l);
         return l;
     };
-    currentTimeLabel_ = label(4, ui::TextAlignment::Right);
-    totalTimeLabel_ = label(w - kLabelWidth - 4, ui::TextAlignment::Left);
-    slider_ = MWNewRecordPlayProgressView::create(
-        ui::Rect(kLabelWidth + 4, (h - 40) / 2, w - 2 * kLabelWidth - 8, 40));
+    currentTimeLabel_ = label(10, ui::TextAlignment::Left);
+    totalTimeLabel_ = label(w - kLabelWidth - 10, ui::TextAlignment::Right);
+    slider_ = MWNewRecordPlayProgressView::create(ui::Rect(-10, 0, w + 20, 40));
     slider_->setTarget(std::static_pointer_cast<MWRecordProgressView>(shared_from_this()));
     addSubview(slider_);
 }
