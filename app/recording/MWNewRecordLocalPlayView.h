@@ -47,6 +47,7 @@ public:
     void playRecord() override;
     void hideFunBar(bool hide);
     void recordImageViewPress() override;
+    void addPhotosPress() override;
     void setActivityState();
     void uploadRecord();
     void joinOneActivity();

@@ -1,5 +1,6 @@
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/recording/MWRecordBgMusicAction.h"
@@ -121,7 +122,6 @@ void MWNewRecordComfirmPlayView::viewDidLoad() {
                 s->audioState(s->audioModel_);
             }
         });
-    imageView_->recordConfirmAlert();
     playRecord();
 }
 
@@ -142,6 +142,23 @@ void MWNewRecordComfirmPlayView::viewWillAppear(bool animated) {
     MWRecordPlayPageController::viewWillAppear(animated);
     bottomView_->setHidden(false);
     if (viewStatus_ == 1) navView_->setText("录音确认");
+    showPhotos();
+}
+
+void MWNewRecordComfirmPlayView::showPhotoPrompt() {
+    imageView_->recordConfirmAlert();
+}
+
+void MWNewRecordComfirmPlayView::recordImageViewPress() {
+    if (viewStatus_ == 2 || !MWAccountCommonMethod::isLogin()) return;
+    auto maker = photoWallScreenMaker();
+    auto nav = navigationController();
+    if (!maker || !nav) return;
+    if (auto page = maker()) nav->pushViewController(page, true);
+}
+
+void MWNewRecordComfirmPlayView::addPhotosPress() {
+    if (viewStatus_ != 2) addPhotos();
 }
 
 void MWNewRecordComfirmPlayView::viewWillDisappear(bool animated) {

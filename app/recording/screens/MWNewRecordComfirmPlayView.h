@@ -70,6 +70,9 @@ public:
     void playRecord() override;
     void playRecordStart();
     void recordStopped(int32_t reason) override;
+    void showPhotoPrompt() override;
+    void recordImageViewPress() override;
+    void addPhotosPress() override;
     void saveButtonPressed();
     void navViewBackPress() override;
     void exitPress();

@@ -98,8 +98,7 @@ void MWNewRecordLocalPlayView::viewWillAppear(bool animated) {
     MWRecordPlayPageController::viewWillAppear(animated);
     MWPlayerHelper::pause();
     setActivityState();
-    imageView_->removeAlert();
-    imageView_->showAlertType();
+    showPhotos();
     hideFunBar(false);
 }
 
@@ -130,6 +129,10 @@ void MWNewRecordLocalPlayView::playRecord() {
     hideTimer_.start(kHideBarsSeconds, false, [weak] {
         if (auto s = weak.lock()) s->hideFunBar(true);
     });
+}
+
+void MWNewRecordLocalPlayView::addPhotosPress() {
+    addPhotos();
 }
 
 void MWNewRecordLocalPlayView::hideFunBar(bool hide) {

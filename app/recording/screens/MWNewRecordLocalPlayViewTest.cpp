@@ -2,6 +2,8 @@
 // 1.0 s guard, the bars hiding after a recording starts, the bottom buttons' states, and the hand-offs
 // gated on a complete MP3.
 #include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/account/MWAccountNotifications.h"
+#include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/foundation/CDRecord.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
@@ -110,6 +112,22 @@ TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {
     EXPECT_EQ(handed, (std::vector<MWNewRecordLocalPlayView::Action>{MWNewRecordLocalPlayView::ActionUpload,
                                                                      MWNewRecordLocalPlayView::ActionJoin,
                                                                      MWNewRecordLocalPlayView::ActionShare}));
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, ASavedWallPhotoJoinsOnceAndSigningOutClearsThem) {
+    openPage(0);
+    ASSERT_TRUE(page_->imageView()->alertView()) << "signed out: the add-photo prompt";
+    const std::string photo = std::string(STORYAPP_SOURCE_DIR) + "/app/resources/images/star_shining@2x.png";
+    auto& center = core::NotificationCenter::defaultCenter();
+    for (int i = 0; i < 2; ++i) {
+        center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 1}, {"path", photo}, {"id", 5}});
+    }
+    center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 2}, {"path", photo + "x"}, {"id", 6}});
+    EXPECT_EQ(page_->imageView()->imageCount(), 1u);
+    EXPECT_FALSE(page_->imageView()->alertView());
+    center.post(kMWAccountLogoutNotification);
+    EXPECT_EQ(page_->imageView()->imageCount(), 0u);
+    EXPECT_TRUE(page_->imageView()->alertView());
 }
 
 } // namespace

@@ -16,12 +16,14 @@
 //
 // Thread contract: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/recording/MWNewRecordBaseController.h"
 #include "app/recording/screens/MWRecordFunctionDelegate.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 
 class CDRecord;
@@ -57,6 +59,21 @@ public:
     void addPhotosPress() override {}
     // After the bars showed the stop (the stream player's reason).
     virtual void recordStopped(int32_t reason) { (void)reason; }
+
+    // ---- Photos ----
+    // The signed-in user's photo-wall pictures as the slideshow, or the page's add-photo prompt (signed
+    // out, or no picture on the wall). Pages call it when they appear; the page then follows sign-in,
+    // sign-out and each photo the wall saves ("MWPhotoWallDataUpdated" type 1, once per path) while shown.
+    void showPhotos();
+    // The add-photo prompt of the page (the confirm screen shows the star field's).
+    virtual void showPhotoPrompt();
+    // Signed out: the QQ sign-in over this page; signed in: the photo-wall page from the hand-off.
+    void addPhotos();
+    // Makes the photo-wall page (set at start-up by the account subsystem); unset: nothing opens.
+    using PhotoWallScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    static void setPhotoWallScreenMaker(PhotoWallScreenMaker maker);
+    static PhotoWallScreenMaker photoWallScreenMaker();
+    const std::vector<std::string>& currentImages() const { return currentImages_; }
 
     // ---- Playing ----
     // Plays a saved recording's MP3 ("recorders/<display_name><last 18 characters of audio_fileName>").
@@ -110,10 +127,17 @@ protected:
     std::shared_ptr<MWRecordImageView> imageView_;
     std::shared_ptr<MWPlayerFuctionView> functionView_;
     std::shared_ptr<MWRecordProgressView> progressView_;
+    std::vector<std::string> currentImages_;
 
 private:
+    void observePhotos();
+    void onePhotoDownLoadFinish(const core::Json& info);
+
     void step(int32_t delta);
 
     core::Timer progressTimer_;
     core::Timer buttonGuard_;
+    core::ObserverToken loginToken_;
+    core::ObserverToken logoutToken_;
+    core::ObserverToken photoToken_;
 };

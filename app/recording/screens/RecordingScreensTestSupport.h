@@ -9,6 +9,8 @@
 #include "app/recording/RecordingTestSupport.h"
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 #include "app/recording/screens/MWRecordController.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
+#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -34,6 +36,8 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         nav_.reset();
         window_.reset();
+        MWDownLoadAlertView::destroySharedAlertView();
+        MWShowAllDownloaAlert::destroySharedInstance();
         RecordingTestHome::TearDown();
     }
 

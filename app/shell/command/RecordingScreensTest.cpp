@@ -9,6 +9,8 @@
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/shell/command/CommandServerTestSupport.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
+#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/core/Files.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioRecorder.h"
@@ -32,6 +34,9 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         MWStoryRecorder::destroyInstanceForTesting();
         media::AudioRecorder::setDefaultInputSource(nullptr);
+        // The toasts and the download alert are shared: nothing of this case may show in the next.
+        MWDownLoadAlertView::destroySharedAlertView();
+        MWShowAllDownloaAlert::destroySharedInstance();
         CommandServerTest::TearDown();
     }
 };
