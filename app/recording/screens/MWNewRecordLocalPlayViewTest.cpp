@@ -114,6 +114,28 @@ TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {
                                                                      MWNewRecordLocalPlayView::ActionShare}));
 }
 
+TEST(MWRecordPlayPageSeekTest, ReleasingTheSliderSeeksWithinWhatIsLoaded) {
+    struct Case {
+        double point, loaded, duration;
+        std::optional<double> target;
+    };
+    const Case cases[] = {
+        {0.97, 60, 60, 60.0}, // near the end of a loaded recording: the end
+        {0.50, 60, 60, 30.0}, // within the loaded part: its place
+        {0.92, 60, 60, 60.0}, // less than 6 s before the end
+        {0.80, 20, 60, 20.0}, // beyond the loaded part: the loaded edge
+        {0.98, 58, 60, 60.0}, // beyond it, nearly all loaded: the end
+        {0.50, 0, 60, std::nullopt}, {0.50, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto target = MWRecordPlayPageController::seekTarget(c.point, c.loaded, c.duration);
+        ASSERT_EQ(target.has_value(), c.target.has_value()) << c.point << " " << c.loaded;
+        if (target) {
+            EXPECT_DOUBLE_EQ(*target, *c.target) << c.point << " " << c.loaded;
+        }
+    }
+}
+
 TEST_F(MWNewRecordLocalPlayViewTest, ASavedWallPhotoJoinsOnceAndSigningOutClearsThem) {
     openPage(0);
     ASSERT_TRUE(page_->imageView()->alertView()) << "signed out: the add-photo prompt";

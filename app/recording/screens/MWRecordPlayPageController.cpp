@@ -162,15 +162,15 @@ void MWRecordPlayPageController::drugStopAtPoint(float point) {
         return;
     }
     progressView_->setIsDrug(false);
-    const double p = point;
-    const double loaded = player->loadingProgress();
-    if (p <= loaded / d - 0.01) {
-        player->seekToTime(p > 0.95 || (1 - p) * d < 6 ? d : p * d);
-    } else if (loaded > 0.95 * d || d - loaded < 6) {
-        player->seekToTime(d);
-    } else if (loaded > 0) {
-        player->seekToTime(loaded);
-    }
+    if (auto target = seekTarget(point, player->loadingProgress(), d)) player->seekToTime(*target);
+}
+
+std::optional<double> MWRecordPlayPageController::seekTarget(double p, double loaded, double d) {
+    if (d == 0) return std::nullopt;
+    if (p <= loaded / d - 0.01) return p > 0.95 || (1 - p) * d < 6 ? d : p * d;
+    if (loaded > 0.95 * d || d - loaded < 6) return d;
+    if (loaded > 0) return loaded;
+    return std::nullopt;
 }
 
 void MWRecordPlayPageController::navViewBackPress() {

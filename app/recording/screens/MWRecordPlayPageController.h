@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ public:
     void nextButtonPress() override;
     void preButtonPress() override;
     void drugStopAtPoint(float point) override;
+    // Where a drag released at fraction `point` seeks, with `loaded` of `duration` seconds held: within the
+    // loaded part its place (the end when past 95 % or less than 6 s before it); beyond it the loaded edge
+    // (the end when nearly all is loaded); nothing when nothing is loaded or the duration is 0.
+    static std::optional<double> seekTarget(double point, double loaded, double duration);
     void navViewBackPress() override;
     void recordLoading() override;
     void recordPlay() override;
