@@ -42,6 +42,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/RecordingScreens.h"
 #include "app/shell/command/ShareScreens.h"
 #include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
@@ -287,6 +288,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openAccountScreen(name, arg);
     } else if (isShareScreen(name)) {
         return openShareScreen(name, arg);
+    } else if (isRecordingScreen(name)) {
+        return openRecordingScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -354,6 +357,9 @@ void printHelp(std::ostream& out) {
            "  upload NAME|list|pauseall\n"
            "                       queue a recording's upload, list the recordings with their\n"
            "                       upload state, or pause every queued upload\n"
+           "                       record | recordplay NAME\n"
+           "  record start|pause|stop|music N|save NAME\n"
+           "                       drive the recording screen and the confirm screen\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine\n"
            "                       the contest data: the contest list, a contest's rank page, my entries\n"
@@ -590,6 +596,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "link") {
         return routeDeepLink(rest);
+    } else if (cmd == "record") {
+        return recordCommand(rest);
     }
     if (cmd == "contest") {
         return contestCommand(rest, out);
