@@ -644,25 +644,6 @@ int tour(const std::string& dir) {
         pump(2);
     }
     {
-        // Uploads: the newest recording in the home goes to the content server; no recordings page
-        // exists yet to show its state, so the state is logged.
-        CommandMode mode;
-        std::ostringstream ignored;
-        auto records = CDRecord::getOrderedByCreateTime();
-        if (records.empty() || !records.front()->display_name()) {
-            std::cout << "ok    upload: no recording in the home to upload\n" << std::flush;
-        } else {
-            auto record = records.front();
-            bool queued = mode.execute("upload " + *record->display_name(), ignored).ok;
-            bool uploaded =
-                queued && waitFor([record] { return record->uploadState() == CDRecord::kUploadDone; }, 15);
-            failures += uploaded ? 0 : 1;
-            std::cout << (uploaded ? "ok    " : "FAIL  ")
-                      << "upload: the newest recording, then the recordings:\n"
-                      << describeRecordings() << std::flush;
-        }
-    }
-    {
         // Recording: a few seconds of a synthesised voice, a music from the server's list under it, the
         // recording saved as "小红帽" and played on its local record play page.
         media::AudioRecorder::setDefaultInputSource(std::make_shared<media::ToneInputSource>(330.0, 0.4));
@@ -685,6 +666,25 @@ int tour(const std::string& dir) {
         shot("record-local-play", page, "recording: saved as 小红帽 and played on its local play page");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
+    }
+    {
+        // Uploads: the newest recording in the home goes to the content server; no recordings page
+        // exists yet to show its state, so the state is logged.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto records = CDRecord::getOrderedByCreateTime();
+        if (records.empty() || !records.front()->display_name()) {
+            std::cout << "ok    upload: no recording in the home to upload\n" << std::flush;
+        } else {
+            auto record = records.front();
+            bool queued = mode.execute("upload " + *record->display_name(), ignored).ok;
+            bool uploaded =
+                queued && waitFor([record] { return record->uploadState() == CDRecord::kUploadDone; }, 15);
+            failures += uploaded ? 0 : 1;
+            std::cout << (uploaded ? "ok    " : "FAIL  ")
+                      << "upload: the newest recording, then the recordings:\n"
+                      << describeRecordings() << std::flush;
+        }
     }
     auto& app = ui::Application::shared();
     app.enterBackground();
