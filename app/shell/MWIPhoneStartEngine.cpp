@@ -50,6 +50,7 @@
 #include "app/shell/MWPushReportManager.h"
 #include "app/shell/MWSplashManager.h"
 #include "app/shell/MWSplashView.h"
+#include "app/shell/MWScreenHandOffs.h"
 #include "app/shell/MWVersionUpdateManager.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/statistics/MWBabyshowUploadObserver.h"
@@ -369,6 +370,7 @@ void MWIPhoneStartEngine::initData() {
     MWRadioController::registerScreens();
     MWStreamingColumnView::registerPicker();
     ClipDeck::setVideoCacheSource(std::make_shared<VideoCacheRoad>());
+    MWScreenHandOffs::registerHandOffs();
     checkStoredStoriesFreshness();
 }
 

@@ -1,0 +1,36 @@
+#include "app/shell/MWScreenHandOffs.h"
+
+#include "app/account/GWSIgnUpItem.h"
+#include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWMyPageViewController.h"
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "app/settings/MWSettingViewController.h"
+
+namespace MWScreenHandOffs {
+
+void registerHandOffs() {
+    MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
+    // The local record page's upload button: without a network the network alert; signed out, the
+    // sign-in over the page; signed in, the recording joins the upload queue (the page offers the button
+    // only once the MP3 is complete), whose notices refresh the page.
+    MWNewRecordLocalPlayView::setActionHandler([](MWNewRecordLocalPlayView::Action action,
+                                                  const std::shared_ptr<CDRecord>& record,
+                                                  MWNewRecordLocalPlayView& page) {
+        if (action != MWNewRecordLocalPlayView::ActionUpload || !record) return;
+        if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
+        if (!MWAccountCommonMethod::isLogin()) {
+            GWSignUpHelper::setRootViewController(page.shared_from_this());
+            GWSIgnUpItem item;
+            item.setPlatform(1);
+            GWSignUpManager::signWithItem(item);
+            return;
+        }
+        MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
+    });
+}
+
+} // namespace MWScreenHandOffs
