@@ -1,4 +1,5 @@
 #include "app/contest/MWGVMatchPlayer.h"
+#include "app/contest/MWGVMatchPlayerManager.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +254,58 @@ TEST_F(MWGVMatchPlayerTest, OnlyInternalCallersPlayLocalFiles) {
     EXPECT_TRUE(player->isFinishLoading());
     EXPECT_EQ(player->fileLength(), static_cast<int32_t>(mp3(1001).size()));
     EXPECT_NE(player->state(), SoundPipe::StateStopped);
+}
+
+class RowRecorder : public MatchPlayerManagerDelegate {
+public:
+    void playerWaitingWithIndex(int32_t index) override {
+        events.push_back("waiting " + std::to_string(index));
+    }
+    void playerPlayingWithIndex(int32_t index) override {
+        events.push_back("playing " + std::to_string(index));
+    }
+    void playerStoppedWithIndex(int32_t index) override {
+        events.push_back("stopped " + std::to_string(index));
+    }
+    std::vector<std::string> events;
+};
+
+// A tap on another row while the first still loads: the first player stops and keeps its partial file,
+// the new row waits; every tap pauses the story players first.
+TEST_F(MWGVMatchPlayerTest, ManagerPlaysOneRowAtATime) {
+    auto manager = std::make_shared<MWGVMatchPlayerManager>();
+    auto rows = std::make_shared<RowRecorder>();
+    int storyPauses = 0;
+    manager->setPauseStoryPlayers([&] { ++storyPauses; });
+    manager->setPlayerDelegate(rows);
+    EXPECT_EQ(manager->playerState(), MWGVMatchPlayerManager::Stopped);
+    EXPECT_EQ(manager->playerIndex(), -1);
+
+    server->setFileFault(path(1001), {FileFault::Mode::Stall, 5000});
+    const auto first = contest(50, 1001);
+    manager->setAudioData(first);
+    manager->checkPlayWithIndex(0);
+    EXPECT_EQ(manager->playerState(), MWGVMatchPlayerManager::Waiting);
+    auto firstPlayer = manager->matchPlayer();
+    ASSERT_TRUE(firstPlayer);
+    ASSERT_TRUE(waitFor([&] { return firstPlayer->cacheDataLength() == 5000; }));
+
+    manager->setAudioData(contest(51, 1002));
+    manager->checkPlayWithIndex(1);
+    EXPECT_EQ(manager->playerIndex(), 1);
+    EXPECT_EQ(manager->playerState(), MWGVMatchPlayerManager::Waiting);
+    EXPECT_NE(manager->matchPlayer(), firstPlayer);
+    EXPECT_TRUE(firstPlayer->isStopped());
+    EXPECT_EQ(readFile(MWGVMatchPlayer::incompletePath(first, net::ReachableViaWiFi)).size(), 5000u);
+    EXPECT_EQ(storyPauses, 2);
+    ASSERT_GE(rows->events.size(), 2u);
+    EXPECT_EQ(rows->events.front(), "waiting 0");
+    EXPECT_EQ(rows->events.back(), "waiting 1");
+
+    manager->dealWithStop();
+    EXPECT_FALSE(manager->matchPlayer());
+    EXPECT_EQ(manager->playerState(), MWGVMatchPlayerManager::Stopped);
+    server->releaseStalls();
 }
 
 } // namespace
