@@ -73,6 +73,15 @@ core::Json ContestCatalogue::entry(int32_t contest, int32_t index) const {
                       {"user", user(index % kContestAuthors)}};
 }
 
+std::optional<core::Json> ContestCatalogue::entryWithID(int64_t recordID) const {
+    const int64_t contest = recordID / 1000;
+    const int64_t index = recordID % 1000 - 1;
+    if (contest != kRunningContest && contest != kEndedContest && contest != kUpcomingContest)
+        return std::nullopt;
+    if (index < 0 || index >= kEntriesPerContest) return std::nullopt;
+    return entry(static_cast<int32_t>(contest), static_cast<int32_t>(index));
+}
+
 std::vector<core::Json> ContestCatalogue::rankedEntries(int32_t contest, int32_t wireType) const {
     if (contest != kRunningContest && contest != kEndedContest && contest != kUpcomingContest) return {};
     std::vector<core::Json> items;

@@ -45,6 +45,8 @@ public:
     std::optional<std::vector<core::Json>> classItems(int32_t classID) const;
     // The entries of one author (the my-entries list), newest first.
     std::vector<core::Json> entriesOf(int64_t author) const;
+    // The entry with this record id in any contest, or nothing.
+    std::optional<core::Json> entryWithID(int64_t recordID) const;
     // The business items of a type (427).
     core::Json businessItems(int64_t type) const;
 

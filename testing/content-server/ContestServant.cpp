@@ -1,7 +1,11 @@
 #include "testing/content-server/ContestServant.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/core/Clock.h"
 #include "testing/content-server/ContentServer.h"
@@ -27,6 +31,21 @@ std::optional<int64_t> contestRequestNumber(const core::Json& envelope, const ch
 core::Json contestReply(const std::string& host, core::Json response) {
     return core::Json{
         {"ret", 0}, {"stamp", ContestCatalogue::kStamp}, {"domain", host}, {"response", std::move(response)}};
+}
+
+// What the entry counter calls change: praises and playbacks on top of the catalogue's counters, and who
+// praised what when (one praise per user and entry in 24 hours).
+struct EntryCounters {
+    static constexpr double kPraiseWindow = 24 * 3600;
+    std::mutex lock;
+    std::map<int64_t, int64_t> praises;                    // entry → praises added
+    std::map<int64_t, int64_t> playbacks;                  // entry → playbacks added
+    std::map<std::pair<int64_t, int64_t>, double> praised; // (user, entry) → time of the praise
+};
+
+bool praisedWithinWindow(EntryCounters& counters, int64_t user, int64_t entry, double now) {
+    auto it = counters.praised.find({user, entry});
+    return it != counters.praised.end() && now - it->second < EntryCounters::kPraiseWindow;
 }
 
 } // namespace
@@ -108,6 +127,62 @@ void ContestServant::install(ProtocolDispatch& dispatch, ContentServer& server, 
                                      {"total_comment", comments},
                                      {"total_share", shares},
                                      {"itemlist", ContestCatalogue::page(mine, *last, *count)}});
+    });
+
+    // Entry counters (511), praise (509), playback (510) and the two reports (525, 527).
+    auto counters = std::make_shared<EntryCounters>();
+    dispatch.handleCommand(511, [at, host, counters](const core::Json& envelope) {
+        auto id = contestRequestNumber(envelope, "id");
+        if (!id) return contestFailure();
+        auto entry = at().entryWithID(*id);
+        if (!entry) return contestFailure(2);
+        const int64_t user = envelope.value("user", int64_t{0});
+        std::lock_guard<std::mutex> lock(counters->lock);
+        const int64_t praises = counters->praises[*id];
+        const int64_t playbacks = counters->playbacks[*id];
+        const bool praised = user != 0 && praisedWithinWindow(*counters, user, *id, core::Clock::current());
+        return contestReply(host(), {{"id", *id},
+                                     {"praise", (*entry)["praise"].get<int64_t>() + praises},
+                                     {"count", (*entry)["count"].get<int64_t>() + playbacks},
+                                     {"state", praised ? 1 : 0},
+                                     {"gpraise", (*entry)["gpraise"].get<int64_t>() + praises},
+                                     {"gcount", (*entry)["gcount"].get<int64_t>() + playbacks},
+                                     {"sharecount", (*entry)["sharecount"]},
+                                     {"comment_count", (*entry)["comment_count"]}});
+    });
+    dispatch.handleCommand(509, [at, counters](const core::Json& envelope) {
+        auto id = contestRequestNumber(envelope, "id");
+        if (!id) return contestFailure();
+        if (!at().entryWithID(*id)) return contestFailure(2);
+        const int64_t user = envelope.value("user", int64_t{0});
+        const double now = core::Clock::current();
+        std::lock_guard<std::mutex> lock(counters->lock);
+        if (praisedWithinWindow(*counters, user, *id, now)) return contestFailure(40);
+        counters->praised[{user, *id}] = now;
+        ++counters->praises[*id];
+        return core::Json{{"ret", 0}};
+    });
+    dispatch.handleCommand(510, [at, counters](const core::Json& envelope) {
+        if (!envelope.contains("request") || !envelope["request"].is_object()) return contestFailure();
+        const auto& request = envelope["request"];
+        if (!request.contains("itemlist") || !request["itemlist"].is_array()) return contestFailure();
+        std::lock_guard<std::mutex> lock(counters->lock);
+        for (const auto& item : request["itemlist"]) {
+            if (!item.is_object() || !item.contains("id") || !item["id"].is_number_integer()) continue;
+            const int64_t id = item["id"].get<int64_t>();
+            const int64_t increment = item.value("increment", int64_t{0});
+            if (at().entryWithID(id) && increment > 0 && increment <= 1) counters->playbacks[id] += increment;
+        }
+        return core::Json{{"ret", 0}};
+    });
+    dispatch.handleCommand(525, [at](const core::Json& envelope) {
+        auto id = contestRequestNumber(envelope, "id");
+        if (!id) return contestFailure();
+        return at().entryWithID(*id) ? core::Json{{"ret", 0}} : contestFailure(2);
+    });
+    dispatch.handleCommand(527, [](const core::Json& envelope) {
+        auto user = contestRequestNumber(envelope, "user");
+        return user && *user > 0 ? core::Json{{"ret", 0}} : contestFailure();
     });
 
     dispatch.handleCommand(427, [at](const core::Json& envelope) {

@@ -7,9 +7,13 @@
 //   "percount"}, with the class's "ctype");
 // - 508 the signed-in caller's entries with the totals (a caller without user and ticket: return code 11);
 // - 427 business items of a type ({"type", "height", "width"}).
+// - 511 an entry's counters ({"id"}; "state" 1 when the caller praised it in the last 24 hours), 509 a
+//   praise (return code 40 for a second praise of the same caller within 24 hours), 510 playbacks
+//   ({"itemlist": [{"id", "increment" 1}]}), 525 and 527 reports (an unknown entry: return code 2).
 // A request without the numbers it needs answers return code 1. Replies carry "stamp" and "domain".
 //
-// Thread contract: handlers run on the server's workers; the servant keeps no state.
+// Thread contract: handlers run on the server's workers; praises and playbacks added by the calls are kept
+// for the server's life under one lock, everything else is computed per request.
 #include "platform/core/Json.h"
 
 namespace content_server {

@@ -361,8 +361,9 @@ void printHelp(std::ostream& out) {
            "  record start|pause|stop|music N|save NAME\n"
            "                       drive the recording screen and the confirm screen\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
-           "  contest list | ranks ID [hot|new|total] | mine\n"
-           "                       the contest data: the contest list, a contest's rank page, my entries\n"
+           "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
+           "                       the contest data: the contest list, a contest's rank page, my entries,\n"
+           "                       an entry's counters after a playback, a praise of an entry\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }

@@ -1,8 +1,11 @@
 #include "app/shell/command/ContestScreens.h"
 
+#include <map>
 #include <ostream>
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/MWActivityRecordActions.h"
+#include "app/contest/MWEntryCounterMemory.h"
 #include "app/contest/MWGVMatchListAction.h"
 #include "app/contest/MWMatchRankAction.h"
 #include "app/contest/MWMatchRankDataManager.h"
@@ -144,6 +147,89 @@ CommandMode::Reply contestMine(std::ostream& out) {
     return {};
 }
 
+// The entry page's counters for the command mode: one memory for the process, and the entries it has
+// shown (taken from the rank pages held in memory when they are there, so that their counts are the
+// server's).
+struct EntryCounterState {
+    MWEntryCounterMemory memory;
+    std::map<int32_t, MWParticipatedData> entries;
+    std::map<int32_t, MWCounterBarValues> bars;
+};
+
+EntryCounterState& counterState() {
+    static EntryCounterState state;
+    return state;
+}
+
+MWParticipatedData& entryFor(int32_t id) {
+    auto& entries = counterState().entries;
+    if (auto it = entries.find(id); it != entries.end()) return it->second;
+    MWParticipatedData entry;
+    entry.recordID = id;
+    if (auto list = BGVCacheHelper::getMatchList()) {
+        auto manager = MWMatchRankDataManager::sharedInstance();
+        for (const auto& match : list->matchList) {
+            if (!match) continue;
+            for (int32_t type : {kMatchRankHot, kMatchRankNew, kMatchRankTotal}) {
+                auto page = manager->getInfoWithMatchID(match->ID, type);
+                if (!page) continue;
+                for (const auto& e : page->itemList)
+                    if (e && e->recordID == id) entry = *e;
+            }
+        }
+    }
+    return entries.emplace(id, entry).first->second;
+}
+
+void printBar(std::ostream& out, int32_t id, const MWCounterBarValues& bar) {
+    out << "entry " << id << " listens " << bar.listen << " praise " << bar.praise << " shares " << bar.share
+        << " comments " << bar.comment << (bar.praised ? " praised" : "") << "\n";
+}
+
+std::optional<int32_t> entryID(const std::string& args) {
+    auto id = CommandMode::parseIndex(args, 0x7fffffff);
+    if (!id || *id == 0) return std::nullopt;
+    return static_cast<int32_t>(*id);
+}
+
+// A started playback on the entry page: the counters are read and merged, then the playback is counted.
+CommandMode::Reply contestPlay(const std::string& args, std::ostream& out) {
+    auto id = entryID(args);
+    if (!id) return {false, "contest play: an entry id"};
+    auto& state = counterState();
+    auto& entry = entryFor(*id);
+    auto& bar = state.bars[*id];
+    auto info = std::make_shared<ContestListener>();
+    if (auto failure = runAction(std::make_shared<MWARGetInfoAction>(static_cast<uint32_t>(*id)), info)) {
+        if (info->error) state.memory.infoFailed(*info->error, bar);
+        return {false, "contest play: " + *failure};
+    }
+    if (auto counters = info->data.as<MWActivityRecordData>())
+        state.memory.merge(*counters, entry, false, bar);
+    auto played = std::make_shared<ContestListener>();
+    if (!runAction(std::make_shared<MWARPlayCountAction>(static_cast<uint32_t>(*id), 0), played))
+        state.memory.playCounted(entry, false, bar);
+    printBar(out, *id, bar);
+    return {};
+}
+
+CommandMode::Reply contestPraise(const std::string& args, std::ostream& out) {
+    auto id = entryID(args);
+    if (!id) return {false, "contest praise: an entry id"};
+    auto& state = counterState();
+    auto& entry = entryFor(*id);
+    auto& bar = state.bars[*id];
+    auto listener = std::make_shared<ContestListener>();
+    if (runAction(std::make_shared<MWARPraiseAction>(static_cast<uint32_t>(*id), 0), listener)) {
+        const core::Error error = listener->error.value_or(core::Error{"", -1, ""});
+        out << state.memory.praiseFailed(error, bar) << "\n";
+    } else {
+        state.memory.praiseSucceeded(entry, false, bar);
+    }
+    printBar(out, *id, bar);
+    return {};
+}
+
 } // namespace
 
 CommandMode::Reply contestCommand(const std::string& args, std::ostream& out) {
@@ -153,5 +239,7 @@ CommandMode::Reply contestCommand(const std::string& args, std::ostream& out) {
     if (sub == "list" && rest.empty()) return contestList(out);
     if (sub == "ranks") return contestRanks(rest, out);
     if (sub == "mine" && rest.empty()) return contestMine(out);
-    return {false, "contest: list | ranks ID [hot|new|total] | mine"};
+    if (sub == "play") return contestPlay(rest, out);
+    if (sub == "praise") return contestPraise(rest, out);
+    return {false, "contest: list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID"};
 }

@@ -44,9 +44,27 @@ TEST_F(ContestScreensTest, ListRanksAndMine) {
     EXPECT_FALSE(page->isNeedRequest);
 }
 
+// Playbacks and praise of an entry: counters merged with the page's memory, a praise counted from the
+// entry's own count, a second praise refused with its toast.
+TEST_F(ContestScreensTest, PlayAndPraiseAnEntry) {
+    auto lines = run("contest list\ncontest ranks 101\ncontest praise 101006\ncontest play 101005\n"
+                     "contest play 101005\ncontest praise 101005\ncontest praise 101005\n");
+    const auto all = ::testing::PrintToString(lines);
+    EXPECT_TRUE(has(lines, "entry 101006 listens 0 praise 106 shares 0 comments 0 praised")) << all;
+    EXPECT_TRUE(has(lines, "entry 101005 listens 125 praise 128 shares 1 comments 0")) << all;
+    EXPECT_TRUE(has(lines, "entry 101005 listens 126 praise 128 shares 1 comments 0")) << all;
+    EXPECT_TRUE(has(lines, "entry 101005 listens 126 praise 129 shares 1 comments 0 praised")) << all;
+    EXPECT_TRUE(has(lines, "已赞过,24小时内无法重复点赞")) << all;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "entry 101005 listens 126 praise 129 shares 1 comments 0 praised"),
+              2)
+        << "the refused second praise keeps the count";
+}
+
 TEST_F(ContestScreensTest, BadArgumentsFail) {
     for (const char* command : {"contest", "contest ranks", "contest ranks x", "contest ranks 101 best",
-                                "contest ranks 99999999999", "contest list now"}) {
+                                "contest ranks 99999999999", "contest list now", "contest play",
+                                "contest praise x", "contest play 0"}) {
         auto lines = run(std::string(command) + "\n");
         ASSERT_FALSE(lines.empty());
         EXPECT_EQ(lines.back().rfind("failed: ", 0), 0u) << command << ": " << lines.back();
