@@ -2,6 +2,7 @@
 // forced update and action bookkeeping.
 #include <cstdio>
 
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/foundation/MWDataManager.h"
@@ -99,6 +100,7 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
         isFromBackground_ = false;
     }
     sendStatisticsReport();
+    MWCompanionLaunch::didBecomeActive();
     // The queued played counts and recommendation records; they stay queued until the servant accepts them.
     MWStatHelper::reportPlayedCount();
     MWStatHelper::reportRecommModel();
