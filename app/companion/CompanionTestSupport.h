@@ -70,3 +70,52 @@ protected:
         return out;
     }
 };
+
+#include "app/companion/MWAnimationDownloadManager.h"
+#include "app/companion/MWCompanionLaunch.h"
+#include "platform/core/Config.h"
+#include "platform/core/RunLoop.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SceneServant.h"
+
+// CompanionStoreTest with one local content server for the suite (its scene packages made once per
+// dispatch reset), the app's hosts pointed at it.
+class CompanionServerTest : public CompanionStoreTest {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new testing_support::TempDir();
+        server_ = new content_server::ContentServer();
+        auto status = server_->start((root_->path() / "data").string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override {
+        CompanionStoreTest::SetUp();
+        MWCompanionLaunch::reset();
+        server_->protocol().reset();
+        server_->clearFileFaults();
+        const core::Json config = server_->appConfig();
+        for (const auto& [key, value] : config.items())
+            core::Config::shared().set(key, value);
+    }
+    void TearDown() override {
+        MWCompanionLaunch::reset();
+        core::RunLoop::main()->runUntilIdle();
+        core::Config::shared().reload();
+        CompanionStoreTest::TearDown();
+    }
+    // Pumps the main loop until the condition holds (bounded).
+    static bool waitFor(const std::function<bool()>& condition) {
+        return core::RunLoop::main()->runUntil(condition, std::chrono::seconds(20));
+    }
+    static content_server::ContentServer& server() { return *server_; }
+    static content_server::SceneServant& scenes() { return content_server::SceneServant::shared(); }
+
+    static inline testing_support::TempDir* root_ = nullptr;
+    static inline content_server::ContentServer* server_ = nullptr;
+};

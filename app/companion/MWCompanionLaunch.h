@@ -9,4 +9,6 @@ public:
     MWCompanionLaunch() = delete;
     static void didFinishLaunching();
     static void didBecomeActive();
+    // Drops the puller and the download manager and lets the built-in install run again (tests).
+    static void reset();
 };

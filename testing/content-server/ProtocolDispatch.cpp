@@ -21,6 +21,7 @@
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
+#include "testing/content-server/SceneServant.h"
 #include "testing/content-server/VideoServant.h"
 
 namespace content_server {
@@ -480,6 +481,7 @@ void ProtocolDispatch::installSampleHandlers() {
     RadioServant::install(*this, *server);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
+    SceneServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
