@@ -92,7 +92,10 @@ TEST_F(SceneCatalogueTest, FirstActivationPullsBothKindsAndRaisesTheUpdateMarkOn
     ASSERT_TRUE(
         waitFor([&] { return manager->backgrounds().size() == 4 && manager->animations().size() == 1; }));
     onWorkQueue([] {}); // the row saves
-    EXPECT_EQ(scenes().received(), (std::vector<std::pair<int32_t, uint32_t>>{{2, 0}, {1, 0}}));
+    // Both kinds, each with stamp 0 (the two requests travel side by side: their arrival order is free).
+    auto received = scenes().received();
+    std::sort(received.begin(), received.end());
+    EXPECT_EQ(received, (std::vector<std::pair<int32_t, uint32_t>>{{1, 0}, {2, 0}}));
     EXPECT_EQ(updates, 2); // each kind's first answer carries a new stamp
     EXPECT_TRUE(MWUserDefaults::ziruDaziSkinUpdateShow());
     EXPECT_EQ(MWUserDefaults::ziruDaziSkinLastUpdateStamp(), static_cast<int64_t>(kNoon));
@@ -113,7 +116,10 @@ TEST_F(SceneCatalogueTest, FirstActivationPullsBothKindsAndRaisesTheUpdateMarkOn
     clock_.advance(1);
     MWCompanionLaunch::didBecomeActive();
     ASSERT_TRUE(waitFor([&] { return scenes().received().size() == 4; }));
-    EXPECT_EQ(scenes().received()[2], (std::pair<int32_t, uint32_t>{2, SceneServant::kCatalogueStamp}));
+    received = scenes().received();
+    std::sort(received.begin() + 2, received.end());
+    EXPECT_EQ(received[2], (std::pair<int32_t, uint32_t>{1, SceneServant::kCatalogueStamp}));
+    EXPECT_EQ(received[3], (std::pair<int32_t, uint32_t>{2, SceneServant::kCatalogueStamp}));
     ASSERT_TRUE(waitFor([&] { return MWUserDefaults::ziruDaziSkinLastUpdateStamp() == kNoon + 601; }));
     EXPECT_EQ(updates, 2); // same stamp: no new mark
 }
