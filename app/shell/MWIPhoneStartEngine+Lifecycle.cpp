@@ -2,8 +2,8 @@
 // forced update and action bookkeeping.
 #include <cstdio>
 
-#include "app/companion/MWCompanionLaunch.h"
 #include "app/community/MWMessageCenterManage.h"
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
