@@ -2,6 +2,7 @@
 // its tables from the first launch on. An owner completes its entities by adding attributes in its
 // model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
 // with objectClass<T>(), objects are plain store::ManagedObject.
+#include "app/companion/CDMZireModel.h"
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/GWStore.h"
@@ -14,6 +15,7 @@ using store::AttributeType;
 void declareZireModel(store::Model& m) {
     for (const char* entity : {"CDMSuit", "CDMEvent", "CDMObject", "CDMItem"})
         m.entity(entity);
+    declareZireEntities(m);
 }
 
 // The companion character's action data and stamps.

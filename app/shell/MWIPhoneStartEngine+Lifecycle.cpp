@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/community/MWMessageCenterManage.h"
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -99,6 +100,7 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
         isFromBackground_ = false;
     }
     sendStatisticsReport();
+    MWCompanionLaunch::didBecomeActive();
     // The queued played counts and recommendation records; they stay queued until the servant accepts them.
     MWStatHelper::reportPlayedCount();
     MWStatHelper::reportRecommModel();

@@ -17,6 +17,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWGVMatchListAction.h"
 #include "app/contest/MWMatchRankDataManager.h"
@@ -157,6 +158,7 @@ double MWIPhoneStartEngine::getUserInfoBirthday() const {
 bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions) {
     note("launch");
     registerStores();
+    MWCompanionLaunch::didFinishLaunching();
     MWFileLog::initialize();
     MWStatHelper::init();
     MWUMengStatisticsHelper::umengSetup();

@@ -23,6 +23,7 @@
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
+#include "testing/content-server/SceneServant.h"
 #include "testing/content-server/UploadServant.h"
 #include "testing/content-server/VideoServant.h"
 
@@ -486,6 +487,7 @@ void ProtocolDispatch::installSampleHandlers() {
     PhotoWallServant::install(*this, *server);
     ContestServant::install(*this, *server, catalogue);
     WeiboApiServer::install(*server);
+    SceneServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

@@ -37,6 +37,7 @@
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
+#include "app/shell/command/CompanionCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
@@ -340,6 +341,8 @@ void printHelp(std::ostream& out) {
            "                       the video player: its state, or play an address, or drive it\n"
            "  download STORY...    download the stories (ids)\n"
            "  library              the downloading and the local stories\n"
+           "  suits list           the companion's installed suits and the scene catalogue\n"
+           "  suits download ID    download and install scene ID; suits delete ID uninstalls it\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
@@ -602,6 +605,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "contest") {
         return contestCommand(rest, out);
+    }
+    if (cmd == "suits") {
+        return suitsCommand(rest, out);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";
