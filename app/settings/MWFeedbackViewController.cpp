@@ -152,6 +152,7 @@ void MWFeedbackViewController::viewDidLoad() {
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->setCancelsTouchesInView(false);
     tap->addTarget(self, &MWFeedbackViewController::hideKeyboard);
+    tap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
     view()->addGestureRecognizer(tap);
 }
 
@@ -164,8 +165,17 @@ void MWFeedbackViewController::viewWillAppear(bool animated) {
                                      std::static_pointer_cast<MWFeedbackViewController>(shared_from_this()),
                                      &MWFeedbackViewController::backButtonPress);
     }
+    layoutInputBar();
     startRefreshTimer();
     refreshData();
+}
+
+void MWFeedbackViewController::layoutInputBar() {
+    // The navigation controller keeps the page below its bar, so the page's own height (not the screen's)
+    // puts the input bar at the bottom and the table above it.
+    const ui::Rect b = view()->bounds();
+    inputView_->setFrame(ui::Rect(0, b.height() - 49, b.width(), 49));
+    tableView_->setFrame(ui::Rect(0, 0, b.width(), b.height() - 49));
 }
 
 void MWFeedbackViewController::viewWillDisappear(bool animated) {
@@ -245,6 +255,15 @@ bool MWFeedbackViewController::textFieldShouldChangeCharacters(ui::TextField& fi
                                                                const std::string&) {
     if (core::utf16Length(field.text()) > kMaxInputLength)
         field.setText(core::utf16Prefix(field.text(), kMaxInputLength));
+    return true;
+}
+
+bool MWFeedbackViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
+                                                                   ui::Point location) {
+    for (auto hit = view()->hitTest(location); hit; hit = hit->superview()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(hit)) return !button->isEnabled();
+        if (hit == view()) break;
+    }
     return true;
 }
 

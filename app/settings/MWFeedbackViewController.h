@@ -24,6 +24,7 @@
 #include "platform/sdk/Feedback.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -47,6 +48,7 @@ class MWFeedbackViewController : public MWBaseViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
                                  public ui::TextFieldDelegate,
+                                 public ui::GestureRecognizerDelegate,
                                  public sdk::FeedbackDelegate {
 public:
     static constexpr const char* kTitle = "意见反馈";
@@ -86,6 +88,8 @@ public:
     bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                          const std::string& replacement) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
+    // The page's keyboard-hiding tap leaves enabled buttons alone.
+    bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Point location) override;
 
     int numberOfSectionsInTableView(ui::TableView&) override { return 2; }
     int numberOfRowsInSection(ui::TableView&, int section) override;
@@ -99,6 +103,7 @@ public:
     static double rowHeightForText(const std::string& text);
 
 private:
+    void layoutInputBar();
     void startRefreshTimer();
     void refreshData();
     void scrollToEnd();
