@@ -41,6 +41,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/SettingsScreens.h"
 #include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
@@ -282,6 +283,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRadioScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
+    } else if (isSettingsScreen(name)) {
+        return openSettingsScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -342,6 +345,8 @@ void printHelp(std::ostream& out) {
            "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       settings | about | feedback | reminder\n"
+           "  setting SWITCH on|off wifionly | video | companion | home:ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
@@ -570,6 +575,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "open") {
         auto [name, arg] = splitWord(rest);
         return openScreen(name, arg);
+    }
+    if (cmd == "setting") {
+        return changeSetting(rest);
     }
     if (cmd == "link") {
         return routeDeepLink(rest);
