@@ -278,7 +278,7 @@ int MWFeedbackViewController::numberOfRowsInSection(ui::TableView&, int section)
 
 double MWFeedbackViewController::rowHeightForText(const std::string& text) {
     if (text.empty()) return 30;
-    return textSize(text).height + 30;
+    return textSize(text).height + 36;
 }
 
 double MWFeedbackViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
@@ -307,7 +307,7 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
             // The welcome text with its link: a tap on it opens the questions page.
             const std::string text = welcomeText();
             const ui::Size size = textSize(text);
-            auto label = ui::make<ui::Label>(ui::Rect(25, 4, size.width, size.height));
+            auto label = ui::make<ui::Label>(ui::Rect(25, 4, size.width, size.height + 6));
             label->setNumberOfLines(0);
             label->setLineBreakMode(ui::LineBreakMode::WordWrap);
             label->setFont(ui::Font::system(14));
