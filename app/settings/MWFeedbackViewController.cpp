@@ -278,7 +278,7 @@ int MWFeedbackViewController::numberOfRowsInSection(ui::TableView&, int section)
 
 double MWFeedbackViewController::rowHeightForText(const std::string& text) {
     if (text.empty()) return 30;
-    return textSize(text).height + 36;
+    return textSize(text).height + 30;
 }
 
 double MWFeedbackViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
