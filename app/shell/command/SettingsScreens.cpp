@@ -11,6 +11,7 @@
 #include "app/settings/MWSettingViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
