@@ -686,6 +686,33 @@ int tour(const std::string& dir) {
                       << describeRecordings() << std::flush;
         }
     }
+    }
+    {
+        // Settings: the root; the everyday list with "仅Wifi网络下载故事" switched on (its switch shows on
+        // and the setting is stored); the about page and the feedback page.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        bool root = run("open settings");
+        pump(0.5);
+        shot("settings", root && ui::TestDriver::findView("功能开关"), "settings: the root");
+        bool list = run("tap 常用设置");
+        pump(0.5);
+        const bool before = MWUserDefaults::boolForKey("DownloadWifiOnly");
+        bool switched = list && run("setting wifionly on") && MWUserDefaults::boolForKey("DownloadWifiOnly");
+        pump(0.3);
+        shot("settings-wifi-only", switched, "settings: Wi-Fi-only downloads switched on");
+        if (!before) run("setting wifionly off");
+        bool about = run("open about");
+        pump(0.5);
+        shot("settings-about", about && ui::TestDriver::findView("关于"), "settings: the about page");
+        bool feedback = run("open feedback");
+        pump(0.5);
+        shot("settings-feedback", feedback && ui::TestDriver::findView("意见反馈"),
+             "settings: the feedback page");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
+    }
     auto& app = ui::Application::shared();
     app.enterBackground();
     app.enterForeground();

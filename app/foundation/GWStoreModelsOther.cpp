@@ -2,6 +2,7 @@
 // its tables from the first launch on. An owner completes its entities by adding attributes in its
 // model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
 // with objectClass<T>(), objects are plain store::ManagedObject.
+#include "app/companion/CDMMActionData.h"
 #include "app/companion/CDMZireModel.h"
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/CDPhoto.h"
@@ -20,8 +21,21 @@ void declareZireModel(store::Model& m) {
 
 // The companion character's action data and stamps.
 void declareZiruDaziModel(store::Model& m) {
-    for (const char* entity : {"CDMMActionData", "CDMMStamp"})
-        m.entity(entity);
+    m.entity("CDMMActionData")
+        .attribute("duration", AttributeType::Integer64)
+        .attribute("md5", AttributeType::String)
+        .attribute("imageNames", AttributeType::String)
+        .attribute("position", AttributeType::Integer64)
+        .attribute("theID", AttributeType::Integer64)
+        .attribute("url", AttributeType::String)
+        .attribute("type", AttributeType::Integer64)
+        .attribute("size", AttributeType::Integer64)
+        .objectClass<CDMMActionData>();
+    m.entity("CDMMStamp")
+        .attribute("oldStamp", AttributeType::Integer64)
+        .attribute("newStamp", AttributeType::Integer64)
+        .attribute("fixFlag", AttributeType::Boolean)
+        .objectClass<CDMMStamp>();
 }
 
 // The contest cache (its owner declares the entities).

@@ -463,6 +463,13 @@ std::optional<core::TimePoint> MWUserDefaults::qZoneShareExpirationDate() {
 void MWUserDefaults::setQzoneShareExpirationDate(core::TimePoint date) {
     setDate(date, "qZoneExpirationDate");
 }
+void MWUserDefaults::removeQzoneShareSignIn() {
+    for (const char* key : {"qZoneShareAccessToken", "qZoneShareOpenId"}) {
+        (void)core::Keychain::shared()->remove(core::KeychainQuery{kQzoneService, key, std::nullopt});
+        deleteKey(key); // a copy an earlier version left in the settings
+    }
+    deleteKey("qZoneExpirationDate");
+}
 
 // ---- Contest, recordings and activities ----
 

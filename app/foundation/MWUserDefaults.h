@@ -152,6 +152,8 @@ public:
     static void setQzoneShareOpenId(const std::optional<std::string>& v);
     static std::optional<core::TimePoint> qZoneShareExpirationDate();
     static void setQzoneShareExpirationDate(core::TimePoint date);
+    // Signing out of Qzone: the token and open id leave the keychain, the expiry leaves the settings.
+    static void removeQzoneShareSignIn();
 
     // ---- Contest, recordings and activities ----
     static int64_t matchRankDefaultType();

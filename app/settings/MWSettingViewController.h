@@ -1,17 +1,68 @@
 #pragma once
-// MWSettingViewController: the settings list screen (plain construction), titled "设置". Only the screen
-// itself exists so far: other screens push it (the downloading screen's Wi-Fi-only alert); its rows come
-// with the settings subsystem. Main thread only.
-#include "app/shell/base/MWBaseTableViewController.h"
+// MWSettingViewController: one group of settings rows (0 常用设置, 1 功能开关, 2 意见反馈, 3 关于蓝豆豆呀)
+// from MWSettingCellData::allCellData(). It answers the cells' switch questions from the stored settings
+// (never from a cached state) and stores their changes with the side effects each switch has:
+//   code 1   "DownloadWifiOnly"; turning it on first pauses every download
+//   code 17  "videoEnable"; turning it off first pauses every video download
+//   code 193 the companion character (stored the other way round, as "switched off")
+//   other    the home entry's feature switch (MWSettingCellData::categorySwitchOnOff)
+// Row taps go to MWSettingCellClickedManager.
+//
+// Thread contract: main thread only.
+#include <functional>
+#include <memory>
 
-class MWSettingViewController : public MWBaseTableViewController {
+#include "app/settings/MWSettingCell.h"
+#include "app/settings/MWSettingCellData.h"
+#include "app/shell/base/MWBaseViewController.h"
+#include "platform/ui/TableView.h"
+
+class MWSettingViewController : public MWBaseViewController,
+                                public ui::TableViewDataSource,
+                                public ui::TableViewDelegate,
+                                public MWSettingCellDelegate {
 public:
-    static constexpr const char* kTitle = "设置";
+    static constexpr int kUpdateBadgeTag = 988;
 
-    MWSettingViewController() { setHidesBottomBarWhenPushed(true); }
+    // The group shown (0 to 3; anything else shows group 0). The downloads page opens group 0.
+    explicit MWSettingViewController(int group = 0);
+    ~MWSettingViewController() override;
 
-    void viewWillAppear(bool animated) override {
-        MWBaseTableViewController::viewWillAppear(animated);
-        setNavBarTitle(kTitle);
-    }
+    // Group titles; "" outside 0 to 3.
+    static const char* titleOfGroup(int group);
+
+    int type() const { return type_; }
+    const MWSettingCellData::Group& dataSource() const { return dataSource_; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+
+    // The stored state of a row's switch, and a change of it (the cell's delegate calls).
+    static bool isSwitchOnForData(const MWSettingCellData& data);
+    static void setSwitchForData(const MWSettingCellData& data, bool on);
+
+    // What the download switches pause: the download engine's pauseAll and pauseAllVideo unless a test
+    // puts recorders in their place (empty functions restore the engine).
+    struct DownloadPausers {
+        std::function<void()> pauseAll;
+        std::function<void()> pauseAllVideo;
+    };
+    static void setDownloadPausersForTesting(DownloadPausers pausers);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    bool isSwitchOn(MWSettingCell& cell) override;
+    void onSwitchChanged(MWSettingCell& cell) override;
+
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& ip) override;
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
+    double heightForHeaderInSection(ui::TableView&, int) override;
+    ui::ViewPtr viewForHeaderInSection(ui::TableView&, int) override;
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
+
+private:
+    int type_;
+    MWSettingCellData::Group dataSource_;
+    std::shared_ptr<ui::TableView> tableView_;
 };

@@ -11,6 +11,7 @@
 #include "app/home/MWBannerHelper.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/settings/MWFeedbackViewController.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWPushReportManager.h"
@@ -92,7 +93,7 @@ void MWIPhoneStartEngine::applicationDidBecomeActive() {
     MWStatHelper::beginEvent(kTotalTimeEvent);
     MWStatHelper::reportCounts();
     MWPushReportManager::start();
-    sdk::Feedback::checkWithAppkey(core::Config::shared().string("sdk.analytics.app_key"));
+    MWFeedbackCheck::check();
     ui::Application::shared().setApplicationIconBadgeNumber(0);
     if (isFromBackground_) {
         sendCheckinRequest();

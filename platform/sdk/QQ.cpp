@@ -12,6 +12,8 @@ namespace {
 struct State {
     std::mutex mutex;
     bool installed = true;
+    bool addShareAccepted = true;
+    std::vector<AddShareParams> addedShares;
     std::weak_ptr<TencentOAuth> live;
     std::vector<QQApiInterface::Sent> sent;
     CallLog log;
@@ -135,6 +137,47 @@ void TencentOAuth::failLogin(bool cancelled) {
     }
 }
 
+void TencentOAuth::failNetwork() {
+    authorizing_ = false;
+    if (auto d = delegate_.lock()) {
+        d->tencentDidNotNetWork();
+    }
+}
+
+void TencentOAuth::logout() {
+    accessToken_.clear();
+    openId_.clear();
+    expirationDate_ = 0;
+    log().record("logout");
+    if (auto d = delegate_.lock()) {
+        d->tencentDidLogout();
+    }
+}
+
+bool TencentOAuth::addShareWithParams(const AddShareParams& params) {
+    auto& s = state();
+    bool accepted = false;
+    {
+        std::lock_guard lock(s.mutex);
+        accepted = s.addShareAccepted && isSessionValid() && !params.url.empty();
+        if (accepted) {
+            s.addedShares.push_back(params);
+        }
+    }
+    s.log.record("addShare", {{"title", params.title}, {"url", params.url}, {"accepted", accepted}});
+    return accepted;
+}
+
+void TencentOAuth::setAddShareAccepted(bool accepted) {
+    std::lock_guard lock(state().mutex);
+    state().addShareAccepted = accepted;
+}
+
+std::vector<AddShareParams> TencentOAuth::addedShares() {
+    std::lock_guard lock(state().mutex);
+    return state().addedShares;
+}
+
 void TencentOAuth::setInstalled(bool installed) {
     std::lock_guard lock(state().mutex);
     state().installed = installed;
@@ -149,6 +192,8 @@ void TencentOAuth::reset() {
     {
         std::lock_guard lock(s.mutex);
         s.installed = true;
+        s.addShareAccepted = true;
+        s.addedShares.clear();
         s.live.reset();
         s.sent.clear();
     }

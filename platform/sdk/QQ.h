@@ -25,6 +25,17 @@ public:
     virtual void tencentDidLogin() {}
     virtual void tencentDidNotLogin(bool cancelled) { (void)cancelled; }
     virtual void tencentDidNotNetWork() {}
+    virtual void tencentDidLogout() {}
+};
+
+// The parameters of the Qzone add-share call: what the share shows and where it links.
+struct AddShareParams {
+    std::string title;
+    std::string comment;
+    std::string summary;
+    std::vector<std::string> images;
+    std::string url;
+    std::string nswb; // "1": not also posted to Tencent Weibo
 };
 
 class TencentOAuth : public std::enable_shared_from_this<TencentOAuth> {
@@ -49,6 +60,11 @@ public:
     void setExpirationDate(core::TimePoint t) { expirationDate_ = t; }
     // The token is present and not expired (on core::Clock).
     bool isSessionValid() const;
+    // Forgets the token and open id; the delegate hears tencentDidLogout.
+    void logout();
+    // Sends a share to Qzone with the signed-in session; false (refused, nothing sent) without a valid
+    // session, without a page address or when the test side refuses it.
+    bool addShareWithParams(const AddShareParams& params);
 
     // Whether the address is a callback of the live object's app id; a sign-in answer in it is applied.
     static bool HandleOpenURL(const std::string& url);
@@ -58,8 +74,14 @@ public:
     // ---- Test side: the QQ application's answers ----
     void completeLogin(const std::string& accessToken, const std::string& openId, double expiresIn);
     void failLogin(bool cancelled);
+    // The QQ application finds no network during a sign-in.
+    void failNetwork();
     static void setInstalled(bool installed);
-    // "create" {appId}, "authorize" {permissions}, "HandleOpenURL" {url, handled}.
+    // Whether the next add-share calls are accepted (true after reset).
+    static void setAddShareAccepted(bool accepted);
+    static std::vector<AddShareParams> addedShares();
+    // "create" {appId}, "authorize" {permissions}, "HandleOpenURL" {url, handled}, "logout",
+    // "addShare" {title, url, accepted}.
     static CallLog& log();
     static void reset();
 

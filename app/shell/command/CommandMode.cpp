@@ -44,6 +44,7 @@
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/RecordingScreens.h"
+#include "app/shell/command/SettingsScreens.h"
 #include "app/shell/command/ShareScreens.h"
 #include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
@@ -291,6 +292,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openShareScreen(name, arg);
     } else if (isRecordingScreen(name)) {
         return openRecordingScreen(name, arg);
+    } else if (isSettingsScreen(name)) {
+        return openSettingsScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -363,6 +366,8 @@ void printHelp(std::ostream& out) {
            "                       upload state, or pause every queued upload\n"
            "  record start|pause|stop|music N|save NAME\n"
            "                       drive the recording screen and the confirm screen\n"
+           "                       settings | about | feedback | reminder\n"
+           "  setting SWITCH on|off wifionly | video | companion | home:ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"
@@ -597,6 +602,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     if (cmd == "open") {
         auto [name, arg] = splitWord(rest);
         return openScreen(name, arg);
+    }
+    if (cmd == "setting") {
+        return changeSetting(rest);
     }
     if (cmd == "link") {
         return routeDeepLink(rest);

@@ -1,0 +1,396 @@
+#include "app/settings/MWFeedbackViewController.h"
+
+#include <mutex>
+
+#include "app/community/MWWebViewController.h"
+#include "app/foundation/MWHelper.h"
+#include "app/settings/MWSettingAddresses.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
+
+namespace {
+
+constexpr const char* kDevCellId = "DEV_CELL_ID";
+constexpr const char* kUserCellId = "USER_CELL_ID";
+constexpr const char* kWelcomeCellId = "WEL_CELL_ID";
+constexpr const char* kDevReply = "dev_reply";
+constexpr double kTextWidth = 250;
+constexpr int kWelcomeLabelTag = 77;
+
+ui::Color pageColor() {
+    return ui::Color::rgb(244, 243, 237);
+}
+
+ui::Size textSize(const std::string& text) {
+    return ui::Font::system(14).sizeOfText(text, kTextWidth, 0, ui::LineBreakMode::WordWrap);
+}
+
+// Blank texts (only spaces, tabs, line breaks or ideographic spaces) are not worth sending.
+bool isBlank(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') {
+            ++i;
+        } else if (text.compare(i, 3, "\xE3\x80\x80") == 0) {
+            i += 3;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- Cells ----
+
+FBReplyCell::FBReplyCell(bool dev, ui::TableViewCellStyle style, const std::string& reuseId)
+    : ui::TableViewCell(style, reuseId), dev_(dev) {
+    setBackgroundColor(pageColor());
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    auto picture = ui::Image::named(dev ? "fb_dev_reply" : "fb_user_reply");
+    bgImageView_ = ui::make<ui::ImageView>(ui::Rect());
+    if (picture) bgImageView_->setImage(picture->stretchable(20, 25));
+    contentView()->addSubview(bgImageView_);
+    auto label = textLabel();
+    label->setBackgroundColor(ui::Color::clear());
+    label->setFont(ui::Font::system(14));
+    label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+    label->setNumberOfLines(0);
+    label->setTextAlignment(ui::TextAlignment::Left);
+}
+
+void FBReplyCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    auto label = textLabel();
+    const ui::Size size = textSize(label->text());
+    if (dev_) {
+        const double y = label->frame().y();
+        label->setFrame(ui::Rect(25, y, kTextWidth, size.height + 6));
+        bgImageView_->setFrame(ui::Rect(10, y - 2, size.width + 30, size.height + 12));
+    } else {
+        const double x = bounds().width() - size.width - 20;
+        label->setFrame(ui::Rect(x, 20, size.width, size.height));
+        bgImageView_->setFrame(ui::Rect(x - 6, 17, size.width + 20, size.height + 10));
+    }
+    // The bubble lies under the text.
+    contentView()->sendSubviewToBack(bgImageView_);
+}
+
+// ---- Page ----
+
+std::string MWFeedbackViewController::welcomeText() {
+    return "您好，感谢您对蓝豆豆呀的支持，我是蓝豆豆呀的产品经理，如有任何问题欢迎反馈。常见问题解答请点击这"
+           "里：" +
+           MWSettingAddresses::feedbackFaqPage();
+}
+
+MWFeedbackViewController::MWFeedbackViewController() {
+    setHidesBottomBarWhenPushed(true);
+}
+
+std::shared_ptr<MWFeedbackViewController> MWFeedbackViewController::initWithEducation() {
+    auto page = std::make_shared<MWFeedbackViewController>();
+    page->setShowLeftBack(true);
+    return page;
+}
+
+MWFeedbackViewController::~MWFeedbackViewController() {
+    refreshTimer_.invalidate();
+    if (tableView_) {
+        tableView_->setDataSource({});
+        tableView_->setDelegate({});
+    }
+}
+
+void MWFeedbackViewController::viewDidLoad() {
+    MWBaseViewController::viewDidLoad();
+    auto self = std::static_pointer_cast<MWFeedbackViewController>(shared_from_this());
+    sdk::Feedback::shared().setAppkey(MWSettingAddresses::feedbackKey(),
+                                      std::weak_ptr<sdk::FeedbackDelegate>(self));
+    view()->setBackgroundColor(ui::Color::clear());
+
+    const ui::Rect screen = ui::Screen::main().bounds();
+    ui::Rect tableFrame(screen.x(), screen.y(), screen.width(), screen.height() - 40 + 20);
+    tableView_ = ui::make<ui::TableView>(tableFrame, ui::TableViewStyle::Plain);
+    tableView_->setBackgroundColor(ui::Color::clear());
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
+    tableView_->setSeparatorColor(ui::Color::clear());
+    tableView_->setShowsVerticalScrollIndicator(false);
+    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
+    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
+    view()->addSubview(tableView_);
+
+    const double viewHeight = view()->bounds().height();
+    inputView_ = ui::make<ui::View>(ui::Rect(0, viewHeight - 49 - 52, screen.width(), 49));
+    inputView_->setBackgroundColor(ui::Color::rgb(245, 244, 244));
+    auto fieldBackground = ui::make<ui::View>(ui::Rect(5, 5, 240, 31));
+    fieldBackground->setBackgroundColor(ui::Color::rgb(227, 227, 227));
+    textField_ = ui::make<ui::TextField>(ui::Rect(2, 4, 236, 25));
+    textField_->setFont(ui::Font::system(20));
+    textField_->setBackgroundColor(ui::Color::clear());
+    textField_->setReturnKeyType(ui::ReturnKeyType::Done);
+    textField_->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));
+    fieldBackground->addSubview(textField_);
+    inputView_->addSubview(fieldBackground);
+    doneButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(250, 5, 64, 31));
+    doneButton_->setTitle(kSendTitle);
+    doneButton_->setBackgroundColor(ui::Color::rgb(107, 192, 39));
+    doneButton_->addTarget(self, &MWFeedbackViewController::onClickDoneButton, ui::ControlEventTouchUpInside);
+    inputView_->addSubview(doneButton_);
+    view()->addSubview(inputView_);
+
+    // A tap on the page puts the keyboard away without taking the tap from anything else.
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->setCancelsTouchesInView(false);
+    tap->addTarget(self, &MWFeedbackViewController::hideKeyboard);
+    tap->setDelegate(std::weak_ptr<ui::GestureRecognizerDelegate>(self));
+    view()->addGestureRecognizer(tap);
+}
+
+void MWFeedbackViewController::viewWillAppear(bool animated) {
+    MWBaseViewController::viewWillAppear(animated);
+    view()->setBackgroundColor(pageColor());
+    setNavBarTitle(kTitle);
+    if (showLeftBack_) {
+        setLeftItemButtonWithImgName("nav_back_downward.png", ui::Rect(0, 9, 50, 28),
+                                     std::static_pointer_cast<MWFeedbackViewController>(shared_from_this()),
+                                     &MWFeedbackViewController::backButtonPress);
+    }
+    layoutInputBar();
+    startRefreshTimer();
+    refreshData();
+}
+
+void MWFeedbackViewController::layoutInputBar() {
+    // The navigation controller keeps the page below its bar, so the page's own height (not the screen's)
+    // puts the input bar at the bottom and the table above it.
+    const ui::Rect b = view()->bounds();
+    inputView_->setFrame(ui::Rect(0, b.height() - 49, b.width(), 49));
+    tableView_->setFrame(ui::Rect(0, 0, b.width(), b.height() - 49));
+}
+
+void MWFeedbackViewController::viewWillDisappear(bool animated) {
+    MWBaseViewController::viewWillDisappear(animated);
+    refreshTimer_.invalidate();
+}
+
+void MWFeedbackViewController::backButtonPress() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (showLeftBack_) {
+        dismissViewController(true);
+    } else if (auto nav = navigationController()) {
+        nav->popViewController(true);
+    }
+}
+
+void MWFeedbackViewController::startRefreshTimer() {
+    if (refreshTimer_.isValid()) return;
+    refreshTimer_.start(kRefreshSeconds, true, [] { sdk::Feedback::shared().get(); });
+}
+
+void MWFeedbackViewController::refreshData() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const size_t before = dataSource_.size();
+    dataSource_ = sdk::Feedback::shared().topicAndReplies();
+    if (!tableView_) return;
+    tableView_->reloadData();
+    if (dataSource_.size() != before) scrollToEnd();
+}
+
+void MWFeedbackViewController::scrollToEnd() {
+    if (!tableView_ || dataSource_.empty()) return;
+    tableView_->scrollToRowAtIndexPath(ui::IndexPath{1, static_cast<int>(dataSource_.size()) - 1},
+                                       ui::TableViewScrollPosition::Bottom, false);
+}
+
+void MWFeedbackViewController::hideKeyboard() {
+    if (textField_) textField_->resignFirstResponder();
+}
+
+void MWFeedbackViewController::onClickDoneButton() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const std::string text = textField_->text();
+    if (!isBlank(text)) {
+        dataSource_.push_back(sdk::FeedbackEntry{text, "user_reply", 0});
+        tableView_->reloadData();
+        scrollToEnd();
+        sdk::Feedback::shared().post(text);
+    }
+    textField_->setText("");
+    hideKeyboard();
+}
+
+void MWFeedbackViewController::openLink(const std::string& address) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto nav = navigationController();
+    if (!nav) return;
+    auto page = std::make_shared<MWWebViewController>(address);
+    page->setTheTitle("常见问题");
+    page->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(page, true);
+}
+
+void MWFeedbackViewController::getFinished(const std::optional<core::Error>& error) {
+    if (!error) refreshData();
+}
+
+void MWFeedbackViewController::postFinished(const std::optional<core::Error>& error) {
+    if (!error) return;
+    auto alert = std::make_shared<ui::AlertView>("反馈失败", "请检查您的网络，稍后再试。",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "好的");
+    alert->show();
+    refreshData();
+}
+
+bool MWFeedbackViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
+                                                               const std::string&) {
+    if (core::utf16Length(field.text()) > kMaxInputLength)
+        field.setText(core::utf16Prefix(field.text(), kMaxInputLength));
+    return true;
+}
+
+bool MWFeedbackViewController::gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer&,
+                                                                   ui::Point location) {
+    for (auto hit = view()->hitTest(location); hit; hit = hit->superview()) {
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(hit)) return !button->isEnabled();
+        if (hit == view()) break;
+    }
+    return true;
+}
+
+bool MWFeedbackViewController::textFieldShouldReturn(ui::TextField& field) {
+    field.resignFirstResponder();
+    return true;
+}
+
+int MWFeedbackViewController::numberOfRowsInSection(ui::TableView&, int section) {
+    return section == 0 ? 1 : static_cast<int>(dataSource_.size());
+}
+
+double MWFeedbackViewController::rowHeightForText(const std::string& text) {
+    if (text.empty()) return 30;
+    return textSize(text).height + 30;
+}
+
+double MWFeedbackViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
+    if (ip.section == 0) return rowHeightForText(welcomeText());
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= dataSource_.size()) return 30;
+    return rowHeightForText(dataSource_[static_cast<size_t>(ip.row)].content);
+}
+
+double MWFeedbackViewController::heightForHeaderInSection(ui::TableView&, int section) {
+    return section == 0 ? 20 : 0;
+}
+
+ui::ViewPtr MWFeedbackViewController::viewForHeaderInSection(ui::TableView&, int section) {
+    if (section != 0) return nullptr;
+    auto header = ui::make<ui::View>(ui::Rect(0, 0, 320, 20));
+    header->setBackgroundColor(ui::Color::clear());
+    return header;
+}
+
+std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPath(ui::TableView& table,
+                                                                                   const ui::IndexPath& ip) {
+    if (ip.section == 0) {
+        auto cell = std::dynamic_pointer_cast<FBReplyCell>(table.dequeueReusableCell(kWelcomeCellId));
+        if (!cell) {
+            cell = std::make_shared<FBReplyCell>(true, ui::TableViewCellStyle::Default, kWelcomeCellId);
+            // The welcome text with its link: a tap on it opens the questions page.
+            const std::string text = welcomeText();
+            const ui::Size size = textSize(text);
+            auto label = ui::make<ui::Label>(ui::Rect(25, 4, size.width, size.height + 6));
+            label->setNumberOfLines(0);
+            label->setLineBreakMode(ui::LineBreakMode::WordWrap);
+            label->setFont(ui::Font::system(14));
+            label->setBackgroundColor(ui::Color::clear());
+            label->setText(text);
+            label->setTag(kWelcomeLabelTag);
+            label->setUserInteractionEnabled(true);
+            auto tap = std::make_shared<ui::TapGestureRecognizer>();
+            std::weak_ptr<MWFeedbackViewController> weak =
+                std::static_pointer_cast<MWFeedbackViewController>(shared_from_this());
+            tap->addHandler([weak](ui::GestureRecognizer&) {
+                if (auto page = weak.lock()) page->openLink(MWSettingAddresses::feedbackFaqPage());
+            });
+            label->addGestureRecognizer(tap);
+            cell->contentView()->addSubview(label);
+            cell->textLabel()->setText(text);
+            cell->textLabel()->setHidden(true);
+        }
+        return cell;
+    }
+    if (ip.row < 0 || static_cast<size_t>(ip.row) >= dataSource_.size()) {
+        return std::make_shared<FBReplyCell>(false, ui::TableViewCellStyle::Subtitle, kUserCellId);
+    }
+    const auto& entry = dataSource_[static_cast<size_t>(ip.row)];
+    const bool dev = entry.type == kDevReply;
+    const char* reuseId = dev ? kDevCellId : kUserCellId;
+    auto cell = std::dynamic_pointer_cast<FBReplyCell>(table.dequeueReusableCell(reuseId));
+    if (!cell) cell = std::make_shared<FBReplyCell>(dev, ui::TableViewCellStyle::Subtitle, reuseId);
+    cell->textLabel()->setText(entry.content);
+    cell->setNeedsLayout();
+    return cell;
+}
+
+// ---- Reply check ----
+
+std::shared_ptr<MWFeedbackCheck> MWFeedbackCheck::shared() {
+    // Created once, never destroyed: the observer lives for the process.
+    static std::once_flag once;
+    static std::shared_ptr<MWFeedbackCheck>* instance = nullptr;
+    std::call_once(once, [] {
+        instance = new std::shared_ptr<MWFeedbackCheck>(std::make_shared<MWFeedbackCheck>());
+        std::weak_ptr<MWFeedbackCheck> weak = *instance;
+        (*instance)->observer_ = core::NotificationCenter::defaultCenter().addObserver(
+            sdk::kFeedbackCheckFinishedNotification, [weak](const core::Notification& n) {
+                if (auto self = weak.lock()) self->checkFinished(n);
+            });
+    });
+    return *instance;
+}
+
+void MWFeedbackCheck::check() {
+    shared();
+    sdk::Feedback::checkWithAppkey(MWSettingAddresses::feedbackKey());
+}
+
+namespace {
+bool feedbackPageOnTop() {
+    auto nav = MWHelper::selectedNavigationController();
+    return nav && std::dynamic_pointer_cast<MWFeedbackViewController>(nav->topViewController()) != nullptr;
+}
+} // namespace
+
+void MWFeedbackCheck::checkFinished(const core::Notification& notification) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!notification.userInfo.is_object() || feedbackPageOnTop()) return;
+    auto replies = notification.userInfo.find("newReplies");
+    if (replies == notification.userInfo.end() || !replies->is_array() || replies->empty()) return;
+    alert_ =
+        std::make_shared<ui::AlertView>(kAlertTitle, kAlertMessage, std::weak_ptr<ui::AlertViewDelegate>(),
+                                        "取消", std::vector<std::string>{"查看"});
+    std::weak_ptr<MWFeedbackCheck> weak = shared();
+    alert_->setClickHandler([weak](ui::AlertView&, int index) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (index == 1) self->openFeedbackPage();
+        self->alert_.reset();
+    });
+    alert_->show();
+}
+
+void MWFeedbackCheck::openFeedbackPage() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (feedbackPageOnTop()) return;
+    if (auto nav = MWHelper::selectedNavigationController())
+        nav->pushViewController(std::make_shared<MWFeedbackViewController>(), true);
+}

@@ -1,0 +1,175 @@
+// The feedback page against the feedback SDK stand-in on the manual clock: the 3-second poll while shown,
+// sending (blank texts refused), a failed post, the input limit, and the reply check at activation.
+#include "app/settings/MWFeedbackViewController.h"
+
+#include <gtest/gtest.h>
+
+#include "app/community/MWWebViewController.h"
+#include "app/settings/MWSettingAddresses.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Text.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace {
+
+using ui::TestDriver;
+
+class MWFeedbackViewControllerTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        sdk::Feedback::shared().reset();
+        page = std::make_shared<MWFeedbackViewController>();
+        nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        tabs = std::make_shared<MWTabBarController>();
+        tabs->setViewControllers({nav});
+        window->setRootViewController(tabs);
+        window->makeKeyAndVisible();
+        ui::Application::shared().setKeyWindow(window);
+        advance(0.5);
+    }
+    void TearDown() override {
+        page.reset();
+        nav.reset();
+        tabs.reset();
+        ui::UiTest::TearDown();
+        sdk::Feedback::shared().reset();
+    }
+    void open() {
+        nav->pushViewController(page, false);
+        advance(0.5);
+    }
+    std::vector<std::string> shownContents() const {
+        std::vector<std::string> out;
+        for (const auto& e : page->dataSource())
+            out.push_back(e.content);
+        return out;
+    }
+    bool send(const std::string& text) {
+        if (!TestDriver::typeText(page->textField(), text)) return false;
+        return TestDriver::tap(page->doneButton());
+    }
+
+    testing_support::TempDir homeDir;
+    core::AppHomeScope appHome{homeDir.str()};
+    std::shared_ptr<MWFeedbackViewController> page;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<MWTabBarController> tabs;
+};
+
+TEST_F(MWFeedbackViewControllerTest, AReplyArrivesWithinThreeSecondsWhileShownAndNotAfter) {
+    open();
+    auto& sdk = sdk::Feedback::shared();
+    EXPECT_EQ(sdk.log().count("setAppkey"), 1u);
+    EXPECT_TRUE(page->isRefreshing());
+    sdk.addDeveloperReply("谢谢，已经修好了");
+    advance(3.1);
+    EXPECT_EQ(shownContents(), std::vector<std::string>{"谢谢，已经修好了"});
+    EXPECT_TRUE(TestDriver::findView("谢谢，已经修好了"));
+
+    const size_t fetches = sdk.log().count("get");
+    nav->popViewController(false);
+    advance(0.5);
+    EXPECT_FALSE(page->isRefreshing());
+    TestDriver::advance(9, 0.5);
+    EXPECT_EQ(sdk.log().count("get"), fetches) << "no polling while the page is not shown";
+}
+
+TEST_F(MWFeedbackViewControllerTest, AFailedFetchKeepsTheShownList) {
+    open();
+    auto& sdk = sdk::Feedback::shared();
+    sdk.addDeveloperReply("第一条");
+    advance(3.1);
+    ASSERT_EQ(shownContents().size(), 1u);
+    sdk.addDeveloperReply("第二条");
+    sdk.failNext(core::Error{"feedback", 1, "offline"});
+    advance(3.0);
+    EXPECT_EQ(shownContents().size(), 1u);
+    advance(3.0);
+    EXPECT_EQ(shownContents().size(), 2u);
+}
+
+TEST_F(MWFeedbackViewControllerTest, BlankTextsAreNotSentAndTheFieldIsClearedEitherWay) {
+    open();
+    auto& sdk = sdk::Feedback::shared();
+    for (const std::string blank : {"", "   ", "\t\n", "\xE3\x80\x80 "}) {
+        if (!blank.empty()) {
+            ASSERT_TRUE(TestDriver::typeText(page->textField(), blank));
+        }
+        ASSERT_TRUE(TestDriver::tap(page->doneButton()));
+        EXPECT_EQ(page->textField()->text(), "");
+    }
+    EXPECT_EQ(sdk.log().count("post"), 0u);
+    EXPECT_TRUE(page->dataSource().empty());
+
+    ASSERT_TRUE(send("  播放时会卡住 "));
+    EXPECT_EQ(shownContents(), std::vector<std::string>{"  播放时会卡住 "})
+        << "shown before the SDK confirms";
+    EXPECT_EQ(page->textField()->text(), "");
+    advance(0.1);
+    EXPECT_EQ(sdk.log().count("post"), 1u);
+    EXPECT_EQ(sdk.topicAndReplies().size(), 1u);
+    EXPECT_FALSE(ui::Application::shared().topAlert());
+}
+
+TEST_F(MWFeedbackViewControllerTest, AFailedPostAlertsAndFallsBackToWhatTheSdkHolds) {
+    open();
+    sdk::Feedback::shared().failNext(core::Error{"feedback", 1, "offline"});
+    ASSERT_TRUE(send("没有声音"));
+    EXPECT_EQ(shownContents().size(), 1u);
+    advance(0.1);
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "反馈失败");
+    EXPECT_EQ(alert->message(), "请检查您的网络，稍后再试。");
+    EXPECT_TRUE(shownContents().empty());
+    EXPECT_TRUE(TestDriver::clickAlertButton("好的"));
+}
+
+TEST_F(MWFeedbackViewControllerTest, TypingPastTheLimitKeepsAtMostTwoHundredCharacters) {
+    open();
+    for (int i = 0; i < 250; ++i)
+        ASSERT_TRUE(TestDriver::typeText(page->textField(), "字"));
+    EXPECT_EQ(core::utf16Length(page->textField()->text()), 200u);
+}
+
+TEST_F(MWFeedbackViewControllerTest, TheWelcomeLinkOpensTheQuestionsPageInside) {
+    open();
+    auto welcome = TestDriver::findView(MWFeedbackViewController::welcomeText());
+    ASSERT_TRUE(welcome);
+    ASSERT_TRUE(TestDriver::tap(welcome));
+    advance(0.5);
+    auto web = std::dynamic_pointer_cast<MWWebViewController>(nav->topViewController());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), MWSettingAddresses::feedbackFaqPage());
+    EXPECT_EQ(web->theTitle(), "常见问题");
+    EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+}
+
+TEST_F(MWFeedbackViewControllerTest, TheReplyCheckOffersThePageUnlessItIsOnTop) {
+    auto& sdk = sdk::Feedback::shared();
+    MWFeedbackCheck::check();
+    advance(0.1);
+    EXPECT_FALSE(ui::Application::shared().topAlert()) << "no new reply";
+
+    sdk.addDeveloperReply("收到");
+    MWFeedbackCheck::check();
+    advance(0.1);
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), MWFeedbackCheck::kAlertTitle);
+    EXPECT_EQ(alert->message(), MWFeedbackCheck::kAlertMessage);
+    ASSERT_TRUE(TestDriver::clickAlertButton("查看"));
+    advance(0.5);
+    ASSERT_TRUE(std::dynamic_pointer_cast<MWFeedbackViewController>(nav->topViewController()));
+
+    sdk.addDeveloperReply("还有问题吗？");
+    MWFeedbackCheck::check();
+    advance(0.1);
+    EXPECT_FALSE(ui::Application::shared().topAlert()) << "the page is already on top";
+}
+
+} // namespace

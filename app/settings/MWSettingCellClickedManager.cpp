@@ -1,0 +1,109 @@
+#include "app/settings/MWSettingCellClickedManager.h"
+
+#include "app/community/MWWebViewController.h"
+#include "app/library/MWCacheCleanController.h"
+#include "app/player/eyecare/MWEyeCareController.h"
+#include "app/settings/MWAboutViewController.h"
+#include "app/settings/MWFeedbackViewController.h"
+#include "app/settings/MWOutsideAddress.h"
+#include "app/settings/MWSettingAddresses.h"
+#include "app/settings/MWSotfWareListController.h"
+#include "app/shell/MWCheckinManager.h"
+#include "app/shell/MWNewSplash40View.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+void push(const std::shared_ptr<ui::ViewController>& from,
+          const std::shared_ptr<ui::ViewController>& screen) {
+    auto nav = from ? from->navigationController() : nullptr;
+    if (nav) nav->pushViewController(screen, true);
+}
+
+} // namespace
+
+void MWSettingCellClickedManager::clickCell(const MWSettingCellData& data,
+                                            const std::shared_ptr<ui::ViewController>& from) {
+    clickCode(data.url(), from);
+}
+
+void MWSettingCellClickedManager::clickCode(int64_t code, const std::shared_ptr<ui::ViewController>& from) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    switch (code) {
+    case MWSettingCellData::kEyeCare:
+        gotoEyeCare(from);
+        break;
+    case MWSettingCellData::kLocalCache:
+        gotoLocalCache(from);
+        break;
+    case MWSettingCellData::kSoftWareList:
+        gotoParents(from);
+        break;
+    case MWSettingCellData::kFiveStar:
+        gotoFiveStar();
+        break;
+    case MWSettingCellData::kOfficialWeibo:
+        gotoWeibo(from);
+        break;
+    case MWSettingCellData::kFeedback:
+        gotoFeedback(from);
+        break;
+    case MWSettingCellData::kWelcome:
+        gotoWelcome();
+        break;
+    case MWSettingCellData::kUpdateCheck:
+        gotoUpdate();
+        break;
+    case MWSettingCellData::kAbout:
+        gotoAbout(from);
+        break;
+    default:
+        break;
+    }
+}
+
+void MWSettingCellClickedManager::gotoUpdate() {
+    if (MWCheckinManager::updateType() != 0) {
+        MWOutsideAddress::open(MWCheckinManager::updateURL());
+        return;
+    }
+    ui::Toast::show(kNoUpdateToast, 1.0);
+}
+
+void MWSettingCellClickedManager::gotoWelcome() {
+    MWNewSplash40View::show();
+}
+
+void MWSettingCellClickedManager::gotoFiveStar() {
+    MWOutsideAddress::open(MWSettingAddresses::appStorePage());
+}
+
+void MWSettingCellClickedManager::gotoParents(const std::shared_ptr<ui::ViewController>& from) {
+    push(from, std::make_shared<MWSotfWareListController>());
+}
+
+void MWSettingCellClickedManager::gotoAbout(const std::shared_ptr<ui::ViewController>& from) {
+    auto about = std::make_shared<MWAboutViewController>();
+    about->setHidesBottomBarWhenPushed(true);
+    push(from, about);
+}
+
+void MWSettingCellClickedManager::gotoLocalCache(const std::shared_ptr<ui::ViewController>& from) {
+    push(from, std::make_shared<MWCacheCleanController>());
+}
+
+void MWSettingCellClickedManager::gotoFeedback(const std::shared_ptr<ui::ViewController>& from) {
+    push(from, std::make_shared<MWFeedbackViewController>());
+}
+
+void MWSettingCellClickedManager::gotoWeibo(const std::shared_ptr<ui::ViewController>& from) {
+    auto page = std::make_shared<MWWebViewController>(MWSettingAddresses::tencentWeiboPage());
+    page->setHidesBottomBarWhenPushed(true);
+    push(from, page);
+}
+
+void MWSettingCellClickedManager::gotoEyeCare(const std::shared_ptr<ui::ViewController>& from) {
+    push(from, std::make_shared<MWEyeCareController>());
+}

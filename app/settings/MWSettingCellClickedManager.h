@@ -1,0 +1,31 @@
+#pragma once
+// MWSettingCellClickedManager: what a tap on a settings row does, by the row's code (the list screen passes
+// the row and itself). Pushes are animated and go onto the given screen's navigation controller; a screen
+// without one pushes nothing. Codes without an action (the switch rows, 83) do nothing.
+//
+// Thread contract: main thread only.
+#include <memory>
+
+#include "app/settings/MWSettingCellData.h"
+#include "platform/ui/ViewController.h"
+
+class MWSettingCellClickedManager {
+public:
+    MWSettingCellClickedManager() = delete;
+    static constexpr const char* kNoUpdateToast = "没有检测到更新的版本";
+
+    static void clickCell(const MWSettingCellData& data, const std::shared_ptr<ui::ViewController>& from);
+    static void clickCode(int64_t code, const std::shared_ptr<ui::ViewController>& from);
+
+    // With a known update (check-in update type not 0) the update address opens in the system; otherwise
+    // the toast kNoUpdateToast shows for 1 s.
+    static void gotoUpdate();
+    static void gotoWelcome();
+    static void gotoFiveStar();
+    static void gotoParents(const std::shared_ptr<ui::ViewController>& from);
+    static void gotoAbout(const std::shared_ptr<ui::ViewController>& from);
+    static void gotoLocalCache(const std::shared_ptr<ui::ViewController>& from);
+    static void gotoFeedback(const std::shared_ptr<ui::ViewController>& from);
+    static void gotoWeibo(const std::shared_ptr<ui::ViewController>& from);
+    static void gotoEyeCare(const std::shared_ptr<ui::ViewController>& from);
+};
