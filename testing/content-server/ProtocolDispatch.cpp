@@ -18,6 +18,7 @@
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/MessageServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
@@ -480,6 +481,7 @@ void ProtocolDispatch::installSampleHandlers() {
     RadioServant::install(*this, *server);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
+    MessageServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :
