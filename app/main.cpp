@@ -23,6 +23,9 @@
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/community/MWMessageCenterManage.h"
+#include "app/community/messages/MWCommentController.h"
+#include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/MWAStory.h"
@@ -609,6 +612,35 @@ int tour(const std::string& dir) {
         bool signedIn = mode.execute("open signin submit", ignored).ok;
         pump(0.5);
         shot("signed-in", signedIn, "signed in through the content server");
+    }
+    {
+        // The message centre: one poll brings the signed-in user's new messages into the cache, the page
+        // lists them; then the comments of the sample recording.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto poller = MWMessageCenterManage::initMessageManage();
+        poller->getCenterMessage();
+        bool polled = waitFor(
+            [poller] { return poller->messageAction() && poller->messageAction()->service() == nullptr; },
+            10);
+        bool opened = polled && mode.execute("open messages", ignored).ok;
+        pump(0.5);
+        shot("message-centre", opened, "the message centre with the polled messages");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        bool comments = mode.execute("open comments 7001", ignored).ok;
+        comments = comments && waitFor(
+                                   [] {
+                                       auto nav = MWHelper::selectedNavigationController();
+                                       auto page = nav ? std::dynamic_pointer_cast<MWCommentController>(
+                                                             nav->topViewController())
+                                                       : nullptr;
+                                       return page && !page->isLoading() && !page->comments().empty();
+                                   },
+                                   10);
+        pump(0.5);
+        shot("comment-list", comments, "a recording's comments");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

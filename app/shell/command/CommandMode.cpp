@@ -39,6 +39,7 @@
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
+#include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/VideoCommands.h"
@@ -282,6 +283,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRadioScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
+    } else if (isMessageScreen(name)) {
+        return openMessageScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -342,6 +345,7 @@ void printHelp(std::ostream& out) {
            "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       messages | comments STORYID | web URL\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
