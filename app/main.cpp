@@ -423,8 +423,11 @@ int tour(const std::string& dir) {
         std::ostringstream ignored;
         bool refused = !mode.execute("link self://mainlist/abc/Bad/newstory", ignored).ok && nav &&
                        nav->viewControllers().size() == 1;
-        bool linked = refused && mode.execute("link webview://https://example.org/tour", ignored).ok &&
-                      nav->viewControllers().size() == 2;
+        // The web link names the local content server: the in-app browser loads it (an address it cannot
+        // reach would leave its load-error alert over the following steps).
+        const std::string webLink =
+            "link webview://http://" + core::Config::shared().string("host.json") + "/tour";
+        bool linked = refused && mode.execute(webLink, ignored).ok && nav->viewControllers().size() == 2;
         shot("home-deep-link", linked, "home: a malformed link is refused, a web link opens its page");
         if (nav) nav->popToRootViewController(false);
         pump(0.3);

@@ -128,6 +128,14 @@ TEST_F(BrowserTest, FailuresShowOneAlertAtATimeAndOnlyForTheirCodes) {
     EXPECT_EQ(MWWebView::codeForFailure(net::makeHttpError(net::kRequestCancelledError, "")),
               MWWebView::kErrorCancelled);
 
+    // An alert still shown goes with its view.
+    web->loadWebRequest("http://127.0.0.1:1/third");
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(alerts(), 1u);
+    web.reset();
+    EXPECT_EQ(alerts(), 0u);
+    web = MWWebView::create(ui::Rect{0, 0, 320, 460});
+
     // A mailto address leaves through the outside rule instead of loading.
     web->loadWebRequest("mailto:help@example.com");
     EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"mailto:help@example.com"});
@@ -146,8 +154,11 @@ TEST_F(BrowserTest, ThePageLoadsItsAddressInOneWebViewAndKeepsItsTitle) {
     EXPECT_EQ(page->theWebView(), web1);
     EXPECT_EQ(page->url(), server().baseUrl() + "/images/story_2.png");
     EXPECT_EQ(page->theTitle(), "活动");
-    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !web1->isLoading(); },
-                                                std::chrono::milliseconds(10000)));
+    // Closing the page frees its browser view, and with it the load under way (no late alert).
+    std::weak_ptr<MWWebView> weakWeb = web1;
+    web1.reset();
+    page.reset();
+    EXPECT_TRUE(weakWeb.expired());
 }
 
 } // namespace

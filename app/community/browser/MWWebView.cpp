@@ -109,6 +109,7 @@ std::shared_ptr<MWWebView> MWWebView::create(const ui::Rect& frame) {
 }
 
 MWWebView::~MWWebView() {
+    if (auto alert = alert_.lock(); alert && bIsShowingAlert_) alert->dismissWithClickedButtonIndex(0, false);
     if (webView_) {
         webView_->setListener(nullptr);
         webView_->stopLoading();
@@ -194,6 +195,7 @@ void MWWebView::didFailLoadWithError(int code) {
     auto alert = std::make_shared<ui::AlertView>(
         "无法打开网页", message, std::static_pointer_cast<MWWebView>(shared_from_this()), "确定");
     bIsShowingAlert_ = true;
+    alert_ = alert;
     alert->show();
 }
 

@@ -10,7 +10,8 @@
 // Addresses: http and https load here; mailto goes out through MWOutsideLink; anything else fails as
 // code 101 ("cannot show the address"). Load failures map to the platform's codes: a connection that
 // could not be made -1004, no network at all -1009, cancelled -999, anything else -1. Only 101, -1009 and
-// -1004 show the alert, and only when none is on screen.
+// -1004 show the alert, and only when none is on screen. The alert belongs to the view: when the view goes
+// (its page closed), an alert still shown goes with it.
 //
 // Thread contract: main thread only.
 #include <memory>
@@ -128,6 +129,7 @@ private:
     std::shared_ptr<MWWebToolBar> webToolBarView_;
     std::vector<std::string> history_;
     size_t historyIndex_ = 0;
+    std::weak_ptr<ui::AlertView> alert_;
     core::ObserverToken resignToken_;
     core::ObserverToken foregroundToken_;
 };
