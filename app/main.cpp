@@ -23,6 +23,9 @@
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/community/MWMessageCenterManage.h"
+#include "app/community/messages/MWCommentController.h"
+#include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/CDRecord.h"
@@ -422,8 +425,11 @@ int tour(const std::string& dir) {
         std::ostringstream ignored;
         bool refused = !mode.execute("link self://mainlist/abc/Bad/newstory", ignored).ok && nav &&
                        nav->viewControllers().size() == 1;
-        bool linked = refused && mode.execute("link webview://https://example.org/tour", ignored).ok &&
-                      nav->viewControllers().size() == 2;
+        // The web link names the local content server: the in-app browser loads it (an address it cannot
+        // reach would leave its load-error alert over the following steps).
+        const std::string webLink =
+            "link webview://http://" + core::Config::shared().string("host.json") + "/tour";
+        bool linked = refused && mode.execute(webLink, ignored).ok && nav->viewControllers().size() == 2;
         shot("home-deep-link", linked, "home: a malformed link is refused, a web link opens its page");
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
@@ -710,6 +716,33 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("settings-feedback", feedback && ui::TestDriver::findView("意见反馈"),
              "settings: the feedback page");
+    }
+    {
+        // The message centre: one poll brings the signed-in user's new messages into the cache, the page
+        // lists them; then the comments of the sample recording.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto poller = MWMessageCenterManage::initMessageManage();
+        poller->getCenterMessage();
+        bool polled = waitFor(
+            [poller] { return poller->messageAction() && poller->messageAction()->service() == nullptr; },
+            10);
+        bool opened = polled && mode.execute("open messages", ignored).ok;
+        pump(0.5);
+        shot("message-centre", opened, "the message centre with the polled messages");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        bool comments = mode.execute("open comments 7001", ignored).ok;
+        comments = comments && waitFor(
+                                   [] {
+                                       auto nav = MWHelper::selectedNavigationController();
+                                       auto page = nav ? std::dynamic_pointer_cast<MWCommentController>(
+                                                             nav->topViewController())
+                                                       : nullptr;
+                                       return page && !page->isLoading() && !page->comments().empty();
+                                   },
+                                   10);
+        pump(0.5);
+        shot("comment-list", comments, "a recording's comments");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }

@@ -1,7 +1,12 @@
 #include "app/community/MWMessageCenterManage.h"
 
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWAccountNotifications.h"
+#include "app/community/messages/MWMessageCenterData.h"
+#include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/statistics/MWRozAdazServantHelper.h"
+#include "platform/core/ThreadChecker.h"
 
 namespace {
 std::shared_ptr<MWMessageCenterManage>& instance() {
@@ -11,30 +16,107 @@ std::shared_ptr<MWMessageCenterManage>& instance() {
 } // namespace
 
 std::shared_ptr<MWMessageCenterManage> MWMessageCenterManage::initMessageManage() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     if (!instance()) {
         instance() = std::make_shared<MWMessageCenterManage>();
+        instance()->observeAccount();
     }
     return instance();
 }
 
 void MWMessageCenterManage::destroyInstance() {
+    STORYAPP_DCHECK_MAIN_THREAD();
     instance().reset();
 }
 
-void MWMessageCenterManage::start() {
-    if (running_ || !MWAccountCommonMethod::isLogin()) {
-        return;
-    }
-    running_ = true;
-    std::weak_ptr<MWMessageCenterManage> weak = instance();
-    timer_.start(static_cast<double>(MWUserDefaults::messageCenterInterval()), true, [weak] {
-        if (auto self = weak.lock()) {
-            self->poll();
-        }
+MWMessageCenterManage::~MWMessageCenterManage() {
+    cleanMessageAction();
+    stopRefreshTimer();
+}
+
+void MWMessageCenterManage::observeAccount() {
+    std::weak_ptr<MWMessageCenterManage> weak = weak_from_this();
+    auto& center = core::NotificationCenter::defaultCenter();
+    loginToken_ = center.addObserver(kMWAccountLoginNotification, [weak](const core::Notification&) {
+        if (auto self = weak.lock()) self->start();
+    });
+    logoutToken_ = center.addObserver(kMWAccountLogoutNotification, [weak](const core::Notification&) {
+        if (auto self = weak.lock()) self->stopRefreshTimer();
     });
 }
 
+void MWMessageCenterManage::start() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!MWAccountCommonMethod::isLogin()) {
+        return;
+    }
+    startRefreshTimer();
+}
+
 void MWMessageCenterManage::stop() {
-    timer_.invalidate();
-    running_ = false;
+    STORYAPP_DCHECK_MAIN_THREAD();
+    cleanMessageAction();
+    stopRefreshTimer();
+}
+
+void MWMessageCenterManage::startRefreshTimer() {
+    if (refreshTimer_.isValid()) {
+        return;
+    }
+    const auto interval = static_cast<double>(MWUserDefaults::messageCenterInterval());
+    std::weak_ptr<MWMessageCenterManage> weak = weak_from_this();
+    refreshTimer_.start(interval, true, [weak] {
+        if (auto self = weak.lock()) self->getCenterMessage();
+    });
+}
+
+void MWMessageCenterManage::stopRefreshTimer() {
+    refreshTimer_.invalidate();
+}
+
+void MWMessageCenterManage::getCenterMessage() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    createMessageAction();
+    if (MWUserDefaults::integerForKey(MWRozAdazServantHelper::kDeviceIdKey) == 0) {
+        MWRozAdazServantHelper::sendRegist();
+    }
+}
+
+void MWMessageCenterManage::createMessageAction() {
+    cleanMessageAction();
+    auto user = MWAccountCommonMethod::tencentGarrowUser();
+    if (!user) {
+        return;
+    }
+    auto cache = MWMessageCenterData::readCache(*user);
+    messageAction_ = MWMessageCenterFootAction::initWithMessageLastItem(cache.messages);
+    messageAction_->setActionDelegate(weak_from_this());
+    messageAction_->start(false);
+}
+
+void MWMessageCenterManage::cleanMessageAction() {
+    if (messageAction_) {
+        messageAction_->setActionDelegate({});
+        messageAction_->cancel();
+        messageAction_.reset();
+    }
+}
+
+void MWMessageCenterManage::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
+    (void)action;
+    auto info = data.as<MWListInfo>();
+    if (!info || info->totalPlayCount() < 1) {
+        return;
+    }
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(kMWMessageCenterNotification, {},
+                core::Json{{"newmsg", info->isNewMessage()}, {"count", info->totalPlayCount()}});
+    if (MWAccountCommonMethod::isLogin()) {
+        center.post(kMWShowBadgeIconNotification);
+    }
+}
+
+void MWMessageCenterManage::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
+    (void)action;
+    (void)error;
 }

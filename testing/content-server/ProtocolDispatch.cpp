@@ -20,6 +20,7 @@
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/DiscoverServant.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/MessageServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
@@ -488,6 +489,7 @@ void ProtocolDispatch::installSampleHandlers() {
     ContestServant::install(*this, *server, catalogue);
     WeiboApiServer::install(*server);
     SceneServant::install(*this, *server);
+    MessageServant::install(*this, *server);
 
     stat_.install(*this);
     for (const char* name :

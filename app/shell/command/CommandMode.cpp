@@ -41,6 +41,7 @@
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
+#include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/RecordingScreens.h"
@@ -294,6 +295,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRecordingScreen(name, arg);
     } else if (isSettingsScreen(name)) {
         return openSettingsScreen(name, arg);
+    } else if (isMessageScreen(name)) {
+        return openMessageScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -368,6 +371,7 @@ void printHelp(std::ostream& out) {
            "                       drive the recording screen and the confirm screen\n"
            "                       settings | about | feedback | reminder\n"
            "  setting SWITCH on|off wifionly | video | companion | home:ID\n"
+           "                       messages | comments STORYID | web URL\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"

@@ -1,0 +1,117 @@
+#include "app/community/MWWebViewController.h"
+
+#include "app/community/browser/MWWebView.h"
+#include "app/foundation/MWImageCategories.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/ui/Button.h"
+
+MWWebViewController::MWWebViewController() {
+    setHidesBottomBarWhenPushed(true);
+}
+
+MWWebViewController::MWWebViewController(std::string url) : urlStr_(std::move(url)) {
+    setHidesBottomBarWhenPushed(true);
+}
+
+MWWebViewController::~MWWebViewController() = default;
+
+std::shared_ptr<MWWebViewController> MWWebViewController::initWithUrl(const std::string& url) {
+    return std::make_shared<MWWebViewController>(url);
+}
+
+std::shared_ptr<MWWebViewController> MWWebViewController::initWithUrlEducation(const std::string& url,
+                                                                               bool isEducation) {
+    auto page = std::make_shared<MWWebViewController>();
+    page->setIsEducation(isEducation);
+    page->setUrlStr(url);
+    return page;
+}
+
+std::shared_ptr<MWWebViewController>
+MWWebViewController::initWithUrlAndColor(const std::string& url, std::optional<ui::Color> color) {
+    auto page = std::make_shared<MWWebViewController>(url);
+    page->setBgColor(std::move(color));
+    return page;
+}
+
+std::shared_ptr<MWWebViewController>
+MWWebViewController::initWithUrlAndColorEducation(const std::string& url, std::optional<ui::Color> color,
+                                                  bool isEducation) {
+    auto page = initWithUrlEducation(url, isEducation);
+    page->setBgColor(std::move(color));
+    return page;
+}
+
+void MWWebViewController::setUrlStr(const std::string& url) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    urlStr_ = url;
+    if (isViewLoaded()) loadWebView(url);
+}
+
+void MWWebViewController::setTheTitle(std::string title) {
+    if (title == theTitle_) return;
+    theTitle_ = std::move(title);
+    if (isViewLoaded()) setNewNavBarTitle(theTitle_);
+}
+
+void MWWebViewController::setShowToolBar(bool v) {
+    showToolBar_ = v;
+    if (theWebView_) theWebView_->setNeedToShowToolBar(v);
+}
+
+void MWWebViewController::setHideBottomBar(bool hide) {
+    setHidesBottomBarWhenPushed(hide);
+}
+
+void MWWebViewController::dismissController() {
+    if (presentingViewController()) dismissViewController(true);
+}
+
+void MWWebViewController::viewDidLoad() {
+    MWBaseViewController::viewDidLoad();
+    if (!urlStr_.empty()) loadWebView(urlStr_);
+}
+
+void MWWebViewController::loadWebView(const std::string& url) {
+    if (!theWebView_) {
+        // The status bar's 20 points come off the height; the page sits under the navigation bar.
+        const double top = 0;
+        const double width = view()->bounds().size.width;
+        const double height = view()->bounds().size.height - 20 - top;
+        theWebView_ = MWWebView::create(ui::Rect{0, top, width, height});
+        theWebView_->setBIsNeedToShowWaiting(true);
+        theWebView_->setNeedToShowToolBar(showToolBar_);
+        view()->addSubview(theWebView_);
+    }
+    theWebView_->loadWebRequest(url);
+}
+
+void MWWebViewController::viewWillAppear(bool animated) {
+    MWBaseViewController::viewWillAppear(animated);
+    if (bgColor_) {
+        setNavBarBackgroundWithImage(MWImageCategories::imageWithColor(*bgColor_, ui::Size{320, 44}));
+        setNewNavBarTitle(theTitle_);
+    } else {
+        setNavBarTitle(theTitle_);
+    }
+    if (showLeftBack_) {
+        std::weak_ptr<MWWebViewController> weak =
+            std::static_pointer_cast<MWWebViewController>(shared_from_this());
+        auto button = std::make_shared<ui::Button>(ui::Rect{0, 9, 50, 28});
+        button->setImageNamed("nav_back_downward.png");
+        button->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+            if (auto self = weak.lock()) self->dismissController();
+        });
+        setLeftItemButton(button);
+    }
+}
+
+void MWWebViewController::viewWillDisappear(bool animated) {
+    MWBaseViewController::viewWillDisappear(animated);
+    setHideBottomBar(false);
+}
+
+void MWWeiboWebViewController::viewWillAppear(bool animated) {
+    MWWebViewController::viewWillAppear(animated);
+    setNavBarTitle("官方微博");
+}

@@ -1,0 +1,164 @@
+// The in-app browser: which addresses may leave the application, and how the browser view loads pages
+// from the local content server, shows its bar and reports failures.
+#include <gtest/gtest.h>
+
+#include "app/community/MWWebViewController.h"
+#include "app/community/browser/MWOutsideLink.h"
+#include "app/community/browser/MWWebView.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "platform/net/NetError.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+TEST(MWOutsideLinkTest, OnlyHttpHttpsAndMailtoLeaveTheApplicationAsOneValue) {
+    struct Case {
+        std::string address;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {"http://example.com/a?b=c", true},
+        {"HTTPS://example.com", true},
+        {"mailto:help@example.com", true},
+        {"MailTo:someone@example.com?subject=hi", true},
+        {"mailto:", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"tel:123", false},
+        {"ftp://example.com", false},
+        {"http://example.com/ ; rm -rf ~", false},
+        {"http://example.com/\n--x", false},
+        {"mailto:a@b.c\x7f", false},
+        {"-http://example.com", false},
+        {"", false},
+    };
+    std::vector<std::string> handed;
+    MWOutsideLink::setOpener([&handed](const std::string& a) {
+        handed.push_back(a);
+        return true;
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const size_t before = handed.size();
+        EXPECT_EQ(MWOutsideLink::open(c.address), c.opened);
+        EXPECT_EQ(handed.size(), before + (c.opened ? 1 : 0));
+        if (c.opened) {
+            EXPECT_EQ(handed.back(), c.address);
+        }
+        // The desktop opener keeps the same rule (only refused addresses are tried here: nothing starts).
+        if (!c.opened) {
+            EXPECT_FALSE(MWOutsideLink::spawnDesktopOpener(c.address));
+        }
+    }
+    MWOutsideLink::setOpener(nullptr);
+    // Without an opener of its own the address is handed to the application, which records it.
+    ui::Application::reset();
+    EXPECT_TRUE(MWOutsideLink::open("mailto:x@example.com"));
+    EXPECT_FALSE(MWOutsideLink::open("sms:123"));
+    EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"mailto:x@example.com"});
+}
+
+class BrowserTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        ui::Application::reset();
+        web = MWWebView::create(ui::Rect{0, 0, 320, 460});
+    }
+    void TearDown() override {
+        web.reset();
+        ui::Application::reset();
+        ServerCallTest::TearDown();
+    }
+    bool waitForLoad() {
+        return core::RunLoop::main()->runUntil([&] { return !web->isLoading(); },
+                                               std::chrono::milliseconds(10000));
+    }
+    size_t alerts() const { return ui::Application::shared().visibleAlerts().size(); }
+
+    std::shared_ptr<MWWebView> web;
+};
+
+TEST_F(BrowserTest, TheBarShowsWithTheFirstLoadAndFollowsTheHistory) {
+    web->setNeedToShowToolBar(true);
+    web->loadWebRequest(server().baseUrl() + "/images/story_1.png");
+    ASSERT_TRUE(web->webToolBarView()); // as soon as the first load starts
+    EXPECT_TRUE(web->loadingView());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_FALSE(web->loadingView());
+    EXPECT_FALSE(web->webToolBarView()->goBackBtn()->isEnabled());
+    EXPECT_FALSE(web->webToolBarView()->goForwardBtn()->isEnabled());
+
+    web->loadWebRequest(server().baseUrl() + "/images/story_2.png");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_TRUE(web->webToolBarView()->goBackBtn()->isEnabled());
+    web->webToolbarGoBack();
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(web->currentAddress(), server().baseUrl() + "/images/story_1.png");
+    EXPECT_FALSE(web->webToolBarView()->goBackBtn()->isEnabled());
+    EXPECT_TRUE(web->webToolBarView()->goForwardBtn()->isEnabled());
+    EXPECT_EQ(web->webView()->currentURL(), server().baseUrl() + "/images/story_1.png");
+}
+
+TEST_F(BrowserTest, FailuresShowOneAlertAtATimeAndOnlyForTheirCodes) {
+    // Nothing listens on port 1: the connection cannot be made (-1004).
+    web->loadWebRequest("http://127.0.0.1:1/");
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(alerts(), 1u);
+    EXPECT_EQ(ui::Application::shared().visibleAlerts()[0]->message(), "打不开该网页,因为它尚未接入互联网。");
+    web->loadWebRequest("http://127.0.0.1:1/again");
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(alerts(), 1u); // still the first one
+    ui::Application::shared().visibleAlerts()[0]->clickButtonAtIndex(0);
+    EXPECT_EQ(alerts(), 0u);
+
+    // An address the browser cannot show (101) alerts with its own message; other codes show nothing.
+    web->loadWebRequest("ftp://example.com/");
+    ASSERT_EQ(alerts(), 1u);
+    EXPECT_EQ(ui::Application::shared().visibleAlerts()[0]->message(),
+              "打不开该网页,因为它无法连接到服务器。");
+    ui::Application::shared().visibleAlerts()[0]->clickButtonAtIndex(0);
+    for (int code : {MWWebView::kErrorCancelled, MWWebView::kErrorOther}) {
+        web->didFailLoadWithError(code);
+        EXPECT_EQ(alerts(), 0u) << code;
+    }
+    EXPECT_EQ(MWWebView::codeForFailure(net::makeHttpError(net::kRequestCancelledError, "")),
+              MWWebView::kErrorCancelled);
+
+    // An alert still shown goes with its view.
+    web->loadWebRequest("http://127.0.0.1:1/third");
+    ASSERT_TRUE(waitForLoad());
+    ASSERT_EQ(alerts(), 1u);
+    web.reset();
+    EXPECT_EQ(alerts(), 0u);
+    web = MWWebView::create(ui::Rect{0, 0, 320, 460});
+
+    // A mailto address leaves through the outside rule instead of loading.
+    web->loadWebRequest("mailto:help@example.com");
+    EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"mailto:help@example.com"});
+}
+
+TEST_F(BrowserTest, ThePageLoadsItsAddressInOneWebViewAndKeepsItsTitle) {
+    auto page = MWWebViewController::initWithUrl(server().baseUrl() + "/images/story_1.png");
+    page->setShowToolBar(true);
+    page->setTheTitle("活动");
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    page->view();
+    auto web1 = page->theWebView();
+    ASSERT_TRUE(web1);
+    EXPECT_TRUE(web1->webToolBarView());
+    page->setUrlStr(server().baseUrl() + "/images/story_2.png");
+    EXPECT_EQ(page->theWebView(), web1);
+    EXPECT_EQ(page->url(), server().baseUrl() + "/images/story_2.png");
+    EXPECT_EQ(page->theTitle(), "活动");
+    // Closing the page frees its browser view, and with it the load under way (no late alert).
+    std::weak_ptr<MWWebView> weakWeb = web1;
+    web1.reset();
+    page.reset();
+    EXPECT_TRUE(weakWeb.expired());
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "app/community/browser/MWWebView.h"
+
+#include "app/community/browser/MWOutsideLink.h"
+#include "app/shell/common/MWNewLoadingView.h"
+#include "platform/core/ThreadChecker.h"
+#include "platform/net/NetError.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+
+namespace {
+
+bool hasPrefixNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// ---- toolbar ----------------------------------------------------------------------------------------
+
+MWWebToolBar::MWWebToolBar(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MWWebToolBar> MWWebToolBar::create(const ui::Rect& frame) {
+    auto bar = std::make_shared<MWWebToolBar>(frame);
+    bar->initWebToolBarUI();
+    return bar;
+}
+
+void MWWebToolBar::initWebToolBarUI() {
+    setBackgroundColor(ui::Color::clear());
+    auto background =
+        std::make_shared<ui::ImageView>(ui::Rect{0, 0, frame().size.width, frame().size.height});
+    if (auto picture = ui::Image::named("babyShow_Bottom.png"))
+        background->setImage(picture->stretchable(160, 3));
+    background->setUserInteractionEnabled(true);
+    addSubview(background);
+
+    std::weak_ptr<MWWebToolBar> weak = std::static_pointer_cast<MWWebToolBar>(shared_from_this());
+    auto make = [&](double x, const char* normal, const char* disabled,
+                    void (MWWebToolbarDelegate::*op)()) -> std::shared_ptr<ui::Button> {
+        auto b = std::make_shared<ui::Button>(ui::Rect{x, -3, 80, frame().size.height});
+        b->setImageNamed(normal);
+        if (disabled) b->setImageNamed(disabled, ui::ControlStateDisabled);
+        b->setBackgroundColor(ui::Color::clear());
+        b->addHandler(ui::ControlEventTouchUpInside, [weak, op](ui::Control&) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto d = self->eventDelegate_.lock()) (d.get()->*op)();
+        });
+        addSubview(b);
+        return b;
+    };
+    goBackBtn_ = make(0, "webtoolbar_previous_normal43.png", "webtoolbar_previous_disabled43.png",
+                      &MWWebToolbarDelegate::webToolbarGoBack);
+    goBackBtn_->setEnabled(false);
+    goForwardBtn_ = make(80, "webtoolbar_next_normal43.png", "webtoolbar_next_disabled43.png",
+                         &MWWebToolbarDelegate::webToolbarGoForward);
+    goForwardBtn_->setEnabled(false);
+    refreshBtn_ = make(160, "webtoolbar_refresh43.png", nullptr, &MWWebToolbarDelegate::webToolbarRefresh);
+    refreshBtn_->setTitleColor(ui::Color::gray(), ui::ControlStateDisabled);
+}
+
+void MWWebToolBar::setGoBackEnable(bool enable) {
+    goBackBtn_->setEnabled(enable);
+}
+
+void MWWebToolBar::setGoForwardEnable(bool enable) {
+    goForwardBtn_->setEnabled(enable);
+}
+
+// ---- platform web view ------------------------------------------------------------------------------
+
+void MWPlatformWebView::requestFinished(const std::shared_ptr<net::HttpRequest>& request) {
+    WebViewController::requestFinished(request);
+    // A redirect goes on loading: only the page's end is reported.
+    if (!isLoading() && listener_) listener_(std::nullopt);
+}
+
+void MWPlatformWebView::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
+    const auto error = request->error();
+    WebViewController::requestFailed(request);
+    if (listener_) listener_(error.value_or(net::makeHttpError(net::kConnectionFailureError, "")));
+}
+
+// ---- web view ---------------------------------------------------------------------------------------
+
+MWWebView::MWWebView(const ui::Rect& frame) : ui::View(frame) {}
+
+std::shared_ptr<MWWebView> MWWebView::create(const ui::Rect& frame) {
+    auto view = std::make_shared<MWWebView>(frame);
+    std::weak_ptr<MWWebView> weak = view;
+    auto& center = core::NotificationCenter::defaultCenter();
+    view->resignToken_ =
+        center.addObserver(ui::kApplicationWillResignActiveNotification, [weak](const core::Notification&) {
+            auto self = weak.lock();
+            if (self && !self->loading_) self->hideWaiting();
+        });
+    view->foregroundToken_ = center.addObserver(ui::kApplicationWillEnterForegroundNotification,
+                                                [weak](const core::Notification&) {
+                                                    if (auto self = weak.lock())
+                                                        self->refreshWebToolbarStatus();
+                                                });
+    return view;
+}
+
+MWWebView::~MWWebView() {
+    if (auto alert = alert_.lock(); alert && bIsShowingAlert_) alert->dismissWithClickedButtonIndex(0, false);
+    if (webView_) {
+        webView_->setListener(nullptr);
+        webView_->stopLoading();
+    }
+}
+
+int MWWebView::codeForFailure(const core::Error& error) {
+    if (error.domain != net::kHttpErrorDomain) return kErrorOther;
+    switch (error.code) {
+    case net::kConnectionFailureError: {
+        auto reach = net::Reachability::reachabilityForInternetConnection();
+        return reach && !reach->isReachable() ? kErrorNotConnected : kErrorCannotConnect;
+    }
+    case net::kRequestCancelledError:
+        return kErrorCancelled;
+    case net::kUnableToCreateRequestError:
+        return kErrorCannotShowURL;
+    default:
+        return kErrorOther;
+    }
+}
+
+void MWWebView::loadWebRequest(const std::string& address) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (hasPrefixNoCase(address, "mailto:")) {
+        MWOutsideLink::open(address);
+        return;
+    }
+    if (!hasPrefixNoCase(address, "http://") && !hasPrefixNoCase(address, "https://")) {
+        webViewDidStartLoad();
+        didFailLoadWithError(kErrorCannotShowURL);
+        return;
+    }
+    // A new address drops the pages ahead of the current one.
+    if (!history_.empty()) history_.resize(historyIndex_ + 1);
+    history_.push_back(address);
+    historyIndex_ = history_.size() - 1;
+    load(address);
+}
+
+void MWWebView::load(const std::string& address) {
+    webViewDidStartLoad();
+    if (!webView_) {
+        webView_ = std::make_shared<MWPlatformWebView>(address);
+        std::weak_ptr<MWWebView> weak = std::static_pointer_cast<MWWebView>(shared_from_this());
+        webView_->setListener([weak](const std::optional<core::Error>& failure) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (failure) {
+                self->didFailLoadWithError(codeForFailure(*failure));
+            } else {
+                self->webViewDidFinishLoad();
+            }
+        });
+        auto page = webView_->view(); // loads the first address
+        page->setFrame(bounds());
+        page->setBackgroundColor(ui::Color::clear());
+        insertSubview(page, 0);
+    } else {
+        webView_->loadURL(address);
+    }
+}
+
+void MWWebView::webViewDidStartLoad() {
+    loading_ = true;
+    showWaiting();
+    if (needToShowToolBar_) showWebToolbar();
+}
+
+void MWWebView::webViewDidFinishLoad() {
+    loading_ = false;
+    hideWaiting();
+    syncWebToolbarStatus();
+}
+
+void MWWebView::didFailLoadWithError(int code) {
+    loading_ = false;
+    hideWaiting();
+    if (code != kErrorCannotShowURL && code != kErrorNotConnected && code != kErrorCannotConnect) return;
+    if (bIsShowingAlert_) return;
+    const char* message = code == kErrorCannotShowURL ? "打不开该网页,因为它无法连接到服务器。"
+                                                      : "打不开该网页,因为它尚未接入互联网。";
+    auto alert = std::make_shared<ui::AlertView>(
+        "无法打开网页", message, std::static_pointer_cast<MWWebView>(shared_from_this()), "确定");
+    bIsShowingAlert_ = true;
+    alert_ = alert;
+    alert->show();
+}
+
+void MWWebView::alertViewClickedButtonAtIndex(ui::AlertView&, int) {
+    bIsShowingAlert_ = false;
+}
+
+void MWWebView::showWaiting() {
+    if (!bIsNeedToShowWaiting_) return;
+    if (!loadingView_) {
+        loadingView_ = MWNewLoadingView::create();
+        loadingView_->setFrame(bounds());
+        loadingView_->setBackgroundColor(ui::Color::clear());
+    }
+    if (!loadingView_->superview()) addSubview(loadingView_);
+}
+
+void MWWebView::hideWaiting() {
+    if (loadingView_) {
+        loadingView_->removeFromSuperview();
+        loadingView_.reset();
+    }
+}
+
+void MWWebView::showWebToolbar() {
+    if (webToolBarView_) return;
+    const double height = frame().size.height - 49 + 5 - 35;
+    if (webView_ && webView_->isViewLoaded()) {
+        auto page = webView_->view();
+        page->setFrame(ui::Rect{0, 0, frame().size.width, height});
+    }
+    webToolBarView_ = MWWebToolBar::create(ui::Rect{0, height - 5, 320, 49});
+    webToolBarView_->setEventDelegate(std::static_pointer_cast<MWWebView>(shared_from_this()));
+    addSubview(webToolBarView_);
+}
+
+void MWWebView::syncWebToolbarStatus() {
+    if (!webToolBarView_) return;
+    webToolBarView_->setGoBackEnable(canGoBack());
+    webToolBarView_->setGoForwardEnable(canGoForward());
+}
+
+void MWWebView::refreshWebToolbarStatus() {
+    if (webToolBarView_) syncWebToolbarStatus();
+}
+
+void MWWebView::webToolbarGoBack() {
+    if (!canGoBack()) return;
+    --historyIndex_;
+    load(history_[historyIndex_]);
+}
+
+void MWWebView::webToolbarGoForward() {
+    if (!canGoForward()) return;
+    ++historyIndex_;
+    load(history_[historyIndex_]);
+}
+
+void MWWebView::webToolbarRefresh() {
+    if (history_.empty()) return;
+    load(history_[historyIndex_]);
+}

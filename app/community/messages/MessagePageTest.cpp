@@ -1,0 +1,207 @@
+// The message centre page over the user's cache file: its rows, the reply box and the errors of a load.
+#include <gtest/gtest.h>
+
+#include "app/account/AccountTestSupport.h"
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/community/messages/MWCommentActions.h"
+#include "app/community/messages/MWMessageCells.h"
+#include "app/community/messages/MWMessageCenterController.h"
+#include "app/community/messages/MWMessageCenterData.h"
+#include "app/community/messages/MWMessageCenterFootAction.h"
+#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/MessageServant.h"
+
+namespace {
+
+using content_server::MessageServant;
+
+core::Json pageMessage(int32_t id, int type, int32_t newReply = 0) {
+    return {{"id", id},       {"type", type},        {"title", "sender" + std::to_string(id)},
+            {"text", "text"}, {"ctime", 1500000000}, {"story_id", MessageServant::kSampleRecording},
+            {"ex", 80001},    {"ex1", newReply},     {"send_user", 5001}};
+}
+
+class MessagePageTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        ui::Application::reset();
+        account_test::writeLoginRecord("ticket-1", "open-1", "4096");
+        account_test::writeProfile("Bao");
+        window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        MWPostCommentAction::destoryAction();
+        ui::TestDriver::advance(MWDownLoadAlertView::kDisplayDuration +
+                                2 * MWDownLoadAlertView::kSlideDuration + 1);
+        MWDownLoadAlertView::destroySharedAlertView();
+        page.reset();
+        nav.reset();
+        window.reset();
+        ui::Application::reset();
+        ServerCallTest::TearDown();
+    }
+    void cache(const std::vector<core::Json>& messages) {
+        std::vector<std::shared_ptr<MWMessageCenterData>> list;
+        for (const auto& m : messages)
+            list.push_back(MWMessageCenterData::fromDictionary(m));
+        ASSERT_TRUE(MWMessageCenterData::writeCache("4096", list, static_cast<int32_t>(list.size())));
+    }
+    void open() {
+        page = std::make_shared<MWMessageCenterController>();
+        nav = ui::NavigationController::create(page);
+        window->setRootViewController(nav);
+        ui::TestDriver::runDue();
+    }
+    std::shared_ptr<MWMessageCenterCell> row(int i) {
+        return std::dynamic_pointer_cast<MWMessageCenterCell>(
+            page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{0, i}));
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<MWMessageCenterController> page;
+};
+
+TEST_F(MessagePageTest, WithoutMessagesTheEmptyTextShowsAndNothingIsLoaded) {
+    open();
+    EXPECT_TRUE(page->itemArray().empty());
+    EXPECT_TRUE(ui::TestDriver::findView("您还没有收到任何消息哦"));
+    EXPECT_FALSE(ui::TestDriver::findButton("清空"));
+    EXPECT_FALSE(page->isReloading());
+}
+
+TEST_F(MessagePageTest, RowsShowEachKindOfMessageAndTheFooterFromFiveOn) {
+    cache({pageMessage(1, 1), pageMessage(2, 1, 77), pageMessage(3, 2), pageMessage(4, 9)});
+    open();
+    ASSERT_EQ(page->itemArray().size(), 4u);
+    EXPECT_FALSE(page->canAddMore());
+    EXPECT_TRUE(ui::TestDriver::findButton("清空"));
+    struct Case {
+        int row;
+        std::string title, action;
+        bool actionHidden;
+    };
+    for (const Case& c : {Case{0, "sender1", "评论了你:", false}, Case{1, "sender2", "回复了你:", false},
+                          Case{2, "系统消息", "", true}}) {
+        SCOPED_TRACE(c.row);
+        auto cell = row(c.row);
+        EXPECT_EQ(cell->title()->text(), c.title);
+        EXPECT_EQ(cell->replay()->isHidden(), c.actionHidden);
+        if (!c.actionHidden) {
+            EXPECT_EQ(cell->replay()->text(), c.action);
+        }
+    }
+    // A comment row after the cell showed a system notice shows its action label again.
+    auto reused = row(2);
+    reused->setMessageCenterData(page->itemArray()[0]);
+    reused->update(ui::Rect{0, 0, 320, 85});
+    EXPECT_FALSE(reused->replay()->isHidden());
+
+    cache({pageMessage(1, 1), pageMessage(2, 1), pageMessage(3, 1), pageMessage(4, 1), pageMessage(5, 1)});
+    open();
+    EXPECT_TRUE(page->canAddMore());
+}
+
+TEST_F(MessagePageTest, AReplyGoesToTheCommentOfTheMessage) {
+    cache({pageMessage(1, 1)});
+    open();
+    ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 0}));
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("回复评论"));
+    ASSERT_TRUE(page->inputView());
+    EXPECT_EQ(page->inputView()->placeholder(), "回复sender1:");
+    ASSERT_TRUE(ui::TestDriver::typeText(page->inputView(), "谢谢"));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(page->inputView()));
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MessageServant::shared().posts().size() == 1; },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(
+        MessageServant::shared().posts()[0],
+        (core::Json{{"msg", "谢谢"}, {"reply_id", 80001}, {"story_id", MessageServant::kSampleRecording}}));
+
+    // A blank reply is not sent.
+    ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 0}));
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("回复评论"));
+    ASSERT_TRUE(ui::TestDriver::typeText(page->inputView(), "   "));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(page->inputView()));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(MessageServant::shared().posts().size(), 1u);
+}
+
+TEST_F(MessagePageTest, ARepliesLengthStopsAt140Characters) {
+    struct Case {
+        size_t have, adding;
+        bool accepted;
+        size_t after;
+    };
+    for (Case c : {Case{139, 1, true, 139}, Case{140, 1, false, 140}, Case{150, 1, false, 140},
+                   Case{100, 41, false, 100}}) {
+        SCOPED_TRACE(c.have);
+        std::string text;
+        for (size_t i = 0; i < c.have; ++i)
+            text += "字";
+        EXPECT_EQ(MWMessageCenterController::acceptsReplyChange(text, ui::TextRange{c.have, 0},
+                                                                std::string(c.adding, 'a')),
+                  c.accepted);
+        EXPECT_EQ(core::utf16Length(text), std::min(c.after, c.have));
+    }
+}
+
+TEST_F(MessagePageTest, AnExpiredLoginLogsOutAndOffersTheLogin) {
+    cache({pageMessage(1, 1), pageMessage(2, 1), pageMessage(3, 1), pageMessage(4, 1), pageMessage(5, 1)});
+    open();
+    MessageServant::shared().failNext(MessageServant::kPollCID, 11);
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_TRUE(page->itemArray().empty());
+    EXPECT_TRUE(page->view()->viewWithTag(MWMessageCenterController::kLoginViewTag));
+    EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+}
+
+TEST_F(MessagePageTest, LoadingMoreAppendsTheBatchAfterTheShownMessages) {
+    cache({pageMessage(1, 1), pageMessage(2, 1), pageMessage(3, 1), pageMessage(4, 1), pageMessage(5, 1)});
+    MessageServant::shared().queueMessages(4096, {pageMessage(10, 1)});
+    MessageServant::shared().queueMessages(4096, {}); // not a new user: no sample messages
+    open();
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    ASSERT_EQ(page->itemArray().size(), 6u);
+    EXPECT_EQ(page->itemArray().back()->msgid, 10);
+    EXPECT_EQ(MWMessageCenterData::readCache("4096").messages.size(), 6u);
+}
+
+TEST(MWGetStoryInfoActionTest, TheRecordingAndItsAuthorAreReadWithTypedReads) {
+    core::Json reply = {
+        {"stamp", 9},
+        {"response",
+         {{"story",
+           {{"id", 7},
+            {"name", "n"},
+            {"picurl", "http://p/"},
+            {"zoompicurl", ""},
+            {"audurl", "ftp://a"},
+            {"user", {{"id", "42"}, {"district", 110000}, {"photos", {"u1", {{"url", "u2"}}, 3}}}}}}}}};
+    auto data = MWGetStoryInfoAction::storyData(reply);
+    ASSERT_EQ(data->itemList.size(), 1u);
+    auto m = std::static_pointer_cast<MWGVMetaData>(data->itemList[0]);
+    EXPECT_EQ(data->stamp, 9u);
+    EXPECT_EQ(m->recordID, 7);
+    EXPECT_EQ(m->picUrl, "http://p/0");
+    EXPECT_FALSE(m->iconPicUrl);
+    EXPECT_FALSE(m->audioUrl);
+    EXPECT_EQ(m->authorID, 42);
+    EXPECT_EQ(m->userDistrict, "110000");
+    EXPECT_EQ(m->userPhotos, (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_TRUE(MWGetStoryInfoAction::storyData(core::Json{{"response", 3}})->itemList.empty());
+}
+
+} // namespace
