@@ -692,7 +692,6 @@ int tour(const std::string& dir) {
                       << describeRecordings() << std::flush;
         }
     }
-    }
     {
         // Settings: the root; the everyday list with "仅Wifi网络下载故事" switched on (its switch shows on
         // and the setting is stored); the about page and the feedback page.
