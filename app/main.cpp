@@ -613,6 +613,30 @@ int tour(const std::string& dir) {
         shot("signed-in", signedIn, "signed in through the content server");
     }
     {
+        // Recording: a few seconds of a synthesised voice, a music from the server's list under it, the
+        // recording saved as "小红帽" and played on its local record play page.
+        media::AudioRecorder::setDefaultInputSource(std::make_shared<media::ToneInputSource>(330.0, 0.4));
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        bool recording = run("open record") && (pump(0.3), run("record start"));
+        pump(3.2);
+        shot("record-recording", recording, "recording: the stars light up while the child speaks");
+        bool confirm = recording && run("record stop");
+        pump(0.8);
+        shot("record-confirm", confirm, "recording: the confirm screen plays the recording");
+        bool music = confirm && run("record music 1");
+        pump(0.5);
+        shot("record-music", music, "recording: a background music chosen and mixed under the recording");
+        bool saved = music && run("record save 小红帽");
+        pump(0.5);
+        bool page = saved && run("open recordplay 小红帽");
+        pump(1);
+        shot("record-local-play", page, "recording: saved as 小红帽 and played on its local play page");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    {
         // Uploads: the newest recording in the home goes to the content server; no recordings page
         // exists yet to show its state, so the state is logged.
         CommandMode mode;

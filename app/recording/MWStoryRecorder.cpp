@@ -267,6 +267,13 @@ void MWStoryRecorder::giveUpToRecord() {
     }
 }
 
+void MWStoryRecorder::releaseRecordedFile() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (recorder_) return;
+    recordedFile_.clear();
+    pcmFileName_.clear();
+}
+
 double MWStoryRecorder::currentTime() const {
     return recorder_ ? recorder_->currentTime() : 0.0;
 }
@@ -307,7 +314,10 @@ void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record)
         auto progress = [main, token](float value) {
             main->post([token, value] {
                 auto it = runningRecords().find(token);
-                if (it != runningRecords().end()) it->second->setPcmConvertToMp3Progress(value);
+                if (it == runningRecords().end()) return;
+                auto record = it->second;
+                record->setPcmConvertToMp3Progress(value);
+                core::NotificationCenter::defaultCenter().post(kMWRecordConvertProgressNotification, record);
             });
         };
         const auto status = encodeRecording(source, destination, rate, progress);

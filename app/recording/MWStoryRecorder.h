@@ -40,6 +40,8 @@ inline constexpr const char* kCellUpdateNotification = "cellUpdateNotification";
 inline constexpr const char* kMWRecordDecodeFinishNotification = "MWRecordDecodeFinishNotification";
 // Object: the record (std::shared_ptr<CDRecord> as the user object); posted when a conversion failed.
 inline constexpr const char* kMWRecordConvertFailedNotification = "MWRecordConvertFailedNotification";
+// Object: the record; posted on the main thread each time its pcmConvertToMp3Progress moved.
+inline constexpr const char* kMWRecordConvertProgressNotification = "MWRecordConvertProgressNotification";
 
 class MWStoryRecorder : public media::AudioRecorderDelegate,
                         public std::enable_shared_from_this<MWStoryRecorder> {
@@ -87,6 +89,9 @@ public:
     void endRecord();
     // Deletes the raw file, and its mix when the raw file was there.
     void giveUpToRecord();
+    // The current recording was saved: its files now belong to the saved record, so giving up (at the next
+    // recording's start) must leave them alone. Forgets the current file names; the recorder must be ended.
+    void releaseRecordedFile();
 
     // The current platform recorder; null between recordings or when making one failed.
     const std::shared_ptr<media::AudioRecorder>& recorder() const { return recorder_; }

@@ -12,6 +12,7 @@
 
 #include "app/player/MWPlayCache.h"
 #include "app/player/MWStoryEncryAndDec.h"
+#include "app/recording/MWRecordConvertOp.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -77,10 +78,30 @@ std::optional<uint64_t> headerNumber(const net::HeaderMap& headers, const char* 
     return parseNumber(it->second);
 }
 
+// The loader's ear on a running mix: forwards the mixer's messages (main thread) while the loader lives.
+struct ConvertListener : MWRecordConvertDelegate {
+    std::weak_ptr<AudioModel> model;
+    void recordDidConvertData(std::string_view data) override {
+        if (auto m = model.lock()) m->recordDidConvertData(data);
+    }
+    void recordFinishConvert() override {
+        if (auto m = model.lock()) m->recordFinishConvert();
+    }
+};
+
+// The mix a loader plays: its listener and its operation, cancelled and joined when dropped.
+struct RunningConversion {
+    std::shared_ptr<ConvertListener> listener;
+    std::shared_ptr<MWRecordConvertOp> op;
+    ~RunningConversion() {
+        if (op) op->cancel();
+    }
+};
 } // namespace
 
 struct AudioModel::Loading {
     core::ThreadChecker mainThread;
+    std::shared_ptr<RunningConversion> conversion; // main thread
 
     std::string url;
     std::string savingPath;
@@ -624,6 +645,25 @@ void AudioModel::recordDidConvertData(std::string_view data) {
     }
 }
 
+void AudioModel::playLocal(const std::string& recordName, const std::string& bgPath,
+                           const std::string& saveName) {
+    STORYAPP_DCHECK_CALLED_ON(l_->mainThread);
+    {
+        std::lock_guard<std::recursive_mutex> lock(objectLock());
+        setTempAudioData(std::string());
+        setFileLength(kOpenLength);
+    }
+    setIsRecordAudio(true);
+    l_->dataReceive = false;
+    l_->converting = true;
+    auto conversion = std::make_shared<RunningConversion>();
+    conversion->listener = std::make_shared<ConvertListener>();
+    conversion->listener->model = weakSelf();
+    conversion->op = MWRecordConvertOp::create(conversion->listener);
+    l_->conversion = conversion;
+    conversion->op->beganWithLocal(recordName, bgPath, saveName);
+}
+
 void AudioModel::recordFinishConvert() {
     setFileLength(clampLength(tempAudioDataLength()));
     l_->converting = false;
@@ -631,6 +671,8 @@ void AudioModel::recordFinishConvert() {
     core::RunLoop::main()->post([weak] {
         auto self = weak.lock();
         if (!self) return;
+        // The mix has ended: let go of its operation (joined on the main thread, never on its own).
+        if (auto done = std::exchange(self->l_->conversion, nullptr)) done->op->cancel();
         core::NotificationCenter::defaultCenter().post(kOneAudioConvertFinishNotification, nullptr, nullptr,
                                                        std::shared_ptr<AudioModel>(self));
     });
@@ -645,6 +687,7 @@ void AudioModel::stop() {
     l_->retryTimer.invalidate();
     releaseConnection();
     l_->converting = false;
+    if (auto running = std::exchange(l_->conversion, nullptr)) running->op->cancel();
     // A fetch cut short still lets the download engine go on.
     postResumeDownloadQueueOnce();
     SoundPipe::stop();

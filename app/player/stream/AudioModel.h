@@ -30,8 +30,9 @@
 // "pauseDownloadQueue" is posted when an entry starts a fetch, and "resumeDownloadQueue" once when that
 // fetch ends: finished, given up, or cut short by stop().
 //
-// Not here: the converter entry (playing a recording while the recording mixer mixes it) waits for the
-// mixer; its callbacks below work on their own.
+// The converter entry (playLocal) plays a recording while the recording mixer mixes it with a background
+// music: the mixer's pieces arrive through the converter callbacks below, and the loader posts
+// "OneAudioConvertFinish" when the mix has ended.
 //
 // Threads: entry operations, stop() and the network callbacks run on the main thread; the held buffer is
 // appended under the player's object lock, which the feeding thread takes to read it.
@@ -85,6 +86,10 @@ public:
                                 const std::string& savePath);
     // Holds the bytes as the whole file and starts.
     void playWithStoryData(std::string data);
+    // Converter entry: mixes recorders/<recordName> with the background PCM file at `bgPath` into
+    // recorders/<saveName>bg on the mixer's own thread and plays the mix as it grows (11025 Hz, length open
+    // until the mix ends). The loader listens to the mix until it ends or stop() is called.
+    void playLocal(const std::string& recordName, const std::string& bgPath, const std::string& saveName);
 
     // --- Converter callbacks (the recording mixer's thread) ---------------------------------------------
     // A mix of more than 5120 bytes starts the player (on the main thread); recordFinishConvert fixes

@@ -41,6 +41,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/RecordingScreens.h"
 #include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -283,6 +284,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRadioScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
+    } else if (isRecordingScreen(name)) {
+        return openRecordingScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -343,6 +346,9 @@ void printHelp(std::ostream& out) {
            "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       record | recordplay NAME\n"
+           "  record start|pause|stop|music N|save NAME\n"
+           "                       drive the recording screen and the confirm screen\n"
            "  upload NAME|list|pauseall\n"
            "                       queue a recording's upload, list the recordings with their\n"
            "                       upload state, or pause every queued upload\n"
@@ -577,6 +583,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "link") {
         return routeDeepLink(rest);
+    } else if (cmd == "record") {
+        return recordCommand(rest);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";

@@ -1,0 +1,267 @@
+// The confirm screen's chooser mode: choosing, previewing and confirming a background music.
+#include <cmath>
+
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/player/stream/AudioModel.h"
+#include "app/recording/MWRecordBgMusicAction.h"
+#include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/MWStoryRecorder.h"
+#include "app/recording/screens/MWNewRecordComfirmPlayView.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWRecordImageView.h"
+#include "app/recording/screens/MWRecordProgressView.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
+#include "app/statistics/MWStatHelper.h"
+#include "platform/core/Files.h"
+#include "platform/net/HttpRequest.h"
+
+void MWNewRecordComfirmPlayView::addBgMusic() {
+    navView_->setText("选择音乐");
+    navView_->setCustomBackButtonWithImage("default_back", "取消");
+    MWStatHelper::reportEvent(kAddMusicEvent);
+    resetBgMusicUI();
+}
+
+void MWNewRecordComfirmPlayView::resetBgMusicUI() {
+    viewStatus_ = 2;
+    playStatus_ = 0;
+    addBgButton_->setHidden(true);
+    menuView_->setHidden(false);
+    saveButton_->setImageNamed("bg_music_sure");
+    resetBgMusicMenu(bgSaveMusicID_);
+    imageView_->recordAddButtonVisible(!MWAccountCommonMethod::isLogin());
+    isFinishConver_ = true;
+    rePlayView_->setHidden(true);
+    rePlayBgView_->setHidden(true);
+    progressView_->setHidden(true);
+    bgProgressView_->setTotalTime(recordDuration_);
+    bgProgressView_->setCurrentTime(0);
+    bgProgressView_->setPlayProgress(0);
+    bgProgressView_->setHidden(false);
+    if (playAction()->state() == MWRecordPlayerAction::StatePlaying) pauseStory();
+}
+
+void MWNewRecordComfirmPlayView::resetMenuToDefault() {
+    for (const auto& b : menuView_->buttons()) {
+        b->setBackgroundColor(ui::Color::clear());
+        b->layer().setBorderWidth(1);
+        b->layer().setBorderColor(ui::Color::clear());
+        b->layer().setCornerRadius(5);
+        b->setImageNamed("bg_music" + std::to_string(b->tag() - MWRecordComfirmMenuView::kBaseTag));
+    }
+}
+
+void MWNewRecordComfirmPlayView::resetBgMusicMenu(int n) {
+    resetMenuToDefault();
+    if (auto b = menuView_->buttonForMusic(n)) b->setImageNamed("bg_music_selected" + std::to_string(n));
+}
+
+void MWNewRecordComfirmPlayView::setBgMusic(int number) {
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    if (number == 0) {
+        resetBgMusicMenu(0);
+        stopPreview();
+        bgMusicID_ = 0;
+        manager->setBgMusicID(0);
+        playRecordStart();
+        isFinishConver_ = true;
+        rePlayBgView_->setHidden(false);
+        rePlayBgView_->setButton(1);
+        return;
+    }
+    const bool ready = manager->startDownLoadMusic(number);
+    musicPath_ = manager->playMusicPath().value_or("");
+    if (ready) {
+        if (isFinishConver_ && manager->bConFinish()) {
+            resetBgMusicMenu(number);
+            manager->setBgMusicID(number);
+            playAudioModel(musicPath_);
+        } else {
+            showToast("音频合成中，请稍后.");
+        }
+        return;
+    }
+    if (!manager->audioURL()) return; // not a music of the list (or one that cannot be stored)
+    bgTempMusicID_ = number;
+    audiourl_ = *manager->audioURL();
+    stopStory();
+    rePlayBgView_->setHidden(true);
+    auto alert = std::make_shared<ui::AlertView>("", "你确定下载这首背景音乐吗？", me(), "取消",
+                                                 std::vector<std::string>{"确定"});
+    alert->setTag(kDownloadAlertTag);
+    alert->show();
+    stopPreview();
+}
+
+void MWNewRecordComfirmPlayView::startDownLoad(const std::string& musicPath, const std::string& audiourl) {
+    cancelAllDownloadRequest();
+    const bool web = audiourl.rfind("http://", 0) == 0 || audiourl.rfind("https://", 0) == 0;
+    if (musicPath.empty() || !web) {
+        requestFailed();
+        return;
+    }
+    auto request = net::HttpRequest::create(audiourl);
+    request->setDownloadDestinationPath(musicPath + ".mp3");
+    request->setNumberOfTimesToRetryOnTimeout(3);
+    std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
+    request->setDownloadProgressHandler([weak](uint64_t done, uint64_t total) {
+        if (auto s = weak.lock(); s && total > 0) s->setProgress(float(double(done) / double(total)));
+    });
+    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>&) {
+        if (auto s = weak.lock()) s->requestFinished();
+    });
+    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>&) {
+        if (auto s = weak.lock()) s->requestFailed();
+    });
+    download_ = request;
+    request->startAsynchronous();
+}
+
+void MWNewRecordComfirmPlayView::setProgress(float progress) {
+    if (progress < 1.0f) MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(progress);
+}
+
+void MWNewRecordComfirmPlayView::requestFinished() {
+    download_.reset();
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    if (bgTempMusicID_ > 0) resetBgMusicMenu(bgTempMusicID_);
+    manager->setBgMusicID(bgTempMusicID_);
+    bgTempMusicID_ = 0;
+    MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(1.0f);
+    if (MWRecordBgMusicManager::mp3ToPcm(musicPath_)) {
+        playAudioModel(musicPath_);
+    } else {
+        // Not a music (an error page, another format): it must not be taken for one next time.
+        core::files::remove(musicPath_ + ".mp3");
+    }
+}
+
+void MWNewRecordComfirmPlayView::requestFailed() {
+    download_.reset();
+    bgTempMusicID_ = 0;
+    MWRecordBgMusicManager::shareInstance()->setBgMusicID(0);
+    MWShowAllDownloaAlert::sharedInstance()->setDownloadProgress(1.0f);
+    showToast("下载背景音乐失败.");
+}
+
+void MWNewRecordComfirmPlayView::cancelAllDownloadRequest() {
+    if (auto request = std::exchange(download_, nullptr)) request->clearDelegatesAndCancel();
+}
+
+void MWNewRecordComfirmPlayView::stopPreview() {
+    previewTimer_.invalidate();
+    convertFinishToken_.reset();
+    if (audioModel_) audioModel_->stop();
+    audioModel_.reset();
+}
+
+void MWNewRecordComfirmPlayView::playAudioModel(const std::string& path) {
+    if (path.empty() || !core::files::exists(path)) return;
+    stopPreview();
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    if (manager->bgMusicID() < 1) return;
+    bgMusicID_ = manager->bgMusicID();
+    if (pcmFileName_.empty()) return;
+    stopStory();
+    audioModel_ = std::make_shared<AudioModel>();
+    std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
+    convertFinishToken_ = core::NotificationCenter::defaultCenter().addObserver(
+        kOneAudioConvertFinishNotification, [weak](const core::Notification& n) {
+            auto s = weak.lock();
+            if (!s) return;
+            const auto* model = n.userObjectAs<std::shared_ptr<AudioModel>>();
+            s->converfinish(model ? *model : nullptr);
+        });
+    isFinishConver_ = false;
+    mixedMusicID_ = bgMusicID_;
+    audioModel_->playLocal(pcmFileName_, path, pcmFileName_);
+    bgProgressView_->setTotalTime(recordDuration_);
+    bgProgressView_->setCurrentTime(0);
+    bgProgressView_->setCacheProgress(0);
+    bgProgressView_->setPlayProgress(0);
+    bgProgressView_->setHidden(false);
+    progressView_->setHidden(true);
+    playStatus_ = 1;
+    rePlayBgView_->setHidden(false);
+    rePlayBgView_->setButton(1);
+    startPreviewTimer();
+}
+
+void MWNewRecordComfirmPlayView::startPreviewTimer() {
+    std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
+    previewTimer_.start(kPreviewTick, true, [weak] {
+        if (auto s = weak.lock()) s->updateBgMusicPlayer();
+    });
+}
+
+void MWNewRecordComfirmPlayView::updateBgMusicPlayer() {
+    if (!audioModel_) return;
+    const double progress = audioModel_->progress();
+    bgProgressView_->setCurrentTime(int(std::floor(progress)));
+    bgProgressView_->setPlayProgress(progress > 0 && recordDuration_ > 0 ? float(progress / recordDuration_)
+                                                                         : 0.0f);
+}
+
+void MWNewRecordComfirmPlayView::converfinish(const std::shared_ptr<AudioModel>& model) {
+    convertFinishToken_.reset(); // every end of a mix ends the observation
+    if (!model || model != audioModel_) return;
+    isFinishConver_ = true;
+    if (isSelectSave_) {
+        if (auto waiting = waitingAlert_.lock()) waiting->dismissWithClickedButtonIndex(-1, false);
+        if (viewStatus_ == 2) resumeBgMusicUI();
+        isSelectSave_ = false;
+    }
+}
+
+void MWNewRecordComfirmPlayView::audioState(const std::shared_ptr<AudioModel>& model) {
+    if (viewStatus_ != 2 || !model) return;
+    if (model->state() == SoundPipe::StateStopped && model->stopReason() == SoundPipe::StopReasonEOF) {
+        playStatus_ = 3;
+        rePlayBgView_->setHidden(true);
+    }
+}
+
+void MWNewRecordComfirmPlayView::changePlayView() {
+    if (!audioModel_) return;
+    if (playStatus_ == 2) {
+        playStatus_ = 1;
+        rePlayBgView_->setButton(1);
+        audioModel_->start();
+    } else if (playStatus_ == 1) {
+        playStatus_ = 2;
+        audioModel_->pause();
+        rePlayBgView_->setButton(2);
+    }
+}
+
+void MWNewRecordComfirmPlayView::resumeBgMusicUI() {
+    viewStatus_ = 1;
+    playStatus_ = 0;
+    navView_->setText("录音确认");
+    navView_->setCustomBackButtonWithImage("default_back", "重录");
+    menuView_->setHidden(true);
+    addBgButton_->setHidden(false);
+    std::string label = "添加背景音乐";
+    if (bgSaveMusicID_ >= 1) label = musicName_;
+    addBgLabel_->setText(label);
+    saveButton_->setImageNamed("record_saveBtn");
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    bgMusicID_ = manager->bgMusicID();
+    imageView_->recordAddButtonVisible(MWAccountCommonMethod::isLogin());
+    rePlayView_->setHidden(false);
+    progressView_->setHidden(false);
+    rePlayBgView_->setHidden(true);
+    bgProgressView_->setHidden(true);
+    isSelectSave_ = false;
+    isFinishConver_ = false;
+    stopPreview();
+    // The "bg" file holds the mix of the music previewed last: when that is not the confirmed music, mix
+    // the confirmed one again (in the background, nothing plays) so that saving takes the right music.
+    manager->setBgMusicID(bgSaveMusicID_);
+    if (bgSaveMusicID_ >= 1 && mixedMusicID_ != bgSaveMusicID_ && !pcmFileName_.empty()) {
+        if (manager->startDownLoadMusic(bgSaveMusicID_) && manager->playMusicPath()) {
+            mixedMusicID_ = bgSaveMusicID_;
+            (void)manager->StartmixAudio(0, pcmFileName_, *manager->playMusicPath(), pcmFileName_);
+        }
+    }
+}

@@ -1,0 +1,176 @@
+// The confirm screen: the naming rules, saving into the store and the MP3 made from it (decoded again), a
+// second save refused, and the background music confirmed being the one in the mix.
+#include "app/foundation/CDRecord.h"
+#include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/screens/MWRecordNameRules.h"
+#include "app/recording/screens/RecordingScreensTestSupport.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
+#include "platform/media/AudioFile.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/ui/TextField.h"
+
+namespace {
+
+class MWNewRecordComfirmPlayViewTest : public RecordingScreensTest {
+protected:
+    // Records `seconds` on the recording screen and finishes with the button.
+    std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
+        auto screen = openRecordScreen();
+        ui::TestDriver::tap(screen->recordBtn());
+        advance(seconds);
+        ui::TestDriver::tap(screen->recordBtn());
+        core::RunLoop::main()->runUntilIdle();
+        auto confirm = confirmScreen();
+        EXPECT_TRUE(confirm);
+        return confirm;
+    }
+    static std::shared_ptr<ui::TextField> nameField() {
+        auto alert = topAlert();
+        return alert ? alert->textFieldAtIndex(0) : nullptr;
+    }
+    // Saves under `name` and waits (bounded) for the conversion.
+    void save(const std::shared_ptr<MWNewRecordComfirmPlayView>& confirm, const std::string& name) {
+        ui::TestDriver::tap(confirm->saveButton());
+        auto field = nameField();
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(ui::TestDriver::typeText(field, name));
+        ASSERT_TRUE(confirm->nameDoneEnabled()) << name;
+        ASSERT_TRUE(ui::TestDriver::clickAlertButton("完成"));
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->convertingRecord() != nullptr; },
+                                                    std::chrono::seconds(20)));
+        waitForConversions();
+    }
+};
+
+TEST(MWRecordNameRulesTest, NamesAreCheckedAsTheDialogChecksThem) {
+    struct Case {
+        const char* name;
+        bool special;
+    };
+    const Case cases[] = {
+        {"小红帽", false}, {"BLUE", false}, {"Bleu", false}, {"a b.c", false}, {"blue whale", true},
+        {"Blue", true},    {"a-b", true},   {"a/b", true},   {"好？", true},   {"tab\there", true},
+        {"《书》", true},  {"100€", true},  {"x_y", true},   {"a,b", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(MWRecordNameRules::isIncludeSpecialCharact(c.name), c.special) << c.name;
+    }
+    EXPECT_FALSE(MWRecordNameRules::saveBtnState("  \t ", false, false)) << "spaces only";
+    EXPECT_TRUE(MWRecordNameRules::saveBtnState(" 小红帽 ", false, false));
+    EXPECT_FALSE(MWRecordNameRules::saveBtnState("小红帽", true, false));
+    EXPECT_EQ(MWRecordNameRules::alertTitle(true, true), "故事名称已经存在");
+    EXPECT_EQ(MWRecordNameRules::alertTitle(false, true), "名称只能设定中文、字母或数字");
+    EXPECT_EQ(MWRecordNameRules::alertTitle(false, false), "故事命名");
+}
+
+TEST_F(MWNewRecordComfirmPlayViewTest, TheDialogCutsLongNamesAndRefusesDuplicates) {
+    auto confirm = recordAndConfirm(3);
+    ASSERT_TRUE(confirm);
+    auto old = CDRecord::createNewObject();
+    ASSERT_TRUE(old->setDisplay_name("Tom"));
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+
+    ui::TestDriver::tap(confirm->saveButton());
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "请为录音取个名字");
+    auto field = nameField();
+    ASSERT_TRUE(field);
+    ASSERT_FALSE(ui::TestDriver::typeText(field, "abcdefghijklmnopqrstuvwxy")) << "25 characters";
+    EXPECT_EQ(field->text(), "abcdefghijklmnopqrst");
+    EXPECT_TRUE(confirm->nameDoneEnabled());
+
+    field->setText("");
+    ASSERT_TRUE(ui::TestDriver::typeText(field, "Tom"));
+    EXPECT_EQ(topAlert()->title(), "故事名称已经存在");
+    EXPECT_FALSE(confirm->nameDoneEnabled());
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("完成"));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(CDRecord::count(), 1u) << "a disabled done saves nothing";
+}
+
+TEST_F(MWNewRecordComfirmPlayViewTest, SavingMakesTheRecordAndACompleteMp3AndRefusesASecondSave) {
+    auto confirm = recordAndConfirm(10.02);
+    ASSERT_TRUE(confirm);
+    int finishes = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        MWNewRecordComfirmPlayView::kSaveFinishNotification, [&](const core::Notification&) { ++finishes; });
+    save(confirm, "小红帽");
+    if (HasFatalFailure()) return;
+    core::RunLoop::main()->runUntilIdle();
+
+    auto record = confirm->convertingRecord();
+    EXPECT_EQ(record->display_name(), "小红帽");
+    EXPECT_EQ(record->audio_duration(), 10);
+    EXPECT_EQ(record->localCached(), 1);
+    const std::string file = record->audio_fileName().value_or("");
+    EXPECT_EQ(file, MWStoryRecorder::mp3FileName("小红帽", core::Clock::current()))
+        << "the name, then the saving time";
+    EXPECT_TRUE(record->hasConvertMp3().value_or(false));
+    EXPECT_EQ(finishes, 1);
+    EXPECT_FALSE(confirm->progressAlert()) << "the progress dialog closed";
+
+    const auto bytes = core::files::readAll(record->audio_path().value_or(""));
+    ASSERT_TRUE(bytes);
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+    auto tags = media::readId3v2(data, bytes->size());
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->artist, "Mowlo");
+    auto pcm = media::Mp3Decoder::decodeAll(data, bytes->size());
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->channels, 2);
+    EXPECT_NEAR(pcm->duration(), 10.0, 0.2);
+
+    // Saving again (under another name) is refused at once: no dialog that can never close.
+    ui::TestDriver::tap(confirm->saveButton());
+    EXPECT_FALSE(nameField());
+    EXPECT_EQ(CDRecord::count(), 1u);
+
+    // A new recording does not give the saved recording's files up.
+    auto again = openRecordScreen();
+    ui::TestDriver::tap(again->recordBtn());
+    EXPECT_TRUE(core::files::exists(record->audio_path().value_or("")));
+}
+
+TEST_F(MWNewRecordComfirmPlayViewTest, TheSavedMixHoldsTheConfirmedMusicNotTheLastPreviewed) {
+    // Two downloaded musics: a quiet one (1) and a loud one (2).
+    core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
+    core::Json list = core::Json::object();
+    list["1"] = {{"id", 11}, {"name", "quiet"}, {"audiourl", "http://x/quiet.mp3"}};
+    list["2"] = {{"id", 12}, {"name", "loud"}, {"audiourl", "http://x/loud.mp3"}};
+    ASSERT_TRUE(core::PropertyList::write(MWRecordBgMusicManager::musicsPlistPath(), list));
+    writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/quiet", 11025, 2, 11025, 0);
+    writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/loud", 11025, 2, 11025, 20000);
+
+    auto confirm = recordAndConfirm(2);
+    ASSERT_TRUE(confirm);
+    EXPECT_FALSE(confirm->addBgButton()->isHidden());
+    confirm->addBgMusic();
+    confirm->setBgMusic(1);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
+    confirm->saveButtonPressed(); // confirm the quiet music
+    EXPECT_EQ(confirm->bgSaveMusicID(), 1);
+    EXPECT_EQ(confirm->addBgLabel()->text(), "quiet");
+    // Preview the loud one, then leave the chooser without confirming.
+    confirm->addBgMusic();
+    confirm->setBgMusic(2);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
+    confirm->navViewBackPress();
+    EXPECT_EQ(confirm->bgSaveMusicID(), 1);
+    EXPECT_EQ(confirm->mixedMusicID(), 1);
+
+    // The mix under the recording is the quiet music's: the recording's own samples come through.
+    auto read = media::readWav(confirm->recordedFile() + "bg");
+    ASSERT_TRUE(read);
+    auto rawRead = media::readWav(confirm->recordedFile());
+    ASSERT_TRUE(rawRead);
+    // The mix is written in whole blocks: its last block runs on with the (silent) background.
+    ASSERT_GE(read->samples.size(), rawRead->samples.size());
+    read->samples.resize(rawRead->samples.size());
+    EXPECT_EQ(read->samples, rawRead->samples) << "mixing with silence leaves the recording as it was";
+}
+
+} // namespace

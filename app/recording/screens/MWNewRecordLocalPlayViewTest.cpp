@@ -1,0 +1,155 @@
+// The local record play page and the play page base under it: previous and next over the list with their
+// 1.0 s guard, the bars hiding after a recording starts, the bottom buttons' states, and the hand-offs
+// gated on a complete MP3.
+#include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/account/MWAccountNotifications.h"
+#include "app/account/photowall/MWPhotoWallNotifications.h"
+#include "app/foundation/CDRecord.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWPlayerFuctionView.h"
+#include "app/recording/screens/MWRecordImageView.h"
+#include "app/recording/screens/RecordingScreensTestSupport.h"
+
+namespace {
+
+class MWNewRecordLocalPlayViewTest : public RecordingScreensTest {
+protected:
+    void TearDown() override {
+        MWNewRecordLocalPlayView::setActionHandler({});
+        MWNewRecordLocalPlayView::setOpenContestTest({});
+        if (page_) page_->stopStory();
+        page_.reset();
+        RecordingScreensTest::TearDown();
+    }
+    // A page over three stored recordings (no files: each play ends at once with an error), at `index`.
+    void openPage(int32_t index) {
+        std::vector<std::shared_ptr<CDRecord>> list;
+        for (const char* name : {"一", "二", "三"}) {
+            auto record = CDRecord::createNewObject();
+            ASSERT_TRUE(record->setDisplay_name(name));
+            ASSERT_TRUE(record->setAudio_fileName(std::string(name) + "20140501120000.mp3"));
+            record->setAudio_duration(12);
+            list.push_back(record);
+        }
+        ASSERT_TRUE(CDRecord::saveCurrentContext());
+        page_ = std::make_shared<MWNewRecordLocalPlayView>();
+        page_->setPlayList(list);
+        page_->setRecordIndex(index);
+        nav_->pushViewController(page_, false);
+        core::RunLoop::main()->runUntilIdle();
+    }
+    std::string title() const { return page_->navView()->text(); }
+
+    std::shared_ptr<MWNewRecordLocalPlayView> page_;
+};
+
+TEST_F(MWNewRecordLocalPlayViewTest, PreviousAndNextWrapAroundTheListAndWaitASecondBetweenUses) {
+    openPage(2);
+    page_->playRecord();
+    EXPECT_EQ(title(), "三");
+    ui::TestDriver::tap(page_->functionView()->playButton()); // a stopped player plays again: no move
+    EXPECT_EQ(page_->recordIndex(), 2);
+
+    page_->functionView()->nextPress();
+    EXPECT_EQ(page_->recordIndex(), 0) << "next on the last plays the first";
+    EXPECT_EQ(title(), "一");
+    page_->functionView()->nextPress();
+    EXPECT_EQ(page_->recordIndex(), 0) << "a second tap within 1.0 s is ignored";
+    advance(1.05);
+    page_->functionView()->prePress();
+    EXPECT_EQ(page_->recordIndex(), 2) << "previous on the first plays the last";
+    EXPECT_EQ(title(), "三");
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, TheBarsHideThreeSecondsAfterAStartAndComeBackWithATap) {
+    openPage(0);
+    page_->playRecord();
+    EXPECT_FALSE(page_->barsHidden());
+    advance(2.9);
+    EXPECT_FALSE(page_->barsHidden());
+    advance(0.2);
+    EXPECT_TRUE(page_->barsHidden());
+    page_->recordImageViewPress(); // the photo view tells the page of a tap outside its buttons
+    EXPECT_FALSE(page_->barsHidden());
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, TheBottomButtonsFollowTheRecordingsServerState) {
+    bool open = false;
+    MWNewRecordLocalPlayView::setOpenContestTest([&] { return open; });
+    openPage(0);
+    page_->setActivityState();
+    EXPECT_TRUE(page_->joinButton()->isHidden()) << "no contest open";
+    EXPECT_TRUE(page_->uploadButton()->isEnabled());
+
+    open = true;
+    auto record = page_->currentRecord();
+    record->setAudioUrl("http://x/1.mp3");
+    record->setStoredGameID(3);
+    page_->setActivityState();
+    EXPECT_FALSE(page_->joinButton()->isHidden());
+    EXPECT_FALSE(page_->uploadButton()->isEnabled());
+    EXPECT_EQ(page_->uploadButton()->currentTitle(), "已上传");
+    EXPECT_FALSE(page_->joinButton()->isEnabled());
+    EXPECT_EQ(page_->joinButton()->currentTitle(), "已参赛");
+    record->setStoredGameID(0);
+    page_->setActivityState();
+    EXPECT_EQ(page_->joinButton()->currentTitle(), "参赛");
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {
+    std::vector<MWNewRecordLocalPlayView::Action> handed;
+    MWNewRecordLocalPlayView::setActionHandler([&](MWNewRecordLocalPlayView::Action a,
+                                                   const std::shared_ptr<CDRecord>&,
+                                                   MWNewRecordLocalPlayView&) { handed.push_back(a); });
+    MWNewRecordLocalPlayView::setOpenContestTest([] { return true; });
+    openPage(1);
+    ui::TestDriver::tap(page_->uploadButton());
+    EXPECT_TRUE(handed.empty()) << "the MP3 is not made yet";
+    page_->currentRecord()->setHasConvertMp3(true);
+    ui::TestDriver::tap(page_->uploadButton());
+    ui::TestDriver::tap(page_->joinButton());
+    ui::TestDriver::tap(page_->shareButton());
+    EXPECT_EQ(handed, (std::vector<MWNewRecordLocalPlayView::Action>{MWNewRecordLocalPlayView::ActionUpload,
+                                                                     MWNewRecordLocalPlayView::ActionJoin,
+                                                                     MWNewRecordLocalPlayView::ActionShare}));
+}
+
+TEST(MWRecordPlayPageSeekTest, ReleasingTheSliderSeeksWithinWhatIsLoaded) {
+    struct Case {
+        double point, loaded, duration;
+        std::optional<double> target;
+    };
+    const Case cases[] = {
+        {0.97, 60, 60, 60.0}, // near the end of a loaded recording: the end
+        {0.50, 60, 60, 30.0}, // within the loaded part: its place
+        {0.92, 60, 60, 60.0}, // less than 6 s before the end
+        {0.80, 20, 60, 20.0}, // beyond the loaded part: the loaded edge
+        {0.98, 58, 60, 60.0}, // beyond it, nearly all loaded: the end
+        {0.50, 0, 60, std::nullopt}, {0.50, 0, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto target = MWRecordPlayPageController::seekTarget(c.point, c.loaded, c.duration);
+        ASSERT_EQ(target.has_value(), c.target.has_value()) << c.point << " " << c.loaded;
+        if (target) {
+            EXPECT_DOUBLE_EQ(*target, *c.target) << c.point << " " << c.loaded;
+        }
+    }
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, ASavedWallPhotoJoinsOnceAndSigningOutClearsThem) {
+    openPage(0);
+    ASSERT_TRUE(page_->imageView()->alertView()) << "signed out: the add-photo prompt";
+    const std::string photo = std::string(STORYAPP_SOURCE_DIR) + "/app/resources/images/star_shining@2x.png";
+    auto& center = core::NotificationCenter::defaultCenter();
+    for (int i = 0; i < 2; ++i) {
+        center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 1}, {"path", photo}, {"id", 5}});
+    }
+    center.post(MWPhotoWallDataUpdated, nullptr, core::Json{{"type", 2}, {"path", photo + "x"}, {"id", 6}});
+    EXPECT_EQ(page_->imageView()->imageCount(), 1u);
+    EXPECT_FALSE(page_->imageView()->alertView());
+    center.post(kMWAccountLogoutNotification);
+    EXPECT_EQ(page_->imageView()->imageCount(), 0u);
+    EXPECT_TRUE(page_->imageView()->alertView());
+}
+
+} // namespace

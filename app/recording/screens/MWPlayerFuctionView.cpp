@@ -1,0 +1,89 @@
+#include "app/recording/screens/MWPlayerFuctionView.h"
+
+#include "app/shell/base/MWBaseViewController.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
+
+namespace {
+
+ui::BasicAnimation ringSpin() {
+    ui::BasicAnimation rotation("transform.rotation.z");
+    rotation.setFromValue(0.0);
+    rotation.setToValue(6.2831855);
+    rotation.setDuration(1.0);
+    rotation.setRepeatCount(ui::Animation::kRepeatForever);
+    return rotation;
+}
+
+} // namespace
+
+std::shared_ptr<MWPlayerFuctionView> MWPlayerFuctionView::create(const ui::Rect& frame) {
+    auto bar = std::make_shared<MWPlayerFuctionView>(frame);
+    bar->build();
+    return bar;
+}
+
+void MWPlayerFuctionView::build() {
+    const double w = frame().size.width;
+    const double h = frame().size.height;
+    auto bg = std::make_shared<ui::ImageView>(ui::Rect(0, 0, w, h));
+    bg->setImage(MWBaseViewController::stretchedImageNamed("babyShow_bg", 30, 50));
+    addSubview(bg);
+    std::weak_ptr<MWPlayerFuctionView> weak =
+        std::static_pointer_cast<MWPlayerFuctionView>(shared_from_this());
+    auto button = [&](double x, double size, const char* picture, void (MWPlayerFuctionView::*action)()) {
+        auto b = std::make_shared<ui::Button>(ui::Rect(x - size / 2, (h - size) / 2, size, size));
+        b->setImageNamed(picture);
+        b->addHandler(ui::ControlEventTouchUpInside, [weak, action](ui::Control&) {
+            if (auto self = weak.lock()) ((*self).*action)();
+        });
+        return b;
+    };
+    preButton_ = button(w / 2 - 80, 40, "babyShow_front", &MWPlayerFuctionView::prePress);
+    nextButton_ = button(w / 2 + 80, 40, "babyShow_Next", &MWPlayerFuctionView::nextPress);
+    ringView_ = std::make_shared<ui::ImageView>(ui::Rect(w / 2 - 30, (h - 60) / 2, 60, 60));
+    ringView_->setImageNamed("babyShow_Bufferfinished");
+    playButton_ = button(w / 2, 50, "babyShow_playl", &MWPlayerFuctionView::playPress);
+    addSubview(preButton_);
+    addSubview(nextButton_);
+    addSubview(ringView_);
+    addSubview(playButton_);
+    foregroundToken_ = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kApplicationWillEnterForegroundNotification, [weak](const core::Notification&) {
+            if (auto self = weak.lock()) self->setButton(self->buttonType_);
+        });
+}
+
+void MWPlayerFuctionView::setButton(int32_t type) {
+    buttonType_ = type;
+    ringView_->layer().removeAnimationForKey(kLoadingAnimationKey);
+    switch (type) {
+    case 1:
+        playButton_->setImageNamed("babyShow_Pause");
+        ringView_->setImageNamed("babyShow_Bufferfinished");
+        break;
+    case 2:
+        playButton_->setImageNamed("babyShow_playl");
+        ringView_->setImageNamed("babyShow_Bufferfinished");
+        break;
+    case 3:
+        playButton_->setImageNamed("babyShow_Pause");
+        ringView_->setImageNamed("babyShow_Buffer");
+        ringView_->layer().addAnimation(ringSpin(), kLoadingAnimationKey);
+        break;
+    default:
+        break;
+    }
+}
+
+void MWPlayerFuctionView::prePress() {
+    if (auto d = functionDelegate_.lock()) d->preButtonPress();
+}
+
+void MWPlayerFuctionView::playPress() {
+    if (auto d = functionDelegate_.lock()) d->playButtonPress();
+}
+
+void MWPlayerFuctionView::nextPress() {
+    if (auto d = functionDelegate_.lock()) d->nextButtonPress();
+}

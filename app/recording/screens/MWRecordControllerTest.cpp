@@ -1,0 +1,131 @@
+// The recording screen on the manual clock: how a recording ends (button, limit, back, interruptions) and
+// what reaches the confirm screen, and the star field's level rule.
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWRecordBackRoundView.h"
+#include "app/recording/screens/RecordingScreensTestSupport.h"
+#include "platform/core/Files.h"
+#include "platform/core/Random.h"
+#include "platform/media/AudioSession.h"
+
+namespace {
+
+class MWRecordControllerTest : public RecordingScreensTest {};
+
+TEST_F(MWRecordControllerTest, TheButtonFinishesAtTheWholeSecondsRecorded) {
+    auto screen = openRecordScreen(57);
+    ui::TestDriver::tap(screen->recordBtn());
+    EXPECT_TRUE(screen->recording());
+    EXPECT_FALSE(screen->recordBtn()->isEnabled()) << "disabled until the first second";
+    advance(1.35); // the first tick at 1 s or later
+    EXPECT_TRUE(screen->recordBtn()->isEnabled());
+    advance(11.55);
+    ui::TestDriver::tap(screen->recordBtn());
+    auto confirm = confirmScreen();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->recordDuration(), 12);
+    EXPECT_EQ(confirm->gameID(), 57);
+    EXPECT_TRUE(core::files::exists(confirm->recordedFile()))
+        << "the raw file is complete once the screen went";
+}
+
+TEST_F(MWRecordControllerTest, TheLimitPushesTheConfirmScreenWithinATick) {
+    auto screen = openRecordScreen();
+    ui::TestDriver::tap(screen->recordBtn());
+    advance(299.9);
+    EXPECT_FALSE(confirmScreen());
+    advance(0.35);
+    auto confirm = confirmScreen();
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->recordDuration(), 300);
+}
+
+// Back and interruptions: what each leaves behind.
+TEST_F(MWRecordControllerTest, BackAndInterruptionsEitherGiveUpOrAskFirst) {
+    struct Case {
+        const char* what;
+        double seconds;
+        bool interruption;
+        const char* answer; // nullptr: no alert expected
+        int duration;       // -1: the screen closes and the files are gone
+    };
+    const Case cases[] = {
+        {"back at 0.6 s", 0.6, false, nullptr, -1},
+        {"back at 45 s, cancel", 45.02, false, "取消", -1},
+        {"back at 45 s, confirm", 45.02, false, "确认", 45},
+        {"call at 1.8 s", 1.8, true, nullptr, -1},
+        {"call at 20.4 s, confirm", 20.4, true, "确认", 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = openRecordScreen();
+        ui::TestDriver::tap(screen->recordBtn());
+        advance(c.seconds);
+        const std::string raw = MWStoryRecorder::sharedInstance()->recordedFile();
+        if (c.interruption) {
+            media::AudioSession::sharedInstance()->beginInterruption();
+            core::RunLoop::main()->runUntilIdle();
+        } else {
+            screen->navView()->backPress();
+        }
+        auto alert = topAlert();
+        if (c.answer) {
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->tag(), MWRecordController::kSaveAlertTag);
+            ASSERT_TRUE(ui::TestDriver::clickAlertButton(c.answer));
+        } else {
+            EXPECT_FALSE(alert);
+        }
+        if (c.interruption) media::AudioSession::sharedInstance()->endInterruption();
+        core::RunLoop::main()->runUntilIdle();
+        if (c.duration < 0) {
+            EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the screen closed";
+            EXPECT_FALSE(core::files::exists(raw)) << "the recording was given up";
+        } else {
+            auto confirm = confirmScreen();
+            ASSERT_TRUE(confirm);
+            EXPECT_EQ(confirm->recordDuration(), c.duration);
+        }
+        nav_->popToRootViewController(false);
+        core::RunLoop::main()->runUntilIdle();
+    }
+}
+
+TEST_F(MWRecordControllerTest, RecordingAgainRemovesTheFirstRecordingsFiles) {
+    auto screen = openRecordScreen();
+    ui::TestDriver::tap(screen->recordBtn());
+    advance(5);
+    ui::TestDriver::tap(screen->recordBtn());
+    auto confirm = confirmScreen();
+    ASSERT_TRUE(confirm);
+    const std::string raw = confirm->recordedFile();
+    writePcm(raw + "bg", 11025, 2, 100, 7); // a mix made on the confirm screen
+    confirm->navViewBackPress();
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("确定"));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(nav_->topViewController(), screen);
+    EXPECT_FALSE(core::files::exists(raw));
+    EXPECT_FALSE(core::files::exists(raw + "bg"));
+    EXPECT_FALSE(screen->recording());
+}
+
+TEST_F(MWRecordControllerTest, TheStarFieldLightsOnlyInsideTheLevelWindow) {
+    core::Random::setShared(std::make_shared<core::SeededRandom>(7));
+    auto field = MWRecordBackRoundView::create(ui::Rect(0, 0, 320, 320));
+    const std::pair<float, bool> levels[] = {
+        {-30.0f, false},                               // LEVEL -51: a quiet room
+        {-24.8f, false},                               // LEVEL just below -42
+        {-24.0f, true},  {-3.0f, true}, {0.5f, false}, // LEVEL above 0
+    };
+    for (const auto& [power, lit] : levels) {
+        field->showLevel(power);
+        if (lit) {
+            EXPECT_GE(field->litCount(), 16u) << power << " dB: 2 to 8 stars in each of 8 columns";
+            EXPECT_LE(field->litCount(), size_t(MWRecordBackRoundView::kPoolSize)) << power;
+        } else {
+            EXPECT_EQ(field->litCount(), 0u) << power << " dB";
+        }
+    }
+    core::Random::setShared(nullptr);
+}
+
+} // namespace
