@@ -41,6 +41,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/RecordingPageCommands.h"
 #include "app/shell/command/RecordingScreens.h"
 #include "app/shell/command/UploadCommands.h"
 #include "app/shell/command/VideoCommands.h"
@@ -286,6 +287,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openAccountScreen(name, arg);
     } else if (isRecordingScreen(name)) {
         return openRecordingScreen(name, arg);
+    } else if (isRecordingPageScreen(name)) {
+        return openRecordingPageScreen(arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -347,11 +350,14 @@ void printHelp(std::ostream& out) {
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "                       record | recordplay NAME\n"
+           "                       recordings\n"
            "  record start|pause|stop|music N|save NAME\n"
            "                       drive the recording screen and the confirm screen\n"
            "  upload NAME|list|pauseall\n"
            "                       queue a recording's upload, list the recordings with their\n"
            "                       upload state, or pause every queued upload\n"
+           "  recordings rename OLD NEW|delete NAME\n"
+           "                       rename or delete a recording as the recordings page does\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
@@ -674,6 +680,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "upload") {
         return uploadCommand(rest, out);
+    }
+    if (cmd == "recordings") {
+        return recordingsCommand(rest);
     }
     if (cmd == "png") {
         if (rest.empty()) {
