@@ -655,6 +655,16 @@ int tour(const std::string& dir) {
                       << describeRecordings() << std::flush;
         }
     }
+    {
+        // The recordings page: every recording with its state after the upload.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool page = mode.execute("open recordings", ignored).ok;
+        pump(0.5);
+        shot("recordings-page", page, "recordings page: each recording with its upload state");
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
+    }
     auto& app = ui::Application::shared();
     app.enterBackground();
     app.enterForeground();

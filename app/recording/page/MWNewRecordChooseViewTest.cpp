@@ -3,7 +3,9 @@
 #include "app/foundation/CDRecord.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/UploadTestSupport.h"
+#include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -27,6 +29,8 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         nav_.reset();
         window_.reset();
+        ui::TestDriver::advance(3.0); // the toasts hide
+        MWDownLoadAlertView::destroySharedAlertView();
         UploadTestHome::TearDown();
     }
     std::shared_ptr<MWNewRecordChooseView> push(const std::shared_ptr<CDRecord>& record) {
@@ -67,7 +71,9 @@ TEST_F(MWNewRecordChooseViewTest, AContestEntryNeedsTenSecondsAndTravelsWithTheU
         ASSERT_TRUE(waitFor([&] { return !screen->waitingAlert(); }));
         const auto received = uploads().uploads();
         ASSERT_FALSE(received.empty());
-        const auto& story = received.back().envelope["request"]["story"];
+        const auto& request = received.back().envelope["request"];
+        EXPECT_EQ(request.value("gameid", 0), c.tooShort ? 0 : 7);
+        const auto& story = request["story"];
         EXPECT_EQ(story["name"], "比赛" + std::to_string(c.seconds));
         EXPECT_EQ(record->uploadState(), CDRecord::kUploadDone);
         nav_->popToRootViewController(false);

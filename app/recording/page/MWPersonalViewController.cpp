@@ -15,6 +15,7 @@
 #include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "platform/core/Files.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 
 namespace MWRecordRows {
@@ -200,6 +201,28 @@ void MWPersonalViewController::reloadRecords() {
     allRecords_ = MWRecordRows::orderedRecords(core::Clock::current());
     for (const auto& record : allRecords_)
         record->setCloudSyncType(MWRecordRows::cloudSyncType(*record));
+    if (isViewLoaded()) drawRows();
+}
+
+void MWPersonalViewController::drawRows() {
+    for (const auto& row : rowViews_)
+        row->removeFromSuperview();
+    rowViews_.clear();
+    const double width = view()->bounds().size.width;
+    auto addLine = [&](const std::string& text) {
+        auto label = std::make_shared<ui::Label>(
+            ui::Rect(12, 57.0 * static_cast<double>(rowViews_.size()), width - 24, 57));
+        label->setText(text);
+        view()->addSubview(label);
+        rowViews_.push_back(label);
+    };
+    addLine("今天  点击这里讲个故事");
+    for (const auto& record : allRecords_) {
+        const auto look = MWRecordRows::rowLook(*record);
+        addLine(look.title + "  " +
+                (look.indicator ? *look.indicator : look.timeLength + "  " + look.status));
+    }
+    if (allRecords_.empty()) addLine("本地没有录音哦 快去录一个吧~");
 }
 
 std::shared_ptr<CDRecord> MWPersonalViewController::recordNamed(const std::string& displayName) const {
@@ -334,4 +357,5 @@ void MWPersonalViewController::deleteLocal(const std::shared_ptr<CDRecord>& reco
         allRecords_.end());
     record->deleteSelf();
     (void)CDRecord::saveCurrentContext();
+    if (isViewLoaded()) drawRows();
 }

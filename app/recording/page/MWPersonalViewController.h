@@ -105,7 +105,11 @@ public:
     void setIsFromRecord(bool v) { isFromRecord_ = v; }
 
 private:
+    // One plain line per row (57 points high): the invitation, then each recording's look.
+    void drawRows();
+
     std::vector<std::shared_ptr<CDRecord>> allRecords_;
+    std::vector<std::shared_ptr<ui::View>> rowViews_;
     bool isFromRecord_ = false;
     std::vector<core::ObserverToken> observers_;
 };
