@@ -5,8 +5,8 @@
 #include "app/recording/upload/UploadTestSupport.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
