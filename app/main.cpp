@@ -742,6 +742,14 @@ int tour(const std::string& dir) {
                                    10);
         pump(0.5);
         shot("comment-list", comments, "a recording's comments");
+    }
+    {
+        // The recordings page: every recording with its state after the upload.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool page = mode.execute("open recordings", ignored).ok;
+        pump(0.5);
+        shot("recordings-page", page, "recordings page: each recording with its upload state");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }

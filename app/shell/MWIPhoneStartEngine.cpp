@@ -43,6 +43,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/upload/MWShareUploadManager.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/shell/MWCheckinManager.h"
@@ -359,6 +360,7 @@ void MWIPhoneStartEngine::initData() {
     MWStoryRecorder::sharedInstance(); // the recordings folder exists from here on
     MWUploadManager::setAllUploadToPause();
     MWUploadManager::installSignOutHandler();
+    MWNewRecordChooseView::installAsAfterSaveScreen();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWTab2CommonMethods::installAsAgeSource();

@@ -36,6 +36,7 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         nav_.reset();
         window_.reset();
+        advance(3.0); // a toast still showing hides and lets its view go
         MWDownLoadAlertView::destroySharedAlertView();
         MWShowAllDownloaAlert::destroySharedInstance();
         RecordingTestHome::TearDown();

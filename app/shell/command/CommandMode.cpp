@@ -44,6 +44,7 @@
 #include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
 #include "app/shell/command/RadioScreens.h"
+#include "app/shell/command/RecordingPageCommands.h"
 #include "app/shell/command/RecordingScreens.h"
 #include "app/shell/command/SettingsScreens.h"
 #include "app/shell/command/ShareScreens.h"
@@ -297,6 +298,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openSettingsScreen(name, arg);
     } else if (isMessageScreen(name)) {
         return openMessageScreen(name, arg);
+    } else if (isRecordingPageScreen(name)) {
+        return openRecordingPageScreen(arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -372,6 +375,15 @@ void printHelp(std::ostream& out) {
            "  record start|pause|stop|music N|save NAME\n"
            "                       drive the recording screen and the confirm screen\n"
            "  setting SWITCH on|off wifionly | video | companion | home:ID\n"
+           "                       record | recordplay NAME\n"
+           "                       recordings\n"
+           "  record start|pause|stop|music N|save NAME\n"
+           "                       drive the recording screen and the confirm screen\n"
+           "  upload NAME|list|pauseall\n"
+           "                       queue a recording's upload, list the recordings with their\n"
+           "                       upload state, or pause every queued upload\n"
+           "  recordings rename OLD NEW|delete NAME\n"
+           "                       rename or delete a recording as the recordings page does\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"
@@ -709,6 +721,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "upload") {
         return uploadCommand(rest, out);
+    }
+    if (cmd == "recordings") {
+        return recordingsCommand(rest);
     }
     if (cmd == "png") {
         if (rest.empty()) {

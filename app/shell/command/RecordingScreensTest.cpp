@@ -64,7 +64,8 @@ TEST_F(RecordingCommandTest, RecordChooseAMusicSaveAndPlay) {
     EXPECT_EQ(lines[1], "ok");
     EXPECT_EQ(lines[2], "ok") << "music 1 downloaded, turned into PCM and mixed";
     EXPECT_EQ(lines[3], "ok");
-    EXPECT_EQ(lines[4], "failed: record save: this recording cannot be saved (again)");
+    // The save pushed the after-save screen over the confirm screen: a second save cannot reach it.
+    EXPECT_EQ(lines[4], "failed: record save: the confirm screen is not on top (record stop first)");
     EXPECT_EQ(lines[5], "ok");
     EXPECT_EQ(lines[6], "failed: open recordplay: no saved recording is named \"大灰狼\"");
 

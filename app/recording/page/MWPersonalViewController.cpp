@@ -1,0 +1,361 @@
+#include "app/recording/page/MWPersonalViewController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerManager.h"
+#include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/recording/MWStoryRecorder.h"
+#include "app/recording/screens/MWRecordNameRules.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "platform/core/Files.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+
+namespace MWRecordRows {
+
+namespace {
+
+int64_t wholeSeconds(const std::optional<core::TimePoint>& t) {
+    return t ? static_cast<int64_t>(std::floor(*t)) : 0;
+}
+
+int64_t utcDay(core::TimePoint t) {
+    return static_cast<int64_t>(std::floor(t / 86400.0));
+}
+
+} // namespace
+
+int32_t cloudSyncType(CDRecord& record) {
+    const auto serverTs = record.server_update_ts();
+    if (serverTs) {
+        const int64_t local = wholeSeconds(record.update_ts());
+        if (local == wholeSeconds(serverTs)) {
+            const auto audio = record.audio_path();
+            const auto pic = record.pic_path();
+            const bool onDisk = (audio && core::files::exists(*audio)) || (pic && core::files::exists(*pic));
+            return onDisk ? kInStep : kServerOnly;
+        }
+        return local != 0 ? kChangedAfterUpload : kServerOnly;
+    }
+    if (record.upload_GWService_ID()) return record.update_ts() ? kChangedAfterUpload : kInStep;
+    return kLocalOnly;
+}
+
+std::vector<std::shared_ptr<CDRecord>> orderedRecords(core::TimePoint now) {
+    auto all = CDRecord::getOrderedByCreateTime();
+    std::vector<std::shared_ptr<CDRecord>> records(all.begin(), all.end());
+    const int64_t today = utcDay(now);
+    std::stable_partition(records.begin(), records.end(), [today](const std::shared_ptr<CDRecord>& r) {
+        const auto created = r->create_ts();
+        return created && utcDay(*created) == today;
+    });
+    return records;
+}
+
+RowLook rowLook(CDRecord& record) {
+    RowLook look;
+    look.title = record.display_name().value_or("");
+    // A new recording has no state yet: drawn as state 0.
+    const int64_t state = record.uploadState().value_or(CDRecord::kUploadNone);
+    char text[32];
+    if (state == CDRecord::kUploading) {
+        std::snprintf(text, sizeof text, "上传%d%%", static_cast<int>(record.uploadProgress() * 100.0f));
+        look.indicator = text;
+    } else if (!record.hasConvertMp3().value_or(false)) {
+        if (record.isConvertingMp3()) {
+            std::snprintf(text, sizeof text, "保存%d%%",
+                          static_cast<int>(record.pcmConvertToMp3Progress() * 100.0f));
+            look.indicator = text;
+        } else {
+            look.indicator = "保存失败";
+        }
+    } else if (record.upload_audio_uploadState().value_or(0) != 0 || state == CDRecord::kUploadNone ||
+               state == CDRecord::kUploadDone) {
+        const int64_t seconds = record.audio_duration().value_or(0);
+        std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 60),
+                      static_cast<int>(seconds % 60));
+        look.timeLength = text;
+        if (!record.serverExist()) {
+            look.status = "未上传";
+        } else {
+            look.status = record.storedGameID().value_or(0) >= 1 ? "已参赛" : "已上传";
+        }
+    } else {
+        // Paused, waiting, failed or contest closed: the progress texts come with the state's change.
+        static const char* const kTexts[] = {"", "", "点击继续", "等待中", "上传失败", "", ""};
+        look.keep = true;
+        if (state >= 0 && state <= 6 && kTexts[state][0] != '\0') look.indicator = kTexts[state];
+    }
+    return look;
+}
+
+int menuType(int openContests, bool serverExist, int64_t storedGameID) {
+    if (openContests > 0) {
+        if (!serverExist) return 4;
+        return storedGameID < 1 ? 5 : 6;
+    }
+    return serverExist ? 8 : 7;
+}
+
+std::vector<MenuEntry> menuEntries(int type) {
+    switch (type) {
+    case 4:
+        return {{"参加比赛", 0, true},
+                {"分享", 2, true},
+                {"上传", 4, true},
+                {"重命名", 12, true},
+                {"删除", 5, true}};
+    case 5:
+        return {{"参加比赛", 14, false},
+                {"分享", 2, true},
+                {"已上传", 13, false},
+                {"重命名", 12, true},
+                {"删除", 5, true}};
+    case 6:
+        return {{"已参赛", 16, false},
+                {"分享", 2, true},
+                {"上传", 15, false},
+                {"重命名", 12, true},
+                {"删除", 5, true}};
+    case 7:
+        return {{"分享", 2, true}, {"上传", 4, true}, {"重命名", 12, true}, {"删除", 5, true}};
+    case 8:
+        return {{"分享", 2, true}, {"已上传", 13, false}, {"重命名", 12, true}, {"删除", 5, true}};
+    default:
+        return {};
+    }
+}
+
+std::string normalisedName(const std::string& text) {
+    static const std::string kSixPerEm = "\xE2\x80\x86"; // U+2006
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ') {
+            ++i;
+        } else if (text.compare(i, kSixPerEm.size(), kSixPerEm) == 0) {
+            i += kSixPerEm.size();
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+std::string defaultName(const std::vector<std::string>& existingNames) {
+    static const std::string kPrefix = "我的故事";
+    std::vector<long long> taken;
+    for (const auto& name : existingNames) {
+        if (name.size() <= kPrefix.size() || name.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+        const std::string digits = name.substr(kPrefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        if (digits.size() > 9) continue; // far beyond any number that could be the lowest free one
+        taken.push_back(std::stoll(digits));
+    }
+    long long n = 1;
+    while (std::find(taken.begin(), taken.end(), n) != taken.end())
+        ++n;
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%02lld", kPrefix.c_str(), n);
+    return text;
+}
+
+} // namespace MWRecordRows
+
+namespace {
+
+int64_t wholeSecondsOf(const std::optional<core::TimePoint>& t) {
+    return t ? static_cast<int64_t>(std::floor(*t)) : 0;
+}
+
+} // namespace
+
+MWPersonalViewController::MWPersonalViewController() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    auto reload = [this](const core::Notification&) { reloadRecords(); };
+    observers_.push_back(center.addObserver("MWRecordSaveFinishNotification", reload));
+    observers_.push_back(center.addObserver(kMWRecordUploadActionSuccess, reload));
+    observers_.push_back(center.addObserver("MWAccountLoginNotification", reload));
+}
+
+MWPersonalViewController::~MWPersonalViewController() = default;
+
+void MWPersonalViewController::viewDidLoad() {
+    ui::ViewController::viewDidLoad();
+    reloadRecords();
+}
+
+void MWPersonalViewController::viewWillAppear(bool animated) {
+    ui::ViewController::viewWillAppear(animated);
+    setTitle(kTitle);
+}
+
+void MWPersonalViewController::reloadRecords() {
+    allRecords_ = MWRecordRows::orderedRecords(core::Clock::current());
+    for (const auto& record : allRecords_)
+        record->setCloudSyncType(MWRecordRows::cloudSyncType(*record));
+    if (isViewLoaded()) drawRows();
+}
+
+void MWPersonalViewController::drawRows() {
+    for (const auto& row : rowViews_)
+        row->removeFromSuperview();
+    rowViews_.clear();
+    const double width = view()->bounds().size.width;
+    auto addLine = [&](const std::string& text) {
+        auto label = std::make_shared<ui::Label>(
+            ui::Rect(12, 57.0 * static_cast<double>(rowViews_.size()), width - 24, 57));
+        label->setText(text);
+        view()->addSubview(label);
+        rowViews_.push_back(label);
+    };
+    addLine("今天  点击这里讲个故事");
+    for (const auto& record : allRecords_) {
+        const auto look = MWRecordRows::rowLook(*record);
+        addLine(look.title + "  " +
+                (look.indicator ? *look.indicator : look.timeLength + "  " + look.status));
+    }
+    if (allRecords_.empty()) addLine("本地没有录音哦 快去录一个吧~");
+}
+
+std::shared_ptr<CDRecord> MWPersonalViewController::recordNamed(const std::string& displayName) const {
+    for (const auto& record : allRecords_) {
+        if (record->display_name() == displayName) return record;
+    }
+    return nullptr;
+}
+
+void MWPersonalViewController::recordSectionSelected(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (!record->hasConvertMp3().value_or(false)) {
+        // Only starts or continues the conversion; the row shows its progress.
+        if (!record->isConvertingMp3()) MWStoryRecorder::sharedInstance()->beginToConvertMp3(record);
+        return;
+    }
+    core::NotificationCenter::defaultCenter().post("MWNewRadioStopNotification");
+    const int64_t state = record->uploadState().value_or(CDRecord::kUploadNone);
+    auto manager = MWUploadManager::sharedInstance();
+    switch (state) {
+    case CDRecord::kUploading:
+    case CDRecord::kUploadWaiting:
+        record->setUploadState(int64_t{CDRecord::kUploadPaused});
+        manager->pauseUploadAction(record);
+        (void)CDRecord::saveCurrentContext();
+        return;
+    case CDRecord::kUploadPaused:
+    case CDRecord::kUploadFailed:
+    case CDRecord::kUploadContestClosed:
+        record->setUploadState(int64_t{CDRecord::kUploadWaiting});
+        manager->addOneUploadActionToQueue(record);
+        record->setUploadProgress(record->getProgress());
+        (void)CDRecord::saveCurrentContext();
+        return;
+    case CDRecord::kUploadNone:
+    case CDRecord::kUploadDone:
+        break;
+    default:
+        (void)CDRecord::saveCurrentContext();
+        return;
+    }
+    auto player = MWPlayerManager::sharedInstance()->newRecordPlayer();
+    const auto it = std::find(allRecords_.begin(), allRecords_.end(), record);
+    player->setPlayList(allRecords_);
+    player->setRecordIndex(it == allRecords_.end() ? 0 : static_cast<int32_t>(it - allRecords_.begin()));
+    if (auto nav = navigationController()) nav->pushViewController(player, true);
+    player->playRecord();
+    if (auto created = record->create_ts()) {
+        MWPlayerManager::sharedInstance()->setPlayingStoryId(
+            std::to_string(static_cast<int64_t>(std::floor(*created))));
+    }
+}
+
+bool MWPersonalViewController::renameAllowed(const std::string& text) {
+    const std::string name = MWRecordRows::normalisedName(text);
+    return MWRecordNameRules::saveBtnState(name, CDRecord::hasRecord(name),
+                                           MWRecordNameRules::isIncludeSpecialCharact(name));
+}
+
+bool MWPersonalViewController::renameRecord(const std::shared_ptr<CDRecord>& record,
+                                            const std::string& text) {
+    if (!record) return false;
+    std::string name = MWRecordRows::normalisedName(MWRecordNameRules::limitLength(text));
+    if (name.empty()) {
+        std::vector<std::string> names;
+        for (const auto& r : CDRecord::getOrderedByCreateTime()) {
+            if (auto n = r->display_name()) names.push_back(*n);
+        }
+        name = MWRecordRows::defaultName(names);
+    } else if (!renameAllowed(name)) {
+        return false;
+    }
+    const store::ObjectID id = record->objectID();
+    std::weak_ptr<MWPersonalViewController> weak =
+        std::dynamic_pointer_cast<MWPersonalViewController>(shared_from_this());
+    auto block = [id, name] {
+        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
+        auto mine = CDRecord::getCurrentThreadRecordWithID(id);
+        if (!mine) return;
+        const core::TimePoint now = core::Clock::current();
+        const std::string fileName = MWStoryRecorder::mp3FileName(name, now);
+        mine->setUpdate_ts(now);
+        if (!mine->setDisplay_name(name) || !mine->setAudio_fileName(fileName)) return;
+        if (auto path = mine->audio_path(); path && core::files::exists(*path)) {
+            const std::string target = MWUtilityClass::fileWithPath("recorders/" + fileName);
+            std::error_code ec;
+            std::filesystem::rename(*path, target, ec);
+            if (!ec) mine->setAudio_path(target);
+        }
+        (void)CDRecord::saveCurrentContext();
+    };
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(block, [weak] {
+        if (auto self = weak.lock()) self->reloadRecords();
+    }));
+    return true;
+}
+
+void MWPersonalViewController::deleteLocal(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    const store::ObjectID id = record->objectID();
+    // Cancel first: no upload reply may reach a deleted record, and the queue moves on.
+    MWUploadManager::sharedInstance()->pauseUploadActionWithID(id);
+
+    auto playerManager = MWPlayerManager::sharedInstance();
+    if (auto playing = playerManager->recordData()) {
+        if (wholeSecondsOf(playing->create_ts()) == wholeSecondsOf(record->create_ts())) {
+            playerManager->setRecordData(nullptr);
+            playerManager->setControler_play_mode(0);
+            playerManager->setPlayingStoryId(std::nullopt);
+        }
+    }
+    auto removeIfThere = [](const std::optional<std::string>& path) {
+        if (path && core::files::exists(*path)) core::files::remove(*path);
+    };
+    removeIfThere(record->audio_path());
+    if (auto pic = record->pic_path()) {
+        removeIfThere(pic);
+        std::string icon = *pic;
+        if (const auto at = icon.rfind(".png"); at != std::string::npos) {
+            icon.replace(at, 4, "_icon.png");
+            removeIfThere(icon);
+        }
+    }
+    if (!record->hasConvertMp3().value_or(false)) {
+        if (auto pcm = record->pcm_fileName(); pcm && !pcm->empty())
+            removeIfThere(MWUtilityClass::fileWithPath("recorders/" + *pcm));
+    }
+    // By object id: two recordings may share a file name (or both have none).
+    allRecords_.erase(
+        std::remove_if(allRecords_.begin(), allRecords_.end(),
+                       [&id](const std::shared_ptr<CDRecord>& r) { return r->objectID() == id; }),
+        allRecords_.end());
+    record->deleteSelf();
+    (void)CDRecord::saveCurrentContext();
+    if (isViewLoaded()) drawRows();
+}

@@ -1,0 +1,65 @@
+#include "app/shell/command/RecordingPageCommands.h"
+
+#include <chrono>
+
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWHelper.h"
+#include "app/recording/page/MWPersonalViewController.h"
+#include "platform/core/RunLoop.h"
+#include "platform/ui/NavigationController.h"
+
+namespace {
+
+// The recordings page on top of the selected tab, pushed when it is not there.
+std::shared_ptr<MWPersonalViewController> recordingsPage() {
+    auto nav = MWHelper::selectedNavigationController();
+    if (!nav) return nullptr;
+    if (auto top = std::dynamic_pointer_cast<MWPersonalViewController>(nav->topViewController())) return top;
+    auto page = std::make_shared<MWPersonalViewController>();
+    page->setHidesBottomBarWhenPushed(true);
+    nav->pushViewController(page, false);
+    page->view();
+    return page;
+}
+
+std::pair<std::string, std::string> firstWord(const std::string& text) {
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos) return {};
+    const auto end = text.find(' ', start);
+    if (end == std::string::npos) return {text.substr(start), {}};
+    const auto rest = text.find_first_not_of(' ', end);
+    return {text.substr(start, end - start), rest == std::string::npos ? std::string() : text.substr(rest)};
+}
+
+} // namespace
+
+bool isRecordingPageScreen(const std::string& name) {
+    return name == "recordings";
+}
+
+CommandMode::Reply openRecordingPageScreen(const std::string& arg) {
+    if (!arg.empty()) return {false, "open recordings takes no argument"};
+    return recordingsPage() ? CommandMode::Reply{}
+                            : CommandMode::Reply{false, "no navigation controller on screen"};
+}
+
+CommandMode::Reply recordingsCommand(const std::string& rest) {
+    auto [verb, args] = firstWord(rest);
+    if (verb != "rename" && verb != "delete") return {false, "recordings rename OLD NEW | delete NAME"};
+    auto page = recordingsPage();
+    if (!page) return {false, "no navigation controller on screen"};
+    page->reloadRecords();
+    auto [name, newName] = verb == "rename" ? firstWord(args) : std::pair<std::string, std::string>{args, {}};
+    auto record = page->recordNamed(name);
+    if (!record) return {false, "recordings: no recording is named \"" + name + "\""};
+    if (verb == "delete") {
+        page->deleteLocal(record);
+        return {};
+    }
+    if (!page->renameRecord(record, newName))
+        return {false, "recordings rename: \"" + newName + "\" is taken or not allowed"};
+    const bool done = core::RunLoop::main()->runUntil([&] { return record->display_name() != name; },
+                                                      std::chrono::seconds(20));
+    return done ? CommandMode::Reply{}
+                : CommandMode::Reply{false, "recordings rename: the store did not answer"};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The command mode's local recordings page:
+//
+//     open recordings              the local recordings page ("本地录音"), pushed on the selected tab
+//     recordings rename OLD NEW    rename the recording OLD (spaces in NEW are dropped, as the page does);
+//                                  waits until the store holds the new name
+//     recordings delete NAME       delete the recording NAME as the page's confirmed delete does
+//
+// Main thread only, like the command mode.
+#include <string>
+
+#include "app/shell/command/CommandMode.h"
+
+bool isRecordingPageScreen(const std::string& name);
+CommandMode::Reply openRecordingPageScreen(const std::string& arg);
+CommandMode::Reply recordingsCommand(const std::string& rest);

@@ -1,0 +1,66 @@
+// The command mode's recordings page: open shows the page with the store's recordings, rename goes
+// through the page's name rules, delete removes the recording and its file, and bad names are refused.
+#include "app/shell/command/RecordingPageCommands.h"
+
+#include <gtest/gtest.h>
+
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/recording/page/MWPersonalViewController.h"
+#include "app/shell/command/CommandServerTestSupport.h"
+#include "platform/core/Files.h"
+
+namespace recording_page_commands_test {
+
+class RecordingPageCommandTest : public CommandServerTest {
+protected:
+    static std::shared_ptr<CDRecord> recording(const std::string& name, double made) {
+        auto record = CDRecord::createNewObject();
+        EXPECT_TRUE(record->setDisplay_name(name));
+        const std::string file = name + "20140501120000.mp3";
+        EXPECT_TRUE(record->setAudio_fileName(file));
+        const std::string path = MWUtilityClass::fileWithPath("recorders/" + file);
+        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
+        EXPECT_TRUE(core::files::writeAtomically(path, std::string(3000, 'a') + name));
+        record->setAudio_path(path);
+        record->setAudio_duration(int64_t{9});
+        record->setCreate_ts(made);
+        record->setHasConvertMp3(true);
+        EXPECT_TRUE(CDRecord::saveCurrentContext());
+        return record;
+    }
+};
+
+TEST_F(RecordingPageCommandTest, OpenRenameAndDeleteWorkOnTheStoresRecordings) {
+    launchLater();
+    auto older = recording("小红帽", kNoon - 100);
+    auto newer = recording("三只小猪", kNoon - 10);
+    auto lines = run("open recordings\n");
+    ASSERT_EQ(lines.back(), "ok");
+    auto page = std::dynamic_pointer_cast<MWPersonalViewController>(top());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->allRecords().size(), 2u);
+
+    for (const auto& [command, reason] : std::vector<std::pair<std::string, std::string>>{
+             {"recordings rename 三只小猪 小 红帽", "taken or not allowed"},
+             {"recordings rename 白雪公主 x", "no recording is named"},
+             {"recordings delete 白雪公主", "no recording is named"},
+             {"recordings", "rename OLD NEW"}}) {
+        SCOPED_TRACE(command);
+        lines = run(command + "\n");
+        EXPECT_NE(lines.back().find(reason), std::string::npos) << lines.back();
+    }
+    lines = run("recordings rename 三只小猪 龟 兔\n");
+    ASSERT_EQ(lines.back(), "ok");
+    EXPECT_EQ(newer->display_name(), "龟兔");
+
+    const std::string file = *older->audio_path();
+    lines = run("recordings delete 小红帽\n");
+    ASSERT_EQ(lines.back(), "ok");
+    EXPECT_FALSE(core::files::exists(file));
+    EXPECT_EQ(CDRecord::count(), 1u);
+    ASSERT_EQ(page->allRecords().size(), 1u);
+    EXPECT_EQ(page->allRecords()[0]->display_name(), "龟兔");
+}
+
+} // namespace recording_page_commands_test
