@@ -23,6 +23,7 @@
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/contest/screens/MWMatchViewController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/MWAStory.h"
@@ -609,6 +610,23 @@ int tour(const std::string& dir) {
         bool signedIn = mode.execute("open signin submit", ignored).ok;
         pump(0.5);
         shot("signed-in", signedIn, "signed in through the content server");
+    }
+    {
+        // The contest list: every contest of the server as a banner with its introduction.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool opened = mode.execute("open contests", ignored).ok;
+        auto nav = MWHelper::selectedNavigationController();
+        auto contests =
+            nav ? std::dynamic_pointer_cast<MWMatchViewController>(nav->topViewController()) : nullptr;
+        bool shown =
+            opened && contests &&
+            waitFor([contests] { return contests->listView() && !contests->listView()->matches().empty(); },
+                    10);
+        pump(0.5);
+        shot("contests", shown, "the contest list: running, ended and upcoming contests");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

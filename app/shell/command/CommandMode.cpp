@@ -37,6 +37,7 @@
 #include "app/shell/command/AgeScreens.h"
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
+#include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
@@ -283,6 +284,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRadioScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
+    } else if (isContestScreen(name)) {
+        return openContestScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -343,6 +346,7 @@ void printHelp(std::ostream& out) {
            "                       signin [submit] | signout | profile\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       contests\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine\n"
            "                       the contest data: the contest list, a contest's rank page, my entries\n"
