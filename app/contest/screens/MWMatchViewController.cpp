@@ -123,10 +123,9 @@ void MWGVMatchCell::updateCell() {
     if (!cellData_) {
         return;
     }
-    if (cellData_->picUrl) {
-        banner_->setUrlPath(*cellData_->picUrl);
-    } else {
-        banner_->setUrlPath("");
+    banner_->setUrlPath(cellData_->picUrl.value_or(""));
+    if (!banner_->image()) {
+        // Keeps the default picture's name, so a bundle without it still draws a placeholder.
         banner_->setImageNamed("match_default_bg.png");
     }
     introduce_->setText(cellData_->introduce.value_or(""));
