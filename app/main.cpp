@@ -26,6 +26,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
+#include "app/contest/screens/MWMatchViewController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/CDRecord.h"
@@ -751,6 +752,22 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("recordings-page", page, "recordings page: each recording with its upload state");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+    }
+    {
+        // The contest list: every contest of the server as a banner with its introduction.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool opened = mode.execute("open contests", ignored).ok;
+        auto nav = MWHelper::selectedNavigationController();
+        auto contests =
+            nav ? std::dynamic_pointer_cast<MWMatchViewController>(nav->topViewController()) : nullptr;
+        bool shown =
+            opened && contests &&
+            waitFor([contests] { return contests->listView() && !contests->listView()->matches().empty(); },
+                    10);
+        pump(0.5);
+        shot("contests", shown, "the contest list: running, ended and upcoming contests");
+        if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

@@ -38,6 +38,7 @@
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/CompanionCommands.h"
+#include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
@@ -300,6 +301,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openMessageScreen(name, arg);
     } else if (isRecordingPageScreen(name)) {
         return openRecordingPageScreen(arg);
+    } else if (isContestScreen(name)) {
+        return openContestScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -384,6 +387,7 @@ void printHelp(std::ostream& out) {
            "                       upload state, or pause every queued upload\n"
            "  recordings rename OLD NEW|delete NAME\n"
            "                       rename or delete a recording as the recordings page does\n"
+           "                       contests\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"

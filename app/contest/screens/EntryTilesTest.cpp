@@ -1,0 +1,134 @@
+// Entry tiles: the praise and age texts, the stand-in pictures of empty positions and of pictures the
+// bundle lacks, and the hottest tiles' hidden praise bar.
+#include <gtest/gtest.h>
+
+#include "app/contest/screens/MWGVBaseCellView.h"
+#include "platform/net/ImageRequestQueue.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace {
+
+class EntryTilesTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        net::ImageRequestQueue::resetShared();
+        // Requests are made but none leaves the machine.
+        net::ImageRequestQueue::shared()->setSuspended(true);
+    }
+    void TearDown() override {
+        net::ImageRequestQueue::resetShared();
+        ui::UiTest::TearDown();
+    }
+
+    static std::shared_ptr<MWGVMetaData> entry(int32_t id) {
+        auto e = std::make_shared<MWGVMetaData>();
+        e->recordID = id;
+        e->recordName = "Moon song";
+        e->author = "Lily";
+        e->summary = "a song about the moon";
+        e->iconPicUrl = "http://127.0.0.1:9/icon_" + std::to_string(id);
+        e->basepicurl = "http://127.0.0.1:9/base_" + std::to_string(id);
+        e->perPraiseCount = 12;
+        e->babyAge = 5 * 31536000;
+        return e;
+    }
+};
+
+TEST_F(EntryTilesTest, PraiseAndAgeTexts) {
+    struct Praise {
+        int32_t count;
+        const char* text;
+    };
+    for (auto c : {Praise{99999, "99999"}, Praise{100000, "99999+"}, Praise{-5, "0"}, Praise{0, "0"}}) {
+        EXPECT_EQ(MWGVBaseCellView::praiseCountText(c.count), c.text) << c.count;
+    }
+    struct Age {
+        int32_t seconds;
+        const char* text;
+    };
+    for (auto c : {Age{0, ""}, Age{31535999, "0岁"}, Age{378432000, "12岁"}, Age{409967999, "12岁"},
+                   Age{409968000, "12岁+"}, Age{-40000000, "0岁"}}) {
+        EXPECT_EQ(MWGVBaseCellView::ageText(c.seconds), c.text) << c.seconds;
+    }
+}
+
+TEST_F(EntryTilesTest, RecommendedTileShowsNonePictureForEmptyPositionThenDefaultWhileLoading) {
+    auto tile = MWGVBaseCellView::create<MWGVRecoRankBigCellView>(ui::Rect(2, 2, 104, 104));
+    tile->setDefaultImageName("gv_tower_common_cell_default");
+    tile->setNoneImageName("gv_tower_top_cell_default");
+
+    tile->setData(entry(0));
+    EXPECT_EQ(tile->shownPictureName(), "gv_tower_top_cell_default");
+    EXPECT_TRUE(tile->imageView()->urlPath().empty());
+    EXPECT_TRUE(tile->coverView()->isHidden());
+    // The bundle has no such picture: the name stays on the view for a drawn placeholder.
+    EXPECT_EQ(tile->imageView()->imageName(), "gv_tower_top_cell_default");
+
+    auto real = entry(7);
+    tile->setData(real);
+    EXPECT_EQ(tile->shownPictureName(), "gv_tower_common_cell_default");
+    EXPECT_EQ(tile->imageView()->urlPath(), *real->iconPicUrl);
+    EXPECT_FALSE(tile->coverView()->isHidden());
+    EXPECT_EQ(tile->descriptionLabel()->text(), "a song about the moon");
+    EXPECT_EQ(tile->imageView()->animationType(), 1);
+}
+
+TEST_F(EntryTilesTest, SameEntryTwiceDoesNotReload) {
+    auto tile = MWGVBaseCellView::create<BGVHotCommonCellView>(ui::Rect(0, 0, 104, 104));
+    auto e = entry(3);
+    tile->setData(e);
+    auto firstRequest = tile->imageView()->request();
+    ASSERT_TRUE(firstRequest);
+    e->recordName = "changed";
+    tile->setData(e);
+    EXPECT_EQ(tile->imageView()->request(), firstRequest);
+    EXPECT_EQ(tile->titleLabel()->text(), "Moon song");
+}
+
+TEST_F(EntryTilesTest, HottestTilesLoadTheirOwnAddressAndNeverShowThePraiseBar) {
+    auto big = MWGVBaseCellView::create<BGVHotBigCellView>(ui::Rect(2, 2, 210, 210));
+    auto small = MWGVBaseCellView::create<BGVHotSmallCellView>(ui::Rect(0, 0, 104, 104));
+    auto common = MWGVBaseCellView::create<BGVHotCommonCellView>(ui::Rect(0, 0, 104, 104));
+    auto e = entry(9);
+    e->babyAge = 0;
+    big->setData(e);
+    small->setData(e);
+    EXPECT_EQ(big->imageView()->urlPath(), *e->basepicurl);
+    EXPECT_EQ(small->imageView()->urlPath(), *e->iconPicUrl);
+    EXPECT_EQ(big->titleLabel()->text(), "Moon song");
+    EXPECT_EQ(big->authorLabel()->text(), "Lily");
+    EXPECT_EQ(big->ageLabel()->text(), "");
+    EXPECT_EQ(big->goodCountLabel()->text(), "12");
+    EXPECT_FALSE(big->coverView()->isHidden());
+    EXPECT_TRUE(big->goodView()->isHidden());
+
+    common->setShowGoodView(true);
+    EXPECT_FALSE(common->goodView()->isHidden());
+    common->setData(e);
+    EXPECT_TRUE(common->goodView()->isHidden());
+    EXPECT_TRUE(common->rankIcon()->isHidden());
+
+    // An empty position: none picture, no strip.
+    common->setNoneImageName("gv_tower_common_cell_none1");
+    common->setData(entry(0));
+    EXPECT_EQ(common->shownPictureName(), "gv_tower_common_cell_none1");
+    EXPECT_TRUE(common->coverView()->isHidden());
+    EXPECT_TRUE(common->imageView()->urlPath().empty());
+}
+
+TEST_F(EntryTilesTest, PraiseCountIsRightAlignedThreePointsFromTheEdge) {
+    auto tile = MWGVBaseCellView::create<BGVHotCommonCellView>(ui::Rect(0, 0, 104, 104));
+    auto e = entry(4);
+    e->perPraiseCount = 100000;
+    tile->setData(e);
+    auto f = tile->goodCountLabel()->frame();
+    EXPECT_DOUBLE_EQ(f.x() + f.width(), 104 - 3);
+    EXPECT_LE(f.width(), 66);
+    EXPECT_LE(f.height(), 13);
+    auto a = tile->ageLabel()->frame();
+    EXPECT_DOUBLE_EQ(a.x() + a.width(), 104 - 3);
+    EXPECT_LE(a.width(), 33);
+}
+
+} // namespace

@@ -1,0 +1,149 @@
+// The contest list screen against the local content server: rows in the server's order, the page a
+// contest opens by its begin time, and the views for empty and failed answers.
+#include <gtest/gtest.h>
+
+#include "app/contest/BGVCacheHelper.h"
+#include "app/contest/screens/MWMatchViewController.h"
+#include "app/shell/command/CommandServerTestSupport.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+class MatchListScreenTest : public CommandServerTest {
+protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        GWStore::init();
+        BGVCacheHelper::forgetMemoryCopy();
+        server_->protocol().reset();
+        opened.clear();
+        MWMatchViewController::openDetailPage() = [this](const std::shared_ptr<MWMatchData>& m) {
+            opened.push_back("detail " + std::to_string(m->ID));
+            return std::shared_ptr<ui::ViewController>();
+        };
+        MWMatchViewController::openContestPage() = [this](const std::shared_ptr<MWMatchData>& m) {
+            opened.push_back("contest " + std::to_string(m->ID));
+            return std::shared_ptr<ui::ViewController>();
+        };
+    }
+    void TearDown() override {
+        screen.reset();
+        nav.reset();
+        window.reset();
+        MWMatchViewController::openDetailPage() = nullptr;
+        MWMatchViewController::openContestPage() = nullptr;
+        server_->protocol().reset();
+        BGVCacheHelper::forgetMemoryCopy();
+        CommandServerTest::TearDown();
+    }
+    // Pushes the screen on the selected tab and waits until its list request has answered.
+    void openScreen() {
+        screen = std::make_shared<MWMatchViewController>();
+        if (!nav) {
+            window = std::make_shared<ui::Window>();
+            nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+            window->setRootViewController(nav);
+            window->makeKeyAndVisible();
+        }
+        nav->pushViewController(screen, false);
+        core::RunLoop::main()->runUntilIdle();
+        ASSERT_TRUE(screen->listView());
+        ASSERT_TRUE(core::RunLoop::main()->runUntil(
+            [&] { return !screen->listView()->hasOutstandingRequest(); }, std::chrono::seconds(20)));
+        core::RunLoop::main()->runUntilIdle();
+    }
+    std::vector<std::shared_ptr<MWGVMatchCell>> rows() {
+        std::vector<std::shared_ptr<MWGVMatchCell>> cells;
+        for (auto& cell : screen->listView()->tableView()->visibleCells()) {
+            if (auto row = std::dynamic_pointer_cast<MWGVMatchCell>(cell)) {
+                cells.push_back(row);
+            }
+        }
+        return cells;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<MWMatchViewController> screen;
+    std::vector<std::string> opened;
+};
+
+TEST_F(MatchListScreenTest, EmptyCacheAsksAtOnceAndRowsOpenThePageByBeginTime) {
+    openScreen();
+    auto list = screen->listView();
+    EXPECT_FALSE(list->isWaiting());
+    EXPECT_FALSE(list->emptyView());
+    ASSERT_EQ(list->matches().size(), 3u);
+    auto cells = rows();
+    ASSERT_GE(cells.size(), 3u);
+    EXPECT_EQ(cells[0]->introduceLabel()->text(), "Contest 101");
+    EXPECT_FALSE(cells[0]->audioView()->isHidden());
+    EXPECT_EQ(cells[0]->audioView()->lengthLabel()->text(), "12\"");
+
+    // Running and ended contests open the contest page; the one to come its detail page.
+    for (int row : {0, 1, 2}) {
+        ui::TestDriver::selectRow(list->tableView(), ui::IndexPath{0, row});
+        nav->popToViewController(screen, false);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"contest 101", "contest 102", "detail 103"}));
+}
+
+TEST_F(MatchListScreenTest, EmptyAndFailedAnswers) {
+    struct Case {
+        core::Json answer;
+        std::string text;
+        bool tappable;
+    };
+    for (const auto& c :
+         {Case{{{"ret", 0}, {"itemlist", core::Json::array()}}, MWGVMatchView::kNoMatchText, false},
+          Case{{{"ret", 5}}, MWGVMatchView::kLoadFailedText, true}}) {
+        server_->protocol().handleCommand(514, [answer = c.answer](const core::Json&) { return answer; });
+        openScreen();
+        auto empty = screen->listView()->emptyView();
+        ASSERT_TRUE(empty) << c.text;
+        EXPECT_EQ(empty->emptyTextlabel()->text(), c.text);
+        EXPECT_EQ(!empty->gestureRecognizers().empty(), c.tappable);
+        EXPECT_TRUE(screen->listView()->matches().empty());
+        nav->popViewController(false);
+        screen.reset();
+        BGVCacheHelper::forgetMemoryCopy();
+    }
+
+    // A tap on the retry view asks again; the sample list now answers.
+    server_->protocol().handleCommand(514, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    openScreen();
+    server_->protocol().reset();
+    screen->listView()->touchEmptyView();
+    EXPECT_TRUE(screen->listView()->isWaiting());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !screen->listView()->hasOutstandingRequest(); },
+                                                std::chrono::seconds(20)));
+    EXPECT_EQ(screen->listView()->matches().size(), 3u);
+    EXPECT_FALSE(screen->listView()->emptyView());
+}
+
+TEST_F(MatchListScreenTest, FailedRefreshKeepsTheShownContests) {
+    openScreen();
+    ASSERT_EQ(screen->listView()->matches().size(), 3u);
+    server_->protocol().handleCommand(514, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    screen->listView()->sendMatchListRequest();
+    EXPECT_FALSE(screen->listView()->isWaiting());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !screen->listView()->hasOutstandingRequest(); },
+                                                std::chrono::seconds(20)));
+    EXPECT_EQ(screen->listView()->matches().size(), 3u);
+    EXPECT_FALSE(screen->listView()->emptyView());
+}
+
+TEST_F(MatchListScreenTest, IntroductionButtonOnlyForAnOpenableAddress) {
+    struct Case {
+        std::optional<std::string> url;
+        bool shown;
+    };
+    for (const auto& c : {Case{std::nullopt, false}, Case{"", false}, Case{"/local/file.mp3", false},
+                          Case{"http://h/a.mp3", true}, Case{"https://h/a.mp3", true}}) {
+        EXPECT_EQ(MWGVMatchCell::canOpenURL(c.url), c.shown) << c.url.value_or("(none)");
+    }
+}
+
+} // namespace

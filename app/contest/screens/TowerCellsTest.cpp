@@ -1,0 +1,99 @@
+// Tower cells: tile geometry, the pictures each position gets, the alternating none pictures of common
+// rows, and taps that only entries answer.
+#include <gtest/gtest.h>
+
+#include "app/contest/screens/BGVBaseCell.h"
+#include "platform/net/ImageRequestQueue.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace {
+
+class RecordingClicks : public BGVCellClickedDelegate {
+public:
+    void onClickCellView(const std::shared_ptr<MWGVBaseCellView>& tile) override { clicked.push_back(tile); }
+    std::vector<std::shared_ptr<MWGVBaseCellView>> clicked;
+};
+
+class TowerCellsTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        ui::UiTest::SetUp();
+        net::ImageRequestQueue::resetShared();
+        net::ImageRequestQueue::shared()->setSuspended(true);
+    }
+    void TearDown() override {
+        net::ImageRequestQueue::resetShared();
+        ui::UiTest::TearDown();
+    }
+    static std::shared_ptr<MWGVMetaData> entry(int32_t id) {
+        auto e = std::make_shared<MWGVMetaData>();
+        e->recordID = id;
+        e->iconPicUrl = "http://127.0.0.1:9/i" + std::to_string(id);
+        return e;
+    }
+    static std::vector<ui::Rect> frames(const BGVBaseCell& cell) {
+        return {cell.leftCellView()->frame(), cell.midCellView()->frame(), cell.rightCellView()->frame()};
+    }
+};
+
+TEST_F(TowerCellsTest, TopAndCommonCellGeometry) {
+    auto clicks = std::make_shared<RecordingClicks>();
+    std::vector<ui::Rect> top{{2, 2, 210, 210}, {214, 2, 104, 104}, {214, 108, 104, 104}};
+    std::vector<ui::Rect> row{{2, 2, 104, 104}, {108, 2, 104, 104}, {214, 2, 104, 104}};
+    EXPECT_EQ(frames(*BGVBaseCell::create<BGVRecoTowerTopCell>(clicks, "a")), top);
+    EXPECT_EQ(frames(*BGVBaseCell::create<BGVHotTowerTopCell>(clicks, "b")), top);
+    EXPECT_EQ(frames(*BGVBaseCell::create<BGVRecoTowerCommonCell>(clicks, "c")), row);
+    EXPECT_EQ(frames(*BGVBaseCell::create<BGVHotTowerCommonCell>(clicks, "d")), row);
+    auto hot = BGVBaseCell::create<BGVHotTowerTopCell>(clicks, "b");
+    EXPECT_TRUE(std::dynamic_pointer_cast<BGVHotBigCellView>(hot->leftCellView()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<BGVHotSmallCellView>(hot->midCellView()));
+    EXPECT_EQ(hot->leftCellView()->rankIcon()->imageName(), "gv_rank1");
+    EXPECT_EQ(hot->rightCellView()->rankIcon()->imageName(), "gv_rank3");
+}
+
+TEST_F(TowerCellsTest, EmptyPositionsShowTheirNonePictures) {
+    auto clicks = std::make_shared<RecordingClicks>();
+    auto hotTop = BGVBaseCell::create<BGVHotTowerTopCell>(clicks, "hotTop");
+    auto recoTop = BGVBaseCell::create<BGVRecoTowerTopCell>(clicks, "recoTop");
+    for (auto cell :
+         {std::static_pointer_cast<BGVBaseCell>(hotTop), std::static_pointer_cast<BGVBaseCell>(recoTop)}) {
+        cell->leftCellView()->setData(entry(0));
+        cell->midCellView()->setData(entry(0));
+        cell->rightCellView()->setData(entry(0));
+    }
+    EXPECT_EQ(hotTop->leftCellView()->shownPictureName(), "gv_tower_top_cell_none0");
+    EXPECT_EQ(hotTop->midCellView()->shownPictureName(), "gv_tower_top_cell_none1");
+    EXPECT_EQ(hotTop->rightCellView()->shownPictureName(), "gv_tower_top_cell_none2");
+    EXPECT_EQ(recoTop->midCellView()->shownPictureName(), "gv_tower_top_cell_default");
+
+    // Common rows alternate the two none pictures; setting the flag refreshes the shown tiles.
+    auto row = BGVBaseCell::create<BGVHotTowerCommonCell>(clicks, "hotCommon");
+    row->leftCellView()->setData(entry(0));
+    row->midCellView()->setData(entry(0));
+    row->rightCellView()->setData(entry(5));
+    EXPECT_EQ(row->leftCellView()->shownPictureName(), "gv_tower_common_cell_none1");
+    EXPECT_EQ(row->midCellView()->shownPictureName(), "gv_tower_common_cell_none0");
+    row->setIsWhiteNoneImageFirst(true);
+    EXPECT_EQ(row->leftCellView()->shownPictureName(), "gv_tower_common_cell_none0");
+    EXPECT_EQ(row->midCellView()->shownPictureName(), "gv_tower_common_cell_none1");
+    EXPECT_EQ(row->rightCellView()->shownPictureName(), "gv_tower_common_cell_default");
+}
+
+TEST_F(TowerCellsTest, OnlyTilesWithAnEntryAnswerTaps) {
+    auto clicks = std::make_shared<RecordingClicks>();
+    auto row = BGVBaseCell::create<BGVRecoTowerCommonCell>(clicks, "recoCommon");
+    row->setFrame(ui::Rect(0, 0, 320, BGVRecoTowerCommonCell::kHeight));
+    window->makeKeyAndVisible();
+    window->addSubview(row);
+    row->leftCellView()->setData(entry(0));
+    row->midCellView()->setData(entry(8));
+    row->rightCellView()->setData(nullptr);
+
+    ui::TestDriver::tapAt(ui::Point{50, 50});  // empty position
+    ui::TestDriver::tapAt(ui::Point{160, 50}); // entry 8
+    ui::TestDriver::tapAt(ui::Point{260, 50}); // no entry at all
+    ASSERT_EQ(clicks->clicked.size(), 1u);
+    EXPECT_EQ(clicks->clicked[0], row->midCellView());
+}
+
+} // namespace
