@@ -675,8 +675,8 @@ int tour(const std::string& dir) {
         pump(0.3);
     }
     {
-        // Uploads: the newest recording in the home goes to the content server; no recordings page
-        // exists yet to show its state, so the state is logged.
+        // Uploads: the newest recording in the home goes to the content server; the states are logged
+        // here and shown by the recordings page's step.
         CommandMode mode;
         std::ostringstream ignored;
         auto records = CDRecord::getOrderedByCreateTime();
