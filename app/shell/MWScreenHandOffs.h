@@ -1,6 +1,7 @@
 #pragma once
 // The hand-offs between screens of different subsystems that neither side may name itself: the My tab's
-// settings row, the local record page's upload button. Registered once at start-up (initData).
+// settings and recordings rows, the local record page's upload button and contest test, the after-save
+// screen's open contests and sign-in. Registered once at start-up (initData).
 //
 // Thread contract: main thread.
 namespace MWScreenHandOffs {
