@@ -26,6 +26,8 @@ protected:
         account_test::writeProfile("Baby");
     }
     void TearDown() override {
+        // Lets the launch's and the pagers' animations end inside the case.
+        advance(5);
         pager_.reset();
         PhotoWallServant::shared().reset();
         CommandServerTest::TearDown();
