@@ -341,6 +341,7 @@ void printHelp(std::ostream& out) {
            "                       agechooser | birthday [SECONDS]\n"
            "                       signin [submit] | signout | profile\n"
            "                       my | babyshow [USERID]\n"
+           "                       photowall | bigphoto INDEX\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
