@@ -7,6 +7,7 @@
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWSomebodyHomePageController.h"
+#include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/home/MWBannerHelper.h"
@@ -99,4 +100,18 @@ TEST_F(AccountScreensTest, AUserPageLinkOpensThatUsersBabyShowPage) {
 }
 
 } // namespace
+TEST_F(AccountScreensTest, ThePhotoWallAndItsPagerOpenSignedInOnly) {
+    launchLater();
+    auto lines =
+        run("open photowall\nopen bigphoto 0\nopen signin submit\nopen photowall\nopen bigphoto x\n");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[1].find("not signed in"), std::string::npos);
+    EXPECT_NE(lines[2].find("failed"), std::string::npos);
+    EXPECT_EQ(lines[3], "ok");
+    EXPECT_EQ(lines[4], "ok");
+    EXPECT_NE(lines[5].find("no photo position"), std::string::npos);
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWPhotoWallViewController>(top()));
+    advance(5);
+}
+
 } // namespace account_test

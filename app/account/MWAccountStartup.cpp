@@ -5,6 +5,7 @@
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWSomebodyHomePageController.h"
+#include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/home/MWBannerHelper.h"
 
@@ -25,6 +26,11 @@ void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observe
         if (request.mainID > 0) page = MWSomebodyHomePageController::initWithUserId(uint32_t(request.mainID));
         return page;
     });
+    // Another user's photo wall, from their baby-show page.
+    MWSomebodyHomePageController::photoWallMaker() =
+        [](uint32_t userId) -> std::shared_ptr<ui::ViewController> {
+        return MWGetOtherListViewController::initWithUserID(int64_t(userId));
+    };
 }
 
 void MWAccountStartup::userLogout() {

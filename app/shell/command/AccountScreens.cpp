@@ -3,11 +3,16 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWSomebodyHomePageController.h"
+#include "app/account/photowall/MWBigPhoto41View.h"
+#include "app/account/photowall/MWPhotoWallHelper.h"
+#include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/RunLoop.h"
@@ -37,7 +42,8 @@ std::optional<uint32_t> parseUserId(const std::string& text) {
 } // namespace
 
 bool isAccountScreen(const std::string& name) {
-    return name == "signin" || name == "signout" || name == "profile" || name == "my" || name == "babyshow";
+    return name == "signin" || name == "signout" || name == "profile" || name == "my" || name == "babyshow" ||
+           name == "photowall" || name == "bigphoto";
 }
 
 CommandMode::Reply openAccountScreen(const std::string& name, const std::string& arg) {
@@ -50,6 +56,31 @@ CommandMode::Reply openAccountScreen(const std::string& name, const std::string&
         auto tabs = MWHelper::tabBarController();
         if (!tabs || tabs->viewControllers().size() < 4) return {false, "open my: no tab bar on screen"};
         tabs->setSelectedIndex(3);
+        return {};
+    }
+    if (name == "photowall") {
+        if (!arg.empty()) return {false, "open photowall: unknown argument \"" + arg + "\""};
+        if (!MWAccountCommonMethod::isLogin()) return {false, "open photowall: not signed in"};
+        auto navigation = selectedNavigation();
+        if (!navigation) return {false, "open photowall: no navigation on screen"};
+        navigation->pushViewController(std::make_shared<MWPhotoWallViewController>(), true);
+        return {};
+    }
+    if (name == "bigphoto") {
+        const auto photos = MWPhotoWallHelper::getAllPhotoData();
+        size_t index = 0;
+        try {
+            size_t used = 0;
+            const unsigned long parsed = std::stoul(arg, &used);
+            if (used != arg.size()) throw std::invalid_argument(arg);
+            index = size_t(parsed);
+        } catch (const std::exception&) {
+            return {false, "open bigphoto: \"" + arg + "\" is no photo position"};
+        }
+        if (index >= photos.size())
+            return {false, "open bigphoto: the wall holds " + std::to_string(photos.size()) + " photos"};
+        if (!MWBigPhoto41View::showWithPhotoID(photos[index].photoID))
+            return {false, "open bigphoto: nothing to show"};
         return {};
     }
     if (name == "babyshow") {

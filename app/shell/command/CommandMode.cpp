@@ -364,6 +364,7 @@ void printHelp(std::ostream& out) {
            "                       agechooser | birthday [SECONDS]\n"
            "                       signin [submit] | signout | profile\n"
            "                       my | babyshow [USERID]\n"
+           "                       photowall | bigphoto INDEX\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
            "                       sinalogin\n"
