@@ -173,7 +173,9 @@ TEST_F(MyPageTest, VideoSwitchedOffShowsTheAlertAndOpensNothing) {
 TEST_F(MyPageTest, HandedInPagesOpenAndTheSettingsRowShowsTheUpdateMark) {
     auto page = openMyTab();
     ASSERT_TRUE(page);
-    // Without makers the two rows open nothing.
+    // Without makers the two rows open nothing (the launch sets the application's own).
+    MWMyPageViewController::settingsPageMaker() = nullptr;
+    MWMyPageViewController::recordingsPageMaker() = nullptr;
     ASSERT_TRUE(TestDriver::selectRow(page->categoryList(), ui::IndexPath{0, 0}));
     ASSERT_TRUE(TestDriver::selectRow(page->categoryList(), ui::IndexPath{5, 0}));
     EXPECT_EQ(top(), page);

@@ -57,6 +57,8 @@ TEST_F(AgeProfileTest, SignedInBirthdaySeedsThePageAndOnlyAChangeIsHandedOn) {
     EXPECT_EQ(MWAgeConfirmView::profileBirthday(), born);
     MWUserDefaults::setInternalVersion(3900); // an upgrade, whose migration keeps the login
     launch(); // a first start: no birthday file yet, so the page comes, seeded by the profile
+    // The launch hands birthdays to the account's own handler; this test watches them instead.
+    MWAgeConfirmView::setProfileBirthdayHandler([this](int32_t seconds) { handed.push_back(seconds); });
     auto page = std::dynamic_pointer_cast<MWAgeConfirmView>(viewWithTag(kMWAgeConfirmViewTag));
     ASSERT_TRUE(page);
     EXPECT_EQ(page->birthday(), born);
