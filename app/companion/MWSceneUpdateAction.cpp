@@ -22,7 +22,7 @@ uint32_t nowSeconds() {
     return now <= 0 ? 0u : static_cast<uint32_t>(static_cast<uint64_t>(now));
 }
 
-std::string lowered(std::string s) {
+std::string sceneLowered(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
 }
@@ -105,7 +105,7 @@ MWSceneUpdateAction::Items MWSceneUpdateAction::dealWithDataWithType(uint32_t t,
                 item->localStamp = static_cast<uint32_t>(row->local_stamp());
                 if (item->stamp == item->localStamp) {
                     item->needUpdate = false;
-                } else if (lowered(item->md5Str) == lowered(row->md5())) {
+                } else if (sceneLowered(item->md5Str) == sceneLowered(row->md5())) {
                     // The same package under a new stamp is current.
                     item->needUpdate = false;
                     item->localStamp = item->stamp;

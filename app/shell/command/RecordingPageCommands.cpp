@@ -22,7 +22,7 @@ std::shared_ptr<MWPersonalViewController> recordingsPage() {
     return page;
 }
 
-std::pair<std::string, std::string> firstWord(const std::string& text) {
+std::pair<std::string, std::string> recordingsFirstWord(const std::string& text) {
     const auto start = text.find_first_not_of(' ');
     if (start == std::string::npos) return {};
     const auto end = text.find(' ', start);
@@ -44,12 +44,13 @@ CommandMode::Reply openRecordingPageScreen(const std::string& arg) {
 }
 
 CommandMode::Reply recordingsCommand(const std::string& rest) {
-    auto [verb, args] = firstWord(rest);
+    auto [verb, args] = recordingsFirstWord(rest);
     if (verb != "rename" && verb != "delete") return {false, "recordings rename OLD NEW | delete NAME"};
     auto page = recordingsPage();
     if (!page) return {false, "no navigation controller on screen"};
     page->reloadRecords();
-    auto [name, newName] = verb == "rename" ? firstWord(args) : std::pair<std::string, std::string>{args, {}};
+    auto [name, newName] =
+        verb == "rename" ? recordingsFirstWord(args) : std::pair<std::string, std::string>{args, {}};
     auto record = page->recordNamed(name);
     if (!record) return {false, "recordings: no recording is named \"" + name + "\""};
     if (verb == "delete") {
