@@ -125,6 +125,8 @@ std::shared_ptr<CDRecord> makeRecord(const std::string& name, std::optional<std:
 
 TEST_F(LoginStateTest, LogoutDeletesServerOnlyRecordingsAndClearsTheServerStateOfTheOthers) {
     launchLater();
+    // The launch's own migration logout finishes (with its pause) before this one is counted.
+    drainWorkQueue();
     int pauses = 0;
     MWAccountLogoutManager::setPauseUploadsHandler([&pauses] { ++pauses; });
     makeRecord("cloud", "http://a/1.mp3", std::nullopt);

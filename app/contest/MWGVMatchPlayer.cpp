@@ -326,6 +326,10 @@ void MWGVMatchPlayer::onFailed(const std::shared_ptr<net::HttpRequest>& request)
     scheduleRetry();
 }
 
+std::optional<core::TimePoint> MWGVMatchPlayer::retryDate() const {
+    return l_->retryTimer.fireDate();
+}
+
 void MWGVMatchPlayer::scheduleRetry() {
     if (l_->gaveUp || l_->stopped) return;
     if (l_->failures >= kMaxRetryAttempts) {

@@ -33,6 +33,7 @@
 // appended under the player's object lock, which the feeding thread takes to read it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,8 @@ public:
     // Whether a request is out (false between a failure and its retry, and once loaded).
     bool isFetching() const;
     size_t cacheDataLength() const;
+    // When the scheduled retry runs (nothing when none is scheduled).
+    std::optional<core::TimePoint> retryDate() const;
 
 private:
     struct Loading;

@@ -78,10 +78,10 @@ protected:
         return waitFor(
             [&] { return player->isFinishLoading() || player->state() == SoundPipe::StateStopped; });
     }
-    double waitForRetry() {
-        auto loop = core::RunLoop::main();
-        if (!waitFor([&] { return loop->nextDueTime().has_value(); })) return -1;
-        return *loop->nextDueTime() - clock_.now();
+    // The pause before the player's own next attempt (other timers, such as the sound's, do not count).
+    double waitForRetry(const std::shared_ptr<MWGVMatchPlayer>& player) {
+        if (!waitFor([&] { return player->retryDate().has_value(); })) return -1;
+        return *player->retryDate() - clock_.now();
     }
     void fireRetry(double seconds) {
         clock_.advance(seconds);
@@ -145,7 +145,7 @@ TEST_F(MWGVMatchPlayerTest, RangeResumeAcrossARestartAndCompleteFileWithoutReque
     server->setFileFault(path(1002), {FileFault::Mode::CutAfter, 7001});
     auto first = play(audio);
     ASSERT_TRUE(waitFor([&] { return first->cacheDataLength() == 7001; }));
-    ASSERT_GT(waitForRetry(), 0);
+    ASSERT_GT(waitForRetry(first), 0);
     first->stop();
     const std::string partial = MWGVMatchPlayer::incompletePath(audio, net::ReachableViaWiFi);
     EXPECT_EQ(readFile(partial), whole.substr(0, 7001));
@@ -194,7 +194,7 @@ TEST_F(MWGVMatchPlayerTest, ResumedFetchRefusesErrorPagesAndShortBodies) {
         const size_t before = server->filesRequested(path(1001)).size();
         auto player = play(audio);
         if (c.retried) {
-            const double pause = waitForRetry();
+            const double pause = waitForRetry(player);
             EXPECT_DOUBLE_EQ(pause, 2.0);
             EXPECT_TRUE(whole.compare(0, player->cacheDataLength(), whole, 0, player->cacheDataLength()) == 0)
                 << "foreign bytes were appended";
@@ -222,7 +222,7 @@ TEST_F(MWGVMatchPlayerTest, RetriesBackOffAndGiveUp) {
     auto player = play(contest(30, 1003));
     std::vector<double> pauses;
     for (int i = 0; i < MWGVMatchPlayer::kMaxRetryAttempts; ++i) {
-        const double pause = waitForRetry();
+        const double pause = waitForRetry(player);
         ASSERT_GT(pause, 0) << "attempt " << i;
         pauses.push_back(pause);
         fireRetry(pause);
