@@ -50,7 +50,8 @@ MWSettingCellData::Group MWSettingCellData::allCellsOfFirstGroup() {
     std::vector<Entry> entries;
     for (const auto& [key, value] : list.items()) {
         if (!value.is_object()) continue;
-        auto field = [&value](const char* name) { return value.contains(name) ? value[name] : core::Json(); };
+        const core::Json& item = value;
+        auto field = [&item](const char* name) { return item.contains(name) ? item[name] : core::Json(); };
         const core::Json title = field("ConfigureSwitchTitle");
         entries.push_back({core::Numbers::integerValue(field("ConfigureSwitchSeq")), key,
                            title.is_string() ? title.get<std::string>() : std::string(),

@@ -211,7 +211,7 @@ TEST_F(WeiboShareTest, SinaErrorRepliesNeverCountAsAShare) {
     for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
              {502, "<html>Bad gateway</html>"}, {200, "[1,2]"}, {500, "{\"id\":1}"}}) {
         server_->handle("POST", "/2/statuses/update.json",
-                        [status, body](const httplib::Request&, httplib::Response& res) {
+                        [status = status, body = body](const httplib::Request&, httplib::Response& res) {
                             res.status = status;
                             res.set_content(body, "text/html");
                         });

@@ -270,8 +270,8 @@ void MWMCUploadfileSerice::start() {
     request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock()) self->failed(r);
     });
-    const size_t framing = kFtnHeaderSize + kFtnUploadBlockSize;
-    request->setUploadProgressHandler([weak, framing](uint64_t done, uint64_t) {
+    constexpr size_t framing = kFtnHeaderSize + kFtnUploadBlockSize;
+    request->setUploadProgressHandler([weak](uint64_t done, uint64_t) {
         if (auto self = weak.lock()) self->progress(done > framing ? done - framing : 0);
     });
     request_ = request;

@@ -59,7 +59,8 @@ CommandMode::Reply recordingsCommand(const std::string& rest) {
     }
     if (!page->renameRecord(record, newName))
         return {false, "recordings rename: \"" + newName + "\" is taken or not allowed"};
-    const bool done = core::RunLoop::main()->runUntil([&] { return record->display_name() != name; },
+    const std::string oldName = name; // a structured binding cannot be captured by every compiler
+    const bool done = core::RunLoop::main()->runUntil([&] { return record->display_name() != oldName; },
                                                       std::chrono::seconds(20));
     return done ? CommandMode::Reply{}
                 : CommandMode::Reply{false, "recordings rename: the store did not answer"};
