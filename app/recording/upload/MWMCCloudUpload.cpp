@@ -114,6 +114,22 @@ bool MWMCUploadAddService::fillInfoFromFile() {
     return true;
 }
 
+namespace {
+
+// Drops a running request of the cloud store without telling anyone.
+void cancelCloudRequest(std::shared_ptr<net::HttpRequest>& slot) {
+    if (!slot) return;
+    auto request = std::move(slot);
+    slot.reset();
+    request->clearDelegatesAndCancel();
+}
+
+core::Error cloudRequestError(const net::HttpRequest& request) {
+    return request.error().value_or(core::Error{net::kHttpErrorDomain, 0, "request failed"});
+}
+
+} // namespace
+
 void MWMCUploadAddService::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
@@ -155,10 +171,7 @@ void MWMCUploadAddService::start() {
 void MWMCUploadAddService::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
     delegate_.reset();
-    if (!request_) return;
-    auto request = std::move(request_);
-    request_.reset();
-    request->clearDelegatesAndCancel();
+    cancelCloudRequest(request_);
 }
 
 void MWMCUploadAddService::fail(const core::Error& error) {
@@ -169,7 +182,7 @@ void MWMCUploadAddService::fail(const core::Error& error) {
 void MWMCUploadAddService::failed(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
-    fail(request->error().value_or(core::Error{net::kHttpErrorDomain, 0, "request failed"}));
+    fail(cloudRequestError(*request));
 }
 
 void MWMCUploadAddService::finished(const std::shared_ptr<net::HttpRequest>& request) {
@@ -291,10 +304,7 @@ void MWMCUploadfileSerice::progress(uint64_t sent) {
 void MWMCUploadfileSerice::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
     delegate_.reset();
-    if (!request_) return;
-    auto request = std::move(request_);
-    request_.reset();
-    request->clearDelegatesAndCancel();
+    cancelCloudRequest(request_);
 }
 
 void MWMCUploadfileSerice::fail(const core::Error& error) {
@@ -305,7 +315,7 @@ void MWMCUploadfileSerice::fail(const core::Error& error) {
 void MWMCUploadfileSerice::failed(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
-    fail(request->error().value_or(core::Error{net::kHttpErrorDomain, 0, "request failed"}));
+    fail(cloudRequestError(*request));
 }
 
 void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& request) {
