@@ -695,7 +695,7 @@ int tour(const std::string& dir) {
     }
     {
         // Settings: the root; the everyday list with "仅Wifi网络下载故事" switched on (its switch shows on
-        // and the setting is stored); the about page and the feedback page.
+        // and the setting is stored); the about page, the feedback page and the recommended apps.
         CommandMode mode;
         std::ostringstream ignored;
         auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
@@ -716,6 +716,10 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("settings-feedback", feedback && ui::TestDriver::findView("意见反馈"),
              "settings: the feedback page");
+        bool apps = run("open apps");
+        pump(1.0);
+        shot("settings-apps", apps && ui::TestDriver::findView("Picture books"),
+             "settings: the recommended apps from the server");
     }
     {
         // The message centre: one poll brings the signed-in user's new messages into the cache, the page

@@ -13,6 +13,7 @@
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/settings/MWSettingViewController.h"
+#include "app/settings/MWSoftWareListSource.h"
 
 namespace MWScreenHandOffs {
 
@@ -35,6 +36,7 @@ void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
 } // namespace
 
 void registerHandOffs() {
+    MWSoftWareListSource::install();
     MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();

@@ -369,7 +369,7 @@ void printHelp(std::ostream& out) {
            "                       radio | radiolist | radioplaying ID\n"
            "                       sinalogin\n"
            "                       record | recordplay NAME | recordings\n"
-           "                       settings | about | feedback | reminder\n"
+           "                       settings | about | feedback | reminder | apps\n"
            "                       messages | comments STORYID | web URL\n"
            "                       contests\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"

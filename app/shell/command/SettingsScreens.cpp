@@ -9,6 +9,7 @@
 #include "app/settings/MWFeedbackViewController.h"
 #include "app/settings/MWSettingCellData.h"
 #include "app/settings/MWSettingViewController.h"
+#include "app/settings/MWSotfWareListController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -61,7 +62,8 @@ MWSettingCellData::Ptr switchRow(const std::string& name) {
 } // namespace
 
 bool isSettingsScreen(const std::string& name) {
-    return name == "settings" || name == "about" || name == "feedback" || name == "reminder";
+    return name == "settings" || name == "about" || name == "feedback" || name == "reminder" ||
+           name == "apps";
 }
 
 CommandMode::Reply openSettingsScreen(const std::string& name, const std::string&) {
@@ -77,6 +79,8 @@ CommandMode::Reply openSettingsScreen(const std::string& name, const std::string
         nav->pushViewController(std::make_shared<MWSettingViewController>(3), false);
         auto about = std::make_shared<MWAboutViewController>();
         nav->pushViewController(about, false);
+    } else if (name == "apps") {
+        nav->pushViewController(std::make_shared<MWSotfWareListController>(), false);
     } else if (name == "feedback") {
         nav->pushViewController(std::make_shared<MWFeedbackViewController>(), false);
     }

@@ -3,6 +3,7 @@
 //
 //     open settings           the "My" tab's settings row: the settings root
 //     open about              settings root → 关于蓝豆豆呀 → 关于
+//     open apps               settings root → 父母必备 (the recommended apps)
 //     open feedback           settings root → 意见反馈
 //     open reminder           ZiruDazi's rest reminder overlay over the window
 //     setting SWITCH on|off   wifionly | video | companion | home:ID; on the settings list shown the
