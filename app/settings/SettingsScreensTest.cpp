@@ -87,6 +87,21 @@ TEST_F(SettingsScreensTest, WithoutASwitchListOnlyTheFixedSwitchesShowAndEveryEn
         << "nothing is made up";
 }
 
+TEST_F(SettingsScreensTest, TheSwitchShowsItsStateInPicturesFromTheBundle) {
+    auto list = show(std::make_shared<MWSettingViewController>(1));
+    auto cell = cellAt(list, 0);
+    ASSERT_NE(cell, nullptr);
+    auto off = cell->theSwitch()->imageForState(ui::ControlStateNormal);
+    auto on = cell->theSwitch()->imageForState(ui::ControlStateSelected);
+    ASSERT_TRUE(off && on);
+    EXPECT_NE(off, on);
+    EXPECT_EQ(cell->theSwitch()->currentImage(), cell->theSwitch()->isSelected() ? on : off);
+    for (const auto& name : {"myPage_disclosure.png", "new_Version_flag.png", "new_homePage.png",
+                             "fb_dev_reply", "fb_user_reply", MWSoftWareCell::kDefaultIcon}) {
+        EXPECT_TRUE(ui::Image::named(name)) << name;
+    }
+}
+
 TEST_F(SettingsScreensTest, AHomeSwitchTurnedOffStaysOffThroughARelaunchAndTheNextHomeAnswer) {
     const std::vector<std::shared_ptr<MWHomeData>> home = {homeEntry("12", "儿歌"),
                                                            homeEntry("3", "国学", false),

@@ -206,6 +206,28 @@ void drawRope(cairo_t* cr, const Picture& p) {
     }
 }
 
+// A switch track of 50 × 28 points centred in the picture, the knob at one end.
+void drawSwitch(cairo_t* cr, const Picture& p, bool on) {
+    const double w = 50, h = 28, x = (p.width - w) / 2, y = (p.height - h) / 2;
+    rgb(cr, p.background);
+    roundedRect(cr, x, y, w, h, h / 2);
+    cairo_fill(cr);
+    rgb(cr, p.accent);
+    cairo_arc(cr, on ? x + w - h / 2 : x + h / 2, y + h / 2, h / 2 - 3, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
+void drawChevron(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, p.width * 0.3, p.height * 0.2);
+    cairo_line_to(cr, p.width * 0.7, p.height * 0.5);
+    cairo_line_to(cr, p.width * 0.3, p.height * 0.8);
+    cairo_stroke(cr);
+}
+
 bool write(const Picture& p, const std::filesystem::path& folder) {
     const double scale = 2.0;
     cairo_surface_t* surface = cairo_image_surface_create(
@@ -259,6 +281,15 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
         drawRope(cr, p);
         break;
     case Style::Clear:
+        break;
+    case Style::SwitchOff:
+        drawSwitch(cr, p, false);
+        break;
+    case Style::SwitchOn:
+        drawSwitch(cr, p, true);
+        break;
+    case Style::Chevron:
+        drawChevron(cr, p);
         break;
     }
     cairo_destroy(cr);

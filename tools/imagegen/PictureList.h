@@ -8,7 +8,8 @@
 // gap), Dot (a filled circle), Pill (a bar with round ends), Bubble (a disc with a ring and an optional
 // label), Panel (a rectangle with small round corners, for stretchable backgrounds), PanelUp and PanelDown (a
 // panel with an arrow on its top or bottom edge, right of the left cap), Rope (two ropes holding a swing
-// seat), Clear (nothing drawn: a fully transparent picture).
+// seat), Clear (nothing drawn: a fully transparent picture), SwitchOff and SwitchOn (a switch track centred
+// in the picture, its knob left or right), Chevron (a ">" stroke on a clear ground).
 #include <string>
 #include <vector>
 
@@ -30,7 +31,10 @@ enum class Style {
     PanelUp,
     PanelDown,
     Rope,
-    Clear
+    Clear,
+    SwitchOff,
+    SwitchOn,
+    Chevron
 };
 
 struct Picture {
@@ -360,6 +364,17 @@ inline const std::vector<Picture>& pictureList() {
         {"new_radio_background", 320, 380, Style::Panel, 0x55B0F8, 0x55B0F8, ""},
         {"shouqi", 43, 25, Style::Icon, 0x2F8FCF, 0xFFFFFF, "收起"},
         {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
+        // Settings: the switch of a switch row (off and on), the arrow of a row that opens a page, the new
+        // version and new entry marks, the feedback bubbles (stretched, caps 20 and 25), the recommended
+        // apps' picture before an icon loads.
+        {"more_wifi_only_switch_off", 58, 58, Style::SwitchOff, 0xC9C6BF, 0xFFFFFF, ""},
+        {"more_wifi_only_switch_on", 58, 58, Style::SwitchOn, 0x5DAA4A, 0xFFFFFF, ""},
+        {"myPage_disclosure", 15, 20, Style::Chevron, 0, 0xB9B4AA, ""},
+        {"new_Version_flag", 35, 15, Style::Icon, 0xF0583C, 0xFFFFFF, "NEW"},
+        {"new_homePage", 42, 16, Style::Icon, 0xF0583C, 0xFFFFFF, "新"},
+        {"fb_dev_reply", 50, 50, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},
+        {"fb_user_reply", 50, 50, Style::Panel, 0xCDEBB8, 0xCDEBB8, ""},
+        {"softWareDefaultIcon", 60, 60, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
     };
     return list;
 }
