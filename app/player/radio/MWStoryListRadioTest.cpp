@@ -42,6 +42,16 @@ private:
     std::deque<uint64_t> values_;
 };
 
+// Draws 0, 1, 2, …: two draws in a row never pick the same story of a list of two or more, however many
+// draws the player took before (a story that fails to load under a busy machine moves on by itself).
+class ListRadioCountingRandom : public core::Random {
+public:
+    uint64_t next() override { return drawn_++; }
+
+private:
+    uint64_t drawn_ = 0;
+};
+
 class MWStoryListRadioTest : public ServerCallTest {
 protected:
     void SetUp() override {
@@ -220,10 +230,11 @@ TEST_F(MWNewRadioActionTest, EmptyListStartsNothingAndUnknownRadiosStayQuiet) {
 
 // Every private story player posts the same notices: only the radio's own count.
 TEST_F(MWNewRadioActionTest, OnlyItsOwnPlayersNoticesMoveTheRadio) {
-    core::Random::setShared(std::make_shared<ListRadioRandom>(std::deque<uint64_t>{0, 3, 3, 3, 3}));
+    core::Random::setShared(std::make_shared<ListRadioCountingRandom>());
     auto radio = MWNewRadioAction::create(RadioServant::kFirstListRadioID, delegate);
     ASSERT_TRUE(pumpUntil([&] { return !radio->getListAction(); }));
     auto own = radio->radioPlayer();
+    ASSERT_GT(own->playlist().size(), 1u);
     auto stranger = MWStoryPlayerAction::create();
     auto& center = core::NotificationCenter::defaultCenter();
     const uint32_t index = own->currentIndex();
