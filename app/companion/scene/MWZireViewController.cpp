@@ -289,19 +289,24 @@ ui::ViewPtr MWZireViewController::sceneView(int32_t objectID) {
     return v == view() ? nullptr : v;
 }
 
-void MWZireViewController::moveFrame(const ui::ViewPtr& v, const ui::Rect& to, double duration, double delay,
-                                     unsigned options, std::function<void(MWZireViewController&)> then) {
+void MWZireViewController::animateView(double duration, double delay, unsigned options, bool changes,
+                                       const std::function<void()>& animations,
+                                       std::function<void(MWZireViewController&)> then) {
+    if (!changes) {
+        animations();
+        performAfterDelay(std::max(0.0, delay) + std::max(0.0, duration), std::move(then));
+        return;
+    }
     std::weak_ptr<MWZireViewController> weak = self();
     const uint64_t generation = generation_;
-    ui::View::animate(
-        duration, delay, options, [v, to] { v->setFrame(to); },
-        [weak, generation, then = std::move(then)](bool finished) {
-            auto me = weak.lock();
-            if (!me || !finished || me->generation_ != generation) {
-                return;
-            }
-            then(*me);
-        });
+    ui::View::animate(duration, delay, options, animations,
+                      [weak, generation, then = std::move(then)](bool finished) {
+                          auto me = weak.lock();
+                          if (!me || !finished || me->generation_ != generation) {
+                              return;
+                          }
+                          then(*me);
+                      });
 }
 
 // ---- Events ----
@@ -353,25 +358,15 @@ void MWZireViewController::runEvent(const std::shared_ptr<MWMEventInfo>& info) {
             return;
         }
         v->setAlpha(event->alpha1());
-        std::weak_ptr<MWZireViewController> weak = self();
-        const uint64_t generation = generation_;
-        ui::View::animate(
-            event->duration12(), [v, event] { v->setAlpha(event->alpha2()); },
-            [weak, generation, v, info](bool finished) {
-                auto me = weak.lock();
-                if (!me || !finished || me->generation_ != generation) {
-                    return;
-                }
+        animateView(
+            event->duration12(), 0, ui::AnimationOptionNone,
+            v->alpha() != std::clamp(event->alpha2(), 0.0, 1.0), [v, event] { v->setAlpha(event->alpha2()); },
+            [v, info](MWZireViewController& me) {
                 const auto& e = info->event;
-                ui::View::animate(
+                me.animateView(
                     e->duration21(), e->interval12(), ui::AnimationOptionAllowUserInteraction,
-                    [v, e] { v->setAlpha(e->alpha1()); },
-                    [weak, generation, info](bool done) {
-                        auto again = weak.lock();
-                        if (again && done && again->generation_ == generation) {
-                            again->runNextEvent(info);
-                        }
-                    });
+                    v->alpha() != std::clamp(e->alpha1(), 0.0, 1.0), [v, e] { v->setAlpha(e->alpha1()); },
+                    [info](MWZireViewController& m) { m.runNextEvent(info); });
             });
         break;
     }
@@ -438,7 +433,9 @@ void MWZireViewController::runMove12Event(const std::shared_ptr<MWMEventInfo>& i
         next(*this);
         return;
     }
-    moveFrame(v, e->frame2(), e->duration12(), 0, ui::AnimationOptionNone, next);
+    const ui::Rect to = e->frame2();
+    animateView(
+        e->duration12(), 0, ui::AnimationOptionNone, !(v->frame() == to), [v, to] { v->setFrame(to); }, next);
 }
 
 void MWZireViewController::runMove23Event(const std::shared_ptr<MWMEventInfo>& info) {
@@ -457,7 +454,9 @@ void MWZireViewController::runMove23Event(const std::shared_ptr<MWMEventInfo>& i
         next(*this);
         return;
     }
-    moveFrame(v, e->frame3(), e->duration23(), 0, ui::AnimationOptionNone, next);
+    const ui::Rect to = e->frame3();
+    animateView(
+        e->duration23(), 0, ui::AnimationOptionNone, !(v->frame() == to), [v, to] { v->setFrame(to); }, next);
 }
 
 void MWZireViewController::runMove31Event(const std::shared_ptr<MWMEventInfo>& info) {
@@ -469,8 +468,10 @@ void MWZireViewController::runMove31Event(const std::shared_ptr<MWMEventInfo>& i
     }
     if (e->duration31() > 0) {
         // The way back waits interval23 again (not interval31, which separates the passes).
-        moveFrame(v, e->frame1(), e->duration31(), e->interval23(), ui::AnimationOptionAllowUserInteraction,
-                  [info](MWZireViewController& me) { me.runNextEvent(info); });
+        const ui::Rect to = e->frame1();
+        animateView(
+            e->duration31(), e->interval23(), ui::AnimationOptionAllowUserInteraction, !(v->frame() == to),
+            [v, to] { v->setFrame(to); }, [info](MWZireViewController& me) { me.runNextEvent(info); });
         return;
     }
     v->setFrame(e->frame1());
@@ -533,21 +534,17 @@ void MWZireViewController::runCycleEvent(const std::shared_ptr<MWMEventInfo>& in
     const int32_t n = std::abs(turns * 90 / 10);
     const double step = e->run_duration() / n / n;
     const double radians = angle_ * ui::kPi / 180.0;
-    std::weak_ptr<MWZireViewController> weak = self();
-    const uint64_t generation = generation_;
     log("cycle " + std::to_string(e->event_id()) + " " + std::to_string(angle_));
-    ui::View::animate(
-        step, [v, radians] { v->setTransform(ui::AffineTransform::rotation(radians)); },
-        [weak, generation, info, turns](bool finished) {
-            auto me = weak.lock();
-            if (!me || !finished || me->generation_ != generation) {
-                return;
-            }
-            if (turns > 0 ? me->angle_ < turns * 90 : me->angle_ > turns * 90) {
-                me->angle_ += turns > 0 ? 10 : -10;
-                me->runCycleEvent(info);
+    const auto turn = ui::AffineTransform::rotation(radians);
+    animateView(
+        step, 0, ui::AnimationOptionNone, !(v->layer().transform() == ui::Transform3D::fromAffine(turn)),
+        [v, turn] { v->setTransform(turn); },
+        [info, turns](MWZireViewController& me) {
+            if (turns > 0 ? me.angle_ < turns * 90 : me.angle_ > turns * 90) {
+                me.angle_ += turns > 0 ? 10 : -10;
+                me.runCycleEvent(info);
             } else {
-                me->runNextEvent(info);
+                me.runNextEvent(info);
             }
         });
 }

@@ -123,9 +123,11 @@ private:
     // The view tagged `objectID` among the scene's views.
     ui::ViewPtr sceneView(int32_t objectID);
     void addObjectView(int32_t objectID);
-    // Animates the view's frame to `to` (at once for a duration of 0 or less), then `then` when finished.
-    void moveFrame(const ui::ViewPtr& view, const ui::Rect& to, double duration, double delay,
-                   unsigned options, std::function<void(MWZireViewController&)> then);
+    // Runs `animations` as a block animation and `then` when it finished. A block that changes nothing
+    // (`changes` is false) still takes its time: `then` runs after delay + duration.
+    void animateView(double duration, double delay, unsigned options, bool changes,
+                     const std::function<void()>& animations,
+                     std::function<void(MWZireViewController&)> then);
     void startCloudTransition();
     void onCloudsClosed(bool finished);
     static std::string keyOf(int32_t objectID) { return std::to_string(objectID); }

@@ -265,17 +265,23 @@ void MWZiruDaziPlayingViewController::onTapHelpPage() {
 // ---- Play button ----
 
 void MWZiruDaziPlayingViewController::updatePlayButton() {
-    if (!playImageView_ || !player_) {
+    if (player_) {
+        updatePlayButtonWithState(player_->state());
+    }
+}
+
+void MWZiruDaziPlayingViewController::updatePlayButtonWithState(int32_t state) {
+    if (!playImageView_) {
         return;
     }
-    switch (player_->state()) {
+    switch (state) {
     case MWStoryPlayerAction::StateStopped:
     case MWStoryPlayerAction::StatePaused:
     case MWStoryPlayerAction::StatePlaying:
         loadingImageView_->layer().removeAnimationForKey("animation");
         loadingImageView_->setImageNamed("p_mm_notloading");
-        playImageView_->setImageNamed(player_->state() == MWStoryPlayerAction::StatePlaying ? "p_mm_playing"
-                                                                                            : "p_mm_paused");
+        playImageView_->setImageNamed(state == MWStoryPlayerAction::StatePlaying ? "p_mm_playing"
+                                                                                 : "p_mm_paused");
         break;
     case MWStoryPlayerAction::StateLoading:
         playImageView_->setImageNamed("p_mm_paused");

@@ -73,6 +73,8 @@ public:
     // ---- The play button ----
     // By the player's state: 0/3 paused picture, 1 playing picture, 2 paused picture and the turning ring.
     void updatePlayButton();
+    // The same for a given player state.
+    void updatePlayButtonWithState(int32_t state);
     void showLoadingAnimation();
     void onAppWillEnterForeground();
 
@@ -98,7 +100,8 @@ public:
     // ---- Parts, for the page and tests ----
     const std::shared_ptr<MWZireViewController>& zireViewController() const { return zireViewController_; }
     const std::vector<std::shared_ptr<CDMSuit>>& suitsArray() const { return suitsArray_; }
-    const std::shared_ptr<ui::ImageView>& zireHelpImageView() const { return zireHelpImageView_; }
+    // The help picture while it is shown (null otherwise).
+    const std::shared_ptr<ui::ImageView>& helpImageView() const { return zireHelpImageView_; }
     const ui::ViewPtr& controlView() const { return controlView_; }
     const ui::ViewPtr& navigationView() const { return navigationView_; }
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }

@@ -104,7 +104,19 @@ protected:
         engine_->view(); // viewDidLoad builds the scene
         return engine_;
     }
-    void advance(double seconds) { ui::TestDriver::advance(seconds, 0.01); }
+    // Moves the clock from one due timer to the next, so that chained delays add up exactly.
+    void advance(double seconds) {
+        const core::TimePoint end = clock_.now() + seconds;
+        auto loop = core::RunLoop::main();
+        loop->runUntilIdle();
+        while (auto due = loop->nextDueTime()) {
+            if (*due > end) break;
+            if (*due > clock_.now()) clock_.set(*due);
+            loop->runUntilIdle();
+        }
+        clock_.set(end);
+        loop->runUntilIdle();
+    }
     // The lines that start with `prefix`.
     std::vector<SceneLine> linesOf(const std::string& prefix) const {
         std::vector<SceneLine> out;
@@ -177,10 +189,11 @@ TEST_F(SceneEngineTest, ExclusiveObjectsTakeOneRunAtATime) {
 
     // One pass: d12 + i12 + d23 + i23 + i23 (the way back waits again) + d31 = 2.0 s; the next starts
     // interval31 later.
-    advance(3.05);
+    advance(2.5);
     EXPECT_EQ(linesOf("pass 1"), (std::vector<SceneLine>{{200, "pass 1"}}));
+    EXPECT_EQ(engine_->view()->viewWithTag(10005)->frame(), ui::Rect(0, 0, 40, 40)) << "back at frame1";
+    advance(0.55);
     EXPECT_EQ(linesOf("run 1"), (std::vector<SceneLine>{{0, "run 1"}, {300, "run 1"}}));
-    EXPECT_EQ(engine_->view()->viewWithTag(10005)->frame(), ui::Rect(0, 0, 40, 40));
 }
 
 TEST_F(SceneEngineTest, TouchesStartTheirEventsUnlessOneOfTheirObjectsRuns) {
@@ -226,7 +239,8 @@ TEST_F(SceneEngineTest, ASwingKeepsItsObjectRunningForGood) {
     EXPECT_EQ(countOf("ignored 13"), 1);
     // The view turns about its bottom centre: that point stays where it is.
     auto v = engine_->view()->viewWithTag(11);
-    EXPECT_EQ(v->frame(), ui::Rect(100, 100, 40, 80));
+    EXPECT_EQ(v->center(), (ui::Point{120, 140}));
+    EXPECT_EQ(v->bounds(), ui::Rect(0, 0, 40, 80));
     const ui::AffineTransform t = v->layer().presentationTransform3D().affine();
     const ui::Point pivot{0, 40}; // relative to the centre
     EXPECT_NEAR(pivot.x * t.a + pivot.y * t.c + t.tx, pivot.x, 1e-9);
@@ -289,6 +303,8 @@ TEST_F(SceneEngineTest, PictureSequencesSkipRepeatsAndReturnToRest) {
     ASSERT_TRUE(first) << "the resting picture";
     std::vector<std::string> shown;
     std::vector<ui::ImageView*> pictures;
+    // A picture every 0.3 s: a at 0.3, (a) at 0.6, b at 0.9, the resting one at 1.2; looked at in between.
+    advance(0.15);
     for (int tick = 0; tick < 4; ++tick) {
         advance(0.3);
         shown.push_back(v->shownPath());
