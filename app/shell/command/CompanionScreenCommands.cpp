@@ -76,6 +76,11 @@ CommandMode::Reply companionCommand(const std::string& args, std::ostream& out) 
         out << "\n";
         return {};
     }
+    // The first showing's help picture covers the screen: it goes with a tap, as a person would do first.
+    if (auto help = screen->helpImageView()) {
+        CommandMode::layoutAll();
+        ui::TestDriver::tap(help);
+    }
     if (sub == "picker") {
         if (!screen->isSuitsViewOpen()) {
             screen->onClickSwitchButton();

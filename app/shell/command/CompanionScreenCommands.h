@@ -7,8 +7,9 @@
 //                         tapping its cell, so the clouds close over the old scene and the new one is built)
 //     companion picker    opens the suit picker (for a look at it)
 //     companion normal    taps "普通模式": the page turns to the normal playing screen
-//     companion           the screen's state: the current suit, the scene's objects, the picker's rows
+//     companion           the screen's state: the current suit and the scene's objects
 //
+// The help picture of the screen's first showing is tapped away by the first companion command.
 // Main thread only, like the command mode.
 #include <ostream>
 #include <string>
