@@ -361,11 +361,17 @@ void MWZireViewController::runEvent(const std::shared_ptr<MWMEventInfo>& info) {
         animateView(
             event->duration12(), 0, ui::AnimationOptionNone,
             v->alpha() != std::clamp(event->alpha2(), 0.0, 1.0), [v, event] { v->setAlpha(event->alpha2()); },
-            [v, info](MWZireViewController& me) {
+            // The view keeps its running animations (and so this step) alive: the step holds it weakly.
+            [weakView = std::weak_ptr<ui::View>(v), info](MWZireViewController& me) {
+                auto view = weakView.lock();
+                if (!view) {
+                    return;
+                }
                 const auto& e = info->event;
                 me.animateView(
                     e->duration21(), e->interval12(), ui::AnimationOptionAllowUserInteraction,
-                    v->alpha() != std::clamp(e->alpha1(), 0.0, 1.0), [v, e] { v->setAlpha(e->alpha1()); },
+                    view->alpha() != std::clamp(e->alpha1(), 0.0, 1.0),
+                    [view, e] { view->setAlpha(e->alpha1()); },
                     [info](MWZireViewController& m) { m.runNextEvent(info); });
             });
         break;
@@ -493,9 +499,12 @@ void MWZireViewController::runSwingEvent(const std::shared_ptr<MWMEventInfo>& in
     const double to = e->rotation_angle();
     std::weak_ptr<MWZireViewController> weak = self();
     const uint64_t generation = generation_;
-    auto half = [weak, generation, v, pivot, info](double from, double target, auto& recurse) -> void {
+    // The layer keeps its animation and so the completion: the view is held weakly to break the cycle.
+    std::weak_ptr<ui::View> weakView = v;
+    auto half = [weak, generation, weakView, pivot, info](double from, double target, auto& recurse) -> void {
         auto me = weak.lock();
-        if (!me || me->generation_ != generation) {
+        auto v = weakView.lock();
+        if (!me || !v || me->generation_ != generation) {
             return;
         }
         const auto& ev = info->event;
@@ -691,10 +700,11 @@ void MWZireViewController::startCloudTransition() {
                 clouds[i]->setFrame(ui::Rect(places[i].closed.x, places[i].closed.y, kCloudSize, kCloudSize));
             }
         },
-        [weak, clouds](bool finished) {
+        // Only the engine is captured: the clouds hold this completion while they move.
+        [weak, generation = generation_, transition = ++cloudTransition_](bool finished) {
             auto me = weak.lock();
-            // A rebuild or cancel meanwhile took the clouds away: the transition ends there.
-            if (!me || !finished || me->clouds_ != clouds) {
+            // A rebuild, a cancel or a newer transition meanwhile: this one ends here.
+            if (!me || !finished || me->generation_ != generation || me->cloudTransition_ != transition) {
                 return;
             }
             me->onCloudsClosed(finished);
@@ -721,12 +731,14 @@ void MWZireViewController::onCloudsClosed(bool finished) {
                 clouds[i]->setFrame(ui::Rect(places[i].open.x, places[i].open.y, kCloudSize, kCloudSize));
             }
         },
-        [weak, clouds](bool) {
-            for (const auto& cloud : clouds) {
+        [weak, generation = generation_](bool) {
+            auto me = weak.lock();
+            if (!me || me->generation_ != generation) {
+                return; // a rebuild took the clouds away already
+            }
+            for (const auto& cloud : me->clouds_) {
                 cloud->removeFromSuperview();
             }
-            if (auto me = weak.lock(); me && me->clouds_ == clouds) {
-                me->clouds_.clear();
-            }
+            me->clouds_.clear();
         });
 }

@@ -143,6 +143,8 @@ private:
     bool isFirstLoad_ = false;
     // Bumped by every rebuild and cancel: completion steps of an older generation do nothing.
     uint64_t generation_ = 0;
+    // Bumped by every cloud transition: only the latest one goes on.
+    uint64_t cloudTransition_ = 0;
     std::set<core::RunLoop::TimerId> pending_;
     std::vector<core::ObserverToken> observers_;
     std::vector<ui::ViewPtr> clouds_;

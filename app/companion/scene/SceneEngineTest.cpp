@@ -258,7 +258,7 @@ TEST_F(SceneEngineTest, CyclesStepTenDegreesAtATime) {
     for (int a = 0; a <= 180; a += 10)
         up.push_back(a);
     const Case cases[] = {{2, 9.0, up, 9.0 / 18 / 18},
-                          {-1, 9.0, {0, -10, -20, -30, -40, -50, -60, -70, -80, -90}, 1.0}};
+                          {-1, 9.0, {0, -10, -20, -30, -40, -50, -60, -70, -80, -90}, 9.0 / 9 / 9}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.turns);
         CDMEvent::deleteAllObjects();

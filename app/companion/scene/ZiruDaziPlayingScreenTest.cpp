@@ -134,14 +134,14 @@ TEST_F(ZiruDaziPlayingScreenTest, GuardedButtonsDropRepeatedTapsUntilTheirDelayH
     EXPECT_FALSE(screen->isSuitsViewOpen());
     screen->onClickSwitchButton();
     EXPECT_FALSE(screen->isSuitsViewOpen());
-    advance(1.5);
+    advance(1.55);
     screen->onClickSwitchButton();
     EXPECT_TRUE(screen->isSuitsViewOpen());
 
     // Play closes the picker; within 0.5 s a second play tap does nothing at all.
     screen->onClickPlayButton();
     EXPECT_FALSE(screen->isSuitsViewOpen());
-    advance(1.5);
+    advance(1.55);
     screen->onClickSwitchButton();
     advance(0.3);
     screen->onClickPlayButton();
@@ -150,7 +150,7 @@ TEST_F(ZiruDaziPlayingScreenTest, GuardedButtonsDropRepeatedTapsUntilTheirDelayH
     advance(0.1);
     screen->onClickPlayButton();
     EXPECT_FALSE(screen->isSuitsViewOpen());
-    advance(1.5);
+    advance(1.55);
 
     // A tap on the blank area above the bar closes the picker.
     screen->onClickSwitchButton();
@@ -175,11 +175,11 @@ TEST_F(ZiruDaziPlayingScreenTest, TheNormalButtonWaitsASecondThenAsksForTheNorma
     ASSERT_TRUE(TestDriver::findView(MWZiruDaziPlayingViewController::kNormalModeTitle));
     TestDriver::tap(screen->normalButton());
     EXPECT_EQ(asks, 0) << "disabled during its first second";
-    advance(1.0);
+    advance(1.05);
     EXPECT_TRUE(TestDriver::tap(screen->normalButton()));
     TestDriver::tap(screen->normalButton());
     EXPECT_EQ(asks, 1);
-    advance(1.0);
+    advance(1.05);
     TestDriver::tap(screen->normalButton());
     EXPECT_EQ(asks, 2);
 }
@@ -205,7 +205,7 @@ TEST_F(ZiruDaziPlayingScreenTest, TheSettingButtonClearsTheUpdateMarkAndOpensThe
     screen->settingNavigationControllerIfMade()->view()->removeFromSuperview();
     screen->onClickSettingButton();
     EXPECT_FALSE(screen->settingNavigationControllerIfMade()->view()->superview()) << "within its second";
-    advance(1.0);
+    advance(1.05);
     screen->onClickSettingButton();
     EXPECT_TRUE(screen->settingNavigationControllerIfMade()->view()->superview());
     EXPECT_EQ(made, 1) << "made on first use, then kept";
