@@ -4,9 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// The command fixture reads the navigation controller without including it.
-#include "platform/ui/NavigationController.h"
-
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
