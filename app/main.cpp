@@ -26,6 +26,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
+#include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
@@ -773,6 +774,34 @@ int tour(const std::string& dir) {
         shot("contests", shown, "the contest list: running, ended and upcoming contests");
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
+    }
+    {
+        // The companion playing screen: a story plays beside a built-in suit's scene (the help picture of
+        // the first showing is tapped away), the suit picker, suit 3 after the clouds, then back to the
+        // normal playing screen and the page slides away.
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto run = [&](const std::string& line) { return mode.execute(line, ignored).ok; };
+        bool opened = run("play 1001 1002") && run("open companion");
+        auto pc = MWPlayerHelper::sharedPlayingController();
+        auto companion =
+            pc ? std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(pc->subPlayingController())
+               : nullptr;
+        if (companion && companion->helpImageView()) {
+            ui::TestDriver::tap(companion->helpImageView());
+        }
+        pump(1.2);
+        shot("companion-playing", opened && companion, "companion: the playing screen with a built-in suit");
+        bool picker = opened && run("companion picker");
+        pump(0.3);
+        shot("companion-picker", picker, "companion: the suit picker");
+        bool switched = picker && run("companion suit 3");
+        shot("companion-suit-3", switched && MWUserDefaults::currentSuitID() == 3,
+             "companion: background suit 3 after the clouds");
+        bool normal = opened && run("companion normal");
+        closeAndPausePlayer();
+        shot("companion-back-to-normal", normal && MWUserDefaults::isCurrentPlayingModeNormal(),
+             "companion: back to the normal playing screen, page closed");
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -178,6 +179,9 @@ MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
     if (std::dynamic_pointer_cast<MWNormalPlayingViewController>(c)) {
         return SubScreen::Normal;
     }
+    if (std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(c)) {
+        return SubScreen::Companion;
+    }
     if (auto standIn = std::dynamic_pointer_cast<MWPlayingStandInController>(c)) {
         return standIn->kind() == MWPlayingStandInController::Kind::Normal ? SubScreen::Normal
                                                                            : SubScreen::Companion;
@@ -247,7 +251,7 @@ std::shared_ptr<ui::ViewController> MWPlayingViewController::makePlayingScreen(b
     if (normal) {
         child = std::make_shared<MWNormalPlayingViewController>();
     } else {
-        child = std::make_shared<MWPlayingStandInController>(MWPlayingStandInController::Kind::Companion);
+        child = std::make_shared<MWZiruDaziPlayingViewController>();
     }
     // The screen reads the player while it builds its view.
     std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)->setPlayer(player_);

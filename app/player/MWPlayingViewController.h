@@ -49,8 +49,7 @@ public:
     virtual void cancel() = 0;
 };
 
-// A child that stands in for the companion screen until that screen exists: a plain view that holds the
-// player.
+// A plain child that only holds the player (a stand-in for either playing screen where a test needs one).
 class MWPlayingStandInController : public MWBaseViewController, public MWPlayingControllerProtocol {
 public:
     enum class Kind { Normal, Companion };

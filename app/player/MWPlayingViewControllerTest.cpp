@@ -3,6 +3,7 @@
 // single-story repeat, next), the remote controls (ignored while another player holds them), the mask,
 // the mode switch, the play history and the pull-down gesture.
 #include "app/player/MWPlayingViewController.h"
+#include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -334,8 +335,10 @@ TEST_F(MWPlayingViewControllerTest, TheModeSwitchStoresTheChoiceAndReplacesOnlyT
     pc->playStories(threeStories(), 0);
     pc->showPlayingView();
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Companion);
-    auto old = std::dynamic_pointer_cast<MWPlayingStandInController>(pc->subPlayingController());
+    auto old = std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(pc->subPlayingController());
     ASSERT_TRUE(old);
+    EXPECT_EQ(old->player(), player());
+    ASSERT_TRUE(old->zireViewController());
     post(kMWPlayingViewShouldShowNormalNotification);
     EXPECT_TRUE(MWUserDefaults::isCurrentPlayingModeNormal());
     // The cube turns for 0.25 s; a second request of the same direction meanwhile is ignored.
@@ -343,7 +346,7 @@ TEST_F(MWPlayingViewControllerTest, TheModeSwitchStoresTheChoiceAndReplacesOnlyT
     post(kMWPlayingViewShouldShowNormalNotification);
     advance(0.3);
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Normal);
-    EXPECT_TRUE(old->isCancelled());
+    EXPECT_FALSE(old->zireViewController()) << "cancelled: the scene engine is let go";
     EXPECT_EQ(old->view()->superview(), nullptr);
     auto now = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(pc->subPlayingController());
     EXPECT_EQ(now->player(), player());

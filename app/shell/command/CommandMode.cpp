@@ -38,6 +38,7 @@
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/CompanionCommands.h"
+#include "app/shell/command/CompanionScreenCommands.h"
 #include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
@@ -289,6 +290,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openAgeScreen(name, arg);
     } else if (isRadioScreen(name)) {
         return openRadioScreen(name, arg);
+    } else if (isCompanionScreen(name)) {
+        return openCompanionScreen(name, arg);
     } else if (isAccountScreen(name)) {
         return openAccountScreen(name, arg);
     } else if (isShareScreen(name)) {
@@ -355,6 +358,9 @@ void printHelp(std::ostream& out) {
            "  library              the downloading and the local stories\n"
            "  suits list           the companion's installed suits and the scene catalogue\n"
            "  suits download ID    download and install scene ID; suits delete ID uninstalls it\n"
+           "  companion [picker|suit N|normal]\n"
+           "                       the companion playing screen: its state, the suit picker, pick\n"
+           "                       background suit N, or back to the normal playing screen\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
@@ -367,6 +373,7 @@ void printHelp(std::ostream& out) {
            "                       photowall | bigphoto INDEX\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
+           "                       companion (while a story plays)\n"
            "                       sinalogin\n"
            "                       record | recordplay NAME | recordings\n"
            "                       settings | about | feedback | reminder | apps\n"
@@ -630,6 +637,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);
+    }
+    if (cmd == "companion") {
+        return companionCommand(rest, out);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";
