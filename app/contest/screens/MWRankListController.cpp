@@ -66,6 +66,7 @@ void MWRankListController::viewDidLoad() {
     view()->addSubview(listView_);
     if (rankClass_) {
         if (auto cached = BGVCacheHelper::getRankDataByID(rankClass_->baseID)) {
+            cachedTotal_ = cached->total;
             for (const auto& item : cached->itemList) {
                 if (auto entry = std::dynamic_pointer_cast<MWGVMetaData>(item)) {
                     dataArray_.push_back(entry);
@@ -177,6 +178,8 @@ void MWRankListController::storeLoadedEntries(const std::shared_ptr<MWGVData>& p
     if (!rankClass_) {
         return;
     }
+    // The store writes on its queue; the footer rule reads the total of what was just stored from here.
+    cachedTotal_ = page->total;
     auto stored = std::make_shared<MWGVData>(*page);
     stored->itemList.assign(dataArray_.begin(), dataArray_.end());
     BGVCacheHelper::setRankData(stored, rankClass_->baseID);
@@ -207,10 +210,8 @@ void MWRankListController::storeLoadedEntries(const std::shared_ptr<MWGVData>& p
 
 void MWRankListController::decideFooter() {
     bool more = false;
-    if (rankClass_ && rankClass_->type == 1) {
-        if (auto cached = BGVCacheHelper::getRankDataByID(rankClass_->baseID)) {
-            more = dataArray_.size() < cached->total;
-        }
+    if (rankClass_ && rankClass_->type == 1 && cachedTotal_) {
+        more = dataArray_.size() < *cachedTotal_;
     }
     listView_->setUseFooterRefreshView(more);
 }

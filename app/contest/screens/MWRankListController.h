@@ -22,6 +22,7 @@
 // MWContestScreenHooks. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/contest/MWGVData.h"
@@ -110,6 +111,8 @@ private:
     std::shared_ptr<MWNewLoadingView> waitingView_;
     std::shared_ptr<BGVBaseListView> listView_;
     std::vector<std::shared_ptr<MWGVMetaData>> dataArray_;
+    // The total of the class's cached page (the last page stored), when there is one.
+    std::optional<uint32_t> cachedTotal_;
     int refreshMode_ = 0;
     bool autoRefresh_ = false;
     bool showLoadingOrErrorView_ = false;
