@@ -27,7 +27,9 @@
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
+#include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/screens/MWMatchViewController.h"
+#include "app/contest/screens/MWRankListController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/CDRecord.h"
@@ -802,6 +804,30 @@ int tour(const std::string& dir) {
         closeAndPausePlayer();
         shot("companion-back-to-normal", normal && MWUserDefaults::isCurrentPlayingModeNormal(),
              "companion: back to the normal playing screen, page closed");
+    }
+    {
+        // The baby-show tab with its rank classes, then a class's rank list as a tower of entries.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool opened = mode.execute("open babyshowtab", ignored).ok;
+        auto nav = MWHelper::selectedNavigationController();
+        auto tab =
+            nav ? std::dynamic_pointer_cast<MWBabyShowViewController>(nav->topViewController()) : nullptr;
+        bool shown =
+            opened && tab && waitFor([tab] { return !tab->classes().empty() && !tab->isWaiting(); }, 10);
+        pump(0.5);
+        shot("babyshow-tab", shown, "the baby-show tab: rank classes with their first entries");
+        bool listed = mode.execute("open ranklist 2", ignored).ok;
+        auto rankList =
+            nav ? std::dynamic_pointer_cast<MWRankListController>(nav->topViewController()) : nullptr;
+        listed =
+            listed && rankList &&
+            waitFor([rankList] { return !rankList->isRequesting() && !rankList->entries().empty(); }, 10);
+        pump(0.5);
+        shot("rank-list", listed, "a rank list: the hottest class as a tower");
+        if (nav) nav->popToRootViewController(false);
+        if (auto tabs = MWHelper::tabBarController()) tabs->switchTab(0);
+        pump(0.3);
     }
     auto& app = ui::Application::shared();
     app.enterBackground();

@@ -1,0 +1,117 @@
+// Scrolling the rank list's tower of 1,000 entries against the base list screen with plain rows of the same
+// height, in the same run. Each iteration scrolls by one screen height (back to the top after the end),
+// lays the window out and renders it, as a finger flicking through the list would. The goal is the tower
+// at most 1.5 times the base screen.
+//
+// The entries carry no picture addresses (tiles draw their bundle pictures, no network); the screens are
+// not pushed, so neither asks the server; the tower's page is handed to the screen as its action's answer
+// before its class is set, so nothing is written to the contest cache.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "app/contest/MWGVData.h"
+#include "app/contest/screens/MWRankListController.h"
+#include "app/shell/base/MWTableViewController.h"
+#include "bench/BenchSupport.h"
+#include "platform/net/ImageRequestQueue.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+
+namespace {
+
+constexpr int kEntries = 1000;
+constexpr double kScreenHeight = 480;
+constexpr double kRowHeight = MWRankListController::kRowHeight;
+
+std::shared_ptr<MWGVData> towerPage(int count) {
+    auto page = std::make_shared<MWGVData>();
+    page->total = static_cast<uint32_t>(count);
+    for (int i = 0; i < count; ++i) {
+        auto entry = std::make_shared<MWGVMetaData>();
+        entry->recordID = i + 1;
+        entry->recordName = "小兔子乖乖 " + std::to_string(i + 1);
+        entry->author = "宝贝" + std::to_string(i % 50);
+        entry->perPraiseCount = 1000 - i;
+        entry->babyAge = 31536000 * (3 + i % 5);
+        page->itemList.push_back(entry);
+    }
+    return page;
+}
+
+// The base list screen with plain rows.
+class TowerBenchPlainList : public MWTableViewController {
+public:
+    explicit TowerBenchPlainList(int rows) : rows_(rows) {}
+    int numberOfRowsInSection(ui::TableView&, int) override { return rows_; }
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("plain");
+        if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "plain");
+        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
+        return cell;
+    }
+
+private:
+    int rows_;
+};
+
+// One screen height further down (the top again past the end), then layout and render.
+void scrollLayOutAndRender(ui::Window& window, ui::TableView& table) {
+    double y = table.contentOffset().y + kScreenHeight;
+    if (y > table.contentSize().height - table.bounds().height()) y = 0;
+    table.setContentOffset(ui::Point{0, y});
+    window.layoutIfNeeded();
+    benchmark::DoNotOptimize(ui::Renderer::render(window, 2.0));
+}
+
+void BM_TowerList(benchmark::State& state) {
+    ui::Application::reset();
+    net::ImageRequestQueue::shared()->setSuspended(true);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto screen = std::make_shared<MWRankListController>();
+    screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+    window->addSubview(screen->view());
+    screen->onAction(nullptr, MWActionData(towerPage(static_cast<int>(state.range(0)))));
+    auto hottest = std::make_shared<MWRankClassMetaData>();
+    hottest->baseID = 2;
+    hottest->type = 2;
+    hottest->ctype = 1;
+    screen->setRankClass(hottest);
+    auto& table = *screen->listView()->tableView();
+    table.reloadData();
+    window->layoutIfNeeded();
+    for (auto _ : state) {
+        scrollLayOutAndRender(*window, table);
+    }
+    state.counters["rows"] = table.numberOfRowsInSection(0);
+    screen->view()->removeFromSuperview();
+}
+BENCHMARK(BM_TowerList)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+
+void BM_BaseListScreen(benchmark::State& state) {
+    ui::Application::reset();
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    const int rows = (static_cast<int>(state.range(0)) + 2) / 3;
+    auto screen = std::make_shared<TowerBenchPlainList>(rows);
+    screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+    window->addSubview(screen->view());
+    screen->tableView()->reloadData();
+    window->layoutIfNeeded();
+    for (auto _ : state) {
+        scrollLayOutAndRender(*window, *screen->tableView());
+    }
+    state.counters["rows"] = rows;
+    screen->view()->removeFromSuperview();
+}
+BENCHMARK(BM_BaseListScreen)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return bench_support::runMain(argc, argv, "storyapp-towerbench", true);
+}
