@@ -23,8 +23,12 @@ std::optional<int64_t> contestPageRequestNumber(const core::Json& envelope, cons
 core::Json contestPageLinks(int64_t activityId) {
     const std::string id = std::to_string(activityId);
     return core::Json::array({
-        {{"urltext", "How to take part"}, {"url", "self://webview/http://127.0.0.1/rules/" + id}, {"type", 14}},
-        {{"urltext", "Listen to last year's winners"}, {"url", "self://babyshow/rank/1/2/Winners"}, {"type", 9}},
+        {{"urltext", "How to take part"},
+         {"url", "self://webview/http://127.0.0.1/rules/" + id},
+         {"type", 14}},
+        {{"urltext", "Listen to last year's winners"},
+         {"url", "self://babyshow/rank/1/2/Winners"},
+         {"type", 9}},
         {{"urltext", "Our newest stories"}, {"url", "self://newest/1/Newest"}, {"type", 2}},
     });
 }
@@ -63,7 +67,8 @@ core::Json ContestPageServant::activityDetail(int64_t activityId, bool whole, do
     return response;
 }
 
-void ContestPageServant::install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue) {
+void ContestPageServant::install(ProtocolDispatch& dispatch, ContentServer& server,
+                                 const core::Json& catalogue) {
     ContentServer* base = &server;
     auto detail = [base](const core::Json& envelope, bool whole) {
         auto id = contestPageRequestNumber(envelope, "id");

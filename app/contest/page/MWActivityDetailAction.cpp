@@ -12,10 +12,11 @@ uint32_t activityDetailUnsigned(const core::Json& dict, const char* key) {
 }
 } // namespace
 
-std::shared_ptr<MWActivityDetailData> MWActivityDetailData::fromResponse(const core::Json& response,
+std::shared_ptr<MWActivityDetailData> MWActivityDetailData::fromResponse(const core::Json& reply,
                                                                          bool withBusinessData) {
+    static const core::Json kNothing = core::Json::object();
+    const core::Json& response = reply.is_object() ? reply : kNothing;
     auto data = std::make_shared<MWActivityDetailData>();
-    if (!response.is_object()) return data;
     data->activityId = activityDetailUnsigned(response, "id");
     data->content = ActivityDetailD::stringForKey(response, "content").value_or("");
     if (const core::Json* links = ActivityDetailD::arrayForKey(response, "urllist")) {

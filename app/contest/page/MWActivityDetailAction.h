@@ -34,7 +34,8 @@ public:
     std::shared_ptr<MWBusinessData> businessData; // 430 only
 
     // The "response" object of a 429 or 430 reply; `withBusinessData` reads the record's fields too.
-    static std::shared_ptr<MWActivityDetailData> fromResponse(const core::Json& response, bool withBusinessData);
+    static std::shared_ptr<MWActivityDetailData> fromResponse(const core::Json& response,
+                                                              bool withBusinessData);
 };
 
 class MWActivityDetailService : public MWNewBaseService {
@@ -51,7 +52,8 @@ private:
 class MWOneActivityWholeDetailService : public MWNewBaseService {
 public:
     static constexpr int64_t kCID = 430;
-    MWOneActivityWholeDetailService(uint32_t activityId, uint32_t type) : activityId_(activityId), type_(type) {}
+    MWOneActivityWholeDetailService(uint32_t activityId, uint32_t type)
+        : activityId_(activityId), type_(type) {}
     int64_t theCID() override { return kCID; }
     // {"id", "type", "height", "width"}: the screen in pixels (points times the screen scale).
     core::Json postObject() override;
@@ -76,7 +78,8 @@ private:
 class MWOneActivityWholeDetailAction : public MWBaseAction {
 public:
     // Business type 3 for activities.
-    MWOneActivityWholeDetailAction(uint32_t activityId, uint32_t type) : activityId_(activityId), type_(type) {}
+    MWOneActivityWholeDetailAction(uint32_t activityId, uint32_t type)
+        : activityId_(activityId), type_(type) {}
     uint32_t activityId() const { return activityId_; }
     void start() override;
     void receiveData(const MWServiceResponse& response) override;

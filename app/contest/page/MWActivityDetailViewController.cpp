@@ -181,7 +181,8 @@ void MWActivityDetailViewController::showErrorView(const std::string& text) {
 
 void MWActivityDetailViewController::removeEmptyView() {
     if (!isViewLoaded()) return;
-    while (auto empty = view()->viewWithTag(kEmptyViewTag)) empty->removeFromSuperview();
+    while (auto empty = view()->viewWithTag(kEmptyViewTag))
+        empty->removeFromSuperview();
 }
 
 void MWActivityDetailViewController::resetUI() {
@@ -219,7 +220,8 @@ void MWActivityDetailViewController::resetUI() {
     }
     textLabel_->setText(text);
     ui::Rect textFrame = textLabel_->frame();
-    textFrame.size.height = std::max(20, textLabel_->getAttributedStringHeightWidthValue(static_cast<int>(width)));
+    textFrame.size.height =
+        std::max(20, textLabel_->getAttributedStringHeightWidthValue(static_cast<int>(width)));
     textLabel_->setFrame(textFrame);
     double bottom = textFrame.maxY();
 
@@ -265,7 +267,8 @@ std::vector<std::shared_ptr<ui::Label>> MWActivityDetailViewController::linkLabe
 
 void MWActivityDetailViewController::didSelectLinkAtIndex(int index) {
     if (!detailData_ || index < 0 || static_cast<size_t>(index) >= detailData_->urlList.size()) return;
-    auto banner = MWHomeBannerData::dataWithMWActivityUrlData(detailData_->urlList[static_cast<size_t>(index)]);
+    auto banner =
+        MWHomeBannerData::dataWithMWActivityUrlData(detailData_->urlList[static_cast<size_t>(index)]);
     MWBannerHelper::onClickActivity(banner);
     if (banner) banner->deleteSelf();
 }
