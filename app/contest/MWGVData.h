@@ -20,6 +20,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
 
+class MWAStory;
+
 class MWParticipatedData {
 public:
     MWParticipatedData() = default;
@@ -116,4 +118,7 @@ public:
     bool isChanged = false;
     bool isItemEmpty = false;
     bool isNeedRequest = false;
+
+    // Stories of a page of reference recordings (the reference-audio lists of MWMatchRankDataManager).
+    std::vector<std::shared_ptr<MWAStory>> storyList;
 };

@@ -1,0 +1,112 @@
+#include "testing/content-server/ContestPageServant.h"
+
+#include <optional>
+#include <string>
+
+#include "platform/core/Clock.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestCatalogue.h"
+#include "testing/content-server/ProtocolDispatch.h"
+
+namespace content_server {
+
+namespace {
+
+// A whole number member of the request, or nothing.
+std::optional<int64_t> contestPageRequestNumber(const core::Json& envelope, const char* key) {
+    if (!envelope.contains("request") || !envelope["request"].is_object()) return std::nullopt;
+    const auto& request = envelope["request"];
+    if (!request.contains(key) || !request[key].is_number_integer()) return std::nullopt;
+    return request[key].get<int64_t>();
+}
+
+core::Json contestPageLinks(int64_t activityId) {
+    const std::string id = std::to_string(activityId);
+    return core::Json::array({
+        {{"urltext", "How to take part"},
+         {"url", "self://webview/http://127.0.0.1/rules/" + id},
+         {"type", 14}},
+        {{"urltext", "Listen to last year's winners"},
+         {"url", "self://babyshow/rank/1/2/Winners"},
+         {"type", 9}},
+        {{"urltext", "Our newest stories"}, {"url", "self://newest/1/Newest"}, {"type", 2}},
+    });
+}
+
+} // namespace
+
+core::Json ContestPageServant::activityDetail(int64_t activityId, bool whole, double now,
+                                              const std::string& baseUrl) {
+    ContestCatalogue catalogue(now, baseUrl + "/audio/1.mp3");
+    core::Json record;
+    for (const auto& contest : catalogue.contests()) {
+        if (contest.value("id", int64_t{0}) + kActivityIdOffset != activityId) continue;
+        record = {{"title", contest.value("name", "")},
+                  {"img", contest.value("pic", "")},
+                  {"cmd", "self://babyshow/game/detail/" + std::to_string(activityId)},
+                  {"desc", contest.value("desc", "")},
+                  {"btime", contest.value("begin", 0.0)},
+                  {"etime", contest.value("end", 0.0)},
+                  {"hot", contest.value("hasHot", 0)}};
+    }
+    if (record.is_null()) {
+        for (const auto& item : catalogue.businessItems(3)) {
+            if (item.value("id", int64_t{0}) != activityId) continue;
+            record = item;
+            record.erase("id");
+            record.erase("type");
+        }
+    }
+    if (record.is_null()) return nullptr;
+    const std::string title = record.value("title", "");
+    core::Json response{{"id", activityId},
+                        {"content", title + "\n\nTell a story in your own voice.\n\nThe best readings win a "
+                                            "prize and are played on the radio."},
+                        {"urllist", contestPageLinks(activityId)}};
+    if (whole) response.update(record);
+    return response;
+}
+
+void ContestPageServant::install(ProtocolDispatch& dispatch, ContentServer& server,
+                                 const core::Json& catalogue) {
+    ContentServer* base = &server;
+    auto detail = [base](const core::Json& envelope, bool whole) {
+        auto id = contestPageRequestNumber(envelope, "id");
+        if (!id) return core::Json{{"ret", 1}};
+        auto response = activityDetail(*id, whole, core::Clock::current(), base->baseUrl());
+        if (response.is_null()) return core::Json{{"ret", 2}};
+        return core::Json{{"ret", 0}, {"stamp", ContestCatalogue::kStamp}, {"response", std::move(response)}};
+    };
+    dispatch.handleCommand(429, [detail](const core::Json& envelope) { return detail(envelope, false); });
+    dispatch.handleCommand(430, [detail](const core::Json& envelope) { return detail(envelope, true); });
+
+    // Whole addresses: the high-quality one is the story's MP3, the low-quality one the same file marked by
+    // its query, so that a listener can tell which one was chosen.
+    core::Json stories = core::Json::array();
+    for (const auto& s : catalogue.value("stories", core::Json::array())) {
+        if (stories.size() >= kReferenceStories) break;
+        const std::string audio = base->baseUrl() + "/" + s.value("audio", "");
+        stories.push_back({{"id", s.value("id", 0)},
+                           {"name", s.value("name", "")},
+                           {"author", "Teacher " + std::to_string(stories.size() + 1)},
+                           {"hstory", audio},
+                           {"lstory", audio + "?quality=low"},
+                           {"spic", base->baseUrl() + "/" + s.value("picture", "")},
+                           {"picversion", 1},
+                           {"size", s.value("duration", 0)}});
+    }
+    dispatch.handleCommand(536, [base, stories](const core::Json& envelope) {
+        auto game = contestPageRequestNumber(envelope, "gameid");
+        if (!game) return core::Json{{"ret", 1}};
+        ContestCatalogue contests(core::Clock::current(), base->baseUrl());
+        bool hasReference = false;
+        for (const auto& contest : contests.contests())
+            if (contest.value("id", int64_t{0}) == *game) hasReference = contest.value("hasHot", 0) != 0;
+        return core::Json{{"ret", 0},
+                          {"stamp", ContestCatalogue::kStamp},
+                          {"domain", base->baseUrl().substr(std::string("http://").size())},
+                          {"response", {{"storys", hasReference ? stories : core::Json::array()}}}};
+    });
+}
+
+} // namespace content_server
