@@ -200,12 +200,12 @@ void MWMyHomePageController::onAction(const std::shared_ptr<MWBaseAction>& actio
         hudTimer_.start(1.0, false, [weak] {
             if (auto page = weak.lock()) page->removeDeleteHud();
         });
-        if (operatingRecord_) {
-            auto gone = std::find(uploads_.begin(), uploads_.end(), operatingRecord_);
-            if (gone != uploads_.end()) {
-                uploads_.erase(gone);
-                userData_->total = std::max(0, userData_->total - 1);
-            }
+        // The work whose delete ran: operatingRecord may have moved on to another work meanwhile.
+        auto deleted = std::move(deletingRecord_);
+        auto gone = std::find(uploads_.begin(), uploads_.end(), deleted);
+        if (deleted && gone != uploads_.end()) {
+            uploads_.erase(gone);
+            userData_->total = std::max(0, userData_->total - 1);
         }
         operatingRecord_.reset();
         tableView_->reloadData();
@@ -244,6 +244,7 @@ void MWMyHomePageController::onAction(const std::shared_ptr<MWBaseAction>& actio
         // start.
         LOG_WARN(kMyHomePageTag, "delete failed: " << error.message);
         deleteAction_.reset();
+        deletingRecord_.reset();
         hudTimer_.invalidate();
         removeDeleteHud();
         ui::Toast::show("删除失败", 1.0);
@@ -483,6 +484,7 @@ void MWMyHomePageController::alertViewDidDismiss(ui::AlertView& alert, int butto
 
 void MWMyHomePageController::deleteUpLoad() {
     if (deleteAction_ || !operatingRecord_ || !MWAccountCommonMethod::isLogin()) return;
+    deletingRecord_ = operatingRecord_;
     deleteAction_ = std::make_shared<MWMCRemoveOneAction>(std::to_string(operatingRecord_->recordID));
     deleteAction_->setActionDelegate(self());
     showDeleteHud("删除中");

@@ -157,6 +157,7 @@ private:
     std::shared_ptr<MWMyParticipatedAction> participatedAction_;
     std::shared_ptr<MWMCRemoveOneAction> deleteAction_;
     std::shared_ptr<MWParticipatedData> operatingRecord_;
+    std::shared_ptr<MWParticipatedData> deletingRecord_;
     std::shared_ptr<MWNewStoryMenuView> menuView_;
     std::shared_ptr<ui::View> deleteHud_;
     core::Timer hudTimer_;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/account/AccountTestSupport.h"
+#include "app/account/GWSignUpManager.h"
 #include "app/account/MWMyHomePageController.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/contest/MWGVData.h"
@@ -25,10 +26,13 @@ protected:
         server_->protocol().reset();
         content_server::UploadServant::shared().reset();
         requests_ = std::make_shared<Requests>();
+        launchLater();
         writeLoginRecord();
         writeProfile("豆豆", 0, "http://127.0.0.1:1/figure.png");
     }
     void TearDown() override {
+        // Lets the launch's animations (the splash leaves once the clock moves) end inside the case.
+        advance(5);
         server_->protocol().reset();
         content_server::UploadServant::shared().reset();
         CommandServerTest::TearDown();
@@ -44,8 +48,8 @@ protected:
     };
 
     // Answers command 508 with `total` works of ids 1..total after "lastid", "percount" a page; work i has
-    // review state i % 3 and is entered in contest 1 when i is a multiple of 4. From request `failFrom` on,
-    // requests answer ret 1.
+    // review state i % 3 (0 passed, 1 rejected, 2 under review) and is entered in contest 1 when passed. From
+    // request `failFrom` on, requests answer ret 1.
     void serveWorks(int total, size_t failFrom = SIZE_MAX) {
         auto requests = requests_;
         server_->protocol().handleCommand(508, [requests, total, failFrom](const core::Json& envelope) {
@@ -64,7 +68,7 @@ protected:
                 items.push_back({{"id", id},
                                  {"name", "作品" + std::to_string(id)},
                                  {"state", id % 3},
-                                 {"gameid", id % 4 == 0 ? 1 : 0},
+                                 {"gameid", id % 3 == 0 ? 1 : 0},
                                  {"shareurl", "http://127.0.0.1:1/share/" + std::to_string(id)}});
             }
             return core::Json{{"ret", 0},
@@ -78,7 +82,6 @@ protected:
     }
 
     std::shared_ptr<MWMyHomePageController> openPage() {
-        launchLater();
         auto page = MWMyHomePageController::initWithUserId(4096);
         MWHelper::selectedNavigationController()->pushViewController(page, false);
         settle(page);
@@ -151,7 +154,7 @@ TEST_F(MyHomePageTest, NoWorksShowsOnlyTheInvitationAndSignedOutRequestsNothing)
     EXPECT_FALSE(page->loadMoreFooterView());
     EXPECT_EQ(requests_->all().size(), 1u);
 
-    GWLoginKeyChainHelper::setAuthValue(std::nullopt, "accessToken", "Tencent");
+    GWSignUpManager::logOutTencent();
     auto guest = MWMyHomePageController::initWithUserId(4096);
     MWHelper::selectedNavigationController()->pushViewController(guest, false);
     EXPECT_FALSE(guest->hasPageAction());
@@ -179,11 +182,11 @@ TEST_F(MyHomePageTest, MenusFollowTheReviewStateAndContestEntry) {
     serveWorks(4);
     auto page = openPage();
     ASSERT_EQ(page->uploads().size(), 4u);
-    // Work 4 is a passed contest entry; the contest is not in the cached list: only the counts.
-    auto entry = row(page, 4);
+    // Work 3 is a passed contest entry; the contest is not in the cached list: only the counts.
+    auto entry = row(page, 3);
     page->popMenuBtnPressed(*entry);
     ASSERT_TRUE(page->menuView());
-    EXPECT_EQ(page->menuView()->title(), "作品4");
+    EXPECT_EQ(page->menuView()->title(), "作品3");
     page->selectEvent(*page->menuView(), 1);
     EXPECT_EQ(topAlertText(), "|赞:0 收听:0 分享:0 评论:0");
     ui::Application::shared().topAlert()->clickButtonAtIndex(0);
@@ -224,10 +227,12 @@ TEST_F(MyHomePageTest, DeleteRemovesTheRowAndAFailedOneTellsTheUser) {
     ASSERT_EQ(deletes.size(), 1u);
     EXPECT_EQ(deletes[0]["id"], 2);
     ASSERT_EQ(page->uploads().size(), 2u);
+    // The deleted work leaves, not the one whose menu was opened while it ran.
+    EXPECT_EQ(page->uploads()[0]->recordID, 1);
     EXPECT_EQ(page->uploads()[1]->recordID, 3);
     EXPECT_EQ(page->userData()->total, 2);
     EXPECT_TRUE(page->view()->viewWithTag(MWMyHomePageController::kDeleteHudTag));
-    advance(1.0);
+    advance(1.1);
     EXPECT_FALSE(page->view()->viewWithTag(MWMyHomePageController::kDeleteHudTag));
 
     content_server::UploadServant::shared().setDeleteReturnCode(3);

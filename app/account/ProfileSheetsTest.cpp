@@ -48,7 +48,7 @@ ui::ImagePtr markedPicture(ui::Size size, double side) {
 
 void tapRow(const std::shared_ptr<MWPickerColumnsView>& columns, int component, const std::string& title) {
     for (const auto& button : columns->rowButtons(component)) {
-        if (button->titleLabel()->text() == title) {
+        if (button->currentTitle() == title) {
             button->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
             return;
         }
@@ -59,7 +59,7 @@ void tapRow(const std::shared_ptr<MWPickerColumnsView>& columns, int component, 
 std::vector<std::string> shownRows(const std::shared_ptr<MWPickerColumnsView>& columns, int component) {
     std::vector<std::string> titles;
     for (const auto& button : columns->rowButtons(component))
-        titles.push_back(button->titleLabel()->text());
+        titles.push_back(button->currentTitle());
     return titles;
 }
 
