@@ -15,6 +15,8 @@
 #include <string>
 
 #include "app/account/GWSignUpManager.h"
+#include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWMyHomePageController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWCategoryData.h"
@@ -827,6 +829,30 @@ int tour(const std::string& dir) {
         shot("rank-list", listed, "a rank list: the hottest class as a tower");
         if (nav) nav->popToRootViewController(false);
         if (auto tabs = MWHelper::tabBarController()) tabs->switchTab(0);
+    }
+    {
+        // The own baby-show page with its works, then the profile form's region sheet with its columns.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool myshow = mode.execute("open myshow", ignored).ok;
+        auto nav = MWHelper::selectedNavigationController();
+        auto page =
+            nav ? std::dynamic_pointer_cast<MWMyHomePageController>(nav->topViewController()) : nullptr;
+        bool listed = myshow && page && waitFor([page] { return !page->hasPageAction(); }, 10);
+        pump(1);
+        shot("my-show-page", listed, "my baby-show page: the own works, their totals and the invitation row");
+        if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+        bool opened = mode.execute("open profile", ignored).ok;
+        pump(0.5);
+        auto form =
+            nav ? std::dynamic_pointer_cast<MWLoginUserModifyController>(nav->topViewController()) : nullptr;
+        if (form) form->showRegionSheet();
+        pump(0.5);
+        shot("profile-region-picker", opened && form && form->currentActionSheet(),
+             "the profile form's region sheet: country, province and city columns");
+        if (form) form->cancelledSelectRegion();
+        if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

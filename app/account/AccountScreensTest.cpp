@@ -6,6 +6,7 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
@@ -50,6 +51,39 @@ TEST_F(AccountScreensTest, ProfileFormOpensSignedInOnlyWithItsBackButton) {
     auto form = std::dynamic_pointer_cast<MWLoginUserModifyController>(top());
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->needBackButton());
+}
+
+TEST_F(AccountScreensTest, ProfileCommandsWorkTheFormsPromptAndRegionSheet) {
+    launchLater();
+    auto lines = run(
+        "profile nickname 豆豆\nopen signin submit\nopen profile\nprofile nickname 一二三四五六七八九十甲\n"
+        "profile nickname   \nprofile region 中国 广东 深圳\nprofile region 中国 北京 深圳\n");
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_NE(lines[1].find("not on screen"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[4], "ok");
+    EXPECT_NE(lines[5].find("failed"), std::string::npos) << "white space alone is refused";
+    EXPECT_EQ(lines[6], "ok");
+    EXPECT_NE(lines[7].find("no \"深圳\""), std::string::npos) << "Beijing's districts only: " << lines[7];
+    auto form = std::dynamic_pointer_cast<MWLoginUserModifyController>(top());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->rowContent(1, 0), "一二三四五六七八九十");
+    EXPECT_EQ(form->rowContent(1, 3), "广东 深圳");
+    ASSERT_TRUE(form->userInfo().district);
+    EXPECT_EQ(form->userInfo().district->code(), "440300");
+    EXPECT_FALSE(form->currentActionSheet()) << "a failed pick closes its sheet";
+}
+
+TEST_F(AccountScreensTest, OwnBabyShowPageOpensAsMyShow) {
+    launchLater();
+    auto lines = run("open myshow\nopen signin submit\nopen myshow\nback\nopen babyshow\n");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_NE(lines[1].find("not signed in"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[3], "ok");
+    EXPECT_EQ(lines[5], "ok");
+    auto own = std::dynamic_pointer_cast<MWMyHomePageController>(top());
+    ASSERT_TRUE(own) << "the signed-in user's own page, not another user's";
+    EXPECT_EQ(std::to_string(own->userId()), MWAccountCommonMethod::tencentGarrowUser().value_or(""));
+    advance(5);
 }
 
 TEST_F(AccountScreensTest, ASignInWithoutNicknamePushesTheProfileFormSetAtStartUp) {

@@ -4,10 +4,13 @@
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWGetActionUserInfo.h"
+#include "app/account/MWMyHomePageController.h"
+#include "app/account/MWPhotoPickerStandIn.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/home/MWBannerHelper.h"
+#include "app/recording/screens/MWRecordController.h"
 
 void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observers) {
     MWAccountLogoutManager::initialize();
@@ -26,6 +29,12 @@ void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observe
         if (request.mainID > 0) page = MWSomebodyHomePageController::initWithUserId(uint32_t(request.mainID));
         return page;
     });
+    // The device's photo picker and album.
+    MWPhotoPickerStandIn::install();
+    // The own baby-show page plays its works on the entry play page and invites a new recording.
+    MWMyHomePageController::recordScreenMaker() = []() -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<MWRecordController>();
+    };
     // Another user's photo wall, from their baby-show page.
     MWSomebodyHomePageController::photoWallMaker() =
         [](uint32_t userId) -> std::shared_ptr<ui::ViewController> {

@@ -8,6 +8,9 @@
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
 #include "app/account/MWAgeModifyViewController.h"
+#include "app/account/MWProfileSheet.h"
+#include "app/account/photowall/MWPhotoWallNotifications.h"
+#include "app/account/photowall/MWPhotoWallUploadPhotoAction.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
@@ -48,6 +51,8 @@ MWLoginUserModifyController::MWLoginUserModifyController(bool needBackButton, bo
 }
 
 MWLoginUserModifyController::~MWLoginUserModifyController() {
+    dismissSheets();
+    if (uploadAction_ && uploadAction_->isRunning()) keepPhotoWallUpload(uploadAction_);
     if (uploadFigure_) uploadFigure_->cancel();
     if (setAction_) setAction_->cancel();
     if (MWAccountProgressOverlay::isShown(kSavingTag)) MWAccountProgressOverlay::remove(kSavingTag);
@@ -62,6 +67,11 @@ void MWLoginUserModifyController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
     setTitle("宝贝信息设定");
     auto self = std::static_pointer_cast<MWLoginUserModifyController>(shared_from_this());
+    std::weak_ptr<MWLoginUserModifyController> weak = self;
+    uploadObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        MWPhotoWallUploadPhotoActionNotification, [weak](const core::Notification& notification) {
+            if (auto page = weak.lock()) page->photoWallUploadPosted(notification);
+        });
     setRightItemButtonWithImgName("myPage_local_done_btn.png", ui::Rect{261, 9, 50, 28}, self,
                                   &MWLoginUserModifyController::saveButtonClicked);
     if (needBackButton_) {
@@ -169,7 +179,14 @@ void MWLoginUserModifyController::takeBirthday(int64_t secondsSince1970) {
 
 void MWLoginUserModifyController::saveContent(const MWRegion& region) {
     userInfo_->district = region;
+    if (currentActionSheet_) currentActionSheet_->dismiss();
+    currentActionSheet_.reset();
     reload();
+}
+
+void MWLoginUserModifyController::cancelledSelectRegion() {
+    if (currentActionSheet_) currentActionSheet_->dismiss();
+    currentActionSheet_.reset();
 }
 
 void MWLoginUserModifyController::takePicture(const ui::ImagePtr& picture) {
@@ -323,6 +340,12 @@ void MWLoginUserModifyController::cancelUserInfo() {
 }
 
 void MWLoginUserModifyController::alertViewDidDismiss(ui::AlertView& alert, int buttonIndex) {
+    if (alert.tag() == kAlertNicknameTag) {
+        auto field = alert.textFieldAtIndex(0);
+        if (buttonIndex == 1 && field) takeNickname(field->text());
+        if (nicknameAlert_.get() == &alert) nicknameAlert_.reset();
+        return;
+    }
     if (alert.tag() != kAlertLeaveTag) return;
     if (buttonIndex == 1) {
         confirmUserInfo();
@@ -337,6 +360,7 @@ void MWLoginUserModifyController::userLogout() {
 }
 
 void MWLoginUserModifyController::closePage() {
+    dismissSheets();
     if (uploadFigure_) uploadFigure_->cancel();
     uploadFigure_.reset();
     MWAccountProgressOverlay::remove(kSavingTag);

@@ -20,11 +20,22 @@
 #include "app/account/GWLoginSetAction.h"
 #include "app/account/GWLoginUploadFigure.h"
 #include "app/account/MWGetActionUserInfo.h"
+#include "app/account/MWRegionPickerView.h"
 #include "app/shell/base/MWBaseViewController.h"
+#include "platform/core/Dates.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+
+class MWPhotoWallUploadPhotoAction;
+class MWPickerColumnsView;
+class MWProfileSheet;
+class MWRegionPickerView;
 
 class MWLoginUserModifyController : public MWBaseViewController,
+                                    public MWRegionPickerViewDelegate,
+                                    public ui::TextFieldDelegate,
                                     public ui::TableViewDataSource,
                                     public ui::TableViewDelegate,
                                     public ui::AlertViewDelegate,
@@ -33,6 +44,10 @@ class MWLoginUserModifyController : public MWBaseViewController,
 public:
     static constexpr int kSavingTag = 123462;
     static constexpr int kAlertLeaveTag = 123463;
+    static constexpr int kAlertNicknameTag = 123464;
+    static constexpr double kAvatarSide = 174;
+    // An edited picture smaller than this on either side is replaced by the centred square of the original.
+    static constexpr double kEditedMinimumSide = 640;
     static constexpr double kRowHeight = 57;
     // Longest nickname, in UTF-16 units.
     static constexpr size_t kNicknameLength = 10;
@@ -75,10 +90,43 @@ public:
     // The birthday picker's Done; the date is clamped to [kEarliestBirthday, now].
     void takeBirthday(int64_t secondsSince1970);
     static constexpr int64_t kEarliestBirthday = 31564801;
-    // The region picker's save.
-    void saveContent(const MWRegion& region);
+    // The region picker's save and cancel.
+    void saveContent(const MWRegion& region) override;
+    void cancelledSelectRegion() override;
     // A picture picked for the avatar (already cropped and scaled to 174 × 174).
     void takePicture(const ui::ImagePtr& picture);
+
+    // ---- Prompts and sheets (a row's tap opens its own) ----
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    void showAvatarSheet();
+    void showNicknamePrompt();
+    void showGenderSheet();
+    void showBirthdaySheet();
+    void showRegionSheet();
+    // Picks through the photo picker hand-off (source 0 camera, 1 album); false when the device has no
+    // such source or no picker.
+    bool pickAvatar(int sourceIndex);
+    // A picked picture: the edited one when at least 640 × 640, else the centred square of the original;
+    // scaled to 174 × 174; saved to the album when it came from the camera; then taken as the avatar, and
+    // sent to the photo wall at once when the profile has no avatar address yet.
+    void imagePicked(const ui::ImagePtr& edited, const ui::ImagePtr& original, bool fromCamera);
+    static ui::ImagePtr avatarFromPicked(const ui::ImagePtr& edited, const ui::ImagePtr& original);
+    const std::shared_ptr<ui::ActionSheet>& avatarSheet() const { return avatarSheet_; }
+    const std::shared_ptr<ui::AlertView>& nicknameAlert() const { return nicknameAlert_; }
+    const std::shared_ptr<MWProfileSheet>& genderSheet() const { return genderSheet_; }
+    const std::shared_ptr<MWProfileSheet>& birthdaySheet() const { return birthdaySheet_; }
+    const std::shared_ptr<MWProfileSheet>& currentActionSheet() const { return currentActionSheet_; }
+    const std::shared_ptr<MWPhotoWallUploadPhotoAction>& uploadAction() const { return uploadAction_; }
+    // The birthday columns: years from the earliest birthday's year to this year, months, days.
+    const std::shared_ptr<MWPickerColumnsView>& birthdayColumns() const { return birthdayColumns_; }
+    int genderRow() const { return genderRow_; }
+    const core::DateComponents& birthdayPick() const { return birthdayPick_; }
+    // The birthday picker's selection (the day is kept within the month).
+    void selectBirthday(int year, int month, int day);
+
+    // Nickname field: the "确定" button follows the field; Return takes the text.
+    bool alertViewShouldEnableFirstOtherButton(ui::AlertView& alert) override;
+    bool textFieldShouldReturn(ui::TextField& field) override;
 
     // ---- Save, leave, log out ----
     // An avatar address counts when it is an http or https address.
@@ -119,6 +167,11 @@ private:
     void finish();
     void goBack(bool animated);
     void showMessage(const std::string& message);
+    void dismissSheets();
+    // Uploads of a first avatar outlive the page that started them (the photo wall takes the picture
+    // whether or not the form is saved); each is kept until its post.
+    static void keepPhotoWallUpload(const std::shared_ptr<MWPhotoWallUploadPhotoAction>& upload);
+    void photoWallUploadPosted(const core::Notification& notification);
 
     bool needBackButton_;
     bool isAnimation_;
@@ -130,4 +183,14 @@ private:
     int requestNeedBackCount_ = 0;
     int requestHasBackCount_ = 0;
     std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<MWPhotoWallUploadPhotoAction> uploadAction_;
+    std::shared_ptr<ui::ActionSheet> avatarSheet_;
+    std::shared_ptr<ui::AlertView> nicknameAlert_;
+    std::shared_ptr<MWProfileSheet> genderSheet_;
+    std::shared_ptr<MWProfileSheet> birthdaySheet_;
+    std::shared_ptr<MWProfileSheet> currentActionSheet_;
+    std::shared_ptr<MWPickerColumnsView> birthdayColumns_;
+    int genderRow_ = 0;
+    core::DateComponents birthdayPick_;
+    core::ObserverToken uploadObserver_;
 };

@@ -26,6 +26,49 @@ MWRegionPickerView::MWRegionPickerView(ui::Rect frame) : ui::View(frame) {
     }
 }
 
+std::shared_ptr<MWRegionPickerView> MWRegionPickerView::create(ui::Rect frame) {
+    auto picker = std::make_shared<MWRegionPickerView>(frame);
+    picker->setBackgroundColor(ui::Color::whiteColor());
+    std::weak_ptr<MWRegionPickerView> weak = picker;
+    auto bar = std::make_shared<ui::View>(ui::Rect{0, 0, 320, kToolbarHeight});
+    bar->setBackgroundColor(ui::Color::rgb(240, 240, 240));
+    picker->addSubview(bar);
+    picker->cancelButton_ = ui::Button::create(ui::ButtonType::System, ui::Rect{0, 0, 70, kToolbarHeight});
+    picker->cancelButton_->setTitle("取消");
+    picker->cancelButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->btnCancelClick();
+    });
+    bar->addSubview(picker->cancelButton_);
+    picker->doneButton_ = ui::Button::create(ui::ButtonType::System, ui::Rect{250, 0, 70, kToolbarHeight});
+    picker->doneButton_->setTitle("完成");
+    picker->doneButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->btnSaveClick();
+    });
+    bar->addSubview(picker->doneButton_);
+    const double columnsHeight = std::max(0.0, frame.size.height - kToolbarHeight);
+    picker->columns_ = std::make_shared<MWPickerColumnsView>(
+        ui::Rect{0, kToolbarHeight, frame.size.width, columnsHeight}, 3);
+    picker->columns_->setSource(
+        [weak](int component) {
+            auto self = weak.lock();
+            return self ? self->numberOfRowsInComponent(component) : 0;
+        },
+        [weak](int row, int component) {
+            auto self = weak.lock();
+            return self ? self->titleForRow(row, component) : std::string();
+        },
+        [weak](int component) {
+            auto self = weak.lock();
+            return self ? self->selectedRowInComponent(component) : 0;
+        });
+    picker->columns_->setOnSelect([weak](int row, int component) {
+        if (auto self = weak.lock()) self->didSelectRow(row, component);
+    });
+    picker->addSubview(picker->columns_);
+    picker->columns_->reloadAllComponents();
+    return picker;
+}
+
 const std::vector<std::string>& MWRegionPickerView::provincesOf(const std::string& country) const {
     auto it = provinceDic_.find(country);
     return it == provinceDic_.end() ? emptyRegionNames() : it->second;
@@ -88,9 +131,15 @@ void MWRegionPickerView::didSelectRow(int row, int component) {
     } else if (component == 1) {
         selected_[2] = 0;
     }
+    if (columns_) columns_->reloadAllComponents();
 }
 
 void MWRegionPickerView::setSelectedRegion(const std::optional<MWRegion>& region) {
+    moveToRegion(region);
+    if (columns_) columns_->reloadAllComponents();
+}
+
+void MWRegionPickerView::moveToRegion(const std::optional<MWRegion>& region) {
     selectedRegion_ = region;
     if (!region || !region->country() || region->country()->empty()) return;
     const int country = regionIndexOf(allCountries_, *region->country());

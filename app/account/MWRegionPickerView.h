@@ -16,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/MWPickerColumnsView.h"
 #include "app/account/MWRegion.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/View.h"
 
 class MWRegionPickerViewDelegate {
@@ -31,9 +33,10 @@ public:
     static constexpr double kRowHeight = 34;
 
     explicit MWRegionPickerView(ui::Rect frame);
-    static std::shared_ptr<MWRegionPickerView> create(ui::Rect frame) {
-        return std::make_shared<MWRegionPickerView>(frame);
-    }
+    static constexpr double kToolbarHeight = 44;
+
+    // The picker drawn: a toolbar with Cancel and Done above the three columns.
+    static std::shared_ptr<MWRegionPickerView> create(ui::Rect frame);
 
     void setDelegate(std::weak_ptr<MWRegionPickerViewDelegate> delegate) { delegate_ = std::move(delegate); }
     const std::vector<std::string>& allCountries() const { return allCountries_; }
@@ -60,9 +63,15 @@ public:
     void btnSaveClick();
     void btnCancelClick();
 
+    // The drawn columns (null for a picker made without create()).
+    const std::shared_ptr<MWPickerColumnsView>& columns() const { return columns_; }
+    const std::shared_ptr<ui::Button>& cancelButton() const { return cancelButton_; }
+    const std::shared_ptr<ui::Button>& doneButton() const { return doneButton_; }
+
 private:
     static int clampComponent(int component) { return component < 0 ? 0 : component > 2 ? 2 : component; }
     std::optional<std::string> selectedName(int component) const;
+    void moveToRegion(const std::optional<MWRegion>& region);
 
     std::vector<std::string> allCountries_;
     std::map<std::string, std::vector<std::string>> provinceDic_;
@@ -70,4 +79,7 @@ private:
     int selected_[3] = {0, 0, 0};
     std::optional<MWRegion> selectedRegion_;
     std::weak_ptr<MWRegionPickerViewDelegate> delegate_;
+    std::shared_ptr<MWPickerColumnsView> columns_;
+    std::shared_ptr<ui::Button> cancelButton_;
+    std::shared_ptr<ui::Button> doneButton_;
 };

@@ -33,7 +33,7 @@ ui::ImagePtr localImage(const std::optional<std::string>& path) {
     return image ? *image : nullptr;
 }
 
-int64_t codeOf(const core::Json& info, const char* key) {
+int64_t bigPhotoCodeOf(const core::Json& info, const char* key) {
     auto it = info.find(key);
     return it != info.end() && it->is_number_integer() ? it->get<int64_t>() : -1;
 }
@@ -368,12 +368,12 @@ void MWBigPhoto41View::startListAfter(const char* preOP, int64_t code) {
 
 void MWBigPhoto41View::onDeleted(const core::Notification& note) {
     deleteAction_.reset();
-    startListAfter("Delete", codeOf(note.userInfo, "ret"));
+    startListAfter("Delete", bigPhotoCodeOf(note.userInfo, "ret"));
 }
 
 void MWBigPhoto41View::onSetDefault(const core::Notification& note) {
     setDefaultAction_.reset();
-    startListAfter("SetDefault", codeOf(note.userInfo, "ret"));
+    startListAfter("SetDefault", bigPhotoCodeOf(note.userInfo, "ret"));
 }
 
 void MWBigPhoto41View::showAlert(const std::string& message) {
@@ -388,9 +388,9 @@ void MWBigPhoto41View::onList(const core::Notification& note) {
         closeWaiting();
         const auto& info = note.userInfo;
         const std::string preOP = info.value("PreOP", "");
-        const int64_t list = codeOf(info, "GetList");
+        const int64_t list = bigPhotoCodeOf(info, "GetList");
         if (preOP == "Delete") {
-            const int64_t code = codeOf(info, "Delete");
+            const int64_t code = bigPhotoCodeOf(info, "Delete");
             if (code == 0 && list == 0) {
                 selectedPhotoID_ = nextPhotoIDAftierDeleted_;
             } else {
@@ -402,7 +402,7 @@ void MWBigPhoto41View::onList(const core::Notification& note) {
                 });
             }
         } else if (preOP == "SetDefault") {
-            const int64_t code = codeOf(info, "SetDefault");
+            const int64_t code = bigPhotoCodeOf(info, "SetDefault");
             if (code != 0 || list != 0) showAlert(code == 3 ? "不能将违规图片设置为照片墙" : kUnknownError);
         }
     }

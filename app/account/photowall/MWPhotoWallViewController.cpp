@@ -21,7 +21,7 @@ void showAlert(const std::string& message, const std::string& button = "确定",
     alert->show();
 }
 
-int64_t codeOf(const core::Json& info, const char* key) {
+int64_t photoWallScreenCodeOf(const core::Json& info, const char* key) {
     auto it = info.find(key);
     return it != info.end() && it->is_number_integer() ? it->get<int64_t>() : -1;
 }
@@ -162,7 +162,7 @@ void MWPhotoWallViewController::closeWaiting() {
 void MWPhotoWallViewController::onUploaded(const core::Notification& note) {
     if (!uploadAction_ || !isFromAction(note, uploadAction_.get())) return;
     uploadAction_.reset();
-    startList(core::Json{{"Upload", codeOf(note.userInfo, "ret")}, {"PreOP", "Upload"}});
+    startList(core::Json{{"Upload", photoWallScreenCodeOf(note.userInfo, "ret")}, {"PreOP", "Upload"}});
 }
 
 void MWPhotoWallViewController::onList(const core::Notification& note) {
@@ -170,8 +170,8 @@ void MWPhotoWallViewController::onList(const core::Notification& note) {
     listAction_.reset();
     const auto& info = note.userInfo;
     if (info.value("PreOP", "") == "Upload") {
-        const int64_t upload = codeOf(info, "Upload");
-        if (upload != 0 || codeOf(info, "GetList") != 0)
+        const int64_t upload = photoWallScreenCodeOf(info, "Upload");
+        if (upload != 0 || photoWallScreenCodeOf(info, "GetList") != 0)
             showAlert(upload == 5 ? "已达到照片墙上限，请删除一些照片再上传" : "未知错误，请重试");
     }
     refreshFromStore();

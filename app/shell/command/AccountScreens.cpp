@@ -3,12 +3,15 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWMyHomePageController.h"
+#include "app/account/MWProfileSheet.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWBigPhoto41View.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
@@ -43,7 +46,7 @@ std::optional<uint32_t> parseUserId(const std::string& text) {
 
 bool isAccountScreen(const std::string& name) {
     return name == "signin" || name == "signout" || name == "profile" || name == "my" || name == "babyshow" ||
-           name == "photowall" || name == "bigphoto";
+           name == "photowall" || name == "bigphoto" || name == "myshow";
 }
 
 CommandMode::Reply openAccountScreen(const std::string& name, const std::string& arg) {
@@ -83,8 +86,9 @@ CommandMode::Reply openAccountScreen(const std::string& name, const std::string&
             return {false, "open bigphoto: nothing to show"};
         return {};
     }
-    if (name == "babyshow") {
+    if (name == "babyshow" || name == "myshow") {
         uint32_t user = 0;
+        if (name == "myshow" && !arg.empty()) return {false, "open myshow: unknown argument \"" + arg + "\""};
         if (arg.empty()) {
             if (!MWAccountCommonMethod::isLogin()) return {false, "open babyshow: not signed in"};
             const auto own = parseUserId(MWAccountCommonMethod::tencentGarrowUser().value_or(""));
@@ -97,7 +101,13 @@ CommandMode::Reply openAccountScreen(const std::string& name, const std::string&
         }
         auto navigation = selectedNavigation();
         if (!navigation) return {false, "open babyshow: no navigation on screen"};
-        navigation->pushViewController(MWSomebodyHomePageController::initWithUserId(user), true);
+        // The signed-in user's own page is "我的宝贝秀", whichever way it is asked for.
+        const auto own = parseUserId(MWAccountCommonMethod::tencentGarrowUser().value_or(""));
+        if (MWAccountCommonMethod::isLogin() && own && *own == user) {
+            navigation->pushViewController(MWMyHomePageController::initWithUserId(user), true);
+        } else {
+            navigation->pushViewController(MWSomebodyHomePageController::initWithUserId(user), true);
+        }
         return {};
     }
     if (name == "profile") {
@@ -131,4 +141,58 @@ CommandMode::Reply openAccountScreen(const std::string& name, const std::string&
     if (!settled) return {false, "open signin: no answer from the server"};
     if (!MWAccountCommonMethod::isLogin()) return {false, "open signin: the sign-in failed"};
     return {};
+}
+
+CommandMode::Reply profileFormCommand(const std::string& rest) {
+    auto navigation = selectedNavigation();
+    auto form = navigation
+                    ? std::dynamic_pointer_cast<MWLoginUserModifyController>(navigation->topViewController())
+                    : nullptr;
+    if (!form) return {false, "profile: the profile form is not on screen (open profile)"};
+    std::istringstream words(rest);
+    std::string what;
+    words >> what;
+    if (what == "nickname") {
+        std::string text;
+        std::getline(words >> std::ws, text);
+        form->showNicknamePrompt();
+        auto alert = form->nicknameAlert();
+        auto field = alert ? alert->textFieldAtIndex(0) : nullptr;
+        if (!field) return {false, "profile nickname: no prompt"};
+        field->setText("");
+        field->insertText(text);
+        if (!form->alertViewShouldEnableFirstOtherButton(*alert)) {
+            alert->clickButtonAtIndex(alert->cancelButtonIndex());
+            return {false, "profile nickname: \"确定\" is disabled for an empty text"};
+        }
+        alert->clickButtonAtIndex(alert->firstOtherButtonIndex());
+        if (form->userInfo().userName.value_or("") != MWLoginUserModifyController::nicknameFromInput(text))
+            return {false, "profile nickname: \"" + text + "\" was refused"};
+        return {};
+    }
+    if (what == "region") {
+        std::string country, province, city;
+        words >> country >> province >> city;
+        if (city.empty()) return {false, "profile region: COUNTRY PROVINCE CITY"};
+        form->showRegionSheet();
+        auto sheet = form->currentActionSheet();
+        auto picker = sheet ? std::dynamic_pointer_cast<MWRegionPickerView>(sheet->content()) : nullptr;
+        if (!picker) return {false, "profile region: no region sheet"};
+        // Pick column by column, as a person would.
+        const std::string names[] = {country, province, city};
+        for (int component = 0; component < 3; ++component) {
+            int found = -1;
+            for (int row = 0; row < picker->numberOfRowsInComponent(component); ++row) {
+                if (picker->titleForRow(row, component) == names[component]) found = row;
+            }
+            if (found < 0) {
+                picker->btnCancelClick();
+                return {false, "profile region: no \"" + names[component] + "\" in that column"};
+            }
+            picker->didSelectRow(found, component);
+        }
+        picker->btnSaveClick();
+        return {};
+    }
+    return {false, "profile: nickname TEXT | region COUNTRY PROVINCE CITY"};
 }

@@ -369,7 +369,7 @@ void printHelp(std::ostream& out) {
            "                       collection ID\n"
            "                       agechooser | birthday [SECONDS]\n"
            "                       signin [submit] | signout | profile\n"
-           "                       my | babyshow [USERID]\n"
+           "                       my | babyshow [USERID] | myshow\n"
            "                       photowall | bigphoto INDEX\n"
            "                       category ID [AGE]\n"
            "                       radio | radiolist | radioplaying ID\n"
@@ -379,6 +379,8 @@ void printHelp(std::ostream& out) {
            "                       settings | about | feedback | reminder | apps\n"
            "                       messages | comments STORYID | web URL\n"
            "                       contests | babyshowtab | ranklist CLASSID\n"
+           "  profile nickname TEXT  on the open profile form: the nickname prompt's text, confirmed\n"
+           "  profile region COUNTRY PROVINCE CITY  on the open profile form: the region sheet's choice\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
            "                       approve | send | cancel (the sign-in page and the compose form)\n"
            "  record start|pause|stop|music N|save NAME\n"
@@ -634,6 +636,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "contest") {
         return contestCommand(rest, out);
+    } else if (cmd == "profile") {
+        return profileFormCommand(rest);
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);

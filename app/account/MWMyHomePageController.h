@@ -1,0 +1,165 @@
+#pragma once
+// MWMyHomePageController: the signed-in user's own baby-show page, "我的宝贝秀": the profile and
+// photo-wall strip (MWSomebodyHeaderView), the totals over all the user's works, an invitation row ("点击讲个
+// 故事") and the user's uploaded works (command 508, 99 a page, pull-up footer). Each work has a menu whose
+// items depend on its review state and contest entry: review or contest information, share, delete.
+//
+//   auto page = MWMyHomePageController::initWithUserId(own);   // own = the account's server id
+//   page->setIsFromRecord(true);                                 // opened after a recording was uploaded
+//   navigation->pushViewController(page, true);
+//
+// The first page is requested when the page comes on screen with an empty list; nothing is requested and
+// nothing deleted without a login. At most one page request and one delete run at a time. A failed delete
+// removes the "删除中" panel, tells the user ("删除失败") and lets a new delete start; a failed pull-up tells
+// the footer that loading finished, so it can be pulled again.
+//
+// Playing a work and the recording screen belong to other subsystems: they come in through playEntries()
+// and recordScreenMaker() (nothing happens without them).
+//
+// Thread contract: main thread only.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/account/MWHomePageData.h"
+#include "app/account/MWMyWorkRowCell.h"
+#include "app/account/MWSomebodyHeaderView.h"
+#include "app/catalogue/MWOneBookNavBarView.h"
+#include "app/community/MWShareView.h"
+#include "app/protocol/transport/MWBaseAction.h"
+#include "app/shell/base/MWBaseViewController.h"
+#include "app/shell/base/MWLoadMoreFooterView.h"
+#include "app/shell/common/MWNewStoryMenuView.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/TableView.h"
+
+class MWMyParticipatedAction;
+class MWMCRemoveOneAction;
+class MWMatchData;
+class MWNewLoadingView;
+class MWParticipatedData;
+
+class MWMyHomePageController : public MWBaseViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public ui::AlertViewDelegate,
+                               public MWBaseActionDelegate,
+                               public MWLoadMoreFooterDelegate,
+                               public MWOneBookNavBarDelegate,
+                               public MWSomebodyHeaderDelegate,
+                               public MWMyWorkRowCellDelegate,
+                               public MWNewStoryMenuViewSelectDelegate,
+                               public MWShareViewDelegate {
+public:
+    static constexpr const char* kTitle = "我的宝贝秀";
+    static constexpr const char* kMessageCountKey = "messageCount";
+    static constexpr const char* kMessageCenterNotification = "MWMessageCenterNotification";
+    static constexpr int kDeleteAlertTag = 4101;
+    static constexpr int kDeleteHudTag = 4102;
+    static constexpr double kTotalsHeight = 37;
+    static constexpr double kRowHeight = 63;
+
+    // Plays `works` from `index` on the entry play page (reusing one in the navigation stack).
+    using PlayEntries =
+        std::function<void(const std::shared_ptr<ui::ViewController>& from,
+                           const std::vector<std::shared_ptr<MWParticipatedData>>& works, int index)>;
+    static PlayEntries& playEntries();
+    // A new recording screen, pushed by the invitation row.
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    static ScreenMaker& recordScreenMaker();
+
+    explicit MWMyHomePageController(uint32_t userId);
+    ~MWMyHomePageController() override;
+    static std::shared_ptr<MWMyHomePageController> initWithUserId(uint32_t userId);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    uint32_t userId() const { return userId_; }
+    bool isFromRecord() const { return isFromRecord_; }
+    void setIsFromRecord(bool v) { isFromRecord_ = v; }
+    const std::shared_ptr<MWHomePageData>& userData() const { return userData_; }
+    const std::vector<std::shared_ptr<MWParticipatedData>>& uploads() const { return uploads_; }
+    bool canAddMore() const { return canAddMore_; }
+    bool reloading() const { return reloading_; }
+    bool isWaiting() const { return waitingView_ != nullptr; }
+    bool hasPageAction() const { return participatedAction_ != nullptr; }
+    bool hasDeleteAction() const { return deleteAction_ != nullptr; }
+    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
+    const std::shared_ptr<MWSomebodyHeaderView>& header() const { return header_; }
+    const std::shared_ptr<MWLoadMoreFooterView>& loadMoreFooterView() const { return loadMoreFooterView_; }
+    const std::shared_ptr<MWOneBookNavBarView>& customNavBarView() const { return customNavBarView_; }
+    const std::shared_ptr<MWNewStoryMenuView>& menuView() const { return menuView_; }
+    const std::shared_ptr<MWParticipatedData>& operatingRecord() const { return operatingRecord_; }
+
+    // Drops a running page request and asks for the page after the last listed work (signed in only).
+    void createFooterAction();
+    // The menu type of a work: 0 contest entry, 1 passed, 2 under review, 3 rejected.
+    static int menuTypeForWork(const MWParticipatedData& work);
+    // The information alert's message for a work ("" when there is none to show).
+    std::string informationText(const MWParticipatedData& work) const;
+    // Starts deleting operatingRecord (nothing while a delete runs or without a login).
+    void deleteUpLoad();
+
+    // ---- Collaborators ----
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    void loadMoreTableFooterDidTriggerRefresh() override;
+    bool loadMoreTableFooterDataSourceIsLoading() override { return reloading_; }
+    void oneBookBackDidClicked() override;
+    void msgClicked() override;
+    void photoWallClick() override;
+    void popMenuBtnPressed(MWMyWorkRowCell& cell) override;
+    void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
+    void shareItemClick(int tag) override;
+    void alertViewDidDismiss(ui::AlertView& alert, int buttonIndex) override;
+
+    // ---- Table ----
+    int numberOfSectionsInTableView(ui::TableView&) override { return 2; }
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& ip) override;
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
+
+private:
+    std::shared_ptr<MWMyHomePageController> self();
+    void dropPageAction();
+    void placeFooter();
+    void removeFooter();
+    void footerFinishedLoading();
+    void removeWaitingView();
+    void showAlert(const std::string& message);
+    void share(const std::shared_ptr<MWParticipatedData>& work);
+    void confirmDelete(const std::shared_ptr<MWParticipatedData>& work);
+    void showDeleteHud(const std::string& text);
+    void removeDeleteHud();
+    void messageCenterNotified(const core::Notification& notification);
+    void popBackFromRecord();
+
+    uint32_t userId_;
+    bool isFromRecord_ = false;
+    bool canAddMore_ = false;
+    bool reloading_ = false;
+    std::shared_ptr<MWHomePageData> userData_;
+    std::vector<std::shared_ptr<MWParticipatedData>> uploads_;
+    std::vector<std::shared_ptr<MWMatchData>> matchList_;
+    std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<MWSomebodyHeaderView> header_;
+    std::shared_ptr<MWOneBookNavBarView> customNavBarView_;
+    std::shared_ptr<MWLoadMoreFooterView> loadMoreFooterView_;
+    std::shared_ptr<MWNewLoadingView> waitingView_;
+    std::shared_ptr<MWMyParticipatedAction> participatedAction_;
+    std::shared_ptr<MWMCRemoveOneAction> deleteAction_;
+    std::shared_ptr<MWParticipatedData> operatingRecord_;
+    std::shared_ptr<MWParticipatedData> deletingRecord_;
+    std::shared_ptr<MWNewStoryMenuView> menuView_;
+    std::shared_ptr<ui::View> deleteHud_;
+    core::Timer hudTimer_;
+    core::ObserverToken messageObserver_;
+};

@@ -1,0 +1,85 @@
+#include "app/account/MWMyWorkRowCell.h"
+
+#include "app/account/MWOtherPersonalCell.h"
+#include "app/contest/MWGVData.h"
+#include "platform/core/Clock.h"
+
+MWMyWorkRowCell::MWMyWorkRowCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {}
+
+std::shared_ptr<MWMyWorkRowCell> MWMyWorkRowCell::create() {
+    auto cell = std::make_shared<MWMyWorkRowCell>();
+    cell->build();
+    return cell;
+}
+
+void MWMyWorkRowCell::build() {
+    setSelectionStyle(ui::TableViewCellSelectionStyle::None);
+    verticalView_ = std::make_shared<ui::ImageView>(ui::Rect{50, 0, 2, 73});
+    verticalView_->setImageNamed("mystory_vertical_line.png");
+    contentView()->addSubview(verticalView_);
+    dateHeader_ = MWDateHeaderView::create(ui::Rect{10, 7, 80, 48});
+    dateHeader_->setShowToday(false);
+    contentView()->addSubview(dateHeader_);
+    clockIcon_ = std::make_shared<ui::ImageView>(ui::Rect{46, 25, 10, 10});
+    clockIcon_->setImageNamed("babyshow_cell_time.png");
+    clockIcon_->setHidden(true);
+    contentView()->addSubview(clockIcon_);
+    title_ = std::make_shared<ui::Label>(ui::Rect{110, 14, 160, 20});
+    title_->setFont(ui::Font::boldSystem(17));
+    title_->setTextColor(ui::Color::rgb(80, 80, 80));
+    contentView()->addSubview(title_);
+    detail_ = std::make_shared<ui::Label>(ui::Rect{110, 38, 160, 12});
+    detail_->setFont(ui::Font::system(10));
+    detail_->setTextColor(ui::Color::rgb(150, 150, 150));
+    contentView()->addSubview(detail_);
+    menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{276, 10, 44, 44});
+    menuButton_->setImage(ui::Image::named("mystory_more_btn.png"), ui::ControlStateNormal);
+    menuButton_->addTarget(std::static_pointer_cast<MWMyWorkRowCell>(shared_from_this()),
+                           &MWMyWorkRowCell::menuTapped, ui::ControlEventTouchUpInside);
+    contentView()->addSubview(menuButton_);
+}
+
+std::string MWMyWorkRowCell::stateText(int32_t verifyType) {
+    if (verifyType == 0) return "";
+    return verifyType == 1 ? "未通过" : "审核中";
+}
+
+void MWMyWorkRowCell::menuTapped(ui::Button&) {
+    if (auto delegate = delegate_.lock()) delegate->popMenuBtnPressed(*this);
+}
+
+void MWMyWorkRowCell::update() {
+    if (!participatedData_) {
+        title_->setText(kHint);
+        detail_->setText("");
+        menuButton_->setHidden(true);
+        dateHeader_->setHidden(true);
+        clockIcon_->setHidden(true);
+        return;
+    }
+    const MWParticipatedData& work = *participatedData_;
+    menuButton_->setHidden(false);
+    title_->setText(work.recordName.value_or(""));
+    const std::string state = stateText(work.verifyType);
+    if (state.empty()) {
+        detail_->setText("赞 " + MWOtherPersonalCell::countText(work.perPraiseCount) + "  收听 " +
+                         MWOtherPersonalCell::countText(work.perPlayCount) + "  分享 " +
+                         MWOtherPersonalCell::countText(work.sharecount) + "  评论 " +
+                         MWOtherPersonalCell::countText(work.audioCommentCount));
+    } else {
+        detail_->setText(state);
+    }
+    const core::TimePoint created = work.creatTime;
+    dateHeader_->setCreateDate(created);
+    if (preivousPartData_) {
+        const bool sameDay =
+            MWDateHeaderView::isTheSameDate(created, core::TimePoint(preivousPartData_->creatTime));
+        dateHeader_->setShowToday(false);
+        dateHeader_->setHidden(sameDay);
+        clockIcon_->setHidden(!sameDay);
+    } else {
+        dateHeader_->setHidden(false);
+        clockIcon_->setHidden(true);
+        dateHeader_->setShowToday(MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// MWMyWorkRowCell: one row (63 points) of the own baby-show page: the work's name, then either its praise,
+// listen, share and comment counts ("99999+" from 100000 on) or its review state ("审核中", "未通过"), and
+// a menu button; a time line whose date header shows only where the day changes from the row above. The
+// same row without a work is the invitation "点击讲个故事".
+//
+// Thread contract: main thread only.
+#include <memory>
+#include <string>
+
+#include "app/shell/common/MWDateHeaderView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
+
+class MWParticipatedData;
+class MWMyWorkRowCell;
+
+class MWMyWorkRowCellDelegate {
+public:
+    virtual ~MWMyWorkRowCellDelegate() = default;
+    // The row's menu button was tapped.
+    virtual void popMenuBtnPressed(MWMyWorkRowCell& cell) { (void)cell; }
+};
+
+class MWMyWorkRowCell : public ui::TableViewCell {
+public:
+    static constexpr const char* kIdentifier = "participatedIdentifier";
+    static constexpr double kHeight = 63;
+    static constexpr const char* kHint = "点击讲个故事";
+
+    MWMyWorkRowCell();
+    static std::shared_ptr<MWMyWorkRowCell> create();
+
+    const std::shared_ptr<MWParticipatedData>& participatedData() const { return participatedData_; }
+    void setParticipatedData(std::shared_ptr<MWParticipatedData> work) {
+        participatedData_ = std::move(work);
+    }
+    void setPreivousPartData(std::shared_ptr<MWParticipatedData> work) {
+        preivousPartData_ = std::move(work);
+    }
+    void setDelegate(std::weak_ptr<MWMyWorkRowCellDelegate> d) { delegate_ = std::move(d); }
+
+    // Fills the row from participatedData and preivousPartData.
+    void update();
+    // The state text of a work: "" when passed, "未通过" when rejected, "审核中" otherwise.
+    static std::string stateText(int32_t verifyType);
+
+    const std::shared_ptr<ui::Label>& title() const { return title_; }
+    const std::shared_ptr<ui::Label>& detail() const { return detail_; }
+    const std::shared_ptr<ui::Button>& menuButton() const { return menuButton_; }
+    const std::shared_ptr<ui::ImageView>& verticalView() const { return verticalView_; }
+    const std::shared_ptr<MWDateHeaderView>& dateHeader() const { return dateHeader_; }
+
+private:
+    void build();
+    void menuTapped(ui::Button&);
+
+    std::shared_ptr<MWParticipatedData> participatedData_;
+    std::shared_ptr<MWParticipatedData> preivousPartData_;
+    std::weak_ptr<MWMyWorkRowCellDelegate> delegate_;
+    std::shared_ptr<ui::Label> title_;
+    std::shared_ptr<ui::Label> detail_;
+    std::shared_ptr<ui::Button> menuButton_;
+    std::shared_ptr<ui::ImageView> verticalView_;
+    std::shared_ptr<MWDateHeaderView> dateHeader_;
+    std::shared_ptr<ui::ImageView> clockIcon_;
+};
