@@ -360,6 +360,8 @@ inline const std::vector<Picture>& pictureList() {
         {"new_radio_background", 320, 380, Style::Panel, 0x55B0F8, 0x55B0F8, ""},
         {"shouqi", 43, 25, Style::Icon, 0x2F8FCF, 0xFFFFFF, "收起"},
         {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
+        // The application's icon (the WeChat share thumbnail when a share has no picture of its own).
+        {"Icon", 57, 57, Style::Icon, 0x2F8FCF, 0xFFFFFF, "蓝豆"},
     };
     return list;
 }
