@@ -362,6 +362,8 @@ inline const std::vector<Picture>& pictureList() {
         {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
         // The application's icon (the WeChat share thumbnail when a share has no picture of its own).
         {"Icon", 57, 57, Style::Icon, 0x2F8FCF, 0xFFFFFF, "蓝豆"},
+        // The recordings page's invitation row: a microphone badge before "点击这里讲个故事".
+        {"babyshow_record", 30, 30, Style::Icon, 0x27A0E1, 0xFFFFFF, "录"},
     };
     return list;
 }
