@@ -26,6 +26,7 @@
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/community/MWMessageCenterManage.h"
+#include "app/community/MWShareView.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
@@ -55,6 +56,7 @@
 #include "app/player/radioui/MWRadioController.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/player/video/VideoPlayerView.h"
+#include "app/recording/page/MWPersonalViewController.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWNewSplash40View.h"
@@ -852,6 +854,28 @@ int tour(const std::string& dir) {
         shot("profile-region-picker", opened && form && form->currentActionSheet(),
              "the profile form's region sheet: country, province and city columns");
         if (form) form->cancelledSelectRegion();
+    }
+    {
+        // The recordings page's row menu and share panel for the newest recording (the share upload first).
+        CommandMode mode;
+        std::ostringstream ignored;
+        auto records = CDRecord::getOrderedByCreateTime();
+        const std::string name = records.empty() ? "" : records.front()->display_name().value_or("");
+        bool opened = !name.empty() && mode.execute("open recordings", ignored).ok;
+        bool menu = opened && mode.execute("recordings menu " + name, ignored).ok;
+        pump(0.5);
+        shot("recordings-menu", menu, "recordings page: a recording's menu");
+        auto nav = MWHelper::selectedNavigationController();
+        if (auto page = nav ? std::dynamic_pointer_cast<MWPersonalViewController>(nav->topViewController())
+                            : nullptr) {
+            if (page->menuView()) page->menuView()->removeView();
+        }
+        pump(0.5);
+        bool panel = opened && mode.execute("recordings share " + name, ignored).ok;
+        pump(0.5);
+        shot("recordings-share-panel", panel, "recordings page: the share panel after the share upload");
+        MWShareView::sharedInstance()->dismiss();
+        pump(0.5);
         if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }

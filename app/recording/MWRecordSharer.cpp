@@ -1,12 +1,18 @@
 #include "app/recording/MWRecordSharer.h"
 
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/community/MWQuickMarkView.h"
 #include "app/community/Relay.h"
+#include "app/contest/MWGVData.h"
 #include "app/courses/MWCourse.h"
+#include "app/foundation/CDRecord.h"
 #include "app/foundation/MWHelper.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/net/ImageCache.h"
 #include "platform/sdk/QQ.h"
 #include "platform/sdk/WeChat.h"
 #include "platform/ui/Alert.h"
@@ -33,7 +39,8 @@ bool sharerIsWebAddress(const std::string& address) {
 sdk::WXMediaMessage sharerWeixinMessage(const MWShareData& data) {
     sdk::WXMediaMessage message;
     message.title = data.recordName;
-    message.description = MWRecordSharer::shareContent(data);
+    message.description = MWRecordSharer::shareContentForShot(data);
+    message.thumbData = MWRecordSharer::weixinThumbData(data.recordImage);
     if (data.isEducationShare || data.audioUrl.empty()) {
         message.mediaObject = sdk::WXWebpageObject{data.webShareUrl};
     } else {
@@ -45,7 +52,8 @@ sdk::WXMediaMessage sharerWeixinMessage(const MWShareData& data) {
     return message;
 }
 
-void sharerSendToWeixin(const MWShareData& data, int scene) {
+bool sharerSendToWeixin(const MWShareData& data, int scene) {
+    if (!MWRecordSharer::isAllowShareByWeiXin()) return false;
     sdk::SendMessageToWXReq request;
     request.bText = false;
     request.message = sharerWeixinMessage(data);
@@ -53,6 +61,26 @@ void sharerSendToWeixin(const MWShareData& data, int scene) {
     if (sdk::WXApi::sendReq(request)) {
         sharerPostCount();
     }
+    return true;
+}
+
+// A recording plays from its page on QQ and Qzone; a course is an article.
+sdk::SendMessageToQQReq sharerQQRequest(const MWShareData& data) {
+    sdk::SendMessageToQQReq request;
+    request.message.kind =
+        data.isEducationShare || data.audioUrl.empty() ? sdk::QQApiObject::News : sdk::QQApiObject::Audio;
+    request.message.title = data.recordName;
+    request.message.description = MWRecordSharer::shareContentForShot(data);
+    request.message.url = data.webShareUrl;
+    if (request.message.kind == sdk::QQApiObject::Audio) request.message.flashURL = data.webShareUrl;
+    request.message.previewImageURL =
+        data.imageUrl.empty() ? MWRecordSharer::defaultSharePictureAddress() : data.imageUrl;
+    return request;
+}
+
+ui::ImagePtr sharerImageFromFile(const std::string& path) {
+    auto image = ui::Image::fromFile(path);
+    return image ? std::move(image).value() : nullptr;
 }
 
 } // namespace
@@ -67,6 +95,67 @@ MWShareData MWRecordSharer::localEducationConvertData(const MWCourse& course) {
     data.isLocalShare = false;
     data.isEducationShare = true;
     return data;
+}
+
+MWShareData MWRecordSharer::localRecordConvertData(CDRecord& record) {
+    MWShareData data;
+    data.recordName = record.display_name().value_or("");
+    data.author = "我家宝宝";
+    data.audioUrl = record.localShareAudioUrl().value_or("");
+    data.webShareUrl = record.localShareWebUrl().value_or("");
+    data.isLocalShare = true;
+    data.recordImage = photoWallCover();
+    return data;
+}
+
+MWShareData MWRecordSharer::convertData(const MWParticipatedData& entry) {
+    MWShareData data;
+    data.recordName = entry.recordName.value_or("");
+    data.author = entry.author.value_or("");
+    data.audioUrl = entry.audioUrl.value_or("");
+    data.imageUrl = entry.iconPicUrl.value_or("");
+    data.webShareUrl = entry.shareURL.value_or("");
+    data.isLocalShare = false;
+    // Only the picture the image cache already holds: a share never waits on a download.
+    const std::string cached =
+        data.imageUrl.empty() ? std::string{} : net::ImageCache::shared()->cachePathForURL(data.imageUrl);
+    if (!cached.empty() && core::files::exists(cached)) {
+        data.recordImage = sharerImageFromFile(cached);
+        if (!data.recordImage) data.recordImage = ui::Image::named("Icon.png");
+    } else {
+        data.recordImage = photoWallCover();
+    }
+    return data;
+}
+
+MWShareData MWRecordSharer::localMyRecordConvertData(const MWParticipatedData& entry) {
+    MWShareData data;
+    data.recordName = entry.recordName.value_or("");
+    data.author = "我家宝宝";
+    data.audioUrl = entry.shareURL.value_or("");
+    data.isLocalShare = true;
+    data.recordImage = photoWallCover();
+    return data;
+}
+
+ui::ImagePtr MWRecordSharer::photoWallCover() {
+    if (!MWAccountCommonMethod::isLogin() || !MWPhotoWallHelper::isDefaultPhotoLegal()) return nullptr;
+    const auto path = MWPhotoWallHelper::defaultPhotoPath();
+    return path ? sharerImageFromFile(*path) : nullptr;
+}
+
+std::vector<uint8_t> MWRecordSharer::weixinThumbData(const ui::ImagePtr& image) {
+    auto icon = [] {
+        auto picture = ui::Image::named("Icon.png");
+        return picture ? picture->pngData() : std::vector<uint8_t>{};
+    };
+    if (!image) return icon();
+    auto first = image->jpegData(1.0);
+    if (!first) return icon();
+    if (first->size() <= kWeixinThumbLimit) return std::move(first).value();
+    auto second = image->jpegData(32768.0 / static_cast<double>(first->size()));
+    if (!second || second->size() > kWeixinThumbLimit) return icon();
+    return std::move(second).value();
 }
 
 bool MWRecordSharer::isAllowShareByWeiXin() {
@@ -96,48 +185,51 @@ bool MWRecordSharer::isAllowShareByQQ() {
 }
 
 std::string MWRecordSharer::shareContent(const MWShareData& data) {
+    if (data.isLocalShare) {
+        return "来听听我家宝宝在#蓝豆豆呀#里的录音《" + data.recordName + "》,真是太棒了!" + data.webShareUrl;
+    }
     if (data.isEducationShare) {
         return "我正在听蓝豆豆呀里的【“" + data.recordName + "”】,受益匪浅!" + data.webShareUrl;
     }
-    return data.author + "录制了【" + data.recordName + "】,快来听听吧!" + data.webShareUrl;
+    return "来听听“" + data.author + "”在#蓝豆豆呀#里的录音《" + data.recordName +
+           "》,真是太棒了!快来赞一下吧!" + data.webShareUrl;
 }
 
-void MWRecordSharer::shareToWeixinFriends(const MWShareData& data) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    sharerSendToWeixin(data, sdk::WXSceneSession);
+std::string MWRecordSharer::shareContentForShot(const MWShareData& data) {
+    if (data.isLocalShare) {
+        return "来听听我家宝宝在#蓝豆豆呀#里的录音《" + data.recordName + "》吧!" + data.webShareUrl;
+    }
+    if (data.isEducationShare) return shareContent(data);
+    return "来听听“" + data.author + "”在蓝豆豆呀录的《" + data.recordName + "》,快来赞一个!" +
+           data.webShareUrl;
 }
 
-void MWRecordSharer::shareToWeixinCircleOfFriends(const MWShareData& data) {
+bool MWRecordSharer::shareToWeixinFriends(const MWShareData& data) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    sharerSendToWeixin(data, sdk::WXSceneTimeline);
+    return sharerSendToWeixin(data, sdk::WXSceneSession);
 }
 
-void MWRecordSharer::shareToQQ(const MWShareData& data) {
+bool MWRecordSharer::shareToWeixinCircleOfFriends(const MWShareData& data) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    sdk::SendMessageToQQReq request;
-    request.message.kind =
-        data.isEducationShare || data.audioUrl.empty() ? sdk::QQApiObject::News : sdk::QQApiObject::Audio;
-    request.message.title = data.recordName;
-    request.message.description = shareContent(data);
-    request.message.url = data.webShareUrl;
-    request.message.flashURL = data.audioUrl;
-    request.message.previewImageURL = data.imageUrl;
-    if (sdk::QQApiInterface::sendReq(request) == sdk::EQQAPISENDSUCESS) {
+    return sharerSendToWeixin(data, sdk::WXSceneTimeline);
+}
+
+bool MWRecordSharer::shareToQQ(const MWShareData& data) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!isAllowShareByQQ()) return false;
+    if (sdk::QQApiInterface::sendReq(sharerQQRequest(data)) == sdk::EQQAPISENDSUCESS) {
         sharerPostCount();
     }
+    return true;
 }
 
-void MWRecordSharer::shareToQzone(const MWShareData& data) {
+bool MWRecordSharer::shareToQzone(const MWShareData& data) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    sdk::SendMessageToQQReq request;
-    request.message.kind = sdk::QQApiObject::News;
-    request.message.title = data.recordName;
-    request.message.description = shareContent(data);
-    request.message.url = data.webShareUrl;
-    request.message.previewImageURL = data.imageUrl;
-    if (sdk::QQApiInterface::SendReqToQZone(request) == sdk::EQQAPISENDSUCESS) {
+    if (!isAllowShareByQQ()) return false;
+    if (sdk::QQApiInterface::SendReqToQZone(sharerQQRequest(data)) == sdk::EQQAPISENDSUCESS) {
         sharerPostCount();
     }
+    return true;
 }
 
 void MWRecordSharer::shareToSina(const MWShareData& data) {

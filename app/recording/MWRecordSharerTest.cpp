@@ -2,10 +2,15 @@
 // alerts when a client cannot share, and the share-count notification only for shares that went out.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/community/Relay.h"
+#include "app/contest/MWGVData.h"
 #include "app/courses/MWCourse.h"
 #include "app/recording/MWRecordSharer.h"
 #include "platform/core/NotificationCenter.h"
@@ -160,6 +165,159 @@ TEST_F(MWRecordSharerTest, WeiboSharersGetTheirItemsByName) {
     EXPECT_EQ(tencent[0].musicURL, "http://media/1.mp3");
     EXPECT_EQ(tencent[0].title, "第一课");
     EXPECT_EQ(tencent[0].author, "我家宝宝");
+}
+
+// A picture of `side` points whose pixels are noise of `amplitude` (0..255) over a grey gradient: the more
+// noise, the larger its JPEG.
+ui::ImagePtr sharerTestPicture(int side, int amplitude) {
+    return ui::Image::draw(ui::Size{double(side), double(side)}, 1.0, [side, amplitude](cairo_t* cr) {
+        cairo_surface_t* surface = cairo_get_target(cr);
+        cairo_surface_flush(surface);
+        unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        uint32_t x = 2463534242u;
+        for (int row = 0; row < side; ++row) {
+            for (int col = 0; col < side; ++col) {
+                uint8_t px[4];
+                for (int c = 0; c < 3; ++c) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    const int base = (row + col) * 255 / (2 * side);
+                    px[c] =
+                        uint8_t(std::clamp(base + int(x % uint32_t(amplitude + 1)) - amplitude / 2, 0, 255));
+                }
+                px[3] = 255;
+                std::memcpy(data + row * stride + col * 4, px, 4);
+            }
+        }
+        cairo_surface_mark_dirty(surface);
+    });
+}
+
+TEST_F(MWRecordSharerTest, TextsFollowThePayloadKind) {
+    MWShareData local;
+    local.recordName = "小红帽";
+    local.author = "我家宝宝";
+    local.webShareUrl = "http://share/9";
+    local.isLocalShare = true;
+    MWShareData online = local;
+    online.author = "豆豆";
+    online.isLocalShare = false;
+    MWShareData noPage = local;
+    noPage.webShareUrl = "";
+    struct Case {
+        const char* name;
+        MWShareData data;
+        std::string longText, shortText;
+    };
+    const Case cases[] = {
+        {"local", local, "来听听我家宝宝在#蓝豆豆呀#里的录音《小红帽》,真是太棒了!http://share/9",
+         "来听听我家宝宝在#蓝豆豆呀#里的录音《小红帽》吧!http://share/9"},
+        {"online", online,
+         "来听听“豆豆”在#蓝豆豆呀#里的录音《小红帽》,真是太棒了!快来赞一下吧!http://share/9",
+         "来听听“豆豆”在蓝豆豆呀录的《小红帽》,快来赞一个!http://share/9"},
+        {"local without a page", noPage, "来听听我家宝宝在#蓝豆豆呀#里的录音《小红帽》,真是太棒了!",
+         "来听听我家宝宝在#蓝豆豆呀#里的录音《小红帽》吧!"},
+        {"course", coursePayload(), "我正在听蓝豆豆呀里的【“第一课”】,受益匪浅!http://share/1",
+         "我正在听蓝豆豆呀里的【“第一课”】,受益匪浅!http://share/1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MWRecordSharer::shareContent(c.data), c.longText);
+        EXPECT_EQ(MWRecordSharer::shareContentForShot(c.data), c.shortText);
+    }
+}
+
+TEST_F(MWRecordSharerTest, ARecordingPlaysFromItsPageOnWeChatAndQQ) {
+    MWShareData data;
+    data.recordName = "小红帽";
+    data.author = "我家宝宝";
+    data.audioUrl = "http://media/9.mp3";
+    data.webShareUrl = "http://share/9";
+    data.isLocalShare = true;
+    EXPECT_TRUE(MWRecordSharer::shareToWeixinCircleOfFriends(data));
+    auto wx = sdk::WXApi::sentRequests();
+    ASSERT_EQ(wx.size(), 1u);
+    EXPECT_EQ(wx[0].scene, sdk::WXSceneTimeline);
+    EXPECT_EQ(wx[0].message.title, "小红帽");
+    EXPECT_EQ(wx[0].message.description, MWRecordSharer::shareContentForShot(data));
+    auto music = std::get_if<sdk::WXMusicObject>(&wx[0].message.mediaObject);
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->musicUrl, "http://share/9");
+    EXPECT_EQ(music->musicDataUrl, "http://media/9.mp3");
+    EXPECT_EQ(wx[0].message.thumbData, ui::Image::named("Icon.png")->pngData()) << "no picture: the icon";
+
+    auto oauth = sdk::TencentOAuth::create("100371282", {});
+    EXPECT_TRUE(MWRecordSharer::shareToQQ(data));
+    EXPECT_TRUE(MWRecordSharer::shareToQzone(data));
+    auto qq = sdk::QQApiInterface::sentRequests();
+    ASSERT_EQ(qq.size(), 2u);
+    for (const auto& sent : qq) {
+        EXPECT_EQ(sent.request.message.kind, sdk::QQApiObject::Audio);
+        EXPECT_EQ(sent.request.message.url, "http://share/9");
+        EXPECT_EQ(sent.request.message.flashURL, "http://share/9");
+        EXPECT_EQ(sent.request.message.description, MWRecordSharer::shareContentForShot(data));
+        EXPECT_EQ(sent.request.message.previewImageURL, MWRecordSharer::defaultSharePictureAddress());
+    }
+    EXPECT_EQ(shareCounts, 3);
+
+    // A client that cannot take it: false, its alert, nothing sent or counted.
+    sdk::TencentOAuth::setInstalled(false);
+    EXPECT_FALSE(MWRecordSharer::shareToQzone(data));
+    EXPECT_EQ(alertTitle(), "暂未安装QQ|安装后才能分享喔~|我知道了");
+    sdk::WXApi::setInstalled(false);
+    EXPECT_FALSE(MWRecordSharer::shareToWeixinFriends(data));
+    EXPECT_EQ(sdk::QQApiInterface::sentRequests().size(), 2u);
+    EXPECT_EQ(sdk::WXApi::sentRequests().size(), 1u);
+    EXPECT_EQ(shareCounts, 3);
+}
+
+TEST_F(MWRecordSharerTest, TheWeChatThumbnailStaysUnder32KiBOrBecomesTheIcon) {
+    const auto icon = ui::Image::named("Icon.png")->pngData();
+    auto isJpeg = [](const std::vector<uint8_t>& b) { return b.size() > 2 && b[0] == 0xFF && b[1] == 0xD8; };
+
+    auto small = sharerTestPicture(60, 40);
+    auto thumb = MWRecordSharer::weixinThumbData(small);
+    EXPECT_EQ(thumb, *small->jpegData(1.0)) << "small enough at quality 1.0";
+
+    // Too large at 1.0, small enough at the quality 32768 / first size.
+    auto medium = sharerTestPicture(150, 255);
+    const size_t first = medium->jpegData(1.0)->size();
+    ASSERT_GT(first, MWRecordSharer::kWeixinThumbLimit);
+    const auto second = *medium->jpegData(32768.0 / double(first));
+    ASSERT_LE(second.size(), MWRecordSharer::kWeixinThumbLimit);
+    thumb = MWRecordSharer::weixinThumbData(medium);
+    EXPECT_TRUE(isJpeg(thumb));
+    EXPECT_EQ(thumb, second);
+
+    // Still too large after the second try: the icon.
+    auto huge = sharerTestPicture(1400, 255);
+    const size_t hugeFirst = huge->jpegData(1.0)->size();
+    ASSERT_GT(huge->jpegData(32768.0 / double(hugeFirst))->size(), MWRecordSharer::kWeixinThumbLimit);
+    EXPECT_EQ(MWRecordSharer::weixinThumbData(huge), icon);
+}
+
+TEST_F(MWRecordSharerTest, AnEntryPayloadNeverDownloadsItsPicture) {
+    MWParticipatedData entry;
+    entry.recordName = "小熊";
+    entry.author = "豆豆";
+    entry.audioUrl = "http://media/3.mp3";
+    entry.iconPicUrl = "http://pic/not-cached.png";
+    const MWShareData online = MWRecordSharer::convertData(entry);
+    EXPECT_EQ(online.recordName, "小熊");
+    EXPECT_EQ(online.author, "豆豆");
+    EXPECT_EQ(online.imageUrl, "http://pic/not-cached.png");
+    EXPECT_EQ(online.webShareUrl, "");
+    EXPECT_FALSE(online.isLocalShare);
+    EXPECT_FALSE(online.recordImage) << "not cached, signed out: no picture and no download";
+
+    entry.shareURL = "http://share/3";
+    const MWShareData mine = MWRecordSharer::localMyRecordConvertData(entry);
+    EXPECT_EQ(mine.author, "我家宝宝");
+    EXPECT_EQ(mine.audioUrl, "http://share/3");
+    EXPECT_EQ(mine.webShareUrl, "");
+    EXPECT_TRUE(mine.isLocalShare);
 }
 
 } // namespace

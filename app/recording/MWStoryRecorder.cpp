@@ -31,10 +31,19 @@ std::shared_ptr<MWStoryRecorder>& recorderInstance() {
 }
 
 // Records whose conversion runs, by a token the converting thread carries instead of the record (records
-// live on the main thread only). Main thread only.
-std::unordered_map<uint64_t, std::shared_ptr<CDRecord>>& runningRecords() {
-    static auto* m = new std::unordered_map<uint64_t, std::shared_ptr<CDRecord>>;
+// live on the main thread only), with the flag that stops that thread. Main thread only.
+struct RecorderRunningConversion {
+    std::shared_ptr<CDRecord> record;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+};
+std::unordered_map<uint64_t, RecorderRunningConversion>& runningRecords() {
+    static auto* m = new std::unordered_map<uint64_t, RecorderRunningConversion>;
     return *m;
+}
+
+std::atomic<int>& recorderThreadsAlive() {
+    static std::atomic<int> alive{0};
+    return alive;
 }
 
 uint64_t nextToken() {
@@ -55,7 +64,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 } // namespace
 
 core::Status MWStoryRecorder::encodeRecording(const std::string& source, const std::string& destination,
-                                              int sampleRate, const std::function<void(float)>& progress) {
+                                              int sampleRate, const std::function<void(float)>& progress,
+                                              const std::atomic<bool>* cancelled) {
     const int size = getFileSize(source);
     if (size < 0) return core::Error{"MWStoryRecorder", 1, "missing source"};
     File in(std::fopen(source.c_str(), "rb"));
@@ -85,6 +95,7 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
     size_t bytesWritten = 0;
     size_t firstFrameAt = std::numeric_limits<size_t>::max();
     for (;;) {
+        if (cancelled && cancelled->load()) return fail(core::Error{"MWStoryRecorder", 6, "cancelled"});
         const size_t n = std::fread(samples.data(), kFrameBytes, kReadFrames, in.get());
         if (n < kReadFrames && std::ferror(in.get())) {
             return fail(core::Error{"MWStoryRecorder", 4, "read error"});
@@ -303,32 +314,38 @@ void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record)
         return; // nothing to convert: the record stays unconverted and can be tried again
     }
     const uint64_t token = nextToken();
-    runningRecords()[token] = record;
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    runningRecords()[token] = RecorderRunningConversion{record, cancelled};
     record->setIsConvertingMp3(true);
     ++conversionsRunning_;
     std::weak_ptr<MWStoryRecorder> weak = weak_from_this();
     const int rate = int(sampleRate_);
-    std::thread([weak, token, source, destination, rate] {
+    ++recorderThreadsAlive();
+    std::thread([weak, token, source, destination, rate, cancelled] {
         auto main = core::RunLoop::main();
         // Progress moves in 32 KB steps; only the latest value matters to the pages.
         auto progress = [main, token](float value) {
             main->post([token, value] {
                 auto it = runningRecords().find(token);
                 if (it == runningRecords().end()) return;
-                auto record = it->second;
+                auto record = it->second.record;
                 record->setPcmConvertToMp3Progress(value);
                 core::NotificationCenter::defaultCenter().post(kMWRecordConvertProgressNotification, record);
             });
         };
-        const auto status = encodeRecording(source, destination, rate, progress);
-        if (!status)
+        const auto status = encodeRecording(source, destination, rate, progress, cancelled.get());
+        if (cancelled->load()) {
+            // The recording was deleted while the encoder finished: its MP3 must not outlive it.
+            core::files::remove(destination);
+        } else if (!status) {
             core::Log::write(core::LogLevel::Warning, "recorder",
                              "conversion failed: " + status.error().message);
+        }
         const bool ok = bool(status);
         main->post([weak, token, ok] {
             auto it = runningRecords().find(token);
             if (it == runningRecords().end()) return;
-            auto record = it->second;
+            auto record = it->second.record;
             runningRecords().erase(it);
             record->setIsConvertingMp3(false);
             auto self = weak.lock();
@@ -340,7 +357,27 @@ void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record)
                 self->convertMp3Failed(record);
             }
         });
+        --recorderThreadsAlive();
     }).detach();
+}
+
+bool MWStoryRecorder::cancelConvertMp3(const std::shared_ptr<CDRecord>& record) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!record) return false;
+    auto& running = runningRecords();
+    for (auto it = running.begin(); it != running.end(); ++it) {
+        if (it->second.record->objectID() != record->objectID()) continue;
+        it->second.cancelled->store(true);
+        running.erase(it);
+        record->setIsConvertingMp3(false);
+        --conversionsRunning_;
+        return true;
+    }
+    return false;
+}
+
+int MWStoryRecorder::conversionThreadsAlive() {
+    return recorderThreadsAlive().load();
 }
 
 void MWStoryRecorder::convertMp3Finish(const std::shared_ptr<CDRecord>& record) {

@@ -113,6 +113,12 @@ public:
     void beginToConvertMp3(const std::shared_ptr<CDRecord>& record);
     // Conversions started and not yet ended (main thread).
     int conversionsRunning() const { return conversionsRunning_; }
+    // Stops the record's running conversion (a deleted recording): nothing is reported for it any more, its
+    // thread stops at its next block and leaves no MP3 behind (neither the partial file nor, when the
+    // encoder had just finished, the completed one). Answers whether a conversion was running.
+    bool cancelConvertMp3(const std::shared_ptr<CDRecord>& record);
+    // Conversion threads still alive, cancelled ones included (any thread; tests wait on it).
+    static int conversionThreadsAlive();
 
     // The platform recorder's interruption: posts "recordBeginInterruption" {"currentTime": seconds}.
     void audioRecorderBeginInterruption(media::AudioRecorder& recorder) override;
@@ -120,9 +126,11 @@ public:
     // The conversion itself (any thread): the stereo samples of `source` after its 4096-byte header become a
     // complete MP3 (constant bit rate, ID3v2 artist "Mowlo", exact length in its Info frame) at
     // `destination`, written aside and renamed into place only when whole and closed; on failure nothing is
-    // left at the destination. `progress` hears consumed bytes ÷ size once per 32 KB read.
+    // left at the destination. `progress` hears consumed bytes ÷ size once per 32 KB read. Once `cancelled`
+    // (when given) is set, the encoding stops at the next block with an error, as a failure does.
     static core::Status encodeRecording(const std::string& source, const std::string& destination,
-                                        int sampleRate, const std::function<void(float)>& progress);
+                                        int sampleRate, const std::function<void(float)>& progress,
+                                        const std::atomic<bool>* cancelled = nullptr);
     // The source a conversion would read for the record (see beginToConvertMp3); empty without a name.
     static std::string conversionSourceFor(const std::string& pcmFileName);
 

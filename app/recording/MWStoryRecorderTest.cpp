@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 
 #include "app/recording/RecordingTestSupport.h"
@@ -271,6 +273,47 @@ TEST_F(MWStoryRecorderTest, ADeletedRecordIsNotFinished) {
     waitForConversions();
     EXPECT_TRUE(core::files::exists(recordsFile(stamp))) << "its files stay";
     EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes, 0);
+}
+
+TEST_F(MWStoryRecorderTest, ACancelledEncodingStopsAtItsNextBlockAndLeavesNothing) {
+    MWStoryRecorder::createRecordsFolder();
+    const std::string source = recordsFile("long");
+    writePcm(source, 11025, 2, 11025 * 30, 1000);
+    const std::string destination = recordsFile("long.mp3");
+    std::atomic<bool> cancelled{false};
+    int blocks = 0;
+    const auto status = MWStoryRecorder::encodeRecording(
+        source, destination, 11025,
+        [&](float) {
+            if (++blocks == 2) cancelled = true;
+        },
+        &cancelled);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(blocks, 2);
+    EXPECT_FALSE(core::files::exists(destination));
+    EXPECT_FALSE(core::files::exists(destination + ".converting"));
+}
+
+TEST_F(MWStoryRecorderTest, CancellingARunningConversionEndsItWithoutAnMp3OrANotice) {
+    auto ends = watchEnds();
+    MWStoryRecorder::createRecordsFolder();
+    const std::string stamp = "20140501120000000";
+    writePcm(recordsFile(stamp), 11025, 2, 11025 * 600, 1000); // ten minutes: far from done when cancelled
+    auto record = savedRecord(stamp);
+    recorder()->beginToConvertMp3(record);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return record->pcmConvertToMp3Progress() > 0; },
+                                                std::chrono::seconds(20)));
+    EXPECT_TRUE(recorder()->cancelConvertMp3(record));
+    EXPECT_FALSE(record->isConvertingMp3());
+    EXPECT_EQ(recorder()->conversionsRunning(), 0);
+    EXPECT_FALSE(recorder()->cancelConvertMp3(record)) << "nothing runs any more";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
+                                                std::chrono::seconds(60)));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(core::files::exists(*record->audio_path()));
+    EXPECT_FALSE(core::files::exists(*record->audio_path() + ".converting"));
+    EXPECT_FALSE(record->hasConvertMp3().value_or(false));
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes + ends->failures, 0);
 }
 
 } // namespace

@@ -52,23 +52,6 @@ void registerHandOffs() {
     MWNewRecordChooseView::setSignInHandOff(
         [](ui::ViewController& root) { startSignIn(root.shared_from_this()); });
     MWNewRecordLocalPlayView::setOpenContestTest([] { return !openContests().empty(); });
-    // The local record page's upload button: without a network the network alert; signed out, the
-    // sign-in over the page; signed in, the recording joins the upload queue (the page offers the button
-    // only once the MP3 is complete), whose notices refresh the page.
-    MWNewRecordLocalPlayView::setActionHandler([](MWNewRecordLocalPlayView::Action action,
-                                                  const std::shared_ptr<CDRecord>& record,
-                                                  MWNewRecordLocalPlayView& page) {
-        if (action != MWNewRecordLocalPlayView::ActionUpload || !record) return;
-        if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
-        if (!MWAccountCommonMethod::isLogin()) {
-            GWSignUpHelper::setRootViewController(page.shared_from_this());
-            GWSIgnUpItem item;
-            item.setPlatform(1);
-            GWSignUpManager::signWithItem(item);
-            return;
-        }
-        MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
-    });
 }
 
 } // namespace MWScreenHandOffs

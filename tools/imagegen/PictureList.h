@@ -375,6 +375,20 @@ inline const std::vector<Picture>& pictureList() {
         {"fb_dev_reply", 50, 50, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},
         {"fb_user_reply", 50, 50, Style::Panel, 0xCDEBB8, 0xCDEBB8, ""},
         {"softWareDefaultIcon", 60, 60, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        // The application's icon (the WeChat share thumbnail when a share has no picture of its own).
+        {"Icon", 57, 57, Style::Icon, 0x2F8FCF, 0xFFFFFF, "蓝豆"},
+        // The recordings page's invitation row: a microphone badge before "点击这里讲个故事".
+        {"babyshow_record", 30, 30, Style::Icon, 0x27A0E1, 0xFFFFFF, "录"},
+        // The share panel's targets in tag order: WeChat friend, moments, QQ friend, Qzone, Sina Weibo,
+        // Tencent Weibo, text message, QR code.
+        {"icon_1", 57, 57, Style::Icon, 0x3CB034, 0xFFFFFF, "微信"},
+        {"icon_2", 57, 57, Style::Icon, 0x5DAA4A, 0xFFFFFF, "朋友圈"},
+        {"icon_3", 57, 57, Style::Icon, 0x2F8FCF, 0xFFFFFF, "QQ"},
+        {"icon_4", 57, 57, Style::Icon, 0xF2B33D, 0xFFFFFF, "空间"},
+        {"icon_5", 57, 57, Style::Icon, 0xE0483C, 0xFFFFFF, "微博"},
+        {"icon_6", 57, 57, Style::Icon, 0x3F7FB0, 0xFFFFFF, "腾讯"},
+        {"icon_7", 57, 57, Style::Icon, 0x7DB35A, 0xFFFFFF, "短信"},
+        {"icon_8", 57, 57, Style::Icon, 0x555555, 0xFFFFFF, "二维码"},
     };
     return list;
 }

@@ -9,14 +9,19 @@
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWRecordCell.h"
+#include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "app/shell/common/MWEmptyView.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 
 namespace MWRecordRows {
 
@@ -171,18 +176,37 @@ std::string defaultName(const std::vector<std::string>& existingNames) {
 
 namespace {
 
+MWPersonalViewController::JoinHandler& personalJoinHandler() {
+    static MWPersonalViewController::JoinHandler handler;
+    return handler;
+}
+
 int64_t wholeSecondsOf(const std::optional<core::TimePoint>& t) {
     return t ? static_cast<int64_t>(std::floor(*t)) : 0;
 }
 
 } // namespace
 
+void MWPersonalViewController::setJoinHandler(JoinHandler handler) {
+    personalJoinHandler() = std::move(handler);
+}
+
+const MWPersonalViewController::JoinHandler& MWPersonalViewController::joinHandler() {
+    return personalJoinHandler();
+}
+
 MWPersonalViewController::MWPersonalViewController() {
     auto& center = core::NotificationCenter::defaultCenter();
     auto reload = [this](const core::Notification&) { reloadRecords(); };
     observers_.push_back(center.addObserver("MWRecordSaveFinishNotification", reload));
-    observers_.push_back(center.addObserver(kMWRecordUploadActionSuccess, reload));
-    observers_.push_back(center.addObserver("MWAccountLoginNotification", reload));
+    observers_.push_back(center.addObserver(kMWRecordUploadActionSuccess, [this](const core::Notification&) {
+        reloadRecords();
+        uploadActionSucceeded();
+    }));
+    observers_.push_back(center.addObserver("MWAccountLoginNotification", [this](const core::Notification&) {
+        reloadRecords();
+        loginSuccess();
+    }));
 }
 
 MWPersonalViewController::~MWPersonalViewController() = default;
@@ -195,6 +219,14 @@ void MWPersonalViewController::viewDidLoad() {
 void MWPersonalViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     setTitle(kTitle);
+    MWUploadManager::sharedInstance()->setUploadDelegate(
+        std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
+}
+
+void MWPersonalViewController::viewWillDisappear(bool animated) {
+    ui::ViewController::viewWillDisappear(animated);
+    auto manager = MWUploadManager::sharedInstance();
+    if (manager->uploadDelegate().lock().get() == this) manager->setUploadDelegate({});
 }
 
 void MWPersonalViewController::reloadRecords() {
@@ -205,24 +237,66 @@ void MWPersonalViewController::reloadRecords() {
 }
 
 void MWPersonalViewController::drawRows() {
+    if (!rowsView_) {
+        rowsView_ = std::make_shared<ui::ScrollView>(view()->bounds());
+        rowsView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+        rowsView_->setBackgroundColor(ui::Color::rgb(245, 245, 245));
+        view()->addSubview(rowsView_);
+    }
     for (const auto& row : rowViews_)
         row->removeFromSuperview();
     rowViews_.clear();
     const double width = view()->bounds().size.width;
-    auto addLine = [&](const std::string& text) {
-        auto label = std::make_shared<ui::Label>(
-            ui::Rect(12, 57.0 * static_cast<double>(rowViews_.size()), width - 24, 57));
-        label->setText(text);
-        view()->addSubview(label);
-        rowViews_.push_back(label);
-    };
-    addLine("今天  点击这里讲个故事");
-    for (const auto& record : allRecords_) {
-        const auto look = MWRecordRows::rowLook(*record);
-        addLine(look.title + "  " +
-                (look.indicator ? *look.indicator : look.timeLength + "  " + look.status));
+    std::weak_ptr<MWPersonalViewController> weak =
+        std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
+    for (size_t i = 0; i <= allRecords_.size(); ++i) {
+        auto record = i == 0 ? nullptr : allRecords_[i - 1];
+        auto previous = i >= 2 ? allRecords_[i - 2] : nullptr;
+        auto cell = std::make_shared<MWRecordCell>(
+            ui::Rect(0, MWRecordCell::kHeight * static_cast<double>(i), width, MWRecordCell::kHeight), record,
+            previous);
+        cell->build();
+        cell->setTag(static_cast<int>(i));
+        cell->onTap = [weak, record] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (record) {
+                self->recordSectionSelected(record);
+            } else {
+                self->createNewRecord();
+            }
+        };
+        if (record) {
+            cell->onMenu = [weak, record] {
+                if (auto self = weak.lock()) self->popMenu(record);
+            };
+        }
+        rowsView_->addSubview(cell);
+        rowViews_.push_back(cell);
     }
-    if (allRecords_.empty()) addLine("本地没有录音哦 快去录一个吧~");
+    double height = MWRecordCell::kHeight * static_cast<double>(rowViews_.size());
+    if (allRecords_.empty()) {
+        auto empty = MWEmptyView::initWithContent("本地没有录音哦\n快去录一个吧~", false);
+        empty->setFrame(ui::Rect(0, height, width, 200));
+        rowsView_->addSubview(empty);
+        rowViews_.push_back(empty);
+        height += 200;
+    }
+    rowsView_->setContentSize(ui::Size{width, height});
+}
+
+void MWPersonalViewController::createNewRecord() {
+    MWPlayerHelper::pause();
+    if (auto nav = navigationController())
+        nav->pushViewController(std::make_shared<MWRecordController>(), true);
+}
+
+std::vector<std::shared_ptr<MWRecordCell>> MWPersonalViewController::cells() const {
+    std::vector<std::shared_ptr<MWRecordCell>> out;
+    for (const auto& row : rowViews_) {
+        if (auto cell = std::dynamic_pointer_cast<MWRecordCell>(row)) out.push_back(cell);
+    }
+    return out;
 }
 
 std::shared_ptr<CDRecord> MWPersonalViewController::recordNamed(const std::string& displayName) const {
@@ -323,8 +397,10 @@ bool MWPersonalViewController::renameRecord(const std::shared_ptr<CDRecord>& rec
 void MWPersonalViewController::deleteLocal(const std::shared_ptr<CDRecord>& record) {
     if (!record) return;
     const store::ObjectID id = record->objectID();
-    // Cancel first: no upload reply may reach a deleted record, and the queue moves on.
+    // Cancel first: no upload reply may reach a deleted record, and the queue moves on; a running MP3
+    // conversion stops and leaves no file behind.
     MWUploadManager::sharedInstance()->pauseUploadActionWithID(id);
+    MWStoryRecorder::sharedInstance()->cancelConvertMp3(record);
 
     auto playerManager = MWPlayerManager::sharedInstance();
     if (auto playing = playerManager->recordData()) {
@@ -347,8 +423,11 @@ void MWPersonalViewController::deleteLocal(const std::shared_ptr<CDRecord>& reco
         }
     }
     if (!record->hasConvertMp3().value_or(false)) {
-        if (auto pcm = record->pcm_fileName(); pcm && !pcm->empty())
+        // The raw recording and its mix with the music: nothing else reads them once the record is gone.
+        if (auto pcm = record->pcm_fileName(); pcm && !pcm->empty()) {
             removeIfThere(MWUtilityClass::fileWithPath("recorders/" + *pcm));
+            removeIfThere(MWUtilityClass::fileWithPath("recorders/" + *pcm + "bg"));
+        }
     }
     // By object id: two recordings may share a file name (or both have none).
     allRecords_.erase(

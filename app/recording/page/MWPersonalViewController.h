@@ -19,21 +19,40 @@
 // "我的故事NN". The store is written on the serial work queue (the record fetched there by object id) and
 // the MP3 moved to its new name.
 //
-// Delete: the recording's upload is cancelled first (by object id, so no reply lands on a deleted object),
-// then its files go, its row is removed by object id and the entity is deleted.
+// Delete: the recording's upload and its MP3 conversion are cancelled first (by object id, so no reply
+// lands on a deleted object and no MP3 appears after it), then its files go, its row is removed by object
+// id and the entity is deleted.
+//
+// The menu of a row (popMenu) offers, by open contests and the recording's server state, "参加比赛",
+// "分享", "上传", "重命名" and "删除" (inert entries for what is done). Upload, share and contest entry
+// need a complete MP3 (a recording still being saved gets the toast "录音正在保存，请稍候"):
+// - upload: a network, a sign-in (signed out, the sign-in starts and the upload runs once it succeeded),
+//   a photo wall; then the queue and the upload panel;
+// - share: MWRecordShareFlow (the share upload first when the recording has no share addresses);
+// - contest entry: a network, the photo wall when signed in, a name, 10 s at least (a shorter one may be
+//   uploaded instead); then the contest subsystem's hook (setJoinHandler).
 //
 // Thread contract: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/recording/upload/MWUploadAlertView.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 
 class CDRecord;
+class MWRecordCell;
+class MWRecordShareFlow;
+namespace ui {
+class ScrollView;
+}
 
 namespace MWRecordRows {
 
@@ -71,16 +90,29 @@ std::string defaultName(const std::vector<std::string>& existingNames);
 
 } // namespace MWRecordRows
 
-class MWPersonalViewController : public ui::ViewController {
+class MWPersonalViewController : public ui::ViewController,
+                                 public MWNewStoryMenuViewSelectDelegate,
+                                 public MWUploadAlertDelegate,
+                                 public MWUploadManagerProgressDelegate {
 public:
     static constexpr const char* kTitle = "本地录音";
     static constexpr const char* kPlayEvent = "MWStat_4_3_local_record_play";
+
+    // Entering a contest belongs to the contest subsystem: the menu's "参加比赛" hands the recording to
+    // this hook (set at start-up) once the page's own checks passed (a complete MP3, a network, the photo
+    // wall when signed in, a name, at least 10 s; a shorter one gets the "无法参加比赛" alert whose "上传"
+    // runs the ordinary upload). The hook opens the contest chooser and enters the recording. Unset: the
+    // entry does nothing more.
+    using JoinHandler = std::function<void(const std::shared_ptr<CDRecord>&, MWPersonalViewController&)>;
+    static void setJoinHandler(JoinHandler handler);
+    static const JoinHandler& joinHandler();
 
     MWPersonalViewController();
     ~MWPersonalViewController() override;
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     // Re-reads the store into the list and recomputes every cloudSyncType.
     void reloadRecords();
@@ -101,14 +133,56 @@ public:
     // The confirmed delete.
     void deleteLocal(const std::shared_ptr<CDRecord>& record);
 
+    // The rows: the invitation first, then one per recording (MWRecordCell).
+    std::vector<std::shared_ptr<MWRecordCell>> cells() const;
+    // The invitation row: a new recording screen (story playback paused).
+    void createNewRecord();
+
+    // ---- The row menu ----
+    // Opens the menu of a recording's row (replacing an open one).
+    void popMenu(const std::shared_ptr<CDRecord>& record);
+    const std::shared_ptr<MWNewStoryMenuView>& menuView() const { return menuView_; }
+    // The menu's choice: 0 join, 2 share, 4 upload, 5 delete, 12 rename; others nothing.
+    void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
+    void recordPopMenuUpload(const std::shared_ptr<CDRecord>& record);
+    void recordPopMenuShare(const std::shared_ptr<CDRecord>& record);
+    void recordPopMenuActivity(const std::shared_ptr<CDRecord>& record);
+    // The confirmation "录音删除" / "确定要删除吗？"; "确定" deletes.
+    void recordPopMenuDelete(const std::shared_ptr<CDRecord>& record);
+    // The one-field dialog "重命名" with "取消" and "完成"; "完成" renames (a refused name keeps the
+    // dialog's reason as its title and changes nothing).
+    void recordPopMenuModify(const std::shared_ptr<CDRecord>& record);
+    // Upload panel (its cancel pauses the operating recording's upload) and upload results.
+    void showUploadAlertView();
+    const std::shared_ptr<MWUploadAlertView>& uploadAlert() const { return uploadAlert_; }
+    void uploadAlertCancelClick() override;
+    void uploadManagerFailed(const std::shared_ptr<CDRecord>& record,
+                             const std::optional<core::Error>& error) override;
+    const std::shared_ptr<CDRecord>& operatingRecord() const { return operatingRecord_; }
+    const std::shared_ptr<MWRecordShareFlow>& shareFlow() const { return shareFlow_; }
+    bool isNeedToExecuteUpload() const { return isNeedToExecuteUpload_; }
+
     bool isFromRecord() const { return isFromRecord_; }
     void setIsFromRecord(bool v) { isFromRecord_ = v; }
 
 private:
-    // One plain line per row (57 points high): the invitation, then each recording's look.
+    // The rows (57 points high): the invitation, then each recording; the empty view without any.
     void drawRows();
 
+    // The sign-in that an action started has ended (login notification).
+    void loginSuccess();
+    // A menu action on a recording whose MP3 is still being made: refused with a toast.
+    bool refuseIncomplete(const std::shared_ptr<CDRecord>& record);
+    void uploadActionSucceeded();
+
     std::vector<std::shared_ptr<CDRecord>> allRecords_;
+    std::shared_ptr<MWNewStoryMenuView> menuView_;
+    std::shared_ptr<MWUploadAlertView> uploadAlert_;
+    std::shared_ptr<MWRecordShareFlow> shareFlow_;
+    std::shared_ptr<CDRecord> operatingRecord_;
+    bool isNeedToExecuteUpload_ = false;
+    bool isNeedToExecuteActiviy_ = false;
+    std::shared_ptr<ui::ScrollView> rowsView_;
     std::vector<std::shared_ptr<ui::View>> rowViews_;
     bool isFromRecord_ = false;
     std::vector<core::ObserverToken> observers_;

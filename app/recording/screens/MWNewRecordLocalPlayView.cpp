@@ -2,37 +2,46 @@
 
 #include <cmath>
 
+#include "app/account/GWSIgnUpItem.h"
+#include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
+#include "app/recording/MWRecordingHooks.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/MWRecordProgressView.h"
+#include "app/recording/share/MWRecordShareFlow.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "platform/core/Numbers.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 
 namespace {
-
-MWNewRecordLocalPlayView::ActionHandler& actionHandler() {
-    static MWNewRecordLocalPlayView::ActionHandler handler;
-    return handler;
-}
 
 MWNewRecordLocalPlayView::OpenContestTest& openContestTest() {
     static MWNewRecordLocalPlayView::OpenContestTest test;
     return test;
 }
 
-} // namespace
-
-void MWNewRecordLocalPlayView::setActionHandler(ActionHandler handler) {
-    actionHandler() = std::move(handler);
+MWNewRecordLocalPlayView::JoinHandler& localPlayJoinHandler() {
+    static MWNewRecordLocalPlayView::JoinHandler handler;
+    return handler;
 }
+
+} // namespace
 
 void MWNewRecordLocalPlayView::setOpenContestTest(OpenContestTest test) {
     openContestTest() = std::move(test);
+}
+
+void MWNewRecordLocalPlayView::setJoinHandler(JoinHandler handler) {
+    localPlayJoinHandler() = std::move(handler);
 }
 
 MWNewRecordLocalPlayView::MWNewRecordLocalPlayView() {
@@ -61,6 +70,7 @@ void MWNewRecordLocalPlayView::viewDidLoad() {
     progressView_->setFunctionDelegate(me);
     rootScrollView_->addSubview(progressView_);
     initBottomView();
+    shareFlow_ = std::make_shared<MWRecordShareFlow>(me);
     std::weak_ptr<MWNewRecordLocalPlayView> weak = me;
     cellUpdateToken_ = core::NotificationCenter::defaultCenter().addObserver(
         kCellUpdateNotification, [weak](const core::Notification& n) {
@@ -165,22 +175,69 @@ void MWNewRecordLocalPlayView::setActivityState() {
     }
 }
 
-void MWNewRecordLocalPlayView::hand(Action action) {
+std::shared_ptr<CDRecord> MWNewRecordLocalPlayView::completeRecord() const {
     auto record = currentRecord();
-    if (!record) return;
-    // Only a complete MP3 goes to the server or to others.
-    if (!record->hasConvertMp3().value_or(false) || record->isConvertingMp3()) return;
-    if (auto& handler = actionHandler()) handler(action, record, *this);
+    if (!record || !record->hasConvertMp3().value_or(false) || record->isConvertingMp3()) return nullptr;
+    return record;
 }
 
 void MWNewRecordLocalPlayView::uploadRecord() {
-    hand(ActionUpload);
+    auto record = completeRecord();
+    if (!record) return;
+    if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
+    if (!MWAccountCommonMethod::isLogin()) {
+        GWSignUpHelper::setRootViewController(shared_from_this());
+        GWSIgnUpItem item;
+        item.setPlatform(1);
+        GWSignUpManager::signWithItem(item);
+        return;
+    }
+    MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
+    showUploadAlert();
+}
+
+void MWNewRecordLocalPlayView::showUploadAlert() {
+    if (uploadAlert_ && uploadAlert_->isShowing()) return;
+    uploadAlert_ = MWUploadAlertView::create(view()->bounds());
+    uploadAlert_->setDelegate(std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this()));
+    view()->addSubview(uploadAlert_);
+}
+
+void MWNewRecordLocalPlayView::uploadAlertCancelClick() {
+    if (auto record = currentRecord()) MWUploadManager::sharedInstance()->pauseUploadAction(record);
+}
+
+void MWNewRecordLocalPlayView::uploadAlertFinish() {
+    auto toast = ui::Toast::show("上传成功", 0.5);
+    (void)toast;
+    auto& maker = MWRecordingHooks::babyShowPageMaker();
+    auto nav = navigationController();
+    const auto user = MWAccountCommonMethod::tencentGarrowUser();
+    if (!maker || !nav || !user) return;
+    if (auto page = maker(core::Numbers::leadingInteger(*user))) nav->pushViewController(page, true);
 }
 
 void MWNewRecordLocalPlayView::joinOneActivity() {
-    hand(ActionJoin);
+    auto record = completeRecord();
+    if (!record) return;
+    if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
+    if (record->audio_duration().value_or(0) <= 9) {
+        auto alert = std::make_shared<ui::AlertView>(
+            "无法参加比赛", "参赛作品不能少于10秒，您可以将该作品上传“我的宝贝秀”",
+            std::weak_ptr<ui::AlertViewDelegate>{}, "取消", std::vector<std::string>{"上传"});
+        alert->setTag(36);
+        std::weak_ptr<MWNewRecordLocalPlayView> weak =
+            std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this());
+        alert->setClickHandler([weak](ui::AlertView&, int index) {
+            auto self = weak.lock();
+            if (self && index == 1) self->uploadRecord();
+        });
+        alert->show();
+        return;
+    }
+    if (auto& handler = localPlayJoinHandler()) handler(record, *this);
 }
 
 void MWNewRecordLocalPlayView::shareOne() {
-    hand(ActionShare);
+    if (shareFlow_) (void)shareFlow_->shareRecord(currentRecord());
 }

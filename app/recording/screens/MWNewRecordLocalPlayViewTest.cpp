@@ -4,18 +4,26 @@
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
+#include "app/community/MWSharePreparingView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/RecordingScreensTestSupport.h"
+#include "app/recording/upload/MWShareUploadManager.h"
+#include "app/recording/upload/MWUploadManager.h"
+#include "platform/net/Reachability.h"
 
 namespace {
 
 class MWNewRecordLocalPlayViewTest : public RecordingScreensTest {
 protected:
     void TearDown() override {
-        MWNewRecordLocalPlayView::setActionHandler({});
+        MWNewRecordLocalPlayView::setJoinHandler({});
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+        MWShareUploadManager::destoryInstance();
+        MWSharePreparingView::destroyInstance();
+        MWUploadManager::destorySharedInstance();
         MWNewRecordLocalPlayView::setOpenContestTest({});
         if (page_) page_->stopStory();
         page_.reset();
@@ -97,21 +105,57 @@ TEST_F(MWNewRecordLocalPlayViewTest, TheBottomButtonsFollowTheRecordingsServerSt
 }
 
 TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {
-    std::vector<MWNewRecordLocalPlayView::Action> handed;
-    MWNewRecordLocalPlayView::setActionHandler([&](MWNewRecordLocalPlayView::Action a,
-                                                   const std::shared_ptr<CDRecord>&,
-                                                   MWNewRecordLocalPlayView&) { handed.push_back(a); });
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    std::vector<std::string> joined;
+    MWNewRecordLocalPlayView::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>& r, MWNewRecordLocalPlayView&) {
+            joined.push_back(r->display_name().value_or(""));
+        });
     MWNewRecordLocalPlayView::setOpenContestTest([] { return true; });
     openPage(1);
-    ui::TestDriver::tap(page_->uploadButton());
-    EXPECT_TRUE(handed.empty()) << "the MP3 is not made yet";
-    page_->currentRecord()->setHasConvertMp3(true);
-    ui::TestDriver::tap(page_->uploadButton());
+    auto preparing = MWSharePreparingView::sharedInstance();
     ui::TestDriver::tap(page_->joinButton());
     ui::TestDriver::tap(page_->shareButton());
-    EXPECT_EQ(handed, (std::vector<MWNewRecordLocalPlayView::Action>{MWNewRecordLocalPlayView::ActionUpload,
-                                                                     MWNewRecordLocalPlayView::ActionJoin,
-                                                                     MWNewRecordLocalPlayView::ActionShare}));
+    EXPECT_TRUE(joined.empty()) << "the MP3 is not made yet";
+    EXPECT_FALSE(preparing->superview()) << "nothing goes to the share endpoint before the MP3 is made";
+    page_->currentRecord()->setHasConvertMp3(true);
+    ui::TestDriver::tap(page_->joinButton());
+    EXPECT_EQ(joined, std::vector<std::string>{"二"});
+    ui::TestDriver::tap(page_->shareButton());
+    EXPECT_TRUE(preparing->superview()) << "a recording without share addresses is uploaded first";
+    preparing->cancelPressed();
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, JoiningNeedsANetworkAndTenSecondsAShorterOneMayUploadInstead) {
+    std::vector<std::string> joined;
+    MWNewRecordLocalPlayView::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>& r, MWNewRecordLocalPlayView&) {
+            joined.push_back(r->display_name().value_or(""));
+        });
+    MWNewRecordLocalPlayView::setOpenContestTest([] { return true; });
+    openPage(0);
+    auto record = page_->currentRecord();
+    record->setHasConvertMp3(true);
+
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    ui::TestDriver::tap(page_->joinButton());
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "网络读取失败");
+    topAlert()->clickButtonAtIndex(0);
+
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    record->setAudio_duration(9);
+    ui::TestDriver::tap(page_->joinButton());
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "无法参加比赛");
+    EXPECT_EQ(topAlert()->buttonTitleAtIndex(1), "上传");
+    EXPECT_TRUE(joined.empty());
+    topAlert()->clickButtonAtIndex(1); // signed out: the upload starts the sign-in instead of queueing
+    EXPECT_TRUE(MWUploadManager::sharedInstance()->uploadActions().empty());
+
+    record->setAudio_duration(10);
+    page_->joinOneActivity(); // the sign-in page is over the window now
+    EXPECT_EQ(joined, std::vector<std::string>{"一"});
 }
 
 TEST(MWRecordPlayPageSeekTest, ReleasingTheSliderSeeksWithinWhatIsLoaded) {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 
+#include "app/community/MWSharePreparingView.h"
+#include "app/community/MWShareView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWHelper.h"
 #include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/share/MWRecordShareFlow.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/NavigationController.h"
 
@@ -31,6 +34,41 @@ std::pair<std::string, std::string> recordingsFirstWord(const std::string& text)
     return {text.substr(start, end - start), rest == std::string::npos ? std::string() : text.substr(rest)};
 }
 
+// Share targets by name, in the panel's order.
+int recordingsShareTag(const std::string& target) {
+    static const char* const kTargets[] = {"wechat", "moments", "qq",  "qzone",
+                                           "sina",   "tencent", "sms", "qrcode"};
+    for (int i = 0; i < 8; ++i) {
+        if (target == kTargets[i]) return kMWShareTagWeChatFriend + i;
+    }
+    return 0;
+}
+
+CommandMode::Reply recordingsShare(const std::shared_ptr<MWPersonalViewController>& page,
+                                   const std::shared_ptr<CDRecord>& record, const std::string& target) {
+    const int tag = target.empty() ? 0 : recordingsShareTag(target);
+    if (!target.empty() && tag == 0)
+        return {false, "recordings share: TARGET is wechat|moments|qq|qzone|sina|tencent|sms|qrcode"};
+    if (!record->hasConvertMp3().value_or(false) || record->isConvertingMp3())
+        return {false, "recordings share: the recording is still being saved"};
+    page->recordPopMenuShare(record);
+    auto panel = MWShareView::sharedInstance();
+    auto preparing = MWSharePreparingView::sharedInstance();
+    // The share upload comes first for a recording without share addresses.
+    const bool up = core::RunLoop::main()->runUntil(
+        [&] {
+            return panel->superview() || preparing->waitLabel()->text() == MWSharePreparingView::kFailText;
+        },
+        std::chrono::seconds(20));
+    if (!up || !panel->superview()) {
+        return {false, "recordings share: the share upload failed"};
+    }
+    if (tag == 0) return {}; // the panel stays open
+    if (auto flow = page->shareFlow()) flow->shareItemClick(tag);
+    panel->dismiss();
+    return {};
+}
+
 } // namespace
 
 bool isRecordingPageScreen(const std::string& name) {
@@ -45,14 +83,21 @@ CommandMode::Reply openRecordingPageScreen(const std::string& arg) {
 
 CommandMode::Reply recordingsCommand(const std::string& rest) {
     auto [verb, args] = recordingsFirstWord(rest);
-    if (verb != "rename" && verb != "delete") return {false, "recordings rename OLD NEW | delete NAME"};
+    if (verb != "rename" && verb != "delete" && verb != "menu" && verb != "share")
+        return {false, "recordings rename OLD NEW | delete NAME | menu NAME | share NAME [TARGET]"};
     auto page = recordingsPage();
     if (!page) return {false, "no navigation controller on screen"};
     page->reloadRecords();
-    auto [name, newName] =
-        verb == "rename" ? recordingsFirstWord(args) : std::pair<std::string, std::string>{args, {}};
+    auto [name, newName] = verb == "rename" || verb == "share"
+                               ? recordingsFirstWord(args)
+                               : std::pair<std::string, std::string>{args, {}};
     auto record = page->recordNamed(name);
     if (!record) return {false, "recordings: no recording is named \"" + name + "\""};
+    if (verb == "menu") {
+        page->popMenu(record);
+        return {};
+    }
+    if (verb == "share") return recordingsShare(page, record, newName);
     if (verb == "delete") {
         page->deleteLocal(record);
         return {};

@@ -5,6 +5,12 @@
 //     recordings rename OLD NEW    rename the recording OLD (spaces in NEW are dropped, as the page does);
 //                                  waits until the store holds the new name
 //     recordings delete NAME       delete the recording NAME as the page's confirmed delete does
+//     recordings menu NAME         open the row menu of the recording NAME (its entries follow its state)
+//     recordings share NAME [TARGET]
+//                                  share the recording NAME as the menu's "分享" does (the share upload
+//                                  first when it has no share addresses, waited for); without TARGET the
+//                                  share panel stays open, with one of wechat, moments, qq, qzone, sina,
+//                                  tencent, sms, qrcode that target is chosen
 //
 // Main thread only, like the command mode.
 #include <string>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/community/MWShareView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/page/MWPersonalViewController.h"
@@ -61,6 +62,27 @@ TEST_F(RecordingPageCommandTest, OpenRenameAndDeleteWorkOnTheStoresRecordings) {
     EXPECT_EQ(CDRecord::count(), 1u);
     ASSERT_EQ(page->allRecords().size(), 1u);
     EXPECT_EQ(page->allRecords()[0]->display_name(), "龟兔");
+}
+
+TEST_F(RecordingPageCommandTest, MenuAndShareOpenWhatTheRecordingsMenuOffers) {
+    launchLater();
+    auto record = recording("小红帽", kNoon - 100);
+    ASSERT_EQ(run("open recordings\n").back(), "ok");
+    auto page = std::dynamic_pointer_cast<MWPersonalViewController>(top());
+    ASSERT_TRUE(page);
+
+    ASSERT_EQ(run("recordings menu 小红帽\n").back(), "ok");
+    ASSERT_TRUE(page->menuView());
+    EXPECT_EQ(page->menuView()->rowFunctionTypes(), (std::vector<int32_t>{2, 4, 12, 5}));
+    page->menuView()->removeView();
+
+    auto lines = run("recordings share 小红帽 fax\n");
+    EXPECT_NE(lines.back().find("TARGET is"), std::string::npos) << lines.back();
+    ASSERT_EQ(run("recordings share 小红帽\n").back(), "ok");
+    EXPECT_TRUE(MWShareView::sharedInstance()->superview()) << "the panel stays open";
+    ASSERT_TRUE(record->localShareWebUrl()) << "uploaded to the share endpoint first";
+    MWShareView::sharedInstance()->dismiss();
+    ASSERT_EQ(run("recordings share 小红帽 qrcode\n").back(), "ok");
 }
 
 } // namespace recording_page_commands_test

@@ -34,7 +34,7 @@ TEST_F(ShareCommandTest, AStoryReachesSinaWeiboThroughSignInAndComposeForm) {
     EXPECT_TRUE(has(lines, "indicator: Saved!")) << all;
     const auto statuses = content_server::WeiboApiServer::shared().statuses();
     ASSERT_EQ(statuses.size(), 1u) << all;
-    EXPECT_NE(statuses[0].find("快来听听吧"), std::string::npos) << statuses[0];
+    EXPECT_NE(statuses[0].find("真是太棒了!快来赞一下吧!"), std::string::npos) << statuses[0];
 }
 
 TEST_F(ShareCommandTest, RefusesBadArgumentsAndMissingScreens) {

@@ -1,0 +1,220 @@
+// The recordings page's row menu and its actions: upload, share, contest entry, delete and rename.
+#include <any>
+
+#include "app/account/GWSIgnUpItem.h"
+#include "app/account/GWSignUpManager.h"
+#include "app/account/MWAccountCommonMethod.h"
+#include "app/account/photowall/MWPhotoWallHelper.h"
+#include "app/contest/BGVCacheHelper.h"
+#include "app/contest/MWMatchData.h"
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "app/recording/MWRecordingHooks.h"
+#include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/share/MWRecordShareFlow.h"
+#include "platform/core/Numbers.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
+
+namespace {
+
+int personalMenuOpenContests() {
+    auto list = BGVCacheHelper::getMatchList();
+    if (!list) return 0;
+    return static_cast<int>(
+        MWMatchData::runningMatches(list->matchList, MWUtilityClass::nowTimeDouble()).size());
+}
+
+void personalMenuAlert(const std::string& title, const std::string& message, const std::string& button) {
+    auto alert =
+        std::make_shared<ui::AlertView>(title, message, std::weak_ptr<ui::AlertViewDelegate>{}, button);
+    alert->show();
+}
+
+void personalMenuSignIn(const std::shared_ptr<ui::ViewController>& over) {
+    GWSignUpHelper::setRootViewController(over);
+    GWSIgnUpItem item;
+    item.setPlatform(1);
+    GWSignUpManager::signWithItem(item);
+}
+
+} // namespace
+
+void MWPersonalViewController::popMenu(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (menuView_) menuView_->setDelegate({});
+    const int type = MWRecordRows::menuType(personalMenuOpenContests(), record->serverExist(),
+                                            record->storedGameID().value_or(0));
+    menuView_ = MWNewStoryMenuView::initWithType(type, record->display_name().value_or(""));
+    menuView_->setUserInfo(record);
+    menuView_->setDelegate(std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
+    menuView_->showMenuView();
+}
+
+void MWPersonalViewController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
+    const auto* held = std::any_cast<std::shared_ptr<CDRecord>>(&menu.userInfo());
+    if (!held || !*held) return;
+    const std::shared_ptr<CDRecord> record = *held;
+    switch (functionType) {
+    case 0:
+        recordPopMenuActivity(record);
+        break;
+    case 2:
+        recordPopMenuShare(record);
+        break;
+    case 4:
+        recordPopMenuUpload(record);
+        break;
+    case 5:
+        recordPopMenuDelete(record);
+        break;
+    case 12:
+        recordPopMenuModify(record);
+        break;
+    default:
+        break;
+    }
+}
+
+bool MWPersonalViewController::refuseIncomplete(const std::shared_ptr<CDRecord>& record) {
+    if (record->hasConvertMp3().value_or(false) && !record->isConvertingMp3()) return false;
+    ui::Toast::show("录音正在保存，请稍候", 1.0);
+    return true;
+}
+
+void MWPersonalViewController::recordPopMenuUpload(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    operatingRecord_ = record;
+    if (refuseIncomplete(record)) return;
+    if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
+    if (!MWAccountCommonMethod::isLogin()) {
+        isNeedToExecuteUpload_ = true;
+        personalMenuSignIn(shared_from_this());
+        return;
+    }
+    if (MWPhotoWallHelper::getAllPhotoData().empty()) {
+        personalMenuAlert("", "添加照片墙才能使用哦", "我知道了");
+        return;
+    }
+    MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
+    showUploadAlertView();
+}
+
+void MWPersonalViewController::showUploadAlertView() {
+    if (uploadAlert_ && uploadAlert_->isShowing()) return;
+    uploadAlert_ = MWUploadAlertView::create(view()->frame());
+    uploadAlert_->setDelegate(std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
+    view()->addSubview(uploadAlert_);
+}
+
+void MWPersonalViewController::uploadAlertCancelClick() {
+    if (operatingRecord_) MWUploadManager::sharedInstance()->pauseUploadAction(operatingRecord_);
+}
+
+void MWPersonalViewController::uploadManagerFailed(const std::shared_ptr<CDRecord>& record,
+                                                   const std::optional<core::Error>&) {
+    std::string text = "上传失败";
+    if (record && record->gameID() >= 1) {
+        record->setGameID(0);
+        text = "参赛失败";
+    }
+    ui::Toast::show(text, 0.5);
+}
+
+void MWPersonalViewController::uploadActionSucceeded() {
+    ui::Toast::show("上传成功", 0.5);
+    auto nav = navigationController();
+    auto& maker = MWRecordingHooks::babyShowPageMaker();
+    const auto user = MWAccountCommonMethod::tencentGarrowUser();
+    if (!nav || nav->topViewController().get() != this || !maker || !user) return;
+    if (auto page = maker(core::Numbers::leadingInteger(*user))) nav->pushViewController(page, true);
+}
+
+void MWPersonalViewController::loginSuccess() {
+    if (isNeedToExecuteActiviy_) {
+        // The contest entry that waited for the sign-in is dropped: the user chooses again.
+        isNeedToExecuteActiviy_ = false;
+    } else if (isNeedToExecuteUpload_) {
+        isNeedToExecuteUpload_ = false;
+        recordPopMenuUpload(operatingRecord_);
+    }
+}
+
+void MWPersonalViewController::recordPopMenuShare(const std::shared_ptr<CDRecord>& record) {
+    if (!record || refuseIncomplete(record)) return;
+    if (!shareFlow_) {
+        shareFlow_ = std::make_shared<MWRecordShareFlow>(
+            std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
+    }
+    (void)shareFlow_->shareRecord(record);
+}
+
+void MWPersonalViewController::recordPopMenuActivity(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
+    operatingRecord_ = record;
+    if (refuseIncomplete(record)) return;
+    if (MWAccountCommonMethod::isLogin() && MWPhotoWallHelper::getAllPhotoData().empty()) {
+        personalMenuAlert("", "参加活动需要您设置照片墙", "确定");
+        return;
+    }
+    if (record->display_name().value_or("").empty()) {
+        personalMenuAlert("参加比赛需要您为录音起个名字", "", "确定");
+        return;
+    }
+    if (record->audio_duration().value_or(0) < 10) {
+        auto alert = std::make_shared<ui::AlertView>(
+            "无法参加比赛", "参赛作品不能少于10秒，您可以将该作品上传“我的宝贝秀”",
+            std::weak_ptr<ui::AlertViewDelegate>{}, "取消", std::vector<std::string>{"上传"});
+        std::weak_ptr<MWPersonalViewController> weak =
+            std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
+        alert->setClickHandler([weak, record](ui::AlertView&, int index) {
+            auto self = weak.lock();
+            if (self && index == 1) self->recordPopMenuUpload(record);
+        });
+        alert->show();
+        return;
+    }
+    if (const auto& handler = joinHandler()) handler(record, *this);
+}
+
+void MWPersonalViewController::recordPopMenuDelete(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    auto alert =
+        std::make_shared<ui::AlertView>("录音删除", "确定要删除吗？", std::weak_ptr<ui::AlertViewDelegate>{},
+                                        "取消", std::vector<std::string>{"确定"});
+    std::weak_ptr<MWPersonalViewController> weak =
+        std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
+    alert->setClickHandler([weak, record](ui::AlertView&, int index) {
+        auto self = weak.lock();
+        if (self && index == 1) self->deleteLocal(record);
+    });
+    alert->show();
+}
+
+void MWPersonalViewController::recordPopMenuModify(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    auto alert = std::make_shared<ui::AlertView>("重命名", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消",
+                                                 std::vector<std::string>{"完成"});
+    alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
+    if (auto field = alert->textFieldAtIndex(0)) {
+        field->setText(record->display_name().value_or(""));
+        field->setPlaceholder("快来给音频起个名字吧");
+    }
+    std::weak_ptr<MWPersonalViewController> weak =
+        std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
+    alert->setClickHandler([weak, record](ui::AlertView& shown, int index) {
+        auto self = weak.lock();
+        if (!self || index != 1) return;
+        auto field = shown.textFieldAtIndex(0);
+        const std::string text = field ? field->text() : std::string{};
+        if (!self->renameRecord(record, text)) {
+            // Refused: say why rather than closing as if it had been renamed.
+            const std::string name = MWRecordRows::normalisedName(text);
+            ui::Toast::show(CDRecord::hasRecord(name) ? "故事名称已经存在" : "名称只能设定中文、字母或数字",
+                            1.0);
+        }
+    });
+    alert->show();
+}

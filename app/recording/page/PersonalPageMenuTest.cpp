@@ -1,0 +1,274 @@
+// The recordings page's row menu: the actions behind its entries, with the network, sign-in, photo-wall and
+// length rules; the upload panel; and a delete that stops the recording's MP3 conversion.
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
+
+#include "app/account/MWAccountNotifications.h"
+#include "app/foundation/CDPhoto.h"
+#include "app/foundation/CDRecord.h"
+#include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/page/MWRecordCell.h"
+#include "app/recording/upload/UploadTestSupport.h"
+#include "platform/media/AudioFile.h"
+#include "platform/net/Reachability.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+
+namespace {
+
+using upload_test::bytesOf;
+
+class PersonalPageMenuTest : public UploadTestHome {
+protected:
+    void SetUp() override {
+        UploadTestHome::SetUp();
+        window_ = std::make_shared<ui::Window>();
+        page_ = std::make_shared<MWPersonalViewController>();
+        nav_ = ui::NavigationController::create(page_);
+        window_->setRootViewController(nav_);
+        window_->makeKeyAndVisible();
+        core::RunLoop::main()->runUntilIdle();
+    }
+    void TearDown() override {
+        MWPersonalViewController::setJoinHandler({});
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+        while (auto alert = topAlert())
+            alert->dismissWithClickedButtonIndex(-1, false);
+        waitForIdleQueue();
+        page_.reset();
+        nav_.reset();
+        window_.reset();
+        ui::TestDriver::advance(3.0); // toasts hide
+        core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
+                                        std::chrono::seconds(60));
+        MWStoryRecorder::destroyInstanceForTesting();
+        UploadTestHome::TearDown();
+    }
+    static void addWallPhoto() {
+        auto photo = CDPhoto::createNewObject();
+        photo->setPhotoID(int64_t{1});
+        photo->setIndex(int64_t{0});
+        ASSERT_TRUE(CDPhoto::saveCurrentContext());
+    }
+    static std::shared_ptr<ui::AlertView> topAlert() { return ui::Application::shared().topAlert(); }
+    static std::string alertText() {
+        auto alert = topAlert();
+        return alert ? alert->title() + "|" + alert->message() : "";
+    }
+    static void closeAlerts() {
+        while (auto alert = topAlert())
+            alert->dismissWithClickedButtonIndex(-1, false);
+    }
+    bool queued(const std::shared_ptr<CDRecord>& record) const {
+        for (const auto& action : manager()->uploadActions())
+            if (action->record() == record) return true;
+        return successes_.end() != std::find(successes_.begin(), successes_.end(), record);
+    }
+
+    std::shared_ptr<ui::Window> window_;
+    std::shared_ptr<ui::NavigationController> nav_;
+    std::shared_ptr<MWPersonalViewController> page_;
+};
+
+TEST_F(PersonalPageMenuTest, TheMenuOffersTheRecordingsEntriesAndItsChoiceRunsTheAction) {
+    auto local = makeRecord("本地", bytesOf(1000, 1));
+    auto uploaded = makeRecord("上传了", bytesOf(1000, 2));
+    uploaded->setAudio_hasShared(int64_t{1});
+    page_->reloadRecords();
+    page_->popMenu(uploaded);
+    EXPECT_EQ(page_->menuView()->rowFunctionTypes(), (std::vector<int32_t>{2, 13, 12, 5}));
+    page_->popMenu(local);
+    ASSERT_EQ(page_->menuView()->rowFunctionTypes(), (std::vector<int32_t>{2, 4, 12, 5}));
+    EXPECT_EQ(page_->menuView()->title(), "本地");
+
+    // "删除" (the last row): the menu closes, then the confirmation comes.
+    auto menu = page_->menuView();
+    menu->didSelectRowAtIndexPath(*menu->tableView(), ui::IndexPath{0, 3});
+    ui::TestDriver::advance(1.0);
+    ASSERT_EQ(alertText(), "录音删除|确定要删除吗？");
+    topAlert()->clickButtonAtIndex(1);
+    EXPECT_EQ(page_->allRecords().size(), 1u);
+    EXPECT_FALSE(core::files::exists(*local->audio_path()));
+}
+
+TEST_F(PersonalPageMenuTest, UploadNeedsANetworkASignInAndAPhotoWall) {
+    auto record = makeRecord("上传", bytesOf(20000, 3));
+
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    page_->recordPopMenuUpload(record);
+    EXPECT_EQ(alertText(), "网络读取失败|当前无网络，请联网后重试。");
+    closeAlerts();
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+
+    page_->recordPopMenuUpload(record);
+    EXPECT_EQ(alertText(), "|添加照片墙才能使用哦") << "signed in without a photo wall";
+    closeAlerts();
+    EXPECT_FALSE(queued(record));
+
+    addWallPhoto();
+    upload_test::signIn(false);
+    page_->recordPopMenuUpload(record);
+    EXPECT_TRUE(page_->isNeedToExecuteUpload()) << "signed out: the sign-in comes first";
+    EXPECT_FALSE(queued(record));
+    closeAlerts();
+
+    // The sign-in succeeded: the upload goes on, with its panel following the progress to the end.
+    upload_test::signIn(true);
+    core::NotificationCenter::defaultCenter().post(kMWAccountLoginNotification);
+    EXPECT_FALSE(page_->isNeedToExecuteUpload());
+    ASSERT_TRUE(page_->uploadAlert());
+    EXPECT_TRUE(page_->uploadAlert()->isShowing());
+    EXPECT_EQ(topAlert()->title(), "上传中");
+    ASSERT_TRUE(waitForIdleQueue());
+    ASSERT_EQ(successes_.size(), 1u);
+    EXPECT_FALSE(page_->uploadAlert()->isShowing()) << "at 100% the panel closes itself";
+    EXPECT_EQ(page_->uploadAlert()->progressText(), "100%");
+}
+
+TEST_F(PersonalPageMenuTest, TheUploadPanelsCancelPausesTheUpload) {
+    addWallPhoto();
+    auto record = makeRecord("暂停", bytesOf(20000, 4));
+    uploads().holdUploads(true);
+    page_->recordPopMenuUpload(record);
+    ASSERT_TRUE(page_->uploadAlert() && page_->uploadAlert()->isShowing());
+    ASSERT_TRUE(manager()->isOneRecordUploading(record));
+    topAlert()->clickButtonAtIndex(0); // "取消"
+    EXPECT_FALSE(page_->uploadAlert()->isShowing());
+    EXPECT_FALSE(manager()->isOneRecordUploading(record)) << "the upload was taken off the queue";
+    uploads().holdUploads(false);
+}
+
+TEST_F(PersonalPageMenuTest, ARecordingStillBeingSavedIsNeitherUploadedSharedNorEntered) {
+    addWallPhoto();
+    int joins = 0;
+    MWPersonalViewController::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>&, MWPersonalViewController&) { ++joins; });
+    auto record = makeRecord("保存中", bytesOf(20000, 5), 30);
+    record->setHasConvertMp3(false);
+    page_->recordPopMenuUpload(record);
+    page_->recordPopMenuShare(record);
+    page_->recordPopMenuActivity(record);
+    EXPECT_FALSE(queued(record));
+    EXPECT_TRUE(uploads().shares().empty());
+    EXPECT_EQ(joins, 0);
+    EXPECT_FALSE(topAlert());
+}
+
+TEST_F(PersonalPageMenuTest, AContestEntryIsHandedOnOnlyAfterThePagesChecks) {
+    std::vector<std::string> joined;
+    MWPersonalViewController::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>& r, MWPersonalViewController&) {
+            joined.push_back(r->display_name().value_or(""));
+        });
+    auto record = makeRecord("比赛", bytesOf(20000, 6), 9);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {"no network", [] { net::Reachability::setNetworkStatus(net::NotReachable); },
+         "网络读取失败|当前无网络，请联网后重试。"},
+        {"no photo wall", [] {}, "|参加活动需要您设置照片墙"},
+        {"no name",
+         [&record] {
+             addWallPhoto();
+             record->setValue("display_name", store::Value()); // a recording saved without a name
+         },
+         "参加比赛需要您为录音起个名字|"},
+        {"nine seconds", [&record] { ASSERT_TRUE(record->setDisplay_name("比赛")); },
+         "无法参加比赛|参赛作品不能少于10秒，您可以将该作品上传“我的宝贝秀”"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+        c.arrange();
+        page_->recordPopMenuActivity(record);
+        EXPECT_EQ(alertText(), c.alert);
+        EXPECT_TRUE(joined.empty());
+        if (std::string(c.name) != "nine seconds") closeAlerts();
+    }
+    // "上传" of the too-short alert runs the ordinary upload.
+    topAlert()->clickButtonAtIndex(1);
+    EXPECT_TRUE(queued(record));
+    closeAlerts();
+    ASSERT_TRUE(waitForIdleQueue());
+
+    auto longer = makeRecord("十秒", bytesOf(20000, 7), 10);
+    page_->recordPopMenuActivity(longer);
+    EXPECT_EQ(joined, std::vector<std::string>{"十秒"});
+}
+
+TEST_F(PersonalPageMenuTest, DeletingDuringTheMp3ConversionStopsItAndLeavesNoFile) {
+    MWStoryRecorder::createRecordsFolder();
+    const std::string stamp = "20140501120000000";
+    const std::string raw = MWStoryRecorder::recordsPath() + "/" + stamp;
+    media::PcmBuffer pcm;
+    pcm.sampleRate = 11025;
+    pcm.channels = 2;
+    pcm.samples.assign(size_t(11025) * 600 * 2, int16_t{800}); // ten minutes: far from done when deleted
+    ASSERT_TRUE(media::writeWav(raw, pcm, MWStoryRecorder::kPcmHeaderBytes));
+    auto record = makeRecord("转换中", std::nullopt, 600);
+    record->setHasConvertMp3(false);
+    ASSERT_TRUE(record->setPcm_fileName(stamp));
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    page_->reloadRecords();
+    const std::string mp3 = *record->audio_path();
+
+    page_->recordSectionSelected(record); // tapping an unconverted row starts its conversion
+    ASSERT_TRUE(record->isConvertingMp3());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return record->pcmConvertToMp3Progress() > 0; },
+                                                std::chrono::seconds(20)));
+    page_->deleteLocal(record);
+    EXPECT_EQ(MWStoryRecorder::sharedInstance()->conversionsRunning(), 0);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
+                                                std::chrono::seconds(60)));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(core::files::exists(mp3));
+    EXPECT_FALSE(core::files::exists(mp3 + ".converting"));
+    EXPECT_FALSE(core::files::exists(raw));
+    EXPECT_TRUE(page_->allRecords().empty());
+}
+
+TEST_F(PersonalPageMenuTest, RowsShowTheirDayOnceTheirStateAndOpenTheirMenu) {
+    ASSERT_EQ(page_->cells().size(), 1u) << "an empty store: the invitation row only";
+    EXPECT_FALSE(page_->cells()[0]->cellData());
+
+    auto today = makeRecord("今天的", bytesOf(1000, 1), 75);
+    auto alsoToday = makeRecord("也是今天", bytesOf(1000, 2), 5);
+    alsoToday->setCreate_ts(kNoon - 1200);
+    auto older = makeRecord("前天的", bytesOf(1000, 3));
+    older->setCreate_ts(kNoon - 2 * 86400);
+    older->setHasConvertMp3(false);
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    page_->reloadRecords();
+    auto cells = page_->cells();
+    ASSERT_EQ(cells.size(), 4u);
+    struct Row {
+        const char* title;
+        bool dateHidden;
+        std::string shown; // the length and state, or the indicator's text
+    };
+    const Row rows[] = {
+        {"今天的", true, "01:15 未上传"}, {"也是今天", true, "00:05 未上传"}, {"前天的", false, "保存失败"}};
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].title);
+        const auto& cell = cells[i + 1];
+        EXPECT_EQ(cell->title()->text(), rows[i].title);
+        EXPECT_EQ(cell->isDateHidden(), rows[i].dateHidden);
+        const std::string shown = cell->indicator()->isHidden()
+                                      ? cell->timeLength()->text() + " " + cell->verifyLabel()->text()
+                                      : cell->indicator()->label()->text();
+        EXPECT_EQ(shown, rows[i].shown);
+    }
+    ui::TestDriver::tap(cells[3]->popMenuBtn());
+    ASSERT_TRUE(page_->menuView());
+    EXPECT_EQ(page_->menuView()->title(), "前天的");
+}
+
+} // namespace
