@@ -1,14 +1,19 @@
 #include "app/shell/MWScreenHandOffs.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/recording/MWRecordingHooks.h"
 #include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWUploadManager.h"
@@ -37,6 +42,11 @@ void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
 
 void registerHandOffs() {
     MWSoftWareListSource::install();
+    // After an upload the recording screens open the signed-in user's own baby-show page.
+    MWRecordingHooks::babyShowPageMaker() = [](int64_t userId) -> std::shared_ptr<ui::ViewController> {
+        if (userId <= 0 || userId > int64_t{std::numeric_limits<uint32_t>::max()}) return nullptr;
+        return MWMyHomePageController::initWithUserId(static_cast<uint32_t>(userId));
+    };
     MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();
