@@ -26,6 +26,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
+#include "app/contest/join/MWPopActivityListView.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
@@ -768,6 +769,24 @@ int tour(const std::string& dir) {
         pump(0.5);
         shot("contests", shown, "the contest list: running, ended and upcoming contests");
         if (nav) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    {
+        // Joining: the open-contest popup over the local record page of "小红帽".
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool page = mode.execute("open recordplay 小红帽", ignored).ok;
+        pump(0.5);
+        bool popup = page && mode.execute("open contestpopup", ignored).ok;
+        pump(0.3);
+        shot("contest-popup", popup, "joining: the open contests over the local record page");
+        if (auto window = MWHelper::window()) {
+            const auto views = window->subviews();
+            for (const auto& view : views) {
+                if (auto shown = std::dynamic_pointer_cast<MWPopActivityListView>(view)) shown->removeSelf();
+            }
+        }
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

@@ -6,6 +6,7 @@
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
+#include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -56,6 +57,8 @@ void registerHandOffs() {
     MWNewRecordLocalPlayView::setActionHandler([](MWNewRecordLocalPlayView::Action action,
                                                   const std::shared_ptr<CDRecord>& record,
                                                   MWNewRecordLocalPlayView& page) {
+        if (action == MWNewRecordLocalPlayView::ActionJoin)
+            return MWContestJoinHandOffs::localRecordPageJoin(record, page);
         if (action != MWNewRecordLocalPlayView::ActionUpload || !record) return;
         if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
         if (!MWAccountCommonMethod::isLogin()) {

@@ -4,6 +4,7 @@
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/recording/MWRecordBgMusicAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
