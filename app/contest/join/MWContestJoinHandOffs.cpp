@@ -44,7 +44,8 @@ public:
     core::ObserverToken loginToken;
 
     void enableJoin(bool on) {
-        if (auto p = page.lock()) p->joinButton()->setEnabled(on);
+        auto p = page.lock();
+        if (p && p->joinButton()) p->joinButton()->setEnabled(on);
     }
 
     void popoverListViewDidSelectRowForActivityData(MWPopActivityListView&,
@@ -177,15 +178,12 @@ void localRecordPageJoin(const std::shared_ptr<CDRecord>& record, MWNewRecordLoc
     session->page = pagePtr;
     session->recordID = record->objectID();
     auto window = MWHelper::window();
-    const ui::Rect frame = window ? window->bounds() : page.view()->bounds();
+    if (!window) return;
+    const ui::Rect frame = window->bounds();
     session->popup = MWPopActivityListView::initWithFrame(frame);
     session->popup->setDelegate(session);
-    if (window) {
-        window->addSubview(session->popup);
-    } else {
-        page.view()->addSubview(session->popup);
-    }
-    page.joinButton()->setEnabled(false);
+    window->addSubview(session->popup);
+    if (page.joinButton()) page.joinButton()->setEnabled(false);
 }
 
 std::shared_ptr<MWPopActivityListView> currentPopup() {

@@ -5,6 +5,8 @@
 #include "app/contest/join/MWActivityAction.h"
 #include "app/contest/join/MWActivityChooseView.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
+#include "app/contest/join/MWPopActivityListView.h"
+#include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
@@ -371,6 +373,43 @@ TEST_F(ContestJoinTest, AContestChosenInTheChooserJoinsTheRecording) {
     }
     EXPECT_EQ(uploads().uploads().size(), 1u);
     EXPECT_EQ(joins().joins().size(), 1u);
+}
+
+// The local record page's join: a short recording gets the alert, a long one the popup of open contests
+// over the window, and the contest chosen there enters the recording.
+TEST_F(ContestJoinTest, TheLocalRecordPagesJoinGoesThroughThePopup) {
+    auto list = std::make_shared<MWGVData>();
+    for (const auto& item : ContestCatalogue(kNoon, "").contests())
+        list->matchList.push_back(MWMatchData::fromItem(item));
+    BGVCacheHelper::setMatchList(list);
+    onWorkQueue([] {});
+    auto page = std::make_shared<MWNewRecordLocalPlayView>();
+
+    auto shortOne = recording(2, 0, "短的");
+    shortOne->setAudio_duration(int64_t{MWContestJoinHandOffs::kMinSeconds - 1});
+    MWContestJoinHandOffs::localRecordPageJoin(shortOne, *page);
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), MWContestJoinHandOffs::kShortTitle);
+    EXPECT_EQ(MWContestJoinHandOffs::currentPopup(), nullptr);
+    alert->clickButtonAtIndex(alert->cancelButtonIndex());
+
+    auto record = recording(2, 0);
+    MWContestJoinHandOffs::localRecordPageJoin(record, *page);
+    auto popup = MWContestJoinHandOffs::currentPopup();
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->superview(), window_);
+    ASSERT_EQ(popup->items().size(), 1u);
+    popup->layoutIfNeeded();
+    ASSERT_TRUE(ui::TestDriver::selectRow(popup->tableView(), {0, 0}));
+    EXPECT_EQ(MWContestJoinHandOffs::currentPopup(), nullptr);
+    EXPECT_EQ(record->gameID(), kOpen);
+    ASSERT_TRUE(waitFor([&] { return !waiting(record); }));
+    waitForIdleQueue();
+    const auto sent = uploads().uploads();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].envelope["request"]["gameid"], kOpen);
+    EXPECT_EQ(toast(), MWSaveAndActivityObject::kThanksText);
 }
 
 } // namespace

@@ -53,11 +53,11 @@ CommandMode::Reply contestJoinCommand(const std::string& args, std::ostream& out
     const std::string name = args.substr(0, space);
     auto id = CommandMode::parseIndex(args.substr(space + 1), static_cast<uint32_t>(INT32_MAX));
     if (!id || *id < 1) return {false, "contest join: CONTESTID must be a positive number"};
-    if (!MWAccountCommonMethod::isLogin()) return {false, "contest join: sign in first"};
     for (const auto& record : CDRecord::getOrderedByCreateTime()) {
         if (record->display_name() != name) continue;
         if (!record->hasConvertMp3().value_or(false))
             return {false, "contest join: \"" + name + "\" is still being saved"};
+        if (!MWAccountCommonMethod::isLogin()) return {false, "contest join: sign in first"};
         const int32_t sync = MWRecordRows::cloudSyncType(*record);
         MWContestJoinHandOffs::joinContest(record, static_cast<int32_t>(*id));
         out << "joining \"" << name << "\" into contest " << *id << " by " << contestJoinRoad(sync) << "\n";
