@@ -31,6 +31,7 @@
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/join/MWPopActivityListView.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/courses/MWEducationNewInfoController.h"
@@ -877,6 +878,23 @@ int tour(const std::string& dir) {
         MWShareView::sharedInstance()->dismiss();
         pump(0.5);
         if (nav) nav->popToRootViewController(false);
+    }
+    {
+        // Joining: the open-contest popup over the local record page of "小红帽".
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool page = mode.execute("open recordplay 小红帽", ignored).ok;
+        pump(0.5);
+        bool popup = page && mode.execute("open contestpopup", ignored).ok;
+        pump(0.3);
+        shot("contest-popup", popup, "joining: the open contests over the local record page");
+        if (auto window = MWHelper::window()) {
+            const auto views = window->subviews();
+            for (const auto& view : views) {
+                if (auto shown = std::dynamic_pointer_cast<MWPopActivityListView>(view)) shown->removeSelf();
+            }
+        }
+        if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

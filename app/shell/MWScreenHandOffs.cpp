@@ -10,6 +10,7 @@
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
+#include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -62,6 +63,15 @@ void registerHandOffs() {
     MWNewRecordChooseView::setSignInHandOff(
         [](ui::ViewController& root) { startSignIn(root.shared_from_this()); });
     MWNewRecordLocalPlayView::setOpenContestTest([] { return !openContests().empty(); });
+    // Entering a recording into a contest: the local record page's join button and a recording row's menu.
+    MWNewRecordLocalPlayView::setJoinHandler(
+        [](const std::shared_ptr<CDRecord>& record, MWNewRecordLocalPlayView& page) {
+            MWContestJoinHandOffs::localRecordPageJoin(record, page);
+        });
+    MWPersonalViewController::setJoinHandler(
+        [](const std::shared_ptr<CDRecord>& record, MWPersonalViewController&) {
+            MWContestJoinHandOffs::chooseContestAndJoin(record);
+        });
 }
 
 } // namespace MWScreenHandOffs

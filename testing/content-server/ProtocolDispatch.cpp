@@ -16,6 +16,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/CategoryServant.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ContestPageServant.h"
 #include "testing/content-server/ContestServant.h"
 #include "testing/content-server/CourseCatalogue.h"
@@ -489,6 +490,7 @@ void ProtocolDispatch::installSampleHandlers() {
     PhotoWallServant::install(*this, *server);
     ContestServant::install(*this, *server, catalogue);
     ContestPageServant::install(*this, *server, catalogue);
+    ContestJoinServant::install();
     WeiboApiServer::install(*server);
     SceneServant::install(*this, *server);
     MessageServant::install(*this, *server);

@@ -11,6 +11,7 @@
 #include "platform/core/Gzip.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/CloudStoreServant.h"
+#include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
@@ -311,6 +312,8 @@ struct UploadServantRoutes {
     static core::Json modify(const core::Json& envelope) {
         auto& self = UploadServant::shared();
         const core::Json request = envelope.value("request", core::Json());
+        // The short contest join shares the command: a story without "utime" is a join, not a change.
+        if (ContestJoinServant::isJoinForm(request)) return ContestJoinServant::join(envelope);
         std::lock_guard lock(self.mutex_);
         self.modifies_.push_back(request);
         if (envelope.contains("definition"))

@@ -39,6 +39,7 @@
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/CompanionCommands.h"
 #include "app/shell/command/CompanionScreenCommands.h"
+#include "app/shell/command/ContestJoinCommands.h"
 #include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
@@ -306,6 +307,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRecordingPageScreen(arg);
     } else if (isContestScreen(name)) {
         return openContestScreen(name, arg);
+    } else if (isContestJoinScreen(name)) {
+        return openContestJoinScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -379,6 +382,7 @@ void printHelp(std::ostream& out) {
            "                       settings | about | feedback | reminder | apps\n"
            "                       messages | comments STORYID | web URL\n"
            "                       contests | babyshowtab | ranklist CLASSID\n"
+           "                       contestpopup (the open contests; a choice enters the recording shown)\n"
            "  profile nickname TEXT  on the open profile form: the nickname prompt's text, confirmed\n"
            "  profile region COUNTRY PROVINCE CITY  on the open profile form: the region sheet's choice\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
@@ -397,6 +401,8 @@ void printHelp(std::ostream& out) {
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"
            "                       an entry's counters after a playback, a praise of an entry\n"
+           "  contest join NAME CONTESTID\n"
+           "                       enter the recording NAME into a contest (upload, change or join)\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -637,6 +643,7 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         return recordCommand(rest);
     }
     if (cmd == "contest") {
+        if (rest.rfind("join ", 0) == 0) return contestJoinCommand(rest.substr(5), out);
         return contestCommand(rest, out);
     } else if (cmd == "profile") {
         return profileFormCommand(rest);
