@@ -11,6 +11,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
+#include "app/contest/page/MWContestPageHandOffs.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -48,6 +49,7 @@ void registerHandOffs() {
         if (userId <= 0 || userId > int64_t{std::numeric_limits<uint32_t>::max()}) return nullptr;
         return MWMyHomePageController::initWithUserId(static_cast<uint32_t>(userId));
     };
+    MWContestPageHandOffs::registerHandOffs();
     MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();

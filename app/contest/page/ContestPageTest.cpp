@@ -1,0 +1,230 @@
+// The contest page against the local content server: running or over by its times, three or four tabs,
+// the rank pages' rows and failures, and the reference recordings that play in place.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "app/contest/MWMatchRankDataManager.h"
+#include "app/contest/page/MWMatchRankController.h"
+#include "app/shell/command/CommandServerTestSupport.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "testing/content-server/ContestCatalogue.h"
+#include "testing/content-server/ContestPageServant.h"
+
+namespace {
+
+using content_server::ContestCatalogue;
+
+class ContestPageTest : public CommandServerTest {
+protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        server_->protocol().reset();
+        MWMatchRankDataManager::destroyInstance();
+        window = std::make_shared<ui::Window>();
+        nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        page.reset();
+        nav.reset();
+        window.reset();
+        MWMatchRankDataManager::destroyInstance();
+        server_->protocol().reset();
+        CommandServerTest::TearDown();
+    }
+    // A sample contest as the contest list reads it.
+    static std::shared_ptr<MWMatchData> contest(int32_t id) {
+        ContestCatalogue catalogue(core::Clock::current(), "http://127.0.0.1/a.mp3");
+        for (const auto& item : catalogue.contests())
+            if (item.value("id", 0) == id) return MWMatchData::fromItem(item);
+        return nullptr;
+    }
+    void open(std::shared_ptr<MWMatchData> match) {
+        page = std::make_shared<MWMatchRankController>();
+        page->setBusinessData(std::move(match));
+        nav->pushViewController(page, false);
+        core::RunLoop::main()->runUntilIdle();
+        waitForPages();
+    }
+    void waitForPages() {
+        auto busy = [&] {
+            for (const auto& p : std::vector<std::shared_ptr<MWMatchRankPageView>>{
+                     page->hotView(), page->newView(), page->totalView()})
+                if (p && p->hasOutstandingRequest()) return true;
+            return page->referenceView() && page->referenceView()->hasOutstandingRequest();
+        };
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !busy(); }, std::chrono::seconds(20)));
+        core::RunLoop::main()->runUntilIdle();
+    }
+    static int rows(const std::shared_ptr<MWMatchRankPageView>& p) {
+        return p->numberOfRowsInSection(*p->listView()->tableView(), 0);
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<MWMatchRankController> page;
+};
+
+TEST(ContestPageState, RunsStrictlyBetweenBeginAndEnd) {
+    MWMatchData match;
+    match.beginTime = 1000;
+    match.endTime = 2000;
+    struct Case {
+        uint64_t now;
+        bool running;
+    };
+    for (const auto& c : {Case{999, false}, Case{1000, false}, Case{1001, true}, Case{1999, true},
+                          Case{2000, false}, Case{2001, false}}) {
+        EXPECT_EQ(MWMatchRankController::isRunningAt(match, c.now), c.running) << c.now;
+    }
+}
+
+TEST_F(ContestPageTest, RunningContestWithReferenceAudioHasFourTabsAndOpensOnTheHottest) {
+    open(contest(ContestCatalogue::kRunningContest));
+    ASSERT_TRUE(page->isRunning());
+    ASSERT_TRUE(page->tabView());
+    EXPECT_EQ(page->tabView()->tabs().size(), 4u);
+    EXPECT_EQ(page->tabView()->tabs()[3]->currentTitle(), "参考音频");
+    EXPECT_EQ(page->tabView()->currentTag(), 0);
+    EXPECT_EQ(page->contentView()->currentPage(), 0);
+    EXPECT_TRUE(page->joinButton()->isEnabled());
+    // Every list loaded at once: the contest's entries, at least five rows each.
+    for (const auto& p : std::vector<std::shared_ptr<MWMatchRankPageView>>{page->hotView(), page->newView(),
+                                                                           page->totalView()}) {
+        EXPECT_FALSE(p->items().empty()) << p->clientType();
+        EXPECT_FALSE(p->isLoading()) << p->clientType();
+        EXPECT_GE(rows(p), 5) << p->clientType();
+    }
+    for (const auto& entry : page->totalView()->items())
+        EXPECT_FALSE(entry->isActivity);
+
+    // The tab already selected does not page; another one does, and the strip follows.
+    page->tabView()->onClickTab(0);
+    EXPECT_EQ(page->contentView()->currentPage(), 0);
+    page->tabView()->onClickTab(2);
+    EXPECT_EQ(page->contentView()->currentPage(), 2);
+    EXPECT_EQ(page->tabView()->currentTag(), 2);
+}
+
+TEST_F(ContestPageTest, ContestWithoutReferenceAudioHasThreeTabs) {
+    auto match = contest(ContestCatalogue::kRunningContest);
+    match->hasHot = false;
+    open(match);
+    ASSERT_TRUE(page->tabView());
+    EXPECT_EQ(page->tabView()->tabs().size(), 3u);
+    EXPECT_FALSE(page->referenceView());
+    EXPECT_EQ(page->contentView()->views().size(), 3u);
+}
+
+TEST_F(ContestPageTest, EndedContestShowsTheOverallRankingOnlyAndNoJoin) {
+    open(contest(ContestCatalogue::kEndedContest));
+    EXPECT_FALSE(page->isRunning());
+    EXPECT_FALSE(page->tabView());
+    EXPECT_FALSE(page->contentView());
+    EXPECT_FALSE(page->introductionView());
+    EXPECT_FALSE(page->hotView());
+    ASSERT_TRUE(page->totalView());
+    EXPECT_FALSE(page->totalView()->items().empty());
+    EXPECT_FALSE(page->joinButton()->isEnabled());
+}
+
+TEST_F(ContestPageTest, RankPageFailuresShowARetryAndEmptyRefreshesKeepTheList) {
+    server_->protocol().handleCommand(515, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    auto match = contest(ContestCatalogue::kEndedContest);
+    open(match);
+    auto total = page->totalView();
+    ASSERT_TRUE(total->errorView());
+    EXPECT_EQ(total->errorView()->emptyTextlabel()->text(), MWMatchRankPageView::kLoadFailedText);
+    EXPECT_EQ(rows(total), 0);
+    EXPECT_FALSE(total->isLoading());
+
+    // Code 41 on an empty page shows nothing at all.
+    server_->protocol().handleCommand(515, [](const core::Json&) { return core::Json{{"ret", 41}}; });
+    total->touchEmptyView();
+    waitForPages();
+    EXPECT_FALSE(total->errorView());
+    EXPECT_FALSE(total->isLoading());
+
+    server_->protocol().reset();
+    total->touchEmptyView();
+    waitForPages();
+    EXPECT_FALSE(total->errorView());
+    const auto shown = total->items().size();
+    ASSERT_GT(shown, 0u);
+
+    // A refresh answered without entries keeps the shown list.
+    server_->protocol().handleCommand(515, [](const core::Json&) {
+        return core::Json{{"ret", 0}, {"response", {{"itemlist", core::Json::array()}}}};
+    });
+    total->didStartHeaderRefresh();
+    waitForPages();
+    EXPECT_EQ(total->items().size(), shown);
+    EXPECT_FALSE(total->listView()->isHeaderLoading());
+}
+
+TEST_F(ContestPageTest, ReferenceRecordingsListAtMostTwentyAndPlayInPlace) {
+    std::atomic<int> asked{0};
+    server_->protocol().handleCommand(536, [&asked](const core::Json&) {
+        ++asked;
+        core::Json stories = core::Json::array();
+        for (int i = 1; i <= 25; ++i)
+            stories.push_back({{"id", i},
+                               {"name", "Story " + std::to_string(i)},
+                               {"author", "T"},
+                               {"hstory", "http://127.0.0.1:9/h" + std::to_string(i) + ".mp3"},
+                               {"lstory", "http://127.0.0.1:9/l" + std::to_string(i) + ".mp3"},
+                               {"size", 65}});
+        return core::Json{{"ret", 0}, {"domain", "127.0.0.1"}, {"response", {{"storys", stories}}}};
+    });
+    open(contest(ContestCatalogue::kRunningContest));
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(reference->items().size(), 20u);
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(reference->numberOfRowsInSection(*reference->tableView(), 0), 20);
+    auto cell = std::dynamic_pointer_cast<MWHotRecommendCell>(
+        reference->cellForRowAtIndexPath(*reference->tableView(), ui::IndexPath{0, 1}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->nameLabel()->text(), "Story 2");
+    EXPECT_EQ(cell->timeLabel()->text(), "01:05");
+    EXPECT_EQ(cell->audioState(), 4);
+
+    // A tap on a row's button plays that recording on this page: the screen stays, the row waits.
+    reference->hotAudioPlay(1);
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_EQ(reference->playerManager()->playerIndex(), 1);
+    EXPECT_EQ(reference->playerManager()->audioData().audioType, MWNetAudioData::kTypeReference);
+    EXPECT_EQ(reference->playerManager()->audioData().audioId, 2);
+
+    // Leaving the tab stops it; coming back shows the kept list without asking again.
+    page->tabView()->onClickTab(0);
+    EXPECT_EQ(reference->playerManager()->playerState(), MWGVMatchPlayerManager::Stopped);
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_EQ(reference->items().size(), 20u);
+}
+
+TEST_F(ContestPageTest, ReferenceFailureShowsARetryThatLoads) {
+    server_->protocol().handleCommand(536, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    open(contest(ContestCatalogue::kRunningContest));
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference->errorView());
+    EXPECT_EQ(reference->errorView()->emptyTextlabel()->text(), MWMatchRankPageView::kLoadFailedText);
+    EXPECT_FALSE(reference->isLoading());
+    server_->protocol().reset();
+    reference->touchEmptyView();
+    waitForPages();
+    EXPECT_FALSE(reference->errorView());
+    EXPECT_FALSE(reference->items().empty());
+    EXPECT_LE(reference->items().size(), content_server::ContestPageServant::kReferenceStories);
+}
+
+} // namespace
