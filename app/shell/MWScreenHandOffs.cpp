@@ -6,6 +6,7 @@
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
+#include "app/contest/entry/MWEntryPageHandOffs.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -35,6 +36,7 @@ void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
 } // namespace
 
 void registerHandOffs() {
+    MWEntryPageHandOffs::registerHandOffs();
     MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();
