@@ -145,7 +145,7 @@ std::shared_ptr<ui::TableViewCell> MWNewGoodSoundPlayView::cellForRowAtIndexPath
         return cell;
     }
     auto cell = std::dynamic_pointer_cast<MWCommentCell>(table.dequeueReusableCell("commontCell"));
-    if (!cell) cell = std::make_shared<MWCommentCell>("commontCell");
+    if (!cell) cell = MWCommentCell::create("commontCell");
     cell->setCellDelegate(std::weak_ptr<MWCommentCellDelegate>(entryCommentsSelf(*this)));
     const auto index = static_cast<size_t>(ip.row - 1);
     if (index < entry_.itemArray.size()) cell->setData(entry_.itemArray[index]);

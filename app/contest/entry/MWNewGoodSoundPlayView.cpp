@@ -95,7 +95,8 @@ void MWNewGoodSoundPlayView::viewDidLoad() {
     buildEntryViews();
     auto current = currentRecord();
     if (current && current->verifyType == 0) {
-        loadComments(true);
+        // An entry about to play loads its comments as it starts.
+        if (!entry_.isNeedPlaying) loadComments(true);
         views_.socialView->setIsAuditing(false);
     } else {
         views_.socialView->setIsAuditing(true);

@@ -172,14 +172,18 @@ void MWSocialView::animateItem(int iconTag, bool endsPraised) {
         if (endsPraised) setItemDone(kPraiseIconTag, true);
         return;
     }
+    // The animator keeps the completions with the icon's animation: they hold the views weakly.
     std::weak_ptr<MWSocialView> weak = std::static_pointer_cast<MWSocialView>(shared_from_this());
+    std::weak_ptr<ui::ImageView> weakIcon = icon;
     ui::View::animate(
         kZoomHalfSeconds, 0, ui::AnimationOptionCurveLinear,
         [icon] { icon->setTransform(ui::AffineTransform::scale(3, 3)); },
-        [icon, weak, endsPraised](bool) {
+        [weakIcon, weak, endsPraised](bool) {
+            auto shrinking = weakIcon.lock();
+            if (!shrinking) return;
             ui::View::animate(
                 kZoomHalfSeconds, 0, ui::AnimationOptionCurveLinear,
-                [icon] { icon->setTransform(ui::AffineTransform::identity()); },
+                [shrinking] { shrinking->setTransform(ui::AffineTransform::identity()); },
                 [weak, endsPraised](bool) {
                     auto self = weak.lock();
                     if (self && endsPraised && !self->isAuditing_) self->setItemDone(kPraiseIconTag, true);
