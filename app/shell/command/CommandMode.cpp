@@ -44,6 +44,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
+#include "app/shell/command/ContestEntryCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/RecordingPageCommands.h"
 #include "app/shell/command/RecordingScreens.h"
@@ -303,6 +304,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRecordingPageScreen(arg);
     } else if (isContestScreen(name)) {
         return openContestScreen(name, arg);
+    } else if (isContestEntryScreen(name)) {
+        return openContestEntryScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -386,6 +389,10 @@ void printHelp(std::ostream& out) {
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"
            "                       an entry's counters after a playback, a praise of an entry\n"
+           "  open entry|author ENTRYID\n"
+           "                       the online entry page playing an entry, or its author's page\n"
+           "  entry praise | comment TEXT\n"
+           "                       praise the entry on the entry page, or write a comment on it\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -627,6 +634,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "contest") {
         return contestCommand(rest, out);
+    }
+    if (cmd == "entry") {
+        return entryCommand(rest, out);
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);
