@@ -15,6 +15,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/stream/AudioModel.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/recording/MWRecordPlayerAction.h"
 #include "app/recording/MWRecordSharer.h"
