@@ -15,8 +15,8 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/stream/AudioModel.h"
-#include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWRecordPlayerAction.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/recording/screens/MWRecordController.h"
@@ -74,7 +74,7 @@ MWNewGoodSoundPlayView::~MWNewGoodSoundPlayView() {
         views_.player->setDelegate({});
         views_.player->destroyStreamer();
     }
-    MWPlayerHelper::otherPlayerEnd();
+    if (views_.holdsRemoteControls) MWPlayerHelper::otherPlayerEnd();
 }
 
 std::shared_ptr<MWParticipatedData> MWNewGoodSoundPlayView::currentRecord() const {
@@ -202,7 +202,11 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
         playRecord();
     }
     MWPlayerHelper::pause();
-    MWPlayerHelper::otherPlayerBegin();
+    // Begun once for the page's life: its release gives the remote controls back.
+    if (!views_.holdsRemoteControls) {
+        MWPlayerHelper::otherPlayerBegin();
+        views_.holdsRemoteControls = true;
+    }
     core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
     if (auto current = currentRecord()) {
         setTitle(current->recordName.value_or(""));

@@ -127,4 +127,5 @@ struct MWEntryPageViews {
     core::Timer hideTimer;
     core::Timer progressTimer;
     core::ObserverToken shareToken;
+    bool holdsRemoteControls = false;
 };
