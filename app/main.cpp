@@ -894,6 +894,21 @@ int tour(const std::string& dir) {
                 if (auto shown = std::dynamic_pointer_cast<MWPopActivityListView>(view)) shown->removeSelf();
             }
         }
+    }
+    {
+        // The online entry page: a contest entry playing with its author card, counters and comments; the
+        // same after a praise; then the author's page opened from the card.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool opened = mode.execute("open entry 101007", ignored).ok;
+        pump(1.0);
+        shot("entry-page", opened, "entry page: an entry playing, its author card, counters and comments");
+        bool praised = opened && mode.execute("entry praise", ignored).ok;
+        pump(1.2);
+        shot("entry-praised", praised, "entry page: after a praise (the praise item done, one praise more)");
+        bool author = mode.execute("open author 101007", ignored).ok;
+        pump(0.5);
+        shot("entry-author", author, "the author's page, opened from the entry page's author card");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }

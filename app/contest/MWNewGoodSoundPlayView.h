@@ -4,8 +4,107 @@
 // This is the least those callers need of it (the record page operations of MWNewRecordBaseController).
 // Thread contract: main thread only.
 #include "app/recording/MWNewRecordBaseController.h"
+// The online entry page (the screen itself; built in app/contest/entry/).
+#include "app/contest/entry/MWNewGoodSoundPlayViewParts.h"
 
-class MWNewGoodSoundPlayView : public MWNewRecordBaseController {
+class MWNewGoodSoundPlayView : public MWNewRecordBaseController, public MWEntryPageDelegates {
 public:
     MWNewGoodSoundPlayView() = default;
+
+    // ---- The online entry page ----
+    // Plays an entry of `playList` (recordIndex) through its own network record player, with the author
+    // card and the counter bar, the entry's comments and the comment input, praise, share and report.
+    // See app/contest/entry/MWNewGoodSoundPlayViewParts.h for the contract of each part.
+    ~MWNewGoodSoundPlayView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void backDidClicked(ui::Button& sender) override;
+    bool isPlaying() const override;
+    void stopStory() override;
+    void pauseStory() override;
+    void resumeStory() override;
+
+    const std::vector<std::shared_ptr<MWParticipatedData>>& playList() const { return entry_.playList; }
+    void setPlayList(std::vector<std::shared_ptr<MWParticipatedData>> list) {
+        entry_.playList = std::move(list);
+    }
+    int32_t recordIndex() const { return entry_.recordIndex; }
+    void setRecordIndex(int32_t index) { entry_.recordIndex = index; }
+    // The entry at recordIndex, or null outside the list.
+    std::shared_ptr<MWParticipatedData> currentRecord() const;
+    bool isGame() const { return entry_.isGame; }
+    void setIsGame(bool v) { entry_.isGame = v; }
+    bool isActivity() const { return entry_.isActivity; }
+    void setIsActivity(bool v) { entry_.isActivity = v; }
+    uint32_t gameID() const { return entry_.gameID; }
+    void setGameID(uint32_t v) { entry_.gameID = v; }
+    uint32_t rankId() const { return entry_.rankId; }
+    void setRankId(uint32_t v) { entry_.rankId = v; }
+    bool isShowReport() const { return entry_.isShowReport; }
+    void setIsShowReport(bool v);
+    bool isNeedPlaying() const { return entry_.isNeedPlaying; }
+    void setIsNeedPlaying(bool v) { entry_.isNeedPlaying = v; }
+    // A finished contest's page shows the contest counters.
+    bool showsContestCounters() const { return entry_.isGame && !entry_.isActivity; }
+
+    // Plays the current entry from the start (nothing outside the list).
+    void playRecord();
+    // One progress tick: with the player's progress above 0, the playback is counted once per play.
+    void progressTick(double progress);
+
+    // Counter bar and author card.
+    void shareClicked() override;
+    void praiseClicked(const ui::ViewPtr& praiseIcon) override;
+    void commentClicked(const ui::ViewPtr& commentIcon) override;
+    void reportButtonPress() override;
+    void fingureImagePress() override;
+    void shareItemClick(int tag) override;
+    // An action-sheet choice of the report sheet: 0 photos, 1 audio.
+    void reportChosen(int buttonIndex);
+    // Comment rows.
+    void fingureClick(int32_t userID) override;
+
+    // Action answers.
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+
+    // The comment input (see the parts header).
+    bool openCommentInput(const std::shared_ptr<MWCommentData>& answering);
+    void closeCommentInput();
+    bool sendComment(const std::string& text);
+    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                         const std::string& replacement) override;
+    // The next page of comments (the load-more footer).
+    void loadMoreComments();
+
+    // Table.
+    int numberOfRowsInSection(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override;
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
+    double heightForHeaderInSection(ui::TableView&, int section) override;
+    ui::ViewPtr viewForHeaderInSection(ui::TableView&, int section) override;
+    void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
+
+    // What tests and the command mode look at.
+    const MWEntryPageState& entryState() const { return entry_; }
+    const MWEntryPageViews& entryViews() const { return views_; }
+    const MWCounterBarValues& counterBar() const { return entry_.bar; }
+
+private:
+    void buildEntryViews();
+    void loadComments(bool firstPage);
+    void commentsArrived(const MWListInfo& info);
+    void updateFooter();
+    void showNoCommentLabel(bool show);
+    void applyBar();
+    void requestCounters(const MWParticipatedData& entry);
+    void hideFunctionBarLater();
+    void shareCounted();
+    void postAnswered(const core::Json* answer, const core::Error* error);
+    void dropCounterActions();
+
+    MWEntryPageState entry_;
+    MWEntryPageViews views_;
 };

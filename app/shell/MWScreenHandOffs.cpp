@@ -10,6 +10,7 @@
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWMatchData.h"
+#include "app/contest/entry/MWEntryPageHandOffs.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/page/MWContestPageHandOffs.h"
 #include "app/foundation/CDRecord.h"
@@ -50,6 +51,7 @@ void registerHandOffs() {
         return MWMyHomePageController::initWithUserId(static_cast<uint32_t>(userId));
     };
     MWContestPageHandOffs::registerHandOffs();
+    MWEntryPageHandOffs::registerHandOffs();
     MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();

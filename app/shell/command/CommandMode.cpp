@@ -46,6 +46,7 @@
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
+#include "app/shell/command/ContestEntryCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/RecordingPageCommands.h"
 #include "app/shell/command/RecordingScreens.h"
@@ -309,6 +310,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openContestScreen(name, arg);
     } else if (isContestJoinScreen(name)) {
         return openContestJoinScreen(name, arg);
+    } else if (isContestEntryScreen(name)) {
+        return openContestEntryScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -403,6 +406,10 @@ void printHelp(std::ostream& out) {
            "                       an entry's counters after a playback, a praise of an entry\n"
            "  contest join NAME CONTESTID\n"
            "                       enter the recording NAME into a contest (upload, change or join)\n"
+           "  open entry|author ENTRYID\n"
+           "                       the online entry page playing an entry, or its author's page\n"
+           "  entry praise | comment TEXT\n"
+           "                       praise the entry on the entry page, or write a comment on it\n"
            "  png PATH             save a PNG of the screen\n"
            "  quit\n";
 }
@@ -647,6 +654,9 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         return contestCommand(rest, out);
     } else if (cmd == "profile") {
         return profileFormCommand(rest);
+    }
+    if (cmd == "entry") {
+        return entryCommand(rest, out);
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);

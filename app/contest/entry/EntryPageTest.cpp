@@ -1,0 +1,364 @@
+// The online entry page against the content server: counters (read, praise once, playbacks once per
+// play), the comments (first page, paging, empty and failed answers, posting and answers by tag), shares
+// that count only when the page made them, and the author's page.
+#include <gtest/gtest.h>
+
+#include "app/account/AccountTestSupport.h"
+#include "app/community/messages/MWCommentActions.h"
+#include "app/community/messages/MWCommentData.h"
+#include "app/contest/MWActivityRecordActions.h"
+#include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/entry/MWEntryPageOpener.h"
+#include "app/player/MWPlayerManager.h"
+#include "app/protocol/transport/TransportTestSupport.h"
+#include "app/recording/MWRecordSharer.h"
+#include "app/shell/base/MWBaseViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/ContestCatalogue.h"
+#include "testing/content-server/MessageServant.h"
+
+namespace {
+
+using content_server::ContestCatalogue;
+using content_server::MessageServant;
+
+constexpr int32_t kEntry = ContestCatalogue::kRunningContest * 1000 + 5;
+constexpr int32_t kOtherEntry = ContestCatalogue::kRunningContest * 1000 + 6;
+
+std::shared_ptr<MWParticipatedData> sampleEntry(int32_t id, int32_t verifyType = 0) {
+    auto entry = std::make_shared<MWParticipatedData>();
+    entry->recordID = id;
+    entry->recordName = "作品" + std::to_string(id);
+    entry->author = "小作者";
+    entry->authorID = 5001;
+    entry->babyGender = 2;
+    entry->babyAge = 3 * 31536000;
+    entry->duration = 62;
+    entry->verifyType = verifyType;
+    entry->audioUrl = ""; // nothing to stream: the tests drive the progress themselves
+    return entry;
+}
+
+core::Json commentJson(int32_t id, const std::string& text) {
+    return {
+        {"id", id}, {"msg", text}, {"user", {{"id", 9}, {"name", "u" + std::to_string(id)}}}, {"ctime", 1}};
+}
+
+class EntryPageTest : public ServerCallTest {
+protected:
+    void SetUp() override {
+        ServerCallTest::SetUp();
+        ui::Application::reset();
+        MessageServant::shared().reset();
+        account_test::writeLoginRecord("ticket-1", "open-1", "4096");
+        account_test::writeProfile("Bao");
+        window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+        window->makeKeyAndVisible();
+        nav = ui::NavigationController::create(std::make_shared<MWBaseViewController>());
+        window->setRootViewController(nav);
+        ui::TestDriver::runDue();
+    }
+    void TearDown() override {
+        MWPostCommentAction::destoryAction();
+        MWEntryPageOpener::setUserPageMaker({});
+        page.reset();
+        nav.reset();
+        window.reset();
+        MWPlayerManager::destroySharedInstance();
+        ui::Application::reset();
+        ServerCallTest::TearDown();
+    }
+    void open(std::vector<std::shared_ptr<MWParticipatedData>> list, int32_t index,
+              MWEntryPageOpening how = {}) {
+        page = MWEntryPageOpener::openEntryPage(nav, std::move(list), index, how);
+        ASSERT_TRUE(page);
+        ui::TestDriver::runDue();
+    }
+    // Runs the loop until the page has no request of `kind` running (bounded).
+    bool settle() {
+        return core::RunLoop::main()->runUntil(
+            [&] {
+                const auto& s = page->entryState();
+                return !s.infoAction && !s.praiseAction && !s.playCountAction && !s.action &&
+                       !MWPostCommentAction::currentAction();
+            },
+            std::chrono::milliseconds(10000));
+    }
+    // The entry's counters as the server answers them now.
+    static MWActivityRecordData serverCounters(uint32_t id) {
+        auto delegate = std::make_shared<RecordingActionDelegate>();
+        auto action = std::make_shared<MWARGetInfoAction>(id);
+        action->setActionDelegate(delegate);
+        action->start();
+        EXPECT_TRUE(waitForAnswers(*delegate));
+        auto data = delegate->datas.empty() ? nullptr : delegate->datas[0].as<MWActivityRecordData>();
+        return data ? *data : MWActivityRecordData{};
+    }
+    std::vector<std::string> commentTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& c : page->entryState().itemArray)
+            texts.push_back(c->storedMessage().value_or(""));
+        return texts;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::NavigationController> nav;
+    std::shared_ptr<MWNewGoodSoundPlayView> page;
+};
+
+TEST_F(EntryPageTest, OpeningShowsTheServersCountersAndTheFirstPageOfComments) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(nav->topViewController(), page);
+    const auto counters = serverCounters(kEntry);
+    ASSERT_GT(counters.listenNum, 0u);
+    EXPECT_EQ(page->counterBar().listen, counters.listenNum);
+    EXPECT_EQ(page->counterBar().praise, counters.praiseNum);
+    EXPECT_EQ(page->entryViews().socialView->labelWithTag(MWSocialView::kListenLabelTag)->text(),
+              std::to_string(page->counterBar().listen));
+    EXPECT_FALSE(page->entryState().itemArray.empty());
+    EXPECT_EQ(page->entryViews().personView->nameLabel()->text(), "小作者");
+    EXPECT_EQ(page->entryViews().personView->sexLabel()->text(), "女宝宝");
+    EXPECT_EQ(page->entryViews().personView->ageLabel()->text(), "3岁");
+}
+
+TEST_F(EntryPageTest, AFinishedContestShowsContestCountersOthersTheOverallOnes) {
+    const auto counters = serverCounters(kEntry);
+    ASSERT_NE(counters.listenNum, counters.gameListenNum);
+    struct Case {
+        const char* name;
+        MWEntryPageOpening how;
+        uint32_t listens;
+    };
+    for (const Case& c : {Case{"running contest", {true, true, 101, 0, true}, counters.listenNum},
+                          Case{"baby show", {false, false, 0, 3, true}, counters.listenNum},
+                          Case{"finished contest", {true, false, 101, 0, true}, counters.gameListenNum}}) {
+        SCOPED_TRACE(c.name);
+        // A page of its own for each: the page remembers counts for as long as it lives.
+        MWPlayerManager::destroySharedInstance();
+        nav = ui::NavigationController::create(std::make_shared<MWBaseViewController>());
+        window->setRootViewController(nav);
+        open({sampleEntry(kEntry)}, 0, c.how);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(page->counterBar().listen, c.listens);
+    }
+}
+
+TEST_F(EntryPageTest, PraiseCountsOnceAndASecondPraiseIsRefusedWithItsToast) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const int64_t before = page->counterBar().praise;
+    page->praiseClicked(nullptr);
+    page->praiseClicked(nullptr); // ignored while the first runs
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->counterBar().praise, before + 1);
+    EXPECT_TRUE(page->counterBar().praised);
+
+    page->praiseClicked(nullptr);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->counterBar().praise, before + 1);
+    EXPECT_TRUE(page->counterBar().praised);
+    ASSERT_FALSE(ui::Application::shared().toastHistory().empty());
+    EXPECT_EQ(ui::Application::shared().toastHistory().back(), MWEntryCounterMemory::kPraiseRepeatedToast);
+}
+
+TEST_F(EntryPageTest, APlaybackCountsOncePerPlayAndAgainWhenReplayed) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const int64_t before = page->counterBar().listen;
+    page->progressTick(0); // not started yet: nothing
+    page->progressTick(0.5);
+    page->progressTick(1.0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->counterBar().listen, before + 1);
+    page->playRecord();
+    ASSERT_TRUE(settle());
+    page->progressTick(0.3);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->counterBar().listen, before + 2);
+}
+
+TEST_F(EntryPageTest, AnEntryUnderReviewGetsNoCountersNoCommentsAndADisabledBar) {
+    open({sampleEntry(kEntry, 2)}, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(page->entryState().itemArray.empty());
+    EXPECT_TRUE(page->entryViews().socialView->isAuditing());
+    page->progressTick(1.0);
+    page->praiseClicked(nullptr);
+    EXPECT_FALSE(page->entryState().playCountAction);
+    EXPECT_FALSE(page->entryState().praiseAction);
+}
+
+TEST_F(EntryPageTest, EmptyAndFailedCommentAnswersNeverLeaveThePageWaiting) {
+    server().protocol().handleCommand(MessageServant::kCommentListCID, [](const core::Json&) {
+        return core::Json{{"ret", 0}, {"response", {{"total", 0}, {"comments", core::Json::array()}}}};
+    });
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(page->entryState().itemArray.empty());
+    ASSERT_TRUE(page->entryViews().noCommentLabel);
+    EXPECT_EQ(page->entryViews().noCommentLabel->text(), MWEntryPageState::kNoCommentText);
+
+    // A failed first page: the list stays as it was and no load is left running.
+    server().protocol().reset();
+    MessageServant::shared().failNext(MessageServant::kCommentListCID, 5);
+    page->playRecord();
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(page->entryState().itemArray.empty());
+    EXPECT_FALSE(page->entryState().action);
+    EXPECT_FALSE(page->entryViews().loadMoreFooter);
+}
+
+TEST_F(EntryPageTest, CommentsPageOnFromTheLastListedCommentUntilAllAreListed) {
+    std::vector<core::Json> all;
+    for (int32_t id = 150; id >= 1; --id)
+        all.push_back(commentJson(id, "c" + std::to_string(id)));
+    std::vector<int64_t> lasts;
+    server().protocol().handleCommand(MessageServant::kCommentListCID, [all, &lasts](const core::Json& e) {
+        const int64_t last = e["request"]["last"].get<int64_t>();
+        lasts.push_back(last);
+        core::Json page = core::Json::array();
+        for (const auto& c : all) {
+            if ((last == 0 || c["id"].get<int64_t>() < last) && page.size() < 99) page.push_back(c);
+        }
+        return core::Json{{"ret", 0}, {"response", {{"total", all.size()}, {"comments", page}}}};
+    });
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->entryState().itemArray.size(), 99u);
+    ASSERT_TRUE(page->entryViews().loadMoreFooter);
+    EXPECT_EQ(page->entryViews().loadMoreFooter->tag(), MWEntryPageState::kLoadMoreFooterTag);
+    page->loadMoreComments();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->entryState().itemArray.size(), 150u);
+    EXPECT_EQ(page->entryState().itemArray.back()->commentID, 1);
+    EXPECT_FALSE(page->entryViews().loadMoreFooter);
+    EXPECT_EQ(lasts, (std::vector<int64_t>{0, 52}));
+}
+
+TEST_F(EntryPageTest, ASentCommentShowsAtOnceAndTakesTheServersIdByItsTag) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const size_t listed = page->entryState().itemArray.size();
+    const int64_t comments = page->counterBar().comment;
+    page->commentClicked(nullptr);
+    ASSERT_TRUE(page->entryViews().inputView);
+    EXPECT_EQ(page->entryViews().inputView->placeholder(), "");
+
+    // Blank text is refused: nothing listed or posted, the input stays open.
+    EXPECT_FALSE(page->sendComment("  \u3000 "));
+    EXPECT_EQ(page->entryState().itemArray.size(), listed);
+
+    EXPECT_TRUE(page->sendComment("真好听"));
+    ASSERT_EQ(page->entryState().itemArray.size(), listed + 1);
+    EXPECT_EQ(page->entryState().itemArray.front()->commentID, -1);
+    EXPECT_FALSE(page->entryViews().inputView);
+    ASSERT_TRUE(settle());
+    EXPECT_GT(page->entryState().itemArray.front()->commentID, 0);
+    EXPECT_EQ(page->counterBar().comment, comments + 1);
+    ASSERT_FALSE(MessageServant::shared().posts().empty());
+    EXPECT_EQ(MessageServant::shared().posts().back()["story_id"], kEntry);
+    EXPECT_FALSE(MessageServant::shared().posts().back().contains("reply_id"));
+}
+
+TEST_F(EntryPageTest, AnAnswerPostsTheAnsweredIdAndShowsItsName) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(page->entryState().itemArray.empty());
+    const auto answered = page->entryState().itemArray.front();
+    ASSERT_TRUE(page->openCommentInput(answered));
+    EXPECT_EQ(page->entryViews().inputView->placeholder(), "回复" + answered->userName.value_or("") + ":");
+    EXPECT_TRUE(page->sendComment("谢谢"));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(MessageServant::shared().posts().back()["reply_id"], answered->commentID);
+}
+
+TEST_F(EntryPageTest, ACommentForOneEntryNeverShowsInAnothersList) {
+    open({sampleEntry(kEntry), sampleEntry(kOtherEntry)}, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(page->openCommentInput(nullptr));
+    // Another entry starts playing before the comment is sent.
+    page->setRecordIndex(1);
+    page->playRecord();
+    ASSERT_TRUE(settle());
+    const auto before = commentTexts();
+    EXPECT_TRUE(page->sendComment("给第一个作品"));
+    EXPECT_EQ(commentTexts(), before);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(commentTexts(), before);
+    EXPECT_EQ(MessageServant::shared().posts().back()["story_id"], kEntry);
+}
+
+TEST_F(EntryPageTest, TypedTextComesBackAndIsCutAt140Units) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(page->openCommentInput(nullptr));
+    auto field = page->entryViews().inputView;
+    field->setText(std::string(139, 'a'));
+    EXPECT_TRUE(page->textFieldShouldChangeCharacters(*field, {139, 0}, "b"));
+    field->setText(std::string(140, 'a'));
+    EXPECT_FALSE(page->textFieldShouldChangeCharacters(*field, {140, 0}, "b"));
+    EXPECT_EQ(field->text(), std::string(140, 'a'));
+    page->closeCommentInput();
+    ASSERT_TRUE(page->openCommentInput(nullptr));
+    EXPECT_EQ(page->entryViews().inputView->text(), std::string(140, 'a'));
+}
+
+TEST_F(EntryPageTest, SignedOutCommentingOpensNoInput) {
+    GWLoginKeyChainHelper::removeAuthValueForKey("accessToken", "Tencent");
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    page->commentClicked(nullptr);
+    EXPECT_FALSE(page->entryViews().inputView);
+    EXPECT_FALSE(page->entryState().isCommenting);
+}
+
+TEST_F(EntryPageTest, OnlyTheSharesThePageMadeCountOnIt) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const int64_t shares = page->counterBar().share;
+    // Another screen's share.
+    core::NotificationCenter::defaultCenter().post(kMWShareCountReportNotification);
+    EXPECT_EQ(page->counterBar().share, shares);
+    // The page's own: the QR card counts through the same notification.
+    page->shareClicked();
+    page->shareItemClick(892);
+    core::NotificationCenter::defaultCenter().post(kMWShareCountReportNotification);
+    EXPECT_EQ(page->counterBar().share, shares + 1);
+    core::NotificationCenter::defaultCenter().post(kMWShareCountReportNotification);
+    EXPECT_EQ(page->counterBar().share, shares + 1);
+}
+
+TEST_F(EntryPageTest, TheAuthorsPictureOpensTheAuthorsPage) {
+    int32_t asked = 0;
+    MWEntryPageOpener::setUserPageMaker([&asked](int32_t id) {
+        asked = id;
+        return std::make_shared<MWBaseViewController>();
+    });
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    page->fingureImagePress();
+    ui::TestDriver::runDue();
+    EXPECT_EQ(asked, 5001);
+    EXPECT_NE(nav->topViewController(), page);
+    EXPECT_EQ(nav->topViewController()->title(), "个人主页");
+}
+
+TEST_F(EntryPageTest, OpeningASecondEntryReusesThePageOnTheStack) {
+    open({sampleEntry(kEntry), sampleEntry(kOtherEntry)}, 0);
+    ASSERT_TRUE(settle());
+    nav->pushViewController(std::make_shared<MWBaseViewController>(), false);
+    ui::TestDriver::runDue();
+    auto again = MWEntryPageOpener::openEntryPage(nav, page->playList(), 1, {});
+    ui::TestDriver::runDue();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(again, page);
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(page->currentRecord()->recordID, kOtherEntry);
+}
+
+} // namespace
