@@ -371,7 +371,7 @@ void printHelp(std::ostream& out) {
            "                       record | recordplay NAME | recordings\n"
            "                       settings | about | feedback | reminder\n"
            "                       messages | comments STORYID | web URL\n"
-           "                       contests | babyshowtab | ranklist CLASSID\n"
+           "                       contests | babyshowtab | ranklist CLASSID | activities\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
            "                       approve | send | cancel (the sign-in page and the compose form)\n"
            "  record start|pause|stop|music N|save NAME\n"
