@@ -32,6 +32,7 @@
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/join/MWPopActivityListView.h"
+#include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/courses/MWEducationNewInfoController.h"
@@ -830,6 +831,13 @@ int tour(const std::string& dir) {
             waitFor([rankList] { return !rankList->isRequesting() && !rankList->entries().empty(); }, 10);
         pump(0.5);
         shot("rank-list", listed, "a rank list: the hottest class as a tower");
+        if (nav) nav->popToRootViewController(false);
+        bool zoneOpened = mode.execute("open activities", ignored).ok;
+        auto zone =
+            nav ? std::dynamic_pointer_cast<MWActivityZoneController>(nav->topViewController()) : nullptr;
+        zoneOpened = zoneOpened && zone && waitFor([zone] { return !zone->itemArray().empty(); }, 10);
+        pump(0.5);
+        shot("activity-zone", zoneOpened, "the activity zone: the server's current activities");
         if (nav) nav->popToRootViewController(false);
         if (auto tabs = MWHelper::tabBarController()) tabs->switchTab(0);
     }

@@ -107,8 +107,8 @@ TEST_F(BabyShowTabTest, RowsFromTheClassesAndTheirTaps) {
     auto rankList = std::dynamic_pointer_cast<MWRankListController>(nav->topViewController());
     ASSERT_TRUE(rankList);
     EXPECT_EQ(rankList->rankClass(), screen->classes()[1]);
-    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !rankList->isRequesting(); },
-                                                std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return !rankList->isRequesting(); }, std::chrono::seconds(20)));
     advance(1);
 }
 

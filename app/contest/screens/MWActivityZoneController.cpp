@@ -1,6 +1,8 @@
 #include "app/contest/screens/MWActivityZoneController.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/foundation/MWDateCategories.h"
@@ -89,6 +91,9 @@ bool MWActivityZoneAction::saveActivityDataToLocal(const MWListInfo& info) {
         activities.push_back(std::move(dict));
     }
     core::Json file = {{"activities", std::move(activities)}, {"stamp", static_cast<double>(info.stamp())}};
+    // The story folder is made at launch; a zone opened before that must not lose its list.
+    std::error_code ec;
+    std::filesystem::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
     return MWUtilityClass::writeDataToPlistFile(file, kFileName);
 }
 

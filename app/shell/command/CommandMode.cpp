@@ -384,7 +384,7 @@ void printHelp(std::ostream& out) {
            "                       record | recordplay NAME | recordings\n"
            "                       settings | about | feedback | reminder | apps\n"
            "                       messages | comments STORYID | web URL\n"
-           "                       contests | babyshowtab | ranklist CLASSID\n"
+           "                       contests | babyshowtab | ranklist CLASSID | activities\n"
            "                       contestpopup (the open contests; a choice enters the recording shown)\n"
            "  profile nickname TEXT  on the open profile form: the nickname prompt's text, confirmed\n"
            "  profile region COUNTRY PROVINCE CITY  on the open profile form: the region sheet's choice\n"

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/foundation/MWHelper.h"
@@ -31,7 +32,7 @@ std::shared_ptr<MWRankClassMetaData> contestCommandsRankClass(int32_t id) {
 } // namespace
 
 bool isContestScreen(const std::string& name) {
-    return name == "contests" || name == "babyshowtab" || name == "ranklist";
+    return name == "contests" || name == "babyshowtab" || name == "ranklist" || name == "activities";
 }
 
 CommandMode::Reply openContestScreen(const std::string& name, const std::string& arg) {
@@ -66,6 +67,12 @@ CommandMode::Reply openContestScreen(const std::string& name, const std::string&
     }
     if (!arg.empty()) {
         return {false, "open " + name + ": takes no argument"};
+    }
+    if (name == "activities") {
+        auto zone = std::make_shared<MWActivityZoneController>();
+        zone->setTheTitle("活动专区");
+        nav->pushViewController(zone, false);
+        return {};
     }
     nav->pushViewController(std::make_shared<MWMatchViewController>(), false);
     return {};

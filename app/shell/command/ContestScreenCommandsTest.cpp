@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWMatchViewController.h"
+#include "app/contest/screens/MWRankListController.h"
 #include "app/shell/command/CommandServerTestSupport.h"
 
 namespace {
@@ -34,6 +37,45 @@ TEST_F(ContestScreenCommandsTest, OpenContestsShowsTheServersContests) {
         },
         std::chrono::seconds(20)));
     EXPECT_FALSE(screen->listView()->emptyView());
+}
+
+TEST_F(ContestScreenCommandsTest, BabyShowTabRankListAndActivities) {
+    launchLater();
+    auto lines = run("open ranklist\nopen ranklist x1\nopen babyshowtab\n");
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "failed: open ranklist: needs a class id (a positive number)");
+    EXPECT_EQ(lines[2], "failed: open ranklist: needs a class id (a positive number)");
+    EXPECT_EQ(lines[3], "ok");
+    auto tab = std::dynamic_pointer_cast<MWBabyShowViewController>(top());
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return tab->classes().size() == 3 && !tab->isRequesting();
+        },
+        std::chrono::seconds(20)));
+
+    // A class of the tab opens with the tab's own object; its hottest page fills the tower.
+    ASSERT_EQ(run("open ranklist 2\n").back(), "ok");
+    auto rankList = std::dynamic_pointer_cast<MWRankListController>(top());
+    ASSERT_TRUE(rankList);
+    EXPECT_EQ(rankList->rankClass(), tab->classes()[1]);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return !rankList->isRequesting() && !rankList->entries().empty();
+        },
+        std::chrono::seconds(20)));
+
+    ASSERT_EQ(run("open activities\n").back(), "ok");
+    auto zone = std::dynamic_pointer_cast<MWActivityZoneController>(top());
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return zone->itemArray().size() == 2;
+        },
+        std::chrono::seconds(20)));
 }
 
 } // namespace
