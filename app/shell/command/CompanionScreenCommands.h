@@ -6,8 +6,8 @@
 //     companion suit N    picks background suit N in the screen's suit picker (opening the picker and
 //                         selecting its row, so the clouds close over the old scene and the new one is built)
 //     companion picker    opens the suit picker (for a look at it)
-//     companion normal    "普通模式" (once the button is enabled): the page turns to the normal playing
-//     screen companion           the screen's state: the current suit and the scene's objects
+//     companion normal    "普通模式" (once it is enabled): the page turns to the normal playing screen
+//     companion           the screen's state: the current suit and the scene's objects
 //
 // The help picture of the screen's first showing is tapped away by the first companion command.
 // Main thread only, like the command mode.
