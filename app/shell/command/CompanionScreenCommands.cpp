@@ -100,12 +100,11 @@ CommandMode::Reply companionCommand(const std::string& args, std::ostream& out) 
             screen->onClickSwitchButton();
         }
         const auto& cells = screen->suitCells();
-        for (const auto& cell : cells) {
+        for (size_t row = 0; row < cells.size(); ++row) {
+            const auto& cell = cells[row];
             if (cell->data() && cell->data()->suit_id() == static_cast<int64_t>(*id)) {
-                CommandMode::layoutAll();
-                if (!ui::TestDriver::tap(cell)) {
-                    return {false, "companion suit: the picker's cell could not be tapped"};
-                }
+                // The picker's selection of the row, as a tap on its cell makes it.
+                screen->selectSuitAtIndex(row);
                 // The clouds close (1 s), the scene is rebuilt and they open again (1 s).
                 CommandMode::pump(2.2);
                 return {};
@@ -119,9 +118,8 @@ CommandMode::Reply companionCommand(const std::string& args, std::ostream& out) 
         if (!button->isEnabled()) {
             CommandMode::pump(MWZiruDaziPlayingViewController::kEnableNormalButtonDelay);
         }
-        if (!ui::TestDriver::tap(button)) {
-            return {false, "companion normal: the button could not be tapped"};
-        }
+        // The button's touch up inside.
+        screen->onClickNormalButton();
         // The page turns its cube (0.25 s).
         CommandMode::pump(0.5);
         return {};

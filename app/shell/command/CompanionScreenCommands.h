@@ -4,9 +4,9 @@
 //     open companion      the playing page in companion mode while a story plays (as the normal screen's
 //                         mode button would): the scene of the current suit with its control bar
 //     companion suit N    picks background suit N in the screen's suit picker (opening the picker and
-//                         tapping its cell, so the clouds close over the old scene and the new one is built)
+//                         selecting its row, so the clouds close over the old scene and the new one is built)
 //     companion picker    opens the suit picker (for a look at it)
-//     companion normal    taps "普通模式": the page turns to the normal playing screen
+//     companion normal    "普通模式" (once it is enabled): the page turns to the normal playing screen
 //     companion           the screen's state: the current suit and the scene's objects
 //
 // The help picture of the screen's first showing is tapped away by the first companion command.

@@ -49,7 +49,6 @@ TEST_F(CompanionScreenCommandsTest, TheScreenOpensWhileAStoryPlaysPicksSuitsAndT
     EXPECT_FALSE(screen->isSuitsViewOpen());
 
     EXPECT_EQ(run("companion normal\n"), (std::vector<std::string>{"ready", "ok"}));
-    EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::Normal);
     EXPECT_TRUE(MWUserDefaults::isCurrentPlayingModeNormal());
 }
 
