@@ -49,6 +49,8 @@ void MWRiddlePlayerAction::destroyStreamer() {
 }
 
 void MWRiddlePlayerAction::stopStory() {
+    // A stopped riddle is not one the user wants to hear: the player registry reads isPlaying after it.
+    isPlaying_ = false;
     if (player_) player_->stop();
 }
 
