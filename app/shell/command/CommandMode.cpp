@@ -38,6 +38,7 @@
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/CompanionCommands.h"
+#include "app/shell/command/CompanionManagerCommands.h"
 #include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
@@ -303,6 +304,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openRecordingPageScreen(arg);
     } else if (isContestScreen(name)) {
         return openContestScreen(name, arg);
+    } else if (isCompanionManagerScreen(name)) {
+        return openCompanionManagerScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -355,6 +358,7 @@ void printHelp(std::ostream& out) {
            "  library              the downloading and the local stories\n"
            "  suits list           the companion's installed suits and the scene catalogue\n"
            "  suits download ID    download and install scene ID; suits delete ID uninstalls it\n"
+           "  scenes manage|close  the scene manager over the scene screen (open scenes); close it\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
@@ -372,6 +376,7 @@ void printHelp(std::ostream& out) {
            "                       settings | about | feedback | reminder\n"
            "                       messages | comments STORYID | web URL\n"
            "                       contests\n"
+           "                       scenes | riddles\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
            "                       approve | send | cancel (the sign-in page and the compose form)\n"
            "  record start|pause|stop|music N|save NAME\n"
@@ -630,6 +635,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);
+    } else if (cmd == "scenes") {
+        return scenesCommand(rest, out);
     }
     if (cmd == "library") {
         out << describeLibrary() << "\n";

@@ -12,6 +12,7 @@
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/command/CommandMode.h"
 #include "platform/core/Config.h"
+#include "platform/ui/NavigationController.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/support/TempDirTestSupport.h"
 
