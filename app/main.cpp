@@ -917,6 +917,22 @@ int tour(const std::string& dir) {
         bool author = mode.execute("open author 101007", ignored).ok;
         pump(0.5);
         shot("entry-author", author, "the author's page, opened from the entry page's author card");
+    }
+    {
+        // The companion's scene screens after a suit download, and the riddle screen.
+        CommandMode mode;
+        std::ostringstream ignored;
+        bool downloaded = mode.execute("suits download 901", ignored).ok;
+        bool opened = mode.execute("open scenes", ignored).ok;
+        pump(1.0);
+        shot("scene-update", downloaded && opened, "the scene catalogue with a downloaded background");
+        bool managed = mode.execute("scenes manage", ignored).ok;
+        pump(1.0);
+        shot("scene-manager", managed, "the scene manager: the installed scenes");
+        (void)mode.execute("scenes close", ignored);
+        bool riddles = mode.execute("open riddles", ignored).ok;
+        pump(1.0);
+        shot("riddles", riddles, "the riddle screen: three picture answers");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
         pump(0.3);
     }

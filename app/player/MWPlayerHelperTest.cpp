@@ -60,7 +60,9 @@ class VideoHost : public MWBaseViewController, public VideoPlayerDelegate {};
 // A riddle screen whose riddle plays.
 class PlayingRiddle : public MWRiddlePlayerController {
 public:
-    PlayingRiddle() { setPlaying(true); }
+    bool isPlaying() const override { return playing; }
+    void stopStory() override { playing = false; }
+    bool playing = true;
 };
 
 class MWPlayerHelperTest : public ui::UiTest {

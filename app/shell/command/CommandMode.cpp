@@ -38,6 +38,7 @@
 #include "app/shell/command/AlbumScreens.h"
 #include "app/shell/command/CategoryScreens.h"
 #include "app/shell/command/CompanionCommands.h"
+#include "app/shell/command/CompanionManagerCommands.h"
 #include "app/shell/command/CompanionScreenCommands.h"
 #include "app/shell/command/ContestJoinCommands.h"
 #include "app/shell/command/ContestScreenCommands.h"
@@ -312,6 +313,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openContestJoinScreen(name, arg);
     } else if (isContestEntryScreen(name)) {
         return openContestEntryScreen(name, arg);
+    } else if (isCompanionManagerScreen(name)) {
+        return openCompanionManagerScreen(name, arg);
     } else if (name == "teacher") {
         auto teacher = std::make_shared<MWTeacherInfoController>();
         teacher->setHidesBottomBarWhenPushed(true);
@@ -367,6 +370,7 @@ void printHelp(std::ostream& out) {
            "  companion [picker|suit N|normal]\n"
            "                       the companion playing screen: its state, the suit picker, pick\n"
            "                       background suit N, or back to the normal playing screen\n"
+           "  scenes manage|close  the scene manager over the scene screen (open scenes); close it\n"
            "  open SCREEN [ARG]    local [audio|video] | history [audio|video] | favorites |\n"
            "                       lists | list NAME | chooser STORY | downloading | cleancache |\n"
            "                       courses HOME | course ID | specialist ID | coursedetail ID | teacher\n"
@@ -386,6 +390,7 @@ void printHelp(std::ostream& out) {
            "                       messages | comments STORYID | web URL\n"
            "                       contests | babyshowtab | ranklist CLASSID | activities\n"
            "                       contestpopup (the open contests; a choice enters the recording shown)\n"
+           "                       scenes | riddles\n"
            "  profile nickname TEXT  on the open profile form: the nickname prompt's text, confirmed\n"
            "  profile region COUNTRY PROVINCE CITY  on the open profile form: the region sheet's choice\n"
            "  share WHAT           sina STORY | tencent STORY (share a story to Weibo) |\n"
@@ -660,6 +665,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "suits") {
         return suitsCommand(rest, out);
+    } else if (cmd == "scenes") {
+        return scenesCommand(rest, out);
     }
     if (cmd == "companion") {
         return companionCommand(rest, out);
