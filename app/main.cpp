@@ -30,8 +30,12 @@
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
+#include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWPopActivityListView.h"
+#include "app/contest/page/MWActivityDetailViewController.h"
+#include "app/contest/page/MWMatchRankController.h"
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/contest/screens/MWRankListController.h"
@@ -43,6 +47,7 @@
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/home/MWHomeController.h"
@@ -934,6 +939,43 @@ int tour(const std::string& dir) {
         pump(1.0);
         shot("riddles", riddles, "the riddle screen: three picture answers");
         if (auto nav = MWHelper::selectedNavigationController()) nav->popToRootViewController(false);
+        pump(0.3);
+    }
+    {
+        // A running contest on its page (the hottest list, then the overall ranking tab) and the whole
+        // detail page of its activity.
+        CommandMode mode;
+        std::ostringstream ignored;
+        std::string id = "0";
+        if (auto list = BGVCacheHelper::getMatchList()) {
+            auto running = MWMatchData::runningMatches(list->matchList, MWUtilityClass::nowTimeDouble());
+            if (!running.empty()) id = std::to_string(running.front()->ID);
+        }
+        bool opened = mode.execute("open contest " + id, ignored).ok;
+        auto nav = MWHelper::selectedNavigationController();
+        auto page =
+            nav ? std::dynamic_pointer_cast<MWMatchRankController>(nav->topViewController()) : nullptr;
+        bool shown = opened && page && page->hotView() &&
+                     waitFor([page] { return !page->hotView()->hasOutstandingRequest(); }, 10);
+        pump(0.5);
+        shot("contest-page", shown,
+             "a running contest's page: tabs, the hottest entries and the join button");
+        bool tab = shown && mode.execute("contest tab 2", ignored).ok;
+        tab = tab && waitFor([page] { return !page->totalView()->hasOutstandingRequest(); }, 10);
+        pump(0.5);
+        shot("contest-page-overall", tab, "the contest page's overall ranking tab");
+        bool detail =
+            mode.execute("open activity " + std::to_string(page ? page->businessData()->activityId : 0),
+                         ignored)
+                .ok;
+        auto whole =
+            nav ? std::dynamic_pointer_cast<MWOneActivityWholeDetailViewController>(nav->topViewController())
+                : nullptr;
+        detail = detail && whole && waitFor([whole] { return !whole->hasOutstandingRequest(); }, 10);
+        pump(0.5);
+        shot("contest-detail", detail && whole->detailData(),
+             "the contest's detail page with its text and links");
+        if (nav) nav->popToRootViewController(false);
         pump(0.3);
     }
     auto& app = ui::Application::shared();

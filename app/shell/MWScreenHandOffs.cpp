@@ -22,6 +22,7 @@
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/settings/MWSettingViewController.h"
 #include "app/settings/MWSoftWareListSource.h"
+#include "app/shell/MWContestScreenHandOffs.h"
 
 namespace MWScreenHandOffs {
 
@@ -45,6 +46,7 @@ void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
 
 void registerHandOffs() {
     MWSoftWareListSource::install();
+    MWContestScreenHandOffs::registerHandOffs();
     // After an upload the recording screens open the signed-in user's own baby-show page.
     MWRecordingHooks::babyShowPageMaker() = [](int64_t userId) -> std::shared_ptr<ui::ViewController> {
         if (userId <= 0 || userId > int64_t{std::numeric_limits<uint32_t>::max()}) return nullptr;

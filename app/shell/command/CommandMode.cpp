@@ -40,14 +40,15 @@
 #include "app/shell/command/CompanionCommands.h"
 #include "app/shell/command/CompanionManagerCommands.h"
 #include "app/shell/command/CompanionScreenCommands.h"
+#include "app/shell/command/ContestEntryCommands.h"
 #include "app/shell/command/ContestJoinCommands.h"
+#include "app/shell/command/ContestPageCommands.h"
 #include "app/shell/command/ContestScreenCommands.h"
 #include "app/shell/command/ContestScreens.h"
 #include "app/shell/command/DiscoverScreens.h"
 #include "app/shell/command/HomeCommands.h"
 #include "app/shell/command/MessageScreens.h"
 #include "app/shell/command/PlayingScreenCommands.h"
-#include "app/shell/command/ContestEntryCommands.h"
 #include "app/shell/command/RadioScreens.h"
 #include "app/shell/command/RecordingPageCommands.h"
 #include "app/shell/command/RecordingScreens.h"
@@ -313,6 +314,8 @@ CommandMode::Reply openScreen(const std::string& name, const std::string& arg) {
         return openContestJoinScreen(name, arg);
     } else if (isContestEntryScreen(name)) {
         return openContestEntryScreen(name, arg);
+    } else if (isContestPageScreen(name)) {
+        return openContestPageScreen(name, arg);
     } else if (isCompanionManagerScreen(name)) {
         return openCompanionManagerScreen(name, arg);
     } else if (name == "teacher") {
@@ -390,6 +393,7 @@ void printHelp(std::ostream& out) {
            "                       messages | comments STORYID | web URL\n"
            "                       contests | babyshowtab | ranklist CLASSID | activities\n"
            "                       contestpopup (the open contests; a choice enters the recording shown)\n"
+           "                       contest ID (a contest of the contest list) | activity ID (its detail)\n"
            "                       scenes | riddles\n"
            "  profile nickname TEXT  on the open profile form: the nickname prompt's text, confirmed\n"
            "  profile region COUNTRY PROVINCE CITY  on the open profile form: the region sheet's choice\n"
@@ -409,6 +413,8 @@ void printHelp(std::ostream& out) {
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
            "                       the contest data: the contest list, a contest's rank page, my entries,\n"
            "                       an entry's counters after a playback, a praise of an entry\n"
+           "  contest tab N        on the contest page shown: tap tab N (0 hottest, 1 newest, 2 overall,\n"
+           "                       3 reference recordings)\n"
            "  contest join NAME CONTESTID\n"
            "                       enter the recording NAME into a contest (upload, change or join)\n"
            "  open entry|author ENTRYID\n"
@@ -656,6 +662,8 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     }
     if (cmd == "contest") {
         if (rest.rfind("join ", 0) == 0) return contestJoinCommand(rest.substr(5), out);
+        if (rest.rfind("tab ", 0) == 0 || rest == "tab")
+            return contestTabCommand(rest == "tab" ? "" : rest.substr(4));
         return contestCommand(rest, out);
     } else if (cmd == "profile") {
         return profileFormCommand(rest);
