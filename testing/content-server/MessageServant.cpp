@@ -95,12 +95,16 @@ MessageServant& MessageServant::shared() {
     return *instance;
 }
 
+std::string MessageServant::baseUrl() const {
+    return server_ ? server_->baseUrl() : std::string("http://127.0.0.1");
+}
+
 void MessageServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     auto& self = shared();
     self.reset();
     {
         std::lock_guard lock(self.mutex_);
-        self.baseUrl_ = server.baseUrl();
+        self.server_ = &server;
     }
     dispatch.handleCommand(kPollCID, [](const core::Json& e) { return shared().poll(e); });
     dispatch.handleCommand(kStoryInfoCID, [](const core::Json& e) { return shared().storyInfo(e); });
@@ -186,7 +190,7 @@ core::Json MessageServant::poll(const core::Json& envelope) {
         return core::Json{{"ret", 1}};
     const uint64_t limit = std::min<uint64_t>((*request)["limit"].get<uint64_t>(), 99);
     auto [it, first] = pending_.try_emplace(user);
-    if (first && !handedOut_.count(user)) it->second = sampleMessages(baseUrl_);
+    if (first && !handedOut_.count(user)) it->second = sampleMessages(baseUrl());
     auto& list = it->second;
     const size_t n = std::min<size_t>(limit, list.size());
     core::Json msgs = core::Json::array();
@@ -216,13 +220,13 @@ core::Json MessageServant::storyInfo(const core::Json& envelope) {
         {"gcount", 10},
         {"gpraise", 4},
         {"sharecount", 2},
-        {"shareurl", baseUrl_ + "/share/" + std::to_string(id)},
+        {"shareurl", baseUrl() + "/share/" + std::to_string(id)},
         {"comment_count", commentsLocked(static_cast<int32_t>(std::min<uint64_t>(id, INT32_MAX))).size()},
         {"praise", 5},
         {"count", 25},
-        {"picurl", baseUrl_ + "/images/story_1.png?w="},
-        {"zoompicurl", baseUrl_ + "/images/story_1.png?w="},
-        {"audurl", baseUrl_ + "/audio/1.mp3"},
+        {"picurl", baseUrl() + "/images/story_1.png?w="},
+        {"zoompicurl", baseUrl() + "/images/story_1.png?w="},
+        {"audurl", baseUrl() + "/audio/1.mp3"},
         {"intro", "一段宝宝的录音"},
         {"online", 1},
         {"user",

@@ -65,8 +65,11 @@ private:
     std::optional<int32_t> takeFailure(int64_t cid);
     std::vector<core::Json>& commentsLocked(int32_t story);
 
+    // The server's address now (the program may install the servant before its port is bound).
+    std::string baseUrl() const;
+
     mutable std::mutex mutex_;
-    std::string baseUrl_;
+    const ContentServer* server_ = nullptr;
     std::map<int64_t, std::vector<core::Json>> pending_;
     std::map<int64_t, int64_t> handedOut_;
     std::map<int32_t, std::vector<core::Json>> comments_;

@@ -119,7 +119,9 @@ void SceneServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         servant.catalogue_ = catalogue;
     }
 
-    dispatch.handleWup("story", "getInteractiveScene", [&servant](const UniPacket& packet) {
+    // The program may build the catalogue before its port is bound: addresses made with another base
+    // are answered with the one the server has now.
+    dispatch.handleWup("story", "getInteractiveScene", [&servant, &server, base](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SISRequest>("req");
         if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "rsp", nullptr};
         std::lock_guard lock(servant.mutex_);
@@ -128,8 +130,16 @@ void SceneServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         auto rsp = std::make_shared<SISResponse>();
         rsp->uStamp = servant.stamp_;
         const auto& source = servant.items_ ? *servant.items_ : servant.catalogue_;
-        for (const auto& r : source)
-            if (servant.items_ || r.eType == request->eResType) rsp->vRES.push_back(r);
+        const std::string now = server.baseUrl() + "/";
+        auto rebased = [&](std::string url) {
+            return url.rfind(base, 0) == 0 ? now + url.substr(base.size()) : url;
+        };
+        for (auto r : source) {
+            if (!servant.items_ && r.eType != request->eResType) continue;
+            r.sUrl = rebased(r.sUrl);
+            r.sIconUrl = rebased(r.sIconUrl);
+            rsp->vRES.push_back(std::move(r));
+        }
         rsp->uTotal = static_cast<uint32_t>(rsp->vRES.size());
         return WupReply{0, "rsp", rsp};
     });
