@@ -389,6 +389,129 @@ inline const std::vector<Picture>& pictureList() {
         {"icon_6", 57, 57, Style::Icon, 0x3F7FB0, 0xFFFFFF, "腾讯"},
         {"icon_7", 57, 57, Style::Icon, 0x7DB35A, 0xFFFFFF, "短信"},
         {"icon_8", 57, 57, Style::Icon, 0x555555, 0xFFFFFF, "二维码"},
+        // The contest zone: an activity's picture before it loads, its hot mark, the contest row's banner
+        // default, the row's sound button (ground, play mark, the still and turning wave frames).
+        {"activity_zone_cell_default", 293, 117, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"az_hot_icon", 34, 34, Style::Icon, 0xF0583C, 0xFFFFFF, "热"},
+        {"match_default_bg", 320, 130, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"match_audio_btn_bg", 62, 22, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
+        {"match_audio_btn_play", 16, 16, Style::Icon, 0x8CC152, 0xFFFFFF, "▶"},
+        {"match_audio_wave_bg", 16, 16, Style::Dot, 0xFFFFFF, 0xFFFFFF, ""},
+        {"match_audio_wave", 16, 16, Style::Ring, 0xFFFFFF, 0xFFFFFF, ""},
+        {"match_audio_wave1", 16, 16, Style::Dot, 0xFFFFFF, 0xFFFFFF, ""},
+        {"match_audio_wave2", 16, 16, Style::Ring, 0xFFFFFF, 0xFFFFFF, ""},
+        {"match_audio_wave3", 16, 16, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
+        // The contest's rank page: the introduction's ground (stretched) and arrow, the join button while
+        // the contest runs and after it ended, and the recording page's join button.
+        {"detail_bg_view", 320, 60, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},
+        {"detail_btn", 10, 16, Style::Chevron, 0, 0xB9B4AA, ""},
+        {"recordButton", 200, 40, Style::Icon, 0xF0583C, 0xFFFFFF, "我要参赛"},
+        {"match_end_view", 200, 40, Style::Icon, 0xDDDDDD, 0x8A8A8A, "比赛已结束"},
+        {"record_join_match", 80, 32, Style::Icon, 0xF29A2E, 0xFFFFFF, "参赛"},
+        // The contest's tiles: the pictures before a work loads and of an empty place (the big top tile,
+        // the small ones), the rank medals, the shades under the tile's texts, the like mark, the home
+        // row's more button.
+        {"gv_tower_top_cell_default", 210, 210, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"gv_tower_common_cell_default", 104, 104, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"gv_rank_cell_default", 104, 104, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"gv_tower_top_cell_none0", 210, 210, Style::Card, 0xFCE9C8, 0xF29A2E, "虚位以待"},
+        {"gv_tower_top_cell_none1", 104, 104, Style::Card, 0xD8F0D0, 0x5DAA4A, "等你来"},
+        {"gv_tower_top_cell_none2", 104, 104, Style::Card, 0xCDEBF2, 0x2C9AB4, "等你来"},
+        {"gv_tower_common_cell_none0", 104, 104, Style::Card, 0xE3DDF5, 0x7A62C2, "等你来"},
+        {"gv_tower_common_cell_none1", 104, 104, Style::Card, 0xF7D9DF, 0xD9577A, "等你来"},
+        {"gv_rank1", 27, 34, Style::Icon, 0xF2B33D, 0xFFFFFF, "1"},
+        {"gv_rank2", 27, 34, Style::Icon, 0xB9B9B9, 0xFFFFFF, "2"},
+        {"gv_rank3", 27, 34, Style::Icon, 0xC98A4B, 0xFFFFFF, "3"},
+        {"gv_bottom_shadow", 104, 40, Style::Panel, 0x3A3A3A, 0x3A3A3A, ""},
+        {"gv_top_shadow", 104, 20, Style::Panel, 0x3A3A3A, 0x3A3A3A, ""},
+        {"gv_zan", 13, 13, Style::Icon, 0xF06C8C, 0xFFFFFF, "♥"},
+        {"babyshow_homecell_more", 60, 34, Style::Icon, 0xF7F5F1, 0x9D815F, "更多"},
+        // A contest work's playing page: the bottom bar and the comment box (both stretched), the join
+        // button, the social bar's separator, the author's place mark, report button and default avatar.
+        {"babyShow_Bottom", 320, 49, Style::Panel, 0xF7F5F1, 0xF7F5F1, ""},
+        {"commentBox", 320, 60, Style::Panel, 0xF7F5F1, 0xF7F5F1, ""},
+        {"newRecordPlay_join4.3", 150, 39, Style::Icon, 0xF0583C, 0xFFFFFF, "我也要参加"},
+        {"babyPlaySeparationLine", 1, 20, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
+        {"newRecordPlay_dis", 14, 14, Style::Icon, 0x27A0E1, 0xFFFFFF, "距"},
+        {"newRecordPlay_report", 32, 32, Style::Icon, 0xF7F5F1, 0xF0583C, "举报"},
+        {"userDefaultPic", 56, 56, Style::Avatar, 0xBFDDF2, 0x3F7FB0, ""},
+        // The personal pages: the header's ground (stretched) and arrow, the work rows' clock mark, time
+        // line and menu button, the login view's ground (stretched), arrow and default avatar.
+        {"baby_show_headerbg", 320, 120, Style::Panel, 0xCFE8B8, 0xCFE8B8, ""},
+        {"babyshow_arrow", 14, 17, Style::Chevron, 0, 0xB9B4AA, ""},
+        {"babyshow_cell_time", 10, 10, Style::Ring, 0xFFFFFF, 0xB9B4AA, ""},
+        {"mystory_vertical_line", 2, 73, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
+        {"mystory_more_btn", 44, 44, Style::Icon, 0xF7F5F1, 0x9D815F, "⋯"},
+        {"myPage_loginView_bg", 320, 113, Style::Panel, 0x8CC152, 0x8CC152, ""},
+        {"myPage_loginView_disclosure", 8, 14, Style::Chevron, 0, 0xFFFFFF, ""},
+        {"personal_headIcon_default", 60, 60, Style::Avatar, 0xBFDDF2, 0x3F7FB0, ""},
+        // The photo wall: the add button, the big photo's close and edit buttons, the cover mark on a
+        // thumbnail and on the big photo, the refused photo's frame and mark, the empty wall's note.
+        {"baby_show_wall", 64, 64, Style::Icon, 0xFFFFFF, 0x27A0E1, "+"},
+        {"bigphoto_close", 60, 35, Style::Icon, 0x3A3A3A, 0xFFFFFF, "关闭"},
+        {"bigphoto_edit", 60, 35, Style::Icon, 0x3A3A3A, 0xFFFFFF, "编辑"},
+        {"pw_default_flag", 33, 33, Style::Icon, 0xF29A2E, 0xFFFFFF, "封面"},
+        {"pw_image_default", 80, 80, Style::Icon, 0xF29A2E, 0xFFFFFF, "封面"},
+        {"pw_icon_inlegal", 68, 68, Style::Frame, 0xFFFFFF, 0xF0583C, ""},
+        {"pw_image_inlegal", 80, 80, Style::Icon, 0xF0583C, 0xFFFFFF, "违规"},
+        {"pw_empty", 150, 32, Style::Icon, 0xF7F5F1, 0xB9B4AA, "还没有照片"},
+        // The music chooser's plain and chosen buttons for a music without a numbered picture.
+        {"bg_music", 55, 55, Style::Bubble, 0xB9B4AA, 0xFFFFFF, "♪"},
+        {"bg_music_selected", 55, 55, Style::Bubble, 0xF7B51E, 0xFFFFFF, "♪"},
+        // The companion's playing bar: previous and next, the play states, the loading ring (still and
+        // turning), the settings and scene buttons (normal and pressed), the new scene mark; the suit
+        // chooser's tick; the help page, drawn for the tall screen.
+        {"p_mm_previous", 32, 32, Style::Icon, 0x8CC152, 0xFFFFFF, "◀◀"},
+        {"p_mm_next", 32, 32, Style::Icon, 0x8CC152, 0xFFFFFF, "▶▶"},
+        {"p_mm_paused", 22, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "▶"},
+        {"p_mm_playing", 22, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "❚❚"},
+        {"p_mm_notloading", 40, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
+        {"p_mm_loading", 40, 40, Style::Ring, 0xFFFFFF, 0x8CC152, ""},
+        {"zire_setting", 44, 54, Style::Icon, 0x3A3A3A, 0xFFFFFF, "设置"},
+        {"zire_setting_highlight", 44, 54, Style::Icon, 0x1E1E1E, 0xFFFFFF, "设置"},
+        {"zire_switch_background", 80, 54, Style::Icon, 0x3A3A3A, 0xFFFFFF, "换场景"},
+        {"zire_switch_background_highlight", 80, 54, Style::Icon, 0x1E1E1E, 0xFFFFFF, "换场景"},
+        {"skin_update_new", 9, 10, Style::Dot, 0xFFFFFF, 0xF0583C, ""},
+        {"zire_switch_icon_selected", 17, 17, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
+        {"zire_help", 320, 568, Style::Card, 0xCDEBF2, 0x2C9AB4, "使用帮助"},
+        // The scene list's download and update buttons (normal and pressed) and its progress bar's track
+        // and fill (stretched, caps 10 and 3).
+        {"skin_download_normal", 51, 29, Style::Icon, 0x8CC152, 0xFFFFFF, "下载"},
+        {"skin_download_press", 51, 29, Style::Icon, 0x6FA23F, 0xFFFFFF, "下载"},
+        {"skin_update_normal", 51, 29, Style::Icon, 0xF29A2E, 0xFFFFFF, "更新"},
+        {"skin_update_press", 51, 29, Style::Icon, 0xC97A1E, 0xFFFFFF, "更新"},
+        {"skin_progress_bar_bg", 21, 7, Style::Pill, 0xFFFFFF, 0xDDDDDD, ""},
+        {"skin_progress_bar_fill", 21, 7, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
+        // The sleep-timer panel of the companion: its close button and the choice buttons.
+        {"zirudazi_alarm_close", 38, 38, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
+        {"zirudazi_alarm_normal", 20, 20, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},
+        {"zirudazi_alarm_selected", 20, 20, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
+        // The riddle player: its ground (stretched), the previous and next buttons, the play button's
+        // states and its turning ring, the guide figure (eyes open, closed, and pressed).
+        {"riddle_backgroud", 320, 480, Style::Panel, 0xFBE7C6, 0xFBE7C6, ""},
+        {"riddle_prevbutton", 96, 51, Style::Icon, 0xF29A2E, 0xFFFFFF, "上一题"},
+        {"riddle_nextbutton", 96, 50, Style::Icon, 0xF29A2E, 0xFFFFFF, "下一题"},
+        {"riddleLoading", 96, 50, Style::Icon, 0xF29A2E, 0xFFFFFF, "加载中"},
+        {"riddle_play", 96, 50, Style::Icon, 0xF29A2E, 0xFFFFFF, "▶"},
+        {"riddle_pause", 96, 50, Style::Icon, 0xF29A2E, 0xFFFFFF, "❚❚"},
+        {"riddle_loading", 96, 50, Style::Ring, 0xFFFFFF, 0xFFFFFF, ""},
+        {"riddleMMNormal", 90, 120, Style::Smile, 0xFFFFFF, 0xF29A2E, ""},
+        {"riddleMMeyeClosed", 90, 120, Style::Smile, 0xFFFFFF, 0xE0A030, ""},
+        {"riddleMMPresseyeClosed_1", 90, 120, Style::Smile, 0xFFFFFF, 0xD98A22, ""},
+        {"riddleMMPresseyeClosed_2", 90, 120, Style::Smile, 0xFFFFFF, 0xC97A1E, ""},
+        // A riddle's answer picture: its frame, the right and wrong marks, the wrong answer's lantern and the
+        // right answer's turning lantern frames.
+        {"photoframe", 150, 150, Style::Frame, 0xFFFFFF, 0x9D815F, ""},
+        {"riddle_correct", 47, 47, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
+        {"riddle_error", 47, 47, Style::Bubble, 0xF0583C, 0xFFFFFF, "×"},
+        {"lentern", 150, 150, Style::Frame, 0xFFFFFF, 0xE0483C, ""},
+        {"lentern1", 150, 150, Style::Frame, 0xFFFFFF, 0xE0483C, ""},
+        {"lentern2", 150, 150, Style::Frame, 0xFFFFFF, 0xF0583C, ""},
+        {"lentern3", 150, 150, Style::Frame, 0xFFFFFF, 0xF29A2E, ""},
+        {"lentern4", 150, 150, Style::Frame, 0xFFFFFF, 0xF2B33D, ""},
+        {"lentern5", 150, 150, Style::Frame, 0xFFFFFF, 0xF29A2E, ""},
+        {"lentern6", 150, 150, Style::Frame, 0xFFFFFF, 0xF0583C, ""},
+        {"lentern7", 150, 150, Style::Frame, 0xFFFFFF, 0xE0483C, ""},
     };
     return list;
 }
