@@ -62,7 +62,7 @@ TEST_F(EntryTilesTest, RecommendedTileShowsNonePictureForEmptyPositionThenDefaul
     EXPECT_EQ(tile->shownPictureName(), "gv_tower_top_cell_default");
     EXPECT_TRUE(tile->imageView()->urlPath().empty());
     EXPECT_TRUE(tile->coverView()->isHidden());
-    // The bundle has no such picture: the name stays on the view for a drawn placeholder.
+    // The picture is named on the view (drawn from the bundle, or as a placeholder when missing).
     EXPECT_EQ(tile->imageView()->imageName(), "gv_tower_top_cell_default");
 
     auto real = entry(7);
