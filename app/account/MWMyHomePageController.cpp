@@ -7,6 +7,7 @@
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
+#include "app/community/MWShareView.h"
 #include "app/community/messages/MWMessageCenterController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
@@ -422,11 +423,27 @@ void MWMyHomePageController::showAlert(const std::string& message) {
 
 // ---- Share ----
 
+namespace {
+
+class MyHomePageShareForwarder : public MWShareViewDelegate {
+public:
+    explicit MyHomePageShareForwarder(std::weak_ptr<MWMyHomePageController> page) : page_(std::move(page)) {}
+    void shareItemClick(int tag) override {
+        if (auto page = page_.lock()) page->shareItemClick(tag);
+    }
+
+private:
+    std::weak_ptr<MWMyHomePageController> page_;
+};
+
+} // namespace
+
 void MWMyHomePageController::share(const std::shared_ptr<MWParticipatedData>& work) {
     operatingRecord_ = work;
     if (!work->shareURL || work->shareURL->empty()) return;
     auto panel = MWShareView::sharedInstance();
-    panel->setShareDelegate(self());
+    if (!shareForwarder_) shareForwarder_ = std::make_shared<MyHomePageShareForwarder>(self());
+    panel->setShareDelegate(shareForwarder_);
     panel->show();
 }
 

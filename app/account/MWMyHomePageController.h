@@ -25,7 +25,6 @@
 #include "app/account/MWMyWorkRowCell.h"
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
-#include "app/community/MWShareView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "app/shell/base/MWLoadMoreFooterView.h"
@@ -41,6 +40,8 @@ class MWMatchData;
 class MWNewLoadingView;
 class MWParticipatedData;
 
+class MWShareViewDelegate;
+
 class MWMyHomePageController : public MWBaseViewController,
                                public ui::TableViewDataSource,
                                public ui::TableViewDelegate,
@@ -50,8 +51,7 @@ class MWMyHomePageController : public MWBaseViewController,
                                public MWOneBookNavBarDelegate,
                                public MWSomebodyHeaderDelegate,
                                public MWMyWorkRowCellDelegate,
-                               public MWNewStoryMenuViewSelectDelegate,
-                               public MWShareViewDelegate {
+                               public MWNewStoryMenuViewSelectDelegate {
 public:
     static constexpr const char* kTitle = "我的宝贝秀";
     static constexpr const char* kMessageCountKey = "messageCount";
@@ -114,7 +114,9 @@ public:
     void photoWallClick() override;
     void popMenuBtnPressed(MWMyWorkRowCell& cell) override;
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
-    void shareItemClick(int tag) override;
+    // The share panel's target with this tag was tapped (the panel answers through a forwarder, so this
+    // header needs nothing of the community folder).
+    void shareItemClick(int tag);
     void alertViewDidDismiss(ui::AlertView& alert, int buttonIndex) override;
 
     // ---- Table ----
@@ -129,6 +131,8 @@ public:
 
 private:
     std::shared_ptr<MWMyHomePageController> self();
+    // Hands the share panel's taps to shareItemClick while the page lives.
+    std::shared_ptr<MWShareViewDelegate> shareForwarder_;
     void dropPageAction();
     void placeFooter();
     void removeFooter();

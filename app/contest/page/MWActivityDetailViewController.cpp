@@ -254,7 +254,7 @@ void MWActivityDetailViewController::resetUI() {
         scrollView_->addSubview(linksView_);
         bottom = linksView_->frame().maxY();
     }
-    scrollView_->setContentSize(ui::Size(scrollView_->bounds().width(), bottom + 20));
+    scrollView_->setContentSize(ui::Size{scrollView_->bounds().width(), bottom + 20});
 }
 
 std::vector<std::shared_ptr<ui::Label>> MWActivityDetailViewController::linkLabels() const {

@@ -62,7 +62,7 @@ void BGVAllListCellView::refresh() {
     showPicture(defaultImageName_, imageURL());
     MWGVBaseCellView::refresh();
     // The age follows the author, 5 points after its text.
-    auto size = authorLabel_->sizeThatFits(ui::Size(120, 14));
+    auto size = authorLabel_->sizeThatFits(ui::Size{120, 14});
     ui::Rect author = authorLabel_->frame();
     author.size.width = std::min(120.0, size.width);
     authorLabel_->setFrame(author);

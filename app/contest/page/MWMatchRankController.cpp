@@ -75,7 +75,7 @@ MWGVContentView::MWGVContentView(ui::Rect frame, std::vector<std::shared_ptr<MWG
             ui::Rect(frame.width() * static_cast<double>(i), 0, frame.width(), frame.height()));
         scrollView_->addSubview(views_[i]);
     }
-    scrollView_->setContentSize(ui::Size(frame.width() * static_cast<double>(views_.size()), frame.height()));
+    scrollView_->setContentSize(ui::Size{frame.width() * static_cast<double>(views_.size()), frame.height()});
     addSubview(scrollView_);
 }
 

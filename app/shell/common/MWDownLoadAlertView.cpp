@@ -90,19 +90,24 @@ void MWDownLoadAlertView::showDownLoadCompleteAlertWithString(const std::string&
     bar_->addSubview(label);
     addSubview(bar_);
 
-    auto bar = bar_;
+    // The animation is kept by the bar itself: its blocks hold the bar weakly, or the two would keep
+    // each other alive after the bar is dropped.
+    std::weak_ptr<ui::View> weakBar = bar_;
     std::weak_ptr<MWDownLoadAlertView> weak =
         std::static_pointer_cast<MWDownLoadAlertView>(shared_from_this());
     ui::View::animate(
         kSlideDuration,
-        [bar] {
+        [weakBar] {
+            auto bar = weakBar.lock();
+            if (!bar) return;
             ui::Point c = bar->center();
             c.y += bar->frame().height();
             bar->setCenter(c);
         },
-        [weak, bar](bool) {
+        [weak, weakBar](bool) {
             auto self = weak.lock();
-            if (self && self->bar_ == bar && !self->disappearing_) {
+            auto bar = weakBar.lock();
+            if (self && bar && self->bar_ == bar && !self->disappearing_) {
                 self->displayAlert();
             }
         });
@@ -136,16 +141,20 @@ void MWDownLoadAlertView::disappearAlert() {
     disappearing_ = true;
     std::weak_ptr<MWDownLoadAlertView> weak =
         std::static_pointer_cast<MWDownLoadAlertView>(shared_from_this());
+    std::weak_ptr<ui::View> weakBar = bar;
     ui::View::animate(
         kSlideDuration,
-        [bar] {
+        [weakBar] {
+            auto bar = weakBar.lock();
+            if (!bar) return;
             ui::Point c = bar->center();
             c.y -= bar->frame().height();
             bar->setCenter(c);
         },
-        [weak, bar](bool) {
+        [weak, weakBar](bool) {
             auto self = weak.lock();
-            if (self && self->bar_ == bar) {
+            auto bar = weakBar.lock();
+            if (self && bar && self->bar_ == bar) {
                 self->removeAlertView();
             }
         });
