@@ -11,8 +11,8 @@
 #include "platform/core/Gzip.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/CloudStoreServant.h"
-#include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
