@@ -315,9 +315,9 @@ std::shared_ptr<ui::TableViewCell> MWMyHomePageController::cellForRowAtIndexPath
         cell->update();
         return cell;
     }
-    auto cell =
-        std::dynamic_pointer_cast<MWMyWorkRowCell>(table.dequeueReusableCell(MWMyWorkRowCell::kIdentifier));
-    if (!cell) cell = MWMyWorkRowCell::create();
+    auto cell = std::dynamic_pointer_cast<MWMyParticipatedCell>(
+        table.dequeueReusableCell(MWMyParticipatedCell::kIdentifier));
+    if (!cell) cell = MWMyParticipatedCell::create();
     cell->setBackgroundColor(kMyHomePageListColor);
     const size_t row = size_t(ip.row);
     cell->setParticipatedData(row >= 1 && row - 1 < uploads_.size() ? uploads_[row - 1] : nullptr);
@@ -365,7 +365,7 @@ int MWMyHomePageController::menuTypeForWork(const MWParticipatedData& work) {
     return work.verifyType == 2 ? 2 : 3;
 }
 
-void MWMyHomePageController::popMenuBtnPressed(MWMyWorkRowCell& cell) {
+void MWMyHomePageController::popMenuBtnPressed(MWMyParticipatedCell& cell) {
     auto work = cell.participatedData();
     if (!work) return;
     if (menuView_) menuView_->setDelegate({});

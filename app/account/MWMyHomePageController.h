@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "app/account/MWHomePageData.h"
-#include "app/account/MWMyWorkRowCell.h"
+#include "app/account/MWMyParticipatedCell.h"
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
 #include "app/protocol/transport/MWBaseAction.h"
@@ -50,7 +50,7 @@ class MWMyHomePageController : public MWBaseViewController,
                                public MWLoadMoreFooterDelegate,
                                public MWOneBookNavBarDelegate,
                                public MWSomebodyHeaderDelegate,
-                               public MWMyWorkRowCellDelegate,
+                               public participatedCellDelegate,
                                public MWNewStoryMenuViewSelectDelegate {
 public:
     static constexpr const char* kTitle = "我的宝贝秀";
@@ -112,7 +112,7 @@ public:
     void oneBookBackDidClicked() override;
     void msgClicked() override;
     void photoWallClick() override;
-    void popMenuBtnPressed(MWMyWorkRowCell& cell) override;
+    void popMenuBtnPressed(MWMyParticipatedCell& cell) override;
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
     // The share panel's target with this tag was tapped (the panel answers through a forwarder, so this
     // header needs nothing of the community folder).

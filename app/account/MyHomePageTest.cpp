@@ -93,8 +93,8 @@ protected:
             [&] { return !page->hasPageAction() && !page->hasDeleteAction(); }, std::chrono::seconds(10)));
     }
 
-    static std::shared_ptr<MWMyWorkRowCell> row(const std::shared_ptr<MWMyHomePageController>& page, int r) {
-        return std::dynamic_pointer_cast<MWMyWorkRowCell>(
+    static std::shared_ptr<MWMyParticipatedCell> row(const std::shared_ptr<MWMyHomePageController>& page, int r) {
+        return std::dynamic_pointer_cast<MWMyParticipatedCell>(
             page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{1, r}));
     }
 
@@ -114,7 +114,7 @@ TEST_F(MyHomePageTest, PagesOf99WithAPullUpAfterTheLastWork) {
     EXPECT_TRUE(page->canAddMore());
     ASSERT_TRUE(page->loadMoreFooterView());
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 100);
-    EXPECT_EQ(row(page, 0)->title()->text(), MWMyWorkRowCell::kHint);
+    EXPECT_EQ(row(page, 0)->title()->text(), MWMyParticipatedCell::kHint);
     EXPECT_EQ(row(page, 1)->title()->text(), "作品1");
     auto totals = std::dynamic_pointer_cast<MWOtherPersonalHeaderCell>(
         page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{0, 0}));

@@ -1,18 +1,19 @@
-#include "app/account/MWMyWorkRowCell.h"
+#include "app/account/MWMyParticipatedCell.h"
 
 #include "app/account/MWOtherPersonalCell.h"
 #include "app/contest/MWGVData.h"
 #include "platform/core/Clock.h"
 
-MWMyWorkRowCell::MWMyWorkRowCell() : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {}
+MWMyParticipatedCell::MWMyParticipatedCell()
+    : ui::TableViewCell(ui::TableViewCellStyle::Default, kIdentifier) {}
 
-std::shared_ptr<MWMyWorkRowCell> MWMyWorkRowCell::create() {
-    auto cell = std::make_shared<MWMyWorkRowCell>();
+std::shared_ptr<MWMyParticipatedCell> MWMyParticipatedCell::create() {
+    auto cell = std::make_shared<MWMyParticipatedCell>();
     cell->build();
     return cell;
 }
 
-void MWMyWorkRowCell::build() {
+void MWMyParticipatedCell::build() {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     verticalView_ = std::make_shared<ui::ImageView>(ui::Rect{50, 0, 2, 73});
     verticalView_->setImageNamed("mystory_vertical_line.png");
@@ -34,31 +35,39 @@ void MWMyWorkRowCell::build() {
     contentView()->addSubview(detail_);
     menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{276, 10, 44, 44});
     menuButton_->setImage(ui::Image::named("mystory_more_btn.png"), ui::ControlStateNormal);
-    menuButton_->addTarget(std::static_pointer_cast<MWMyWorkRowCell>(shared_from_this()),
-                           &MWMyWorkRowCell::menuTapped, ui::ControlEventTouchUpInside);
+    menuButton_->addTarget(std::static_pointer_cast<MWMyParticipatedCell>(shared_from_this()),
+                           &MWMyParticipatedCell::menuTapped, ui::ControlEventTouchUpInside);
     contentView()->addSubview(menuButton_);
 }
 
-std::string MWMyWorkRowCell::stateText(int32_t verifyType) {
-    if (verifyType == 0) return "";
-    return verifyType == 1 ? "未通过" : "审核中";
+std::string MWMyParticipatedCell::stateText(int32_t verifyType) {
+    // Only a rejected (1) or a reviewed-now (2) entry hides its counters; every other state shows them.
+    if (verifyType == 1) return "未通过";
+    if (verifyType == 2) return "审核中";
+    return "";
 }
 
-void MWMyWorkRowCell::menuTapped(ui::Button&) {
+void MWMyParticipatedCell::menuTapped(ui::Button&) {
     if (auto delegate = delegate_.lock()) delegate->popMenuBtnPressed(*this);
 }
 
-void MWMyWorkRowCell::update() {
+void MWMyParticipatedCell::update() {
+    const core::TimePoint now = core::Clock::current();
     if (!participatedData_) {
+        // The invitation row: under today's header, nothing to count or open.
         title_->setText(kHint);
         detail_->setText("");
+        detail_->setHidden(true);
         menuButton_->setHidden(true);
-        dateHeader_->setHidden(true);
+        dateHeader_->setCreateDate(now);
+        dateHeader_->setShowToday(true);
+        dateHeader_->setHidden(false);
         clockIcon_->setHidden(true);
         return;
     }
     const MWParticipatedData& work = *participatedData_;
     menuButton_->setHidden(false);
+    detail_->setHidden(false);
     title_->setText(work.recordName.value_or(""));
     const std::string state = stateText(work.verifyType);
     if (state.empty()) {
@@ -71,15 +80,10 @@ void MWMyWorkRowCell::update() {
     }
     const core::TimePoint created = work.creatTime;
     dateHeader_->setCreateDate(created);
-    if (preivousPartData_) {
-        const bool sameDay =
-            MWDateHeaderView::isTheSameDate(created, core::TimePoint(preivousPartData_->creatTime));
-        dateHeader_->setShowToday(false);
-        dateHeader_->setHidden(sameDay);
-        clockIcon_->setHidden(!sameDay);
-    } else {
-        dateHeader_->setHidden(false);
-        clockIcon_->setHidden(true);
-        dateHeader_->setShowToday(MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
-    }
+    dateHeader_->setShowToday(false);
+    // The first entry compares its day with today (the invitation row above carries today's header).
+    const core::TimePoint above = preivousPartData_ ? core::TimePoint(preivousPartData_->creatTime) : now;
+    const bool sameDay = MWDateHeaderView::isTheSameDate(created, above);
+    dateHeader_->setHidden(sameDay);
+    clockIcon_->setHidden(!sameDay);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// MWMyWorkRowCell: one row (63 points) of the own baby-show page: the work's name, then either its praise,
-// listen, share and comment counts ("99999+" from 100000 on) or its review state ("审核中", "未通过"), and
-// a menu button; a time line whose date header shows only where the day changes from the row above. The
-// same row without a work is the invitation "点击讲个故事".
+// MWMyParticipatedCell: one row (63 points) of the own baby-show page: the entry's name, then either its
+// praise, listen, share and comment counts ("99999+" from 100000 on) or its review state ("未通过" for 1,
+// "审核中" for 2), and a menu button; a time line whose date header shows only where the day changes from
+// the row above (the first entry compares with today). The same row without an entry is the invitation
+// "点击讲个故事" under today's header.
 //
 // Thread contract: main thread only.
 #include <memory>
@@ -15,23 +16,23 @@
 #include "platform/ui/TableViewCell.h"
 
 class MWParticipatedData;
-class MWMyWorkRowCell;
+class MWMyParticipatedCell;
 
-class MWMyWorkRowCellDelegate {
+class participatedCellDelegate {
 public:
-    virtual ~MWMyWorkRowCellDelegate() = default;
+    virtual ~participatedCellDelegate() = default;
     // The row's menu button was tapped.
-    virtual void popMenuBtnPressed(MWMyWorkRowCell& cell) { (void)cell; }
+    virtual void popMenuBtnPressed(MWMyParticipatedCell& cell) { (void)cell; }
 };
 
-class MWMyWorkRowCell : public ui::TableViewCell {
+class MWMyParticipatedCell : public ui::TableViewCell {
 public:
     static constexpr const char* kIdentifier = "participatedIdentifier";
     static constexpr double kHeight = 63;
     static constexpr const char* kHint = "点击讲个故事";
 
-    MWMyWorkRowCell();
-    static std::shared_ptr<MWMyWorkRowCell> create();
+    MWMyParticipatedCell();
+    static std::shared_ptr<MWMyParticipatedCell> create();
 
     const std::shared_ptr<MWParticipatedData>& participatedData() const { return participatedData_; }
     void setParticipatedData(std::shared_ptr<MWParticipatedData> work) {
@@ -40,11 +41,11 @@ public:
     void setPreivousPartData(std::shared_ptr<MWParticipatedData> work) {
         preivousPartData_ = std::move(work);
     }
-    void setDelegate(std::weak_ptr<MWMyWorkRowCellDelegate> d) { delegate_ = std::move(d); }
+    void setDelegate(std::weak_ptr<participatedCellDelegate> d) { delegate_ = std::move(d); }
 
     // Fills the row from participatedData and preivousPartData.
     void update();
-    // The state text of a work: "" when passed, "未通过" when rejected, "审核中" otherwise.
+    // The state text of an entry: "未通过" for 1, "审核中" for 2, "" (its counters show) for any other.
     static std::string stateText(int32_t verifyType);
 
     const std::shared_ptr<ui::Label>& title() const { return title_; }
@@ -59,7 +60,7 @@ private:
 
     std::shared_ptr<MWParticipatedData> participatedData_;
     std::shared_ptr<MWParticipatedData> preivousPartData_;
-    std::weak_ptr<MWMyWorkRowCellDelegate> delegate_;
+    std::weak_ptr<participatedCellDelegate> delegate_;
     std::shared_ptr<ui::Label> title_;
     std::shared_ptr<ui::Label> detail_;
     std::shared_ptr<ui::Button> menuButton_;
