@@ -93,7 +93,8 @@ protected:
             [&] { return !page->hasPageAction() && !page->hasDeleteAction(); }, std::chrono::seconds(10)));
     }
 
-    static std::shared_ptr<MWMyParticipatedCell> row(const std::shared_ptr<MWMyHomePageController>& page, int r) {
+    static std::shared_ptr<MWMyParticipatedCell> row(const std::shared_ptr<MWMyHomePageController>& page,
+                                                     int r) {
         return std::dynamic_pointer_cast<MWMyParticipatedCell>(
             page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{1, r}));
     }
