@@ -279,12 +279,14 @@ void MWIPhoneStartEngine::showSplash() {
         return;
     }
     splash->imageView()->setAlpha(1);
-    auto cover = splash->guoduImageView();
+    // Animations are kept by their views: their blocks hold views weakly, or a view and its running
+    // animation would keep each other alive once the splash is dropped.
+    std::weak_ptr<ui::View> cover = splash->guoduImageView();
     ui::View::animate(
         0.5,
         [cover] {
-            if (cover) {
-                cover->setAlpha(0);
+            if (auto view = cover.lock()) {
+                view->setAlpha(0);
             }
         },
         [afterCover](bool) { afterCover(); });
@@ -477,28 +479,31 @@ void MWIPhoneStartEngine::removeSplash() {
         MWAgeConfirmView::showBelowView(splash, getUserInfoBirthday());
     }
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
-    auto done = [weak, splash](bool) {
+    std::weak_ptr<ui::View> weakSplash = splash;
+    auto done = [weak, weakSplash](bool) {
         if (auto self = weak.lock()) {
-            self->splashFinished(splash);
+            self->splashFinished(weakSplash.lock());
         }
     };
     if (splash->bIsDefaultSplash()) {
-        auto cover = splash->guoduImageView();
+        std::weak_ptr<ui::View> cover = splash->guoduImageView();
         ui::View::animate(
             0.3,
             [cover] {
-                if (cover) {
-                    cover->setAlpha(0);
+                if (auto view = cover.lock()) {
+                    view->setAlpha(0);
                 }
             },
             done);
     } else {
-        auto picture = splash->imageView();
+        std::weak_ptr<ui::View> picture = splash->imageView();
         ui::View::animate(
             1.0,
             [picture] {
-                picture->setAlpha(0);
-                picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+                if (auto view = picture.lock()) {
+                    view->setAlpha(0);
+                    view->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+                }
             },
             done);
     }
@@ -506,7 +511,9 @@ void MWIPhoneStartEngine::removeSplash() {
 }
 
 void MWIPhoneStartEngine::splashFinished(const std::shared_ptr<ui::View>& splash) {
-    splash->removeFromSuperview();
+    if (splash) {
+        splash->removeFromSuperview();
+    }
     splashShowFinished_ = true;
     notificationForceUpdateAlert();
     core::NotificationCenter::defaultCenter().post(kSplashDisplayFinishedNotification);
@@ -531,17 +538,23 @@ void MWIPhoneStartEngine::displaySplash() {
     picture->setAlpha(1.0);
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     splashTimer_.start(hold, false, [weak, splash, picture, builtIn, fade] {
+        std::weak_ptr<ui::View> weakPicture = picture;
+        std::weak_ptr<ui::View> weakSplash = splash;
         ui::View::animate(
             fade,
-            [picture, builtIn] {
-                picture->setAlpha(0);
+            [weakPicture, builtIn] {
+                auto view = weakPicture.lock();
+                if (!view) {
+                    return;
+                }
+                view->setAlpha(0);
                 if (!builtIn) {
-                    picture->setTransform(ui::AffineTransform::scale(1.5, 1.5));
+                    view->setTransform(ui::AffineTransform::scale(1.5, 1.5));
                 }
             },
-            [weak, splash](bool) {
+            [weak, weakSplash](bool) {
                 if (auto self = weak.lock()) {
-                    self->splashFinished(splash);
+                    self->splashFinished(weakSplash.lock());
                 }
             });
     });
