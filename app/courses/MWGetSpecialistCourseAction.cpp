@@ -39,7 +39,7 @@ void MWGetSpecialistCourseAction::start() {
 
 namespace {
 
-// The next-issue record of an announcement; `owner` gives the specialist fields and the audio type.
+// The announced next instalment's record; `owner` gives the specialist fields and the audio type.
 std::shared_ptr<MWCourse> makeSpecialistNextRecord(const SCourseNext& next, const MWCourse& owner) {
     auto record = mwcourse::convertCourse(next.sCourse, {.specialist = false, .stamp = false});
     record->setUStart(next.uStart);
@@ -95,7 +95,7 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
         }
     }
     // The flag describes this answer: an answer without an announcement clears one left from before, so
-    // the screen never takes a past issue for the announcement.
+    // the screen never takes a past instalment for the announcement.
     MWCourseMarks::setNextIssueFlag(flagOwner, announced ? 1 : 0);
     if (flagOwner != specialID_) {
         MWCourseMarks::setNextIssueFlag(specialID_, announced ? 1 : 0);

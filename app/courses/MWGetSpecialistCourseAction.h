@@ -11,10 +11,10 @@
 // are kept in MWDataManager::educationDicInfo() by teacher id; a start with cached records and nothing
 // shown is answered at once from memory.
 //
-// Each successful answer also stores whether it held an announcement (the course marks' next-instalment
-// flag, 1 or 0), so the teacher screen's section layout can never disagree with the list it shows. Loading
-// from the start (lastID 0) replaces the cached list instead of appending to it. A failure reaches the
-// delegate as an error and leaves the cache and the flag alone.
+// Each successful answer also stores whether it held an announcement: 1 or 0 under the teacher's
+// "educationhasnew%d" key of MWCourseMarks, so the teacher screen's layout can never disagree with the list
+// it shows. Loading from the start (lastID 0) replaces the cached list instead of appending to it. A failure
+// reaches the delegate as an error and leaves the cache and the stored 1 or 0 alone.
 //
 // Threads: main thread only. Create with std::make_shared.
 #include <cstdint>
