@@ -3,8 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/account/GWSIgnUpItem.h"
-#include "app/account/GWSignUpManager.h"
 #include "app/account/MWMyHomePageController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
@@ -16,6 +14,7 @@
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/recording/screens/MWRecordController.h"
+#include "app/shell/MWScreenHandOffs.h"
 #include "platform/ui/NavigationController.h"
 
 namespace MWContestScreenHandOffs {
@@ -81,12 +80,7 @@ void registerHandOffs() {
         nav.pushViewController(MWMyHomePageController::initWithUserId(userID), true);
     };
     hooks.openRecordScreen = [](ui::NavigationController& nav) { contestHandOffRecord(nav, 0); };
-    hooks.startLogin = [](const std::shared_ptr<ui::ViewController>& over) {
-        GWSignUpHelper::setRootViewController(over);
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
-    };
+    hooks.startLogin = MWScreenHandOffs::startSignIn;
 
     MWContestJoinHandOffs::setDetailPageOpener(
         [](const std::shared_ptr<ui::ViewController>& host, int32_t activityId) {

@@ -35,14 +35,14 @@ std::vector<std::shared_ptr<MWMatchData>> openContests() {
     return MWMatchData::runningMatches(list->matchList, MWUtilityClass::nowTimeDouble());
 }
 
+} // namespace
+
 void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
     GWSignUpHelper::setRootViewController(over);
     GWSIgnUpItem item;
     item.setPlatform(1);
     GWSignUpManager::signWithItem(item);
 }
-
-} // namespace
 
 void registerHandOffs() {
     MWSoftWareListSource::install();

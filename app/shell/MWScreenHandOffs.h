@@ -4,8 +4,16 @@
 // screen's open contests and sign-in. Registered once at start-up (initData).
 //
 // Thread contract: main thread.
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
+
 namespace MWScreenHandOffs {
 
 void registerHandOffs();
+// Starts the QQ sign-in with `over` as the root of its pages.
+void startSignIn(const std::shared_ptr<ui::ViewController>& over);
 
 } // namespace MWScreenHandOffs
