@@ -99,12 +99,15 @@ std::string MessageServant::baseUrl() const {
     return server_ ? server_->baseUrl() : std::string("http://127.0.0.1");
 }
 
-void MessageServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
+void MessageServant::install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue) {
     auto& self = shared();
     self.reset();
     {
         std::lock_guard lock(self.mutex_);
         self.server_ = &server;
+        if (catalogue.contains("stories") && catalogue["stories"].is_array() && !catalogue["stories"].empty())
+            self.audioPath_ =
+                "/audio/" + std::to_string(catalogue["stories"][0].value("id", int64_t{1})) + ".mp3";
     }
     dispatch.handleCommand(kPollCID, [](const core::Json& e) { return shared().poll(e); });
     dispatch.handleCommand(kStoryInfoCID, [](const core::Json& e) { return shared().storyInfo(e); });
@@ -226,7 +229,7 @@ core::Json MessageServant::storyInfo(const core::Json& envelope) {
         {"count", 25},
         {"picurl", baseUrl() + "/images/story_1.png?w="},
         {"zoompicurl", baseUrl() + "/images/story_1.png?w="},
-        {"audurl", baseUrl() + "/audio/1.mp3"},
+        {"audurl", baseUrl() + audioPath_},
         {"intro", "一段宝宝的录音"},
         {"online", 1},
         {"user",

@@ -39,7 +39,9 @@ public:
     static constexpr int64_t kPostCommentCID = 528;
     static constexpr int32_t kSampleRecording = 7001;
 
-    static void install(ProtocolDispatch& dispatch, ContentServer& server);
+    // A recording's audio is the catalogue's first story (an MP3 the server has); none without stories.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server,
+                        const core::Json& catalogue = core::Json::object());
     static MessageServant& shared();
 
     void reset();
@@ -70,6 +72,7 @@ private:
 
     mutable std::mutex mutex_;
     const ContentServer* server_ = nullptr;
+    std::string audioPath_ = "/audio/1.mp3";
     std::map<int64_t, std::vector<core::Json>> pending_;
     std::map<int64_t, int64_t> handedOut_;
     std::map<int32_t, std::vector<core::Json>> comments_;

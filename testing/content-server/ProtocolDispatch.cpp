@@ -493,7 +493,7 @@ void ProtocolDispatch::installSampleHandlers() {
     ContestJoinServant::install();
     WeiboApiServer::install(*server);
     SceneServant::install(*this, *server);
-    MessageServant::install(*this, *server);
+    MessageServant::install(*this, *server, catalogue);
 
     stat_.install(*this);
     for (const char* name :
