@@ -120,6 +120,13 @@ void GWSignUpManager::setProfileFormFactory(ProfileFormFactory factory) {
     profileFormFactory() = std::move(factory);
 }
 
+void GWSignUpManager::signInWithQQ(const std::shared_ptr<ui::ViewController>& over) {
+    GWSignUpHelper::setRootViewController(over);
+    GWSIgnUpItem item;
+    item.setPlatform(1);
+    signWithItem(item);
+}
+
 void GWSignUpManager::signWithItem(const GWSIgnUpItem& item) {
     auto self = sharedInstance();
     self->item_ = item;

@@ -48,6 +48,8 @@ public:
     static std::shared_ptr<GWSignUpManager> sharedInstance();
 
     static void signWithItem(const GWSIgnUpItem& item);
+    // The app's one sign-in: the QQ page shown over `over` (GWSignUpHelper's root; null: the key window's).
+    static void signInWithQQ(const std::shared_ptr<ui::ViewController>& over);
     static void logOutTencent();
 
     // Makes the profile form that a sign-in without a nickname pushes (the form owns its own save).

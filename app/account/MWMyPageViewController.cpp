@@ -296,10 +296,7 @@ void MWMyPageViewController::headerIconTapped() {
         push(form);
         return;
     }
-    GWSignUpHelper::setRootViewController(self());
-    GWSIgnUpItem item;
-    item.setPlatform(1);
-    GWSignUpManager::signWithItem(item);
+    GWSignUpManager::signInWithQQ(self());
 }
 
 void MWMyPageViewController::birthdayModifyClick() {

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWMyHomePageController.h"
@@ -38,10 +37,7 @@ std::vector<std::shared_ptr<MWMatchData>> openContests() {
 } // namespace
 
 void startSignIn(const std::shared_ptr<ui::ViewController>& over) {
-    GWSignUpHelper::setRootViewController(over);
-    GWSIgnUpItem item;
-    item.setPlatform(1);
-    GWSignUpManager::signWithItem(item);
+    GWSignUpManager::signInWithQQ(over);
 }
 
 void registerHandOffs() {

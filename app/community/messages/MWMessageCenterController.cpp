@@ -1,6 +1,5 @@
 #include "app/community/messages/MWMessageCenterController.h"
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/community/messages/MWCommentActions.h"
@@ -377,10 +376,7 @@ void MWMessageCenterController::showLoginView() {
     button->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         auto self = weak.lock();
         if (!self) return;
-        GWSignUpHelper::setRootViewController(self);
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
+        GWSignUpManager::signInWithQQ(self);
     });
     login->addSubview(button);
     view()->addSubview(login);

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/community/messages/MWCommentActions.h"
@@ -205,10 +204,7 @@ bool MWNewGoodSoundPlayView::openCommentInput(const std::shared_ptr<MWCommentDat
         entry_.isCommenting = false;
         auto nav = navigationController();
         if (!nav || !nav->isTransitioning()) {
-            GWSignUpHelper::setRootViewController(shared_from_this());
-            GWSIgnUpItem item;
-            item.setPlatform(1);
-            GWSignUpManager::signWithItem(item);
+            GWSignUpManager::signInWithQQ(shared_from_this());
         }
         return false;
     }

@@ -1,6 +1,5 @@
 #include "app/contest/join/MWContestJoinHandOffs.h"
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/contest/MWMatchData.h"
@@ -28,10 +27,7 @@ DetailPageOpener& contestJoinDetailOpener() {
 }
 
 void contestJoinSignIn(const std::shared_ptr<ui::ViewController>& over) {
-    GWSignUpHelper::setRootViewController(over);
-    GWSIgnUpItem item;
-    item.setPlatform(1);
-    GWSignUpManager::signWithItem(item);
+    GWSignUpManager::signInWithQQ(over);
 }
 
 // The local record page's popup and what it was opened for. One at a time: a new popup replaces it.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/contest/join/MWActivityAction.h"
 #include "app/foundation/CDRecord.h"
@@ -301,10 +300,7 @@ void MWSaveAndActivityObject::alertViewClickedButtonAtIndex(ui::AlertView& alert
     destroyWhenIdle();
     if (buttonIndex != 1 || alert.tag() != kReloginTag) return;
     auto window = ui::Application::shared().keyWindow();
-    GWSignUpHelper::setRootViewController(window ? window->rootViewController() : nullptr);
-    GWSIgnUpItem item;
-    item.setPlatform(1);
-    GWSignUpManager::signWithItem(item);
+    GWSignUpManager::signInWithQQ(window ? window->rootViewController() : nullptr);
 }
 
 // ---- Helpers ----

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
@@ -186,10 +185,7 @@ void MWNewRecordLocalPlayView::uploadRecord() {
     if (!record) return;
     if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
     if (!MWAccountCommonMethod::isLogin()) {
-        GWSignUpHelper::setRootViewController(shared_from_this());
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
+        GWSignUpManager::signInWithQQ(shared_from_this());
         return;
     }
     MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
