@@ -883,6 +883,13 @@ int tour(const std::string& dir) {
         if (auto page = nav ? std::dynamic_pointer_cast<MWPersonalViewController>(nav->topViewController())
                             : nullptr) {
             if (page->menuView()) page->menuView()->removeView();
+            pump(0.5);
+            // The rename dialog with the recording's own name typed: taken, so "完成" stays off.
+            bool dialog = mode.execute("recordings type " + name + " " + name, ignored).ok;
+            pump(0.5);
+            shot("recordings-rename-dialog", dialog && page->renameAlert(),
+                 "recordings page: the rename dialog tells that the typed name is taken");
+            if (auto alert = page->renameAlert()) alert->dismissWithClickedButtonIndex(-1, false);
         }
         pump(0.5);
         bool panel = opened && mode.execute("recordings share " + name, ignored).ok;

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -230,6 +231,48 @@ TEST_F(EventDispatchTest, IgnoringInteractionCancelsATouchInProgressAndRefusesNe
     EXPECT_TRUE(log->entries.empty());
     EXPECT_EQ(frontLog->entries, (Entries{"began", "ended", "tap"}));
     app.removeWindow(front.get());
+}
+
+class ClearRefuser : public TextFieldDelegate {
+public:
+    bool refuse = false;
+    bool textFieldShouldClear(TextField&) override { return !refuse; }
+};
+
+TEST_F(EventDispatchTest, TheClearButtonShowsByItsModeAndATapOnItEmptiesTheField) {
+    auto field = make<TextField>(Rect(20, 320, 200, 30));
+    window->addSubview(field);
+    auto refuser = std::make_shared<ClearRefuser>();
+    field->setDelegate(refuser);
+    int changes = 0;
+    field->addHandler(ControlEventEditingChanged, [&changes](Control&) { ++changes; });
+    field->setText("小红帽");
+
+    // Shown over a non-empty text only, as the mode says.
+    EXPECT_FALSE(field->isClearButtonShown()) << "never by default";
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    EXPECT_FALSE(field->isClearButtonShown()) << "not editing yet";
+    field->setClearButtonMode(TextFieldViewMode::UnlessEditing);
+    EXPECT_TRUE(field->isClearButtonShown());
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(field->isClearButtonShown());
+    const Rect button = field->convertRect(field->clearButtonRect(), nullptr);
+    EXPECT_LE(field->textRect().maxX(), field->clearButtonRect().minX()) << "the text stops before it";
+
+    // A tap on the text keeps it; the delegate may refuse the clearing; a tap on the button clears.
+    ASSERT_TRUE(stroke({Point{40, 335}}));
+    EXPECT_EQ(field->text(), "小红帽");
+    refuser->refuse = true;
+    ASSERT_TRUE(stroke({button.center()}));
+    EXPECT_EQ(field->text(), "小红帽");
+    EXPECT_EQ(changes, 0);
+    refuser->refuse = false;
+    ASSERT_TRUE(stroke({button.center()}));
+    EXPECT_EQ(field->text(), "");
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_FALSE(field->isClearButtonShown()) << "nothing left to clear";
 }
 
 } // namespace

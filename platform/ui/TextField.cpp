@@ -97,11 +97,50 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
-bool TextField::handleTap(const Touch&) {
+bool TextField::handleTap(const Touch& touch) {
     if (!isEnabled()) {
         return false;
     }
+    if (isClearButtonShown() && clearButtonRect().contains(touch.locationIn(*this))) {
+        clearText();
+        becomeFirstResponder();
+        return true;
+    }
     becomeFirstResponder();
+    return true;
+}
+
+bool TextField::isClearButtonShown() const {
+    if (text_.empty()) {
+        return false;
+    }
+    switch (clearButtonMode_) {
+    case TextFieldViewMode::Never:
+        return false;
+    case TextFieldViewMode::WhileEditing:
+        return isFirstResponder();
+    case TextFieldViewMode::UnlessEditing:
+        return !isFirstResponder();
+    case TextFieldViewMode::Always:
+        return true;
+    }
+    return false;
+}
+
+Rect TextField::clearButtonRect() const {
+    Rect b = bounds();
+    double right = rightView_ ? rightView_->frame().width() : 0;
+    constexpr double kSide = 19;
+    return {b.maxX() - right - 4 - kSide, b.y() + (b.height() - kSide) / 2, kSide, kSide};
+}
+
+bool TextField::clearText() {
+    auto self = shared_from_this();
+    if (auto d = delegate(); d && !d->textFieldShouldClear(*this)) {
+        return false;
+    }
+    text_.clear();
+    sendActionsForControlEvents(ControlEventEditingChanged);
     return true;
 }
 
@@ -153,6 +192,9 @@ Rect TextField::textRect() const {
     double left = leftView_ ? leftView_->frame().maxX() : 0;
     double right = rightView_ ? rightView_->frame().width() : 0;
     double pad = borderStyle_ == TextBorderStyle::None ? 0 : 7;
+    if (isClearButtonShown()) {
+        right += clearButtonRect().width() + 4;
+    }
     return {b.x() + left + pad, b.y(), b.width() - left - right - 2 * pad, b.height()};
 }
 
@@ -203,6 +245,23 @@ void TextField::draw(cairo_t* cr, const Rect&) const {
         }
     }
     drawText(cr, shown, font_, textColor_, textRect(), alignment_, 1, LineBreakMode::Clip);
+    if (isClearButtonShown()) {
+        // A grey disc with a white cross.
+        Rect r = clearButtonRect();
+        const double cx = r.midX(), cy = r.midY(), radius = r.width() / 2, arm = radius * 0.4;
+        cairo_save(cr);
+        cairo_arc(cr, cx, cy, radius, 0, 2 * 3.14159265358979323846);
+        cairo_set_source_rgb(cr, 0.7, 0.7, 0.7);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_set_line_width(cr, 1.5);
+        cairo_move_to(cr, cx - arm, cy - arm);
+        cairo_line_to(cr, cx + arm, cy + arm);
+        cairo_move_to(cr, cx + arm, cy - arm);
+        cairo_line_to(cr, cx - arm, cy + arm);
+        cairo_stroke(cr);
+        cairo_restore(cr);
+    }
 }
 
 void TextField::describe(std::ostream& out) const {

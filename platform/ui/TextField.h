@@ -51,6 +51,8 @@ enum class KeyboardType {
     PhonePad,
     EmailAddress
 };
+// When the clear button shows (at the field's right end, over a non-empty text).
+enum class TextFieldViewMode { Never, WhileEditing, UnlessEditing, Always };
 enum class ReturnKeyType { Default, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done };
 
 class TextField : public Control {
@@ -82,6 +84,14 @@ public:
     void setLeftView(ViewPtr v);
     const ViewPtr& rightView() const { return rightView_; }
     void setRightView(ViewPtr v);
+    TextFieldViewMode clearButtonMode() const { return clearButtonMode_; }
+    void setClearButtonMode(TextFieldViewMode m) { clearButtonMode_ = m; }
+    // Whether the clear button shows now, and where (19 points square, 4 from the right end).
+    bool isClearButtonShown() const;
+    Rect clearButtonRect() const;
+    // The clear button: asks textFieldShouldClear, empties the text and sends editing-changed.
+    // Answers whether the text was cleared.
+    bool clearText();
     void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     bool isEditing() const { return isFirstResponder(); }
@@ -115,6 +125,7 @@ private:
     bool secure_ = false;
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+    TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
     ImagePtr background_;
     ViewPtr leftView_;
     ViewPtr rightView_;

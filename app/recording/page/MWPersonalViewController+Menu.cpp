@@ -1,7 +1,6 @@
 // The recordings page's row menu and its actions: upload, share, contest entry, delete and rename.
 #include <any>
 
-#include "app/account/GWSIgnUpItem.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
@@ -11,6 +10,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWRecordingHooks.h"
 #include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/share/MWRecordShareFlow.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Alert.h"
@@ -33,10 +33,7 @@ void personalMenuAlert(const std::string& title, const std::string& message, con
 }
 
 void personalMenuSignIn(const std::shared_ptr<ui::ViewController>& over) {
-    GWSignUpHelper::setRootViewController(over);
-    GWSIgnUpItem item;
-    item.setPlatform(1);
-    GWSignUpManager::signWithItem(item);
+    GWSignUpManager::signInWithQQ(over);
 }
 
 } // namespace
@@ -198,23 +195,61 @@ void MWPersonalViewController::recordPopMenuModify(const std::shared_ptr<CDRecor
     auto alert = std::make_shared<ui::AlertView>("重命名", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消",
                                                  std::vector<std::string>{"完成"});
     alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
+    auto self = std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
+    std::weak_ptr<MWPersonalViewController> weak = self;
     if (auto field = alert->textFieldAtIndex(0)) {
         field->setText(record->display_name().value_or(""));
         field->setPlaceholder("快来给音频起个名字吧");
+        field->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
+        field->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self));
+        field->addHandler(ui::ControlEventEditingChanged, [weak](ui::Control& c) {
+            if (auto page = weak.lock()) page->renameTextChanged(static_cast<ui::TextField&>(c));
+        });
     }
-    std::weak_ptr<MWPersonalViewController> weak =
-        std::static_pointer_cast<MWPersonalViewController>(shared_from_this());
     alert->setClickHandler([weak, record](ui::AlertView& shown, int index) {
-        auto self = weak.lock();
-        if (!self || index != 1) return;
+        auto page = weak.lock();
+        if (!page || index != 1) return;
         auto field = shown.textFieldAtIndex(0);
         const std::string text = field ? field->text() : std::string{};
-        if (!self->renameRecord(record, text)) {
-            // Refused: say why rather than closing as if it had been renamed.
+        if (!page->renameRecord(record, text)) {
+            // Refused (the button is disabled for such a name, so only a text set around it gets here):
+            // say why rather than closing as if it had been renamed.
             const std::string name = MWRecordRows::normalisedName(text);
-            ui::Toast::show(CDRecord::hasRecord(name) ? "故事名称已经存在" : "名称只能设定中文、字母或数字",
+            ui::Toast::show(CDRecord::hasRecord(name) ? MWRecordNameRules::kDuplicateTitle
+                                                      : MWRecordNameRules::kForbiddenTitle,
                             1.0);
         }
     });
     alert->show();
+    renameAlert_ = alert;
+    // "完成" starts disabled: the current name is taken by the recording itself.
+    if (alert->buttons().size() > 1) alert->buttons()[1]->setEnabled(false);
+    if (auto field = alert->textFieldAtIndex(0)) field->becomeFirstResponder();
+}
+
+void MWPersonalViewController::renameTextChanged(ui::TextField& field) {
+    const std::string& text = field.text();
+    const std::string name = MWRecordRows::normalisedName(text);
+    // The name is checked as typed and as it would be stored (spaces removed), so "小 红帽" counts as
+    // taken when "小红帽" is.
+    const bool repeat = CDRecord::hasRecord(text) || (!name.empty() && CDRecord::hasRecord(name));
+    const bool special = MWRecordNameRules::isIncludeSpecialCharact(text);
+    auto alert = renameAlert_.lock();
+    if (!alert) return;
+    alert->setTitle(MWRecordNameRules::alertTitle(repeat, special));
+    alert->layoutIfNeeded();
+    const bool enabled = MWRecordNameRules::saveBtnState(text, repeat, special) && renameAllowed(text);
+    if (alert->buttons().size() > 1) alert->buttons()[1]->setEnabled(enabled);
+}
+
+bool MWPersonalViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                                               const std::string& replacement) {
+    if (&field != (renameAlert_.lock() ? renameAlert_.lock()->textFieldAtIndex(0).get() : nullptr))
+        return true;
+    const std::string would = ui::replaceUtf16Range(field.text(), range, replacement);
+    if (ui::utf16Length(would) <= MWRecordNameRules::kMaxLength) return true;
+    field.setText(MWRecordNameRules::limitLength(would));
+    // The cut text is what the user now sees: the title and "完成" follow it.
+    renameTextChanged(field);
+    return false;
 }

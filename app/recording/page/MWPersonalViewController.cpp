@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/account/MWMyHomePageController.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/page/MWMatchRankController.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -19,8 +23,10 @@
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/shell/common/MWEmptyView.h"
 #include "platform/core/Files.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/ScrollView.h"
 
 namespace MWRecordRows {
@@ -219,6 +225,14 @@ void MWPersonalViewController::viewDidLoad() {
 void MWPersonalViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
     setTitle(kTitle);
+    if (isFromRecord_) {
+        auto back = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 9, 50, 28});
+        back->setImageNamed("nav_back_arrow_2.png");
+        back->addTarget(std::static_pointer_cast<MWPersonalViewController>(shared_from_this()),
+                        &MWPersonalViewController::fromRecordBackButtonPressed,
+                        ui::ControlEventTouchUpInside);
+        navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+    }
     MWUploadManager::sharedInstance()->setUploadDelegate(
         std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
 }
@@ -227,6 +241,36 @@ void MWPersonalViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
     auto manager = MWUploadManager::sharedInstance();
     if (manager->uploadDelegate().lock().get() == this) manager->setUploadDelegate({});
+}
+
+void MWPersonalViewController::fromRecordBackButtonPressed() {
+    auto nav = navigationController();
+    if (!nav) return;
+    const auto stack = nav->viewControllers();
+    for (const auto& screen : stack) {
+        if (std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen)) {
+            nav->popToViewController(screen, true);
+            return;
+        }
+    }
+    for (const auto& screen : stack) {
+        auto own = std::dynamic_pointer_cast<MWMyHomePageController>(screen);
+        if ((own && !own->isFromRecord()) || std::dynamic_pointer_cast<MWMatchRankController>(screen)) {
+            nav->popToViewController(screen, true);
+            return;
+        }
+    }
+    for (const auto& screen : stack) {
+        if (std::dynamic_pointer_cast<MWBabyShowViewController>(screen)) {
+            nav->popToViewController(screen, true);
+            return;
+        }
+        auto personal = std::dynamic_pointer_cast<MWPersonalViewController>(screen);
+        if (personal && !personal->isFromRecord()) {
+            nav->popToRootViewController(true);
+            return;
+        }
+    }
 }
 
 void MWPersonalViewController::reloadRecords() {

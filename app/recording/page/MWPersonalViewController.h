@@ -45,6 +45,8 @@
 #include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 class CDRecord;
@@ -93,7 +95,8 @@ std::string defaultName(const std::vector<std::string>& existingNames);
 class MWPersonalViewController : public ui::ViewController,
                                  public MWNewStoryMenuViewSelectDelegate,
                                  public MWUploadAlertDelegate,
-                                 public MWUploadManagerProgressDelegate {
+                                 public MWUploadManagerProgressDelegate,
+                                 public ui::TextFieldDelegate {
 public:
     static constexpr const char* kTitle = "本地录音";
     static constexpr const char* kPlayEvent = "MWStat_4_3_local_record_play";
@@ -149,9 +152,16 @@ public:
     void recordPopMenuActivity(const std::shared_ptr<CDRecord>& record);
     // The confirmation "录音删除" / "确定要删除吗？"; "确定" deletes.
     void recordPopMenuDelete(const std::shared_ptr<CDRecord>& record);
-    // The one-field dialog "重命名" with "取消" and "完成"; "完成" renames (a refused name keeps the
-    // dialog's reason as its title and changes nothing).
+    // The one-field dialog "重命名" with "取消" and "完成", the field holding the current name. Typing is
+    // limited to 20 UTF-16 units (a longer edit leaves the first 20 of the would-be text); after every
+    // change the title tells what is wrong ("故事名称已经存在", "名称只能设定中文、字母或数字", else
+    // "故事命名") and "完成" is enabled only for a name that renameAllowed accepts. "完成" renames.
     void recordPopMenuModify(const std::shared_ptr<CDRecord>& record);
+    std::shared_ptr<ui::AlertView> renameAlert() const { return renameAlert_.lock(); }
+    // The rename field's text changed: title and "完成" follow it.
+    void renameTextChanged(ui::TextField& field);
+    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                         const std::string& replacement) override;
     // Upload panel (its cancel pauses the operating recording's upload) and upload results.
     void showUploadAlertView();
     const std::shared_ptr<MWUploadAlertView>& uploadAlert() const { return uploadAlert_; }
@@ -162,8 +172,14 @@ public:
     const std::shared_ptr<MWRecordShareFlow>& shareFlow() const { return shareFlow_; }
     bool isNeedToExecuteUpload() const { return isNeedToExecuteUpload_; }
 
+    // Reached from the after-save screen: the back button ("nav_back_arrow_2.png") leaves the whole
+    // recording flow (fromRecordBackButtonPressed) instead of going back to that screen.
     bool isFromRecord() const { return isFromRecord_; }
     void setIsFromRecord(bool v) { isFromRecord_ = v; }
+    // Pops to the first of, in turn: an online record play page; an own baby-show page not reached from
+    // the recording flow, or a contest page; the baby-show tab (popped to) or a recordings page not reached
+    // from the recording flow (popped to the root). Nothing matching: nothing happens.
+    void fromRecordBackButtonPressed();
 
 private:
     // The rows (57 points high): the invitation, then each recording; the empty view without any.
@@ -185,5 +201,6 @@ private:
     std::shared_ptr<ui::ScrollView> rowsView_;
     std::vector<std::shared_ptr<ui::View>> rowViews_;
     bool isFromRecord_ = false;
+    std::weak_ptr<ui::AlertView> renameAlert_;
     std::vector<core::ObserverToken> observers_;
 };

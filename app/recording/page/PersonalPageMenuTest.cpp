@@ -6,6 +6,10 @@
 #include <iterator>
 
 #include "app/account/MWAccountNotifications.h"
+#include "app/account/MWMyHomePageController.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/page/MWMatchRankController.h"
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/CDRecord.h"
 #include "app/recording/MWStoryRecorder.h"
@@ -272,3 +276,100 @@ TEST_F(PersonalPageMenuTest, RowsShowTheirDayOnceTheirStateAndOpenTheirMenu) {
 }
 
 } // namespace
+
+TEST_F(PersonalPageMenuTest, TheRenameDialogFollowsTheTypedNameAndKeepsTwentyCharacters) {
+    auto record = makeRecord("小红帽", bytesOf(1000, 1));
+    makeRecord("三只小猪", bytesOf(1000, 2));
+    page_->reloadRecords();
+    page_->recordPopMenuModify(record);
+    auto alert = page_->renameAlert();
+    ASSERT_TRUE(alert);
+    auto field = alert->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "小红帽");
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_TRUE(field->isClearButtonShown());
+    const auto done = [&] { return alert->buttons().at(1)->isEnabled(); };
+    EXPECT_FALSE(done()) << "the recording's own name is taken";
+
+    struct Case {
+        const char* text;
+        const char* title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"小红帽", "故事名称已经存在", false},
+        {"三只小猪", "故事名称已经存在", false},
+        {"三只 小猪", "故事名称已经存在", false}, // stored without the space, so taken too
+        {"blue", "名称只能设定中文、字母或数字", false},
+        {"BLUE", "故事命名", true},
+        {"小/红", "名称只能设定中文、字母或数字", false},
+        {"小红《帽》", "名称只能设定中文、字母或数字", false},
+        {"   ", "故事命名", false},
+        {"大灰狼", "故事命名", true},
+    };
+    for (const auto& c : cases) {
+        field->clearText();
+        ASSERT_TRUE(field->insertText(c.text)) << c.text;
+        EXPECT_EQ(alert->title(), c.title) << c.text;
+        EXPECT_EQ(done(), c.enabled) << c.text;
+    }
+
+    // A 21st character is refused; a paste past 20 keeps the first 20.
+    field->clearText();
+    EXPECT_FALSE(done()) << "cleared";
+    ASSERT_TRUE(field->insertText("一二三四五六七八九十一二三四五六七八九十"));
+    EXPECT_FALSE(field->insertText("多"));
+    EXPECT_EQ(field->text(), "一二三四五六七八九十一二三四五六七八九十");
+    field->clearText();
+    EXPECT_FALSE(field->insertText("abcdefghijklmnopqrstuvwxy"));
+    EXPECT_EQ(field->text(), "abcdefghijklmnopqrst");
+    EXPECT_EQ(alert->title(), "故事命名");
+    EXPECT_TRUE(done());
+
+    alert->clickButtonAtIndex(1);
+    ASSERT_TRUE(waitFor([&] { return page_->recordNamed("abcdefghijklmnopqrst") != nullptr; }));
+    EXPECT_FALSE(page_->recordNamed("小红帽"));
+}
+
+TEST_F(PersonalPageMenuTest, BackFromTheRecordingFlowLeavesItForTheScreenItStartedFrom) {
+    using Stack = std::vector<std::shared_ptr<ui::ViewController>>;
+    auto playPage = std::make_shared<MWNewGoodSoundPlayView>();
+    auto ownPage = std::make_shared<MWMyHomePageController>(7);
+    auto ownFromRecord = std::make_shared<MWMyHomePageController>(7);
+    ownFromRecord->setIsFromRecord(true);
+    auto contestPage = std::make_shared<MWMatchRankController>();
+    auto babyShow = std::make_shared<MWBabyShowViewController>();
+    auto plainList = std::make_shared<MWPersonalViewController>();
+    auto root = std::make_shared<ui::ViewController>();
+    auto recording = std::make_shared<ui::ViewController>(); // the recording screens in between
+
+    struct Case {
+        const char* what;
+        Stack under;                                  // the stack below the page reached from the flow
+        std::shared_ptr<ui::ViewController> expected; // the top after back; null: nothing happens
+    };
+    const Case cases[] = {
+        {"an entry's play page wins", {root, babyShow, contestPage, playPage, recording}, playPage},
+        {"then the own page or a contest", {root, ownFromRecord, ownPage, recording}, ownPage},
+        {"a contest page", {root, babyShow, contestPage, recording}, contestPage},
+        {"the baby-show tab", {root, babyShow, ownFromRecord, recording}, babyShow},
+        {"the plain recordings page goes to the root", {root, plainList, recording}, root},
+        {"nothing of the flow", {root, recording}, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto page = std::make_shared<MWPersonalViewController>();
+        page->setIsFromRecord(true);
+        Stack stack = c.under;
+        stack.push_back(page);
+        nav_->setViewControllers(stack, false);
+        core::RunLoop::main()->runUntilIdle();
+        ASSERT_TRUE(page->navigationItem()->leftBarButtonItem()) << c.what;
+        page->fromRecordBackButtonPressed();
+        ui::TestDriver::advance(1.0);
+        EXPECT_EQ(nav_->topViewController(), c.expected ? c.expected : page) << c.what;
+        closeAlerts();
+    }
+    nav_->setViewControllers({page_}, false);
+    core::RunLoop::main()->runUntilIdle();
+}

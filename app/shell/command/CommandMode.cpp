@@ -404,10 +404,12 @@ void printHelp(std::ostream& out) {
            "  upload NAME|list|pauseall\n"
            "                       queue a recording's upload, list the recordings with their\n"
            "                       upload state, or pause every queued upload\n"
-           "  recordings rename OLD NEW|delete NAME|menu NAME|share NAME [TARGET]\n"
+           "  recordings rename OLD NEW|delete NAME|menu NAME|share NAME [TARGET]|type NAME TEXT\n"
            "                       rename or delete a recording as the recordings page does, open its\n"
            "                       row menu, or share it (TARGET: wechat moments qq qzone sina tencent\n"
-           "                       sms qrcode; none: the share panel stays open)\n"
+           "                       sms qrcode; none: the share panel stays open); type opens the rename\n"
+           "                       dialog, types TEXT into it, leaves it open and prints its title and\n"
+           "                       whether 完成 is enabled\n"
            "  setting SWITCH on|off wifionly | video | companion | home:ID\n"
            "  link URL             open a deep link through the router (self://, webview://, ...)\n"
            "  contest list | ranks ID [hot|new|total] | mine | play ENTRYID | praise ENTRYID\n"
@@ -769,7 +771,7 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
         return uploadCommand(rest, out);
     }
     if (cmd == "recordings") {
-        return recordingsCommand(rest);
+        return recordingsCommand(rest, out);
     }
     if (cmd == "png") {
         if (rest.empty()) {

@@ -9,7 +9,9 @@
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/share/MWRecordShareFlow.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextField.h"
 
 namespace {
 
@@ -69,6 +71,24 @@ CommandMode::Reply recordingsShare(const std::shared_ptr<MWPersonalViewControlle
     return {};
 }
 
+// The rename dialog opened over the page with TEXT typed into its field (the field's own length rule
+// applies); the dialog stays open.
+CommandMode::Reply recordingsTypeName(const std::shared_ptr<MWPersonalViewController>& page,
+                                      const std::shared_ptr<CDRecord>& record, const std::string& text,
+                                      std::ostream& out) {
+    if (auto open = page->renameAlert()) open->dismissWithClickedButtonIndex(-1, false);
+    page->recordPopMenuModify(record);
+    auto alert = page->renameAlert();
+    auto field = alert ? alert->textFieldAtIndex(0) : nullptr;
+    if (!field) return {false, "recordings type: the rename dialog did not open"};
+    field->clearText();
+    field->insertText(text);
+    const bool done = alert->buttons().size() > 1 && alert->buttons()[1]->isEnabled();
+    out << "rename dialog: \"" << alert->title() << "\", text \"" << field->text() << "\", 完成 "
+        << (done ? "enabled" : "disabled") << "\n";
+    return {};
+}
+
 } // namespace
 
 bool isRecordingPageScreen(const std::string& name) {
@@ -81,14 +101,15 @@ CommandMode::Reply openRecordingPageScreen(const std::string& arg) {
                             : CommandMode::Reply{false, "no navigation controller on screen"};
 }
 
-CommandMode::Reply recordingsCommand(const std::string& rest) {
+CommandMode::Reply recordingsCommand(const std::string& rest, std::ostream& out) {
     auto [verb, args] = recordingsFirstWord(rest);
-    if (verb != "rename" && verb != "delete" && verb != "menu" && verb != "share")
-        return {false, "recordings rename OLD NEW | delete NAME | menu NAME | share NAME [TARGET]"};
+    if (verb != "rename" && verb != "delete" && verb != "menu" && verb != "share" && verb != "type")
+        return {false,
+                "recordings rename OLD NEW | delete NAME | menu NAME | share NAME [TARGET] | type NAME TEXT"};
     auto page = recordingsPage();
     if (!page) return {false, "no navigation controller on screen"};
     page->reloadRecords();
-    auto [name, newName] = verb == "rename" || verb == "share"
+    auto [name, newName] = verb == "rename" || verb == "share" || verb == "type"
                                ? recordingsFirstWord(args)
                                : std::pair<std::string, std::string>{args, {}};
     auto record = page->recordNamed(name);
@@ -98,6 +119,7 @@ CommandMode::Reply recordingsCommand(const std::string& rest) {
         return {};
     }
     if (verb == "share") return recordingsShare(page, record, newName);
+    if (verb == "type") return recordingsTypeName(page, record, newName, out);
     if (verb == "delete") {
         page->deleteLocal(record);
         return {};

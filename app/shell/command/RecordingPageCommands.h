@@ -11,12 +11,15 @@
 //                                  first when it has no share addresses, waited for); without TARGET the
 //                                  share panel stays open, with one of wechat, moments, qq, qzone, sina,
 //                                  tencent, sms, qrcode that target is chosen
+//     recordings type NAME TEXT    open the rename dialog of NAME, type TEXT into it and print the
+//                                  dialog's title and whether "完成" is enabled; the dialog stays open
 //
 // Main thread only, like the command mode.
+#include <ostream>
 #include <string>
 
 #include "app/shell/command/CommandMode.h"
 
 bool isRecordingPageScreen(const std::string& name);
 CommandMode::Reply openRecordingPageScreen(const std::string& arg);
-CommandMode::Reply recordingsCommand(const std::string& rest);
+CommandMode::Reply recordingsCommand(const std::string& rest, std::ostream& out);

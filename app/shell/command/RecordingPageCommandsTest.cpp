@@ -51,6 +51,13 @@ TEST_F(RecordingPageCommandTest, OpenRenameAndDeleteWorkOnTheStoresRecordings) {
         lines = run(command + "\n");
         EXPECT_NE(lines.back().find(reason), std::string::npos) << lines.back();
     }
+    lines = run("recordings type 三只小猪 小红帽\n");
+    ASSERT_EQ(lines.size(), 3u); // ready, the dialog, ok
+    EXPECT_EQ(lines[1], "rename dialog: \"故事名称已经存在\", text \"小红帽\", 完成 disabled");
+    lines = run("recordings type 三只小猪 白雪公主\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "rename dialog: \"故事命名\", text \"白雪公主\", 完成 enabled");
+    if (auto alert = page->renameAlert()) alert->dismissWithClickedButtonIndex(-1, false);
     lines = run("recordings rename 三只小猪 龟 兔\n");
     ASSERT_EQ(lines.back(), "ok");
     EXPECT_EQ(newer->display_name(), "龟兔");
