@@ -11,6 +11,10 @@ Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
     imageView_ = std::make_shared<ImageView>();
     titleColors_[ControlStateNormal] =
         type == ButtonType::Custom ? Color::whiteColor() : Color::rgb(0, 122, 255);
+    if (type == ButtonType::System) {
+        // A system button that cannot be pressed shows its title in grey.
+        titleColors_[ControlStateDisabled] = Color::rgb(142, 142, 147);
+    }
 }
 
 std::shared_ptr<Button> Button::create(ButtonType type, Rect frame) {
