@@ -1,13 +1,17 @@
 #include "app/companion/CDMMActionData.h"
 
+#include <algorithm>
 #include <filesystem>
 
+#include "app/companion/MWZipUnpacker.h"
+#include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
 #include "platform/core/JsonParse.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PropertyList.h"
 #include "platform/core/Random.h"
 
 namespace {
@@ -196,6 +200,42 @@ std::string CDMMActionData::zipPath() {
 
 std::string CDMMActionData::unzipPath() {
     return MWUtilityClass::ziruDaziFolderPath();
+}
+
+bool CDMMActionData::unzipFile() {
+    auto unpacked = MWZipUnpacker::unpack(zipPath(), unzipPath(), MWZipUnpacker::Limits{});
+    if (!unpacked) {
+        LOG_WARN("companion", "action zip not unpacked: " << unpacked.error().describe());
+        return false;
+    }
+    // Every action unpacks into the same folder: only a list this zip brought describes this action, not
+    // one another action's zip left there.
+    const auto& files = unpacked.value();
+    if (std::find(files.begin(), files.end(), "info.plist") == files.end()) return true;
+    auto info = core::PropertyList::read(unzipPath() + "/info.plist");
+    if (!info || !info->is_object()) return true;
+
+    // A member that is absent or of another kind leaves the attribute unset, as a typed read gives nothing.
+    auto number = [&info](const char* key) -> std::optional<int64_t> {
+        if (!MWDictionaryActionData::numberForKey(*info, key)) return std::nullopt;
+        return MWDictionaryActionData::integerForKey(*info, key);
+    };
+    setDuration(number("duration"));
+    setPosition(number("position"));
+    if (const core::Json* names = MWDictionaryActionData::arrayForKey(*info, "names")) {
+        std::vector<std::string> list;
+        for (const auto& name : *names)
+            if (name.is_string()) list.push_back(name.get<std::string>());
+        setImageNames(list);
+    } else {
+        cdfields::set(*this, "imageNames", std::optional<std::string>());
+    }
+    return true;
+}
+
+void CDMMActionData::unzipAllServerFiles() {
+    for (auto& action : allServerActions())
+        (void)action->unzipFile();
 }
 
 std::vector<std::string> CDMMActionData::imagePaths() {

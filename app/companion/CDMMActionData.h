@@ -56,6 +56,14 @@ public:
     bool canUse();
     std::string zipPath();
     static std::string unzipPath();
+    // Unpacks zipPath() into unzipPath() with MWZipUnpacker, which refuses the whole archive (writing
+    // nothing) when an entry could leave the folder. When that worked and the zip brought an "info.plist"
+    // that is a dictionary, duration ("duration"), imageNames ("names") and position ("position") are taken
+    // from it; a member that is missing or of another kind clears the attribute. Answers whether the
+    // unpack worked. The caller saves the context.
+    bool unzipFile();
+    // unzipFile() for every server action.
+    static void unzipAllServerFiles();
     // The existing picture files of the action, in order (type 0 from the bundle, type 1 from the ZiruDazi
     // folder; other types none).
     std::vector<std::string> imagePaths();

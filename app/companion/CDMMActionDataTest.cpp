@@ -1,5 +1,5 @@
 // The older companion animation records in a temporary store: the built-in actions, server actions and
-// their zips' MD5, picture paths, and the stamp row.
+// their zips' MD5, unpacking their zips, picture paths, and the stamp row.
 #include "app/companion/CDMMActionData.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Digest.h"
 #include "platform/core/NotificationCenter.h"
+#include "tools/suitgen/SuitPackage.h"
 
 namespace {
 
@@ -90,6 +91,87 @@ TEST_F(CDMMActionDataTest, AServerActionCountsOnlyWhileItsZipMatchesTheRecord) {
     EXPECT_DOUBLE_EQ(CDMMActionData::needDownloadTotalSize(), 4.0);
     CDMMActionData::checkFiles();
     EXPECT_EQ(announced, 1);
+}
+
+// A server action's zip made with minizip: an "info.plist" of `info` (none when null), then `extra` entries.
+std::shared_ptr<CDMMActionData> zippedAction(int id, const core::Json& info,
+                                             std::vector<suitpack::ZipEntry> extra = {}) {
+    std::vector<suitpack::ZipEntry> entries;
+    if (!info.is_null()) entries.push_back({"info.plist", suitpack::manifestBytes(info)});
+    entries.insert(entries.end(), extra.begin(), extra.end());
+    auto action = CDMMActionData::createNewObject();
+    action->setTheID(id);
+    action->setType(1);
+    fs::create_directories(CDMMActionData::unzipPath());
+    EXPECT_TRUE(suitpack::writeZip(action->zipPath(), entries).ok());
+    action->setMd5(core::digest::md5HexOfFile(action->zipPath()).value_or(""));
+    return action;
+}
+
+TEST_F(CDMMActionDataTest, UnzippingTakesEachActionsFieldsFromItsOwnInfoList) {
+    const std::string png = suitpack::drawPng(4, 4, 7, 1, true);
+    auto braid = zippedAction(
+        21, {{"duration", 2500}, {"position", CDMMActionData::kBraid}, {"names", {"b1.png", 5, "b2.png"}}},
+        {{"b1.png", png}, {"b2.png", png}});
+    // Members of the wrong kind leave their attributes unset; the pictures still come out.
+    auto odd = zippedAction(22, {{"duration", "long"}, {"position", 8}, {"names", "c1.png"}},
+                            {{"pics/c1.png", png}});
+    odd->setDuration(100);
+    odd->setImageNames({"old.png"});
+
+    CDMMActionData::unzipAllServerFiles();
+
+    EXPECT_EQ(braid->duration(), 2500);
+    EXPECT_EQ(braid->position(), CDMMActionData::kBraid);
+    EXPECT_EQ(braid->imageNames(), (std::vector<std::string>{"b1.png", "b2.png"}));
+    const std::string folder = CDMMActionData::unzipPath();
+    EXPECT_EQ(braid->imagePaths(), (std::vector<std::string>{folder + "/b1.png", folder + "/b2.png"}));
+    EXPECT_TRUE(braid->canUse()) << "the zip stays beside its pictures";
+
+    EXPECT_EQ(odd->duration(), std::nullopt);
+    EXPECT_EQ(odd->position(), CDMMActionData::kBelly);
+    EXPECT_TRUE(odd->imageNames().empty());
+    EXPECT_TRUE(fs::is_regular_file(folder + "/pics/c1.png"));
+
+    // Without an info list the unpack still counts and the fields stay; without a zip nothing happens.
+    auto plain = zippedAction(23, nullptr, {{"d1.png", png}});
+    plain->setDuration(900);
+    EXPECT_TRUE(plain->unzipFile());
+    EXPECT_EQ(plain->duration(), 900) << "the info list another zip left in the folder is not this one's";
+    fs::remove(plain->zipPath());
+    EXPECT_FALSE(plain->unzipFile());
+}
+
+TEST_F(CDMMActionDataTest, AZipEntryThatCouldLeaveTheFolderWritesNothingAnywhere) {
+    const std::string outside = (dir_ / "outside.png").string();
+    struct Case {
+        const char* what;
+        std::vector<suitpack::ZipEntry> hostile;
+    };
+    const Case cases[] = {
+        {"parent step", {{"../outside.png", "x"}}},
+        {"parent step inside a folder", {{"pics/../../outside.png", "x"}}},
+        {"absolute name", {{outside, "x"}}},
+        {"link to the parent", {{"up", "..", 0120777}, {"up/outside.png", "x"}}},
+    };
+    int id = 30;
+    for (const auto& c : cases) {
+        std::vector<suitpack::ZipEntry> entries{{"good.png", suitpack::drawPng(4, 4, 3, 1, true)}};
+        entries.insert(entries.end(), c.hostile.begin(), c.hostile.end());
+        auto action =
+            zippedAction(++id, {{"duration", 1234}, {"names", core::Json::array({"good.png"})}}, entries);
+        action->setDuration(777);
+
+        EXPECT_FALSE(action->unzipFile()) << c.what;
+        EXPECT_EQ(action->duration(), 777) << c.what;
+        for (const auto& e : fs::recursive_directory_iterator(dir_.path())) {
+            const std::string name = e.path().filename().string();
+            EXPECT_NE(name, "outside.png") << c.what << ": " << e.path().string();
+            EXPECT_NE(name, "good.png") << c.what << ": the refused zip was partly unpacked";
+            EXPECT_NE(name, "info.plist") << c.what;
+        }
+        EXPECT_FALSE(fs::exists(CDMMActionData::unzipPath() + ".unpacking")) << c.what;
+    }
 }
 
 TEST_F(CDMMActionDataTest, PicturePathsKeepOnlyPlainNamesOfFilesThatExist) {

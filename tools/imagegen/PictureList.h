@@ -486,6 +486,10 @@ inline const std::vector<Picture>& pictureList() {
         {"zirudazi_alarm_close", 38, 38, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
         {"zirudazi_alarm_normal", 20, 20, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},
         {"zirudazi_alarm_selected", 20, 20, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
+        // The older single companion figure at rest, drawn for the tall screen (shorter screens show its
+        // lower
+        // part).
+        {"zirudazi_normal", 320, 568, Style::Face, 0xE8F4D9, 0x8CC152, ""},
         // The riddle player: its ground (stretched), the previous and next buttons, the play button's
         // states and its turning ring, the guide figure (eyes open, closed, and pressed).
         {"riddle_backgroud", 320, 480, Style::Panel, 0xFBE7C6, 0xFBE7C6, ""},
