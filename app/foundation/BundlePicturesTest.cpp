@@ -36,7 +36,7 @@ const char* const kBundlePicturesTestNames[] = {
     // Companion playing bar, scene list and sleep timer.
     "p_mm_previous", "p_mm_next", "p_mm_paused", "p_mm_playing", "p_mm_notloading", "p_mm_loading",
     "zire_setting", "zire_setting_highlight", "zire_switch_background", "zire_switch_background_highlight",
-    "skin_update_new", "zire_switch_icon_selected", "zire_help", "skin_download_normal",
+    "zirudazi_normal", "skin_update_new", "zire_switch_icon_selected", "zire_help", "skin_download_normal",
     "skin_download_press", "skin_update_normal", "skin_update_press", "skin_progress_bar_bg",
     "skin_progress_bar_fill", "zirudazi_alarm_close", "zirudazi_alarm_normal", "zirudazi_alarm_selected",
     // Riddle player and answers.
