@@ -22,8 +22,8 @@ namespace {
 constexpr const char* kStatQueueTag = "MWStatHelper";
 constexpr const char* kStatPlayedCountEntity = "MWStatStoryPlayedCount";
 constexpr const char* kStatRecommEntity = "MWRecommModel";
-// Records written per save: a long burst is saved in pieces, so that each save's change list and objects
-// stay small and their memory is reused by the next piece.
+// Records written per transaction: a long burst is saved in pieces, each committed on its own, so that
+// the values handed over stay small and their memory is reused by the next piece.
 constexpr size_t kStatWriteChunk = 20000;
 
 struct StatPendingRecomm {
@@ -91,24 +91,22 @@ void statWritePending() {
         }
     }
     if (!recomms.empty()) {
-        auto store = GWStore::storeForObject(kStatRecommEntity);
+        // Records are only appended here, never read back: they go straight to the file as rows, without
+        // an object each. A record without an integrity share leaves dIntegrity empty.
+        static const std::vector<std::string> kRecommColumns = {"storyID", "statType", "dIntegrity"};
+        auto context = GWStore::storeForObject(kStatRecommEntity)->managedObjectContext();
+        std::vector<store::Value> values;
         for (size_t first = 0; first < recomms.size(); first += kStatWriteChunk) {
-            // The context is reset by each save off the main thread: ask for it per chunk.
-            auto context = store->managedObjectContext();
             const size_t end = std::min(recomms.size(), first + kStatWriteChunk);
+            values.clear();
+            values.reserve((end - first) * kRecommColumns.size());
             for (size_t i = first; i < end; ++i) {
                 const auto& record = recomms[i];
-                auto row = context->insertNewObject(kStatRecommEntity);
-                if (!row) {
-                    continue;
-                }
-                row->setValue("storyID", record.storyID);
-                row->setValue("statType", int64_t{record.statType});
-                if (record.dIntegrity) {
-                    row->setValue("dIntegrity", *record.dIntegrity);
-                }
+                values.emplace_back(record.storyID);
+                values.emplace_back(int64_t{record.statType});
+                values.emplace_back(record.dIntegrity);
             }
-            if (auto status = store->saveContext(); !status) {
+            if (auto status = context->insertRows(kStatRecommEntity, kRecommColumns, values); !status) {
                 LOG_WARN(kStatQueueTag, "recommendation records not saved: " << status.error().message);
             }
         }

@@ -28,6 +28,30 @@ std::string q(const std::string& name) {
     return Coordinator::quote(name);
 }
 
+// The INSERT of one row of the entity: the key, the stored attributes in column order, then the to-one
+// keys. Saves and bulk inserts use the same text, so they share one cached statement.
+std::string insertSql(const EntityDescription& e) {
+    std::string columns = "Z_PK", values = "?";
+    for (const auto& a : e.attributes)
+        if (!a.transient) {
+            columns += ", " + q(a.name);
+            values += ", ?";
+        }
+    for (const auto* r : e.toOnes()) {
+        columns += ", " + q("Z_" + r->name);
+        values += ", ?";
+    }
+    return "INSERT INTO " + q(e.tableName()) + " (" + columns + ") VALUES (" + values + ")";
+}
+
+// Binds a stored attribute's value as a save writes it (a null JSON value is a null column).
+void bindStored(Statement& st, int index, const Value& v) {
+    if (v.isJson() && v.toJson().is_null())
+        st.bindNull(index);
+    else
+        st.bindStatic(index, v);
+}
+
 // The WHERE text of a fetch: its predicate as SQL (values to bind go to `binds`), "1" without one.
 core::Result<std::string> whereClause(const FetchRequest& request, const EntityDescription& e,
                                       std::vector<Value>& binds) {
@@ -69,8 +93,9 @@ core::Error Context::noDatabase() const {
 
 size_t Context::registeredCount() const {
     size_t n = 0;
-    for (const auto& [k, w] : registry_)
+    registry_.forEach([&](int64_t, const ObjectRegistry::Ref& w) {
         if (!w.expired()) ++n;
+    });
     return n;
 }
 
@@ -96,8 +121,8 @@ std::shared_ptr<ManagedObject> Context::makeObject(const EntityDescription& e, i
 }
 
 std::shared_ptr<ManagedObject> Context::registered(int64_t key) const {
-    auto it = registry_.find(key);
-    return it == registry_.end() ? nullptr : it->second.lock();
+    const auto* ref = registry_.find(key);
+    return ref ? ref->lock() : nullptr;
 }
 
 std::shared_ptr<ManagedObject> Context::objectForKey(const EntityDescription& e, int64_t key) {
@@ -127,10 +152,6 @@ std::shared_ptr<ManagedObject> Context::insertNewObject(const std::string& entit
     auto obj = makeObject(*e, key);
     obj->fault_ = false;
     obj->inserted_ = true;
-    if (registry_.size() + 1 > registry_.bucket_count()) {
-        // Grow the table ahead in large steps: a bulk insert otherwise rehashes it over and over.
-        registry_.reserve(registry_.size() * 2 + 64);
-    }
     for (auto& r : obj->relations_)
         r.loaded = true;
     registry_[key] = obj;
@@ -593,24 +614,16 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
         auto& texts = writeSql[&e];
         if (!texts.made) {
             texts.made = true;
-            const std::string table = q(e.tableName());
-            std::string columns = "Z_PK", values = "?", sets;
+            std::string sets;
             for (const auto& a : e.attributes)
-                if (!a.transient) {
-                    columns += ", " + q(a.name);
-                    values += ", ?";
-                    sets += (sets.empty() ? "" : ", ") + q(a.name) + " = ?";
-                }
-            for (const auto* r : e.toOnes()) {
-                columns += ", " + q("Z_" + r->name);
-                values += ", ?";
+                if (!a.transient) sets += (sets.empty() ? "" : ", ") + q(a.name) + " = ?";
+            for (const auto* r : e.toOnes())
                 sets += (sets.empty() ? "" : ", ") + q("Z_" + r->name) + " = ?";
-            }
-            texts.insert =
-                db_->prepare("INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")");
+            texts.insert = db_->prepare(insertSql(e));
             if (!texts.insert) return fail("write " + e.name);
             if (!sets.empty()) {
-                texts.update = db_->prepare("UPDATE " + table + " SET " + sets + " WHERE Z_PK = ?");
+                texts.update =
+                    db_->prepare("UPDATE " + q(e.tableName()) + " SET " + sets + " WHERE Z_PK = ?");
                 if (!texts.update) return fail("write " + e.name);
             }
         }
@@ -621,11 +634,7 @@ core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObje
             if (obj->inserted_) w->bindInteger(n++, key);
             for (const auto& a : e.attributes) {
                 if (a.transient) continue;
-                const Value& v = obj->values_[size_t(a.index)];
-                if (v.isJson() && v.toJson().is_null())
-                    w->bindNull(n++);
-                else
-                    w->bindStatic(n++, v);
+                bindStored(*w, n++, obj->values_[size_t(a.index)]);
             }
             for (const auto* r : e.toOnes()) {
                 const auto& keys = obj->relations_[size_t(r->index)].keys;
@@ -722,6 +731,7 @@ core::Status Context::save() {
     pending_.clear();
     // The change set is built only for someone who listens (a worker context's store).
     const bool report = bool(didSave_);
+    const bool reportInserted = report && (!wantsInserted_ || wantsInserted_());
     ChangeSet changes;
     changes.storeIdentifier = storeIdentifier_;
     for (auto& obj : objects) {
@@ -733,23 +743,98 @@ core::Status Context::save() {
             obj->inserted_ = obj->updated_ = false;
             continue;
         }
-        if (report) (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
+        if (obj->inserted_ ? reportInserted : report)
+            (obj->inserted_ ? changes.inserted : changes.updated).push_back(obj->objectID());
         obj->inserted_ = obj->updated_ = false;
         obj->clearChanged();
         for (auto& r : obj->relations_)
             r.clearChanges();
     }
-    if (report && !changes.empty()) {
-        auto handler = didSave_;
-        handler(changes);
+    if (report) reportSaved(changes);
+    return {};
+}
+
+void Context::reportSaved(const ChangeSet& changes) {
+    if (!didSave_ || changes.empty()) return;
+    auto handler = didSave_;
+    handler(changes);
+}
+
+core::Status Context::insertRows(const std::string& entityName, const std::vector<std::string>& attributes,
+                                 const std::vector<Value>& values) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
+    const EntityDescription* e = model_->entityNamed(entityName);
+    if (!e) return core::Error{"store", 1, "no entity " + entityName};
+    const size_t width = attributes.size();
+    if (width == 0 ? !values.empty() : values.size() % width != 0)
+        return core::Error{"store", 1, "rows of " + e->name + " need one value per named attribute"};
+    // For each attribute of the entity: where its value sits in a row, or -1 (its default).
+    std::vector<int> source(e->attributes.size(), -1);
+    for (size_t i = 0; i < width; ++i) {
+        const AttributeDescription* a = e->attributeNamed(attributes[i]);
+        if (!a || a->transient)
+            return core::Error{"store", 1, "no stored attribute " + attributes[i] + " in " + e->name};
+        source[size_t(a->index)] = int(i);
     }
+    if (values.empty()) return {};
+    if (!db_) return noDatabase();
+
+    auto st = db_->begin();
+    if (!st) return st;
+    auto fail = [this, e] {
+        core::Error error = db_->lastError("insert rows of " + e->name);
+        db_->rollback();
+        return core::Status(error);
+    };
+    auto insert = db_->prepare(insertSql(*e));
+    if (!insert) return fail();
+    const size_t rows = values.size() / width;
+    const bool reportInserted = didSave_ && (!wantsInserted_ || wantsInserted_());
+    ChangeSet changes;
+    changes.storeIdentifier = storeIdentifier_;
+    if (reportInserted) changes.inserted.reserve(rows);
+    Value coerced;
+    for (size_t row = 0; row < rows; ++row) {
+        const Value* rowValues = values.data() + row * width;
+        const int64_t key = coordinator_->allocateKey();
+        int n = 1;
+        insert->bindInteger(n++, key);
+        for (const auto& a : e->attributes) {
+            if (a.transient) continue;
+            const int from = source[size_t(a.index)];
+            if (from < 0) {
+                bindStored(*insert, n++, a.defaultValue);
+            } else if (a.holdsAsIs(rowValues[from])) {
+                bindStored(*insert, n++, rowValues[from]);
+            } else {
+                coerced = a.coerce(rowValues[from]);
+                if (coerced.isNull())
+                    LOG_ERROR("store", "a value of the wrong kind for " << e->name << "." << a.name);
+                if (coerced.isJson() && coerced.toJson().is_null())
+                    insert->bindNull(n++);
+                else
+                    insert->bind(n++, coerced); // copies: `coerced` is reused by the next value
+            }
+        }
+        for (size_t r = 0; r < e->toOneCount(); ++r)
+            insert->bindNull(n++);
+        if (!insert->run()) return fail();
+        if (reportInserted) changes.inserted.push_back(ObjectID{storeIdentifier_, e->name, key});
+    }
+    st = db_->commit();
+    if (!st) {
+        db_->rollback();
+        return st;
+    }
+    reportSaved(changes);
     return {};
 }
 
 void Context::reset() {
     STORYAPP_DCHECK_CALLED_ON(thread_);
-    for (auto& [k, w] : registry_)
+    registry_.forEach([](int64_t, const ObjectRegistry::Ref& w) {
         if (auto o = w.lock()) o->context_.reset();
+    });
     registry_.clear();
     for (auto& o : pending_)
         o->listed_ = false;

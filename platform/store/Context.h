@@ -11,6 +11,7 @@
 // Failure contract: fetches and saves answer errors as values. A failed save rolls back and leaves every
 // pending change in place (a later save may retry). A context whose store could not be opened answers an
 // error to every fetch and save and still works in memory.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/store/Coordinator.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/store/ObjectRegistry.h"
 #include "platform/store/Predicate.h"
 
 namespace store {
@@ -58,6 +60,16 @@ public:
         return model_->entityNamed(name);
     }
 
+    // Writes new rows of one entity straight to the file in one transaction, without making objects and
+    // without touching this context's pending changes: for bulk writers that do not use the rows afterwards
+    // (fetches read them like any other rows). `attributes` names stored attributes; `values` holds one
+    // value per named attribute for each row, row after row. Values are brought to their attribute's type
+    // as setValue does; attributes not named take their default values; each row gets its key as an
+    // inserted object would. All or nothing: after an error no row is written. The did-save handler hears
+    // of the rows as inserted objects.
+    core::Status insertRows(const std::string& entityName, const std::vector<std::string>& attributes,
+                            const std::vector<Value>& values);
+
     core::Result<std::vector<std::shared_ptr<ManagedObject>>> execute(const FetchRequest& request);
     core::Result<size_t> count(const FetchRequest& request);
 
@@ -80,8 +92,19 @@ public:
     // (values changed here and not saved win), to-many relationships reload on next use.
     void mergeChanges(const ChangeSet& changes);
 
-    void setDidSaveHandler(DidSaveHandler handler) { didSave_ = std::move(handler); }
-    void setDidMergeHandler(DidMergeHandler handler) { didMerge_ = std::move(handler); }
+    // `wantsInserted` (optional) is asked at each save whether the handler needs the ids of the inserted
+    // rows; without it they are always listed. A bulk insert lists one id per row, so a store whose main
+    // context has no use for them skips building them (and a save of inserts only then reports nothing).
+    void setDidSaveHandler(DidSaveHandler handler, std::function<bool()> wantsInserted = {}) {
+        didSave_ = std::move(handler);
+        wantsInserted_ = std::move(wantsInserted);
+    }
+    void setDidMergeHandler(DidMergeHandler handler) {
+        didMerge_ = std::move(handler);
+        listensForMerges_ = bool(didMerge_);
+    }
+    // Whether a did-merge handler is set; any thread.
+    bool listensForMerges() const { return listensForMerges_.load(std::memory_order_relaxed); }
 
     size_t registeredCount() const;
     // Binds the context to the next thread that uses it (one made on a thread for another's use).
@@ -117,6 +140,8 @@ private:
     void primitiveSetOne(ManagedObject& a, const RelationshipDescription& r, int64_t key);
 
     core::Status writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects);
+    // Hands a save's change set to the did-save handler (when one is set and the set is not empty).
+    void reportSaved(const ChangeSet& changes);
 
     std::shared_ptr<Coordinator> coordinator_;
     std::shared_ptr<Model> model_;
@@ -124,12 +149,14 @@ private:
     std::shared_ptr<const std::string> sharedIdentifier_; // shared by this context's objects
     core::Error openError_;
     std::unique_ptr<Database> db_;
-    std::unordered_map<int64_t, std::weak_ptr<ManagedObject>> registry_;
+    ObjectRegistry registry_;
     // Objects with unsaved changes, each once (ManagedObject::listed_ says whether it is here), in the
     // order they changed first. A list, not a map: a bulk insert then costs no table entry per object.
     std::vector<std::shared_ptr<ManagedObject>> pending_;
     DidSaveHandler didSave_;
+    std::function<bool()> wantsInserted_;
     DidMergeHandler didMerge_;
+    std::atomic<bool> listensForMerges_{false};
     core::ThreadChecker thread_;
 };
 

@@ -373,6 +373,69 @@ TEST_F(ContextTest, AFailedSaveKeepsEveryChangeForTheNextOne) {
     EXPECT_EQ(numbers(all("Story"), "storyID"), (std::vector<int64_t>{1, 2, 3}));
 }
 
+TEST_F(ContextTest, BulkInsertedRowsReadBackLikeSavedObjects) {
+    auto book = insert("Book", "title", "kept");
+    ASSERT_TRUE(ctx_->save());
+    // Changes not saved yet: the bulk insert leaves them pending.
+    auto pending = insert("Story", "storyID", 1);
+    book->setValue("title", "changed");
+    const std::vector<std::string> columns = {"storyID", "orderby", "name", "info", "score"};
+    // Kinds that need coercion (a 64-bit number into a 32-bit column, an integer into a real one, text into
+    // a transformable one), nulls, and a wrong kind (a number for a text column becomes nil).
+    ASSERT_TRUE(ctx_->insertRows("Story", columns,
+                                 {int64_t(2), int64_t(1) << 33 | 5, "two", "note", 3,     //
+                                  int64_t(3), nullptr, nullptr, core::Json(nullptr), 0.5, //
+                                  int64_t(4), 2.9, 44, core::Json{{"k", 1}}, nullptr}));
+    EXPECT_TRUE(pending->isInserted());
+    EXPECT_TRUE(book->isUpdated());
+    ASSERT_TRUE(ctx_->save());
+
+    reopen();
+    auto stories = all("Story");
+    ASSERT_EQ(stories.size(), 4u);
+    std::sort(stories.begin(), stories.end(),
+              [](const auto& a, const auto& b) { return a->integer("storyID") < b->integer("storyID"); });
+    std::vector<int64_t> keys;
+    for (const auto& s : stories)
+        keys.push_back(s->key());
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(std::unique(keys.begin(), keys.end()), keys.end()); // keys never collide with objects'
+    EXPECT_EQ(stories[1]->integer("orderby"), 5);
+    EXPECT_EQ(stories[1]->string("name"), "two");
+    EXPECT_EQ(stories[1]->json("info"), core::Json("note"));
+    EXPECT_DOUBLE_EQ(stories[1]->real("score"), 3.0);
+    EXPECT_TRUE(stories[1]->value("isVideo") == Value(0)); // not named: the declared default
+    EXPECT_TRUE(stories[2]->value("orderby").isNull());
+    EXPECT_TRUE(stories[2]->value("name").isNull());
+    EXPECT_TRUE(stories[2]->value("info").isNull());
+    EXPECT_EQ(stories[3]->integer("orderby"), 2);
+    EXPECT_TRUE(stories[3]->value("name").isNull());
+    EXPECT_EQ(stories[3]->json("info")["k"], 1);
+    EXPECT_EQ(only("Book")->string("title"), "changed");
+}
+
+TEST_F(ContextTest, BulkInsertRejectsRowsItCannotWriteAndWritesNone) {
+    struct Case {
+        const char* what;
+        std::string entity;
+        std::vector<std::string> columns;
+        std::vector<Value> values;
+    };
+    const std::vector<Case> cases = {
+        {"unknown entity", "Nope", {"storyID"}, {1}},
+        {"unknown attribute", "Story", {"storyID", "nosuch"}, {1, 2}},
+        {"transient attribute", "Story", {"scratch"}, {1}},
+        {"values not filling whole rows", "Story", {"storyID", "name"}, {1, "a", 2}},
+        {"values without attributes", "Story", {}, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(ctx_->insertRows(c.entity, c.columns, c.values).ok());
+    }
+    EXPECT_TRUE(ctx_->insertRows("Story", {"storyID"}, {}).ok()); // no rows: nothing to do
+    EXPECT_EQ(ctx_->count(FetchRequest("Story")).value(), 0u);
+}
+
 TEST(ContextWideEntityTest, ChangesAreTrackedForEveryAttributeOfAWideEntity) {
     // More attributes than fit one word of change bits.
     auto model = std::make_shared<Model>("Wide");

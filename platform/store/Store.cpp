@@ -80,9 +80,18 @@ std::shared_ptr<Context> Store::makeContext(bool main) {
     if (main && !core::isMainThread()) context->detachFromThread(); // made here for the main thread
     if (!main) {
         std::weak_ptr<Store> weak = weak_from_this();
-        context->setDidSaveHandler([weak](const ChangeSet& changes) {
-            if (auto self = weak.lock()) self->mergeIntoMain(changes);
-        });
+        // Merging new rows changes nothing in the main context (its fetches read them from the file); only
+        // a merge handler there sees them. Without one, a save of inserts only needs no trip to the main
+        // thread at all.
+        context->setDidSaveHandler(
+            [weak](const ChangeSet& changes) {
+                if (auto self = weak.lock()) self->mergeIntoMain(changes);
+            },
+            [weak] {
+                auto self = weak.lock();
+                auto main = self ? self->mainContextIfCreated() : nullptr;
+                return main && main->listensForMerges();
+            });
     }
     return context;
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <random>
 #include <set>
@@ -191,10 +192,14 @@ TEST(StoreTest, WorkerSaveIsMergedIntoTheMainContextBeforeItReturns) {
     EXPECT_EQ(folder->count("storys"), 1u); // loaded on the main side before the worker changes it
 
     std::atomic<int> merges{0};
-    main->setDidMergeHandler([&](const ChangeSet&) { ++merges; });
+    std::vector<ObjectID> mergedInserts;
+    main->setDidMergeHandler([&](const ChangeSet& changes) {
+        mergedInserts.insert(mergedInserts.end(), changes.inserted.begin(), changes.inserted.end());
+        ++merges;
+    });
     bool mergedBeforeReturn = false;
     bool savedOk = false;
-    ObjectID added;
+    ObjectID added, bulkAdded;
     const ObjectID keepID = keep->objectID(), goneID = gone->objectID(), folderID = folder->objectID();
     runOnWorker([&] {
         auto ctx = store->context();
@@ -207,9 +212,14 @@ TEST(StoreTest, WorkerSaveIsMergedIntoTheMainContextBeforeItReturns) {
         added = n->objectID();
         savedOk = ctx->save().ok();
         mergedBeforeReturn = merges.load() == 1;
+        // Rows written in bulk reach a merge handler as inserted objects too.
+        savedOk = savedOk && ctx->insertRows("Story", {"storyID"}, {int64_t(4)}).ok();
+        if (auto row = fetchOne(*ctx, "Story", Key("storyID") == 4)) bulkAdded = row->objectID();
     });
     ASSERT_TRUE(savedOk);
     EXPECT_TRUE(mergedBeforeReturn);
+    EXPECT_TRUE(bulkAdded.valid());
+    EXPECT_EQ(mergedInserts, (std::vector<ObjectID>{added, bulkAdded})); // a merge handler hears of new rows
     // The main thread's objects show the worker's save without fetching again.
     EXPECT_EQ(keep->string("name"), "new");
     EXPECT_TRUE(gone->isMissing());
@@ -217,6 +227,35 @@ TEST(StoreTest, WorkerSaveIsMergedIntoTheMainContextBeforeItReturns) {
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]->objectID(), added);
     EXPECT_EQ(fetchOne(*main, "Story", Key("storyID") == 3)->objectID(), added);
+}
+
+TEST(StoreTest, AWorkerSavingOnlyNewRowsDoesNotWaitForTheMainThread) {
+    testing_support::TempDir dir;
+    auto store = Store::create((dir / "i.sqlite").string(), testing::makeLibraryModel());
+    auto main = store->mainContext();
+    auto before = main->insertNewObject("Story");
+    before->setValue("storyID", 1);
+    ASSERT_TRUE(main->save());
+
+    // The main loop does not turn while the worker saves: nothing there needs the new rows merged.
+    std::promise<bool> saved;
+    auto result = saved.get_future();
+    std::thread worker([&] {
+        auto ctx = store->context();
+        for (int64_t id = 2; id <= 50; ++id)
+            ctx->insertNewObject("Story")->setValue("storyID", id);
+        const bool savedObjects = ctx->save().ok();
+        const bool savedRows = ctx->insertRows("Story", {"storyID"}, {int64_t(51), int64_t(52)}).ok();
+        saved.set_value(savedObjects && savedRows);
+    });
+    const bool returned = result.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!returned) core::RunLoop::main()->runUntil([&] { return false; }, std::chrono::seconds(20));
+    worker.join();
+    ASSERT_TRUE(returned) << "the worker's save waited for the main thread";
+    EXPECT_TRUE(result.get());
+    EXPECT_EQ(main->count(FetchRequest("Story")).value(), 52u);
+    EXPECT_EQ(before->integer("storyID"), 1);
+    EXPECT_EQ(fetchOne(*main, "Story", Key("storyID") == 52)->integer("storyID"), 52);
 }
 
 TEST(StoreTest, MainContextChangesWinOverAMergedSave) {
