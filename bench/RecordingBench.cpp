@@ -1,6 +1,9 @@
 // The recording engines against the libraries under them, in the same run:
 // - a 5-minute recording (11025 Hz stereo) mixed with a looping background music and the mix encoded to
-//   MP3, against LAME encoding the same PCM alone from memory (goal: at most 1.3 times);
+//   MP3 (BM_MixAndEncode), against LAME encoding the same PCM, the mix's samples, alone from memory
+//   (BM_LameEncodeMixAlone; goal: at most 1.3 times). LAME's work depends on the signal (the mix of two
+//   tones costs it far more than the lone tone of the recording), so the baseline encodes what the app
+//   encodes; BM_LameEncodeAlone (the recording's own samples) stays for comparison with earlier figures;
 // - a background music MP3 decoded to the mixer's PCM file, against mpg123 decoding the same bytes alone.
 // Compare the ratios of one run: this machine is slow to touch fresh memory pages.
 #include <benchmark/benchmark.h>
@@ -47,6 +50,7 @@ struct Setup {
     std::optional<core::AppHomeScope> home;
     std::string recordsFolder, recording, musicBase, musicMp3;
     media::PcmBuffer recordingPcm;
+    media::PcmBuffer mixPcm; // the samples the app encodes: the recording mixed with the music
     std::string musicBytes;
 
     Setup() {
@@ -67,6 +71,9 @@ struct Setup {
         (void)media::Mp3Encoder::encodeToFile(tone(22050, 2, kMusicSeconds, 523), settings, musicMp3);
         musicBytes = core::files::readAll(musicMp3).value_or("");
         MWRecordBgMusicManager::mp3ToPcm(musicBase);
+        (void)MWRecordBgMusicManager::shareInstance()->StartmixAudio(0, recording, musicBase, recording);
+        core::RunLoop::main()->runUntilIdle();
+        mixPcm = media::readWav(recordsFolder + "/" + recording + "bg").valueOr(media::PcmBuffer{});
     }
 };
 
@@ -75,8 +82,9 @@ Setup& setup() {
     return *s;
 }
 
-void BM_LameEncodeAlone(benchmark::State& state) {
-    auto& s = setup();
+// LAME alone, with the app's settings, over samples held in memory, in the converter's pieces.
+void encodeFromMemory(benchmark::State& state, const media::PcmBuffer& pcm) {
+    if (pcm.frames() == 0) state.SkipWithError("no samples");
     std::vector<uint8_t> out;
     for (auto _ : state) {
         media::Mp3EncoderSettings settings;
@@ -86,16 +94,25 @@ void BM_LameEncodeAlone(benchmark::State& state) {
         settings.tags.artist = MWStoryRecorder::kMp3Artist;
         auto encoder = media::Mp3Encoder::create(settings);
         out.clear();
-        const size_t frames = s.recordingPcm.frames();
+        const size_t frames = pcm.frames();
         for (size_t at = 0; at < frames; at += 8192) {
             const size_t n = std::min<size_t>(8192, frames - at);
-            (void)(*encoder)->encode(s.recordingPcm.samples.data() + at * 2, n, out);
+            (void)(*encoder)->encode(pcm.samples.data() + at * 2, n, out);
         }
         (void)(*encoder)->flush(out);
         benchmark::DoNotOptimize(out.data());
     }
 }
+
+void BM_LameEncodeAlone(benchmark::State& state) {
+    encodeFromMemory(state, setup().recordingPcm);
+}
 BENCHMARK(BM_LameEncodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LameEncodeMixAlone(benchmark::State& state) {
+    encodeFromMemory(state, setup().mixPcm);
+}
+BENCHMARK(BM_LameEncodeMixAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MixAndEncode(benchmark::State& state) {
     auto& s = setup();

@@ -34,6 +34,13 @@ size_t MWPcmBlockReader::read(size_t frames, std::vector<int16_t>& out) {
     const size_t fileCh = size_t(std::max(1, fileChannels()));
     size_t got = 0;
     const int16_t* src = nullptr;
+    if (!resampler_ && size_t(channels_) == fileCh) {
+        // Already in the client format: straight into the caller's buffer.
+        out.resize(frames * fileCh);
+        got = reader_.read(out.data(), frames);
+        out.resize(got * fileCh);
+        return got;
+    }
     if (!resampler_) {
         fileBlock_.resize(frames * fileCh);
         got = reader_.read(fileBlock_.data(), frames);

@@ -17,6 +17,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/Mp3Decoder.h"
+#include "platform/media/Mp3Encoder.h"
 #include "platform/media/StreamResampler.h"
 
 namespace {
@@ -32,6 +33,25 @@ std::mutex& managerMutex() {
 
 constexpr int kMusicRate = 11025;
 constexpr uint32_t kHeaderBytes = MWStoryRecorder::kPcmHeaderBytes;
+
+// The mix of one sample pair (see MWRecordBgMusicManager::mix), written without branches so that the
+// mixer's block loop compiles to vector code. Samples of one sign: a + b less their scaled product, which
+// stays within range; samples of opposite signs: the product formula on the offset samples (taken in 32
+// unsigned bits, where no pair of samples can overflow it). Both results then saturate at ±32767.
+inline int16_t mixSamples(int16_t a16, int16_t b16) {
+    const int32_t a = a16;
+    const int32_t b = b16;
+    const int32_t signA = (a > 0) - (a < 0);
+    const int32_t signB = (b > 0) - (b < 0);
+    const int32_t same = a + b - signA * ((a * b) >> 15);
+    const auto p = uint32_t(a + 32768);
+    const auto q = uint32_t(b + 32768);
+    const auto apart = int32_t(2 * (p + q) - ((p * q) >> 15) - 98304u);
+    int32_t m = signA == signB ? same : apart;
+    m = m > 32767 ? 32767 : m;
+    m = m < -32767 ? -32767 : m;
+    return int16_t(m);
+}
 
 } // namespace
 
@@ -130,22 +150,8 @@ int MWRecordBgMusicManager::getFileSize(const std::string& path) {
     return MWStoryRecorder::getFileSize(path);
 }
 
-int16_t MWRecordBgMusicManager::mix(int16_t a16, int16_t b16) {
-    const int32_t a = a16;
-    const int32_t b = b16;
-    auto sign = [](int32_t x) { return (x > 0) - (x < 0); };
-    int32_t m;
-    if (sign(a) == sign(b)) {
-        m = a + b - sign(a) * ((a * b) >> 15);
-        if (m >= 32768 || m <= -32768) m = sign(a) * 32767;
-    } else {
-        const int32_t p = a + 32768;
-        const int32_t q = b + 32768;
-        // Taken in 64 bits: no pair of samples can overflow the product.
-        m = int32_t(2 * int64_t(p + q) - ((int64_t(p) * q) >> 15) - 65536 - 32768);
-    }
-    if (m >= 32768 || m <= -32768) m = sign(m) * 32767;
-    return int16_t(m);
+int16_t MWRecordBgMusicManager::mix(int16_t a, int16_t b) {
+    return mixSamples(a, b);
 }
 
 void MWRecordBgMusicManager::tellListener(std::function<void(MWRecordConvertDelegate&)> message) {
@@ -167,11 +173,42 @@ void MWRecordBgMusicManager::setConvertAndPlayDelegate(std::weak_ptr<MWRecordCon
     convertAndPlayDelegate_ = std::move(d);
 }
 
+namespace {
+
+// How a music file is decoded: mpg123 averages the channels itself, and a music at twice or four times the
+// mix rate (22.05 or 44.1 kHz) is decoded straight at the mix rate from its lower frequency bands, so that
+// neither a second channel nor a resampler is paid for. The rate is read from the first frame, past an ID3v2
+// tag; other rates are decoded at their own rate and resampled.
+media::Mp3DecoderOptions musicDecoding(std::FILE* in, const std::vector<uint8_t>& head, size_t headBytes) {
+    media::Mp3DecoderOptions options;
+    options.monoMix = true;
+    if (!media::Mp3Decoder::canDownSample()) return options;
+    int rate = 0;
+    const size_t tag = media::id3v2TagSize(head.data(), headBytes);
+    if (tag == 0) {
+        rate = media::Mp3Decoder::probeSampleRate(head.data(), headBytes);
+    } else if (tag < uint64_t(std::numeric_limits<long>::max()) && std::fseek(in, long(tag), SEEK_SET) == 0) {
+        std::vector<uint8_t> afterTag(head.size());
+        const size_t got = std::fread(afterTag.data(), 1, afterTag.size(), in);
+        rate = media::Mp3Decoder::probeSampleRate(afterTag.data(), got);
+    }
+    // Back to where the caller's reading goes on.
+    if (std::fseek(in, long(headBytes), SEEK_SET) != 0) return options;
+    for (int down = 1; down <= 2; ++down) {
+        if (rate == kMusicRate << down) options.downSample = down;
+    }
+    return options;
+}
+
+} // namespace
+
 bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
     if (path.empty()) return false;
     std::FILE* in = std::fopen((path + ".mp3").c_str(), "rb");
     if (!in) return false;
-    auto decoder = media::Mp3Decoder::create();
+    std::vector<uint8_t> bytes(16384);
+    size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
+    auto decoder = media::Mp3Decoder::create(musicDecoding(in, bytes, n));
     if (!decoder) {
         std::fclose(in);
         return false;
@@ -183,45 +220,50 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
         return false;
     }
     std::unique_ptr<media::StreamResampler> resampler;
-    std::vector<uint8_t> bytes(16384);
     std::vector<int16_t> decoded, mono, resampled, stereo;
     bool ok = true;
-    auto writeMono = [&](const std::vector<int16_t>& samples) {
-        stereo.resize(samples.size() * 2);
-        for (size_t i = 0; i < samples.size(); ++i)
+    auto writeMono = [&](const int16_t* samples, size_t count) {
+        stereo.resize(count * 2);
+        for (size_t i = 0; i < count; ++i)
             stereo[2 * i] = stereo[2 * i + 1] = samples[i];
-        if (!samples.empty() && !writer.append(stereo.data(), samples.size())) ok = false;
+        if (count > 0 && !writer.append(stereo.data(), count)) ok = false;
     };
-    for (;;) {
-        const size_t n = std::fread(bytes.data(), 1, bytes.size(), in);
-        if (n == 0) break;
+    for (; n > 0; n = std::fread(bytes.data(), 1, bytes.size(), in)) {
         decoded.clear();
         if (!(*decoder)->decode(bytes.data(), n, decoded)) break;
         const int channels = (*decoder)->channels();
         if (decoded.empty() || channels <= 0) continue;
-        if (!resampler)
-            resampler = std::make_unique<media::StreamResampler>((*decoder)->sampleRate(), kMusicRate, 1);
         // The music is taken in mono (channels averaged), then copied to both channels of the file.
         const size_t frames = decoded.size() / size_t(channels);
-        mono.resize(frames);
-        for (size_t f = 0; f < frames; ++f) {
-            int32_t sum = 0;
-            for (int c = 0; c < channels; ++c)
-                sum += decoded[f * size_t(channels) + size_t(c)];
-            mono[f] = int16_t(sum / channels);
+        const int16_t* monoSamples = decoded.data();
+        if (channels > 1) {
+            mono.resize(frames);
+            for (size_t f = 0; f < frames; ++f) {
+                int32_t sum = 0;
+                for (int c = 0; c < channels; ++c)
+                    sum += decoded[f * size_t(channels) + size_t(c)];
+                mono[f] = int16_t(sum / channels);
+            }
+            monoSamples = mono.data();
         }
-        resampled.clear();
-        if (!resampler->process(mono.data(), frames, resampled)) {
-            ok = false;
-            break;
+        if ((*decoder)->sampleRate() == kMusicRate && !resampler) {
+            writeMono(monoSamples, frames);
+        } else {
+            if (!resampler)
+                resampler = std::make_unique<media::StreamResampler>((*decoder)->sampleRate(), kMusicRate, 1);
+            resampled.clear();
+            if (!resampler->process(monoSamples, frames, resampled)) {
+                ok = false;
+                break;
+            }
+            writeMono(resampled.data(), resampled.size());
         }
-        writeMono(resampled);
         if (!ok) break;
     }
     std::fclose(in);
     if (ok && resampler) {
         resampled.clear();
-        if (resampler->finish(resampled)) writeMono(resampled);
+        if (resampler->finish(resampled)) writeMono(resampled.data(), resampled.size());
     }
     const bool finished = bool(writer.finish());
     if (!ok || !finished || writer.framesWritten() == 0 ||
@@ -297,7 +339,17 @@ long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourc
     // frames): a mono input copied to two channels fills as many bytes as a stereo one, and the buffers are
     // sized by that frame count times the output's channels.
     const size_t want = size_t(kBlockBytes / (2 * channels));
-    std::vector<int16_t> a, b, o;
+    const size_t ch = size_t(channels);
+    // Mixed blocks are gathered and written to the file in large pieces.
+    constexpr size_t kGatherSamples = 32 * 1024;
+    std::vector<int16_t> a, b;
+    std::vector<int16_t> o(kGatherSamples + want * ch);
+    size_t gathered = 0; // samples of `o` not yet written
+    auto writeGathered = [&] {
+        const bool written = bool(writer.append(o.data(), gathered / ch));
+        gathered = 0;
+        return written;
+    };
     for (;;) {
         const size_t f1 = voice.read(want, a);
         const size_t f2 = music.read(want, b);
@@ -308,21 +360,21 @@ long MWRecordBgMusicManager::mixFiles(float sampleRate, const std::string& sourc
             if (music.fileChannels() > 2) return fail(kStatusBadFormat);
             music.setClientFormat(rate, channels);
         }
-        const size_t n = std::max(f1, f2);
-        const size_t m = std::min(f1, f2);
-        const size_t ch = size_t(channels);
-        o.resize(n * ch);
-        for (size_t i = 0; i < n * ch; ++i) {
-            if (i / ch < m) {
-                o[i] = mix(a[i], b[i]);
-            } else {
-                o[i] = f1 >= f2 ? a[i] : b[i];
-            }
-        }
-        const bool written = bool(writer.append(o.data(), n));
-        send(std::string_view(reinterpret_cast<const char*>(o.data()), o.size() * sizeof(int16_t)));
-        if (!written) return fail(kStatusFileError);
+        // Frames both inputs have are mixed; the rest of the block is the longer input alone.
+        const size_t both = std::min(f1, f2) * ch;
+        const size_t total = std::max(f1, f2) * ch;
+        int16_t* block = o.data() + gathered;
+        const int16_t* va = a.data();
+        const int16_t* vb = b.data();
+        for (size_t i = 0; i < both; ++i)
+            block[i] = mixSamples(va[i], vb[i]);
+        const int16_t* longer = f1 >= f2 ? va : vb;
+        std::copy(longer + both, longer + total, block + both);
+        gathered += total;
+        send(std::string_view(reinterpret_cast<const char*>(block), total * sizeof(int16_t)));
+        if (gathered >= kGatherSamples && !writeGathered()) return fail(kStatusFileError);
     }
+    if (gathered > 0 && !writeGathered()) return fail(kStatusFileError);
     if (!writer.finish() || std::rename(temporary.c_str(), targetPath.c_str()) != 0) {
         core::files::remove(temporary);
         return kStatusFileError;

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/recording/MWRecordConvertOp.h"
 #include "app/recording/RecordingTestSupport.h"
+#include "platform/media/MediaTestSupport.h"
 #include "platform/media/Mp3Encoder.h"
 
 namespace {
@@ -258,6 +260,55 @@ TEST_F(MWRecordMixerTest, MusicDecodesTo11025HzInTwoChannelsWhateverItsFormat) {
     EXPECT_FALSE(MWRecordBgMusicManager::mp3ToPcm(""));
     EXPECT_EQ(core::files::list(MWRecordBgMusicManager::bgMusicFolder()),
               std::vector<std::string>{"music.mp3"});
+}
+
+TEST_F(MWRecordMixerTest, MusicIsTakenInMonoAndDecodedWhereverItsFirstFrameLies) {
+    core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
+    struct Case {
+        const char* what;
+        int rate;
+        size_t tagText; // characters of a comment in an ID3v2 tag before the first frame (0: no tag)
+    };
+    // The tag of the last case is larger than the first piece the decoding reads.
+    const Case cases[] = {{"22.05 kHz", 22050, 0},
+                          {"44.1 kHz", 44100, 0},
+                          {"44.1 kHz after a large tag", 44100, 40000},
+                          {"32 kHz", 32000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A tone on the left channel only: the music's one channel carries it at half its level.
+        media::PcmBuffer tone = media::makeTone(c.rate, 2, 440, 3.0, 0.6);
+        for (size_t f = 0; f < tone.frames(); ++f)
+            tone.samples[2 * f + 1] = 0;
+        media::Mp3EncoderSettings settings;
+        settings.inSampleRate = c.rate;
+        settings.writeId3 = c.tagText > 0;
+        settings.tags.comment = std::string(c.tagText, 'a');
+        auto mp3 = media::Mp3Encoder::encodeAll(tone, settings);
+        ASSERT_TRUE(mp3);
+        if (c.tagText > 0) {
+            ASSERT_GT(media::id3v2TagSize(mp3->data(), mp3->size()), 16384u);
+        }
+        ASSERT_TRUE(core::files::writeAtomically(
+            bgFile("music.mp3"), std::string_view(reinterpret_cast<const char*>(mp3->data()), mp3->size())));
+        ASSERT_TRUE(MWRecordBgMusicManager::mp3ToPcm(bgFile("music")));
+        auto pcm = media::readWav(bgFile("music"));
+        ASSERT_TRUE(pcm);
+        EXPECT_EQ(pcm->sampleRate, 11025);
+        EXPECT_NEAR(pcm->duration(), 3.0, 0.25);
+        double sum = 0;
+        size_t differ = 0;
+        const size_t from = pcm->frames() / 4, to = pcm->frames() * 3 / 4;
+        for (size_t f = from; f < to; ++f) {
+            const double v = pcm->samples[2 * f] / 32768.0;
+            sum += v * v;
+            differ += pcm->samples[2 * f] != pcm->samples[2 * f + 1];
+        }
+        EXPECT_EQ(differ, 0u) << "both channels carry the same music";
+        EXPECT_NEAR(std::sqrt(sum / double(to - from)), 0.3 / std::sqrt(2.0), 0.03);
+        media::PcmBuffer reference = media::makeTone(11025, 1, 440, 3.0, 0.6);
+        EXPECT_GT(media::testing::bestCorrelation(reference, *pcm), 0.97);
+    }
 }
 
 } // namespace

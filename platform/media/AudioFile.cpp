@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t kPlainHeader = 44;
 constexpr uint32_t kFillerChunkMin = 8;
+constexpr size_t kStreamBufferBytes = 64 * 1024;
 
 core::Error wavError(int64_t code, std::string message) {
     return core::Error{kDomain, code, std::move(message)};
@@ -211,6 +212,10 @@ core::Status WavReader::open(const std::string& path) {
     close();
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_) return wavError(kErrorIo, "cannot open " + path);
+    // Readers take small blocks (the mixer reads 1 KB at a time): fill them from large reads. The buffer
+    // must be given: without one the C library keeps its own small size.
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kStreamBufferBytes);
+    std::setvbuf(file_, buffer_.get(), _IOFBF, kStreamBufferBytes);
     const auto total = core::files::fileSize(path).value_or(0);
     // The header area is small except for filler chunks; 64 KiB covers every file this layer writes.
     std::string head(size_t(std::min<uint64_t>(total, 65536)), '\0');

@@ -88,6 +88,7 @@ public:
 
 private:
     std::FILE* file_ = nullptr;
+    std::unique_ptr<char[]> buffer_; // the stream's buffer, kept while the file is open
     WavInfo info_;
     uint64_t position_ = 0; // frames read
 };

@@ -157,6 +157,20 @@ TEST(Mp3EncoderTest, WritesId3v2TagsThatAReReadFinds) {
         std::vector<uint8_t> piece(data, data + cut);
         (void)readId3v2(piece.data(), piece.size());
     }
+    // A tag larger than a piece's frames comes out whole with them, in one piece or in a short stream.
+    Mp3EncoderSettings large = settings;
+    large.tags.comment = std::string(40000, 'c');
+    for (size_t frames : {size_t(11025), size_t(100)}) {
+        PcmBuffer piece = recording;
+        piece.samples.resize(frames * 2);
+        auto encoded = Mp3Encoder::encodeAll(piece, large);
+        ASSERT_TRUE(encoded.ok()) << frames;
+        EXPECT_GT(id3v2TagSize(encoded->data(), encoded->size()), 40000u);
+        auto back = readId3v2(encoded->data(), encoded->size());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->comment, large.tags.comment);
+        EXPECT_EQ(back->artist, "Mowlo");
+    }
     Mp3EncoderSettings threeChannels;
     threeChannels.channels = 3;
     EXPECT_FALSE(Mp3Encoder::create(threeChannels).ok());

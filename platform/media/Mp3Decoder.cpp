@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/core/Files.h"
@@ -22,13 +23,20 @@ void initLibrary() {
 } // namespace
 
 core::Result<std::unique_ptr<Mp3Decoder>> Mp3Decoder::create() {
+    return create(Mp3DecoderOptions{});
+}
+
+core::Result<std::unique_ptr<Mp3Decoder>> Mp3Decoder::create(const Mp3DecoderOptions& options) {
     initLibrary();
     std::unique_ptr<Mp3Decoder> decoder(new Mp3Decoder());
     int err = MPG123_OK;
     decoder->handle_ = mpg123_new(nullptr, &err);
     if (!decoder->handle_) return mpgError("mpg123_new failed");
     mpg123_handle* h = decoder->handle_;
-    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | (options.monoMix ? MPG123_MONO_MIX : 0), 0);
+    if (options.downSample > 0 && canDownSample()) {
+        mpg123_param(h, MPG123_DOWN_SAMPLE, std::min(options.downSample, 2), 0);
+    }
     // Always signed 16-bit output at the stream's own rate and channel count.
     mpg123_format_none(h);
     const long* rates = nullptr;
@@ -86,6 +94,28 @@ core::Status Mp3Decoder::decode(const uint8_t* data, size_t size, std::vector<in
         }
         if (rc != MPG123_OK && rc != MPG123_NEW_FORMAT) return {};
     }
+}
+
+bool Mp3Decoder::canDownSample() {
+    return mpg123_feature(MPG123_FEATURE_DECODE_DOWNSAMPLE) != 0;
+}
+
+int Mp3Decoder::probeSampleRate(const uint8_t* data, size_t size) {
+    if (!data || size == 0) return 0;
+    initLibrary();
+    int err = MPG123_OK;
+    mpg123_handle* h = mpg123_new(nullptr, &err);
+    if (!h) return 0;
+    long rate = 0;
+    int channels = 0;
+    int encoding = 0;
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET, 0);
+    // The format comes from the first frame's header: nothing is decoded.
+    const bool found = mpg123_open_feed(h) == MPG123_OK && mpg123_feed(h, data, size) == MPG123_OK &&
+                       mpg123_getformat(h, &rate, &channels, &encoding) == MPG123_OK;
+    mpg123_close(h);
+    mpg123_delete(h);
+    return found ? int(rate) : 0;
 }
 
 core::Result<PcmBuffer> Mp3Decoder::decodeAll(const uint8_t* data, size_t size) {

@@ -71,6 +71,8 @@ core::Result<std::unique_ptr<Mp3Encoder>> Mp3Encoder::create(const Mp3EncoderSet
         setTag(lame, "COMM", settings.tags.comment, id3tag_set_comment);
     }
     if (lame_init_params(lame) < 0) return lameError("lame_init_params refused the settings");
+    // The tag comes out with the first frames, in the same output buffer: its size is asked for up front.
+    if (settings.writeId3) encoder->tagBytes_ = lame_get_id3v2_tag(lame, nullptr, 0);
     return encoder;
 }
 
@@ -89,7 +91,7 @@ core::Status Mp3Encoder::encode(const int16_t* interleaved, size_t frames, std::
     std::vector<int16_t> left;
     while (frames > 0) {
         const size_t n = std::min(frames, kSlice);
-        const size_t room = n + n / 4 + 7200;
+        const size_t room = n + n / 4 + 7200 + tagBytes_;
         const size_t before = out.size();
         out.resize(before + room);
         int written;
@@ -105,6 +107,7 @@ core::Status Mp3Encoder::encode(const int16_t* interleaved, size_t frames, std::
             return lameError("lame_encode_buffer failed: " + std::to_string(written));
         }
         out.resize(before + size_t(written));
+        if (written > 0) tagBytes_ = 0;
         interleaved += n * size_t(settings_.channels);
         frames -= n;
     }
@@ -115,8 +118,9 @@ core::Status Mp3Encoder::flush(std::vector<uint8_t>& out) {
     if (flushed_) return {};
     flushed_ = true;
     const size_t before = out.size();
-    out.resize(before + 7200);
-    const int written = lame_encode_flush(lame_, out.data() + before, 7200);
+    const size_t room = 7200 + tagBytes_;
+    out.resize(before + room);
+    const int written = lame_encode_flush(lame_, out.data() + before, int(room));
     if (written < 0) {
         out.resize(before);
         return lameError("lame_encode_flush failed");

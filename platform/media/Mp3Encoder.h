@@ -65,6 +65,7 @@ private:
     lame_global_struct* lame_ = nullptr;
     Mp3EncoderSettings settings_;
     bool flushed_ = false;
+    size_t tagBytes_ = 0; // the ID3v2 tag LAME puts before the first frame, until it was written
 };
 
 // Reads the text frames of an ID3 version 2 tag (2.3 or 2.4) at the start of the bytes. Answers nothing
