@@ -80,7 +80,11 @@ TEST_F(RecordingPageCommandTest, MenuAndShareOpenWhatTheRecordingsMenuOffers) {
 
     ASSERT_EQ(run("recordings menu 小红帽\n").back(), "ok");
     ASSERT_TRUE(page->menuView());
-    EXPECT_EQ(page->menuView()->rowFunctionTypes(), (std::vector<int32_t>{2, 4, 12, 5}));
+    // "参加比赛" (0) leads when the contest list the launch asked for has come in with an open contest
+    // (the server's contests follow its clock), which on a busy machine may or may not be the case yet.
+    auto types = page->menuView()->rowFunctionTypes();
+    if (!types.empty() && types.front() == 0) types.erase(types.begin());
+    EXPECT_EQ(types, (std::vector<int32_t>{2, 4, 12, 5}));
     page->menuView()->removeView();
 
     auto lines = run("recordings share 小红帽 fax\n");
