@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -88,6 +89,27 @@ void Transfer::closeFiles() {
 void Transfer::post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn) {
     auto r = request;
     core::RunLoop::main()->post([r, fn = std::move(fn)] { fn(r); });
+}
+
+void Transfer::postProgress(bool upload, uint64_t done, uint64_t total) {
+    auto slot = pendingProgress;
+    {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        (upload ? slot->upload : slot->download) = std::make_pair(done, total);
+        if (slot->posted) return; // the delivery already posted hands these over
+        slot->posted = true;
+    }
+    post([slot](const std::shared_ptr<HttpRequest>& r) {
+        std::optional<std::pair<uint64_t, uint64_t>> download, upload;
+        {
+            std::lock_guard<std::mutex> lock(slot->mutex);
+            download = std::exchange(slot->download, std::nullopt);
+            upload = std::exchange(slot->upload, std::nullopt);
+            slot->posted = false;
+        }
+        if (upload) r->deliverProgress(true, upload->first, upload->second);
+        if (download) r->deliverProgress(false, download->first, download->second);
+    });
 }
 
 bool Transfer::headersEnded() {
@@ -310,13 +332,11 @@ int Transfer::onProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_
         uint64_t base = t->toFile ? t->resumeFrom : 0;
         uint64_t done = base + static_cast<uint64_t>(dlNow);
         uint64_t total = dlTotal > 0 ? base + static_cast<uint64_t>(dlTotal) : 0;
-        t->post(
-            [done, total](const std::shared_ptr<HttpRequest>& r) { r->deliverProgress(false, done, total); });
+        t->postProgress(false, done, total);
     }
     if (t->wantsUploadProgress && (ulNow != t->lastUl || ulTotal != t->lastUlTotal)) {
         auto done = static_cast<uint64_t>(ulNow), total = static_cast<uint64_t>(ulTotal > 0 ? ulTotal : 0);
-        t->post(
-            [done, total](const std::shared_ptr<HttpRequest>& r) { r->deliverProgress(true, done, total); });
+        t->postProgress(true, done, total);
     }
     t->lastDl = dlNow;
     t->lastDlTotal = dlTotal;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ std::optional<ContentRange> parseContentRange(const std::string& value);
 std::optional<uint64_t> parseLength(const HeaderMap& headers, const char* name);
 
 } // namespace detail
+
+// Progress figures waiting for the main loop. One delivery at a time is posted and it hands over the newest
+// figures: a transfer moves many times between two turns of the main loop, and a post for each move would
+// wake the main thread for figures already out of date.
+struct PendingProgress {
+    std::mutex mutex;
+    bool posted = false;
+    std::optional<std::pair<uint64_t, uint64_t>> download; // (done, total)
+    std::optional<std::pair<uint64_t, uint64_t>> upload;
+};
 
 struct Transfer {
     HttpClient* client = nullptr;
@@ -71,12 +82,15 @@ struct Transfer {
     bool paused = false;
     core::TimePoint lastActivity = 0;
     curl_off_t lastDl = -1, lastDlTotal = -1, lastUl = -1, lastUlTotal = -1;
+    std::shared_ptr<PendingProgress> pendingProgress = std::make_shared<PendingProgress>();
 
     ~Transfer() { closeFiles(); }
     void closeFiles();
     void touch() { lastActivity = core::Clock::current(); }
     // Posts `fn` with the request to the main run loop.
     void post(std::function<void(const std::shared_ptr<HttpRequest>&)> fn);
+    // Hands progress figures to the main loop (see PendingProgress).
+    void postProgress(bool upload, uint64_t done, uint64_t total);
 
     // The reply's headers are complete: stores them in the request and checks them. False aborts the
     // transfer (abortError set).

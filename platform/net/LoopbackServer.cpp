@@ -136,7 +136,7 @@ public:
         if (!newest) return nullptr;
         auto connection = std::make_shared<Connection>(Connection{this, *newest, Clock::now() + limit_});
         connections_.push_back(connection);
-        cv_.notify_all();
+        wakeIfEarlier(connection->deadline);
         return connection;
     }
 
@@ -148,10 +148,19 @@ public:
     void set(Connection& connection, bool running) {
         std::lock_guard<std::mutex> lock(mutex_);
         connection.deadline = running ? Clock::now() + limit_ : Clock::time_point::max();
-        cv_.notify_all();
+        wakeIfEarlier(connection.deadline);
     }
 
 private:
+    // The watchdog sleeps until the earliest deadline it saw; it is woken only for an earlier one (a deadline
+    // that moves later, or stops, is found when it wakes). Every request moves its deadline several times.
+    void wakeIfEarlier(Clock::time_point deadline) {
+        if (deadline < wakeAt_) {
+            wakeAt_ = deadline;
+            cv_.notify_all();
+        }
+    }
+
     void watch() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_) {
@@ -169,6 +178,7 @@ private:
                 }
                 next = std::min(next, connection->deadline);
             }
+            wakeAt_ = next;
             if (next == Clock::time_point::max()) {
                 cv_.wait(lock);
             } else {
@@ -182,6 +192,8 @@ private:
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Connection>> connections_;
+    // When the watchdog looks next (min: it has not gone to sleep yet).
+    Clock::time_point wakeAt_ = Clock::time_point::min();
     bool stopping_ = false;
     std::thread watchdog_; // last: starts once the rest is set up
 };
@@ -457,6 +469,10 @@ LoopbackServer::LoopbackServer(size_t workers) {
     server_.set_write_timeout(kSocketTimeoutSeconds, 0);
     // stop() waits for idle kept-alive connections to time out; loopback reconnects are cheap.
     server_.set_keep_alive_timeout(1);
+    // httplib closes a connection after 5 requests by default. A client that sends a run of requests (a
+    // chunked upload) would then connect again every few requests, and each new connection costs the
+    // accept, the request-deadline bookkeeping and a thread hand-over.
+    server_.set_keep_alive_max_count(kKeepAliveMaxRequests);
     // Replies go out as separate writes (status and headers, then the body). With Nagle's algorithm the
     // body waits for the client's delayed acknowledgement of the headers: tens of milliseconds on every
     // small reply. Set on the listening socket; accepted connections inherit it.

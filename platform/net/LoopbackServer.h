@@ -131,6 +131,8 @@ public:
     static constexpr int kSocketTimeoutSeconds = 5;
     static constexpr size_t kDefaultPayloadMaxLength = size_t{16} << 20;
     static constexpr std::chrono::milliseconds kDefaultRequestDeadline{15000};
+    // Requests served on one kept-alive connection before the server closes it.
+    static constexpr size_t kKeepAliveMaxRequests = 1000;
 
     // `workers`: connection threads started at once (more are started as connections arrive, up to
     // kMaxConnectionThreads); a handler that blocks (a growing file) holds its connection's thread.
@@ -141,7 +143,7 @@ public:
 
     LoopbackRoutes& http() { return server_; }
     // Closes every connection after one reply, so that stop() never waits for idle connections (tests).
-    void setKeepAlive(bool on) { server_.set_keep_alive_max_count(on ? CPPHTTPLIB_KEEPALIVE_MAX_COUNT : 1); }
+    void setKeepAlive(bool on) { server_.set_keep_alive_max_count(on ? kKeepAliveMaxRequests : 1); }
     // The largest request body (default kDefaultPayloadMaxLength); raise it for uploads.
     void setPayloadMaxLength(size_t bytes) { server_.setPayloadMaxLength(bytes); }
     void setInflateRequestBodies(bool on) { server_.setInflateRequestBodies(on); }

@@ -1,9 +1,18 @@
 #include "testing/content-server/CloudStoreServant.h"
 
+#include <fcntl.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace content_server {
@@ -42,6 +51,46 @@ bool isLowerHex(const std::string& s, size_t length) {
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
+}
+
+std::shared_ptr<void> newSha1() {
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    if (context) EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
+    return std::shared_ptr<void>(context, [](void* c) { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(c)); });
+}
+
+void restartSha1(const std::shared_ptr<void>& sha1) {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(sha1.get()), EVP_sha1(), nullptr);
+}
+
+void addToSha1(const std::shared_ptr<void>& sha1, const char* bytes, size_t length) {
+    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(sha1.get()), bytes, length);
+}
+
+// The digest of what was added so far, as hex text; the running digest goes on.
+std::string sha1HexSoFar(const std::shared_ptr<void>& sha1) {
+    EVP_MD_CTX* copy = EVP_MD_CTX_new();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    const bool ok = copy && EVP_MD_CTX_copy_ex(copy, static_cast<EVP_MD_CTX*>(sha1.get())) == 1 &&
+                    EVP_DigestFinal_ex(copy, digest, &length) == 1;
+    EVP_MD_CTX_free(copy);
+    return ok ? cloudHex(std::string(reinterpret_cast<char*>(digest), length)) : std::string();
+}
+
+// Writes `length` bytes at `offset` of the file (made when missing); false when they could not all be
+// written.
+bool cloudWriteAt(const std::string& path, uint64_t offset, const char* bytes, size_t length) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return ::close(fd) == 0 && done == length;
 }
 
 // A reply in the store's framing: header (command position 0), status, and the offset for status 0.
@@ -103,7 +152,12 @@ struct CloudStoreServant::Routes {
                 core::digest::sha1(session.fileId + session.sha1Hex + std::to_string(csumBytes.size()));
         csumBytes.resize(300);
         const std::string csum = cloudHex(csumBytes);
-        self.sessions_[csum] = session;
+        std::string field = csumBytes;
+        field.resize(kCloudCsumBytes, '\0');
+        Upload upload{session, self.folder_ + "/" + session.fileId, 0, newSha1()};
+        std::error_code ec;
+        std::filesystem::remove(upload.path, ec);
+        self.uploads_[field] = std::move(upload);
         reply(core::Json{
             {"ret", 0},
             {"data",
@@ -149,13 +203,12 @@ struct CloudStoreServant::Routes {
         bool closeMidReply = false;
         {
             std::lock_guard lock(self.mutex_);
+            Upload* upload = nullptr;
             Session* session = nullptr;
             if (!chunk.problem) {
-                for (auto& [csum, s] : self.sessions_) {
-                    std::string expected(kCloudCsumBytes, '\0');
-                    for (size_t i = 0; i + 1 < csum.size() && i / 2 < kCloudCsumBytes; i += 2)
-                        expected[i / 2] = char(std::stoi(csum.substr(i, 2), nullptr, 16));
-                    if (expected == csumField) session = &s;
+                if (auto it = self.uploads_.find(csumField); it != self.uploads_.end()) {
+                    upload = &it->second;
+                    session = &upload->session;
                 }
                 if (!session)
                     chunk.problem = "unknown check-sum";
@@ -163,7 +216,7 @@ struct CloudStoreServant::Routes {
                     chunk.problem = "SHA-1 differs";
                 else if (cloudRead32(req.body, 344) != uint32_t(session->size))
                     chunk.problem = "file size differs";
-                else if (chunk.offset != session->bytes.size())
+                else if (chunk.offset != upload->received)
                     chunk.problem = "not the offset asked for";
             }
             self.chunks_.push_back(chunk);
@@ -181,10 +234,14 @@ struct CloudStoreServant::Routes {
                 case ChunkFault::DropChunk:
                     answer = cloudReply(0, chunk.offset);
                     break;
-                case ChunkFault::Restart:
-                    session->bytes.clear();
+                case ChunkFault::Restart: {
+                    upload->received = 0;
+                    std::error_code ec;
+                    std::filesystem::resize_file(upload->path, 0, ec);
+                    restartSha1(upload->sha1);
                     answer = cloudReply(0, 0);
                     break;
+                }
                 case ChunkFault::WrongOffset:
                     answer = cloudReply(0, uint32_t(session->size + 1));
                     break;
@@ -204,13 +261,21 @@ struct CloudStoreServant::Routes {
                     break;
                 }
                 if (answer.empty() && !closeMidReply) {
-                    ++self.accepted_;
-                    session->bytes.append(req.body, kCloudHeaderBytes + kCloudBlockBytes, chunk.length);
-                    if (session->bytes.size() >= session->size) {
-                        session->complete = core::digest::sha1Hex(session->bytes) == session->sha1Hex;
-                        answer = session->complete ? cloudReply(1, 0) : cloudReply(2, 0);
+                    const char* data = req.body.data() + kCloudHeaderBytes + kCloudBlockBytes;
+                    if (!cloudWriteAt(upload->path, upload->received, data, chunk.length)) {
+                        LOG_WARN("content-server",
+                                 "cannot keep the bytes of " << session->fileId << " in " << upload->path);
+                        answer = cloudReply(2, 0);
                     } else {
-                        answer = cloudReply(0, uint32_t(session->bytes.size()));
+                        ++self.accepted_;
+                        upload->received += chunk.length;
+                        addToSha1(upload->sha1, data, chunk.length);
+                        if (upload->received >= session->size) {
+                            session->complete = sha1HexSoFar(upload->sha1) == session->sha1Hex;
+                            answer = session->complete ? cloudReply(1, 0) : cloudReply(2, 0);
+                        } else {
+                            answer = cloudReply(0, uint32_t(upload->received));
+                        }
                     }
                 }
             }
@@ -241,7 +306,13 @@ void CloudStoreServant::reset() {
     refuseAfter_ = -1;
     accepted_ = 0;
     nextFile_ = 1;
-    sessions_.clear();
+    uploads_.clear();
+    if (!folder_.empty()) {
+        // The files of the uploads just forgotten.
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        std::filesystem::create_directories(folder_, ec);
+    }
     addressRequests_.clear();
     chunks_.clear();
 }
@@ -275,12 +346,25 @@ std::vector<CloudStoreServant::Chunk> CloudStoreServant::chunks() const {
 
 std::optional<CloudStoreServant::Session> CloudStoreServant::session(const std::string& fileId) const {
     std::lock_guard lock(mutex_);
-    for (const auto& [csum, s] : sessions_)
-        if (s.fileId == fileId) return s;
+    for (const auto& [field, upload] : uploads_) {
+        if (upload.session.fileId != fileId) continue;
+        Session session = upload.session;
+        session.bytes = upload.received == 0 ? std::string() : core::files::readAll(upload.path).value_or("");
+        session.bytes.resize(std::min<size_t>(session.bytes.size(), static_cast<size_t>(upload.received)));
+        return session;
+    }
     return std::nullopt;
 }
 
 void CloudStoreServant::install(ContentServer& server) {
+    {
+        auto& self = shared();
+        std::lock_guard lock(self.mutex_);
+        const auto root = server.dataDir().empty() ? std::filesystem::temp_directory_path() /
+                                                         ("cloud-store-" + std::to_string(::getpid()))
+                                                   : server.dataDir();
+        self.folder_ = (root / ".cloud-store").string();
+    }
     shared().reset();
     ContentServer* base = &server;
     server.handle("GET", "/weiyun/upload_photo", [base](const httplib::Request& req, httplib::Response& res) {

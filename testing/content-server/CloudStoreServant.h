@@ -7,7 +7,10 @@
 //   big-endian). It checks the magic, the command 1000, the lengths, the check-sum of an address it gave
 //   and the SHA-1 of that upload, and that the chunk starts at the offset it asked for; then it keeps the
 //   bytes and answers status 0 with the next offset, or 1 once the file is whole (and its SHA-1 matches).
-//   Uploads survive between requests (and between runs of the app) by their check-sum.
+//   Uploads survive between requests (and between runs of the app) by their check-sum. The bytes of an
+//   upload are kept in a file of its own under the data folder (".cloud-store"), as a store keeps them,
+//   and its SHA-1 grows with every chunk: a large upload costs the server no memory and is not read again
+//   to be checked.
 //
 // Faults a test can set (shared(), reset by installing): drop the next chunk (ask for it again), restart
 // the upload (forget its bytes, ask for offset 0), answer an offset past the file, never advance, close
@@ -17,6 +20,7 @@
 // Thread contract: every member may be called from any thread.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,7 +51,7 @@ public:
         std::string md5Hex;
         uint64_t size = 0;
         std::string name;
-        std::string bytes; // received so far, in order
+        std::string bytes; // received so far, in order (read from the upload's file by session())
         bool complete = false;
     };
     // One chunk request as read.
@@ -75,6 +79,15 @@ public:
 
 private:
     struct Routes;
+    // An upload as the store keeps it: its session (without its bytes), the file that holds the bytes, how
+    // many arrived, and the SHA-1 of those bytes.
+    struct Upload {
+        Session session;
+        std::string path;
+        uint64_t received = 0;
+        std::shared_ptr<void> sha1; // EVP_MD_CTX
+    };
+
     mutable std::mutex mutex_;
     ChunkFault fault_ = ChunkFault::None;
     int faultTimes_ = 0;
@@ -82,7 +95,10 @@ private:
     int refuseAfter_ = -1;
     int accepted_ = 0;
     int nextFile_ = 1;
-    std::map<std::string, Session> sessions_; // by check-sum text
+    std::string folder_; // the uploads' files (under the data folder of the server installed last)
+    // By the check-sum field the chunks carry (the check-sum's bytes, zero-filled to 304): one lookup a
+    // chunk.
+    std::map<std::string, Upload> uploads_;
     std::vector<std::map<std::string, std::string>> addressRequests_;
     std::vector<Chunk> chunks_;
 };

@@ -84,11 +84,11 @@ size_t str2hex(const char* text, uint8_t* dest, size_t maxBytes) {
     return written;
 }
 
-std::string buildChunkBody(const std::string& csumHex, const std::string& sha1Hex, uint64_t fileSize,
-                           uint32_t offset, std::string_view chunk) {
+void writeChunkHead(uint8_t* dest, const std::string& csumHex, const std::string& sha1Hex, uint64_t fileSize,
+                    uint32_t offset, uint32_t chunkLength) {
     ftn_http_header header;
     header.cmd = kFtnUploadCommand;
-    header.length = static_cast<uint32_t>(kFtnUploadBlockSize + chunk.size());
+    header.length = static_cast<uint32_t>(kFtnUploadBlockSize + chunkLength);
     ftn_http_upload upload;
     upload.csum_len = kFtnCheckSumSize;
     str2hex(csumHex.c_str(), upload.csum, kFtnCheckSumSize);
@@ -96,12 +96,17 @@ std::string buildChunkBody(const std::string& csumHex, const std::string& sha1He
     str2hex(sha1Hex.c_str(), upload.sha, 20);
     upload.file_size = static_cast<uint32_t>(fileSize);
     upload.offset = offset;
-    upload.data_len = static_cast<uint32_t>(chunk.size());
-
-    std::string body(kFtnHeaderSize + kFtnUploadBlockSize, '\0');
+    upload.data_len = chunkLength;
     size_t length = 0;
-    serialize_header(header, reinterpret_cast<uint8_t*>(body.data()), length);
-    serialize_upload(upload, reinterpret_cast<uint8_t*>(body.data()) + kFtnHeaderSize, length);
+    serialize_header(header, dest, length);
+    serialize_upload(upload, dest + kFtnHeaderSize, length);
+}
+
+std::string buildChunkBody(const std::string& csumHex, const std::string& sha1Hex, uint64_t fileSize,
+                           uint32_t offset, std::string_view chunk) {
+    std::string body(kFtnHeaderSize + kFtnUploadBlockSize, '\0');
+    writeChunkHead(reinterpret_cast<uint8_t*>(body.data()), csumHex, sha1Hex, fileSize, offset,
+                   static_cast<uint32_t>(chunk.size()));
     body.append(chunk);
     return body;
 }

@@ -51,7 +51,11 @@ int parse_header(const uint8_t* src, size_t count, ftn_http_header& header);
 // Decodes hex pairs (either case) until a NUL, a non-hex character or `maxBytes` bytes (0: no limit).
 size_t str2hex(const char* text, uint8_t* dest, size_t maxBytes);
 
-// One whole chunk request: header, upload block (check-sum and SHA-1 decoded from hex) and the chunk.
+// The 356 bytes before a chunk of `chunkLength` bytes: header and upload block (check-sum and SHA-1 decoded
+// from hex), written at `dest`.
+void writeChunkHead(uint8_t* dest, const std::string& csumHex, const std::string& sha1Hex, uint64_t fileSize,
+                    uint32_t offset, uint32_t chunkLength);
+// One whole chunk request: the head above, then the chunk.
 std::string buildChunkBody(const std::string& csumHex, const std::string& sha1Hex, uint64_t fileSize,
                            uint32_t offset, std::string_view chunk);
 

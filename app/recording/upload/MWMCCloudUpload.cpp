@@ -1,6 +1,10 @@
 #include "app/recording/upload/MWMCCloudUpload.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
@@ -44,18 +48,6 @@ void changeRecordOnQueue(const store::ObjectID& id, std::function<void(CDRecord&
             }
         },
         {}));
-}
-
-// Reads up to `count` bytes at `offset`; nothing when the file cannot be read there.
-std::optional<std::string> readChunk(const std::string& path, uint64_t offset, size_t count) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    in.seekg(static_cast<std::streamoff>(offset));
-    if (!in) return std::nullopt;
-    std::string bytes(count, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(count));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
 }
 
 } // namespace
@@ -230,8 +222,14 @@ void MWMCUploadAddService::finished(const std::shared_ptr<net::HttpRequest>& req
 
 // --- Chunks --------------------------------------------------------------------------------------------
 
+// The newest offset still to be written to the recording, taken by the write queued for it.
+struct MWMCPendingOffset {
+    std::mutex mutex;
+    std::optional<int64_t> offset;
+};
+
 MWMCUploadfileSerice::MWMCUploadfileSerice(MWOneUploadFileInfo info)
-    : info_(std::move(info)), type_(info_.type) {
+    : info_(std::move(info)), type_(info_.type), pendingOffset_(std::make_shared<MWMCPendingOffset>()) {
     if (auto record = CDRecord::getCurrentThreadRecordWithID(info_.objectID)) {
         auto offset = type_ == 0 ? record->upload_pic_offset() : record->upload_audio_offset();
         dataUpLoadOffset_ = static_cast<uint32_t>(offset.value_or(0));
@@ -240,6 +238,7 @@ MWMCUploadfileSerice::MWMCUploadfileSerice(MWOneUploadFileInfo info)
 
 MWMCUploadfileSerice::~MWMCUploadfileSerice() {
     if (request_) request_->clearDelegatesAndCancel();
+    if (file_ >= 0) ::close(file_);
 }
 
 int MWMCUploadfileSerice::maxRequests() const {
@@ -257,6 +256,33 @@ void MWMCUploadfileSerice::start() {
             return;
         }
     }
+    sendChunk();
+}
+
+std::optional<std::string> MWMCUploadfileSerice::chunkBody(size_t count) {
+    if (file_ < 0) {
+        file_ = ::open(info_.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file_ < 0) return std::nullopt;
+    }
+    constexpr size_t head = kFtnHeaderSize + kFtnUploadBlockSize;
+    std::string body(head + count, '\0');
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(file_, body.data() + head + got, count - got,
+                                  static_cast<off_t>(dataUpLoadOffset_) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break; // the file is shorter than it was: send what is there
+        got += static_cast<size_t>(n);
+    }
+    body.resize(head + got);
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
+    writeChunkHead(reinterpret_cast<uint8_t*>(body.data()), info_.csum, info_.sha1Str, size,
+                   dataUpLoadOffset_, static_cast<uint32_t>(got));
+    return body;
+}
+
+void MWMCUploadfileSerice::sendChunk() {
     if (request_) return;
     if (requestsSent_ >= maxRequests()) {
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
@@ -267,15 +293,15 @@ void MWMCUploadfileSerice::start() {
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
     const size_t count = static_cast<size_t>(
         std::min<uint64_t>(kFtnChunkBytes, size - std::min<uint64_t>(dataUpLoadOffset_, size)));
-    auto chunk = readChunk(info_.filePath, dataUpLoadOffset_, count);
-    if (!chunk) {
+    auto body = chunkBody(count);
+    if (!body) {
         fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, info_.filePath));
         return;
     }
     auto request = net::HttpRequest::create(info_.host_port);
     request->setRequestMethod("POST");
     request->setAllowCompressedResponse(false);
-    request->setPostBody(buildChunkBody(info_.csum, info_.sha1Str, size, dataUpLoadOffset_, *chunk));
+    request->setPostBody(std::move(*body));
     std::weak_ptr<MWMCUploadfileSerice> weak = weak_from_this();
     request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock()) self->finished(r);
@@ -374,14 +400,38 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
         return;
     }
     dataUpLoadOffset_ = reply.offset;
+    storeOffset(reply.offset);
+    sendChunk();
+}
+
+void MWMCUploadfileSerice::storeOffset(int64_t offset) {
+    bool waiting = false;
+    {
+        std::lock_guard lock(pendingOffset_->mutex);
+        waiting = pendingOffset_->offset.has_value();
+        pendingOffset_->offset = offset;
+    }
+    if (waiting) return; // the write already queued stores this newer offset
     const int type = type_;
-    const int64_t offset = reply.offset;
-    changeRecordOnQueue(info_.objectID, [type, offset](CDRecord& record) {
-        if (type == 0) {
-            record.setUpload_pic_offset(offset);
-        } else if (type == 1) {
-            record.setUpload_audio_offset(offset);
-        }
-    });
-    start();
+    auto pending = pendingOffset_;
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [id = info_.objectID, type, pending] {
+            int64_t newest = 0;
+            {
+                std::lock_guard lock(pending->mutex);
+                newest = pending->offset.value_or(0);
+                pending->offset.reset();
+            }
+            auto record = CDRecord::getCurrentThreadRecordWithID(id);
+            if (!record) return;
+            if (type == 0) {
+                record->setUpload_pic_offset(newest);
+            } else if (type == 1) {
+                record->setUpload_audio_offset(newest);
+            }
+            if (auto status = CDRecord::saveCurrentContext(); !status) {
+                LOG_WARN(kCloudUploadTag, "cannot save the upload offset: " << status.error().message);
+            }
+        },
+        {}));
 }

@@ -11,7 +11,10 @@
 // step two posts the file in chunks of at most 128 KiB (FtnFraming.h) from the offset stored in the
 // recording, always sending the chunk at the offset the store's previous reply named. The address, offset
 // and completion flag are stored on the recording (on the serial work queue, not awaited), so an upload
-// interrupted by a restart resumes where the store left it.
+// interrupted by a restart resumes where the store left it. Every reply that names a new offset asks for
+// it to be stored; while one such write still waits on the queue, a newer offset replaces the one it will
+// store (the recording always gets the newest offset, and a slow disk never leaves a backlog of older
+// ones behind the upload).
 //
 // Bounds: a reply too short for what its status needs fails (-40001); a store that names an offset past
 // the file fails (-40001); one that does not move forward for kMaxStalledReplies replies in a row, or keeps
@@ -46,6 +49,7 @@ struct MWOneUploadFileInfo {
 
 class MWMCUploadAddService;
 class MWMCUploadfileSerice;
+struct MWMCPendingOffset;
 
 class MWMCUploadAddServiceDelegate {
 public:
@@ -135,17 +139,25 @@ public:
     int requestsSent() const { return requestsSent_; }
 
 private:
+    // Sends the chunk at dataUpLoadOffset_ (the store's last answer).
+    void sendChunk();
+    // The chunk request's body: the framing, then the file's bytes at the offset read straight after it.
+    std::optional<std::string> chunkBody(size_t count);
     void finished(const std::shared_ptr<net::HttpRequest>& request);
     void failed(const std::shared_ptr<net::HttpRequest>& request);
     void fail(const core::Error& error);
     void progress(uint64_t sent);
     int maxRequests() const;
+    // Stores `offset` on the recording (see the header's comment on the newest offset).
+    void storeOffset(int64_t offset);
 
     MWOneUploadFileInfo info_;
+    int file_ = -1; // the file, opened by the first chunk and kept open for the rest
     int type_ = 0;
     uint32_t dataUpLoadOffset_ = 0;
     int stalled_ = 0;
     int requestsSent_ = 0;
     std::shared_ptr<net::HttpRequest> request_;
     std::weak_ptr<MWMCUploadFileServiceDelegate> delegate_;
+    std::shared_ptr<MWMCPendingOffset> pendingOffset_; // shared with the queued write
 };

@@ -1,6 +1,11 @@
 #include "app/recording/upload/MWMCCloudUpload.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "app/recording/upload/FtnFraming.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Digest.h"
@@ -233,6 +238,57 @@ TEST_F(CloudUploadTest, AnUploadCutShortResumesAfterARestartWhereTheStoreLeftIt)
         offsets.push_back(chunk.offset);
     EXPECT_EQ(offsets, (std::vector<uint32_t>{0, 131072, 131072, 262144}));
     EXPECT_EQ(cloud().session(address_->file_id)->bytes, picture_);
+}
+
+// Offsets are written on the work queue, which may be slower than the store (a busy disk). Whatever waits
+// there, the recording must end with the newest state the store named: the last offset of an upload cut
+// short, the completion of one that ended.
+TEST_F(CloudUploadTest, WithTheWorkQueueHeldTheRecordingEndsWithTheNewestOffsetOrTheCompletion) {
+    struct Case {
+        const char* name;
+        int refuseAfter; // -1: the store takes every chunk
+        bool stored;
+        int64_t offset;
+    };
+    const Case cases[] = {
+        {"cut short after three chunks", 3, false, 3 * 131072},
+        {"complete", -1, true, 600000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server_->protocol().reset();
+        auto record = recordWithPicture(600000);
+        auto release = std::make_shared<std::atomic<bool>>(false);
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [release] {
+                while (!*release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            },
+            {}));
+        cloud().setRefuseAfterChunks(c.refuseAfter);
+        address_.reset();
+        error_.reset();
+        stored_ = false;
+        auto self = std::shared_ptr<CloudUploadTest>(this, [](CloudUploadTest*) {});
+        auto address = std::make_shared<MWMCUploadAddService>(0, "my.story.jpg", *record->pic_path(),
+                                                              record->objectID());
+        address->setDelegate(std::static_pointer_cast<MWMCUploadAddServiceDelegate>(self));
+        address->start();
+        ASSERT_TRUE(waitFor([&] { return address_ || error_; }));
+        ASSERT_TRUE(address_);
+        files_ = std::make_shared<MWMCUploadfileSerice>(*address_);
+        files_->setDelegate(std::static_pointer_cast<MWMCUploadFileServiceDelegate>(self));
+        files_->start();
+        ASSERT_TRUE(waitFor([&] { return stored_ || error_; }));
+        EXPECT_EQ(stored_, c.stored);
+        EXPECT_EQ(files_->requestsSent(), c.stored ? 5 : 4);
+        *release = true;
+        onWorkQueue([] {});
+        auto r = fresh(record);
+        EXPECT_EQ(r->upload_pic_offset(), c.offset);
+        EXPECT_EQ(r->upload_pic_uploadState().value_or(0), c.stored ? 1 : 0);
+        files_.reset();
+    }
 }
 
 TEST_F(CloudUploadTest, AMisbehavingStoreEndsTheUploadAndTheRecordKeepsItsFile) {
