@@ -38,9 +38,11 @@ const TextKeyView& viewOf(const TextKeyView& k) {
     return k;
 }
 
+// Not noexcept on purpose: the standard table then keeps each entry's hash, so that walking a bucket
+// compares stored numbers instead of hashing every key it passes again.
 struct TextKeyHash {
     using is_transparent = void;
-    template <typename K> size_t operator()(const K& key) const noexcept {
+    template <typename K> size_t operator()(const K& key) const {
         const TextKeyView& k = viewOf(key);
         size_t h = std::hash<std::string_view>{}(k.text);
         auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
