@@ -450,6 +450,9 @@ std::vector<std::string> Layer::animationKeys() const {
 }
 
 template <typename T> std::optional<T> Layer::presentationValue(const std::string& keyPath) const {
+    if (animations_.empty()) {
+        return std::nullopt; // the common case: no clock reading needed
+    }
     double t = now();
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         const auto& r = it->second;

@@ -3,6 +3,10 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
 
@@ -88,13 +92,10 @@ Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLine
     if (text.empty()) {
         return {0, 0};
     }
-    PangoLayout* layout = pango_layout_new(measuringContext());
-    configureLayout(layout, text, maxWidth, numberOfLines, mode, TextAlignment::Left);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    double w = std::ceil(static_cast<double>(logical.width) / PANGO_SCALE);
-    double h = std::ceil(static_cast<double>(logical.height) / PANGO_SCALE);
+    // Measured once per text and layout settings; later askings answer from the table.
+    Size logical = TextLayoutCache::measuredExtents(TextSpec{text, *this, maxWidth, numberOfLines, mode});
+    double w = std::ceil(logical.width);
+    double h = std::ceil(logical.height);
     if (maxWidth > 0 && w > maxWidth) {
         w = maxWidth;
     }
@@ -102,26 +103,37 @@ Size Font::sizeOfText(const std::string& text, double maxWidth, int numberOfLine
 }
 
 namespace {
-PangoFontMetrics* metricsFor(const Font& f) {
-    PangoFontDescription* d = f.newPangoDescription();
-    PangoFontMetrics* m = pango_context_get_metrics(Font::measuringContext(), d, nullptr);
-    pango_font_description_free(d);
-    return m;
+
+struct FontMetricsValues {
+    double ascent = 0;
+    double descent = 0;
+};
+
+// Asking Pango for metrics lays out sample text each time; they depend only on the font.
+const FontMetricsValues& metricsFor(const Font& f) {
+    thread_local std::map<std::tuple<std::string, double, bool>, FontMetricsValues> known;
+    auto key = std::make_tuple(f.family(), f.pointSize(), f.isBold());
+    auto it = known.find(key);
+    if (it == known.end()) {
+        PangoFontDescription* d = f.newPangoDescription();
+        PangoFontMetrics* m = pango_context_get_metrics(Font::measuringContext(), d, nullptr);
+        pango_font_description_free(d);
+        FontMetricsValues v{static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE,
+                            static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE};
+        pango_font_metrics_unref(m);
+        it = known.emplace(std::move(key), v).first;
+    }
+    return it->second;
 }
+
 } // namespace
 
 double Font::ascender() const {
-    PangoFontMetrics* m = metricsFor(*this);
-    double v = static_cast<double>(pango_font_metrics_get_ascent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    return v;
+    return metricsFor(*this).ascent;
 }
 
 double Font::descender() const {
-    PangoFontMetrics* m = metricsFor(*this);
-    double v = -static_cast<double>(pango_font_metrics_get_descent(m)) / PANGO_SCALE;
-    pango_font_metrics_unref(m);
-    return v;
+    return -metricsFor(*this).descent;
 }
 
 double Font::lineHeight() const {

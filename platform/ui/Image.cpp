@@ -234,7 +234,50 @@ Image::Image(cairo_surface_t* surface, double scale, std::string name)
 }
 
 Image::~Image() {
+    if (opaqueSurface_) {
+        cairo_surface_destroy(opaqueSurface_);
+    }
     cairo_surface_destroy(surface_);
+}
+
+namespace {
+const cairo_user_data_key_t kPixelOwnerKey{};
+} // namespace
+
+cairo_surface_t* Image::drawingSurface() const {
+    std::call_once(opaqueOnce_, [this] {
+        if (cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) {
+            return;
+        }
+        cairo_surface_flush(surface_);
+        unsigned char* data = cairo_image_surface_get_data(surface_);
+        const int w = pixelWidth(), h = pixelHeight(), stride = cairo_image_surface_get_stride(surface_);
+        if (!data || w <= 0 || h <= 0) {
+            return;
+        }
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < w; ++x) {
+                if ((row[x] >> 24) != 0xFF) {
+                    return;
+                }
+            }
+        }
+        cairo_surface_t* alias = cairo_image_surface_create_for_data(data, CAIRO_FORMAT_RGB24, w, h, stride);
+        if (cairo_surface_status(alias) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(alias);
+            return;
+        }
+        // The alias keeps the pixels' owner alive for as long as anything (a pattern, a group) holds it.
+        cairo_surface_set_user_data(alias, &kPixelOwnerKey, cairo_surface_reference(surface_),
+                                    reinterpret_cast<cairo_destroy_func_t>(cairo_surface_destroy));
+        opaqueSurface_ = alias;
+    });
+    return opaqueSurface_ ? opaqueSurface_ : surface_;
+}
+
+bool Image::isOpaque() const {
+    return drawingSurface() != surface_;
 }
 
 int Image::pixelWidth() const {
@@ -504,7 +547,7 @@ void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
         return;
     }
     if (!resizable_ || capInsets_.isZero()) {
-        drawPatch(cr, surface_, scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);
+        drawPatch(cr, drawingSurface(), scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);
         return;
     }
     // Nine slices; caps shrink in proportion when the target is smaller than both caps.
@@ -517,7 +560,7 @@ void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     double dy[4] = {rect.y(), rect.y() + t * ky, rect.maxY() - b * ky, rect.maxY()};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            drawPatch(cr, surface_, scale_, Rect(sx[j], sy[i], sx[j + 1] - sx[j], sy[i + 1] - sy[i]),
+            drawPatch(cr, drawingSurface(), scale_, Rect(sx[j], sy[i], sx[j + 1] - sx[j], sy[i + 1] - sy[i]),
                       Rect(dx[j], dy[i], dx[j + 1] - dx[j], dy[i + 1] - dy[i]), alpha);
         }
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -84,14 +85,23 @@ public:
 
     // Draws into `rect` of a Cairo context in points: scaled to fill, or nine-sliced when resizable.
     void drawInRect(cairo_t* cr, const Rect& rect, double alpha = 1.0) const;
+    // Whether every pixel is fully opaque (found out once, on first asking).
+    bool isOpaque() const;
 
 private:
+    // The pixels as drawing should read them: for an opaque picture the same memory seen as RGB24, which
+    // lets the compositor copy instead of blending (the result is the same: an opaque pixel over anything
+    // is itself).
+    cairo_surface_t* drawingSurface() const;
+
     cairo_surface_t* surface_ = nullptr;
     double scale_ = 1;
     Size size_;
     std::string name_;
     EdgeInsets capInsets_;
     bool resizable_ = false;
+    mutable std::once_flag opaqueOnce_;
+    mutable cairo_surface_t* opaqueSurface_ = nullptr;
 };
 
 } // namespace ui

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,4 +260,105 @@ TEST(ImageCropTest, TranslucentPixelsKeepTheirAlpha) {
     EXPECT_NEAR(static_cast<int>(band >> 24), 0x80, 2);
     EXPECT_NEAR(static_cast<int>((band >> 16) & 0xFF), 0xFF, 2);
     EXPECT_TRUE(near(cut->pixel(3, 0), 0xFFFFFF00u, 1)); // the yellow quadrant's corner
+}
+
+namespace {
+
+// `picture` drawn by drawInRect into a fresh 160x120 surface at scale 2, after `prepare` (background, clip,
+// transform) has run.
+std::vector<uint32_t> drawnPixels(const ui::ImagePtr& picture, const ui::Rect& rect, double alpha,
+                                  bool opaqueBackground, const std::function<void(cairo_t*)>& prepare) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 160, 120);
+    cairo_t* cr = cairo_create(s);
+    if (opaqueBackground) {
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.4);
+        cairo_paint(cr);
+    }
+    cairo_scale(cr, 2, 2);
+    if (prepare) {
+        prepare(cr);
+    }
+    picture->drawInRect(cr, rect, alpha);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    std::vector<uint32_t> out;
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    for (int y = 0; y < 120; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * 640);
+        out.insert(out.end(), row, row + 160);
+    }
+    cairo_surface_destroy(s);
+    return out;
+}
+
+} // namespace
+
+TEST(ImageOpaqueTest, OpaquePicturesAreFoundOutAndDrawAsPicturesWithAlphaWould) {
+    const auto opaque = coordinatePicture(60, 40, 1.0);
+    EXPECT_TRUE(opaque->isOpaque());
+    EXPECT_FALSE(quadrants()->isOpaque()); // its translucent band
+    EXPECT_FALSE(ui::Image::draw(ui::Size{4, 4}, 1.0, [](cairo_t*) {})->isOpaque());
+    EXPECT_TRUE(opaque->resizable({5, 5, 5, 5})->isOpaque());
+
+    // The same pixels but for a translucent top-left corner pixel: drawn the ordinary way, with blending.
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 60, 40);
+    cairo_t* copy = cairo_create(s);
+    cairo_set_source_surface(copy, opaque->surface(), 0, 0);
+    cairo_paint(copy);
+    cairo_destroy(copy);
+    cairo_surface_flush(s);
+    *reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)) = 0x80404040u;
+    cairo_surface_mark_dirty(s);
+    const auto blended = std::make_shared<const ui::Image>(s, 1.0);
+    cairo_surface_destroy(s);
+    ASSERT_FALSE(blended->isOpaque());
+
+    struct Case {
+        const char* what;
+        ui::ImagePtr (*shape)(const ui::ImagePtr&);
+        ui::Rect rect;
+        double alpha;
+        std::function<void(cairo_t*)> prepare;
+    };
+    auto same = [](const ui::ImagePtr& p) { return p; };
+    auto nineSliced = [](const ui::ImagePtr& p) { return p->resizable({8, 8, 8, 8}); };
+    const Case cases[] = {
+        {"one to one on whole pixels", same, ui::Rect(10, 10, 30, 20), 1.0, {}},
+        {"enlarged to fractional edges", same, ui::Rect(3.3, 4.7, 70.5, 50.25), 1.0, {}},
+        {"shrunk", same, ui::Rect(1.5, 2, 20, 13), 1.0, {}},
+        {"half transparent", same, ui::Rect(3.3, 4.7, 70.5, 50.25), 0.5, {}},
+        {"inside a round clip", same, ui::Rect(2, 2, 60, 40), 1.0,
+         [](cairo_t* cr) {
+             cairo_arc(cr, 32, 22, 19.3, 0, 2 * M_PI);
+             cairo_clip(cr);
+         }},
+        {"turned", same, ui::Rect(5, 5, 50, 30), 1.0,
+         [](cairo_t* cr) {
+             cairo_translate(cr, 5, 5);
+             cairo_rotate(cr, 0.3);
+             cairo_translate(cr, -5, -5);
+         }},
+        {"nine-sliced", nineSliced, ui::Rect(1.5, 3, 75, 52.5), 1.0, {}},
+    };
+    for (const auto& c : cases) {
+        for (bool background : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (background ? " over colour" : " over nothing"));
+            const auto fast = drawnPixels(c.shape(opaque), c.rect, c.alpha, background, c.prepare);
+            const auto reference = drawnPixels(c.shape(blended), c.rect, c.alpha, background, c.prepare);
+            // Leave out the device pixels near the differing corner pixel (filters reach a few pixels).
+            const double cx = c.rect.x() * 2, cy = c.rect.y() * 2;
+            int differing = 0, compared = 0;
+            for (int y = 0; y < 120; ++y) {
+                for (int x = 0; x < 160; ++x) {
+                    if (std::hypot(x - cx, y - cy) < 12) {
+                        continue;
+                    }
+                    ++compared;
+                    differing +=
+                        fast[static_cast<size_t>(y) * 160 + x] != reference[static_cast<size_t>(y) * 160 + x];
+                }
+            }
+            EXPECT_EQ(differing, 0) << "of " << compared;
+        }
+    }
 }

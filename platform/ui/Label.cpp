@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/TextLayoutCache.h"
+
 namespace ui {
 
 Label::Label(Rect frame) : View(frame) {
@@ -29,13 +31,10 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, const Colo
         return;
     }
     cairo_save(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_cairo_context_set_resolution(pango_layout_get_context(layout), 72.0);
-    pango_layout_context_changed(layout);
-    font.configureLayout(layout, text, rect.width(), numberOfLines, mode, alignment);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    double h = static_cast<double>(logical.height) / PANGO_SCALE;
+    // Layouts are kept between frames: text drawn before is not laid out again.
+    double h = 0;
+    PangoLayout* layout = TextLayoutCache::drawingLayout(
+        cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment}, h);
     double y = rect.y();
     if (centreVertically) {
         y += (rect.height() - h) / 2;

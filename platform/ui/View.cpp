@@ -566,6 +566,9 @@ void View::describe(std::ostream&) const {}
 Point View::presentationCenter() const {
     auto v = Animator::shared().presentation(*this, ViewProperty::Center);
     Point p = v ? std::get<Point>(*v) : center_;
+    if (!layer_.hasAnimations()) {
+        return p;
+    }
     if (auto k = layer_.presentationPoint("position")) {
         p = *k;
     }
@@ -580,6 +583,9 @@ Rect View::presentationBounds() const {
 double View::presentationAlpha() const {
     auto v = Animator::shared().presentation(*this, ViewProperty::Alpha);
     double a = v ? std::get<double>(*v) : alpha_;
+    if (!layer_.hasAnimations()) {
+        return a;
+    }
     if (auto k = layer_.presentationScalar("opacity")) {
         a = *k;
     }
@@ -589,6 +595,9 @@ double View::presentationAlpha() const {
 AffineTransform View::presentationTransform() const {
     auto v = Animator::shared().presentation(*this, ViewProperty::Transform);
     AffineTransform t = v ? std::get<Transform3D>(*v).affine() : transform();
+    if (!layer_.hasAnimations()) {
+        return t;
+    }
     if (auto r = layer_.presentationScalar("transform.rotation.z")) {
         t = AffineTransform::rotation(*r).concat(t);
     } else if (auto r2 = layer_.presentationScalar("transform.rotation")) {

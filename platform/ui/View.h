@@ -121,6 +121,7 @@ public:
     void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
+    bool hasAnimations() const { return !animations_.empty(); }
     // Value of a key path ("opacity", "transform.rotation.z", "transform.scale", "position") as the keyed
     // animations show it now, if one animates it.
     std::optional<double> presentationScalar(const std::string& keyPath) const;

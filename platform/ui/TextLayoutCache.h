@@ -1,0 +1,69 @@
+#pragma once
+// Laid-out text kept for reuse. Laying text out with Pango (font fallback for Chinese, shaping, line
+// breaking, ellipsis) costs far more than drawing the glyphs, and screens measure and draw the same texts
+// frame after frame: the same label on every render, the same ages and names in many tiles of a list.
+//
+// Two least-recently-used tables per thread, keyed by everything the result depends on:
+// - sizes measured in the shared measuring context (what Font::sizeOfText answers): text, font, width,
+//   line limit and line-break mode;
+// - layouts for drawing into a Cairo context: the same plus alignment and the Pango context state a
+//   fresh layout would get from the target (the scale and rotation of the user space, the target's and
+//   the context's font options, the font map).
+// A hit answers exactly what a freshly made layout would, so pictures do not change by being cached.
+//
+//   double height = 0;
+//   PangoLayout* layout = TextLayoutCache::drawingLayout(cr, spec, height);   // a new reference
+//   pango_cairo_show_layout(cr, layout);
+//   g_object_unref(layout);
+//
+// Per thread (Pango's default font map is per thread); the tables live until the thread ends.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Font.h"
+
+typedef struct _cairo cairo_t;
+
+namespace ui {
+
+// What a text layout is made from.
+struct TextSpec {
+    const std::string& text;
+    const Font& font;
+    double width = 0; // 0 or less: unbounded
+    int numberOfLines = 1;
+    LineBreakMode mode = LineBreakMode::WordWrap;
+    TextAlignment alignment = TextAlignment::Left;
+};
+
+class TextLayoutCache {
+public:
+    // Sizes are small; a few thousand cover several screens of lists scrolled back and forth.
+    static constexpr size_t kMeasureCapacity = 4096;
+    // Layouts hold glyph strings: some 1.7 KB for a short line, so about 3.5 MB when full. Enough for the
+    // titles, names and counters of several hundred list rows, scrolled away and back.
+    static constexpr size_t kLayoutCapacity = 2048;
+
+    // The logical size of the text laid out in the measuring context, in points (not rounded).
+    static Size measuredExtents(const TextSpec& spec);
+    // A layout of the text for drawing into `cr` as it is now (a new reference: the caller unrefs it),
+    // and its logical height in points.
+    static PangoLayout* drawingLayout(cairo_t* cr, const TextSpec& spec, double& logicalHeight);
+
+    // Drops this thread's tables (tests, and after fonts change).
+    static void clear();
+
+    struct Counters {
+        uint64_t measureHits = 0;
+        uint64_t measureMisses = 0;
+        uint64_t layoutHits = 0;
+        uint64_t layoutMisses = 0;
+        size_t measured = 0; // sizes held now
+        size_t layouts = 0;  // layouts held now
+    };
+    // This thread's counts since it started (or since clear()).
+    static Counters counters();
+};
+
+} // namespace ui

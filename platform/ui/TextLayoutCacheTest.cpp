@@ -1,0 +1,180 @@
+#include "platform/ui/TextLayoutCache.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace ui {
+namespace {
+
+bool samePixels(const ImagePtr& a, const ImagePtr& b) {
+    if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) {
+        return false;
+    }
+    cairo_surface_flush(a->surface());
+    cairo_surface_flush(b->surface());
+    const int rowBytes = a->pixelWidth() * 4;
+    for (int y = 0; y < a->pixelHeight(); ++y) {
+        const unsigned char* ra = cairo_image_surface_get_data(a->surface()) +
+                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(a->surface());
+        const unsigned char* rb = cairo_image_surface_get_data(b->surface()) +
+                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(b->surface());
+        if (std::memcmp(ra, rb, static_cast<size_t>(rowBytes)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One way of showing a text; most share the text, so that a key missing any of these would hand one of
+// them another's layout.
+struct LabelCase {
+    const char* name;
+    std::string text;
+    Font font;
+    double width;
+    int lines;
+    LineBreakMode mode;
+    TextAlignment alignment;
+    Color color;
+    double scale;
+};
+
+std::vector<LabelCase> labelCases() {
+    const std::string text = "小兔子乖乖 把门开开 Open the door 123";
+    const Font f = Font::system(13);
+    const Color black = Color::black();
+    return {
+        {"plain", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 2},
+        {"narrower, ellipsis", text, f, 90, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 2},
+        {"head truncation", text, f, 90, 1, LineBreakMode::HeadTruncation, TextAlignment::Left, black, 2},
+        {"clipped", text, f, 90, 1, LineBreakMode::Clip, TextAlignment::Left, black, 2},
+        {"two lines", text, f, 90, 2, LineBreakMode::WordWrap, TextAlignment::Left, black, 2},
+        {"any lines, char wrap", text, f, 90, 0, LineBreakMode::CharWrap, TextAlignment::Left, black, 2},
+        {"centred", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Center, black, 2},
+        {"right", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Right, black, 2},
+        {"bold", text, Font::boldSystem(13), 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left,
+         black, 2},
+        {"larger", text, Font::system(17), 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black,
+         2},
+        {"red", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, Color::rgb(255, 0, 0),
+         2},
+        {"scale 1", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 1},
+        {"scale 3", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 3},
+        {"other text", "宝贝7 5岁", f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 2},
+    };
+}
+
+class TextLayoutCacheTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        TextLayoutCache::clear();
+    }
+    void TearDown() override {
+        TextLayoutCache::clear();
+        UiTest::TearDown();
+    }
+
+    static ImagePtr renderCase(const LabelCase& c) {
+        auto holder = make<View>(Rect(0, 0, 320, 60));
+        holder->setBackgroundColor(Color::whiteColor());
+        auto label = make<Label>(Rect(7.5, 3, c.width, 50));
+        label->setText(c.text);
+        label->setFont(c.font);
+        label->setNumberOfLines(c.lines);
+        label->setLineBreakMode(c.mode);
+        label->setTextAlignment(c.alignment);
+        label->setTextColor(c.color);
+        holder->addSubview(label);
+        return Renderer::render(*holder, c.scale);
+    }
+};
+
+TEST_F(TextLayoutCacheTest, KeptLayoutsDrawExactlyWhatFreshLayoutsDraw) {
+    const auto cases = labelCases();
+    std::vector<ImagePtr> fresh;
+    for (const auto& c : cases) {
+        TextLayoutCache::clear();
+        fresh.push_back(renderCase(c));
+    }
+    // Every case again twice without clearing: the second round draws only kept layouts.
+    TextLayoutCache::clear();
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_TRUE(samePixels(renderCase(cases[i]), fresh[i])) << cases[i].name << ", round " << round;
+        }
+    }
+    // Colour is not part of a layout: the red case reuses the plain one's from the first round on.
+    const auto counters = TextLayoutCache::counters();
+    EXPECT_EQ(counters.layoutMisses, cases.size() - 1);
+    EXPECT_EQ(counters.layoutHits, cases.size() + 1);
+}
+
+TEST_F(TextLayoutCacheTest, KeptMeasurementsAnswerWhatFreshMeasuringAnswers) {
+    struct Measure {
+        std::string text;
+        Font font;
+        double width;
+        int lines;
+        LineBreakMode mode;
+    };
+    const std::string text = "小兔子乖乖 把门开开 Open the door, the wolf is outside 123";
+    const std::vector<Measure> cases = {
+        {text, Font::system(13), 0, 1, LineBreakMode::TailTruncation},
+        {text, Font::system(13), 80, 1, LineBreakMode::TailTruncation},
+        {text, Font::system(13), 80, 2, LineBreakMode::WordWrap},
+        {text, Font::system(13), 80, 0, LineBreakMode::WordWrap},
+        {text, Font::system(13), 80, 0, LineBreakMode::CharWrap},
+        {text, Font::system(13), 80, 1, LineBreakMode::Clip},
+        {text, Font::boldSystem(13), 80, 0, LineBreakMode::WordWrap},
+        {text, Font::system(19), 80, 0, LineBreakMode::WordWrap},
+        {"7岁", Font::system(11), 33, 1, LineBreakMode::TailTruncation},
+    };
+    std::vector<Size> fresh;
+    for (const auto& c : cases) {
+        TextLayoutCache::clear();
+        fresh.push_back(c.font.sizeOfText(c.text, c.width, c.lines, c.mode));
+    }
+    TextLayoutCache::clear();
+    for (int round = 0; round < 2; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            EXPECT_EQ(cases[i].font.sizeOfText(cases[i].text, cases[i].width, cases[i].lines, cases[i].mode),
+                      fresh[i])
+                << "case " << i << ", round " << round;
+        }
+    }
+    EXPECT_EQ(TextLayoutCache::counters().measureHits, cases.size());
+    // The cases do differ, so a key that left something out could not have passed.
+    EXPECT_NE(fresh[0], fresh[1]);
+    EXPECT_NE(fresh[1], fresh[2]);
+    EXPECT_NE(fresh[3], fresh[6]);
+}
+
+TEST_F(TextLayoutCacheTest, TablesStayWithinTheirCapacityAndRemeasureWhatTheyForgot) {
+    const Font font = Font::system(12);
+    const Size first = font.sizeOfText("entry 0");
+    for (size_t i = 1; i < TextLayoutCache::kMeasureCapacity + 10; ++i) {
+        font.sizeOfText("entry " + std::to_string(i));
+    }
+    auto counters = TextLayoutCache::counters();
+    EXPECT_EQ(counters.measured, TextLayoutCache::kMeasureCapacity);
+    EXPECT_EQ(counters.measureHits, 0u);
+
+    // The oldest entry was dropped: measuring it again is a miss that answers the same size.
+    EXPECT_EQ(font.sizeOfText("entry 0"), first);
+    EXPECT_EQ(TextLayoutCache::counters().measureMisses, counters.measureMisses + 1);
+    // A recent one is still held.
+    font.sizeOfText("entry " + std::to_string(TextLayoutCache::kMeasureCapacity + 5));
+    EXPECT_EQ(TextLayoutCache::counters().measureHits, 1u);
+}
+
+} // namespace
+} // namespace ui
