@@ -13,7 +13,24 @@
 #include "app/companion/MWMZipAnalysis.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "tools/suitgen/SuitPackage.h"
+
+// Moves a manual clock up to `seconds` ahead from one due timer of the main run loop to the next, so that
+// timers fire at their exact times and chained delays add up exactly.
+template <typename Clock> void advanceThroughTimers(Clock& clock, double seconds) {
+    const core::TimePoint end = clock.now() + seconds;
+    auto loop = core::RunLoop::main();
+    loop->runUntilIdle();
+    while (auto due = loop->nextDueTime()) {
+        if (*due > end) break;
+        if (*due > clock.now()) clock.set(*due);
+        loop->runUntilIdle();
+    }
+    clock.set(end);
+    loop->runUntilIdle();
+}
 
 class CompanionStoreTest : public MWStoreTestHome {
 protected:
@@ -74,7 +91,6 @@ protected:
 #include "app/companion/MWAnimationDownloadManager.h"
 #include "app/companion/MWCompanionLaunch.h"
 #include "platform/core/Config.h"
-#include "platform/core/RunLoop.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/SceneServant.h"
 

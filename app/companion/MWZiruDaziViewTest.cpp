@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/companion/CDMMActionData.h"
+#include "app/companion/CompanionTestSupport.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Digest.h"
@@ -88,18 +89,7 @@ protected:
     }
 
     // Moves the clock from one due timer to the next, so that timers fire at their exact times.
-    void advance(double seconds) {
-        const core::TimePoint end = clock_.now() + seconds;
-        auto loop = core::RunLoop::main();
-        loop->runUntilIdle();
-        while (auto due = loop->nextDueTime()) {
-            if (*due > end) break;
-            if (*due > clock_.now()) clock_.set(*due);
-            loop->runUntilIdle();
-        }
-        clock_.set(end);
-        loop->runUntilIdle();
-    }
+    void advance(double seconds) { advanceThroughTimers(clock_, seconds); }
 
     // The statistics events reported so far.
     static std::vector<std::string> touchEvents() {

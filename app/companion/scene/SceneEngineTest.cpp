@@ -105,18 +105,7 @@ protected:
         return engine_;
     }
     // Moves the clock from one due timer to the next, so that chained delays add up exactly.
-    void advance(double seconds) {
-        const core::TimePoint end = clock_.now() + seconds;
-        auto loop = core::RunLoop::main();
-        loop->runUntilIdle();
-        while (auto due = loop->nextDueTime()) {
-            if (*due > end) break;
-            if (*due > clock_.now()) clock_.set(*due);
-            loop->runUntilIdle();
-        }
-        clock_.set(end);
-        loop->runUntilIdle();
-    }
+    void advance(double seconds) { advanceThroughTimers(clock_, seconds); }
     // The lines that start with `prefix`.
     std::vector<SceneLine> linesOf(const std::string& prefix) const {
         std::vector<SceneLine> out;
