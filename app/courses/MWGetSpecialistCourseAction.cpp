@@ -39,7 +39,7 @@ void MWGetSpecialistCourseAction::start() {
 
 namespace {
 
-// The announced next instalment's record; `owner` gives the specialist fields and the audio type.
+// The coming lesson's record; `owner` lends it the teacher's fields and the audio type.
 std::shared_ptr<MWCourse> makeSpecialistNextRecord(const SCourseNext& next, const MWCourse& owner) {
     auto record = mwcourse::convertCourse(next.sCourse, {.specialist = false, .stamp = false});
     record->setUStart(next.uStart);
@@ -70,7 +70,7 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
     const auto n = static_cast<int32_t>(rsp->opens.size());
     std::vector<std::shared_ptr<MWCourse>> records;
     int64_t flagOwner = specialID_;
-    bool announced = false;
+    bool hasComingLesson = false;
     for (int32_t i = 0; i < n; ++i) {
         auto course = mwcourse::convertCourse(rsp->opens[static_cast<size_t>(i)], {});
         if (i == 0) {
@@ -82,23 +82,23 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
         records.push_back(course);
         if (i == 0 && rsp->next && rsp->next->sCourse.uID != 0) {
             records.push_back(makeSpecialistNextRecord(*rsp->next, *course));
-            announced = true;
+            hasComingLesson = true;
         }
     }
     if (n == 0 && rsp->next) {
-        // Only an announcement: it stands for itself.
+        // Only a coming lesson and no others: it lends itself the teacher's fields.
         auto owner = mwcourse::convertCourse(rsp->next->sCourse, {});
         flagOwner = owner->speciaID();
         if (rsp->next->sCourse.uID != 0) {
             records.push_back(makeSpecialistNextRecord(*rsp->next, *owner));
-            announced = true;
+            hasComingLesson = true;
         }
     }
-    // The flag describes this answer: an answer without an announcement clears one left from before, so
-    // the screen never takes a past instalment for the announcement.
-    MWCourseMarks::setNextIssueFlag(flagOwner, announced ? 1 : 0);
+    // The stored 1 or 0 follows this reply: a reply without a coming lesson clears a 1 left by an earlier
+    // one, so the screen never shows an older lesson in the coming lesson's place.
+    MWCourseMarks::setNextIssueFlag(flagOwner, hasComingLesson ? 1 : 0);
     if (flagOwner != specialID_) {
-        MWCourseMarks::setNextIssueFlag(specialID_, announced ? 1 : 0);
+        MWCourseMarks::setNextIssueFlag(specialID_, hasComingLesson ? 1 : 0);
     }
 
     auto& cache = MWDataManager::shareInstance()->educationDicInfo();
@@ -108,7 +108,7 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
         info = found->second.as<MWListInfo>();
     }
     if (!info || lastID_ == 0) {
-        // A first page replaces the list: appending it again would show every issue twice.
+        // A load from the top replaces the list: adding it to the kept one would list every lesson twice.
         info = std::make_shared<MWListInfo>();
         cache[key] = MWCacheValue(info);
     }

@@ -1,20 +1,20 @@
 #pragma once
-// Loads every course of one teacher: the story servant's "getSpecialistCourse", a single page of up to 99.
+// Loads one teacher's lessons from the server ("getSpecialistCourse"), all of them in one page of up to 99.
 //
 //   auto action = std::make_shared<MWGetSpecialistCourseAction>(course->speciaID(), shownCount, 0);
 //   action->setActionDelegate(screen);
 //   action->start();
 //
-// The delegate receives an MWListInfo holding MWCourse records, newest first: the current instalment, then
-// the announced next one when the server sent it with a course id, then the earlier ones numbered down to 1.
-// Its network count equals the number of records, so the list screen never offers a further page. Results
-// are kept in MWDataManager::educationDicInfo() by teacher id; a start with cached records and nothing
-// shown is answered at once from memory.
+// The delegate gets an MWListInfo of MWCourse records, newest first: this week's lesson, then the coming
+// lesson when the server names one with a course id (it cannot be played yet), then the older lessons
+// numbered down to 1. The list's network count equals its length, so the screen never asks for more. Lists
+// are kept in memory (MWDataManager::educationDicInfo(), by teacher id); a start with a kept list and
+// nothing on screen is answered from memory at once.
 //
-// Each successful answer also stores whether it held an announcement: 1 or 0 under the teacher's
-// "educationhasnew%d" key of MWCourseMarks, so the teacher screen's layout can never disagree with the list
-// it shows. Loading from the start (lastID 0) replaces the cached list instead of appending to it. A failure
-// reaches the delegate as an error and leaves the cache and the stored 1 or 0 alone.
+// Every good reply also writes whether it named a coming lesson (1 or 0, MWCourseMarks, per teacher), so
+// the teacher screen lays out its sections from the same reply as the rows it shows. A load from the top
+// (lastID 0) replaces the kept list rather than adding to it. A failed load reaches the delegate as an
+// error and changes neither the kept list nor the stored 1 or 0.
 //
 // Threads: main thread only. Create with std::make_shared.
 #include <cstdint>
