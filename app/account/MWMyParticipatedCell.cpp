@@ -15,16 +15,7 @@ std::shared_ptr<MWMyParticipatedCell> MWMyParticipatedCell::create() {
 
 void MWMyParticipatedCell::build() {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    verticalView_ = std::make_shared<ui::ImageView>(ui::Rect{50, 0, 2, 73});
-    verticalView_->setImageNamed("mystory_vertical_line.png");
-    contentView()->addSubview(verticalView_);
-    dateHeader_ = MWDateHeaderView::create(ui::Rect{10, 7, 80, 48});
-    dateHeader_->setShowToday(false);
-    contentView()->addSubview(dateHeader_);
-    clockIcon_ = std::make_shared<ui::ImageView>(ui::Rect{46, 25, 10, 10});
-    clockIcon_->setImageNamed("babyshow_cell_time.png");
-    clockIcon_->setHidden(true);
-    contentView()->addSubview(clockIcon_);
+    timeLine_ = MWTimeLineColumn::addTo(*contentView(), 73);
     title_ = std::make_shared<ui::Label>(ui::Rect{110, 14, 160, 20});
     title_->setFont(ui::Font::boldSystem(17));
     title_->setTextColor(ui::Color::rgb(80, 80, 80));
@@ -59,10 +50,10 @@ void MWMyParticipatedCell::update() {
         detail_->setText("");
         detail_->setHidden(true);
         menuButton_->setHidden(true);
-        dateHeader_->setCreateDate(now);
-        dateHeader_->setShowToday(true);
-        dateHeader_->setHidden(false);
-        clockIcon_->setHidden(true);
+        timeLine_.dateHeader->setCreateDate(now);
+        timeLine_.dateHeader->setShowToday(true);
+        timeLine_.dateHeader->setHidden(false);
+        timeLine_.clockIcon->setHidden(true);
         return;
     }
     const MWParticipatedData& work = *participatedData_;
@@ -78,12 +69,7 @@ void MWMyParticipatedCell::update() {
     } else {
         detail_->setText(state);
     }
-    const core::TimePoint created = work.creatTime;
-    dateHeader_->setCreateDate(created);
-    dateHeader_->setShowToday(false);
     // The first entry compares its day with today (the invitation row above carries today's header).
-    const core::TimePoint above = preivousPartData_ ? core::TimePoint(preivousPartData_->creatTime) : now;
-    const bool sameDay = MWDateHeaderView::isTheSameDate(created, above);
-    dateHeader_->setHidden(sameDay);
-    clockIcon_->setHidden(!sameDay);
+    timeLine_.showUnder(work.creatTime,
+                        preivousPartData_ ? core::TimePoint(preivousPartData_->creatTime) : now);
 }

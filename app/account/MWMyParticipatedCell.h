@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/common/MWDateHeaderView.h"
+#include "app/account/MWTimeLineColumn.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -51,8 +51,8 @@ public:
     const std::shared_ptr<ui::Label>& title() const { return title_; }
     const std::shared_ptr<ui::Label>& detail() const { return detail_; }
     const std::shared_ptr<ui::Button>& menuButton() const { return menuButton_; }
-    const std::shared_ptr<ui::ImageView>& verticalView() const { return verticalView_; }
-    const std::shared_ptr<MWDateHeaderView>& dateHeader() const { return dateHeader_; }
+    const std::shared_ptr<ui::ImageView>& verticalView() const { return timeLine_.line; }
+    const std::shared_ptr<MWDateHeaderView>& dateHeader() const { return timeLine_.dateHeader; }
 
 private:
     void build();
@@ -64,7 +64,5 @@ private:
     std::shared_ptr<ui::Label> title_;
     std::shared_ptr<ui::Label> detail_;
     std::shared_ptr<ui::Button> menuButton_;
-    std::shared_ptr<ui::ImageView> verticalView_;
-    std::shared_ptr<MWDateHeaderView> dateHeader_;
-    std::shared_ptr<ui::ImageView> clockIcon_;
+    MWTimeLineColumn timeLine_;
 };

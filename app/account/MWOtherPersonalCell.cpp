@@ -29,16 +29,7 @@ std::shared_ptr<MWOtherPersonalCell> MWOtherPersonalCell::create() {
 
 void MWOtherPersonalCell::build() {
     setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    verticalView_ = std::make_shared<ui::ImageView>(ui::Rect{50, 0, 2, kHeight});
-    verticalView_->setImageNamed("mystory_vertical_line.png");
-    contentView()->addSubview(verticalView_);
-    dateHeader_ = MWDateHeaderView::create(ui::Rect{10, 7, 80, 48});
-    dateHeader_->setShowToday(false);
-    contentView()->addSubview(dateHeader_);
-    clockIcon_ = std::make_shared<ui::ImageView>(ui::Rect{46, 25, 10, 10});
-    clockIcon_->setImageNamed("babyshow_cell_time.png");
-    clockIcon_->setHidden(true);
-    contentView()->addSubview(clockIcon_);
+    timeLine_ = MWTimeLineColumn::addTo(*contentView(), kHeight);
 
     title_ = std::make_shared<ui::Label>(ui::Rect{110, 16, 160, 18});
     title_->setFont(ui::Font::boldSystem(17));
@@ -93,17 +84,14 @@ void MWOtherPersonalCell::update() {
     }
 
     const core::TimePoint created = work.creatTime;
-    dateHeader_->setCreateDate(created);
     if (preivousPartData_) {
-        const bool sameDay =
-            MWDateHeaderView::isTheSameDate(created, core::TimePoint(preivousPartData_->creatTime));
-        dateHeader_->setShowToday(false);
-        dateHeader_->setHidden(sameDay);
-        clockIcon_->setHidden(!sameDay);
+        timeLine_.showUnder(created, core::TimePoint(preivousPartData_->creatTime));
     } else {
-        dateHeader_->setHidden(false);
-        clockIcon_->setHidden(true);
-        dateHeader_->setShowToday(MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
+        // The first row always has its header, "today" when it was made today.
+        timeLine_.dateHeader->setCreateDate(created);
+        timeLine_.dateHeader->setHidden(false);
+        timeLine_.clockIcon->setHidden(true);
+        timeLine_.dateHeader->setShowToday(MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
     }
 }
 

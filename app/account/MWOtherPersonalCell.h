@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/common/MWDateHeaderView.h"
+#include "app/account/MWTimeLineColumn.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
@@ -47,9 +47,9 @@ public:
     const std::shared_ptr<ui::Label>& listenLabel() const { return listenLabel_; }
     const std::shared_ptr<ui::Label>& shareLabel() const { return shareLabel_; }
     const std::shared_ptr<ui::Label>& commentLabel() const { return commentLabel_; }
-    const std::shared_ptr<ui::ImageView>& verticalView() const { return verticalView_; }
-    const std::shared_ptr<MWDateHeaderView>& dateHeader() const { return dateHeader_; }
-    const std::shared_ptr<ui::ImageView>& clockIcon() const { return clockIcon_; }
+    const std::shared_ptr<ui::ImageView>& verticalView() const { return timeLine_.line; }
+    const std::shared_ptr<MWDateHeaderView>& dateHeader() const { return timeLine_.dateHeader; }
+    const std::shared_ptr<ui::ImageView>& clockIcon() const { return timeLine_.clockIcon; }
     const std::shared_ptr<ui::View>& highlightOverlay() const { return overlay_; }
 
 private:
@@ -67,8 +67,6 @@ private:
     std::shared_ptr<ui::ImageView> listenIcon_;
     std::shared_ptr<ui::ImageView> shareIcon_;
     std::shared_ptr<ui::ImageView> commentIcon_;
-    std::shared_ptr<ui::ImageView> verticalView_;
-    std::shared_ptr<MWDateHeaderView> dateHeader_;
-    std::shared_ptr<ui::ImageView> clockIcon_;
+    MWTimeLineColumn timeLine_;
     std::shared_ptr<ui::View> overlay_;
 };
