@@ -78,11 +78,8 @@ std::string sha1HexSoFar(const std::shared_ptr<void>& sha1) {
     return ok ? cloudHex(std::string(reinterpret_cast<char*>(digest), length)) : std::string();
 }
 
-// Writes `length` bytes at `offset` of the file (made when missing); false when they could not all be
-// written.
-bool cloudWriteAt(const std::string& path, uint64_t offset, const char* bytes, size_t length) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
+// Writes `length` bytes at `offset` of the open file; false when they could not all be written.
+bool cloudWriteAt(int fd, uint64_t offset, const char* bytes, size_t length) {
     size_t done = 0;
     while (done < length) {
         const ssize_t n = ::pwrite(fd, bytes + done, length - done, static_cast<off_t>(offset + done));
@@ -90,7 +87,7 @@ bool cloudWriteAt(const std::string& path, uint64_t offset, const char* bytes, s
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    return ::close(fd) == 0 && done == length;
+    return done == length;
 }
 
 // A reply in the store's framing: header (command position 0), status, and the offset for status 0.
@@ -154,9 +151,14 @@ struct CloudStoreServant::Routes {
         const std::string csum = cloudHex(csumBytes);
         std::string field = csumBytes;
         field.resize(kCloudCsumBytes, '\0');
-        Upload upload{session, self.folder_ + "/" + session.fileId, 0, newSha1()};
+        auto sink = std::make_shared<Sink>();
+        sink->path = self.folder_ + "/" + session.fileId;
+        sink->sha1 = newSha1();
+        // An upload this one replaces may still have chunks on their way to the same file.
+        self.waitForKeeper();
         std::error_code ec;
-        std::filesystem::remove(upload.path, ec);
+        std::filesystem::remove(sink->path, ec);
+        Upload upload{session, 0, std::move(sink)};
         self.uploads_[field] = std::move(upload);
         reply(core::Json{
             {"ret", 0},
@@ -235,10 +237,12 @@ struct CloudStoreServant::Routes {
                     answer = cloudReply(0, chunk.offset);
                     break;
                 case ChunkFault::Restart: {
+                    self.waitForKeeper();
                     upload->received = 0;
                     std::error_code ec;
-                    std::filesystem::resize_file(upload->path, 0, ec);
-                    restartSha1(upload->sha1);
+                    std::filesystem::resize_file(upload->sink->path, 0, ec);
+                    restartSha1(upload->sink->sha1);
+                    upload->sink->failed = false;
                     answer = cloudReply(0, 0);
                     break;
                 }
@@ -261,17 +265,20 @@ struct CloudStoreServant::Routes {
                     break;
                 }
                 if (answer.empty() && !closeMidReply) {
-                    const char* data = req.body.data() + kCloudHeaderBytes + kCloudBlockBytes;
-                    if (!cloudWriteAt(upload->path, upload->received, data, chunk.length)) {
-                        LOG_WARN("content-server",
-                                 "cannot keep the bytes of " << session->fileId << " in " << upload->path);
+                    const size_t at = kCloudHeaderBytes + kCloudBlockBytes;
+                    Job job{upload->sink, upload->received, req.body.substr(at, chunk.length)};
+                    const bool last = upload->received + chunk.length >= session->size;
+                    self.queueWrite(std::move(job));
+                    if (last) self.waitForKeeper();
+                    if (upload->sink->failed) {
+                        LOG_WARN("content-server", "cannot keep the bytes of " << session->fileId << " in "
+                                                                               << upload->sink->path);
                         answer = cloudReply(2, 0);
                     } else {
                         ++self.accepted_;
                         upload->received += chunk.length;
-                        addToSha1(upload->sha1, data, chunk.length);
-                        if (upload->received >= session->size) {
-                            session->complete = sha1HexSoFar(upload->sha1) == session->sha1Hex;
+                        if (last) {
+                            session->complete = sha1HexSoFar(upload->sink->sha1) == session->sha1Hex;
                             answer = session->complete ? cloudReply(1, 0) : cloudReply(2, 0);
                         } else {
                             answer = cloudReply(0, uint32_t(upload->received));
@@ -293,6 +300,47 @@ struct CloudStoreServant::Routes {
     }
 };
 
+CloudStoreServant::Sink::~Sink() {
+    if (fd >= 0) ::close(fd);
+}
+
+void CloudStoreServant::queueWrite(Job job) {
+    std::unique_lock lock(keeperMutex_);
+    if (!keeper_.joinable()) keeper_ = std::thread([this] { keeperMain(); });
+    keeperChanged_.wait(lock, [this] { return jobs_.size() < kQueuedChunks; });
+    jobs_.push_back(std::move(job));
+    keeperChanged_.notify_all();
+}
+
+void CloudStoreServant::waitForKeeper() const {
+    std::unique_lock lock(keeperMutex_);
+    keeperChanged_.wait(lock, [this] { return jobs_.empty() && !keeperBusy_; });
+}
+
+void CloudStoreServant::keeperMain() {
+    std::unique_lock lock(keeperMutex_);
+    for (;;) {
+        keeperChanged_.wait(lock, [this] { return !jobs_.empty(); });
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        keeperBusy_ = true;
+        keeperChanged_.notify_all(); // room in the queue
+        lock.unlock();
+        Sink& sink = *job.sink;
+        if (!sink.failed) {
+            if (sink.fd < 0) sink.fd = ::open(sink.path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (sink.fd < 0 || !cloudWriteAt(sink.fd, job.offset, job.bytes.data(), job.bytes.size()))
+                sink.failed = true;
+            else
+                addToSha1(sink.sha1, job.bytes.data(), job.bytes.size());
+        }
+        job = Job{};
+        lock.lock();
+        keeperBusy_ = false;
+        keeperChanged_.notify_all();
+    }
+}
+
 CloudStoreServant& CloudStoreServant::shared() {
     static auto* servant = new CloudStoreServant;
     return *servant;
@@ -300,6 +348,7 @@ CloudStoreServant& CloudStoreServant::shared() {
 
 void CloudStoreServant::reset() {
     std::lock_guard lock(mutex_);
+    waitForKeeper();
     fault_ = ChunkFault::None;
     faultTimes_ = 0;
     addressCode_ = 0;
@@ -346,10 +395,12 @@ std::vector<CloudStoreServant::Chunk> CloudStoreServant::chunks() const {
 
 std::optional<CloudStoreServant::Session> CloudStoreServant::session(const std::string& fileId) const {
     std::lock_guard lock(mutex_);
+    waitForKeeper();
     for (const auto& [field, upload] : uploads_) {
         if (upload.session.fileId != fileId) continue;
         Session session = upload.session;
-        session.bytes = upload.received == 0 ? std::string() : core::files::readAll(upload.path).value_or("");
+        session.bytes =
+            upload.received == 0 ? std::string() : core::files::readAll(upload.sink->path).value_or("");
         session.bytes.resize(std::min<size_t>(session.bytes.size(), static_cast<size_t>(upload.received)));
         return session;
     }

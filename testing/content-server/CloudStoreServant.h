@@ -10,7 +10,10 @@
 //   Uploads survive between requests (and between runs of the app) by their check-sum. The bytes of an
 //   upload are kept in a file of its own under the data folder (".cloud-store"), as a store keeps them,
 //   and its SHA-1 grows with every chunk: a large upload costs the server no memory and is not read again
-//   to be checked.
+//   to be checked. Writing and hashing run on a keeper thread behind the replies, as a store's disks do
+//   behind its front end: a chunk is answered once it is checked and queued, the last one once every byte
+//   before it is written and hashed. A chunk that could not be written fails the upload at the next chunk
+//   (status 2). At most kQueuedChunks chunks wait for the keeper; a chunk arriving past that waits.
 //
 // Faults a test can set (shared(), reset by installing): drop the next chunk (ask for it again), restart
 // the upload (forget its bytes, ask for offset 0), answer an offset past the file, never advance, close
@@ -18,12 +21,16 @@
 // or fail the address request with a return code. Each fault applies to `times` chunks (-1: every one).
 //
 // Thread contract: every member may be called from any thread.
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace content_server {
@@ -33,6 +40,7 @@ class ContentServer;
 class CloudStoreServant {
 public:
     static constexpr uint32_t kMagic = 0xABCD9876u;
+    static constexpr size_t kQueuedChunks = 32;
 
     enum class ChunkFault {
         None,
@@ -79,14 +87,33 @@ public:
 
 private:
     struct Routes;
-    // An upload as the store keeps it: its session (without its bytes), the file that holds the bytes, how
-    // many arrived, and the SHA-1 of those bytes.
+    // Where an upload's bytes go: its file (opened by the keeper on first use) and the SHA-1 of what was
+    // written. Touched by the keeper while chunks of it are queued, by others only after waitForKeeper().
+    struct Sink {
+        std::string path;
+        int fd = -1;
+        std::shared_ptr<void> sha1;      // EVP_MD_CTX
+        std::atomic<bool> failed{false}; // a write did not complete
+        ~Sink();
+    };
+    // An upload as the store keeps it: its session (without its bytes), how many arrived (checked and
+    // queued), and where they go.
     struct Upload {
         Session session;
-        std::string path;
         uint64_t received = 0;
-        std::shared_ptr<void> sha1; // EVP_MD_CTX
+        std::shared_ptr<Sink> sink;
     };
+    struct Job {
+        std::shared_ptr<Sink> sink;
+        uint64_t offset = 0;
+        std::string bytes;
+    };
+
+    // Queues a chunk's bytes for the keeper (waits while kQueuedChunks are queued).
+    void queueWrite(Job job);
+    // Returns once every queued chunk is written and hashed.
+    void waitForKeeper() const;
+    void keeperMain();
 
     mutable std::mutex mutex_;
     ChunkFault fault_ = ChunkFault::None;
@@ -101,6 +128,12 @@ private:
     std::map<std::string, Upload> uploads_;
     std::vector<std::map<std::string, std::string>> addressRequests_;
     std::vector<Chunk> chunks_;
+
+    mutable std::mutex keeperMutex_; // never taken while waiting for mutex_
+    mutable std::condition_variable keeperChanged_;
+    std::deque<Job> jobs_;
+    bool keeperBusy_ = false;
+    std::thread keeper_; // started with the first chunk; runs for the life of the process
 };
 
 } // namespace content_server
