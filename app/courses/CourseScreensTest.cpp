@@ -286,7 +286,7 @@ TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncemen
                                                   "MWStat_4_4_education_sigle_course 7014"}));
 }
 
-// A flag left from an earlier announcement must not turn the first past issue into an unopenable row.
+// A flag left from an earlier announcement must not turn the first past instalment into an unopenable row.
 TEST_F(CourseScreensTest, AStaleNextIssueFlagLeavesPastIssuesOpenable) {
     MWCourseMarks::setNextIssueFlag(CourseCatalogue::kVideoSpecialist, 1);
     auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);

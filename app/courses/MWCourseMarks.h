@@ -5,8 +5,9 @@
 //   value {"plistBookUpdateTime": course stamp as decimal text, "plistBookShowNew": bool}. The file also
 //   holds records of other features; only "_education" records are read or changed here and the file is
 //   written back whole, atomically.
-// - The per-specialist next-issue flag in the settings store: "educationhasnew%d" (specialist id), 1 when
-//   that specialist's last list announced a next issue, 0 otherwise; absent until a list arrives.
+// - The per-specialist next-instalment flag in the settings store: "educationhasnew%d" (specialist id),
+//   1 when that specialist's last list announced a next instalment, 0 otherwise; absent until a list
+//   arrives.
 //
 // A missing or unreadable "bookFile.plist" reads as an empty dictionary, so the first list after it marks
 // its courses new and writes a fresh file with their records (the badge can then be cleared for good).
@@ -36,7 +37,7 @@ public:
     // The dictionary of "bookFile.plist"; an empty object when the file is missing or unreadable.
     static core::Json readBookFile();
 
-    // The specialist's next-issue flag (0 when absent).
+    // The specialist's next-instalment flag (0 when absent).
     static int64_t nextIssueFlag(int64_t speciaID);
     static void setNextIssueFlag(int64_t speciaID, int64_t value);
 };

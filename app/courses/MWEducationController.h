@@ -1,15 +1,15 @@
 #pragma once
-// MWEducationController: the courses of one specialist in up to three sections: the current issue as a
-// large picture, the announced next issue with its date (when the specialist's next-issue flag is set),
-// and the past issues as numbered rows. A tap opens the course page (MWCoursePageRouter); the announcement
-// cannot be opened. The app creates only the subclass MWNewDetailController:
+// MWEducationController: the courses of one specialist in up to three sections: the current instalment as a
+// large picture, the announced next instalment with its date (when the specialist's next-instalment flag is
+// set), and the past instalments as numbered rows. A tap opens the course page (MWCoursePageRouter); the
+// announcement cannot be opened. The app creates only the subclass MWNewDetailController:
 //
 //   auto screen = std::make_shared<MWNewDetailController>();
 //   screen->setCourse(anyCourseOfTheSpecialist);
 //   nav->pushViewController(screen, true);
 //
-// The layout follows the next-issue flag "educationhasnew%d" of the course's specialist, read anew for every
-// layout question; MWGetSpecialistCourseAction keeps that flag in step with the list it answers.
+// The layout follows the next-instalment flag "educationhasnew%d" of the course's specialist, read anew for
+// every layout question; MWGetSpecialistCourseAction keeps that flag in step with the list it answers.
 // "MWEducationPlayNotification" reloads the table so that raised play counts show.
 //
 // On opening, when the application share prompt is due (MWUtilityClass::checkIsNeedToShowShare) the screen
@@ -65,7 +65,7 @@ public:
 
     const std::shared_ptr<MWCourse>& course() const { return course_; }
     void setCourse(std::shared_ptr<MWCourse> c) { course_ = std::move(c); }
-    // The next-issue flag of the course's specialist.
+    // The next-instalment flag of the course's specialist.
     bool nextIssueFlag() const;
 
 private:

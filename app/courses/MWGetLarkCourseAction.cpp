@@ -51,7 +51,8 @@ void MWGetLarkCourseAction::receiveData(const MWServiceResponse& response) {
         }
         records.push_back(course);
         if (i == 0 && rsp->next) {
-            // The flag belongs to the current issue's specialist, which this reply's records do not carry.
+            // The flag belongs to the current instalment's specialist, which this reply's records do not
+            // carry.
             int64_t owner = rsp->opens[0].sSpecialist ? rsp->opens[0].sSpecialist->uID : 0;
             if (rsp->next->sCourse.uID != 0) {
                 auto record = mwcourse::convertCourse(rsp->next->sCourse, plain);
