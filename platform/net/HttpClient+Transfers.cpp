@@ -372,7 +372,7 @@ bool HttpClient::addAttempt(const std::shared_ptr<HttpRequest>& request) {
         auto error =
             t->abortError.value_or(makeHttpError(kUnableToCreateRequestError, "Unable to create request"));
         if (t->easy) {
-            curl_easy_cleanup(t->easy);
+            returnEasy(t->easy);
             t->easy = nullptr;
         }
         curl_slist_free_all(t->headerList);
@@ -433,7 +433,7 @@ bool HttpClient::setUpEasy(Transfer* t) {
         }
     }
 
-    CURL* easy = curl_easy_init();
+    CURL* easy = takeEasy();
     if (!easy) {
         return false;
     }
@@ -514,7 +514,7 @@ bool HttpClient::setUpEasy(Transfer* t) {
 void HttpClient::removeTransfer(Transfer* t) {
     if (t->easy) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
-        curl_easy_cleanup(t->easy);
+        returnEasy(t->easy);
         t->easy = nullptr;
     }
     curl_slist_free_all(t->headerList);

@@ -57,6 +57,9 @@ HttpClient::~HttpClient() {
     while (!transfers_.empty()) {
         removeTransfer(transfers_.front().get());
     }
+    for (void* easy : spareEasy_)
+        curl_easy_cleanup(static_cast<CURL*>(easy));
+    spareEasy_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
     curl_share_cleanup(static_cast<CURLSH*>(share_));
     curl_global_cleanup();
@@ -172,6 +175,23 @@ void HttpClient::drainCommands() {
             break;
         }
     }
+}
+
+void* HttpClient::takeEasy() {
+    if (spareEasy_.empty()) return curl_easy_init();
+    void* easy = spareEasy_.back();
+    spareEasy_.pop_back();
+    return easy;
+}
+
+void HttpClient::returnEasy(void* easy) {
+    constexpr size_t kSpareEasyHandles = 8;
+    if (spareEasy_.size() >= kSpareEasyHandles) {
+        curl_easy_cleanup(static_cast<CURL*>(easy));
+        return;
+    }
+    curl_easy_reset(static_cast<CURL*>(easy));
+    spareEasy_.push_back(easy);
 }
 
 void HttpClient::threadMain() {

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Error.h"
 #include "platform/net/BandwidthThrottle.h"
@@ -95,6 +96,10 @@ private:
     void failTransfer(Transfer* transfer, const core::Error& error);
     void retryTransfer(Transfer* transfer);
     bool setUpEasy(Transfer* transfer);
+    // Easy handles are kept for the next request (reset to their defaults): a new one allocates and
+    // first touches its buffers on every request.
+    void* takeEasy();
+    void returnEasy(void* easy);
     void checkTimeouts();
     void serviceThrottle();
     void publishStats();
@@ -113,6 +118,7 @@ private:
 
     // Network thread only.
     std::deque<std::unique_ptr<Transfer>> transfers_;
+    std::vector<void*> spareEasy_; // CURL*
     BandwidthThrottle throttle_;
 
     mutable std::mutex statsMutex_;

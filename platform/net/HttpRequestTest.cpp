@@ -62,6 +62,13 @@ protected:
         };
         http.Post("/echo", echo);
         http.Put("/echo", echo);
+        http.Get("/inspect", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_header("X-Method", req.method);
+            res.set_header("X-Body-Length", std::to_string(req.body.size()));
+            for (const char* name : {"Cookie", "X-Custom", "Range", "Content-Type", "Content-Encoding"})
+                res.set_header(std::string("X-Seen-") + name, req.get_header_value(name));
+            res.set_content("inspected", "application/octet-stream");
+        });
         http.Get("/cookies", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.get_header_value("Cookie"), "application/octet-stream");
         });
@@ -170,6 +177,41 @@ TEST_F(HttpRequestTest, BodiesPickTheMethodAndRoundTrip) {
         if (!c.gzip) {
             EXPECT_EQ(uploaded, c.body.size());
         }
+    }
+}
+
+// Requests run one after another reuse the client's connection handles: nothing of one request may reach
+// the next (method, body, headers, cookies, a head-only answer, compression).
+TEST_F(HttpRequestTest, ARequestCarriesNothingOfTheOnesBeforeIt) {
+    auto put = HttpRequest::create(url("/echo"));
+    put->setRequestMethod("PUT");
+    put->setPostBody(std::string(70000, 'p'));
+    put->setShouldCompressRequestBody(true);
+    put->addRequestHeader("X-Custom", "left over?");
+    put->addRequestCookie("lang", "zh");
+    put->setUseCookiePersistence(false);
+    put->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(put));
+    ASSERT_EQ(put->responseHeader("X-Method"), "PUT");
+
+    auto head = HttpRequest::create(url("/hello"));
+    head->setRequestMethod("HEAD");
+    head->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(head));
+    ASSERT_EQ(head->responseStatusCode(), 200);
+    EXPECT_EQ(head->responseData(), "");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        auto get = HttpRequest::create(url("/inspect"));
+        get->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(get));
+        EXPECT_EQ(get->responseStatusCode(), 200);
+        EXPECT_EQ(get->responseData(), "inspected");
+        EXPECT_EQ(get->responseHeader("X-Method"), "GET");
+        EXPECT_EQ(get->responseHeader("X-Body-Length"), "0");
+        for (const char* name : {"Cookie", "X-Custom", "Range", "Content-Type", "Content-Encoding"})
+            EXPECT_EQ(get->responseHeader(std::string("X-Seen-") + name), "") << name;
     }
 }
 
