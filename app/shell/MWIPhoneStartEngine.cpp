@@ -75,9 +75,11 @@
 
 namespace {
 
+// Never destroyed: the engine tears down other shared instances, whose holders may already be gone when
+// the process exits with an engine nobody released (releaseInstance is the orderly way out).
 std::shared_ptr<MWIPhoneStartEngine>& instance() {
-    static std::shared_ptr<MWIPhoneStartEngine> p;
-    return p;
+    static auto* p = new std::shared_ptr<MWIPhoneStartEngine>();
+    return *p;
 }
 
 double nowSeconds() {

@@ -190,6 +190,12 @@ void HttpClient::returnEasy(void* easy) {
         curl_easy_cleanup(static_cast<CURL*>(easy));
         return;
     }
+    // A reset keeps the handle's cookies and its share: leave the shared store first (that drops the
+    // handle's link to its cookies), then forget any cookies of its own. libcurl 7.88's reset also loses
+    // the list of cookie files without freeing it: cleared here.
+    curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_SHARE, nullptr);
+    curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_COOKIELIST, "ALL");
+    curl_easy_setopt(static_cast<CURL*>(easy), CURLOPT_COOKIEFILE, nullptr);
     curl_easy_reset(static_cast<CURL*>(easy));
     spareEasy_.push_back(easy);
 }
