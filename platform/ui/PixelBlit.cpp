@@ -188,6 +188,13 @@ bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long dev
         top + rows > cairo_image_surface_get_height(target)) {
         return false;
     }
+    // Rows widened to whole steps of eight where the picture and the target go on: the added pixels have
+    // no coverage and stay as they are, but take the wide loop instead of the pixel-by-pixel tail.
+    const int wide = (count + 7) / 8 * 8;
+    const int span = box[0] + wide <= cairo_image_surface_get_width(coverage) &&
+                             left + wide <= cairo_image_surface_get_width(target)
+                         ? wide
+                         : count;
     const uint32_t colour = compositorColour(red, green, blue, alpha);
     cairo_surface_flush(target);
     unsigned char* out = cairo_image_surface_get_data(target);
@@ -196,7 +203,7 @@ bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long dev
     const int inStride = cairo_image_surface_get_stride(coverage);
     for (int y = 0; y < rows; ++y) {
         blendColourOver(reinterpret_cast<uint32_t*>(out + (top + y) * outStride) + left,
-                        in + static_cast<ptrdiff_t>(box[1] + y) * inStride + box[0], colour, count);
+                        in + static_cast<ptrdiff_t>(box[1] + y) * inStride + box[0], colour, span);
     }
     cairo_surface_mark_dirty_rectangle(target, static_cast<int>(left - offsetX),
                                        static_cast<int>(top - offsetY), count, rows);

@@ -294,7 +294,8 @@ cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, doub
     const double y0 = phaseY + m.yy * ink.y / PANGO_SCALE, y1 = y0 + m.yy * ink.height / PANGO_SCALE;
     left = static_cast<int>(std::floor(x0)) - kCoverageMargin;
     top = static_cast<int>(std::floor(y0)) - kCoverageMargin;
-    const int w = static_cast<int>(std::ceil(x1)) + kCoverageMargin - left;
+    // Rows of whole steps of eight pixels, so that drawing never takes a pixel-by-pixel tail.
+    const int w = (static_cast<int>(std::ceil(x1)) + kCoverageMargin - left + 7) / 8 * 8;
     const int h = static_cast<int>(std::ceil(y1)) + kCoverageMargin - top;
     if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > kMaxCoverageBytes) {
         return nullptr;
