@@ -110,9 +110,70 @@ __attribute__((target("avx2"))) void blendColourOverWide(uint32_t* dst, const ui
     blendColourOverPlain(dst + i, coverage + i, colour, count - i);
 }
 
+// The same two loops sixteen pixels at a time, where the processor has 512-bit byte and word steps.
+__attribute__((target("avx512bw"))) inline __m512i scaleWidest(__m512i x, __m512i y) {
+    return _mm512_mulhi_epu16(_mm512_add_epi16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(0x80)),
+                              _mm512_set1_epi16(0x0101));
+}
+
+// Each pixel's alpha byte spread over its four channels, in every 128-bit quarter.
+__attribute__((target("avx512bw"))) inline __m512i alphaSpreadWidest() {
+    return _mm512_set4_epi32(0x0F0F0F0F, 0x0B0B0B0B, 0x07070707, 0x03030303);
+}
+
+__attribute__((target("avx512bw"))) void blendOverWidest(uint32_t* dst, const uint32_t* src, int count) {
+    const __m512i spread = alphaSpreadWidest();
+    const __m512i ones = _mm512_set1_epi8(static_cast<char>(0xFF));
+    const __m512i zero = _mm512_setzero_si512();
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i s = _mm512_loadu_si512(src + i);
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        const __m512i ia = _mm512_sub_epi8(ones, _mm512_shuffle_epi8(s, spread));
+        const __m512i lo = scaleWidest(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(ia, zero));
+        const __m512i hi = scaleWidest(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(ia, zero));
+        _mm512_storeu_si512(dst + i, _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), s));
+    }
+    blendOverWide(dst + i, src + i, count - i);
+}
+
+__attribute__((target("avx512bw"))) void blendColourOverWidest(uint32_t* dst, const uint8_t* coverage,
+                                                               uint32_t colour, int count) {
+    const __m512i spread = alphaSpreadWidest();
+    // Quarter k takes coverage bytes 4k to 4k + 3, each spread over the four channels of its pixel.
+    const __m512i coverageSpread = _mm512_set_epi32(
+        0x0F0F0F0F, 0x0E0E0E0E, 0x0D0D0D0D, 0x0C0C0C0C, 0x0B0B0B0B, 0x0A0A0A0A, 0x09090909, 0x08080808,
+        0x07070707, 0x06060606, 0x05050505, 0x04040404, 0x03030303, 0x02020202, 0x01010101, 0x00000000);
+    const __m512i ones = _mm512_set1_epi8(static_cast<char>(0xFF));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i c16 = _mm512_unpacklo_epi8(_mm512_set1_epi32(static_cast<int>(colour)), zero);
+    int i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m128i m16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(coverage + i));
+        if (_mm_testz_si128(m16, m16)) {
+            continue;
+        }
+        // (The zero-masked broadcast: the plain one reads an undefined register in this compiler's headers.)
+        const __m512i m = _mm512_shuffle_epi8(_mm512_maskz_broadcast_i32x4(0xFFFF, m16), coverageSpread);
+        const __m512i s = _mm512_packus_epi16(scaleWidest(c16, _mm512_unpacklo_epi8(m, zero)),
+                                              scaleWidest(c16, _mm512_unpackhi_epi8(m, zero)));
+        const __m512i d = _mm512_loadu_si512(dst + i);
+        const __m512i ia = _mm512_sub_epi8(ones, _mm512_shuffle_epi8(s, spread));
+        const __m512i lo = scaleWidest(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(ia, zero));
+        const __m512i hi = scaleWidest(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(ia, zero));
+        _mm512_storeu_si512(dst + i, _mm512_adds_epu8(_mm512_packus_epi16(lo, hi), s));
+    }
+    blendColourOverWide(dst + i, coverage + i, colour, count - i);
+}
+
 bool hasWide() {
     static const bool wide = __builtin_cpu_supports("avx2");
     return wide;
+}
+
+bool hasWidest() {
+    static const bool widest = __builtin_cpu_supports("avx512bw");
+    return widest;
 }
 #endif
 
@@ -120,6 +181,10 @@ bool hasWide() {
 
 void blendOver(uint32_t* dst, const uint32_t* src, int count) {
 #if defined(__x86_64__)
+    if (hasWidest()) {
+        blendOverWidest(dst, src, count);
+        return;
+    }
     if (hasWide()) {
         blendOverWide(dst, src, count);
         return;
@@ -130,6 +195,10 @@ void blendOver(uint32_t* dst, const uint32_t* src, int count) {
 
 void blendColourOver(uint32_t* dst, const uint8_t* coverage, uint32_t colour, int count) {
 #if defined(__x86_64__)
+    if (hasWidest()) {
+        blendColourOverWidest(dst, coverage, colour, count);
+        return;
+    }
     if (hasWide()) {
         blendColourOverWide(dst, coverage, colour, count);
         return;

@@ -58,6 +58,27 @@ BlendRows blendRows() {
     return rows;
 }
 
+std::vector<std::pair<size_t, size_t>> runsOf(size_t rowLength) {
+    std::vector<std::pair<size_t, size_t>> runs{{0, rowLength}};
+    for (size_t n = 1; n <= 40; ++n) {
+        runs.emplace_back(n * 37 % (rowLength - 40), n);
+    }
+    return runs;
+}
+
+// A colour as the compositor holds it: painted alone onto a clear pixel.
+uint32_t compositorColourOf(double r, double g, double b, double a) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, r, g, b, a);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    const uint32_t colour = rowOf(s)[0];
+    cairo_surface_destroy(s);
+    return colour;
+}
+
 TEST(PixelBlitTest, BlendsMatchCairoOverForEveryAlpha) {
     const BlendRows rows = blendRows();
     cairo_surface_t* dst = rowSurface(rows.dst);
@@ -70,11 +91,16 @@ TEST(PixelBlitTest, BlendsMatchCairoOverForEveryAlpha) {
     cairo_surface_destroy(dst);
     cairo_surface_destroy(src);
 
-    std::vector<uint32_t> ours = rows.dst;
-    pixelblit::blendOver(ours.data(), rows.src.data(), static_cast<int>(ours.size()));
-    for (size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_EQ(ours[i], expected[i])
-            << "pixel " << i << " src " << std::hex << rows.src[i] << " dst " << rows.dst[i];
+    // The whole row, then short runs from several starts: the run lengths up to 40 go through the widest
+    // steps, the narrower ones and the pixel-by-pixel tail in turn.
+    for (const auto& [start, n] : runsOf(rows.dst.size())) {
+        std::vector<uint32_t> ours(rows.dst.begin() + start, rows.dst.begin() + start + n);
+        pixelblit::blendOver(ours.data(), rows.src.data() + start, static_cast<int>(n));
+        for (size_t i = 0; i < n; ++i) {
+            ASSERT_EQ(ours[i], expected[start + i])
+                << "run of " << n << ", pixel " << start + i << " src " << std::hex << rows.src[start + i]
+                << " dst " << rows.dst[start + i];
+        }
     }
 }
 
@@ -103,7 +129,16 @@ TEST(PixelBlitTest, ColourThroughCoverageMatchesCairoMaskForEveryCoverage) {
         cairo_destroy(cr);
         const std::vector<uint32_t> expected = rowOf(dst);
 
-        // The same through drawCoverage into a fresh copy of the row.
+        // Short runs through the row blend, as in the test above.
+        const uint32_t colour = compositorColourOf(c.r, c.g, c.b, c.a);
+        for (const auto& [start, n] : runsOf(rows.dst.size())) {
+            std::vector<uint32_t> run(rows.dst.begin() + start, rows.dst.begin() + start + n);
+            pixelblit::blendColourOver(run.data(), coverage.data() + start, colour, static_cast<int>(n));
+            for (size_t i = 0; i < n; ++i) {
+                ASSERT_EQ(run[i], expected[start + i]) << "colour alpha " << c.a << ", run of " << n;
+            }
+        }
+        // The whole row through drawCoverage into a fresh copy of it.
         cairo_surface_t* ours = rowSurface(rows.dst);
         cairo_t* direct = cairo_create(ours);
         const int box[4] = {0, 0, w, 1};
