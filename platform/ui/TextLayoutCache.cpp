@@ -394,6 +394,18 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     }
     // The clip must be one rectangle of whole pixels holding all the covered pixels: Cairo bounds glyphs
     // cut by a clip otherwise than a mask cut by it.
+    // The covered pixels in device space.
+    const double inkX0 = baseX + kept->left + kept->ink[0], inkY0 = baseY + kept->top + kept->ink[1];
+    const double inkX1 = baseX + kept->left + kept->ink[2], inkY1 = baseY + kept->top + kept->ink[3];
+    // Text wholly outside the clip draws nothing either way (glyphs never reach past the pixels they
+    // cover when drawn unclipped).
+    double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+    cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
+    cairo_user_to_device(cr, &ex0, &ey0);
+    cairo_user_to_device(cr, &ex1, &ey1);
+    if (ex1 <= ex0 || ey1 <= ey0 || inkX1 <= ex0 || inkX0 >= ex1 || inkY1 <= ey0 || inkY0 >= ey1) {
+        return true;
+    }
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
     bool inside = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
     if (inside) {
@@ -401,9 +413,7 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
         double cx0 = r.x, cy0 = r.y, cx1 = r.x + r.width, cy1 = r.y + r.height;
         cairo_user_to_device(cr, &cx0, &cy0);
         cairo_user_to_device(cr, &cx1, &cy1);
-        const double px0 = baseX + kept->left, py0 = baseY + kept->top;
-        inside = px0 + kept->ink[0] >= cx0 && py0 + kept->ink[1] >= cy0 && px0 + kept->ink[2] <= cx1 &&
-                 py0 + kept->ink[3] <= cy1;
+        inside = inkX0 >= cx0 && inkY0 >= cy0 && inkX1 <= cx1 && inkY1 <= cy1;
     }
     cairo_rectangle_list_destroy(clip);
     if (!inside) {

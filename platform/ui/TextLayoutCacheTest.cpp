@@ -138,6 +138,7 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
         {"cut by the holder", {15, -22}, false, false, true},
         {"cut by the holder lower", {15, -25.5}, false, false, true},
         {"cut by the holder at the left", {-3, 3}, false, false, true},
+        {"wholly outside the holder", {7.5, -58}, false, false, true},
     };
     auto render = [](const LabelCase& c, const Setting& s) {
         auto holder = make<View>(Rect(0, 0, 320, 60));
