@@ -10,7 +10,6 @@
 #include <list>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,10 +43,8 @@ const TextKeyView& viewOf(const TextKeyView& k) {
     return k;
 }
 
-// Not noexcept on purpose: the standard table then keeps each entry's hash, so that walking a bucket
-// compares stored numbers instead of hashing every key it passes again.
+// Entries keep their hash: a probe compares stored numbers before it compares keys.
 struct TextKeyHash {
-    using is_transparent = void;
     template <typename K> size_t operator()(const K& key) const {
         const TextKeyView& k = viewOf(key);
         size_t h = std::hash<std::string_view>{}(k.text);
@@ -63,7 +60,6 @@ struct TextKeyHash {
 };
 
 struct TextKeyEqual {
-    using is_transparent = void;
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
         const TextKeyView& x = viewOf(a);
         const TextKeyView& y = viewOf(b);
@@ -97,41 +93,94 @@ TextKey ownedKey(const TextKeyView& k) {
             k.context};
 }
 
-// A table that forgets its least recently used entry once full.
+// A table that, once full, forgets an entry not used lately: entries wait in a ring from newest to
+// oldest; a hit only marks its entry, and the oldest entry goes when it was not marked since it last
+// came round (a marked one is moved to the newest end, unmarked, and the next oldest is looked at). The
+// index is open addressing over the keys' hashes: a hit reads one slot and its entry, without walking a
+// bucket chain or relinking the ring.
 template <typename Value> class LruTable {
 public:
-    explicit LruTable(size_t capacity) : capacity_(capacity) {}
+    explicit LruTable(size_t capacity) : capacity_(capacity) {
+        size_t slots = 16;
+        while (slots < capacity * 2) {
+            slots *= 2;
+        }
+        slots_.resize(slots);
+    }
 
     Value* find(const TextKeyView& key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) {
-            return nullptr;
+        const size_t hash = TextKeyHash{}(key);
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            Slot& slot = slots_[i];
+            if (!slot.entry) {
+                return nullptr;
+            }
+            if (slot.hash == hash && TextKeyEqual{}(slot.entry->key, key)) {
+                slot.entry->used = true;
+                return &slot.entry->value;
+            }
         }
-        entries_.splice(entries_.begin(), entries_, it->second);
-        return &it->second->second;
     }
 
     Value& insert(const TextKeyView& key, Value value) {
         if (entries_.size() >= capacity_) {
-            index_.erase(entries_.back().first);
-            entries_.pop_back();
+            evictOne();
         }
-        entries_.emplace_front(ownedKey(key), std::move(value));
-        index_.emplace(entries_.front().first, entries_.begin());
-        return entries_.front().second;
+        const size_t hash = TextKeyHash{}(key);
+        entries_.push_front(Entry{ownedKey(key), std::move(value), hash, false});
+        size_t i = hash & mask();
+        while (slots_[i].entry) {
+            i = (i + 1) & mask();
+        }
+        slots_[i] = Slot{hash, &entries_.front()};
+        return entries_.front().value;
     }
 
     void clear() {
-        index_.clear();
+        std::fill(slots_.begin(), slots_.end(), Slot{});
         entries_.clear();
     }
     size_t size() const { return entries_.size(); }
 
 private:
-    using Entry = std::pair<TextKey, Value>;
+    struct Entry {
+        TextKey key;
+        Value value;
+        size_t hash;
+        bool used; // asked for since it last came round
+    };
+    struct Slot {
+        size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+
+    size_t mask() const { return slots_.size() - 1; }
+
+    void evictOne() {
+        while (entries_.back().used) {
+            entries_.back().used = false;
+            entries_.splice(entries_.begin(), entries_, std::prev(entries_.end()));
+        }
+        Entry* gone = &entries_.back();
+        size_t i = gone->hash & mask();
+        while (slots_[i].entry != gone) {
+            i = (i + 1) & mask();
+        }
+        // Backward shift: later slots of the run move up when their home is at or before the hole.
+        for (size_t next = (i + 1) & mask(); slots_[next].entry; next = (next + 1) & mask()) {
+            const size_t home = slots_[next].hash & mask();
+            if (((next - home) & mask()) >= ((next - i) & mask())) {
+                slots_[i] = slots_[next];
+                i = next;
+            }
+        }
+        slots_[i] = Slot{};
+        entries_.pop_back();
+    }
+
     size_t capacity_;
     std::list<Entry> entries_;
-    std::unordered_map<TextKey, typename std::list<Entry>::iterator, TextKeyHash, TextKeyEqual> index_;
+    std::vector<Slot> slots_;
 };
 
 struct GObjectUnref {

@@ -3,7 +3,8 @@
 // breaking, ellipsis) costs far more than drawing the glyphs, and screens measure and draw the same texts
 // frame after frame: the same label on every render, the same ages and names in many tiles of a list.
 //
-// Two least-recently-used tables per thread, keyed by everything the result depends on:
+// Two tables per thread that, once full, forget entries not used lately (second chance), keyed by
+// everything the result depends on:
 // - sizes measured in the shared measuring context (what Font::sizeOfText answers): text, font, width,
 //   line limit and line-break mode;
 // - layouts for drawing into a Cairo context: the same plus alignment and the Pango context state a

@@ -243,5 +243,27 @@ TEST_F(TextLayoutCacheTest, TablesStayWithinTheirCapacityAndRemeasureWhatTheyFor
     EXPECT_EQ(TextLayoutCache::counters().measureHits, 1u);
 }
 
+TEST_F(TextLayoutCacheTest, AnEntryAskedForSinceItCameInOutlivesOlderOnes) {
+    const Font font = Font::system(12);
+    const size_t capacity = TextLayoutCache::kMeasureCapacity;
+    auto text = [](size_t i) { return "entry " + std::to_string(i); };
+    for (size_t i = 0; i < capacity; ++i) {
+        font.sizeOfText(text(i));
+    }
+    font.sizeOfText(text(0));        // asked for again: kept past its turn
+    font.sizeOfText(text(capacity)); // one more: the oldest not asked for goes, entry 1
+    const auto before = TextLayoutCache::counters();
+    for (size_t i = 2; i <= capacity; ++i) {
+        font.sizeOfText(text(i));
+    }
+    font.sizeOfText(text(0));
+    auto after = TextLayoutCache::counters();
+    EXPECT_EQ(after.measureHits - before.measureHits, capacity);
+    EXPECT_EQ(after.measureMisses, before.measureMisses);
+    font.sizeOfText(text(1));
+    EXPECT_EQ(TextLayoutCache::counters().measureMisses, before.measureMisses + 1);
+    EXPECT_EQ(TextLayoutCache::counters().measured, capacity);
+}
+
 } // namespace
 } // namespace ui
