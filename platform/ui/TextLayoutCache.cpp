@@ -6,7 +6,6 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <list>
 #include <memory>
 #include <string_view>
@@ -239,7 +238,9 @@ constexpr size_t kMaxDrawContexts = 8;
 struct State {
     // Declared first so that it outlives the tables whose pictures it counts.
     size_t coverageBytes = 0;
-    bool keepsCoverage = getenv("NOCOV") == nullptr;
+    bool keepsCoverage = true;
+    FontOptions mergedScratch; // the options of the target asked last (see mergedOptions)
+    FontOptions ownScratch;
     LruTable<Size> measured{TextLayoutCache::kMeasureCapacity};
     LruTable<DrawnLayout> layouts{TextLayoutCache::kLayoutCapacity};
     std::vector<DrawContext> contexts;
@@ -253,25 +254,27 @@ State& state() {
 }
 
 // The font options Pango derives from `cr` (those of its target, with those set on `cr` laid over them).
-FontOptions mergedOptions(cairo_t* cr) {
-    FontOptions merged(cairo_font_options_create());
-    FontOptions surface(cairo_font_options_create());
-    cairo_surface_get_font_options(cairo_get_target(cr), surface.get());
-    FontOptions own(cairo_font_options_create());
-    cairo_get_font_options(cr, own.get());
-    cairo_font_options_merge(merged.get(), surface.get());
-    cairo_font_options_merge(merged.get(), own.get());
-    return merged;
+// Into `merged`, reused from call to call (`own` is scratch): a surface's options are written whole, and
+// laying them over default options would give them unchanged.
+void mergedOptions(cairo_t* cr, cairo_font_options_t* merged, cairo_font_options_t* own) {
+    cairo_surface_get_font_options(cairo_get_target(cr), merged);
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(merged, own);
 }
 
 const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    FontOptions options = mergedOptions(cr);
+    if (!s.mergedScratch) {
+        s.mergedScratch.reset(cairo_font_options_create());
+        s.ownScratch.reset(cairo_font_options_create());
+    }
+    cairo_font_options_t* options = s.mergedScratch.get();
+    mergedOptions(cr, options, s.ownScratch.get());
     PangoFontMap* map = pango_cairo_font_map_get_default();
     for (const auto& c : s.contexts) {
         if (c.fontMap == map && c.xx == m.xx && c.yx == m.yx && c.xy == m.xy && c.yy == m.yy &&
-            cairo_font_options_equal(c.options.get(), options.get())) {
+            cairo_font_options_equal(c.options.get(), options)) {
             return c;
         }
     }
@@ -286,8 +289,8 @@ const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     c.yx = m.yx;
     c.xy = m.xy;
     c.yy = m.yy;
-    c.grayGlyphs = cairo_font_options_get_antialias(options.get()) != CAIRO_ANTIALIAS_SUBPIXEL;
-    c.options = std::move(options);
+    c.grayGlyphs = cairo_font_options_get_antialias(options) != CAIRO_ANTIALIAS_SUBPIXEL;
+    c.options.reset(cairo_font_options_copy(options));
     c.context.reset(pango_font_map_create_context(map));
     pango_cairo_update_context(cr, c.context.get());
     pango_cairo_context_set_resolution(c.context.get(), 72.0);
