@@ -14,6 +14,7 @@
 
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/ui/PixelBlit.h"
 #include "platform/ui/Screen.h"
 
 #ifdef STORYAPP_HAVE_JPEG
@@ -547,6 +548,10 @@ void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
         return;
     }
     if (!resizable_ || capInsets_.isZero()) {
+        // At its own size on whole pixels the picture is copied or blended straight in.
+        if (alpha == 1.0 && pixelblit::drawUnscaled(cr, surface_, isOpaque(), rect)) {
+            return;
+        }
         drawPatch(cr, drawingSurface(), scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);
         return;
     }

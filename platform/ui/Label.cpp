@@ -31,20 +31,11 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, const Colo
         return;
     }
     cairo_save(cr);
-    // Layouts are kept between frames: text drawn before is not laid out again.
-    double h = 0;
-    PangoLayout* layout = TextLayoutCache::drawingLayout(
-        cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment}, h);
-    double y = rect.y();
-    if (centreVertically) {
-        y += (rect.height() - h) / 2;
-    }
     cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(cr);
-    cairo_move_to(cr, rect.x(), y);
-    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
+    // Layouts (and what they cover) are kept between frames: text drawn before is not laid out again.
+    TextLayoutCache::drawLayout(cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment}, color,
+                                rect.x(), rect.y(), centreVertically ? rect.height() : -1);
     cairo_restore(cr);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ui/Application.h"
@@ -48,12 +49,35 @@ ImagePtr surfaceToImage(cairo_surface_t* s, double scale) {
     return image;
 }
 
-bool missingByName(View& view, std::string& name) {
-    if (auto* iv = dynamic_cast<ImageView*>(&view)) {
-        if (!iv->currentImage() && !iv->imageName().empty()) {
-            name = iv->imageName();
-            return true;
+// What the renderer treats specially about a class of views, found out once per class: asking each view
+// with dynamic casts on every frame cost more than drawing many of them.
+struct ViewKinds {
+    const std::type_info* type;
+    bool plain;  // exactly ui::View: draws nothing of its own
+    bool image;  // an ImageView (placeholder when its named picture is missing)
+    bool button; // a Button (placeholder when its named background is missing)
+    bool scroll; // a ScrollView (scroll indicators)
+};
+
+ViewKinds kindsOf(View& view) {
+    thread_local std::vector<ViewKinds> known;
+    const std::type_info& type = typeid(view);
+    for (const auto& k : known) {
+        if (k.type == &type) {
+            return k;
         }
+    }
+    known.push_back(ViewKinds{&type, type == typeid(View), dynamic_cast<ImageView*>(&view) != nullptr,
+                              dynamic_cast<Button*>(&view) != nullptr,
+                              dynamic_cast<ScrollView*>(&view) != nullptr});
+    return known.back();
+}
+
+bool missingByName(View& view, std::string& name) {
+    auto& iv = static_cast<ImageView&>(view);
+    if (!iv.currentImage() && !iv.imageName().empty()) {
+        name = iv.imageName();
+        return true;
     }
     return false;
 }
@@ -192,17 +216,23 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     }
     Rect bounds = view.presentationBounds();
     const Layer& layer = view.layer();
+    const ViewKinds kinds = kindsOf(view);
     cairo_save(cr);
     if (!asRoot) {
         Point c = view.presentationCenter();
         AffineTransform t = view.presentationTransform();
         cairo_translate(cr, c.x, c.y);
-        cairo_matrix_t m;
-        cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-        cairo_transform(cr, &m);
+        // Multiplying by the identity changes nothing, so it is left out.
+        if (!t.isIdentity()) {
+            cairo_matrix_t m;
+            cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+            cairo_transform(cr, &m);
+        }
         cairo_translate(cr, -bounds.width() / 2, -bounds.height() / 2);
     }
-    cairo_translate(cr, -bounds.x(), -bounds.y());
+    if (bounds.x() != 0 || bounds.y() != 0) {
+        cairo_translate(cr, -bounds.x(), -bounds.y());
+    }
     double radius = layer.cornerRadius();
 
     if (layer.shadowOpacity() > 0 && !layer.shadowColor().isClear()) {
@@ -222,33 +252,54 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     if (group) {
         cairo_push_group(cr);
     }
-    cairo_save(cr);
+    // The border is drawn outside the view's clip; without one, the outer restore drops the clip.
+    const bool border = layer.borderWidth() > 0 && !layer.borderColor().isClear();
+    if (border) {
+        cairo_save(cr);
+    }
     if (view.clipsToBounds()) {
         Renderer::addRoundedRectPath(cr, bounds, radius);
         cairo_clip(cr);
     }
     fillColor(cr, view.presentationBackgroundColor(), bounds, radius);
-    cairo_save(cr);
-    view.draw(cr, bounds);
-    std::string missing;
-    if (missingByName(view, missing)) {
-        drawPlaceholder(cr, bounds, missing);
+    if (!kinds.plain) {
+        cairo_save(cr);
+        view.draw(cr, bounds);
+        std::string missing;
+        if (kinds.image && missingByName(view, missing)) {
+            drawPlaceholder(cr, bounds, missing);
+        }
+        if (kinds.button) {
+            auto& button = static_cast<Button&>(view);
+            std::string bg = button.currentBackgroundImageName();
+            if (!bg.empty() && !button.currentBackgroundImage()) {
+                drawPlaceholder(cr, bounds, bg);
+            }
+        }
+        cairo_restore(cr);
     }
-    if (auto* button = dynamic_cast<Button*>(&view)) {
-        std::string bg = button->currentBackgroundImageName();
-        if (!bg.empty() && !button->currentBackgroundImage()) {
-            drawPlaceholder(cr, bounds, bg);
+    const std::vector<ViewPtr>& live = view.subviews();
+    const bool layered = std::any_of(live.begin(), live.end(), [&live](const ViewPtr& sub) {
+        return sub->layer().zPosition() != live.front()->layer().zPosition();
+    });
+    if (layered) {
+        std::vector<ViewPtr> subs = live;
+        std::stable_sort(subs.begin(), subs.end(), [](const ViewPtr& a, const ViewPtr& b) {
+            return a->layer().zPosition() < b->layer().zPosition();
+        });
+        for (auto& sub : subs) {
+            drawView(cr, *sub, false);
+        }
+    } else {
+        // In order, each held while it draws (drawing does not change the tree; the index keeps this safe
+        // even if it did).
+        for (size_t i = 0; i < view.subviews().size(); ++i) {
+            const ViewPtr sub = view.subviews()[i];
+            drawView(cr, *sub, false);
         }
     }
-    cairo_restore(cr);
-    std::vector<ViewPtr> subs = view.subviews();
-    std::stable_sort(subs.begin(), subs.end(), [](const ViewPtr& a, const ViewPtr& b) {
-        return a->layer().zPosition() < b->layer().zPosition();
-    });
-    for (auto& sub : subs) {
-        drawView(cr, *sub, false);
-    }
-    if (auto* scroll = dynamic_cast<ScrollView*>(&view); scroll && scroll->scrollIndicatorsVisible()) {
+    if (auto* scroll = kinds.scroll ? static_cast<ScrollView*>(&view) : nullptr;
+        scroll && scroll->scrollIndicatorsVisible()) {
         // The indicators sit over the content, inside the scroll view's clip.
         for (const Rect& bar :
              {scroll->verticalScrollIndicatorFrame(), scroll->horizontalScrollIndicatorFrame()}) {
@@ -258,8 +309,8 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
             cairo_fill(cr);
         }
     }
-    cairo_restore(cr);
-    if (layer.borderWidth() > 0 && !layer.borderColor().isClear()) {
+    if (border) {
+        cairo_restore(cr);
         double w = layer.borderWidth();
         Renderer::addRoundedRectPath(cr, bounds.insetBy(w / 2, w / 2), std::max(0.0, radius - w / 2));
         Color bc = layer.borderColor();

@@ -2,13 +2,17 @@
 
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
+#include <cmath>
 #include <list>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/ui/PixelBlit.h"
 
 namespace ui {
 
@@ -38,10 +42,8 @@ const TextKeyView& viewOf(const TextKeyView& k) {
     return k;
 }
 
-// Not noexcept on purpose: the standard table then keeps each entry's hash, so that walking a bucket
-// compares stored numbers instead of hashing every key it passes again.
+// Entries keep their hash: a probe compares stored numbers before it compares keys.
 struct TextKeyHash {
-    using is_transparent = void;
     template <typename K> size_t operator()(const K& key) const {
         const TextKeyView& k = viewOf(key);
         size_t h = std::hash<std::string_view>{}(k.text);
@@ -57,7 +59,6 @@ struct TextKeyHash {
 };
 
 struct TextKeyEqual {
-    using is_transparent = void;
     template <typename A, typename B> bool operator()(const A& a, const B& b) const noexcept {
         const TextKeyView& x = viewOf(a);
         const TextKeyView& y = viewOf(b);
@@ -91,50 +92,128 @@ TextKey ownedKey(const TextKeyView& k) {
             k.context};
 }
 
-// A table that forgets its least recently used entry once full.
+// A table that, once full, forgets an entry not used lately: entries wait in a ring from newest to
+// oldest; a hit only marks its entry, and the oldest entry goes when it was not marked since it last
+// came round (a marked one is moved to the newest end, unmarked, and the next oldest is looked at). The
+// index is open addressing over the keys' hashes: a hit reads one slot and its entry, without walking a
+// bucket chain or relinking the ring.
 template <typename Value> class LruTable {
 public:
-    explicit LruTable(size_t capacity) : capacity_(capacity) {}
+    explicit LruTable(size_t capacity) : capacity_(capacity) {
+        size_t slots = 16;
+        while (slots < capacity * 2) {
+            slots *= 2;
+        }
+        slots_.resize(slots);
+    }
 
     Value* find(const TextKeyView& key) {
-        auto it = index_.find(key);
-        if (it == index_.end()) {
-            return nullptr;
+        const size_t hash = TextKeyHash{}(key);
+        for (size_t i = hash & mask();; i = (i + 1) & mask()) {
+            Slot& slot = slots_[i];
+            if (!slot.entry) {
+                return nullptr;
+            }
+            if (slot.hash == hash && TextKeyEqual{}(slot.entry->key, key)) {
+                slot.entry->used = true;
+                return &slot.entry->value;
+            }
         }
-        entries_.splice(entries_.begin(), entries_, it->second);
-        return &it->second->second;
     }
 
     Value& insert(const TextKeyView& key, Value value) {
         if (entries_.size() >= capacity_) {
-            index_.erase(entries_.back().first);
-            entries_.pop_back();
+            evictOne();
         }
-        entries_.emplace_front(ownedKey(key), std::move(value));
-        index_.emplace(entries_.front().first, entries_.begin());
-        return entries_.front().second;
+        const size_t hash = TextKeyHash{}(key);
+        entries_.push_front(Entry{ownedKey(key), std::move(value), hash, false});
+        size_t i = hash & mask();
+        while (slots_[i].entry) {
+            i = (i + 1) & mask();
+        }
+        slots_[i] = Slot{hash, &entries_.front()};
+        return entries_.front().value;
     }
 
     void clear() {
-        index_.clear();
+        std::fill(slots_.begin(), slots_.end(), Slot{});
         entries_.clear();
     }
     size_t size() const { return entries_.size(); }
 
 private:
-    using Entry = std::pair<TextKey, Value>;
+    struct Entry {
+        TextKey key;
+        Value value;
+        size_t hash;
+        bool used; // asked for since it last came round
+    };
+    struct Slot {
+        size_t hash = 0;
+        Entry* entry = nullptr;
+    };
+
+    size_t mask() const { return slots_.size() - 1; }
+
+    void evictOne() {
+        while (entries_.back().used) {
+            entries_.back().used = false;
+            entries_.splice(entries_.begin(), entries_, std::prev(entries_.end()));
+        }
+        Entry* gone = &entries_.back();
+        size_t i = gone->hash & mask();
+        while (slots_[i].entry != gone) {
+            i = (i + 1) & mask();
+        }
+        // Backward shift: later slots of the run move up when their home is at or before the hole.
+        for (size_t next = (i + 1) & mask(); slots_[next].entry; next = (next + 1) & mask()) {
+            const size_t home = slots_[next].hash & mask();
+            if (((next - home) & mask()) >= ((next - i) & mask())) {
+                slots_[i] = slots_[next];
+                i = next;
+            }
+        }
+        slots_[i] = Slot{};
+        entries_.pop_back();
+    }
+
     size_t capacity_;
     std::list<Entry> entries_;
-    std::unordered_map<TextKey, typename std::list<Entry>::iterator, TextKeyHash, TextKeyEqual> index_;
+    std::vector<Slot> slots_;
 };
 
 struct GObjectUnref {
     void operator()(void* object) const { g_object_unref(object); }
 };
 
+// The text's coverage at one pixel phase of its origin: an alpha picture whose first pixel lies at
+// (left, top) from the whole-pixel part of the origin in device space. Counted against the budget while
+// it lives.
+struct Coverage {
+    Coverage(double px, double py, int l, int t, cairo_surface_t* s, size_t* budgetAccount)
+        : phaseX(px), phaseY(py), left(l), top(t), surface(s), account(budgetAccount) {
+        bytes = static_cast<size_t>(cairo_image_surface_get_stride(s)) *
+                static_cast<size_t>(cairo_image_surface_get_height(s));
+        *account += bytes;
+    }
+    Coverage(const Coverage&) = delete;
+    Coverage& operator=(const Coverage&) = delete;
+    ~Coverage() {
+        *account -= bytes;
+        cairo_surface_destroy(surface);
+    }
+    double phaseX, phaseY;
+    int left, top;
+    cairo_surface_t* surface;
+    std::array<int, 4> ink{}; // the box of pixels with any coverage (x0, y0, x1, y1), in the picture
+    size_t bytes = 0;
+    size_t* account;
+};
+
 struct DrawnLayout {
     std::unique_ptr<PangoLayout, GObjectUnref> layout;
     double height = 0;
+    std::vector<std::unique_ptr<Coverage>> coverage; // by phase; a few at most
 };
 
 struct FontOptionsFree {
@@ -146,6 +225,7 @@ using FontOptions = std::unique_ptr<cairo_font_options_t, FontOptionsFree>;
 // afterwards, so the layouts made in it stay valid.
 struct DrawContext {
     uint32_t id = 0;
+    bool grayGlyphs = true; // glyphs are single alpha masks (no subpixel colour): coverage can be kept
     PangoFontMap* fontMap = nullptr; // the context holds a reference
     double xx = 1, yx = 0, xy = 0, yy = 1;
     FontOptions options; // the target's options with the context's own laid over them
@@ -156,6 +236,11 @@ struct DrawContext {
 constexpr size_t kMaxDrawContexts = 8;
 
 struct State {
+    // Declared first so that it outlives the tables whose pictures it counts.
+    size_t coverageBytes = 0;
+    bool keepsCoverage = true;
+    FontOptions mergedScratch; // the options of the target asked last (see mergedOptions)
+    FontOptions ownScratch;
     LruTable<Size> measured{TextLayoutCache::kMeasureCapacity};
     LruTable<DrawnLayout> layouts{TextLayoutCache::kLayoutCapacity};
     std::vector<DrawContext> contexts;
@@ -169,25 +254,27 @@ State& state() {
 }
 
 // The font options Pango derives from `cr` (those of its target, with those set on `cr` laid over them).
-FontOptions mergedOptions(cairo_t* cr) {
-    FontOptions merged(cairo_font_options_create());
-    FontOptions surface(cairo_font_options_create());
-    cairo_surface_get_font_options(cairo_get_target(cr), surface.get());
-    FontOptions own(cairo_font_options_create());
-    cairo_get_font_options(cr, own.get());
-    cairo_font_options_merge(merged.get(), surface.get());
-    cairo_font_options_merge(merged.get(), own.get());
-    return merged;
+// Into `merged`, reused from call to call (`own` is scratch): a surface's options are written whole, and
+// laying them over default options would give them unchanged.
+void mergedOptions(cairo_t* cr, cairo_font_options_t* merged, cairo_font_options_t* own) {
+    cairo_surface_get_font_options(cairo_get_target(cr), merged);
+    cairo_get_font_options(cr, own);
+    cairo_font_options_merge(merged, own);
 }
 
 const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    FontOptions options = mergedOptions(cr);
+    if (!s.mergedScratch) {
+        s.mergedScratch.reset(cairo_font_options_create());
+        s.ownScratch.reset(cairo_font_options_create());
+    }
+    cairo_font_options_t* options = s.mergedScratch.get();
+    mergedOptions(cr, options, s.ownScratch.get());
     PangoFontMap* map = pango_cairo_font_map_get_default();
     for (const auto& c : s.contexts) {
         if (c.fontMap == map && c.xx == m.xx && c.yx == m.yx && c.xy == m.xy && c.yy == m.yy &&
-            cairo_font_options_equal(c.options.get(), options.get())) {
+            cairo_font_options_equal(c.options.get(), options)) {
             return c;
         }
     }
@@ -202,7 +289,8 @@ const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     c.yx = m.yx;
     c.xy = m.xy;
     c.yy = m.yy;
-    c.options = std::move(options);
+    c.grayGlyphs = cairo_font_options_get_antialias(options) != CAIRO_ANTIALIAS_SUBPIXEL;
+    c.options.reset(cairo_font_options_copy(options));
     c.context.reset(pango_font_map_create_context(map));
     pango_cairo_update_context(cr, c.context.get());
     pango_cairo_context_set_resolution(c.context.get(), 72.0);
@@ -212,6 +300,186 @@ const DrawContext& drawContextFor(cairo_t* cr, State& s) {
 
 void configure(PangoLayout* layout, const TextSpec& spec, TextAlignment alignment) {
     spec.font.configureLayout(layout, spec.text, spec.width, spec.numberOfLines, spec.mode, alignment);
+}
+
+DrawnLayout& layoutFor(State& s, const DrawContext& context, const TextSpec& spec) {
+    const TextKeyView key = keyOf(spec, context.id, true);
+    if (DrawnLayout* hit = s.layouts.find(key)) {
+        ++s.counters.layoutHits;
+        return *hit;
+    }
+    ++s.counters.layoutMisses;
+    DrawnLayout made;
+    made.layout.reset(pango_layout_new(context.context.get()));
+    configure(made.layout.get(), spec, spec.alignment);
+    PangoRectangle logical;
+    pango_layout_get_extents(made.layout.get(), nullptr, &logical);
+    made.height = static_cast<double>(logical.height) / PANGO_SCALE;
+    return s.layouts.insert(key, std::move(made));
+}
+
+// Whether a coordinate is a multiple of 1/4096 of modest size: sums and products of such numbers (and of
+// Pango's 1/1024 units) are exact in doubles, so a glyph's device position comes out the same whichever
+// order Cairo adds the parts in.
+bool onFineGrid(double v) {
+    const double scaled = v * 4096;
+    return std::abs(v) < 4194304 && scaled == std::floor(scaled);
+}
+
+// Pixels of margin around the ink rectangle: hinting and antialiasing reach a little past it.
+constexpr int kCoverageMargin = 3;
+// Larger texts are drawn glyph by glyph rather than kept.
+constexpr size_t kMaxCoverageBytes = 256u << 10;
+
+// The layout drawn alone in full alpha into an alpha picture, with its origin at (phaseX - left,
+// phaseY - top) in the picture's pixels, and the box of its pixels with coverage (x0, y0, x1, y1);
+// nullptr when that cannot be done, when nothing is covered or when ink reached the picture's edge (the
+// glyphs would not all be kept).
+cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, double phaseX, double phaseY,
+                              int& left, int& top, std::array<int, 4>& inkBox) {
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0) {
+        return nullptr;
+    }
+    const double x0 = phaseX + m.xx * ink.x / PANGO_SCALE, x1 = x0 + m.xx * ink.width / PANGO_SCALE;
+    const double y0 = phaseY + m.yy * ink.y / PANGO_SCALE, y1 = y0 + m.yy * ink.height / PANGO_SCALE;
+    left = static_cast<int>(std::floor(x0)) - kCoverageMargin;
+    top = static_cast<int>(std::floor(y0)) - kCoverageMargin;
+    // Rows of whole steps of eight pixels, so that drawing never takes a pixel-by-pixel tail.
+    const int w = (static_cast<int>(std::ceil(x1)) + kCoverageMargin - left + 7) / 8 * 8;
+    const int h = static_cast<int>(std::ceil(y1)) + kCoverageMargin - top;
+    if (w <= 0 || h <= 0 || static_cast<size_t>(w) * static_cast<size_t>(h) > kMaxCoverageBytes) {
+        return nullptr;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_matrix_t placed = m;
+    placed.x0 = phaseX - left;
+    placed.y0 = phaseY - top;
+    cairo_set_matrix(cr, &placed);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    // The pixels that have any coverage; none may lie on the picture's edge.
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int inkX0 = w, inkY0 = h, inkX1 = -1, inkY1 = -1;
+    for (int y = 0; drawn && y < h; ++y) {
+        const unsigned char* row = data + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            if (row[x] != 0) {
+                inkX0 = std::min(inkX0, x);
+                inkY0 = std::min(inkY0, y);
+                inkX1 = std::max(inkX1, x);
+                inkY1 = std::max(inkY1, y);
+            }
+        }
+    }
+    if (!drawn || inkX1 < 0 || inkX0 == 0 || inkY0 == 0 || inkX1 == w - 1 || inkY1 == h - 1) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    inkBox = {inkX0, inkY0, inkX1 + 1, inkY1 + 1};
+    return surface;
+}
+
+// Draws `entry` at the current point through its kept coverage (made now if missing) when that gives the
+// same pixels as drawing its glyphs; false when it must be drawn glyph by glyph.
+bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, DrawnLayout& entry,
+                         const Color& color) {
+    const double red = color.red(), green = color.green(), blue = color.blue(), alpha = color.alpha();
+    if (!s.keepsCoverage || !context.grayGlyphs) {
+        return false;
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+        return false;
+    }
+    const cairo_format_t format = cairo_image_surface_get_format(target);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) {
+        return false;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) {
+        return false;
+    }
+    // Where Pango will start: the current point as Cairo keeps it (in fixed point, device space).
+    double ux = 0, uy = 0;
+    cairo_get_current_point(cr, &ux, &uy);
+    double dx = ux, dy = uy;
+    cairo_user_to_device(cr, &dx, &dy);
+    for (double v : {m.xx, m.yy, m.x0, m.y0, ux, uy, dx, dy}) {
+        if (!onFineGrid(v)) {
+            return false;
+        }
+    }
+    const double baseX = std::floor(dx), baseY = std::floor(dy);
+    const double phaseX = dx - baseX, phaseY = dy - baseY;
+    const Coverage* kept = nullptr;
+    for (const auto& c : entry.coverage) {
+        if (c->phaseX == phaseX && c->phaseY == phaseY) {
+            kept = c.get();
+            break;
+        }
+    }
+    if (kept) {
+        ++s.counters.coverageHits;
+    } else {
+        ++s.counters.coverageMisses;
+        if (s.coverageBytes >= TextLayoutCache::kCoverageBudget || entry.coverage.size() >= 4) {
+            return false;
+        }
+        int left = 0, top = 0;
+        std::array<int, 4> inkBox{};
+        cairo_surface_t* made = makeCoverage(entry.layout.get(), m, phaseX, phaseY, left, top, inkBox);
+        if (!made) {
+            return false;
+        }
+        entry.coverage.push_back(
+            std::make_unique<Coverage>(phaseX, phaseY, left, top, made, &s.coverageBytes));
+        entry.coverage.back()->ink = inkBox;
+        kept = entry.coverage.back().get();
+    }
+    // The clip must be one rectangle of whole pixels holding all the covered pixels: Cairo bounds glyphs
+    // cut by a clip otherwise than a mask cut by it.
+    // The covered pixels in device space.
+    const double inkX0 = baseX + kept->left + kept->ink[0], inkY0 = baseY + kept->top + kept->ink[1];
+    const double inkX1 = baseX + kept->left + kept->ink[2], inkY1 = baseY + kept->top + kept->ink[3];
+    // Text wholly outside the clip draws nothing either way (glyphs never reach past the pixels they
+    // cover when drawn unclipped).
+    double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
+    cairo_clip_extents(cr, &ex0, &ey0, &ex1, &ey1);
+    cairo_user_to_device(cr, &ex0, &ey0);
+    cairo_user_to_device(cr, &ex1, &ey1);
+    if (ex1 <= ex0 || ey1 <= ey0 || inkX1 <= ex0 || inkX0 >= ex1 || inkY1 <= ey0 || inkY0 >= ey1) {
+        return true;
+    }
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    bool inside = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
+    if (inside) {
+        const cairo_rectangle_t& r = clip->rectangles[0];
+        double cx0 = r.x, cy0 = r.y, cx1 = r.x + r.width, cy1 = r.y + r.height;
+        cairo_user_to_device(cr, &cx0, &cy0);
+        cairo_user_to_device(cr, &cx1, &cy1);
+        inside = inkX0 >= cx0 && inkY0 >= cy0 && inkX1 <= cx1 && inkY1 <= cy1;
+    }
+    cairo_rectangle_list_destroy(clip);
+    if (!inside) {
+        return false;
+    }
+    const long x0 = static_cast<long>(baseX) + kept->left, y0 = static_cast<long>(baseY) + kept->top;
+    if (pixelblit::drawCoverage(cr, kept->surface, x0, y0, kept->ink.data(), red, green, blue, alpha)) {
+        return true;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, kept->surface, static_cast<double>(x0), static_cast<double>(y0));
+    cairo_restore(cr);
+    return true;
 }
 
 } // namespace textcache
@@ -238,22 +506,29 @@ Size TextLayoutCache::measuredExtents(const TextSpec& spec) {
 PangoLayout* TextLayoutCache::drawingLayout(cairo_t* cr, const TextSpec& spec, double& logicalHeight) {
     textcache::State& s = textcache::state();
     const textcache::DrawContext& context = textcache::drawContextFor(cr, s);
-    const textcache::TextKeyView key = textcache::keyOf(spec, context.id, true);
-    if (textcache::DrawnLayout* hit = s.layouts.find(key)) {
-        ++s.counters.layoutHits;
-        logicalHeight = hit->height;
-        return PANGO_LAYOUT(g_object_ref(hit->layout.get()));
+    textcache::DrawnLayout& entry = textcache::layoutFor(s, context, spec);
+    logicalHeight = entry.height;
+    return PANGO_LAYOUT(g_object_ref(entry.layout.get()));
+}
+
+void TextLayoutCache::drawLayout(cairo_t* cr, const TextSpec& spec, const Color& color, double x, double y,
+                                 double boxHeight) {
+    textcache::State& s = textcache::state();
+    const textcache::DrawContext& context = textcache::drawContextFor(cr, s);
+    textcache::DrawnLayout& entry = textcache::layoutFor(s, context, spec);
+    if (boxHeight >= 0) {
+        y += (boxHeight - entry.height) / 2;
     }
-    ++s.counters.layoutMisses;
-    textcache::DrawnLayout made;
-    made.layout.reset(pango_layout_new(context.context.get()));
-    textcache::configure(made.layout.get(), spec, spec.alignment);
-    PangoRectangle logical;
-    pango_layout_get_extents(made.layout.get(), nullptr, &logical);
-    made.height = static_cast<double>(logical.height) / PANGO_SCALE;
-    logicalHeight = made.height;
-    textcache::DrawnLayout& kept = s.layouts.insert(key, std::move(made));
-    return PANGO_LAYOUT(g_object_ref(kept.layout.get()));
+    cairo_move_to(cr, x, y);
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    if (!textcache::drawThroughCoverage(cr, s, context, entry, color)) {
+        pango_cairo_show_layout(cr, entry.layout.get());
+    }
+    cairo_new_path(cr);
+}
+
+void TextLayoutCache::setKeepsCoverage(bool keeps) {
+    textcache::state().keepsCoverage = keeps;
 }
 
 void TextLayoutCache::clear() {
@@ -269,6 +544,7 @@ TextLayoutCache::Counters TextLayoutCache::counters() {
     Counters c = s.counters;
     c.measured = s.measured.size();
     c.layouts = s.layouts.size();
+    c.coverageBytes = s.coverageBytes;
     return c;
 }
 

@@ -3,7 +3,8 @@
 // breaking, ellipsis) costs far more than drawing the glyphs, and screens measure and draw the same texts
 // frame after frame: the same label on every render, the same ages and names in many tiles of a list.
 //
-// Two least-recently-used tables per thread, keyed by everything the result depends on:
+// Two tables per thread that, once full, forget entries not used lately (second chance), keyed by
+// everything the result depends on:
 // - sizes measured in the shared measuring context (what Font::sizeOfText answers): text, font, width,
 //   line limit and line-break mode;
 // - layouts for drawing into a Cairo context: the same plus alignment and the Pango context state a
@@ -16,11 +17,18 @@
 //   pango_cairo_show_layout(cr, layout);
 //   g_object_unref(layout);
 //
+// drawLayout() draws through a kept layout and, where the result is known to be the same, through the
+// text's coverage kept as an alpha picture per layout and pixel phase: one masked fill instead of a run
+// of glyphs through Pango and Cairo. It is used only when the target is a picture in memory, the user
+// space is scaled and moved but not turned, the clip is made of whole pixels and positions are exact in
+// binary, so the glyphs land on the same pixels with the same coverage as when drawn one by one.
+//
 // Per thread (Pango's default font map is per thread); the tables live until the thread ends.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 
 typedef struct _cairo cairo_t;
@@ -51,6 +59,16 @@ public:
     // and its logical height in points.
     static PangoLayout* drawingLayout(cairo_t* cr, const TextSpec& spec, double& logicalHeight);
 
+    // Draws the text in `color` with its layout's top left at (x, y) in user space (y moved down to centre
+    // the text in `boxHeight` when that is not negative), within the current clip.
+    static void drawLayout(cairo_t* cr, const TextSpec& spec, const Color& color, double x, double y,
+                           double boxHeight = -1);
+    // Kept coverage pictures, all together, stay under this many bytes; past it text is drawn glyph by
+    // glyph until layouts (and their pictures) are forgotten.
+    static constexpr size_t kCoverageBudget = 32u << 20;
+    // Whether drawLayout may use and keep coverage pictures (on by default; tests compare both ways).
+    static void setKeepsCoverage(bool keeps);
+
     // Drops this thread's tables (tests, and after fonts change).
     static void clear();
 
@@ -61,6 +79,9 @@ public:
         uint64_t layoutMisses = 0;
         size_t measured = 0; // sizes held now
         size_t layouts = 0;  // layouts held now
+        uint64_t coverageHits = 0;
+        uint64_t coverageMisses = 0;
+        size_t coverageBytes = 0; // held now
     };
     // This thread's counts since it started (or since clear()).
     static Counters counters();

@@ -118,6 +118,73 @@ TEST_F(TextLayoutCacheTest, KeptLayoutsDrawExactlyWhatFreshLayoutsDraw) {
     EXPECT_EQ(counters.layoutHits, cases.size() + 1);
 }
 
+// Kept coverage against glyphs drawn one by one: every label case at several origins, in a see-through
+// colour with a shadow, inside a half-transparent group and cut by a clipping holder.
+TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
+    struct Setting {
+        const char* name;
+        Point origin;
+        bool translucent;
+        bool group;
+        bool cut; // the holder clips through the text
+    };
+    const std::vector<Setting> settings = {
+        {"whole points", {7, 3}, false, false, false},
+        {"half points", {7.5, 3.5}, false, false, false},
+        {"quarter points", {7.25, 2.75}, false, false, false},
+        {"off the binary grid", {7.3, 3.1}, false, false, false},
+        {"see-through with shadow", {7.5, 3}, true, false, false},
+        {"in a half-transparent group", {7.5, 3}, false, true, false},
+        {"cut by the holder", {15, -22}, false, false, true},
+        {"cut by the holder lower", {15, -25.5}, false, false, true},
+        {"cut by the holder at the left", {-3, 3}, false, false, true},
+        {"wholly outside the holder", {7.5, -58}, false, false, true},
+    };
+    auto render = [](const LabelCase& c, const Setting& s) {
+        auto holder = make<View>(Rect(0, 0, 320, 60));
+        holder->setBackgroundColor(Color::rgb(240, 230, 200));
+        auto inner = make<View>(Rect(0, 0, 320, 60));
+        inner->setClipsToBounds(s.cut);
+        if (s.group) {
+            inner->setAlpha(0.5);
+        }
+        auto label = make<Label>(Rect(s.origin.x, s.origin.y, c.width, 50));
+        label->setText(c.text);
+        label->setFont(c.font);
+        label->setNumberOfLines(c.lines);
+        label->setLineBreakMode(c.mode);
+        label->setTextAlignment(c.alignment);
+        label->setTextColor(s.translucent ? c.color.withAlpha(0.6) : c.color);
+        if (s.translucent) {
+            label->setShadowColor(Color(0.1, 0.2, 0.9, 0.35));
+            label->setShadowOffset(Size{1, 1});
+        }
+        inner->addSubview(label);
+        holder->addSubview(inner);
+        return Renderer::render(*holder, c.scale);
+    };
+    auto cases = labelCases();
+    // A bold row title of the plain list: cut through by a clip, its glyphs are bounded otherwise than a
+    // mask.
+    cases.push_back({"row title", "小兔子乖乖 31", Font::boldSystem(17), 295, 1,
+                     LineBreakMode::TailTruncation, TextAlignment::Left, Color::black(), 2});
+    for (const auto& c : cases) {
+        for (const auto& s : settings) {
+            TextLayoutCache::setKeepsCoverage(false);
+            const ImagePtr glyphs = render(c, s);
+            TextLayoutCache::setKeepsCoverage(true);
+            // The first time makes the coverage, the second draws what was kept.
+            EXPECT_TRUE(samePixels(render(c, s), glyphs)) << c.name << ", " << s.name << ", made";
+            EXPECT_TRUE(samePixels(render(c, s), glyphs)) << c.name << ", " << s.name << ", kept";
+        }
+    }
+    const auto counters = TextLayoutCache::counters();
+    EXPECT_GT(counters.coverageHits, labelCases().size() * 4);
+    EXPECT_GT(counters.coverageBytes, 0u);
+    TextLayoutCache::clear();
+    EXPECT_EQ(TextLayoutCache::counters().coverageBytes, 0u);
+}
+
 TEST_F(TextLayoutCacheTest, KeptMeasurementsAnswerWhatFreshMeasuringAnswers) {
     struct Measure {
         std::string text;
@@ -174,6 +241,28 @@ TEST_F(TextLayoutCacheTest, TablesStayWithinTheirCapacityAndRemeasureWhatTheyFor
     // A recent one is still held.
     font.sizeOfText("entry " + std::to_string(TextLayoutCache::kMeasureCapacity + 5));
     EXPECT_EQ(TextLayoutCache::counters().measureHits, 1u);
+}
+
+TEST_F(TextLayoutCacheTest, AnEntryAskedForSinceItCameInOutlivesOlderOnes) {
+    const Font font = Font::system(12);
+    const size_t capacity = TextLayoutCache::kMeasureCapacity;
+    auto text = [](size_t i) { return "entry " + std::to_string(i); };
+    for (size_t i = 0; i < capacity; ++i) {
+        font.sizeOfText(text(i));
+    }
+    font.sizeOfText(text(0));        // asked for again: kept past its turn
+    font.sizeOfText(text(capacity)); // one more: the oldest not asked for goes, entry 1
+    const auto before = TextLayoutCache::counters();
+    for (size_t i = 2; i <= capacity; ++i) {
+        font.sizeOfText(text(i));
+    }
+    font.sizeOfText(text(0));
+    auto after = TextLayoutCache::counters();
+    EXPECT_EQ(after.measureHits - before.measureHits, capacity);
+    EXPECT_EQ(after.measureMisses, before.measureMisses);
+    font.sizeOfText(text(1));
+    EXPECT_EQ(TextLayoutCache::counters().measureMisses, before.measureMisses + 1);
+    EXPECT_EQ(TextLayoutCache::counters().measured, capacity);
 }
 
 } // namespace

@@ -30,6 +30,17 @@ void setCommonRowPictures(BGVBaseCell& cell, bool whiteFirst) {
     setPictures(*cell.rightCellView(), kCommonDefault, first);
 }
 
+// After the none pictures of a row changed: tiles at an empty position show the new one at once. Tiles
+// with an entry show its picture, which the none pictures do not change; they are not filled again (the
+// list hands them their next entry right after, which fills them anyway).
+void refreshEmptyPositions(BGVBaseCell& cell) {
+    for (const auto& tile : {cell.leftCellView(), cell.midCellView(), cell.rightCellView()}) {
+        if (tile && tile->data() && tile->data()->recordID == 0) {
+            tile->refresh();
+        }
+    }
+}
+
 } // namespace
 
 BGVBaseCell::BGVBaseCell(std::weak_ptr<BGVCellClickedDelegate> delegate, const std::string& reuseID, int type)
@@ -114,9 +125,7 @@ void BGVRecoTowerCommonCell::resetCellViews() {
 void BGVRecoTowerCommonCell::setIsWhiteNoneImageFirst(bool first) {
     BGVBaseCell::setIsWhiteNoneImageFirst(first);
     setCommonRowPictures(*this, first);
-    for (const auto& tile : {leftCellView_, midCellView_, rightCellView_}) {
-        tile->refresh();
-    }
+    refreshEmptyPositions(*this);
 }
 
 void BGVHotTowerTopCell::initCellViews() {
@@ -153,7 +162,5 @@ void BGVHotTowerCommonCell::resetCellViews() {
 void BGVHotTowerCommonCell::setIsWhiteNoneImageFirst(bool first) {
     BGVBaseCell::setIsWhiteNoneImageFirst(first);
     setCommonRowPictures(*this, first);
-    for (const auto& tile : {leftCellView_, midCellView_, rightCellView_}) {
-        tile->refresh();
-    }
+    refreshEmptyPositions(*this);
 }

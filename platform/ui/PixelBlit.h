@@ -1,0 +1,40 @@
+#pragma once
+// Pictures drawn pixel for pixel straight into a picture in memory, without going through Cairo's
+// compositor: an opaque picture is copied row by row, a see-through one laid over with wide vector
+// steps. Used only where the result is the same as Cairo's: the target is an ARGB picture in memory, the
+// picture lands on whole pixels at its own size (user space scaled and moved, not turned), full alpha,
+// and the clip is made of whole-pixel rectangles. The blend is the compositor's own arithmetic for
+// premultiplied "over": d = s + round(d * (255 - alpha(s)) / 255) per channel, saturated.
+//
+//   if (!pixelblit::drawUnscaled(cr, pixels, opaque, rect)) { /* draw through Cairo */ }
+//
+// Main thread only (like all drawing).
+#include <cstdint>
+
+#include "platform/ui/Geometry.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace ui::pixelblit {
+
+// Draws the ARGB32 picture `source` into `rect` (user space) of `cr`'s target when that can be done
+// exactly as above; false (nothing drawn) otherwise. `opaque`: every pixel of `source` has full alpha.
+bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect);
+
+// Lays a colour through an alpha picture (text coverage, A8) onto `cr`'s target: the picture's pixel (x, y)
+// lands on device pixel (deviceX + x, deviceY + y); only its pixels within `box` (x0, y0, x1, y1) are
+// touched, so the caller makes sure those lie inside the clip. False (nothing drawn) when the target is
+// not an ARGB picture in memory holding the whole box.
+bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long deviceY, const int box[4],
+                  double red, double green, double blue, double alpha);
+
+// One row of premultiplied ARGB pixels laid over another.
+void blendOver(uint32_t* dst, const uint32_t* src, int count);
+// One premultiplied colour laid over a row through a row of coverage: s = colour * m / 255, then over.
+void blendColourOver(uint32_t* dst, const uint8_t* coverage, uint32_t colour, int count);
+
+// Whether drawUnscaled may draw at all (on by default; tests compare both ways).
+void setEnabled(bool enabled);
+
+} // namespace ui::pixelblit
