@@ -223,7 +223,7 @@ TEST_F(CourseScreensTest, PullToRefreshReplacesTheListWithTheFirstPage) {
     EXPECT_EQ(lastRequest<SGetCoursesReq>()->sComm.uLastID, 0u);
 }
 
-TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncementAndPastIssues) {
+TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncementAndPastLessons) {
     auto list = openCourseList();
     auto card = cellAt<MWGetCoursesCell>(*list->tableView(), 0, 0);
     ASSERT_TRUE(card);
@@ -286,9 +286,9 @@ TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncemen
                                                   "MWStat_4_4_education_sigle_course 7014"}));
 }
 
-// A flag left from an earlier announcement must not turn the first past instalment into an unopenable row.
-TEST_F(CourseScreensTest, AStaleNextIssueFlagLeavesPastIssuesOpenable) {
-    MWCourseMarks::setNextIssueFlag(CourseCatalogue::kVideoSpecialist, 1);
+// A flag left from an earlier announcement must not turn the first past lesson into an unopenable row.
+TEST_F(CourseScreensTest, AStaleNextLessonFlagLeavesPastLessonsOpenable) {
+    MWCourseMarks::setNextLessonFlag(CourseCatalogue::kVideoSpecialist, 1);
     auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);
     settle();
     auto& table = *screen->tableView();

@@ -47,7 +47,7 @@ public:
     // Play count; the course pages add 1 after a counted play.
     int64_t uPlays() const { return uPlays_; }
     void setUPlays(int64_t v) { uPlays_ = v; }
-    // Start of an announced next instalment, seconds since 1970; 0 elsewhere.
+    // Start of an announced next lesson, seconds since 1970; 0 elsewhere.
     int64_t uStart() const { return uStart_; }
     void setUStart(int64_t v) { uStart_ = v; }
     // Web page of the course, for sharing.
@@ -77,13 +77,13 @@ public:
     // Update stamp of the course (course list only): decides the "new" badge.
     int64_t courseStamp() const { return courseStamp_; }
     void setCourseStamp(int64_t v) { courseStamp_ = v; }
-    // Instalment number of a past instalment in a specialist list; 0 elsewhere.
+    // Lesson number of a past lesson in a specialist list; 0 elsewhere.
     int32_t courseIndex() const { return courseIndex_; }
     void setCourseIndex(int32_t v) { courseIndex_ = v; }
-    // First (current) instalment of its list.
+    // First (current) lesson of its list.
     bool isCurrent() const { return isCurrent_; }
     void setIsCurrent(bool v) { isCurrent_ = v; }
-    // Announces the next instalment; not yet playable.
+    // Announces the next lesson; not yet playable.
     bool isNext() const { return isNext_; }
     void setIsNext(bool v) { isNext_ = v; }
     // The course list shows its "new" badge.

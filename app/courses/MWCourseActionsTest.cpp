@@ -210,7 +210,7 @@ TEST_F(CourseActionsTest, CoursesWithMissingFieldsGiveEmptyValuesAndAVideoType) 
 TEST_F(CourseActionsTest, FailedRepliesReportAnErrorAndChangeNoCacheRecordOrFlag) {
     Courses courses = loadFirstPage();
     auto info = delegate->datas.back().as<MWListInfo>();
-    MWCourseMarks::setNextIssueFlag(CourseCatalogue::kAudioSpecialist, 1);
+    MWCourseMarks::setNextLessonFlag(CourseCatalogue::kAudioSpecialist, 1);
     const auto bookBefore = core::PropertyList::read(bookFilePath());
 
     struct Case {
@@ -234,11 +234,11 @@ TEST_F(CourseActionsTest, FailedRepliesReportAnErrorAndChangeNoCacheRecordOrFlag
         EXPECT_EQ(MWDataManager::shareInstance()->chosenDicInfo().size(), 1u);
         EXPECT_TRUE(MWDataManager::shareInstance()->educationDicInfo().empty());
         EXPECT_EQ(core::PropertyList::read(bookFilePath()), bookBefore);
-        EXPECT_EQ(MWCourseMarks::nextIssueFlag(CourseCatalogue::kAudioSpecialist), 1);
+        EXPECT_EQ(MWCourseMarks::nextLessonFlag(CourseCatalogue::kAudioSpecialist), 1);
     }
 }
 
-TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastIssuesDownwards) {
+TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastLessonsDownwards) {
     run(std::make_shared<MWGetSpecialistCourseAction>(CourseCatalogue::kAudioSpecialist, 0, 0));
     auto request = lastRequest<SGetSpecialistCourseReq>();
     ASSERT_TRUE(request);
@@ -263,7 +263,7 @@ TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastI
     EXPECT_EQ(records[2]->courseID(), 7013);
     EXPECT_EQ(records.back()->courseIndex(), 1);
     EXPECT_EQ(records.back()->courseID(), 7001);
-    EXPECT_EQ(MWCourseMarks::nextIssueFlag(CourseCatalogue::kAudioSpecialist), 1);
+    EXPECT_EQ(MWCourseMarks::nextLessonFlag(CourseCatalogue::kAudioSpecialist), 1);
 
     // Opened again: the same records from memory, not twice over.
     run(std::make_shared<MWGetSpecialistCourseAction>(CourseCatalogue::kAudioSpecialist, 0, 0));
@@ -274,7 +274,7 @@ TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastI
 }
 
 // The flag decides the specialist screen's layout; it must describe the answer that fills the list.
-TEST_F(CourseActionsTest, NextIssueFlagFollowsEveryAnswer) {
+TEST_F(CourseActionsTest, NextLessonFlagFollowsEveryAnswer) {
     constexpr int64_t sp = CourseCatalogue::kVideoSpecialist;
     auto withSpecialist = [](SCourse c) {
         c.sSpecialist = SSpecialist{};
@@ -315,11 +315,11 @@ TEST_F(CourseActionsTest, NextIssueFlagFollowsEveryAnswer) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         MWDataManager::destroyInstance();
-        MWCourseMarks::setNextIssueFlag(sp, k.flagBefore);
+        MWCourseMarks::setNextLessonFlag(sp, k.flagBefore);
         answerSpecialist(k.opens, k.next);
         run(std::make_shared<MWGetSpecialistCourseAction>(sp, 0, 0));
         EXPECT_EQ(idsOf(lastCourses()), k.ids);
-        EXPECT_EQ(MWCourseMarks::nextIssueFlag(sp), k.flagAfter);
+        EXPECT_EQ(MWCourseMarks::nextLessonFlag(sp), k.flagAfter);
         EXPECT_EQ(MWUserDefaults::integerForKey("educationhasnew" + std::to_string(sp)), k.flagAfter);
     }
 }

@@ -14,7 +14,7 @@ std::string MWCourseMarks::newMarkKey(int64_t courseID) {
     return std::to_string(courseID) + "_education";
 }
 
-std::string MWCourseMarks::nextIssueFlagKey(int64_t speciaID) {
+std::string MWCourseMarks::nextLessonFlagKey(int64_t speciaID) {
     return "educationhasnew" + std::to_string(speciaID);
 }
 
@@ -54,10 +54,10 @@ void MWCourseMarks::clearNewMark(MWCourse& course) {
     MWUtilityClass::writeDataToPlistFile(book, kCourseBookFileName);
 }
 
-int64_t MWCourseMarks::nextIssueFlag(int64_t speciaID) {
-    return MWUserDefaults::integerForKey(nextIssueFlagKey(speciaID));
+int64_t MWCourseMarks::nextLessonFlag(int64_t speciaID) {
+    return MWUserDefaults::integerForKey(nextLessonFlagKey(speciaID));
 }
 
-void MWCourseMarks::setNextIssueFlag(int64_t speciaID, int64_t value) {
-    MWUserDefaults::setInteger(value, nextIssueFlagKey(speciaID));
+void MWCourseMarks::setNextLessonFlag(int64_t speciaID, int64_t value) {
+    MWUserDefaults::setInteger(value, nextLessonFlagKey(speciaID));
 }

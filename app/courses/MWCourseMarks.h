@@ -5,8 +5,8 @@
 //   value {"plistBookUpdateTime": course stamp as decimal text, "plistBookShowNew": bool}. The file also
 //   holds records of other features; only "_education" records are read or changed here and the file is
 //   written back whole, atomically.
-// - The per-specialist next-instalment flag in the settings store: "educationhasnew%d" (specialist id),
-//   1 when that specialist's last list announced a next instalment, 0 otherwise; absent until a list
+// - The per-specialist next-lesson flag in the settings store: "educationhasnew%d" (specialist id),
+//   1 when that specialist's last list announced a next lesson, 0 otherwise; absent until a list
 //   arrives.
 //
 // A missing or unreadable "bookFile.plist" reads as an empty dictionary, so the first list after it marks
@@ -24,8 +24,8 @@ class MWCourse;
 
 class MWCourseMarks {
 public:
-    static std::string newMarkKey(int64_t courseID);       // "%d_education"
-    static std::string nextIssueFlagKey(int64_t speciaID); // "educationhasnew%d"
+    static std::string newMarkKey(int64_t courseID);        // "%d_education"
+    static std::string nextLessonFlagKey(int64_t speciaID); // "educationhasnew%d"
 
     // Sets isNew of every course from its record and its courseStamp, records courses never seen or whose
     // stamp changed, and writes the file (also for an empty list). A course seen before with a changed
@@ -37,7 +37,7 @@ public:
     // The dictionary of "bookFile.plist"; an empty object when the file is missing or unreadable.
     static core::Json readBookFile();
 
-    // The specialist's next-instalment flag (0 when absent).
-    static int64_t nextIssueFlag(int64_t speciaID);
-    static void setNextIssueFlag(int64_t speciaID, int64_t value);
+    // The specialist's next-lesson flag (0 when absent).
+    static int64_t nextLessonFlag(int64_t speciaID);
+    static void setNextLessonFlag(int64_t speciaID, int64_t value);
 };

@@ -1,7 +1,7 @@
 #pragma once
-// MWEducationCell: a row of the specialist screen in one of three looks: the next instalment (name and date
-// badge), a past instalment (instalment number, name and play count on a white card with rounded corners at
-// the ends of its section), or the current instalment (the large picture with its play count).
+// MWEducationCell: a row of the specialist screen in one of three looks: the next lesson (name and date
+// badge), a past lesson (lesson number, name and play count on a white card with rounded corners at
+// the ends of its section), or the current lesson (the large picture with its play count).
 //
 // Thread contract: main thread only.
 #include <memory>

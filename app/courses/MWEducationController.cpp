@@ -110,14 +110,14 @@ uint32_t MWEducationController::tableViewCountWithObj(const MWActionData& data) 
     return info && info->countInNet() > 0 ? static_cast<uint32_t>(info->countInNet()) : 0;
 }
 
-bool MWEducationController::nextIssueFlag() const {
-    return MWCourseMarks::nextIssueFlag(course_ ? course_->speciaID() : 0) != 0;
+bool MWEducationController::nextLessonFlag() const {
+    return MWCourseMarks::nextLessonFlag(course_ ? course_->speciaID() : 0) != 0;
 }
 
 int MWEducationController::numberOfSectionsInTableView(ui::TableView&) {
     const size_t n = itemArray().size();
     if (n <= 2) return static_cast<int>(n);
-    return nextIssueFlag() ? 3 : 2;
+    return nextLessonFlag() ? 3 : 2;
 }
 
 int MWEducationController::numberOfRowsInSection(ui::TableView&, int section) {
@@ -126,7 +126,7 @@ int MWEducationController::numberOfRowsInSection(ui::TableView&, int section) {
     case 0:
         return n > 0 ? 1 : 0;
     case 1:
-        return nextIssueFlag() ? 1 : std::max(0, n - 1);
+        return nextLessonFlag() ? 1 : std::max(0, n - 1);
     case 2:
         return std::max(0, n - 2);
     default:
@@ -136,7 +136,7 @@ int MWEducationController::numberOfRowsInSection(ui::TableView&, int section) {
 
 double MWEducationController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
     if (indexPath.section == 0) return 115;
-    if (indexPath.section == 1 && nextIssueFlag()) return 54;
+    if (indexPath.section == 1 && nextLessonFlag()) return 54;
     return 67;
 }
 
@@ -150,7 +150,7 @@ ui::ViewPtr MWEducationController::viewForHeaderInSection(ui::TableView&, int se
     holder->setBackgroundColor(ui::Color::clear());
     auto header = std::make_shared<MWSectionHeaderView>(ui::Rect(0, 0, 320, kEducationSectionHeaderHeight));
     header->drawEducationView();
-    if (section == 1 && MWCourseMarks::nextIssueFlag(course_ ? course_->speciaID() : 0) == 1) {
+    if (section == 1 && MWCourseMarks::nextLessonFlag(course_ ? course_->speciaID() : 0) == 1) {
         header->title()->setText("下期预告");
     }
     holder->addSubview(header);
@@ -163,7 +163,7 @@ std::shared_ptr<MWCourse> MWEducationController::recordAt(const ui::IndexPath& i
     if (indexPath.section == 0) {
         index = 0;
     } else if (indexPath.section == 1) {
-        index = nextIssueFlag() ? 1 : static_cast<size_t>(indexPath.row) + 1;
+        index = nextLessonFlag() ? 1 : static_cast<size_t>(indexPath.row) + 1;
     } else {
         index = static_cast<size_t>(indexPath.row) + 2;
     }
@@ -179,7 +179,7 @@ MWEducationController::cellForRowAtIndexPath(ui::TableView& table, const ui::Ind
         cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     }
     const auto n = static_cast<int>(itemArray().size());
-    const bool flag = nextIssueFlag();
+    const bool flag = nextLessonFlag();
     const int row = indexPath.row;
     cell->setHideShowTopLine(false);
     cell->setIsLast(false);
@@ -212,7 +212,7 @@ void MWEducationController::didSelectRowAtIndexPath(ui::TableView& table, const 
     auto record = recordAt(indexPath);
     if (!record) return;
     const std::string label = std::to_string(record->courseID());
-    if (indexPath.section == 1 && nextIssueFlag()) {
+    if (indexPath.section == 1 && nextLessonFlag()) {
         return; // the announcement cannot be opened
     }
     if (indexPath.section == 0) {

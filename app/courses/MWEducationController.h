@@ -1,14 +1,14 @@
 #pragma once
-// MWEducationController: the courses of one specialist in up to three sections: the current instalment as a
-// large picture, the announced next instalment with its date (when the specialist's next-instalment flag is
-// set), and the past instalments as numbered rows. A tap opens the course page (MWCoursePageRouter); the
+// MWEducationController: the courses of one specialist in up to three sections: the current lesson as a
+// large picture, the announced next lesson with its date (when the specialist's next-lesson flag is
+// set), and the past lessons as numbered rows. A tap opens the course page (MWCoursePageRouter); the
 // announcement cannot be opened. The app creates only the subclass MWNewDetailController:
 //
 //   auto screen = std::make_shared<MWNewDetailController>();
 //   screen->setCourse(anyCourseOfTheSpecialist);
 //   nav->pushViewController(screen, true);
 //
-// The layout follows the next-instalment flag "educationhasnew%d" of the course's specialist, read anew for
+// The layout follows the next-lesson flag "educationhasnew%d" of the course's specialist, read anew for
 // every layout question; MWGetSpecialistCourseAction keeps that flag in step with the list it answers.
 // "MWEducationPlayNotification" reloads the table so that raised play counts show.
 //
@@ -65,8 +65,8 @@ public:
 
     const std::shared_ptr<MWCourse>& course() const { return course_; }
     void setCourse(std::shared_ptr<MWCourse> c) { course_ = std::move(c); }
-    // The next-instalment flag of the course's specialist.
-    bool nextIssueFlag() const;
+    // The next-lesson flag of the course's specialist.
+    bool nextLessonFlag() const;
 
 private:
     // The record shown at the index path (null outside the list).

@@ -51,7 +51,7 @@ void MWGetLarkCourseAction::receiveData(const MWServiceResponse& response) {
         }
         records.push_back(course);
         if (i == 0 && rsp->next) {
-            // The flag belongs to the current instalment's specialist, which this reply's records do not
+            // The flag belongs to the current lesson's specialist, which this reply's records do not
             // carry.
             int64_t owner = rsp->opens[0].sSpecialist ? rsp->opens[0].sSpecialist->uID : 0;
             if (rsp->next->sCourse.uID != 0) {
@@ -59,9 +59,9 @@ void MWGetLarkCourseAction::receiveData(const MWServiceResponse& response) {
                 record->setUStart(rsp->next->uStart);
                 record->setIsNext(true);
                 records.push_back(record);
-                MWCourseMarks::setNextIssueFlag(owner, 1);
+                MWCourseMarks::setNextLessonFlag(owner, 1);
             } else {
-                MWCourseMarks::setNextIssueFlag(owner, 0);
+                MWCourseMarks::setNextLessonFlag(owner, 0);
             }
         }
     }

@@ -3,8 +3,8 @@
 // Complete, but nothing in the app creates them; they behave as the specialist list and the course detail
 // with these differences: the list is cached under the list id given to the constructor, its request
 // carries only the last id (a bare SComm, uCount 99, ePic 0), and its records get no specialist fields, no
-// audio type and no instalment numbers (the next-instalment record still sets the flag of the current
-// instalment's specialist). The detail twin asks "getLarkCourseDetail" (ePic 0).
+// audio type and no lesson numbers (the next-lesson record still sets the flag of the current
+// lesson's specialist). The detail twin asks "getLarkCourseDetail" (ePic 0).
 //
 // Threads: main thread only. Create with std::make_shared.
 #include <cstdint>

@@ -96,9 +96,9 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
     }
     // The stored 1 or 0 follows this reply: a reply without a coming lesson clears a 1 left by an earlier
     // one, so the screen never shows an older lesson in the coming lesson's place.
-    MWCourseMarks::setNextIssueFlag(flagOwner, hasComingLesson ? 1 : 0);
+    MWCourseMarks::setNextLessonFlag(flagOwner, hasComingLesson ? 1 : 0);
     if (flagOwner != specialID_) {
-        MWCourseMarks::setNextIssueFlag(specialID_, hasComingLesson ? 1 : 0);
+        MWCourseMarks::setNextLessonFlag(specialID_, hasComingLesson ? 1 : 0);
     }
 
     auto& cache = MWDataManager::shareInstance()->educationDicInfo();

@@ -1,6 +1,6 @@
 #pragma once
 // The content server's course catalogue: sample courses of one home entry given by two specialists (audio
-// lessons with their stories and an announced next instalment; video lessons without one), and the story
+// lessons with their stories and an announced next lesson; video lessons without one), and the story
 // servant's course functions answered from it.
 //
 // - "getCourses": the courses of the request's home id, newest first, 20 a page (the request's uCount);
