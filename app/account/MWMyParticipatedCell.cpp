@@ -50,10 +50,7 @@ void MWMyParticipatedCell::update() {
         detail_->setText("");
         detail_->setHidden(true);
         menuButton_->setHidden(true);
-        timeLine_.dateHeader->setCreateDate(now);
-        timeLine_.dateHeader->setShowToday(true);
-        timeLine_.dateHeader->setHidden(false);
-        timeLine_.clockIcon->setHidden(true);
+        timeLine_.showAtTop(now, true);
         return;
     }
     const MWParticipatedData& work = *participatedData_;

@@ -87,11 +87,7 @@ void MWOtherPersonalCell::update() {
     if (preivousPartData_) {
         timeLine_.showUnder(created, core::TimePoint(preivousPartData_->creatTime));
     } else {
-        // The first row always has its header, "today" when it was made today.
-        timeLine_.dateHeader->setCreateDate(created);
-        timeLine_.dateHeader->setHidden(false);
-        timeLine_.clockIcon->setHidden(true);
-        timeLine_.dateHeader->setShowToday(MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
+        timeLine_.showAtTop(created, MWDateHeaderView::isTheSameDate(created, core::Clock::current()));
     }
 }
 

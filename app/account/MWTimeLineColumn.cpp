@@ -15,6 +15,13 @@ MWTimeLineColumn MWTimeLineColumn::addTo(ui::View& content, double lineHeight) {
     return column;
 }
 
+void MWTimeLineColumn::showAtTop(core::TimePoint created, bool today) {
+    dateHeader->setCreateDate(created);
+    dateHeader->setShowToday(today);
+    dateHeader->setHidden(false);
+    clockIcon->setHidden(true);
+}
+
 void MWTimeLineColumn::showUnder(core::TimePoint created, core::TimePoint above) {
     const bool sameDay = MWDateHeaderView::isTheSameDate(created, above);
     dateHeader->setCreateDate(created);

@@ -20,4 +20,6 @@ struct MWTimeLineColumn {
     static MWTimeLineColumn addTo(ui::View& content, double lineHeight);
     // A row made at `created` under a row made at `above`: the header (never "today") only on a new day.
     void showUnder(core::TimePoint created, core::TimePoint above);
+    // The top row: always the header, reading "today" when `today`.
+    void showAtTop(core::TimePoint created, bool today);
 };

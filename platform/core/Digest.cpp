@@ -43,6 +43,29 @@ std::optional<std::string> digestOfFile(const EVP_MD* md, const std::string& pat
 
 } // namespace
 
+void Sha1Stream::Free::operator()(void* context) const {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context));
+}
+
+Sha1Stream::Sha1Stream() : context_(EVP_MD_CTX_new()) {
+    restart();
+}
+
+void Sha1Stream::add(std::string_view bytes) {
+    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_.get()), bytes.data(), bytes.size());
+}
+
+void Sha1Stream::restart() {
+    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_.get()), EVP_sha1(), nullptr);
+}
+
+std::string Sha1Stream::hexSoFar() const {
+    // Finished on a copy: the running digest goes on.
+    MdContext copy(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), static_cast<EVP_MD_CTX*>(context_.get())) != 1) return {};
+    return toHex(finish(copy.get()));
+}
+
 std::string md5(std::string_view bytes) {
     return digestOf(EVP_md5(), bytes);
 }

@@ -4,6 +4,7 @@
 // answer nothing when the file cannot be read: a failure is never returned as if it were a digest.
 //
 // Thread contract: pure functions, any thread.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,22 @@ std::optional<std::string> sha1HexOfFile(const std::string& path);
 
 // Lower-case hexadecimal text of bytes ("%02x" each, first to last).
 std::string toHex(std::string_view bytes);
+
+// A SHA-1 fed piece by piece, for data that arrives over time: hexSoFar() tells the digest of everything
+// added since it was made (or restarted) and adding goes on after it. One object belongs to one thread at
+// a time.
+class Sha1Stream {
+public:
+    Sha1Stream();
+    void add(std::string_view bytes);
+    void restart();
+    std::string hexSoFar() const;
+
+private:
+    struct Free {
+        void operator()(void* context) const;
+    };
+    std::unique_ptr<void, Free> context_; // EVP_MD_CTX
+};
 
 } // namespace core::digest

@@ -36,6 +36,20 @@ TEST(DigestTest, FileDigestsReadInChunksAndFailWithoutAFile) {
     EXPECT_FALSE(digest::sha1HexOfFile(dir.str()).has_value()); // a folder is not a file
 }
 
+TEST(DigestTest, AStreamedSha1TellsTheDigestSoFarAndGoesOn) {
+    digest::Sha1Stream stream;
+    EXPECT_EQ(stream.hexSoFar(), digest::sha1Hex(""));
+    std::string all;
+    for (const char* piece : {"a", "bc", "", "defghijklmnopqrstuvwxyz"}) {
+        stream.add(piece);
+        all += piece;
+        EXPECT_EQ(stream.hexSoFar(), digest::sha1Hex(all)) << all;
+    }
+    stream.restart();
+    stream.add("abc");
+    EXPECT_EQ(stream.hexSoFar(), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
 TEST(Base64Test, RoundTripAndRejection) {
     EXPECT_EQ(core::base64::encode(""), "");
     EXPECT_EQ(core::base64::encode("f"), "Zg==");

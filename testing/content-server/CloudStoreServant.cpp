@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <httplib.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,46 +35,11 @@ void cloudPut32(std::string& s, uint32_t v) {
         s.push_back(char((v >> shift) & 0xff));
 }
 
-std::string cloudHex(const std::string& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 bool isLowerHex(const std::string& s, size_t length) {
     if (s.size() != length) return false;
     for (char c : s)
         if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
     return true;
-}
-
-std::shared_ptr<void> newSha1() {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context) EVP_DigestInit_ex(context, EVP_sha1(), nullptr);
-    return std::shared_ptr<void>(context, [](void* c) { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(c)); });
-}
-
-void restartSha1(const std::shared_ptr<void>& sha1) {
-    EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(sha1.get()), EVP_sha1(), nullptr);
-}
-
-void addToSha1(const std::shared_ptr<void>& sha1, const char* bytes, size_t length) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(sha1.get()), bytes, length);
-}
-
-// The digest of what was added so far, as hex text; the running digest goes on.
-std::string sha1HexSoFar(const std::shared_ptr<void>& sha1) {
-    EVP_MD_CTX* copy = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const bool ok = copy && EVP_MD_CTX_copy_ex(copy, static_cast<EVP_MD_CTX*>(sha1.get())) == 1 &&
-                    EVP_DigestFinal_ex(copy, digest, &length) == 1;
-    EVP_MD_CTX_free(copy);
-    return ok ? cloudHex(std::string(reinterpret_cast<char*>(digest), length)) : std::string();
 }
 
 // Writes `length` bytes at `offset` of the open file; false when they could not all be written.
@@ -148,12 +112,11 @@ struct CloudStoreServant::Routes {
             csumBytes +=
                 core::digest::sha1(session.fileId + session.sha1Hex + std::to_string(csumBytes.size()));
         csumBytes.resize(300);
-        const std::string csum = cloudHex(csumBytes);
+        const std::string csum = core::digest::toHex(csumBytes);
         std::string field = csumBytes;
         field.resize(kCloudCsumBytes, '\0');
         auto sink = std::make_shared<Sink>();
         sink->path = self.folder_ + "/" + session.fileId;
-        sink->sha1 = newSha1();
         // An upload this one replaces may still have chunks on their way to the same file.
         self.waitForKeeper();
         std::error_code ec;
@@ -214,7 +177,7 @@ struct CloudStoreServant::Routes {
                 }
                 if (!session)
                     chunk.problem = "unknown check-sum";
-                else if (cloudHex(sha1) != session->sha1Hex)
+                else if (core::digest::toHex(sha1) != session->sha1Hex)
                     chunk.problem = "SHA-1 differs";
                 else if (cloudRead32(req.body, 344) != uint32_t(session->size))
                     chunk.problem = "file size differs";
@@ -241,7 +204,7 @@ struct CloudStoreServant::Routes {
                     upload->received = 0;
                     std::error_code ec;
                     std::filesystem::resize_file(upload->sink->path, 0, ec);
-                    restartSha1(upload->sink->sha1);
+                    upload->sink->sha1.restart();
                     upload->sink->failed = false;
                     answer = cloudReply(0, 0);
                     break;
@@ -278,7 +241,7 @@ struct CloudStoreServant::Routes {
                         ++self.accepted_;
                         upload->received += chunk.length;
                         if (last) {
-                            session->complete = sha1HexSoFar(upload->sink->sha1) == session->sha1Hex;
+                            session->complete = upload->sink->sha1.hexSoFar() == session->sha1Hex;
                             answer = session->complete ? cloudReply(1, 0) : cloudReply(2, 0);
                         } else {
                             answer = cloudReply(0, uint32_t(upload->received));
@@ -332,7 +295,7 @@ void CloudStoreServant::keeperMain() {
             if (sink.fd < 0 || !cloudWriteAt(sink.fd, job.offset, job.bytes.data(), job.bytes.size()))
                 sink.failed = true;
             else
-                addToSha1(sink.sha1, job.bytes.data(), job.bytes.size());
+                sink.sha1.add(job.bytes);
         }
         job = Job{};
         lock.lock();

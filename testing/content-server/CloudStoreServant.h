@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/Digest.h"
+
 namespace content_server {
 
 class ContentServer;
@@ -92,7 +94,7 @@ private:
     struct Sink {
         std::string path;
         int fd = -1;
-        std::shared_ptr<void> sha1;      // EVP_MD_CTX
+        core::digest::Sha1Stream sha1;
         std::atomic<bool> failed{false}; // a write did not complete
         ~Sink();
     };

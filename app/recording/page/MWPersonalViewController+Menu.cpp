@@ -244,8 +244,8 @@ void MWPersonalViewController::renameTextChanged(ui::TextField& field) {
 
 bool MWPersonalViewController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                                                const std::string& replacement) {
-    if (&field != (renameAlert_.lock() ? renameAlert_.lock()->textFieldAtIndex(0).get() : nullptr))
-        return true;
+    auto alert = renameAlert_.lock();
+    if (!alert || &field != alert->textFieldAtIndex(0).get()) return true;
     const std::string would = ui::replaceUtf16Range(field.text(), range, replacement);
     if (ui::utf16Length(would) <= MWRecordNameRules::kMaxLength) return true;
     field.setText(MWRecordNameRules::limitLength(would));

@@ -247,19 +247,23 @@ void MWPersonalViewController::fromRecordBackButtonPressed() {
     auto nav = navigationController();
     if (!nav) return;
     const auto stack = nav->viewControllers();
-    for (const auto& screen : stack) {
-        if (std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen)) {
-            nav->popToViewController(screen, true);
-            return;
-        }
-    }
-    for (const auto& screen : stack) {
-        auto own = std::dynamic_pointer_cast<MWMyHomePageController>(screen);
-        if ((own && !own->isFromRecord()) || std::dynamic_pointer_cast<MWMatchRankController>(screen)) {
-            nav->popToViewController(screen, true);
-            return;
-        }
-    }
+    // Pops to the lowest screen that `matches`; false when there is none.
+    auto popToFirst = [&](auto matches) {
+        auto found = std::find_if(stack.begin(), stack.end(), matches);
+        if (found == stack.end()) return false;
+        nav->popToViewController(*found, true);
+        return true;
+    };
+    if (popToFirst([](const auto& screen) {
+            return bool(std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen));
+        }))
+        return;
+    if (popToFirst([](const auto& screen) {
+            auto own = std::dynamic_pointer_cast<MWMyHomePageController>(screen);
+            return (own && !own->isFromRecord()) || std::dynamic_pointer_cast<MWMatchRankController>(screen);
+        }))
+        return;
+    // The baby-show tab, or a recordings page of its own (then the root), whichever is lower.
     for (const auto& screen : stack) {
         if (std::dynamic_pointer_cast<MWBabyShowViewController>(screen)) {
             nav->popToViewController(screen, true);

@@ -413,25 +413,17 @@ void MWMCUploadfileSerice::storeOffset(int64_t offset) {
     }
     if (waiting) return; // the write already queued stores this newer offset
     const int type = type_;
-    auto pending = pendingOffset_;
-    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [id = info_.objectID, type, pending] {
-            int64_t newest = 0;
-            {
-                std::lock_guard lock(pending->mutex);
-                newest = pending->offset.value_or(0);
-                pending->offset.reset();
-            }
-            auto record = CDRecord::getCurrentThreadRecordWithID(id);
-            if (!record) return;
-            if (type == 0) {
-                record->setUpload_pic_offset(newest);
-            } else if (type == 1) {
-                record->setUpload_audio_offset(newest);
-            }
-            if (auto status = CDRecord::saveCurrentContext(); !status) {
-                LOG_WARN(kCloudUploadTag, "cannot save the upload offset: " << status.error().message);
-            }
-        },
-        {}));
+    changeRecordOnQueue(info_.objectID, [type, pending = pendingOffset_](CDRecord& record) {
+        int64_t newest = 0;
+        {
+            std::lock_guard lock(pending->mutex);
+            newest = pending->offset.value_or(0);
+            pending->offset.reset();
+        }
+        if (type == 0) {
+            record.setUpload_pic_offset(newest);
+        } else if (type == 1) {
+            record.setUpload_audio_offset(newest);
+        }
+    });
 }
