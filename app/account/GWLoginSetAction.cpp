@@ -20,6 +20,13 @@ void GWLoginSetAction::receiveData(const MWServiceResponse& response) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     releaseService();
+    if (resendWhenAnswered_) {
+        // A newer profile came while this save was on its way: it goes out now, after the older one has
+        // been answered, so the server cannot apply the two out of order.
+        resendWhenAnswered_ = false;
+        start();
+        return;
+    }
     if (onError(response)) return;
     reportData(MWActionData());
 }
@@ -48,8 +55,12 @@ void GWLoginSetAction::destroy() {
 void GWLoginSetAction::sendInBackGround(const MWGetActionUserInfo& profile) {
     auto action = instance(profile);
     action->setActionDelegate(action);
-    // An earlier save still in flight carries an older profile: it is replaced by this one.
-    action->releaseService();
+    // An earlier save still in flight may already have reached the server: cancelling it could let it land
+    // after this one. The newest profile is sent once the earlier save is answered.
+    if (action->service()) {
+        action->resendWhenAnswered_ = true;
+        return;
+    }
     action->start();
 }
 

@@ -8,8 +8,8 @@
 //
 // The background save (the age page's changed birthday): sendInBackGround() hands the shared background
 // action the given profile and starts it; the action is its own delegate and destroys itself on its
-// answer, success or error (which are forgotten). A save asked for while an earlier one is in flight sends
-// the newer profile: the earlier request is cancelled.
+// answer, success or error (which are forgotten). A save asked for while an earlier one is in flight is
+// sent, with the newest profile, when the earlier one is answered (the server applies saves in order).
 //
 // Threads and ownership as MWBaseAction.
 #include <memory>
@@ -44,4 +44,5 @@ public:
 
 private:
     MWGetActionUserInfo profile_;
+    bool resendWhenAnswered_ = false; // background save: a newer profile waits for the one in flight
 };

@@ -2,6 +2,10 @@
 // server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "app/account/GWLoginGetAction.h"
 #include "app/account/GWLoginProfileService.h"
 #include "app/account/GWLoginSetAction.h"
@@ -183,6 +187,37 @@ TEST_F(ProfileRequestsTest, SavedProfileIsReadBackAndABackgroundSaveSendsTheNewe
     ASSERT_TRUE(stored);
     EXPECT_EQ((*stored)["userBirthday"], 0);
     EXPECT_FALSE(stored->contains("userRegionCode"));
+}
+
+TEST_F(ProfileRequestsTest, ANewerBackgroundSaveWaitsForTheAnswerToTheOneInFlight) {
+    // The older save is slow on the server: a newer one must not overtake it there.
+    std::mutex mutex;
+    std::vector<std::string> applied;
+    std::atomic<bool> firstArrived = false;
+    server_->protocol().handleCommand(701, [&](const core::Json& envelope) {
+        const std::string name = envelope["request"].value("name", "");
+        if (name == "一") {
+            firstArrived = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        std::lock_guard lock(mutex);
+        applied.push_back(name);
+        return core::Json{{"ret", 0}};
+    });
+    MWGetActionUserInfo profile = *MWGetActionUserInfo::getInfoFromLocal();
+    profile.userName = "一";
+    GWLoginSetAction::sendInBackGround(profile);
+    ASSERT_TRUE(wait([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return firstArrived.load();
+    }));
+    for (const char* name : {"二", "三"}) {
+        profile.userName = name;
+        GWLoginSetAction::sendInBackGround(profile);
+    }
+    ASSERT_TRUE(wait([] { return !GWLoginSetAction::currentBackgroundAction(); }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(applied, (std::vector<std::string>{"一", "三"}));
 }
 
 } // namespace
