@@ -38,6 +38,7 @@
 #include <string_view>
 
 #include "app/player/stream/SoundPipe.h"
+#include "platform/core/Clock.h"
 
 namespace net {
 class HttpRequest;
