@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -65,97 +62,41 @@ core::Json MWReportBaseService::requestHeader() {
 
 // --- 511 ------------------------------------------------------------------------------------------------
 
-void MWARGetInfoAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (!service()) sendService(std::make_shared<MWARGetInfoService>(id_));
+std::shared_ptr<MWBaseService> MWARGetInfoAction::makeService() const {
+    return std::make_shared<MWARGetInfoService>(id_);
 }
 
-void MWARGetInfoAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (response.kError) {
-        reportError(*response.kError);
-        return;
-    }
-    std::shared_ptr<MWActivityRecordData> data;
-    try {
-        const core::Json* body = D::dictionaryForKey(response.reply, "response");
-        if (!body) throw std::runtime_error("no response object");
-        data = std::make_shared<MWActivityRecordData>(MWActivityRecordData::fromResponse(*body));
-    } catch (const std::exception&) {
-        reportError(MWServiceError(-5));
-        return;
-    }
-    reportData(MWActionData(data));
+core::Result<MWActionData> MWARGetInfoAction::answer(const core::Json& reply) {
+    const core::Json* body = D::dictionaryForKey(reply, "response");
+    if (!body) return MWServiceError(-5);
+    return MWActionData(std::make_shared<MWActivityRecordData>(MWActivityRecordData::fromResponse(*body)));
 }
 
 // --- 509 and 510 ----------------------------------------------------------------------------------------
 
-void MWARPraiseAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (!service()) sendService(std::make_shared<MWARPraiseService>(id_));
+core::Result<MWActionData> MWARCounterAction::answer(const core::Json& reply) {
+    return MWActionData(returnCode(reply));
 }
 
-void MWARPraiseAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (response.kError) {
-        reportError(*response.kError);
-        return;
-    }
-    reportData(MWActionData(returnCode(response.reply)));
+std::shared_ptr<MWBaseService> MWARPraiseAction::makeService() const {
+    return std::make_shared<MWARPraiseService>(entryID());
 }
 
-void MWARPlayCountAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (!service()) sendService(std::make_shared<MWARPlayCountService>(id_));
-}
-
-void MWARPlayCountAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (response.kError) {
-        reportError(*response.kError);
-        return;
-    }
-    reportData(MWActionData(returnCode(response.reply)));
+std::shared_ptr<MWBaseService> MWARPlayCountAction::makeService() const {
+    return std::make_shared<MWARPlayCountService>(entryID());
 }
 
 // --- 525 and 527 ----------------------------------------------------------------------------------------
 
-void MWReportAudioAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (service()) return;
-    sendService(std::make_shared<MWReportAudioService>(audioID_));
+core::Result<MWActionData> MWReportAction::answer(const core::Json& reply) {
+    (void)reply;
+    return MWActionData();
 }
 
-void MWReportAudioAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (response.kError) {
-        reportError(*response.kError);
-        return;
-    }
-    reportData(MWActionData());
+std::shared_ptr<MWBaseService> MWReportAudioAction::makeService() const {
+    return std::make_shared<MWReportAudioService>(audioID_);
 }
 
-void MWReportPhotoAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (service()) return;
-    sendService(std::make_shared<MWReportPhotoService>(userID_));
-}
-
-void MWReportPhotoAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (response.kError) {
-        reportError(*response.kError);
-        return;
-    }
-    reportData(MWActionData());
+std::shared_ptr<MWBaseService> MWReportPhotoAction::makeService() const {
+    return std::make_shared<MWReportPhotoService>(userID_);
 }

@@ -7,15 +7,15 @@
 //   repeated one with return code 40 (error 40 of "com.garrow.service").
 // - 510 MWARPlayCountAction: count one playback ({"itemlist": [{"id", "increment": 1}]}); reports like 509.
 // - 525 MWReportAudioAction ({"id"}) and 527 MWReportPhotoAction ({"user"}): reports of abuse, on the older
-//   micro-cloud envelope with "api_version" 3; the delegate hears an empty data value. A report still
-//   running makes start() do nothing.
-// The contest id given to 509 and 510 is kept but not sent.
+//   micro-cloud envelope with "api_version" 3; the delegate hears an empty data value.
+// The contest id given to 509 and 510 is kept but not sent. Each action is an MWContestRequestAction: a
+// request still running makes start() do nothing.
 //
 // Threads and ownership as MWBaseAction (main thread; the owner keeps the action until it answers).
 #include <cstdint>
 #include <memory>
 
-#include "app/protocol/transport/MWBaseAction.h"
+#include "app/contest/MWContestRequestAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 // The counters of one entry, read from a 511 "response" object (missing or unusable members read 0).
@@ -33,36 +33,13 @@ struct MWActivityRecordData {
     bool operator==(const MWActivityRecordData&) const = default;
 };
 
-class MWARGetInfoService : public MWNewMCBaseService {
+// The body {"id": entry} of 511, 509 and 525, on the envelope that Envelope gives.
+template <int64_t CID, class Envelope> class MWEntryIDService : public Envelope {
 public:
-    static constexpr int64_t kCID = 511;
-    explicit MWARGetInfoService(uint32_t id) : id_(id) {}
+    static constexpr int64_t kCID = CID;
+    explicit MWEntryIDService(uint32_t id) : id_(id) {}
     int64_t theCID() override { return kCID; }
     core::Json postObject() override { return core::Json{{"id", id_}}; }
-
-private:
-    uint32_t id_;
-};
-
-class MWARPraiseService : public MWNewMCBaseService {
-public:
-    static constexpr int64_t kCID = 509;
-    explicit MWARPraiseService(uint32_t id) : id_(id) {}
-    int64_t theCID() override { return kCID; }
-    core::Json postObject() override { return core::Json{{"id", id_}}; }
-
-private:
-    uint32_t id_;
-};
-
-class MWARPlayCountService : public MWNewMCBaseService {
-public:
-    static constexpr int64_t kCID = 510;
-    explicit MWARPlayCountService(uint32_t id) : id_(id) {}
-    int64_t theCID() override { return kCID; }
-    core::Json postObject() override {
-        return core::Json{{"itemlist", core::Json::array({core::Json{{"id", id_}, {"increment", 1}}})}};
-    }
 
 private:
     uint32_t id_;
@@ -74,12 +51,18 @@ public:
     core::Json requestHeader() override;
 };
 
-class MWReportAudioService : public MWReportBaseService {
+using MWARGetInfoService = MWEntryIDService<511, MWNewMCBaseService>;
+using MWARPraiseService = MWEntryIDService<509, MWNewMCBaseService>;
+using MWReportAudioService = MWEntryIDService<525, MWReportBaseService>;
+
+class MWARPlayCountService : public MWNewMCBaseService {
 public:
-    static constexpr int64_t kCID = 525;
-    explicit MWReportAudioService(uint32_t id) : id_(id) {}
+    static constexpr int64_t kCID = 510;
+    explicit MWARPlayCountService(uint32_t id) : id_(id) {}
     int64_t theCID() override { return kCID; }
-    core::Json postObject() override { return core::Json{{"id", id_}}; }
+    core::Json postObject() override {
+        return core::Json{{"itemlist", core::Json::array({core::Json{{"id", id_}, {"increment", 1}}})}};
+    }
 
 private:
     uint32_t id_;
@@ -96,58 +79,73 @@ private:
     int64_t user_;
 };
 
-class MWARGetInfoAction : public MWBaseAction {
+class MWARGetInfoAction : public MWContestRequestAction {
 public:
     explicit MWARGetInfoAction(uint32_t id) : id_(id) {}
     uint32_t entryID() const { return id_; }
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
+    core::Result<MWActionData> answer(const core::Json& reply) override;
 
 private:
     uint32_t id_;
 };
 
-class MWARPraiseAction : public MWBaseAction {
+// 509 and 510: an entry and its contest; the delegate hears the reply's "ret".
+class MWARCounterAction : public MWContestRequestAction {
 public:
-    MWARPraiseAction(uint32_t id, uint32_t gameID) : id_(id), gameID_(gameID) {}
+    MWARCounterAction(uint32_t id, uint32_t gameID) : id_(id), gameID_(gameID) {}
     uint32_t entryID() const { return id_; }
     uint32_t gameID() const { return gameID_; }
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
+
+protected:
+    core::Result<MWActionData> answer(const core::Json& reply) override;
 
 private:
     uint32_t id_;
     uint32_t gameID_;
 };
 
-class MWARPlayCountAction : public MWBaseAction {
+class MWARPraiseAction : public MWARCounterAction {
 public:
-    MWARPlayCountAction(uint32_t id, uint32_t gameID) : id_(id), gameID_(gameID) {}
-    uint32_t entryID() const { return id_; }
-    uint32_t gameID() const { return gameID_; }
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
+    using MWARCounterAction::MWARCounterAction;
 
-private:
-    uint32_t id_;
-    uint32_t gameID_;
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
 };
 
-class MWReportAudioAction : public MWBaseAction {
+class MWARPlayCountAction : public MWARCounterAction {
+public:
+    using MWARCounterAction::MWARCounterAction;
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
+};
+
+// 525 and 527: the delegate hears an empty data value.
+class MWReportAction : public MWContestRequestAction {
+protected:
+    core::Result<MWActionData> answer(const core::Json& reply) override;
+};
+
+class MWReportAudioAction : public MWReportAction {
 public:
     explicit MWReportAudioAction(uint32_t audioID) : audioID_(audioID) {}
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
 
 private:
     uint32_t audioID_;
 };
 
-class MWReportPhotoAction : public MWBaseAction {
+class MWReportPhotoAction : public MWReportAction {
 public:
     explicit MWReportPhotoAction(int64_t userID) : userID_(userID) {}
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
 
 private:
     int64_t userID_;

@@ -1,7 +1,7 @@
 #include "app/contest/MWMatchRankAction.h"
 
+#include "app/contest/MWGVPageReply.h"
 #include "app/foundation/MWDictionaryActionData.h"
-#include "platform/core/ThreadChecker.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -32,29 +32,19 @@ void MWMatchRankService::updateRequestHeader(core::Json& header) {
     header["definition"] = MWNewMCBaseService::definitionForScale(ui::Screen::main().scale());
 }
 
-void MWMatchRankAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (service()) return;
-    sendService(std::make_shared<MWMatchRankService>(gameID_, type_, lastID_, percount_, stamp_));
+std::shared_ptr<MWBaseService> MWMatchRankAction::makeService() const {
+    return std::make_shared<MWMatchRankService>(gameID_, type_, lastID_, percount_, stamp_);
 }
 
 std::shared_ptr<MWGVData> MWMatchRankAction::readReply(const core::Json& reply) {
-    auto page = std::make_shared<MWGVData>();
-    page->stamp = static_cast<uint32_t>(D::integerForKey(reply, "stamp"));
-    const std::string domain = D::stringForKey(reply, "domain").value_or("");
-    const core::Json* response = D::dictionaryForKey(reply, "response");
-    if (!response) return page;
-    page->total = static_cast<uint32_t>(D::integerForKey(*response, "total"));
-    if (const core::Json* items = D::arrayForKey(*response, "itemlist"))
-        for (auto& entry : MWBaseAction::convertToRankMetaData(*items, domain))
-            page->itemList.push_back(std::move(entry));
-    return page;
+    auto frame = MWGVPageReply::read(reply);
+    if (!frame.response) return frame.page;
+    if (const core::Json* items = D::arrayForKey(*frame.response, "itemlist"))
+        for (auto& entry : MWBaseAction::convertToRankMetaData(*items, frame.domain))
+            frame.page->itemList.push_back(std::move(entry));
+    return frame.page;
 }
 
-void MWMatchRankAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (onError(response)) return;
-    reportData(MWActionData(readReply(response.reply)));
+core::Result<MWActionData> MWMatchRankAction::answer(const core::Json& reply) {
+    return MWActionData(readReply(reply));
 }

@@ -17,8 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "app/contest/MWContestRequestAction.h"
 #include "app/contest/MWGVData.h"
-#include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 // Client rank types (cache keys and tabs).
@@ -43,17 +43,19 @@ private:
     uint32_t stamp_;
 };
 
-class MWMatchRankAction : public MWBaseAction {
+// start() sends a request unless one is in flight (MWContestRequestAction).
+class MWMatchRankAction : public MWContestRequestAction {
 public:
     MWMatchRankAction(int32_t gameID, int32_t type, int32_t lastID, int32_t perCount, uint32_t stamp)
         : gameID_(gameID), type_(type), lastID_(lastID), percount_(perCount), stamp_(stamp) {}
-    // Sends a request unless one is in flight.
-    void start() override;
-    void receiveData(const MWServiceResponse& response) override;
     static std::shared_ptr<MWGVData> readReply(const core::Json& reply);
 
     int32_t gameID() const { return gameID_; }
     int32_t type() const { return type_; }
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const override;
+    core::Result<MWActionData> answer(const core::Json& reply) override;
 
 private:
     int32_t gameID_, type_, lastID_, percount_;

@@ -1,6 +1,7 @@
 #include "app/contest/MWRankClassListAction.h"
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/MWGVPageReply.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "platform/core/ThreadChecker.h"
 
@@ -17,29 +18,28 @@ std::vector<std::shared_ptr<MWGVMetaData>> rankListConvertItems(const core::Json
 }
 } // namespace
 
-void MWRankClassListAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (service()) return;
-    auto service = std::make_shared<MWRankClassListService>(len_, lastID_);
-    service->setStamp(stamp_);
-    sendService(std::move(service));
-}
-
-void MWRankClassListAction::cancel() {
+void MWRankPageAction::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
     releaseService();
     setActionDelegate({});
 }
 
+std::shared_ptr<MWBaseService> MWRankPageAction::makeService() const {
+    auto service = makeRankService();
+    service->setStamp(stamp_);
+    return service;
+}
+
+// --- 538 ------------------------------------------------------------------------------------------------
+
+std::shared_ptr<MWNewMCBaseService> MWRankClassListAction::makeRankService() const {
+    return std::make_shared<MWRankClassListService>(len_, lastID_);
+}
+
 std::shared_ptr<MWGVData> MWRankClassListAction::readReply(const core::Json& reply) {
-    auto page = std::make_shared<MWGVData>();
-    page->stamp = static_cast<uint32_t>(D::integerForKey(reply, "stamp"));
-    const std::string domain = D::stringForKey(reply, "domain").value_or("");
-    const core::Json* response = D::dictionaryForKey(reply, "response");
-    if (!response) return page;
-    page->total = static_cast<uint32_t>(D::integerForKey(*response, "total"));
-    const core::Json* items = D::arrayForKey(*response, "itemlist");
-    if (!items) return page;
+    auto frame = MWGVPageReply::read(reply);
+    const core::Json* items = frame.response ? D::arrayForKey(*frame.response, "itemlist") : nullptr;
+    if (!items) return frame.page;
     for (const auto& item : *items) {
         if (!item.is_object()) continue;
         auto c = std::make_shared<MWRankClassMetaData>();
@@ -49,53 +49,33 @@ std::shared_ptr<MWGVData> MWRankClassListAction::readReply(const core::Json& rep
         c->iconURL = D::stringForKey(item, "pic");
         c->ctype = static_cast<int32_t>(D::integerForKey(item, "ctype"));
         if (c->ctype != 1 && c->ctype != 2) continue;
-        c->storyChildren = rankListConvertItems(D::arrayForKey(item, "childs"), c->ctype, domain);
-        page->classList.push_back(std::move(c));
+        c->storyChildren = rankListConvertItems(D::arrayForKey(item, "childs"), c->ctype, frame.domain);
+        frame.page->classList.push_back(std::move(c));
     }
-    return page;
+    return frame.page;
 }
 
-void MWRankClassListAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (onError(response)) return;
-    auto page = readReply(response.reply);
-    if (D::dictionaryForKey(response.reply, "response")) BGVCacheHelper::setRankList(page);
-    reportData(MWActionData(page));
+core::Result<MWActionData> MWRankClassListAction::answer(const core::Json& reply) {
+    auto page = readReply(reply);
+    if (D::dictionaryForKey(reply, "response")) BGVCacheHelper::setRankList(page);
+    return MWActionData(page);
 }
 
-void MWRanklistAction::start() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    if (service()) return;
-    auto service = std::make_shared<MWRanklistService>(rankID_, len_, lastID_);
-    service->setStamp(stamp_);
-    sendService(std::move(service));
-}
+// --- 539 ------------------------------------------------------------------------------------------------
 
-void MWRanklistAction::cancel() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    releaseService();
-    setActionDelegate({});
+std::shared_ptr<MWNewMCBaseService> MWRanklistAction::makeRankService() const {
+    return std::make_shared<MWRanklistService>(rankID_, len_, lastID_);
 }
 
 std::shared_ptr<MWGVData> MWRanklistAction::readReply(const core::Json& reply) {
-    auto page = std::make_shared<MWGVData>();
-    page->stamp = static_cast<uint32_t>(D::integerForKey(reply, "stamp"));
-    const std::string domain = D::stringForKey(reply, "domain").value_or("");
-    const core::Json* response = D::dictionaryForKey(reply, "response");
-    if (!response) return page;
-    page->total = static_cast<uint32_t>(D::integerForKey(*response, "total"));
-    for (auto& entry : rankListConvertItems(D::arrayForKey(*response, "itemlist"),
-                                            D::integerForKey(*response, "ctype"), domain))
-        page->itemList.push_back(std::move(entry));
-    return page;
+    auto frame = MWGVPageReply::read(reply);
+    if (!frame.response) return frame.page;
+    for (auto& entry : rankListConvertItems(D::arrayForKey(*frame.response, "itemlist"),
+                                            D::integerForKey(*frame.response, "ctype"), frame.domain))
+        frame.page->itemList.push_back(std::move(entry));
+    return frame.page;
 }
 
-void MWRanklistAction::receiveData(const MWServiceResponse& response) {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    auto keep = shared_from_this();
-    releaseService();
-    if (onError(response)) return;
-    reportData(MWActionData(readReply(response.reply)));
+core::Result<MWActionData> MWRanklistAction::answer(const core::Json& reply) {
+    return MWActionData(readReply(reply));
 }

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/contest/MWContestRequestAction.h"
 #include "app/contest/MWGVData.h"
-#include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 class MWRankClassListService : public MWNewMCBaseService {
@@ -46,32 +46,45 @@ private:
     int32_t rankID_, len_, lastID_;
 };
 
-class MWRankClassListAction : public MWBaseAction {
+// What 538 and 539 share: the envelope's "stamp" is the one given with setStamp(), and cancel() also forgets
+// the delegate.
+class MWRankPageAction : public MWContestRequestAction {
 public:
-    MWRankClassListAction(int32_t len, int32_t lastID) : len_(len), lastID_(lastID) {}
     void setStamp(uint32_t stamp) { stamp_ = stamp; }
-    void start() override;
     void cancel() override;
-    void receiveData(const MWServiceResponse& response) override;
-    // The reply as a page of classes (nothing is cached by this function).
-    static std::shared_ptr<MWGVData> readReply(const core::Json& reply);
+
+protected:
+    std::shared_ptr<MWBaseService> makeService() const final;
+    virtual std::shared_ptr<MWNewMCBaseService> makeRankService() const = 0;
 
 private:
-    int32_t len_, lastID_;
     uint32_t stamp_ = 0;
 };
 
-class MWRanklistAction : public MWBaseAction {
+class MWRankClassListAction : public MWRankPageAction {
+public:
+    MWRankClassListAction(int32_t len, int32_t lastID) : len_(len), lastID_(lastID) {}
+    // The reply as a page of classes (nothing is cached by this function).
+    static std::shared_ptr<MWGVData> readReply(const core::Json& reply);
+
+protected:
+    std::shared_ptr<MWNewMCBaseService> makeRankService() const override;
+    core::Result<MWActionData> answer(const core::Json& reply) override;
+
+private:
+    int32_t len_, lastID_;
+};
+
+class MWRanklistAction : public MWRankPageAction {
 public:
     MWRanklistAction(int32_t rankListID, int32_t visibleLen, int32_t lastID)
         : rankID_(rankListID), len_(visibleLen), lastID_(lastID) {}
-    void setStamp(uint32_t stamp) { stamp_ = stamp; }
-    void start() override;
-    void cancel() override;
-    void receiveData(const MWServiceResponse& response) override;
     static std::shared_ptr<MWGVData> readReply(const core::Json& reply);
+
+protected:
+    std::shared_ptr<MWNewMCBaseService> makeRankService() const override;
+    core::Result<MWActionData> answer(const core::Json& reply) override;
 
 private:
     int32_t rankID_, len_, lastID_;
-    uint32_t stamp_ = 0;
 };
