@@ -20,6 +20,48 @@ void MWGVBaseView::didDisappear() {
     observations_.clear();
 }
 
+void MWGVBaseView::showLoadingView() {
+    hideLoadingView();
+    loadingView_ = MWNewLoadingView::create();
+    loadingView_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
+    loadingView_->setUserInteractionEnabled(false);
+    addSubview(loadingView_);
+    showLoadingOrErrorView_ = true;
+    reloadList();
+}
+
+void MWGVBaseView::hideLoadingView() {
+    if (loadingView_) {
+        loadingView_->removeFromSuperview();
+        loadingView_.reset();
+    }
+    showLoadingOrErrorView_ = false;
+    reloadList();
+}
+
+std::shared_ptr<MWEmptyView> MWGVBaseView::errorView() {
+    return std::dynamic_pointer_cast<MWEmptyView>(viewWithTag(kErrorViewTag));
+}
+
+void MWGVBaseView::showErrorView(const std::string& text, bool canTap) {
+    removeEmptyView();
+    auto view = MWEmptyView::initWithContent(text, canTap);
+    view->setImageName("default_normal.png");
+    view->update();
+    view->setEmptyViewTouchDelegate(std::dynamic_pointer_cast<MWEmptyViewTouchDelegate>(shared_from_this()));
+    view->setTag(kErrorViewTag);
+    view->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
+    addSubview(view);
+    showLoadingOrErrorView_ = true;
+    reloadList();
+}
+
+void MWGVBaseView::removeEmptyView() {
+    while (auto view = viewWithTag(kErrorViewTag))
+        view->removeFromSuperview();
+    showLoadingOrErrorView_ = false;
+}
+
 // ---- Rows ----
 
 BGVAllListCellView::BGVAllListCellView(ui::Rect frame) : MWGVBaseCellView(frame) {}
@@ -289,50 +331,12 @@ void MWMatchRankPageView::sendAction() {
     startFirstPage(pagesByPullUp() ? 0 : stamp_);
 }
 
-void MWMatchRankPageView::showLoadingView() {
-    hideLoadingView();
-    loadingView_ = MWNewLoadingView::create();
-    loadingView_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
-    loadingView_->setUserInteractionEnabled(false);
-    addSubview(loadingView_);
-    showLoadingOrErrorView_ = true;
+void MWMatchRankPageView::reloadList() {
     listView_->reloadData();
-}
-
-void MWMatchRankPageView::hideLoadingView() {
-    if (loadingView_) {
-        loadingView_->removeFromSuperview();
-        loadingView_.reset();
-    }
-    showLoadingOrErrorView_ = false;
-    listView_->reloadData();
-}
-
-std::shared_ptr<MWEmptyView> MWMatchRankPageView::errorView() {
-    return std::dynamic_pointer_cast<MWEmptyView>(viewWithTag(kErrorViewTag));
-}
-
-void MWMatchRankPageView::showErrorView(const std::string& text, bool canTap) {
-    removeEmptyView();
-    showLoadingOrErrorView_ = true;
-    auto view = MWEmptyView::initWithContent(text, canTap);
-    view->setImageName("default_normal.png");
-    view->update();
-    view->setEmptyViewTouchDelegate(std::dynamic_pointer_cast<MWEmptyViewTouchDelegate>(shared_from_this()));
-    view->setTag(kErrorViewTag);
-    view->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
-    addSubview(view);
-    listView_->reloadData();
-}
-
-void MWMatchRankPageView::removeEmptyView() {
-    showLoadingOrErrorView_ = false;
-    while (auto view = viewWithTag(kErrorViewTag))
-        view->removeFromSuperview();
 }
 
 int MWMatchRankPageView::numberOfRowsInSection(ui::TableView&, int) {
-    if (showLoadingOrErrorView_) return 0;
+    if (showLoadingOrErrorView()) return 0;
     return std::max(kMinimumRows, static_cast<int>(items_.size()));
 }
 

@@ -47,6 +47,8 @@ class MWGVBaseViewDelegate : public MWGVPlayStoryDelegate, public MWMatchInfoDet
 
 class MWGVBaseView : public ui::View {
 public:
+    static constexpr int kErrorViewTag = 89824;
+
     explicit MWGVBaseView(ui::Rect frame);
     std::shared_ptr<MWGVBaseViewDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<MWGVBaseViewDelegate> d) { delegate_ = std::move(d); }
@@ -54,11 +56,27 @@ public:
     virtual void didAppear() {}
     virtual void didDisappear();
 
+    bool showLoadingOrErrorView() const { return showLoadingOrErrorView_; }
+    bool isLoading() const { return loadingView_ != nullptr; }
+    std::shared_ptr<MWEmptyView> errorView();
+
 protected:
+    // While a page has nothing to list it covers its list with a loading view or an error view (tagged
+    // kErrorViewTag; its touches go to the page, which must be an MWEmptyViewTouchDelegate).
+    // showLoadingOrErrorView() is true while one is up, and every change reloads the list (reloadList()) so
+    // that the list can show no rows meanwhile.
+    void showLoadingView();
+    void hideLoadingView();
+    void showErrorView(const std::string& text, bool canTap);
+    void removeEmptyView();
+    virtual void reloadList() {}
+
     std::vector<core::ObserverToken> observations_;
 
 private:
     std::weak_ptr<MWGVBaseViewDelegate> delegate_;
+    std::shared_ptr<MWNewLoadingView> loadingView_;
+    bool showLoadingOrErrorView_ = false;
 };
 
 // An entry tile of a rank row: the rank badge in the left 50 × 70 points, picture, name, author and age.
@@ -104,7 +122,6 @@ class MWMatchRankPageView : public MWGVBaseView,
                             public MWBaseActionDelegate,
                             public MWEmptyViewTouchDelegate {
 public:
-    static constexpr int kErrorViewTag = 89824;
     static constexpr int kMinimumRows = 5;
     static constexpr double kRowHeight = 70;
     static constexpr const char* kNoNetworkText = "当前无网络\n请点击屏幕刷新\n  或者去听听本地故事吧！";
@@ -121,10 +138,7 @@ public:
     uint32_t stamp() const { return stamp_; }
     uint32_t total() const { return total_; }
     const std::shared_ptr<BGVBaseListView>& listView() const { return listView_; }
-    bool showLoadingOrErrorView() const { return showLoadingOrErrorView_; }
-    bool isLoading() const { return loadingView_ != nullptr; }
     bool hasOutstandingRequest() const { return action_ || moreAction_; }
-    std::shared_ptr<MWEmptyView> errorView();
 
     void didAppear() override;
     void didDisappear() override;
@@ -135,10 +149,10 @@ public:
     void onClickCellView(const std::shared_ptr<MWGVBaseCellView>& tile) override;
     void touchEmptyView() override;
 
-    void showLoadingView();
-    void hideLoadingView();
-    void showErrorView(const std::string& text, bool canTap);
-    void removeEmptyView();
+    using MWGVBaseView::hideLoadingView;
+    using MWGVBaseView::removeEmptyView;
+    using MWGVBaseView::showErrorView;
+    using MWGVBaseView::showLoadingView;
     void sendAction();
 
     int numberOfRowsInSection(ui::TableView&, int) override;
@@ -149,6 +163,7 @@ public:
 protected:
     virtual std::shared_ptr<MWBaseAction> makeFirstPageAction(uint32_t stamp);
     bool pagesByPullUp() const { return clientType_ == 2; }
+    void reloadList() override;
 
 private:
     void showEntries(const std::vector<std::shared_ptr<MWParticipatedData>>& entries);
@@ -163,8 +178,6 @@ private:
     std::vector<std::shared_ptr<MWGVMetaData>> items_;
     uint32_t stamp_ = 0;
     uint32_t total_ = 0;
-    std::shared_ptr<MWNewLoadingView> loadingView_;
-    bool showLoadingOrErrorView_ = false;
     std::shared_ptr<MWBaseAction> action_;
     std::shared_ptr<MWBaseAction> moreAction_;
 };

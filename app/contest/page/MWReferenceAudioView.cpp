@@ -229,9 +229,9 @@ void MWReferenceAudioView::onAction(const std::shared_ptr<MWBaseAction>& action,
         return;
     }
     if (offline) {
-        showErrorView(MWMatchRankPageView::kNoNetworkText);
+        showErrorView(MWMatchRankPageView::kNoNetworkText, true);
     } else if (error.code != 41) {
-        showErrorView(MWMatchRankPageView::kLoadFailedText);
+        showErrorView(MWMatchRankPageView::kLoadFailedText, true);
     }
 }
 
@@ -285,7 +285,7 @@ void MWReferenceAudioView::setRowState(int row, int state) {
 }
 
 int MWReferenceAudioView::numberOfRowsInSection(ui::TableView&, int) {
-    return showLoadingOrErrorView_ ? 0 : static_cast<int>(items_.size());
+    return showLoadingOrErrorView() ? 0 : static_cast<int>(items_.size());
 }
 
 std::shared_ptr<ui::TableViewCell> MWReferenceAudioView::cellForRowAtIndexPath(ui::TableView& table,
@@ -306,44 +306,6 @@ void MWReferenceAudioView::didSelectRowAtIndexPath(ui::TableView& table, const u
     table.deselectRowAtIndexPath(ip, true);
 }
 
-void MWReferenceAudioView::showLoadingView() {
-    hideLoadingView();
-    loadingView_ = MWNewLoadingView::create();
-    loadingView_->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
-    loadingView_->setUserInteractionEnabled(false);
-    addSubview(loadingView_);
-    showLoadingOrErrorView_ = true;
+void MWReferenceAudioView::reloadList() {
     tableView_->reloadData();
-}
-
-void MWReferenceAudioView::hideLoadingView() {
-    if (loadingView_) {
-        loadingView_->removeFromSuperview();
-        loadingView_.reset();
-    }
-    showLoadingOrErrorView_ = false;
-    tableView_->reloadData();
-}
-
-std::shared_ptr<MWEmptyView> MWReferenceAudioView::errorView() {
-    return std::dynamic_pointer_cast<MWEmptyView>(viewWithTag(kErrorViewTag));
-}
-
-void MWReferenceAudioView::showErrorView(const std::string& text) {
-    removeEmptyView();
-    auto view = MWEmptyView::initWithContent(text, true);
-    view->setImageName("default_normal.png");
-    view->update();
-    view->setEmptyViewTouchDelegate(std::dynamic_pointer_cast<MWEmptyViewTouchDelegate>(shared_from_this()));
-    view->setTag(kErrorViewTag);
-    view->setFrame(ui::Rect(0, 0, bounds().width(), bounds().height()));
-    addSubview(view);
-    showLoadingOrErrorView_ = true;
-    tableView_->reloadData();
-}
-
-void MWReferenceAudioView::removeEmptyView() {
-    while (auto view = viewWithTag(kErrorViewTag))
-        view->removeFromSuperview();
-    showLoadingOrErrorView_ = false;
 }

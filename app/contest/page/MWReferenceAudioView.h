@@ -105,7 +105,6 @@ class MWReferenceAudioView : public MWGVBaseView,
                              public MWHotRecommendCellDelegate,
                              public MatchPlayerManagerDelegate {
 public:
-    static constexpr int kErrorViewTag = 89824;
     static constexpr double kRowHeight = 70;
 
     MWReferenceAudioView(ui::Rect frame, std::shared_ptr<MWMatchData> data);
@@ -116,10 +115,7 @@ public:
     const std::vector<std::shared_ptr<MWAStory>>& items() const { return items_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     const std::shared_ptr<MWGVMatchPlayerManager>& playerManager() const { return playerManager_; }
-    bool showLoadingOrErrorView() const { return showLoadingOrErrorView_; }
-    bool isLoading() const { return loadingView_ != nullptr; }
     bool hasOutstandingRequest() const;
-    std::shared_ptr<MWEmptyView> errorView();
     std::shared_ptr<MWHotRecommendCell> cellAtRow(int row);
 
     void didAppear() override;
@@ -142,19 +138,16 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) override;
 
+protected:
+    void reloadList() override;
+
 private:
     void setRowState(int row, int state);
-    void showLoadingView();
-    void hideLoadingView();
-    void showErrorView(const std::string& text);
-    void removeEmptyView();
     void releaseAction();
 
     std::shared_ptr<MWMatchData> businessdata_;
     std::vector<std::shared_ptr<MWAStory>> items_;
     std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<MWNewLoadingView> loadingView_;
-    bool showLoadingOrErrorView_ = false;
     std::shared_ptr<MWHotRecommendAction> action_;
     bool actionAnswered_ = false;
     std::shared_ptr<MWGVMatchPlayerManager> playerManager_;
