@@ -8,6 +8,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWMatchViewController.h"
+#include "app/contest/screens/MWRankClassEvents.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
@@ -18,32 +19,6 @@
 #include "platform/ui/NavigationController.h"
 
 namespace {
-
-const char* babyShowPlayEvent(int32_t type) {
-    switch (type) {
-    case 3:
-        return "MWStat_4_3_babyvoice_rank_recommend_record_play";
-    case 2:
-        return "MWStat_4_3_babyvoice_rank_hotest_record_play";
-    case 1:
-        return "MWStat_4_4_babyvoice_rank_newest_record_play";
-    default:
-        return nullptr;
-    }
-}
-
-const char* babyShowMoreEvent(int32_t type) {
-    switch (type) {
-    case 3:
-        return "MWStat_4_3_babyvoice_rank_more_recommend";
-    case 2:
-        return "MWStat_4_3_babyvoice_rank_more_hotest";
-    case 1:
-        return "MWStat_4_4_babyvoice_rank_more_newest";
-    default:
-        return nullptr;
-    }
-}
 
 std::optional<uint32_t> babyShowSignedInUser() {
     auto text = MWAccountCommonMethod::tencentGarrowUser();
@@ -281,9 +256,7 @@ void MWBabyShowViewController::onClickMore(const std::shared_ptr<MWRankClassMeta
     screen->setRankClass(rankClass);
     nav->pushViewController(screen, true);
     if (rankClass->baseID > 0) {
-        if (const char* event = babyShowMoreEvent(rankClass->type)) {
-            MWStatHelper::reportEvent(event);
-        }
+        reportRankClassMoreEvent(rankClass->type);
     }
 }
 
@@ -307,9 +280,7 @@ void MWBabyShowViewController::cell(MWBabyshowHomeCell& cell, const std::shared_
             request.isBabyShowHome = true;
             hooks.playEntries(*nav, request);
         }
-        if (const char* event = babyShowPlayEvent(rankClass->type)) {
-            MWStatHelper::reportEvent(event);
-        }
+        reportRankClassPlayEvent(rankClass->type);
     } else if (rankClass->ctype == 2) {
         if (hooks.openUserPage) {
             hooks.openUserPage(*nav, entry->authorID, true);

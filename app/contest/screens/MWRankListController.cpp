@@ -5,27 +5,10 @@
 
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
+#include "app/contest/screens/MWRankClassEvents.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "app/shell/common/MWNewLoadingView.h"
-#include "app/statistics/MWStatHelper.h"
 #include "platform/ui/NavigationController.h"
-
-namespace {
-
-const char* rankListPlayEvent(int32_t type) {
-    switch (type) {
-    case 3:
-        return "MWStat_4_3_babyvoice_rank_recommend_record_play";
-    case 2:
-        return "MWStat_4_3_babyvoice_rank_hotest_record_play";
-    case 1:
-        return "MWStat_4_4_babyvoice_rank_newest_record_play";
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
 
 MWRankListController::MWRankListController() {
     setHidesBottomBarWhenPushed(true);
@@ -372,9 +355,7 @@ void MWRankListController::onClickCellView(const std::shared_ptr<MWGVBaseCellVie
             request.rankId = rankClass_->baseID;
             hooks.playEntries(*nav, request);
         }
-        if (const char* event = rankListPlayEvent(rankClass_->type)) {
-            MWStatHelper::reportEvent(event);
-        }
+        reportRankClassPlayEvent(rankClass_->type);
     } else if (rankClass_->ctype == 2) {
         if (hooks.openUserPage) {
             hooks.openUserPage(*nav, tile->data()->authorID, false);
