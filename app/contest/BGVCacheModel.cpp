@@ -3,6 +3,18 @@
 using store::AttributeType;
 using store::DeleteRule;
 
+namespace {
+
+// The attributes of an owner of one page of members: the members' ids in list order ("sort"), and the
+// page's stamp and total as the server sent them.
+store::EntityDescription& withPageAttributes(store::EntityDescription& entity) {
+    return entity.attribute("sort", AttributeType::String)
+        .attribute("stamp", AttributeType::Integer64)
+        .attribute("total", AttributeType::Integer64);
+}
+
+} // namespace
+
 void declareVideRadurCacheModel(store::Model& m) {
     const auto I = AttributeType::Integer64;
     const auto S = AttributeType::String;
@@ -52,25 +64,14 @@ void declareVideRadurCacheModel(store::Model& m) {
         .toMany("theRecords", "BGVCDRecord", "rankInfos", DeleteRule::Nullify)
         .index("rankID")
         .objectClass<BGVCDRankInfo>();
-    m.entity("BGVCDRankList")
-        .attribute("sort", S)
-        .attribute("stamp", I)
-        .attribute("total", I)
+    withPageAttributes(m.entity("BGVCDRankList"))
         .toMany("rankInfos", "BGVCDRankInfo", "rankList", DeleteRule::Nullify)
         .objectClass<BGVCDRankList>();
-    m.entity("BGVCDRank")
-        .attribute("rankID", I)
-        .attribute("rankType", I)
-        .attribute("sort", S)
-        .attribute("stamp", I)
-        .attribute("total", I)
+    withPageAttributes(m.entity("BGVCDRank").attribute("rankID", I).attribute("rankType", I))
         .toMany("theRecords", "BGVCDRecord", "ranks", DeleteRule::Nullify)
         .index("rankID")
         .objectClass<BGVCDRank>();
-    m.entity("BGVCDMatchList")
-        .attribute("sort", S)
-        .attribute("stamp", I)
-        .attribute("total", I)
+    withPageAttributes(m.entity("BGVCDMatchList"))
         .toMany("matches", "BGVCDMatch", "matchList", DeleteRule::Nullify)
         .objectClass<BGVCDMatchList>();
     m.entity("BGVCDMatch")
