@@ -1,7 +1,6 @@
 #include "app/catalogue/MWAlbumActions.h"
 
-#include <climits>
-
+#include "app/catalogue/MWCatalogueListCache.h"
 #include "app/foundation/MWAStory.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/MWNetImageView.h"
@@ -10,13 +9,6 @@
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-
-constexpr const char* kAlbumHeaderKey = "header";
-constexpr const char* kAlbumListKey = "list";
-
-int32_t albumInt32(uint32_t v) {
-    return v > static_cast<uint32_t>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(v);
-}
 
 // A reply that decoded but is not the record the call answers.
 core::Error albumBadReply() {
@@ -44,7 +36,7 @@ void MWGetAlbumInfoAction::start() {
     if (!picURL_.empty() && !albumName_.empty()) {
         auto header = std::make_shared<MWOneBookStoryListHeaderData>();
         header->picurl = picURL_;
-        header->picVersion = albumInt32(picVer_);
+        header->picVersion = catalogueInt32(picVer_);
         reportData(MWActionData(header));
         return;
     }
@@ -75,7 +67,7 @@ void MWGetAlbumInfoAction::receiveData(const MWServiceResponse& response) {
     auto header = std::make_shared<MWOneBookStoryListHeaderData>();
     if (album->sPic) {
         header->picurl = MWImagePiexHelper::picURLWithType(4, album->sPic->strUrl);
-        header->picVersion = albumInt32(album->sPic->uVer);
+        header->picVersion = catalogueInt32(album->sPic->uVer);
     }
     header->name = album->strName;
     MWDataManager::shareInstance()->oneBookHeaderDic()[keyString_] = MWCacheValue(header);
@@ -93,13 +85,9 @@ MWOneAlbumStoryAction::~MWOneAlbumStoryAction() = default;
 
 void MWOneAlbumStoryAction::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& cache = MWDataManager::shareInstance()->bookStoryDic();
-    if (auto found = cache.find(keyString_); found != cache.end()) {
-        auto info = found->second.as<MWListInfo>();
-        if (info && !info->result().empty() && lastID_ == 0) {
-            reportData(MWActionData(info));
-            return;
-        }
+    if (auto info = cachedFirstPage(MWDataManager::shareInstance()->bookStoryDic(), keyString_, lastID_)) {
+        reportData(MWActionData(info));
+        return;
     }
     if (service()) {
         return;
@@ -119,10 +107,7 @@ void MWOneAlbumStoryAction::receiveData(const MWServiceResponse& response) {
         return;
     }
     auto& cache = MWDataManager::shareInstance()->bookStoryDic();
-    std::shared_ptr<MWListInfo> info;
-    if (auto found = cache.find(keyString_); found != cache.end()) {
-        info = found->second.as<MWListInfo>();
-    }
+    auto info = cachedList(cache, keyString_);
     // A story's order is its place in the whole album: the page starts after the stories already held.
     const size_t held = info ? info->result().size() : 0;
     MWListInfo::Entries stories;
@@ -136,16 +121,8 @@ void MWOneAlbumStoryAction::receiveData(const MWServiceResponse& response) {
             stories.push_back(MWCacheValue(story));
         }
     }
-    if (info) {
-        for (auto& story : stories) {
-            info->result().push_back(std::move(story));
-        }
-    } else {
-        info = std::make_shared<MWListInfo>();
-        info->setResult(std::move(stories));
-        cache[keyString_] = MWCacheValue(info);
-    }
-    info->setCountInNet(albumInt32(reply->uTotal));
+    info = appendCachedPage(cache, keyString_, std::move(info), std::move(stories),
+                            catalogueInt32(reply->uTotal));
     reportData(MWActionData(info));
 }
 
@@ -156,79 +133,26 @@ MWGetAlbumInfoAndStorysAction::MWGetAlbumInfoAndStorysAction(uint32_t albumID, u
                                                              std::string picURL, uint32_t picVer,
                                                              std::string albumName)
     : albumID_(albumID), ageID_(ageID), isVideo_(isVideo), picURL_(std::move(picURL)), picVer_(picVer),
-      albumName_(std::move(albumName)), backInfo_(std::make_shared<MWCacheDictionary>()), lastID_(lastID) {}
+      albumName_(std::move(albumName)), lastID_(lastID) {}
 
-MWGetAlbumInfoAndStorysAction::~MWGetAlbumInfoAndStorysAction() {
-    for (std::shared_ptr<MWBaseAction> child :
-         {std::shared_ptr<MWBaseAction>(listAction_), std::shared_ptr<MWBaseAction>(headerAction_)}) {
-        if (child) {
-            child->setActionDelegate({});
-            child->cancel();
-        }
-    }
-}
+MWGetAlbumInfoAndStorysAction::~MWGetAlbumInfoAndStorysAction() = default;
 
 void MWGetAlbumInfoAndStorysAction::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (listAction_ || headerAction_) {
+    if (isLoading()) {
         return;
     }
-    auto self = albumDelegateOf(this);
-    auto list = std::make_shared<MWOneAlbumStoryAction>(albumID_, lastID_, albumName_, ageID_, isVideo_);
-    auto header =
-        std::make_shared<MWGetAlbumInfoAction>(albumID_, ageID_, isVideo_, picURL_, picVer_, albumName_);
-    list->setActionDelegate(self);
-    header->setActionDelegate(self);
-    listAction_ = list;
-    headerAction_ = header;
-    currentBackNum_ = 0;
-    totalNum_ = 2;
-    auto keep = shared_from_this();
-    list->start();
-    // The list part may have failed inside its start and cancelled the header part.
-    if (headerAction_ == header) {
-        header->start();
-    }
-}
-
-void MWGetAlbumInfoAndStorysAction::dropChild(std::shared_ptr<MWBaseAction> child) {
-    if (!child) {
-        return;
-    }
-    child->setActionDelegate({});
-    child->cancel();
-}
-
-void MWGetAlbumInfoAndStorysAction::cancel() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    dropChild(std::exchange(listAction_, nullptr));
-    dropChild(std::exchange(headerAction_, nullptr));
-}
-
-void MWGetAlbumInfoAndStorysAction::onAction(const std::shared_ptr<MWBaseAction>& action,
-                                             const MWActionData& data) {
-    auto keep = shared_from_this();
-    if (action == listAction_) {
-        (*backInfo_)[kAlbumListKey] = data;
-        listAction_.reset();
-    } else if (action == headerAction_) {
-        (*backInfo_)[kAlbumHeaderKey] = data;
-        headerAction_.reset();
-    } else {
-        return; // a child already dropped
-    }
-    ++currentBackNum_;
-    if (currentBackNum_ >= totalNum_) {
-        reportData(MWActionData(backInfo_));
-    }
+    startParts(
+        std::make_shared<MWOneAlbumStoryAction>(albumID_, lastID_, albumName_, ageID_, isVideo_),
+        std::make_shared<MWGetAlbumInfoAction>(albumID_, ageID_, isVideo_, picURL_, picVer_, albumName_));
 }
 
 void MWGetAlbumInfoAndStorysAction::onAction(const std::shared_ptr<MWBaseAction>& action,
                                              const core::Error& error) {
     auto keep = shared_from_this();
-    if (action == listAction_) {
+    if (listAction_ && action == listAction_) {
         dropChild(std::exchange(headerAction_, nullptr));
-    } else if (action == headerAction_) {
+    } else if (headerAction_ && action == headerAction_) {
         dropChild(std::exchange(listAction_, nullptr));
     } else {
         return;

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "app/catalogue/MWAlbumServices.h"
+#include "app/catalogue/MWCatalogueCombinedAction.h"
 #include "app/catalogue/MWOneBookStoryListHeaderData.h"
 #include "app/protocol/transport/MWBaseAction.h"
 
@@ -86,7 +87,8 @@ private:
 };
 
 // Both of the above; delivers {"header", "list"} once both answered.
-class MWGetAlbumInfoAndStorysAction : public MWBaseAction, public MWBaseActionDelegate {
+class MWGetAlbumInfoAndStorysAction
+    : public MWCatalogueCombinedAction<MWOneAlbumStoryAction, MWGetAlbumInfoAction> {
 public:
     MWGetAlbumInfoAndStorysAction(uint32_t albumID, uint32_t ageID, uint32_t lastID, bool isVideo,
                                   std::string picURL, uint32_t picVer, std::string albumName);
@@ -94,32 +96,21 @@ public:
 
     // Nothing while a load is under way.
     void start() override;
-    void cancel() override;
-    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
+    // The failed part is kept (a later start does nothing); the other one is dropped.
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    using MWCatalogueCombinedAction::onAction;
 
     uint32_t albumID() const { return albumID_; }
     uint32_t ageID() const { return ageID_; }
     uint32_t lastID() const { return lastID_; }
-    int32_t totalNum() const { return totalNum_; }
-    int32_t currentBackNum() const { return currentBackNum_; }
-    const std::shared_ptr<MWOneAlbumStoryAction>& listAction() const { return listAction_; }
-    const std::shared_ptr<MWGetAlbumInfoAction>& headerAction() const { return headerAction_; }
 
 private:
-    void dropChild(std::shared_ptr<MWBaseAction> child);
-
     uint32_t albumID_;
     uint32_t ageID_;
     bool isVideo_;
     std::string picURL_;
     uint32_t picVer_;
     std::string albumName_;
-    int32_t totalNum_ = 2;
-    int32_t currentBackNum_ = 0;
-    std::shared_ptr<MWCacheDictionary> backInfo_;
-    std::shared_ptr<MWOneAlbumStoryAction> listAction_;
-    std::shared_ptr<MWGetAlbumInfoAction> headerAction_;
     uint32_t lastID_;
 };
 

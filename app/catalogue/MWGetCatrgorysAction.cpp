@@ -1,13 +1,11 @@
 #include "app/catalogue/MWGetCatrgorysAction.h"
 
-#include <algorithm>
-#include <limits>
-
+#include "app/catalogue/MWAlbumServices.h"
 #include "app/catalogue/MWCatalogueHandOffs.h"
+#include "app/catalogue/MWCatalogueListCache.h"
 #include "app/catalogue/MWCatalogueNewMarks.h"
 #include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/MWTab1AndTab2DBHelper.h"
-#include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/wire/LibraryStructures.h"
 #include "platform/core/AppFolders.h"
@@ -28,10 +26,6 @@ bool agePlansStored() {
     }
     auto items = plans->find("items");
     return items != plans->end() && items->is_array() && !items->empty();
-}
-
-int32_t categoryListInt32(uint32_t v) {
-    return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
 core::Error errorOfNotification(const core::Notification& n) {
@@ -59,14 +53,7 @@ MWGetCategorysService::MWGetCategorysService(uint32_t ageID, uint32_t lastID)
 std::shared_ptr<JceObject> MWGetCategorysService::getJceObj() {
     auto req = std::make_shared<SGetCategorysReq>();
     req->uAgeID = ageID_;
-    req->sComm.uLC = kStoryClientCode;
-    // The device id is a 32-bit number on the wire; the settings hold what the servant gave.
-    req->sComm.uDevice = static_cast<uint32_t>(MWUserDefaults::integerForKey("gwretstat"));
-    req->sComm.uStamp = 0;
-    req->sComm.uCount = 99;
-    req->sComm.uLastID = lastID_;
-    req->sComm.uAgeplanID = ageID_;
-    req->sComm.ePic = 0;
+    req->sComm = makeCatalogueComm(lastID_, ageID_);
     return req;
 }
 
@@ -119,10 +106,10 @@ void MWGetCatrgorysAction::getAgeFinish(const core::Notification& notification) 
 std::shared_ptr<MWCategoryData> MWGetCatrgorysAction::categoryFromReply(const SCategory& source) {
     auto category = std::make_shared<MWCategoryData>();
     category->title = source.strName;
-    category->categoryID = categoryListInt32(source.uID);
+    category->categoryID = catalogueInt32(source.uID);
     if (source.sLogo) {
         category->iconURL = MWImagePiexHelper::picURLWithType(3, source.sLogo->strUrl);
-        category->picVersion = categoryListInt32(source.sLogo->uVer);
+        category->picVersion = catalogueInt32(source.sLogo->uVer);
     }
     category->isVideo = source.eType == 1 ? 1 : 0;
     category->updateTime = source.uStamp;

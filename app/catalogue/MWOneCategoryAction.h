@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/MWCatalogueCombinedAction.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
@@ -27,13 +28,15 @@ class MWBook;
 struct SAlbum;
 using MWStoryArray = std::vector<std::shared_ptr<MWAStory>>;
 
-// "getAlbums": SGetAlbumsReq {uCategoryID, sComm (uCount 99, uLastID, uAgeplanID, ePic 0)}.
-class MWOneCategoryAlbumsService : public MWWupBaseService {
+// The request both calls of one category send: {uCategoryID, sComm (uCount 99, uLastID, uAgeplanID,
+// ePic 0)}. The video flag is kept for the caller but has no field on the wire.
+class MWCategoryPageService : public MWWupBaseService {
 public:
-    MWOneCategoryAlbumsService(uint32_t categoryID, uint32_t lastID, uint32_t ageID, bool isVideo);
-    std::shared_ptr<JceObject> getJceObj() override;
-    std::string wupResponseClass() const override { return "SGetAlbumsResp"; }
-    std::string wupFunction() const override { return "getAlbums"; }
+    MWCategoryPageService(uint32_t categoryID, uint32_t lastID, uint32_t ageID, bool isVideo);
+
+protected:
+    // A request of the call's record type with the category and the header filled in.
+    template <typename Request> std::shared_ptr<JceObject> categoryRequest() const;
 
 private:
     uint32_t categoryID_;
@@ -42,19 +45,22 @@ private:
     [[maybe_unused]] bool isVideo_; // not sent
 };
 
-// "getCategoryStorys": SGetCategoryStorysReq {uCategoryID, sComm as above}.
-class MWCategoryRecomStoryService : public MWWupBaseService {
+// "getAlbums": SGetAlbumsReq.
+class MWOneCategoryAlbumsService : public MWCategoryPageService {
 public:
-    MWCategoryRecomStoryService(uint32_t categoryID, uint32_t lastID, uint32_t ageID, bool isVideo);
+    using MWCategoryPageService::MWCategoryPageService;
+    std::shared_ptr<JceObject> getJceObj() override;
+    std::string wupResponseClass() const override { return "SGetAlbumsResp"; }
+    std::string wupFunction() const override { return "getAlbums"; }
+};
+
+// "getCategoryStorys": SGetCategoryStorysReq.
+class MWCategoryRecomStoryService : public MWCategoryPageService {
+public:
+    using MWCategoryPageService::MWCategoryPageService;
     std::shared_ptr<JceObject> getJceObj() override;
     std::string wupResponseClass() const override { return "SGetCategoryStorysResp"; }
     std::string wupFunction() const override { return "getCategoryStorys"; }
-
-private:
-    uint32_t categoryID_;
-    uint32_t lastID_;
-    uint32_t ageID_;
-    [[maybe_unused]] bool isVideo_; // not sent
 };
 
 // The albums of a category; answers the cached MWListInfo (all pages so far).
@@ -93,19 +99,16 @@ private:
 
 // Both of the above; answers a std::shared_ptr<MWCacheDictionary> {"list", "header"} once both answered,
 // or the first error (the other part is then cancelled: one answer in all).
-class MWOneCategoryAction : public MWBaseAction, public MWBaseActionDelegate {
+class MWOneCategoryAction
+    : public MWCatalogueCombinedAction<MWOneCategoryAlbumsAction, MWCategoryRecommandStoryAction> {
 public:
-    static constexpr const char* kListKey = "list";
-    static constexpr const char* kHeaderKey = "header";
-
     MWOneCategoryAction(uint32_t categoryID, uint32_t lastID, uint32_t ageID, bool isVideo);
     ~MWOneCategoryAction() override;
 
     // Does nothing while a part still runs.
     void start() override;
-    void cancel() override;
-    void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
+    using MWCatalogueCombinedAction::onAction;
 
     uint32_t categoryID() const { return categoryID_; }
     uint32_t lastID() const { return lastID_; }
@@ -113,15 +116,8 @@ public:
     bool isVideo() const { return isVideo_; }
 
 private:
-    static void dropChild(const std::shared_ptr<MWBaseAction>& child);
-
     uint32_t categoryID_;
     uint32_t lastID_;
     uint32_t ageID_;
-    std::shared_ptr<MWOneCategoryAlbumsAction> listAction_;
-    std::shared_ptr<MWCategoryRecommandStoryAction> headerAction_;
-    int32_t totalNum_ = 2;
-    int32_t currentBackNum_ = 0;
-    std::shared_ptr<MWCacheDictionary> backInfo_;
     bool isVideo_;
 };

@@ -61,27 +61,8 @@ void MWCustomDetailController::handleAddLocalNotification(const core::Notificati
 
 void MWCustomDetailController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto story = storyOfMenu(menu);
-    if (!story) return;
-    switch (functionType) {
-    case kFunctionDownload:
-        popMenuDownload(story);
-        break;
-    case kFunctionFavorite:
-    case kFunctionUnfavorite:
-        popMenuFavorite(story);
-        break;
-    case kFunctionAddTo:
-        popMenuAddTo(story);
-        break;
-    case kFunctionAlbumInfo:
-        popMenuAlbumInfo(story);
-        break;
-    case kFunctionDelete:
-        popMenuDelete(story);
-        break;
-    default:
-        break;
+    if (auto story = storyOfMenu(menu)) {
+        runStoryMenuFunction(story, functionType);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/library/CustomListTestSupport.h"
 #include "app/library/MWCustomDetailController.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/library/MWCustomListContrller.h"
@@ -31,41 +32,12 @@
 
 namespace customlist_screens_test {
 
+using namespace custom_list_test;
 using Handler = MWLocalStoryHandler;
 using Driver = ui::TestDriver;
-using Stories = std::vector<std::shared_ptr<MWAStory>>;
 
 constexpr const char* kListLimitAlert = "自定义列表的上限为100个！添加失败！";
 constexpr const char* kStoryLimitAlert = "自定义列表中故事的上限为300个";
-
-std::shared_ptr<MWAStory> makeStory(int64_t id, bool video = false) {
-    auto story = std::make_shared<MWAStory>();
-    story->setStoryID(id);
-    story->setName("故事" + std::to_string(id));
-    story->setIsVideo(video);
-    return story;
-}
-
-Stories makeStories(int64_t first, int count) {
-    Stories stories;
-    for (int i = 0; i < count; ++i)
-        stories.push_back(makeStory(first + i));
-    return stories;
-}
-
-std::vector<int64_t> idsOf(const Stories& stories) {
-    std::vector<int64_t> ids;
-    for (const auto& s : stories)
-        ids.push_back(s->storyID());
-    return ids;
-}
-
-std::vector<int64_t> idRange(int64_t first, int count) {
-    std::vector<int64_t> ids;
-    for (int i = 0; i < count; ++i)
-        ids.push_back(first + i);
-    return ids;
-}
 
 // A library with the built-in folders in a temporary home, a window, and the chooser registered as the
 // library screens' "add to a list" screen.
@@ -74,11 +46,7 @@ protected:
     void SetUp() override {
         MWStoreTestHome::SetUp();
         ui::Application::reset();
-        Handler::createHistoryFolder();
-        Handler::createLocalFolder();
-        Handler::createLocalVideoFolder();
-        Handler::createMyLoveFolder();
-        Handler::createVideoHistoryFolder();
+        createBuiltInFolders();
         Handler::createDownloadFolder();
         MWUserDefaults::setBool(true, "videoEnable");
         MWMyStoriesManager::destroyInstance();
@@ -99,11 +67,8 @@ protected:
 
     // Waits (bounded) until every change queued so far and what it posted to the main loop has run.
     void drain() {
-        auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
-        MWSingleOperationQueue::addOperation(marker);
-        ASSERT_TRUE(
-            core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }, std::chrono::seconds(20)));
-        core::RunLoop::main()->runUntilIdle();
+        drainQueuedChanges();
+        if (HasFatalFailure()) return;
         Driver::runDue();
     }
 

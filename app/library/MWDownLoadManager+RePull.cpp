@@ -131,22 +131,30 @@ std::shared_ptr<MWAStory> MWDownLoadManager::takeProblemStory(int64_t storyID) {
     return it == problemArray_.end() ? nullptr : *it;
 }
 
-void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
+std::shared_ptr<MWAStory>
+MWDownLoadManager::finishInformationCheck(const std::shared_ptr<MWBaseAction>& action) {
     auto check = std::dynamic_pointer_cast<MWCompatibilityAction>(action);
     if (!check) {
-        return;
+        return nullptr;
     }
     const std::vector<int64_t> ids = check->array();
     std::erase(checks_, action);
     MWCompareActionsQueue::instant()->removeAction(action);
     if (ids.empty()) {
-        return;
+        return nullptr;
     }
     auto story = takeProblemStory(ids.front());
+    if (story) {
+        story->setStoryUpdateTime(static_cast<int64_t>(nowSeconds()));
+    }
+    return story;
+}
+
+void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) {
+    auto story = finishInformationCheck(action);
     if (!story) {
         return; // deleted meanwhile
     }
-    story->setStoryUpdateTime(static_cast<int64_t>(nowSeconds()));
     if (auto report = data.as<MWCompatibilityReport>()) {
         for (const auto& fresh : report->found) {
             if (fresh && fresh->storyID() == story->storyID()) {
@@ -165,22 +173,11 @@ void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, co
 }
 
 void MWDownLoadManager::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
-    auto check = std::dynamic_pointer_cast<MWCompatibilityAction>(action);
-    if (!check) {
-        return;
-    }
-    const std::vector<int64_t> ids = check->array();
-    std::erase(checks_, action);
-    MWCompareActionsQueue::instant()->removeAction(action);
-    if (ids.empty()) {
-        return;
-    }
-    auto story = takeProblemStory(ids.front());
+    auto story = finishInformationCheck(action);
     if (!story) {
         return;
     }
     LOG_WARN("download", "information check of story " << story->storyID() << " failed: " << error.message);
-    story->setStoryUpdateTime(static_cast<int64_t>(nowSeconds()));
     // The story downloads with the addresses it had, but only while it still waits: one the user paused
     // meanwhile stays paused.
     if (story->state() == kStateWaiting) {

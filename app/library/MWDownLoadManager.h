@@ -287,6 +287,9 @@ private:
     // Re-pull (MWDownLoadManager+RePull.cpp).
     void startInformationCheck(const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<MWAStory> takeProblemStory(int64_t storyID);
+    // Forgets an information check that answered; the story it was for, its check time set to now, or
+    // null (not a check, no story, or the story deleted meanwhile).
+    std::shared_ptr<MWAStory> finishInformationCheck(const std::shared_ptr<MWBaseAction>& action);
     // Copies `from` to `to` unless `to` exists (a temporary file renamed into place).
     static bool copyFileIfAbsent(const std::string& from, const std::string& to);
 

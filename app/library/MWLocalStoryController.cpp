@@ -473,24 +473,13 @@ void MWLocalStoryController::hideProgressCover() {
 
 void MWLocalStoryController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    const Story story = storyOfMenu(menu);
-    switch (functionType) {
-    case kFunctionDelete:
-        popMenuDelete(story);
+    // Local stories are downloaded already: their menus offer no download.
+    if (functionType == kFunctionDownload) {
+        return;
+    }
+    runStoryMenuFunction(storyOfMenu(menu), functionType);
+    if (functionType == kFunctionDelete) {
         updateBarButtonsVisibility();
-        break;
-    case kFunctionFavorite:
-    case kFunctionUnfavorite:
-        popMenuFavorite(story);
-        break;
-    case kFunctionAddTo:
-        popMenuAddTo(story);
-        break;
-    case kFunctionAlbumInfo:
-        popMenuAlbumInfo(story);
-        break;
-    default:
-        break;
     }
 }
 

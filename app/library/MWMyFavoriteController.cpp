@@ -1,11 +1,9 @@
 #include "app/library/MWMyFavoriteController.h"
 
 #include "app/foundation/MWLocalStoryHelper.h"
-#include "app/library/MWDownLoadManager.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
-#include "platform/core/ThreadChecker.h"
 
 MWMyFavoriteController::MWMyFavoriteController() = default;
 MWMyFavoriteController::~MWMyFavoriteController() = default;
@@ -18,44 +16,19 @@ std::shared_ptr<MWMyFavoriteController> MWMyFavoriteController::create() {
 
 void MWMyFavoriteController::viewDidLoad() {
     MWMyStoryBaseController::viewDidLoad();
-    view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
-    tableView()->setBackgroundColor(ui::Color::clear());
-    std::weak_ptr<MWMyFavoriteController> weak =
-        std::static_pointer_cast<MWMyFavoriteController>(shared_from_this());
-    auto& center = core::NotificationCenter::defaultCenter();
-    refreshToken_ = center.addObserver(MWMyStoriesManager::kRefreshFavoriteNotification,
-                                       [weak](const core::Notification&) {
-                                           if (auto screen = weak.lock()) screen->refreshView();
-                                       });
-    startDownloadingToken_ = center.addObserver(MWDownLoadManager::kStartDownloadingNotification,
-                                                [weak](const core::Notification&) {
-                                                    if (auto screen = weak.lock())
-                                                        screen->handleAddLocalNotification();
-                                                });
+    setUpStoryListPage();
+    refreshToken_ = observeNotification(MWMyStoriesManager::kRefreshFavoriteNotification,
+                                        &MWMyFavoriteController::refreshView);
 }
 
 void MWMyFavoriteController::viewWillAppear(bool animated) {
     MWMyStoryBaseController::viewWillAppear(animated);
     setNavBarTitle(kTitle);
-    generateDataSource();
-    checkIfShowTopRopeView();
-    tableView()->reloadData();
+    reloadStoryList();
 }
 
 void MWMyFavoriteController::refreshView() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    generateDataSource();
-    checkIfShowTopRopeView();
-    tableView()->reloadData();
-}
-
-void MWMyFavoriteController::handleAddLocalNotification() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    tableView()->reloadData();
-}
-
-int MWMyFavoriteController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(items().size());
+    reloadStoryList();
 }
 
 std::shared_ptr<ui::TableViewCell>
@@ -73,24 +46,11 @@ void MWMyFavoriteController::didSelectRowAtIndexPath(ui::TableView& table, const
 }
 
 void MWMyFavoriteController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
-    auto story = storyOfMenu(menu);
-    if (!story) {
+    // The favourites' menus have no favourite toggle: leaving the list is their delete.
+    if (functionType == kFunctionFavorite || functionType == kFunctionUnfavorite) {
         return;
     }
-    switch (functionType) {
-    case kFunctionDelete:
-        popMenuDelete(story);
-        break;
-    case kFunctionDownload:
-        popMenuDownload(story);
-        break;
-    case kFunctionAddTo:
-        popMenuAddTo(story);
-        break;
-    case kFunctionAlbumInfo:
-        popMenuAlbumInfo(story);
-        break;
-    default:
-        break;
+    if (auto story = storyOfMenu(menu)) {
+        runStoryMenuFunction(story, functionType);
     }
 }

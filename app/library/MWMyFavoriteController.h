@@ -32,11 +32,8 @@ public:
     void viewWillAppear(bool animated) override;
     // "refreshFavoriteNotification": re-read, empty state, reload.
     void refreshView();
-    // "MWStoryStartDownloadingNotification": reload.
-    void handleAddLocalNotification();
 
-    // Table.
-    int numberOfRowsInSection(ui::TableView&, int section) override;
+    // Table (as many rows as items).
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kListRowHeight; }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                              const ui::IndexPath& indexPath) override;
@@ -48,5 +45,4 @@ public:
 
 private:
     core::ObserverToken refreshToken_;
-    core::ObserverToken startDownloadingToken_;
 };

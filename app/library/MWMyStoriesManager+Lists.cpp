@@ -140,6 +140,40 @@ void recordAddedToList(const std::vector<int32_t>& audioStoryIDs) {
         MWStatHelper::indRecommWithStoryID(id, MWMyStoriesManager::kStatAddedToList);
 }
 
+constexpr const char* kAllPresentToast = "已经存在自定义列表中";
+
+// The main-thread look before several stories are queued for a list that exists: a full list shows the
+// limit alert, a list that holds them all already the "already there" toast. Whether to go on.
+bool planGoesOn(MWMyStoriesManager& manager, const ListPlan& plan) {
+    if (plan.count >= kStoryLimit) {
+        manager.showLimitAlert(MWMyStoriesManager::listStoryLimitMessage());
+        return false;
+    }
+    if (plan.candidates.empty()) {
+        showToast(kAllPresentToast);
+        return false;
+    }
+    return true;
+}
+
+// What the user hears of a queued addition of several stories that was refused (the lists limit, nothing
+// new, the list full meanwhile); false for the other outcomes. The alerts need the manager alive.
+bool reportRefusal(const std::shared_ptr<MWMyStoriesManager>& manager, Outcome outcome) {
+    switch (outcome) {
+    case Outcome::listLimit:
+        if (manager) manager->showLimitAlert(MWMyStoriesManager::customListLimitMessage());
+        return true;
+    case Outcome::present:
+        showToast(kAllPresentToast);
+        return true;
+    case Outcome::full:
+        if (manager) manager->showLimitAlert(MWMyStoriesManager::listStoryLimitMessage());
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace mystories
 
 // ---- Additions ----
@@ -192,35 +226,19 @@ void MWMyStoriesManager::addStoryArrayToCustomFolder(const std::string& name, co
     auto folder = MWLocalStoryHandler::FolderByName(name);
     if (!folder) return;
     ListPlan plan = planAddition(folder, stories);
-    if (plan.count >= kStoryLimit) {
-        showLimitAlert(listStoryLimitMessage());
-        return;
-    }
-    if (plan.candidates.empty()) {
-        mystories::showToast("已经存在自定义列表中");
-        return;
-    }
+    if (!planGoesOn(*this, plan)) return;
     auto given = candidateCopies(plan.candidates);
     std::weak_ptr<MWMyStoriesManager> weak = weak_from_this();
     queueChange<ListResult>([name, given] { return addToNamedList(name, given, false); },
                             [weak, name](const ListResult& result) {
                                 auto self = weak.lock();
-                                switch (result.outcome) {
-                                case Outcome::present:
-                                    mystories::showToast("已经存在自定义列表中");
-                                    return;
-                                case Outcome::full:
+                                if (reportRefusal(self, result.outcome)) return;
+                                if (result.outcome != Outcome::saved)
+                                    return mystories::logFailure("addStoryArrayToCustomFolder");
+                                if (result.cut) {
                                     if (self) self->showLimitAlert(listStoryLimitMessage());
-                                    return;
-                                case Outcome::saved:
-                                    if (result.cut) {
-                                        if (self) self->showLimitAlert(listStoryLimitMessage());
-                                    } else {
-                                        mystories::showToast("已经添加到自定义列表:《" + name + "》");
-                                    }
-                                    return;
-                                default:
-                                    mystories::logFailure("addStoryArrayToCustomFolder");
+                                } else {
+                                    mystories::showToast("已经添加到自定义列表:《" + name + "》");
                                 }
                             });
 }
@@ -231,14 +249,7 @@ void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName
     // A new list gets the album up to the cap too (nothing is in it: every story is a candidate).
     ListPlan plan = planAddition(folder, stories);
     if (folder) {
-        if (plan.count >= kStoryLimit) {
-            showLimitAlert(listStoryLimitMessage());
-            return;
-        }
-        if (plan.candidates.empty()) {
-            mystories::showToast("已经存在自定义列表中");
-            return;
-        }
+        if (!planGoesOn(*this, plan)) return;
     } else if (userListCount() >= kListLimit) {
         showLimitAlert(customListLimitMessage());
         return;
@@ -250,29 +261,17 @@ void MWMyStoriesManager::addAblumFolderToCustomList(const std::string& albumName
     queueChange<ListResult>([albumName, given] { return addToNamedList(albumName, given, true); },
                             [weak, albumName, albumAudio](const ListResult& result) {
                                 auto self = weak.lock();
-                                switch (result.outcome) {
-                                case Outcome::listLimit:
-                                    if (self) self->showLimitAlert(customListLimitMessage());
-                                    return;
-                                case Outcome::present:
-                                    mystories::showToast("已经存在自定义列表中");
-                                    return;
-                                case Outcome::full:
+                                if (reportRefusal(self, result.outcome)) return;
+                                if (result.outcome != Outcome::saved)
+                                    return mystories::logFailure("addAblumFolderToCustomList");
+                                if (result.cut) {
+                                    if (self && result.created) self->addNewCustomLists(albumName);
+                                    recordAddedToList(audioIDs(result.added));
                                     if (self) self->showLimitAlert(listStoryLimitMessage());
-                                    return;
-                                case Outcome::saved:
-                                    if (result.cut) {
-                                        if (self && result.created) self->addNewCustomLists(albumName);
-                                        recordAddedToList(audioIDs(result.added));
-                                        if (self) self->showLimitAlert(listStoryLimitMessage());
-                                    } else {
-                                        if (self) self->addNewCustomLists(albumName);
-                                        recordAddedToList(albumAudio);
-                                        mystories::showToast("已经添加到自定义列表:《" + albumName + "》");
-                                    }
-                                    return;
-                                default:
-                                    mystories::logFailure("addAblumFolderToCustomList");
+                                } else {
+                                    if (self) self->addNewCustomLists(albumName);
+                                    recordAddedToList(albumAudio);
+                                    mystories::showToast("已经添加到自定义列表:《" + albumName + "》");
                                 }
                             });
 }

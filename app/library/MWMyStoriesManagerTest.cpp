@@ -11,6 +11,7 @@
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWStoreTestSupport.h"
+#include "app/library/CustomListTestSupport.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -19,38 +20,10 @@
 
 namespace {
 
+using namespace custom_list_test;
 using Handler = MWLocalStoryHandler;
 using Stories = MWMyStoriesManager::Stories;
 using Check = MWMyStoriesManager::ListNameCheck;
-
-std::shared_ptr<MWAStory> makeStory(int64_t id, bool video = false) {
-    auto story = std::make_shared<MWAStory>();
-    story->setStoryID(id);
-    story->setName("故事" + std::to_string(id));
-    story->setIsVideo(video);
-    return story;
-}
-
-Stories makeStories(int64_t first, int count) {
-    Stories stories;
-    for (int i = 0; i < count; ++i)
-        stories.push_back(makeStory(first + i));
-    return stories;
-}
-
-std::vector<int64_t> idsOf(const Stories& stories) {
-    std::vector<int64_t> ids;
-    for (const auto& s : stories)
-        ids.push_back(s->storyID());
-    return ids;
-}
-
-std::vector<int64_t> idRange(int64_t first, int count) {
-    std::vector<int64_t> ids;
-    for (int i = 0; i < count; ++i)
-        ids.push_back(first + i);
-    return ids;
-}
 
 // Counts the notifications of one name and keeps the story each carried.
 struct Heard {
@@ -72,11 +45,7 @@ protected:
     void SetUp() override {
         MWStoreTestHome::SetUp();
         ui::Application::reset();
-        Handler::createHistoryFolder();
-        Handler::createLocalFolder();
-        Handler::createLocalVideoFolder();
-        Handler::createMyLoveFolder();
-        Handler::createVideoHistoryFolder();
+        createBuiltInFolders();
         MWMyStoriesManager::destroyInstance();
         manager = MWMyStoriesManager::sharedInstance();
     }
@@ -89,13 +58,7 @@ protected:
     }
 
     // Waits (bounded) until every change queued so far and what it posted to the main loop has run.
-    void drainQueue() {
-        auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
-        MWSingleOperationQueue::addOperation(marker);
-        ASSERT_TRUE(
-            core::RunLoop::main()->runUntil([&] { return marker->isFinished(); }, std::chrono::seconds(20)));
-        core::RunLoop::main()->runUntilIdle();
-    }
+    void drainQueue() { drainQueuedChanges(); }
 
     // Stories put straight into a folder (one stamp each, the first newest), bypassing the limits.
     void fill(const std::shared_ptr<CDFolder>& folder, int64_t first, int count) {

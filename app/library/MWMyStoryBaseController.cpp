@@ -55,13 +55,15 @@ void MWMyStoryBaseController::viewDidLoad() {
     ui::Rect screen = ui::Screen::main().bounds();
     screen.size.height -= 20 + 44;
     bounds_ = screen;
-    std::weak_ptr<MWMyStoryBaseController> weak = self();
-    playingToken_ = core::NotificationCenter::defaultCenter().addObserver(
-        kMWPlayerPlaylistIndexChangedNotification, [weak](const core::Notification&) {
-            if (auto screen = weak.lock()) {
-                screen->oneStoryStartPlayingNotification();
-            }
-        });
+    playingToken_ = observeNotification(kMWPlayerPlaylistIndexChangedNotification,
+                                        &MWMyStoryBaseController::oneStoryStartPlayingNotification);
+}
+
+void MWMyStoryBaseController::setUpStoryListPage() {
+    view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
+    tableView()->setBackgroundColor(ui::Color::clear());
+    startDownloadingToken_ = observeNotification(MWDownLoadManager::kStartDownloadingNotification,
+                                                 &MWMyStoryBaseController::handleAddLocalNotification);
 }
 
 void MWMyStoryBaseController::viewWillAppear(bool animated) {
@@ -200,6 +202,18 @@ void MWMyStoryBaseController::checkAndUpdateIsPlayingStatus() {
 
 void MWMyStoryBaseController::oneStoryStartPlayingNotification() {
     checkAndUpdateIsPlayingStatus();
+}
+
+void MWMyStoryBaseController::reloadStoryList() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    generateDataSource();
+    checkIfShowTopRopeView();
+    tableView()->reloadData();
+}
+
+void MWMyStoryBaseController::handleAddLocalNotification() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    tableView()->reloadData();
 }
 
 void MWMyStoryBaseController::myStoryHeaderViewCreate() {
@@ -410,6 +424,29 @@ MWMyStoryBaseController::Story MWMyStoryBaseController::storyOfMenu(const MWNewS
 }
 
 void MWMyStoryBaseController::selectEvent(MWNewStoryMenuView&, int32_t) {}
+
+void MWMyStoryBaseController::runStoryMenuFunction(const Story& story, int32_t functionType) {
+    switch (functionType) {
+    case kFunctionDelete:
+        popMenuDelete(story);
+        break;
+    case kFunctionFavorite:
+    case kFunctionUnfavorite:
+        popMenuFavorite(story);
+        break;
+    case kFunctionDownload:
+        popMenuDownload(story);
+        break;
+    case kFunctionAddTo:
+        popMenuAddTo(story);
+        break;
+    case kFunctionAlbumInfo:
+        popMenuAlbumInfo(story);
+        break;
+    default:
+        break;
+    }
+}
 
 void MWMyStoryBaseController::popMenuDelete(const Story& story) {
     STORYAPP_DCHECK_MAIN_THREAD();

@@ -156,6 +156,12 @@ public:
     // ---- Data ----
     // items = the stories of folder, newest first.
     virtual void generateDataSource();
+    // generateDataSource, checkIfShowTopRopeView, then a table reload: what a list does when its rows may
+    // have changed under it.
+    void reloadStoryList();
+    // "MWStoryStartDownloadingNotification" on the lists that observe it (observeDownloadStarts): the rows
+    // redraw their download state.
+    void handleAddLocalNotification();
     // When the player has a current story: every story row's isPlaying = same id. Then reloads the table.
     virtual void checkAndUpdateIsPlayingStatus();
     void oneStoryStartPlayingNotification();
@@ -202,6 +208,10 @@ public:
     // MWNewStoryMenuViewSelectDelegate: nothing here; the screens dispatch to the actions below.
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
 
+    // The action of a menu function type for the story: delete, favourite toggle (6 and 11), download, add
+    // to a list or album information; any other type does nothing. A screen's selectEvent passes on the
+    // types its menus offer.
+    void runStoryMenuFunction(const Story& story, int32_t functionType);
     // Drops the row, then what the screen's kind does with a deleted story (favourites, history, local),
     // then checkIfShowTopRopeView.
     virtual void popMenuDelete(const Story& story);
@@ -229,6 +239,23 @@ protected:
     static void showStoryToast(const std::string& format, const Story& story);
     std::shared_ptr<MWMyStoryBaseController> self();
 
+    // Calls `method` on this screen, while it lives, each time `name` is posted on the default centre; the
+    // caller keeps the token for as long as the screen listens. Call from viewDidLoad or later.
+    template <typename Screen>
+    [[nodiscard]] core::ObserverToken observeNotification(const std::string& name, void (Screen::*method)()) {
+        std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(shared_from_this());
+        return core::NotificationCenter::defaultCenter().addObserver(
+            name, [weak, method](const core::Notification&) {
+                if (auto screen = weak.lock()) {
+                    ((*screen).*method)();
+                }
+            });
+    }
+    // The light page colour of the history and favourites lists (the table clear over it), and a
+    // handleAddLocalNotification on each "MWStoryStartDownloadingNotification" for as long as the screen
+    // lives. Call from viewDidLoad.
+    void setUpStoryListPage();
+
 private:
     void openListDialog(const std::string& title, const std::string& text);
     void setSaveButtonEnabled(bool enabled);
@@ -242,4 +269,5 @@ private:
     bool isTapCreateBtn_ = false;
     ui::Rect bounds_;
     core::ObserverToken playingToken_;
+    core::ObserverToken startDownloadingToken_;
 };

@@ -26,27 +26,7 @@ public:
         MWMyStoryBaseController::generateDataSource();
     }
     void selectEvent(MWNewStoryMenuView& menu, int32_t type) override {
-        auto story = storyOfMenu(menu);
-        switch (type) {
-        case kFunctionDelete:
-            popMenuDelete(story);
-            break;
-        case kFunctionFavorite:
-        case kFunctionUnfavorite:
-            popMenuFavorite(story);
-            break;
-        case kFunctionDownload:
-            popMenuDownload(story);
-            break;
-        case kFunctionAddTo:
-            popMenuAddTo(story);
-            break;
-        case kFunctionAlbumInfo:
-            popMenuAlbumInfo(story);
-            break;
-        default:
-            break;
-        }
+        runStoryMenuFunction(storyOfMenu(menu), type);
     }
     // Toolbar presses heard.
     void myStoryHeaderViewAllStart() override { heard.push_back("start"); }

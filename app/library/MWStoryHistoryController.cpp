@@ -1,7 +1,6 @@
 #include "app/library/MWStoryHistoryController.h"
 
 #include "app/foundation/MWLocalStoryHandler.h"
-#include "app/library/MWDownLoadManager.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
@@ -19,20 +18,9 @@ MWStoryHistoryController::~MWStoryHistoryController() = default;
 
 void MWStoryHistoryController::viewDidLoad() {
     MWMyStoryBaseController::viewDidLoad();
-    view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
-    tableView()->setBackgroundColor(ui::Color::clear());
-    std::weak_ptr<MWStoryHistoryController> weak =
-        std::static_pointer_cast<MWStoryHistoryController>(shared_from_this());
-    auto& center = core::NotificationCenter::defaultCenter();
-    updateListToken_ = center.addObserver(MWMyStoriesManager::kUpdateListObjectsNotification,
-                                          [weak](const core::Notification&) {
-                                              if (auto screen = weak.lock()) screen->updateList();
-                                          });
-    startDownloadingToken_ = center.addObserver(MWDownLoadManager::kStartDownloadingNotification,
-                                                [weak](const core::Notification&) {
-                                                    if (auto screen = weak.lock())
-                                                        screen->handleAddLocalNotification();
-                                                });
+    setUpStoryListPage();
+    updateListToken_ = observeNotification(MWMyStoriesManager::kUpdateListObjectsNotification,
+                                           &MWStoryHistoryController::updateList);
 }
 
 void MWStoryHistoryController::viewWillAppear(bool animated) {
@@ -84,19 +72,7 @@ void MWStoryHistoryController::videoTabClick() {
 }
 
 void MWStoryHistoryController::updateList() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    generateDataSource();
-    checkIfShowTopRopeView();
-    tableView()->reloadData();
-}
-
-void MWStoryHistoryController::handleAddLocalNotification() {
-    STORYAPP_DCHECK_MAIN_THREAD();
-    tableView()->reloadData();
-}
-
-int MWStoryHistoryController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(items().size());
+    reloadStoryList();
 }
 
 std::shared_ptr<ui::TableViewCell>
@@ -117,28 +93,7 @@ void MWStoryHistoryController::didSelectRowAtIndexPath(ui::TableView& table, con
 }
 
 void MWStoryHistoryController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
-    auto story = storyOfMenu(menu);
-    if (!story) {
-        return;
-    }
-    switch (functionType) {
-    case kFunctionDelete:
-        popMenuDelete(story);
-        break;
-    case kFunctionFavorite:
-    case kFunctionUnfavorite:
-        popMenuFavorite(story);
-        break;
-    case kFunctionDownload:
-        popMenuDownload(story);
-        break;
-    case kFunctionAddTo:
-        popMenuAddTo(story);
-        break;
-    case kFunctionAlbumInfo:
-        popMenuAlbumInfo(story);
-        break;
-    default:
-        break;
+    if (auto story = storyOfMenu(menu)) {
+        runStoryMenuFunction(story, functionType);
     }
 }

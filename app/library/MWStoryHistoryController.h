@@ -41,11 +41,8 @@ public:
     void videoTabClick() override;
     // "updateListObjectsNotification": re-read, empty state, reload.
     void updateList();
-    // "MWStoryStartDownloadingNotification": reload.
-    void handleAddLocalNotification();
 
-    // Table.
-    int numberOfRowsInSection(ui::TableView&, int section) override;
+    // Table (as many rows as items).
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kListRowHeight; }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
                                                              const ui::IndexPath& indexPath) override;
@@ -58,5 +55,4 @@ public:
 
 private:
     core::ObserverToken updateListToken_;
-    core::ObserverToken startDownloadingToken_;
 };
