@@ -4,6 +4,7 @@
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 
@@ -58,6 +59,31 @@ std::shared_ptr<MWCourse> convertCourse(const SCourse& source, ConvertOptions op
         course->setCourseStamp(source.uStamp);
     }
     return course;
+}
+
+std::shared_ptr<MWListInfo> keptList(MWCacheDictionary& cache, const std::string& key) {
+    auto found = cache.find(key);
+    return found != cache.end() ? found->second.as<MWListInfo>() : nullptr;
+}
+
+std::shared_ptr<MWListInfo> reusableList(MWCacheDictionary& cache, int64_t id, int64_t visibleLen) {
+    auto info = keptList(cache, MWDataManager::key(id));
+    return info && !info->result().empty() && visibleLen == 0 ? info : nullptr;
+}
+
+std::shared_ptr<MWListInfo> listToFill(MWCacheDictionary& cache, const std::string& key, bool replace) {
+    auto info = keptList(cache, key);
+    if (!info || replace) {
+        info = std::make_shared<MWListInfo>();
+        cache[key] = MWCacheValue(info);
+    }
+    return info;
+}
+
+void appendCourses(MWListInfo& info, const std::vector<std::shared_ptr<MWCourse>>& courses) {
+    for (const auto& course : courses) {
+        info.result().push_back(MWCacheValue(course));
+    }
 }
 
 } // namespace mwcourse

@@ -1,5 +1,6 @@
 #include "app/courses/MWEducationAudioView.h"
 
+#include "app/courses/MWCourseViewDrawing.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -44,12 +45,7 @@ void MWEducationAudioView::loading() {
     STORYAPP_DCHECK_MAIN_THREAD();
     state_ = kStateLoading;
     playItem_->setImageNamed("education_sHuancun.png");
-    ui::BasicAnimation rotation("transform.rotation.z");
-    rotation.setFromValue(0.0);
-    rotation.setToValue(6.2831855);
-    rotation.setDuration(1.0);
-    rotation.setRepeatCount(ui::Animation::kRepeatForever);
-    playItem_->layer().addAnimation(rotation, kLoadingAnimationKey);
+    playItem_->layer().addAnimation(mwcourse_view::spinAnimation(), kLoadingAnimationKey);
 }
 
 void MWEducationAudioView::pause() {

@@ -1,22 +1,9 @@
 #include "app/courses/MWEducationFuctionView.h"
 
+#include "app/courses/MWCourseViewDrawing.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
-
-namespace {
-
-// One turn a second, without end: the loading spinner.
-ui::BasicAnimation barSpinAnimation() {
-    ui::BasicAnimation rotation("transform.rotation.z");
-    rotation.setFromValue(0.0);
-    rotation.setToValue(6.2831855);
-    rotation.setDuration(1.0);
-    rotation.setRepeatCount(ui::Animation::kRepeatForever);
-    return rotation;
-}
-
-} // namespace
 
 std::shared_ptr<MWEducationFuctionView> MWEducationFuctionView::initWithFrame(ui::Rect frame) {
     return std::make_shared<MWEducationFuctionView>(frame);
@@ -67,7 +54,7 @@ void MWEducationFuctionView::setButton(int32_t type) {
     } else if (type == kButtonLoading) {
         playImageView_->setImageNamed("education_pause");
         playImageView_->setHidden(true);
-        bgIamgeView_->layer().addAnimation(barSpinAnimation(), kLoadingAnimationKey);
+        bgIamgeView_->layer().addAnimation(mwcourse_view::spinAnimation(), kLoadingAnimationKey);
         bgIamgeView_->setHidden(false);
     }
 }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationPlayInfoController.h"
-#include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWWeakNotificationHandler.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/statistics/MWStatHelper.h"
@@ -22,7 +23,6 @@
 
 namespace education_video_page {
 
-constexpr const char* kCardCellIdentifier = "firstCell";
 // The course video plays as the facade's story type 1.
 constexpr int32_t kCourseStoryType = 1;
 
@@ -60,9 +60,7 @@ void MWEducationNewInfoController::viewDidLoad() {
 
     std::weak_ptr<MWEducationNewInfoController> weak = self();
     auto on = [weak](void (MWEducationNewInfoController::*method)()) {
-        return [weak, method](const core::Notification&) {
-            if (auto page = weak.lock()) ((*page).*method)();
-        };
+        return weakNotificationHandler(weak, method);
     };
     auto& center = core::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(kMWOtherPlayerStateChangedNotification,
@@ -116,12 +114,7 @@ void MWEducationNewInfoController::initMyUI() {
 
 void MWEducationNewInfoController::viewWillAppear(bool animated) {
     MWBaseTableViewController::viewWillAppear(animated);
-    auto manager = MWPlayerManager::sharedInstance();
-    if (manager->controler_play_mode() != MWPlayerManager::PlayModeContestEntry) {
-        manager->pauseBtPlayer();
-        manager->goodSoundPlayer();
-        manager->setPlayingStoryId(std::string("0"));
-    }
+    mwcourse_page::quietMainPlayers();
     auto deck = ClipDeck::shared();
     const bool backFromFullScreen = deck && deck->isClickBigButton();
     if (!backFromFullScreen && !isStopPlay_) {
@@ -184,14 +177,7 @@ void MWEducationNewInfoController::stopOtherPlayer() {
 }
 
 void MWEducationNewInfoController::updatePlayButton() {
-    const auto state = stories_.audioState();
-    if (!state || !tableView() || stories_.playIndex() < 0) return;
-    auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        tableView()->cellForRowAtIndexPath(ui::IndexPath{1, stories_.playIndex()}));
-    if (cell) {
-        cell->setAudioState(*state);
-        cell->updateAudioState();
-    }
+    mwcourse_page::showPlayingRowState(tableView().get(), stories_);
 }
 
 void MWEducationNewInfoController::clickPlay(int64_t index) {
@@ -200,14 +186,7 @@ void MWEducationNewInfoController::clickPlay(int64_t index) {
     const auto stories = courseStories();
     const auto row = static_cast<int32_t>(std::clamp<int64_t>(index, -1, INT32_MAX));
     if (!(row == stories_.playIndex() && row >= 0 && stories_.player()) && tableView()) {
-        for (size_t i = 0; i < stories.size(); ++i) {
-            auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-                tableView()->cellForRowAtIndexPath(ui::IndexPath{1, static_cast<int>(i)}));
-            if (cell) {
-                cell->setAudioState(0);
-                cell->updateAudioState();
-            }
-        }
+        mwcourse_page::resetStoryRows(*tableView(), stories.size());
     }
     stories_.clickPlay(row, stories);
 }
@@ -221,11 +200,7 @@ void MWEducationNewInfoController::selectEvent(MWNewStoryMenuView& menu, int32_t
 }
 
 void MWEducationNewInfoController::clickButton() {
-    MWStatHelper::reportEvent("MWStat_4_4_education_share");
-    auto panel = MWShareView::sharedInstance();
-    panel->modifyItems();
-    panel->setShareDelegate(std::weak_ptr<MWShareViewDelegate>(self()));
-    panel->show();
+    mwcourse_page::showSharePanel(std::weak_ptr<MWShareViewDelegate>(self()));
     education_video_page::pauseVideo();
 }
 
@@ -233,10 +208,7 @@ void MWEducationNewInfoController::clickDetailInfo() {
     // The header card sends it only for audio courses; a video course has no detail page from here.
     MWStatHelper::reportEvent("MWStat_4_4_education_all_view");
     education_video_page::pauseVideo();
-    auto screen = std::make_shared<MWEducationPlayInfoController>();
-    screen->setCourse(course_);
-    screen->setHidesBottomBarWhenPushed(true);
-    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+    mwcourse_page::pushCourseScreen<MWEducationPlayInfoController>(navigationController(), course_);
 }
 
 void MWEducationNewInfoController::clickInfo() {
@@ -244,10 +216,7 @@ void MWEducationNewInfoController::clickInfo() {
     MWStatHelper::reportEvent("MWStat_4_6_Education_CourseList", std::to_string(course_->courseID()));
     education_video_page::pauseVideo();
     stopOtherPlayer();
-    auto screen = std::make_shared<MWNewDetailController>();
-    screen->setCourse(course_);
-    screen->setHidesBottomBarWhenPushed(true);
-    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+    mwcourse_page::pushCourseScreen<MWNewDetailController>(navigationController(), course_);
 }
 
 void MWEducationNewInfoController::remoteControlNotification(const ui::Event& event) {
@@ -282,54 +251,28 @@ void MWEducationNewInfoController::sendShareCountAction() {
 // ---- Table ----
 
 int MWEducationNewInfoController::numberOfSectionsInTableView(ui::TableView&) {
-    return courseStories().empty() ? 1 : 2;
+    return mwcourse_page::numberOfSections(courseStories());
 }
 
 int MWEducationNewInfoController::numberOfRowsInSection(ui::TableView&, int section) {
-    return section == 0 ? 1 : static_cast<int>(courseStories().size());
+    return mwcourse_page::numberOfRows(section, courseStories());
 }
 
 std::shared_ptr<ui::TableViewCell>
 MWEducationNewInfoController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {
-    if (ip.section == 0) {
-        auto cell = table.dequeueReusableCell(education_video_page::kCardCellIdentifier);
-        if (!cell) {
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default,
-                                                       education_video_page::kCardCellIdentifier);
-            cell->setBackgroundColor(ui::Color::clear());
-            cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-            personView_ = MWEducationPlayPersonView::initWithFrame(ui::Rect(0, 0, 320, kCardRowHeight));
-            personView_->setFunctionDelegate(std::weak_ptr<MWEducationClickDelegate>(self()));
-            cell->contentView()->addSubview(personView_);
-        }
-        if (personView_) {
-            personView_->setCourse(course_);
-            personView_->refreshView();
-        }
-        return cell;
-    }
-    auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        table.dequeueReusableCell(MWEducationPlayCell::kReuseIdentifier));
-    if (!cell) {
-        cell = std::make_shared<MWEducationPlayCell>(ui::TableViewCellStyle::Default,
-                                                     MWEducationPlayCell::kReuseIdentifier);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        cell->setFunctionDelegate(std::weak_ptr<MWEducationPlayDelegate>(self()));
-    }
-    cell->drawRow(ip.row, courseStories());
-    return cell;
+    return mwcourse_page::cellForRow(table, ip, course_, courseStories(), personView_, self(), self());
 }
 
 double MWEducationNewInfoController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    return ip.section == 0 ? kCardRowHeight : kStoryRowHeight;
+    return mwcourse_page::heightForRow(ip);
 }
 
 double MWEducationNewInfoController::heightForHeaderInSection(ui::TableView&, int section) {
-    return section == 1 ? kSectionHeaderHeight : 0;
+    return mwcourse_page::heightForHeader(section);
 }
 
 ui::ViewPtr MWEducationNewInfoController::viewForHeaderInSection(ui::TableView&, int section) {
-    return section == 1 ? MWSectionHeaderView::storyListHeader(kSectionHeaderHeight) : nullptr;
+    return mwcourse_page::headerView(section);
 }
 
 MWVideoPersonView::MWVideoPersonView(ui::Rect frame) : ui::View(frame) {

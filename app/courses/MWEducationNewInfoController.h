@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/community/MWShareView.h"
+#include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWEducationPlayCell.h"
 #include "app/courses/MWEducationPlayPersonView.h"
 #include "app/courses/MWEducationStoryPlayer.h"
@@ -42,9 +43,9 @@ public:
     using Stories = std::vector<std::shared_ptr<MWAStory>>;
 
     static constexpr double kHeaderHeight = 180;
-    static constexpr double kCardRowHeight = 299;
-    static constexpr double kStoryRowHeight = 70;
-    static constexpr double kSectionHeaderHeight = 20;
+    static constexpr double kCardRowHeight = mwcourse_page::kCardRowHeight;
+    static constexpr double kStoryRowHeight = mwcourse_page::kStoryRowHeight;
+    static constexpr double kSectionHeaderHeight = mwcourse_page::kSectionHeaderHeight;
     // The device orientation that switches the video to full screen (landscape, home button right).
     static constexpr int32_t kOrientationLandscapeRight = ui::Device::kLandscapeHomeRight;
 

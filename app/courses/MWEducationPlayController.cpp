@@ -4,15 +4,16 @@
 
 #include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayInfoController.h"
-#include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWWeakNotificationHandler.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/statistics/MWStatHelper.h"
@@ -26,7 +27,6 @@
 namespace education_audio_page {
 
 constexpr int32_t kListIdleState = 4;
-constexpr const char* kCardCellIdentifier = "firstCell";
 constexpr const char* kCoursePicture = "education_play_new_bg.png";
 
 } // namespace education_audio_page
@@ -91,9 +91,7 @@ void MWEducationPlayController::observe() {
     std::weak_ptr<MWEducationPlayController> weak =
         std::static_pointer_cast<MWEducationPlayController>(shared_from_this());
     auto on = [weak](void (MWEducationPlayController::*method)()) {
-        return [weak, method](const core::Notification&) {
-            if (auto self = weak.lock()) ((*self).*method)();
-        };
+        return weakNotificationHandler(weak, method);
     };
     auto& center = core::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(kMWOtherPlayerStateChangedNotification,
@@ -187,12 +185,7 @@ void MWEducationPlayController::viewWillAppear(bool animated) {
         playRecord();
         isNeedPlaying_ = false;
     }
-    auto manager = MWPlayerManager::sharedInstance();
-    if (manager->controler_play_mode() != MWPlayerManager::PlayModeContestEntry) {
-        manager->pauseBtPlayer();
-        manager->goodSoundPlayer();
-        manager->setPlayingStoryId(std::string("0"));
-    }
+    mwcourse_page::quietMainPlayers();
 }
 
 void MWEducationPlayController::navViewBackPress() {
@@ -294,14 +287,7 @@ void MWEducationPlayController::updatePlayButton() {
             break;
         }
     }
-    const auto state = stories_.audioState();
-    if (!state || !tableView_ || stories_.playIndex() < 0) return;
-    auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        tableView_->cellForRowAtIndexPath(ui::IndexPath{1, stories_.playIndex()}));
-    if (cell) {
-        cell->setAudioState(*state);
-        cell->updateAudioState();
-    }
+    mwcourse_page::showPlayingRowState(tableView_.get(), stories_);
 }
 
 void MWEducationPlayController::updateProgressView() {
@@ -333,16 +319,7 @@ void MWEducationPlayController::clickPlay(int64_t index) {
         stories_.clickPlay(row, stories);
         return;
     }
-    if (tableView_) {
-        for (size_t i = 0; i < stories.size(); ++i) {
-            auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-                tableView_->cellForRowAtIndexPath(ui::IndexPath{1, static_cast<int>(i)}));
-            if (cell) {
-                cell->setAudioState(0);
-                cell->updateAudioState();
-            }
-        }
-    }
+    if (tableView_) mwcourse_page::resetStoryRows(*tableView_, stories.size());
     stories_.clickPlay(row, stories);
 }
 
@@ -358,21 +335,14 @@ void MWEducationPlayController::selectEvent(MWNewStoryMenuView& menu, int32_t fu
 
 void MWEducationPlayController::clickButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    MWStatHelper::reportEvent("MWStat_4_4_education_share");
-    auto panel = MWShareView::sharedInstance();
-    panel->modifyItems();
-    panel->setShareDelegate(std::weak_ptr<MWShareViewDelegate>(
+    mwcourse_page::showSharePanel(std::weak_ptr<MWShareViewDelegate>(
         std::static_pointer_cast<MWEducationPlayController>(shared_from_this())));
-    panel->show();
 }
 
 void MWEducationPlayController::clickDetailInfo() {
     STORYAPP_DCHECK_MAIN_THREAD();
     MWStatHelper::reportEvent("MWStat_4_4_education_all_view");
-    auto screen = std::make_shared<MWEducationPlayInfoController>();
-    screen->setCourse(course_);
-    screen->setHidesBottomBarWhenPushed(true);
-    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+    mwcourse_page::pushCourseScreen<MWEducationPlayInfoController>(navigationController(), course_);
 }
 
 void MWEducationPlayController::clickInfo() {
@@ -381,10 +351,7 @@ void MWEducationPlayController::clickInfo() {
     MWStatHelper::reportEvent("MWStat_4_6_Education_CourseList", std::to_string(course_->courseID()));
     stopOtherPlayer();
     stopLarkPlayer();
-    auto screen = std::make_shared<MWNewDetailController>();
-    screen->setCourse(course_);
-    screen->setHidesBottomBarWhenPushed(true);
-    if (auto nav = navigationController()) nav->pushViewController(screen, true);
+    mwcourse_page::pushCourseScreen<MWNewDetailController>(navigationController(), course_);
 }
 
 void MWEducationPlayController::remoteControlNotification(const ui::Event& event) {
@@ -419,54 +386,27 @@ void MWEducationPlayController::sendShareCountAction() {
 // ---- Table ----
 
 int MWEducationPlayController::numberOfSectionsInTableView(ui::TableView&) {
-    return courseStories().empty() ? 1 : 2;
+    return mwcourse_page::numberOfSections(courseStories());
 }
 
 int MWEducationPlayController::numberOfRowsInSection(ui::TableView&, int section) {
-    if (section == 0) return 1;
-    return static_cast<int>(courseStories().size());
+    return mwcourse_page::numberOfRows(section, courseStories());
 }
 
 std::shared_ptr<ui::TableViewCell> MWEducationPlayController::cellForRowAtIndexPath(ui::TableView& table,
                                                                                     const ui::IndexPath& ip) {
     auto self = std::static_pointer_cast<MWEducationPlayController>(shared_from_this());
-    if (ip.section == 0) {
-        auto cell = table.dequeueReusableCell(education_audio_page::kCardCellIdentifier);
-        if (!cell) {
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default,
-                                                       education_audio_page::kCardCellIdentifier);
-            cell->setBackgroundColor(ui::Color::clear());
-            cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-            personView_ = MWEducationPlayPersonView::initWithFrame(ui::Rect(0, 0, 320, kCardRowHeight));
-            personView_->setFunctionDelegate(std::weak_ptr<MWEducationClickDelegate>(self));
-            cell->contentView()->addSubview(personView_);
-        }
-        if (personView_) {
-            personView_->setCourse(course_);
-            personView_->refreshView();
-        }
-        return cell;
-    }
-    auto cell = std::dynamic_pointer_cast<MWEducationPlayCell>(
-        table.dequeueReusableCell(MWEducationPlayCell::kReuseIdentifier));
-    if (!cell) {
-        cell = std::make_shared<MWEducationPlayCell>(ui::TableViewCellStyle::Default,
-                                                     MWEducationPlayCell::kReuseIdentifier);
-        cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-        cell->setFunctionDelegate(std::weak_ptr<MWEducationPlayDelegate>(self));
-    }
-    cell->drawRow(ip.row, courseStories());
-    return cell;
+    return mwcourse_page::cellForRow(table, ip, course_, courseStories(), personView_, self, self);
 }
 
 double MWEducationPlayController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {
-    return ip.section == 0 ? kCardRowHeight : kStoryRowHeight;
+    return mwcourse_page::heightForRow(ip);
 }
 
 double MWEducationPlayController::heightForHeaderInSection(ui::TableView&, int section) {
-    return section == 1 ? kSectionHeaderHeight : 0;
+    return mwcourse_page::heightForHeader(section);
 }
 
 ui::ViewPtr MWEducationPlayController::viewForHeaderInSection(ui::TableView&, int section) {
-    return section == 1 ? MWSectionHeaderView::storyListHeader(kSectionHeaderHeight) : nullptr;
+    return mwcourse_page::headerView(section);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/community/MWShareView.h"
+#include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWEducationFuctionView.h"
 #include "app/courses/MWEducationPlayCell.h"
 #include "app/courses/MWEducationPlayPersonView.h"
@@ -58,9 +59,9 @@ public:
     // The daily course count's file in the story folder.
     static constexpr const char* kEducationFileName = "education.plist";
     static constexpr double kHeaderHeight = 180;
-    static constexpr double kCardRowHeight = 299;
-    static constexpr double kStoryRowHeight = 70;
-    static constexpr double kSectionHeaderHeight = 20;
+    static constexpr double kCardRowHeight = mwcourse_page::kCardRowHeight;
+    static constexpr double kStoryRowHeight = mwcourse_page::kStoryRowHeight;
+    static constexpr double kSectionHeaderHeight = mwcourse_page::kSectionHeaderHeight;
 
     MWEducationPlayController();
     ~MWEducationPlayController() override;

@@ -1,5 +1,6 @@
 #include "app/courses/MWEducationPlayPersonView.h"
 
+#include "app/courses/MWCourseViewDrawing.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -48,16 +49,6 @@ std::shared_ptr<ui::Label> personLabel(ui::Rect frame, const ui::Font& font, con
     l->setTextColor(color);
     l->setBackgroundColor(ui::Color::clear());
     return l;
-}
-
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr personBundleImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) {
-        image = cache->imageForURL<ui::Image>(url);
-    }
-    return image;
 }
 
 } // namespace
@@ -114,7 +105,7 @@ void MWEducationPlayPersonView::teacherInfoView() {
     teacherCard_->addGestureRecognizer(tap);
 
     iconView_ = std::make_shared<MWNetImageView>(ui::Rect(18, 245, 38, 38));
-    iconView_->setDefaultImage(personBundleImage(kPersonDefaultPortraitURL));
+    iconView_->setDefaultImage(mwcourse_view::cachedBundleImage(kPersonDefaultPortraitURL));
     addSubview(iconView_);
 
     const ui::Rect icon = iconView_->frame();

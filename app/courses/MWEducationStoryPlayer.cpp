@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWSharePanelTargets.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -222,66 +223,12 @@ bool MWEducationStoryPlayer::shareCourse(int tag, const MWCourse& course,
                                          const std::weak_ptr<sdk::MessageComposeDelegate>& composeDelegate) {
     STORYAPP_DCHECK_MAIN_THREAD();
     const MWShareData data = MWRecordSharer::localEducationConvertData(course);
-    const char* label = nullptr;
-    switch (tag) {
-    case 889:
-        if (!MWRecordSharer::isAllowShareByWeiXin()) return false;
-        MWRecordSharer::shareToWeixinFriends(data);
-        label = "WeiChat";
-        break;
-    case 890:
-        if (!MWRecordSharer::isAllowShareByWeiXin()) return false;
-        MWRecordSharer::shareToWeixinCircleOfFriends(data);
-        label = "WeiFriend";
-        break;
-    case 891:
-        if (!MWRecordSharer::isAllowShareByQQ()) return false;
-        MWRecordSharer::shareToQQ(data);
-        label = "QQ";
-        break;
-    case 892:
-        MWRecordSharer::shareToQzone(data);
-        label = "QQZEONE";
-        break;
-    case 893:
-        MWRecordSharer::setSharePresenter(screen);
-        MWRecordSharer::shareToSina(data);
-        label = "SinaWB";
-        break;
-    case 894:
-        MWRecordSharer::setSharePresenter(screen);
-        MWRecordSharer::shareToTencent(data);
-        label = "TencentWB";
-        break;
-    case 895:
-        smsShare(data, screen, composeDelegate);
-        label = "SMS";
-        break;
-    default:
-        return false;
-    }
+    const std::string smsBody =
+        "我正在听蓝豆豆呀里的【“" + data.recordName + "”】,受益匪浅!" + data.webShareUrl;
+    const char* label = MWSharePanelTargets::share(tag, data, screen, smsBody, composeDelegate);
+    if (!label) return false;
     MWStatHelper::reportEvent(eventName, label);
     return true;
-}
-
-void MWEducationStoryPlayer::smsShare(const MWShareData& data,
-                                      const std::shared_ptr<ui::ViewController>& screen,
-                                      const std::weak_ptr<sdk::MessageComposeDelegate>& composeDelegate) {
-    (void)screen;
-    if (sdk::MessageComposer::isAvailable() && sdk::MessageComposer::canSendText()) {
-        if (auto composer = sdk::MessageComposer::create()) {
-            composer->setBody("我正在听蓝豆豆呀里的【“" + data.recordName + "”】,受益匪浅!" +
-                              data.webShareUrl);
-            composer->setDelegate(composeDelegate);
-            composer->present();
-            return;
-        }
-    }
-    const char* title = sdk::MessageComposer::isAvailable() ? "设备没有短信功能"
-                                                            : "iOS版本过低,iOS4.0以上才支持程序内发送短信";
-    auto alert =
-        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>(), "我知道了");
-    alert->show();
 }
 
 void MWEducationStoryPlayer::messageComposeFinished(sdk::MessageComposer& composer,

@@ -30,7 +30,6 @@
 class MWAStory;
 class MWCourse;
 class MWStoryPlayerAction;
-struct MWShareData;
 
 namespace ui {
 class NavigationController;
@@ -108,10 +107,6 @@ public:
     static bool shareCourse(int tag, const MWCourse& course,
                             const std::shared_ptr<ui::ViewController>& screen, const char* eventName,
                             const std::weak_ptr<sdk::MessageComposeDelegate>& composeDelegate);
-    // The text-message share: a composer with the course's text when the device can send text, else the
-    // alert that says why.
-    static void smsShare(const MWShareData& data, const std::shared_ptr<ui::ViewController>& screen,
-                         const std::weak_ptr<sdk::MessageComposeDelegate>& composeDelegate);
     // The composer ended: a sent message counts as a share ("shareCountReport"); the composer leaves.
     static void messageComposeFinished(sdk::MessageComposer& composer, sdk::MessageComposeResult result);
 

@@ -21,14 +21,9 @@ MWGetCoursesAction::MWGetCoursesAction(int64_t listID, int64_t visibleLen, int64
     : homeID_(listID), len_(visibleLen), lastID_(lastID) {}
 
 void MWGetCoursesAction::start() {
-    auto& cache = MWDataManager::shareInstance()->chosenDicInfo();
-    auto found = cache.find(MWDataManager::key(homeID_));
-    if (found != cache.end()) {
-        auto info = found->second.as<MWListInfo>();
-        if (info && !info->result().empty() && len_ == 0) {
-            reportData(MWActionData(info));
-            return;
-        }
+    if (auto info = mwcourse::reusableList(MWDataManager::shareInstance()->chosenDicInfo(), homeID_, len_)) {
+        reportData(MWActionData(info));
+        return;
     }
     if (service()) {
         return; // one request at a time
@@ -69,23 +64,14 @@ void MWGetCoursesAction::receiveData(const MWServiceResponse& response) {
         cache.clear();
     }
     const std::string key = MWDataManager::key(homeID_);
-    std::shared_ptr<MWListInfo> info;
-    if (auto found = cache.find(key); found != cache.end()) {
-        info = found->second.as<MWListInfo>();
-    }
+    std::shared_ptr<MWListInfo> info = mwcourse::keptList(cache, key);
     const int32_t total = rsp->uTotal > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rsp->uTotal);
     if (info) {
-        for (auto& course : courses) {
-            info->result().push_back(MWCacheValue(course));
-        }
+        mwcourse::appendCourses(*info, courses);
         info->setCountInNet(total);
     } else {
         info = std::make_shared<MWListInfo>();
-        MWListInfo::Entries entries;
-        for (auto& course : courses) {
-            entries.push_back(MWCacheValue(course));
-        }
-        info->setResult(std::move(entries));
+        mwcourse::appendCourses(*info, courses);
         info->setCountInNet(total);
         cache[key] = MWCacheValue(info);
         // Specialist lists are fetched again once the course list was fetched anew.

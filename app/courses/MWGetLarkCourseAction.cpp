@@ -16,14 +16,10 @@ MWGetLarkCourseAction::MWGetLarkCourseAction(int64_t listID, int64_t visibleLen,
     : homeID_(listID), len_(visibleLen), lastID_(lastID) {}
 
 void MWGetLarkCourseAction::start() {
-    auto& cache = MWDataManager::shareInstance()->educationDicInfo();
-    auto found = cache.find(MWDataManager::key(homeID_));
-    if (found != cache.end()) {
-        auto info = found->second.as<MWListInfo>();
-        if (info && !info->result().empty() && len_ == 0) {
-            reportData(MWActionData(info));
-            return;
-        }
+    if (auto info =
+            mwcourse::reusableList(MWDataManager::shareInstance()->educationDicInfo(), homeID_, len_)) {
+        reportData(MWActionData(info));
+        return;
     }
     if (service()) {
         return;
@@ -67,17 +63,8 @@ void MWGetLarkCourseAction::receiveData(const MWServiceResponse& response) {
     }
     auto& cache = MWDataManager::shareInstance()->educationDicInfo();
     const std::string key = MWDataManager::key(homeID_);
-    std::shared_ptr<MWListInfo> info;
-    if (auto found = cache.find(key); found != cache.end()) {
-        info = found->second.as<MWListInfo>();
-    }
-    if (!info) {
-        info = std::make_shared<MWListInfo>();
-        cache[key] = MWCacheValue(info);
-    }
-    for (auto& record : records) {
-        info->result().push_back(MWCacheValue(record));
-    }
+    auto info = mwcourse::listToFill(cache, key, false);
+    mwcourse::appendCourses(*info, records);
     info->setCountInNet(static_cast<int32_t>(records.size()));
     reportData(MWActionData(info));
 }

@@ -21,14 +21,10 @@ MWGetSpecialistCourseAction::MWGetSpecialistCourseAction(int64_t listID, int64_t
     : specialID_(listID), len_(visibleLen), lastID_(lastID) {}
 
 void MWGetSpecialistCourseAction::start() {
-    auto& cache = MWDataManager::shareInstance()->educationDicInfo();
-    auto found = cache.find(MWDataManager::key(specialID_));
-    if (found != cache.end()) {
-        auto info = found->second.as<MWListInfo>();
-        if (info && !info->result().empty() && len_ == 0) {
-            reportData(MWActionData(info));
-            return;
-        }
+    if (auto info =
+            mwcourse::reusableList(MWDataManager::shareInstance()->educationDicInfo(), specialID_, len_)) {
+        reportData(MWActionData(info));
+        return;
     }
     if (service()) {
         return;
@@ -103,18 +99,9 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
 
     auto& cache = MWDataManager::shareInstance()->educationDicInfo();
     const std::string key = MWDataManager::key(specialID_);
-    std::shared_ptr<MWListInfo> info;
-    if (auto found = cache.find(key); found != cache.end()) {
-        info = found->second.as<MWListInfo>();
-    }
-    if (!info || lastID_ == 0) {
-        // A load from the top replaces the list: adding it to the kept one would list every lesson twice.
-        info = std::make_shared<MWListInfo>();
-        cache[key] = MWCacheValue(info);
-    }
-    for (auto& record : records) {
-        info->result().push_back(MWCacheValue(record));
-    }
+    // A load from the top replaces the list: adding it to the kept one would list every lesson twice.
+    auto info = mwcourse::listToFill(cache, key, lastID_ == 0);
+    mwcourse::appendCourses(*info, records);
     info->setCountInNet(static_cast<int32_t>(info->result().size()));
     reportData(MWActionData(info));
 }

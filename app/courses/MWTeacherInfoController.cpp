@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/courses/LineSpaceLabel.h"
+#include "app/courses/MWCourseViewDrawing.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
@@ -91,16 +92,6 @@ std::shared_ptr<LineSpaceLabel> larkBody(ui::View& parent, ui::Rect frame, const
     return body;
 }
 
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr larkBundleImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) {
-        image = cache->imageForURL<ui::Image>(url);
-    }
-    return image;
-}
-
 } // namespace
 
 MWEducationLarkHeaderView::MWEducationLarkHeaderView(ui::Rect frame) : ui::View(frame) {
@@ -117,7 +108,7 @@ MWEducationLarkHeaderView::MWEducationLarkHeaderView(ui::Rect frame) : ui::View(
     addSubview(larkImage(ui::Rect(307, 112, 4, 4), "education_rightDown.png"));
 
     auto portrait = std::make_shared<ui::ImageView>(ui::Rect(20, 30, 80, 80));
-    portrait->setImage(larkBundleImage("bundle://cell_onestory_default.png"));
+    portrait->setImage(mwcourse_view::cachedBundleImage("bundle://cell_onestory_default.png"));
     addSubview(portrait);
     addSubview(
         larkLabel(ui::Rect(120, 30, 50, 20), teacher_profile::kName, ui::Font::boldSystem(16), kLarkBody));

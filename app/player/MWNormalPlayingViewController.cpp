@@ -15,11 +15,9 @@
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWNormalPlaylistCell.h"
+#include "app/player/MWSleepBadge.h"
 #include "app/player/MWSpotMaskView.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/alarm/MWAlarm.h"
-#include "app/player/alarm/MWAlarmHelper.h"
-#include "app/player/alarm/MWAlarmNotifications.h"
 #include "app/player/lrc/MWLrcView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/shell/common/MWPageView.h"
@@ -325,22 +323,12 @@ void MWNormalPlayingViewController::enableButton() {
 void MWNormalPlayingViewController::observerNotifications() {
     std::weak_ptr<MWNormalPlayingViewController> weak = self();
     auto on = [weak](void (MWNormalPlayingViewController::*method)()) {
-        return [weak, method](const core::Notification&) {
-            if (auto s = weak.lock()) {
-                ((*s).*method)();
-            }
-        };
+        return weakNotificationHandler(weak, method);
     };
     using S = MWNormalPlayingViewController;
     auto& center = core::NotificationCenter::defaultCenter();
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::updateSleepButton), nullptr,
-                                                           kMWAlarmDidStartedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::updateSleepButton), nullptr,
-                                                           kMWAlarmValueChangedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleFinishedNotification), nullptr,
-                                                           kMWAlarmDidFinishedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleStopedNotification), nullptr,
-                                                           kMWAlarmDidStopedNotification));
+    sleep_badge::observeAlarm(observers_, weak, &S::updateSleepButton, &S::handleFinishedNotification,
+                              &S::handleStopedNotification);
     observers_.push_back(center.addObserver(kMWPlayerStateChangedNotification, on(&S::updatePlayButton)));
     observers_.push_back(
         center.addObserver(kMWPlayerTimeChangedNotification, [weak](const core::Notification&) {
@@ -376,14 +364,12 @@ void MWNormalPlayingViewController::refreshLibraryButtons() {
 }
 
 void MWNormalPlayingViewController::handleFinishedNotification() {
-    sleepImageView_->setHidden(true);
-    sleepButton_->setImageNamed("p_alarm");
+    sleep_badge::clear(*sleepImageView_, *sleepButton_, "p_alarm");
     resetProgressView();
 }
 
 void MWNormalPlayingViewController::handleStopedNotification() {
-    sleepImageView_->setHidden(true);
-    sleepButton_->setImageNamed("p_alarm");
+    sleep_badge::clear(*sleepImageView_, *sleepButton_, "p_alarm");
 }
 
 // ---- Refreshes ----
@@ -638,9 +624,7 @@ void MWNormalPlayingViewController::updateSleepButton() {
     if (!sleepImageView_) {
         return;
     }
-    auto text = MWAlarmHelper::sleepBadgeText(MWAlarm::sharedInstance());
-    if (text) sleepTextLabel_->setText(*text);
-    sleepImageView_->setHidden(!text);
+    sleep_badge::update(*sleepImageView_, *sleepTextLabel_);
 }
 
 void MWNormalPlayingViewController::updateProgressView() {

@@ -1,12 +1,10 @@
 #include "app/player/MWTabPlayingButton.h"
 
-#include <cmath>
-#include <cstdint>
-
+#include "app/player/MWMelodyBars.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/MWWeakNotificationHandler.h"
 #include "app/shell/tabbar/MWTabControlView.h"
-#include "platform/core/Random.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -36,15 +34,7 @@ MWMelodyView::MWMelodyView(ui::Rect frame)
 MWMelodyView::~MWMelodyView() = default;
 
 double MWMelodyView::random() const {
-    // Whole points of height, times 100: the number of 0.01 steps below the height. Under one point there
-    // is no step at all, and a remainder by zero would be undefined: answer the empty bar instead.
-    const double height = std::trunc(bounds().height());
-    if (!(height >= 1)) {
-        return 0;
-    }
-    const uint64_t steps = static_cast<uint64_t>(std::min(height, 4294967295.0)) * 100u;
-    const auto r = static_cast<uint32_t>(core::Random::shared()->next());
-    return static_cast<double>(r % steps) / 100;
+    return melody_bars::randomHeight(bounds().height());
 }
 
 void MWMelodyView::startAnimating() {
@@ -52,14 +42,7 @@ void MWMelodyView::startAnimating() {
     isAnimating_ = true;
     resetViewColor();
     releaseTimer();
-    std::weak_ptr<ui::View> weak = weak_from_this();
-    // The timer is a member, so its callback never outlives the view; the weak pointer keeps a callback
-    // that drops the last owner from destroying the view under itself.
-    timer_.start(kRedrawInterval, true, [this, weak] {
-        if (auto self = weak.lock()) {
-            redrawViews();
-        }
-    });
+    melody_bars::startRedrawing(timer_, *this, kRedrawInterval);
 }
 
 void MWMelodyView::stopAnimating() {
@@ -76,12 +59,7 @@ void MWMelodyView::stopAnimating() {
 
 void MWMelodyView::redrawViews() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    const double height = bounds().height();
-    for (const auto& bar : views_) {
-        const double h = random();
-        const ui::Rect f = bar->frame();
-        bar->setFrame(ui::Rect(f.origin.x, height - h, f.size.width, h));
-    }
+    melody_bars::redraw(views_, bounds().height());
 }
 
 void MWMelodyView::resetViewColor() {
@@ -115,19 +93,11 @@ std::shared_ptr<MWTabPlayingButton> MWTabPlayingButton::create(const ui::Rect& f
     b->update();
     std::weak_ptr<MWTabPlayingButton> weak = b;
     auto& center = core::NotificationCenter::defaultCenter();
-    auto onUpdate = [weak](const core::Notification&) {
-        if (auto self = weak.lock()) {
-            self->update();
-        }
-    };
+    const auto onUpdate = weakNotificationHandler(weak, &MWTabPlayingButton::update);
     b->observers_.push_back(center.addObserver(kMWPlayerStateChangedNotification, onUpdate));
     b->observers_.push_back(center.addObserver(kUIApplicationDidBecomeActiveNotification, onUpdate));
-    b->observers_.push_back(
-        center.addObserver(kMWRadioPlayStateNotification, [weak](const core::Notification&) {
-            if (auto self = weak.lock()) {
-                self->updateRadio();
-            }
-        }));
+    b->observers_.push_back(center.addObserver(
+        kMWRadioPlayStateNotification, weakNotificationHandler(weak, &MWTabPlayingButton::updateRadio)));
     return b;
 }
 

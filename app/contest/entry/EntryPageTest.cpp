@@ -1,6 +1,6 @@
 // The online entry page against the content server: counters (read, praise once, playbacks once per
 // play), the comments (first page, paging, empty and failed answers, posting and answers by tag), shares
-// that count only when the page made them, and the author's page.
+// that count only when the page made them, each share target's label, and the author's page.
 #include <gtest/gtest.h>
 
 #include "app/account/AccountTestSupport.h"
@@ -9,10 +9,15 @@
 #include "app/contest/MWActivityRecordActions.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/contest/entry/MWEntryPageOpener.h"
+#include "app/contest/entry/MWEntryShare.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/shell/base/MWBaseViewController.h"
+#include "platform/sdk/Analytics.h"
+#include "platform/sdk/MessageComposer.h"
+#include "platform/sdk/QQ.h"
+#include "platform/sdk/WeChat.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -330,6 +335,67 @@ TEST_F(EntryPageTest, OnlyTheSharesThePageMadeCountOnIt) {
     EXPECT_EQ(page->counterBar().share, shares + 1);
     core::NotificationCenter::defaultCenter().post(kMWShareCountReportNotification);
     EXPECT_EQ(page->counterBar().share, shares + 1);
+}
+
+TEST_F(EntryPageTest, EachShareTargetReportsItsLabelUnlessTheClientRefused) {
+    const auto entry = sampleEntry(kEntry);
+    struct Case {
+        int tag;
+        std::function<void()> set;
+        std::string label; // "" when the share did not go ahead
+    };
+    const std::vector<Case> cases = {
+        {889, [] {}, "BWeiChat"},
+        {890, [] {}, "WeiFriend"},
+        {889, [] { sdk::WXApi::setInstalled(false); }, ""},
+        {891, [] { sdk::TencentOAuth::setInstalled(false); }, ""},
+        {892, [] {}, "QQZEONE"},
+        {893, [] {}, "SinaWB"},
+        {894, [] {}, "TencentWB"},
+        {895, [] { sdk::MessageComposer::setAvailable(true, false); }, "SMS"},
+        {896, [] {}, "QCCode"},
+        {897, [] {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        sdk::WXApi::reset();
+        sdk::WXApi::registerApp("wxtest");
+        sdk::TencentOAuth::reset();
+        sdk::QQApiInterface::reset();
+        sdk::MessageComposer::reset();
+        c.set();
+        sdk::TapLog::log().clear();
+        EXPECT_EQ(MWEntryShare::share(c.tag, *entry, nav->topViewController()), !c.label.empty());
+        core::RunLoop::main()->runUntilIdle();
+        const auto events = sdk::TapLog::log().callsNamed("event");
+        if (c.label.empty()) {
+            EXPECT_TRUE(events.empty());
+        } else {
+            ASSERT_EQ(events.size(), 1u);
+            EXPECT_EQ(events[0].args.value("event", ""), MWEntryShare::kShareEvent);
+            EXPECT_EQ(events[0].args.value("label", ""), c.label);
+        }
+        if (auto alert = ui::Application::shared().topAlert()) alert->clickButtonAtIndex(0);
+    }
+    sdk::TencentOAuth::reset();
+}
+
+TEST_F(EntryPageTest, ATextMessageCarriesTheEntryAndCountsOnceSent) {
+    const auto entry = sampleEntry(kEntry);
+    entry->shareURL = "http://share/5";
+    sdk::MessageComposer::reset();
+    int counted = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kMWShareCountReportNotification, [&counted](const core::Notification&) { ++counted; });
+    ASSERT_TRUE(MWEntryShare::share(895, *entry, nav->topViewController()));
+    auto composer = sdk::MessageComposer::presentedComposer();
+    ASSERT_TRUE(composer);
+    EXPECT_EQ(composer->body(), MWEntryShare::smsBody(MWEntryShare::convertData(*entry)));
+    EXPECT_NE(composer->body().find("http://share/5"), std::string::npos);
+    composer->finish(sdk::MessageComposeResult::Sent);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(counted, 1);
+    sdk::MessageComposer::reset();
 }
 
 TEST_F(EntryPageTest, TheAuthorsPictureOpensTheAuthorsPage) {

@@ -1,10 +1,11 @@
 #include "app/contest/entry/MWEntryShare.h"
 
+#include "app/community/MWShareView.h"
 #include "app/contest/MWGVData.h"
+#include "app/courses/MWSharePanelTargets.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/MessageComposer.h"
-#include "platform/ui/Alert.h"
 
 namespace {
 
@@ -44,60 +45,14 @@ bool MWEntryShare::share(int tag, const MWParticipatedData& entry,
                          const std::shared_ptr<ui::ViewController>& screen) {
     const MWShareData data = convertData(entry);
     const char* label = nullptr;
-    switch (tag) {
-    case 889:
-        if (!MWRecordSharer::isAllowShareByWeiXin()) return false;
-        MWRecordSharer::shareToWeixinFriends(data);
-        label = "BWeiChat";
-        break;
-    case 890:
-        if (!MWRecordSharer::isAllowShareByWeiXin()) return false;
-        MWRecordSharer::shareToWeixinCircleOfFriends(data);
-        label = "WeiFriend";
-        break;
-    case 891:
-        if (!MWRecordSharer::isAllowShareByQQ()) return false;
-        MWRecordSharer::shareToQQ(data);
-        label = "QQ";
-        break;
-    case 892:
-        MWRecordSharer::shareToQzone(data);
-        label = "QQZEONE";
-        break;
-    case 893:
-        MWRecordSharer::setSharePresenter(screen);
-        MWRecordSharer::shareToSina(data);
-        label = "SinaWB";
-        break;
-    case 894:
-        MWRecordSharer::setSharePresenter(screen);
-        MWRecordSharer::shareToTencent(data);
-        label = "TencentWB";
-        break;
-    case 895: {
-        label = "SMS";
-        if (sdk::MessageComposer::isAvailable() && sdk::MessageComposer::canSendText()) {
-            if (auto composer = sdk::MessageComposer::create()) {
-                composer->setBody(smsBody(data));
-                composer->setDelegate(entryShareComposeDelegate());
-                composer->present();
-                break;
-            }
-        }
-        const char* title = sdk::MessageComposer::isAvailable()
-                                ? "设备没有短信功能"
-                                : "iOS版本过低,iOS4.0以上才支持程序内发送短信";
-        auto alert =
-            std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>(), "我知道了");
-        alert->show();
-        break;
-    }
-    case 896:
+    if (tag == kMWShareTagQRCode) {
         MWRecordSharer::shareApplicationWithQuickMark();
         label = "QCCode";
-        break;
-    default:
-        return false;
+    } else {
+        label = MWSharePanelTargets::share(tag, data, screen, smsBody(data), entryShareComposeDelegate());
+        if (!label) return false;
+        // The entry page counts a WeChat friend share under a label of its own.
+        if (tag == kMWShareTagWeChatFriend) label = "BWeiChat";
     }
     MWStatHelper::reportEvent(kShareEvent, label);
     return true;

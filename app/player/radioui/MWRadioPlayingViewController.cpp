@@ -9,10 +9,8 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWButtonGuard.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/MWSleepBadge.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/alarm/MWAlarm.h"
-#include "app/player/alarm/MWAlarmHelper.h"
-#include "app/player/alarm/MWAlarmNotifications.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radioui/MWRadioMelodyView.h"
 #include "app/protocol/MWNetImageView.h"
@@ -180,22 +178,12 @@ void MWRadioPlayingViewController::viewDidAppear(bool animated) {
 void MWRadioPlayingViewController::observeNotifications() {
     std::weak_ptr<MWRadioPlayingViewController> weak = self();
     auto on = [weak](void (MWRadioPlayingViewController::*method)()) {
-        return [weak, method](const core::Notification&) {
-            if (auto s = weak.lock()) {
-                ((*s).*method)();
-            }
-        };
+        return weakNotificationHandler(weak, method);
     };
     using S = MWRadioPlayingViewController;
     auto& center = core::NotificationCenter::defaultCenter();
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleStartedAndValueChangedNotification),
-                                                           nullptr, kMWAlarmDidStartedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleStartedAndValueChangedNotification),
-                                                           nullptr, kMWAlarmValueChangedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleFinishedNotification), nullptr,
-                                                           kMWAlarmDidFinishedNotification));
-    observers_.push_back(MWAlarmNotifications::addObserver(on(&S::handleStopedNotification), nullptr,
-                                                           kMWAlarmDidStopedNotification));
+    sleep_badge::observeAlarm(observers_, weak, &S::handleStartedAndValueChangedNotification,
+                              &S::handleFinishedNotification, &S::handleStopedNotification);
     observers_.push_back(center.addObserver(kMWPlayerStateChangedNotification, on(&S::onPlayerStateChanged)));
     observers_.push_back(
         center.addObserver(kMWPlayerPlaylistIndexChangedNotification, on(&S::onPlayerPlaylistChanged)));
@@ -441,9 +429,7 @@ void MWRadioPlayingViewController::updateSleepButton() {
     if (!sleepImageView_) {
         return;
     }
-    auto text = MWAlarmHelper::sleepBadgeText(MWAlarm::sharedInstance());
-    if (text) sleepTextLabel_->setText(*text);
-    sleepImageView_->setHidden(!text);
+    sleep_badge::update(*sleepImageView_, *sleepTextLabel_);
 }
 
 void MWRadioPlayingViewController::handleStartedAndValueChangedNotification() {
@@ -454,8 +440,7 @@ void MWRadioPlayingViewController::handleFinishedNotification() {
     if (!sleepImageView_) {
         return;
     }
-    sleepImageView_->setHidden(true);
-    sleepButton_->setImageNamed("p_radio_alarm");
+    sleep_badge::clear(*sleepImageView_, *sleepButton_, "p_radio_alarm");
     std::weak_ptr<MWRadioPlayingViewController> weak = self();
     stopAfterAlarmTimer_.start(kStopAfterAlarmDelay, false, [weak] {
         if (auto s = weak.lock()) {
@@ -469,8 +454,7 @@ void MWRadioPlayingViewController::handleStopedNotification() {
     if (!sleepImageView_) {
         return;
     }
-    sleepImageView_->setHidden(true);
-    sleepButton_->setImageNamed("p_radio_alarm");
+    sleep_badge::clear(*sleepImageView_, *sleepButton_, "p_radio_alarm");
 }
 
 void MWRadioPlayingViewController::stopPlayer() {
