@@ -1,7 +1,5 @@
 #include "app/community/MWShareView.h"
 
-#include "platform/ui/Font.h"
-
 MWApplicationShareView::MWApplicationShareView(ui::Rect frame) : MWShareView(frame) {}
 
 void MWApplicationShareView::initCotentViews() {
@@ -26,49 +24,28 @@ void MWApplicationShareView::initCotentViews() {
     closeButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { shareCancel(); });
     addSubview(closeButton_);
 
-    auto title = std::make_shared<ui::Label>(ui::Rect(0, 20, card.width(), 18));
-    title->setText("分享");
-    title->setFont(ui::Font::boldSystem(17));
-    title->setTextColor(ui::Color::rgb(88, 77, 70));
-    title->setTextAlignment(ui::TextAlignment::Center);
-    title->setBackgroundColor(ui::Color::clear());
-    shareView_->addSubview(title);
+    auto title = addCentredLabel(*shareView_, ui::Rect(0, 20, card.width(), 18), "分享", 17,
+                                 ui::Color::rgb(88, 77, 70));
 
     auto line = std::make_shared<ui::View>(ui::Rect(0, title->frame().maxY() + 10, card.width(), 1));
     line->setBackgroundColor(ui::Color::rgb(181, 181, 181));
     shareView_->addSubview(line);
 
-    auto prompt = std::make_shared<ui::Label>(ui::Rect(0, line->frame().maxY() + 15, card.width(), 15));
-    prompt->setText("喜欢我吗？快把我分享给好友吧！");
-    prompt->setFont(ui::Font::boldSystem(14));
-    prompt->setTextColor(ui::Color::rgb(98, 98, 98));
-    prompt->setTextAlignment(ui::TextAlignment::Center);
-    prompt->setBackgroundColor(ui::Color::clear());
-    shareView_->addSubview(prompt);
+    addCentredLabel(*shareView_, ui::Rect(0, line->frame().maxY() + 15, card.width(), 15),
+                    "喜欢我吗？快把我分享给好友吧！", 14, ui::Color::rgb(98, 98, 98));
 }
 
 void MWApplicationShareView::initItems() {
-    for (size_t i = 0; i < shares_.size(); ++i) {
-        const auto& item = shares_[i];
-        const double x = static_cast<double>(i % 4) * 58 + 24;
-        const double y = static_cast<double>(i / 4) * 75 + 90;
-        auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(x, y, 45, 45));
-        button->setBackgroundColor(ui::Color::clear());
-        button->setTag(item.type);
-        button->setImageNamed(iconNameForTag(item.type));
-        button->addHandler(ui::ControlEventTouchUpInside,
-                           [this](ui::Control& c) { shareClick(static_cast<ui::Button&>(c)); });
-        shareView_->addSubview(button);
-        itemButtons_.push_back(button);
-
-        auto label = std::make_shared<ui::Label>(ui::Rect(x - 5, button->frame().maxY() + 6, 54, 13));
-        label->setText(item.name);
-        label->setFont(ui::Font::boldSystem(12));
-        label->setTextColor(ui::Color::rgb(153, 148, 144));
-        label->setTextAlignment(ui::TextAlignment::Center);
-        label->setBackgroundColor(ui::Color::clear());
-        shareView_->addSubview(label);
-    }
+    addItemButtons(ItemGrid{.left = 24,
+                            .top = 90,
+                            .columnStep = 58,
+                            .rowStep = 75,
+                            .buttonSize = 45,
+                            .labelInset = 5,
+                            .labelGap = 6,
+                            .labelWidth = 54,
+                            .labelHeight = 13,
+                            .fontSize = 12});
 }
 
 void MWApplicationShareView::appearAnimation() {

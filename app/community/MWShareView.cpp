@@ -141,21 +141,29 @@ void MWShareView::initCotentViews() {
     shareView_->setBackgroundColor(ui::Color::whiteColor());
     addSubview(shareView_);
 
-    auto title = std::make_shared<ui::Label>(ui::Rect(0, 20, b.width(), 18));
-    title->setText("分享到");
-    title->setBackgroundColor(ui::Color::clear());
-    title->setTextAlignment(ui::TextAlignment::Center);
-    title->setFont(ui::Font::boldSystem(17));
-    title->setTextColor(ui::Color::rgb(88, 77, 70));
-    shareView_->addSubview(title);
+    addCentredLabel(*shareView_, ui::Rect(0, 20, b.width(), 18), "分享到", 17, ui::Color::rgb(88, 77, 70));
 }
 
 void MWShareView::initItems() {
+    addItemButtons(ItemGrid{.left = 18,
+                            .top = 50,
+                            .columnStep = 75,
+                            .rowStep = 92,
+                            .buttonSize = 57,
+                            .labelInset = 0,
+                            .labelGap = 10,
+                            .labelWidth = 57,
+                            .labelHeight = 14,
+                            .fontSize = 13});
+}
+
+void MWShareView::addItemButtons(const ItemGrid& grid) {
     for (size_t i = 0; i < shares_.size(); ++i) {
         const auto& item = shares_[i];
-        const double x = static_cast<double>(i % 4) * 75 + 18;
-        const double y = static_cast<double>(i / 4) * 92 + 50;
-        auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(x, y, 57, 57));
+        const double x = static_cast<double>(i % 4) * grid.columnStep + grid.left;
+        const double y = static_cast<double>(i / 4) * grid.rowStep + grid.top;
+        auto button =
+            ui::Button::create(ui::ButtonType::Custom, ui::Rect(x, y, grid.buttonSize, grid.buttonSize));
         button->setBackgroundColor(ui::Color::clear());
         button->setTag(item.type);
         button->setImageNamed(iconNameForTag(item.type));
@@ -164,14 +172,24 @@ void MWShareView::initItems() {
         shareView_->addSubview(button);
         itemButtons_.push_back(button);
 
-        auto label = std::make_shared<ui::Label>(ui::Rect(x, button->frame().maxY() + 10, 57, 14));
-        label->setText(item.name);
-        label->setFont(ui::Font::boldSystem(13));
-        label->setTextColor(ui::Color::rgb(153, 148, 144));
-        label->setBackgroundColor(ui::Color::clear());
-        label->setTextAlignment(ui::TextAlignment::Center);
-        shareView_->addSubview(label);
+        addCentredLabel(*shareView_,
+                        ui::Rect(x - grid.labelInset, button->frame().maxY() + grid.labelGap, grid.labelWidth,
+                                 grid.labelHeight),
+                        item.name, grid.fontSize, ui::Color::rgb(153, 148, 144));
     }
+}
+
+std::shared_ptr<ui::Label> MWShareView::addCentredLabel(ui::View& parent, ui::Rect frame,
+                                                        const std::string& text, double fontSize,
+                                                        ui::Color color) {
+    auto label = std::make_shared<ui::Label>(frame);
+    label->setText(text);
+    label->setFont(ui::Font::boldSystem(fontSize));
+    label->setTextColor(color);
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setBackgroundColor(ui::Color::clear());
+    parent.addSubview(label);
+    return label;
 }
 
 void MWShareView::appearAnimation() {

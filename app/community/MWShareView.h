@@ -104,6 +104,26 @@ protected:
     // Removes the panel from the window and forgets the delegate (end of the disappear animation).
     void finishDisappear();
 
+    // Where the target buttons go in the share view: four to a row, each with its title under it.
+    struct ItemGrid {
+        double left = 0; // the first button's origin
+        double top = 0;
+        double columnStep = 0; // from one button's origin to the next
+        double rowStep = 0;
+        double buttonSize = 0; // square
+        double labelInset = 0; // how far a title starts left of its button
+        double labelGap = 0;   // between a button and its title
+        double labelWidth = 0;
+        double labelHeight = 0;
+        double fontSize = 0; // bold
+    };
+    // Adds a button (into itemButtons_) and its title for each item.
+    void addItemButtons(const ItemGrid& grid);
+    // A centred bold label on a clear background, added to `parent`.
+    static std::shared_ptr<ui::Label> addCentredLabel(ui::View& parent, ui::Rect frame,
+                                                      const std::string& text, double fontSize,
+                                                      ui::Color color);
+
     std::vector<std::string> names_;
     std::vector<shareData> shares_;
     int64_t viewHeight_ = 0;

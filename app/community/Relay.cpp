@@ -16,34 +16,21 @@ std::weak_ptr<ui::ViewController>& relayRootSlot() {
     return *slot;
 }
 
+// An item of one kind with its title; each factory adds what its kind carries.
+RelayItem relayItemOfType(int shareType, std::string title) {
+    RelayItem item;
+    item.shareType = shareType;
+    item.title = std::move(title);
+    return item;
+}
+
+// A string member of a JSON object; "" when it is missing or not a string.
+std::string relayStringMember(const core::Json& object, const std::string& key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 } // namespace
-
-RelayItem RelayItem::itemWithText(std::string text) {
-    RelayItem item;
-    item.shareType = kText;
-    item.text = std::move(text);
-    return item;
-}
-
-RelayItem RelayItem::itemWithImage(std::string imageName, std::string title) {
-    RelayItem item;
-    item.shareType = kImage;
-    item.imageName = std::move(imageName);
-    item.title = std::move(title);
-    return item;
-}
-
-RelayItem RelayItem::itemWithMusicURL(std::string musicURL, std::string title, std::string author,
-                                      std::string text) {
-    RelayItem item;
-    item.shareType = kMusic;
-    item.URL = musicURL;
-    item.musicURL = std::move(musicURL);
-    item.title = std::move(title);
-    item.author = std::move(author);
-    item.text = std::move(text);
-    return item;
-}
 
 void Relay::registerSharer(const std::string& className, Sharer sharer) {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -76,30 +63,46 @@ std::shared_ptr<ui::ViewController> Relay::rootViewController() {
     return relayRootSlot().lock();
 }
 
+RelayItem RelayItem::itemWithText(std::string text) {
+    RelayItem item = relayItemOfType(kText, {});
+    item.text = std::move(text);
+    return item;
+}
+
+RelayItem RelayItem::itemWithImage(std::string imageName, std::string title) {
+    RelayItem item = relayItemOfType(kImage, std::move(title));
+    item.imageName = std::move(imageName);
+    return item;
+}
+
 RelayItem RelayItem::itemWithImage(ui::ImagePtr image, std::string title) {
-    RelayItem item;
-    item.shareType = kImage;
+    RelayItem item = relayItemOfType(kImage, std::move(title));
     item.image = std::move(image);
-    item.title = std::move(title);
     return item;
 }
 
 RelayItem RelayItem::itemWithURL(std::string url, std::string title) {
-    RelayItem item;
-    item.shareType = kLink;
+    RelayItem item = relayItemOfType(kLink, std::move(title));
     item.URL = std::move(url);
-    item.title = std::move(title);
     return item;
 }
 
 RelayItem RelayItem::itemWithFile(std::string data, std::string filename, std::string mimeType,
                                   std::string title) {
-    RelayItem item;
-    item.shareType = kFile;
+    RelayItem item = relayItemOfType(kFile, std::move(title));
     item.data = std::move(data);
     item.filename = std::move(filename);
     item.mimeType = std::move(mimeType);
-    item.title = std::move(title);
+    return item;
+}
+
+RelayItem RelayItem::itemWithMusicURL(std::string musicURL, std::string title, std::string author,
+                                      std::string text) {
+    RelayItem item = relayItemOfType(kMusic, std::move(title));
+    item.URL = musicURL;
+    item.musicURL = std::move(musicURL);
+    item.author = std::move(author);
+    item.text = std::move(text);
     return item;
 }
 
@@ -118,18 +121,14 @@ RelayItem RelayItem::itemFromDictionary(const core::Json& dictionary) {
     RelayItem item;
     item.shareType = 0;
     if (!dictionary.is_object()) return item;
-    const auto text = [&dictionary](const char* key) {
-        auto it = dictionary.find(key);
-        return it != dictionary.end() && it->is_string() ? it->get<std::string>() : std::string();
-    };
     if (auto it = dictionary.find("shareType"); it != dictionary.end() && it->is_number_integer()) {
         const auto value = it->get<int64_t>();
         item.shareType = value >= 0 && value <= kMusic ? static_cast<int>(value) : 0;
     }
-    item.URL = text("URL");
-    item.title = text("title");
-    item.text = text("text");
-    item.tags = text("tags");
+    item.URL = relayStringMember(dictionary, "URL");
+    item.title = relayStringMember(dictionary, "title");
+    item.text = relayStringMember(dictionary, "text");
+    item.tags = relayStringMember(dictionary, "tags");
     if (auto it = dictionary.find("custom"); it != dictionary.end() && it->is_object()) item.custom = *it;
     return item;
 }
@@ -144,9 +143,7 @@ void RelayItem::setCustomValue(const std::string& value, const std::string& key)
 }
 
 std::string RelayItem::customValueForKey(const std::string& key) const {
-    if (!custom.is_object()) return {};
-    auto it = custom.find(key);
-    return it != custom.end() && it->is_string() ? it->get<std::string>() : std::string();
+    return custom.is_object() ? relayStringMember(custom, key) : std::string();
 }
 
 bool RelayItem::hasCustomValue(const std::string& key) const {

@@ -5,7 +5,6 @@
 #include "app/settings/MWSettingLayout.h"
 #include "app/settings/MWSettingViewController.h"
 #include "app/shell/MWCheckinManager.h"
-#include "app/shell/common/MWBadgeImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -34,34 +33,6 @@ MWConfigViewController::MWConfigViewController()
     setHidesBottomBarWhenPushed(true);
 }
 
-MWConfigViewController::~MWConfigViewController() {
-    if (tableView_) {
-        tableView_->setDataSource({});
-        tableView_->setDelegate({});
-    }
-}
-
-void MWConfigViewController::viewDidLoad() {
-    MWBaseViewController::viewDidLoad();
-    view()->setBackgroundColor(settings_layout::pageColor());
-    tableView_ = ui::make<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-    tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
-    tableView_->setShowsVerticalScrollIndicator(false);
-    tableView_->setShowsHorizontalScrollIndicator(false);
-    tableView_->setBackgroundColor(settings_layout::pageColor());
-    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    auto self = std::static_pointer_cast<MWConfigViewController>(shared_from_this());
-    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
-}
-
-void MWConfigViewController::viewWillAppear(bool animated) {
-    MWBaseViewController::viewWillAppear(animated);
-    setNavBarTitle(kTitle);
-    if (tableView_) tableView_->reloadData();
-}
-
 int MWConfigViewController::numberOfRowsInSection(ui::TableView&, int) {
     return static_cast<int>(configs_.size());
 }
@@ -72,30 +43,8 @@ std::shared_ptr<ui::TableViewCell> MWConfigViewController::cellForRowAtIndexPath
     if (!cell) cell = MWConfigCell::create();
     if (ip.row < 0 || static_cast<size_t>(ip.row) >= configs_.size()) return cell;
     cell->setName(configs_[static_cast<size_t>(ip.row)]);
-    auto badge = cell->contentView()->viewWithTag(kUpdateBadgeTag);
-    const bool showBadge = ip.row == kAboutRow && MWCheckinManager::updateType() != 0;
-    if (showBadge && !badge) {
-        auto flag = MWBadgeImageView::initWithImage();
-        flag->setImage(ui::Image::named("new_Version_flag.png"));
-        flag->setFrame(ui::Rect(245, 18, 35, 15));
-        flag->setTag(kUpdateBadgeTag);
-        cell->contentView()->addSubview(flag);
-    } else if (!showBadge && badge) {
-        badge->removeFromSuperview();
-    }
+    showUpdateBadge(*cell, kUpdateBadgeTag, ip.row == kAboutRow && MWCheckinManager::updateType() != 0);
     return cell;
-}
-
-double MWConfigViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return settings_layout::kRowHeight;
-}
-
-double MWConfigViewController::heightForHeaderInSection(ui::TableView&, int) {
-    return settings_layout::kHeaderHeight;
-}
-
-ui::ViewPtr MWConfigViewController::viewForHeaderInSection(ui::TableView&, int) {
-    return settings_layout::sectionHeader();
 }
 
 void MWConfigViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/community/MWShareView.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/settings/MWSettingTableViewController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -31,36 +31,27 @@ private:
     std::string name_;
 };
 
-class MWConfigViewController : public MWBaseViewController,
-                               public ui::TableViewDataSource,
-                               public ui::TableViewDelegate,
-                               public MWShareViewDelegate {
+class MWConfigViewController : public MWSettingTableViewController, public MWShareViewDelegate {
 public:
     static constexpr const char* kTitle = "设置";
     static constexpr int kUpdateBadgeTag = 965;
     static constexpr int kAboutRow = 3;
 
     MWConfigViewController();
-    ~MWConfigViewController() override;
 
     const std::vector<std::string>& configs() const { return configs_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
                                                              const ui::IndexPath& ip) override;
-    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
-    double heightForHeaderInSection(ui::TableView&, int) override;
-    ui::ViewPtr viewForHeaderInSection(ui::TableView&, int) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
 
     // The share panel's choice: the application share.
     void shareItemClick(int tag) override;
 
+protected:
+    std::string pageTitle() const override { return kTitle; }
+
 private:
     std::vector<std::string> configs_;
-    std::shared_ptr<ui::TableView> tableView_;
 };

@@ -3,11 +3,8 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/settings/MWSettingCellClickedManager.h"
-#include "app/settings/MWSettingLayout.h"
 #include "app/shell/MWCheckinManager.h"
-#include "app/shell/common/MWBadgeImageView.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/ui/Image.h"
 
 namespace {
 constexpr const char* kWifiOnlyKey = "DownloadWifiOnly";
@@ -43,38 +40,15 @@ MWSettingViewController::MWSettingViewController(int group) : type_(group >= 0 &
     setHidesBottomBarWhenPushed(true);
 }
 
-MWSettingViewController::~MWSettingViewController() {
-    if (tableView_) {
-        tableView_->setDataSource({});
-        tableView_->setDelegate({});
-    }
-}
-
 const char* MWSettingViewController::titleOfGroup(int group) {
     static const char* const kTitles[] = {"常用设置", "功能开关", "意见反馈", "关于蓝豆豆呀"};
     return group >= 0 && group < 4 ? kTitles[group] : "";
 }
 
 void MWSettingViewController::viewDidLoad() {
-    MWBaseViewController::viewDidLoad();
-    view()->setBackgroundColor(settings_layout::pageColor());
+    // The group's rows are in place before the table asks for them.
     dataSource_ = MWSettingCellData::allCellData()[static_cast<size_t>(type_)];
-    tableView_ = ui::make<ui::TableView>(view()->bounds(), ui::TableViewStyle::Plain);
-    tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
-    tableView_->setShowsVerticalScrollIndicator(false);
-    tableView_->setShowsHorizontalScrollIndicator(false);
-    tableView_->setBackgroundColor(settings_layout::pageColor());
-    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
-    auto self = std::static_pointer_cast<MWSettingViewController>(shared_from_this());
-    tableView_->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
-    tableView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
-    view()->addSubview(tableView_);
-}
-
-void MWSettingViewController::viewWillAppear(bool animated) {
-    MWBaseViewController::viewWillAppear(animated);
-    setNavBarTitle(titleOfGroup(type_));
-    if (tableView_) tableView_->reloadData();
+    MWSettingTableViewController::viewDidLoad();
 }
 
 bool MWSettingViewController::isSwitchOnForData(const MWSettingCellData& data) {
@@ -135,31 +109,10 @@ std::shared_ptr<ui::TableViewCell> MWSettingViewController::cellForRowAtIndexPat
     const auto& data = dataSource_[static_cast<size_t>(ip.row)];
     cell->setData(data);
     cell->refresh();
-    auto badge = cell->contentView()->viewWithTag(kUpdateBadgeTag);
-    const bool showBadge =
-        data->style() == MWSettingCellData::kStyleArrowAndBadge && MWCheckinManager::updateType() != 0;
-    if (showBadge && !badge) {
-        auto flag = MWBadgeImageView::initWithImage();
-        flag->setImage(ui::Image::named("new_Version_flag.png"));
-        flag->setFrame(ui::Rect(245, 18, 35, 15));
-        flag->setTag(kUpdateBadgeTag);
-        cell->contentView()->addSubview(flag);
-    } else if (!showBadge && badge) {
-        badge->removeFromSuperview();
-    }
+    showUpdateBadge(*cell, kUpdateBadgeTag,
+                    data->style() == MWSettingCellData::kStyleArrowAndBadge &&
+                        MWCheckinManager::updateType() != 0);
     return cell;
-}
-
-double MWSettingViewController::heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) {
-    return settings_layout::kRowHeight;
-}
-
-double MWSettingViewController::heightForHeaderInSection(ui::TableView&, int) {
-    return settings_layout::kHeaderHeight;
-}
-
-ui::ViewPtr MWSettingViewController::viewForHeaderInSection(ui::TableView&, int) {
-    return settings_layout::sectionHeader();
 }
 
 void MWSettingViewController::didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& ip) {

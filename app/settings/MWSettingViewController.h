@@ -14,26 +14,21 @@
 
 #include "app/settings/MWSettingCell.h"
 #include "app/settings/MWSettingCellData.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/settings/MWSettingTableViewController.h"
 #include "platform/ui/TableView.h"
 
-class MWSettingViewController : public MWBaseViewController,
-                                public ui::TableViewDataSource,
-                                public ui::TableViewDelegate,
-                                public MWSettingCellDelegate {
+class MWSettingViewController : public MWSettingTableViewController, public MWSettingCellDelegate {
 public:
     static constexpr int kUpdateBadgeTag = 988;
 
     // The group shown (0 to 3; anything else shows group 0). The downloads page opens group 0.
     explicit MWSettingViewController(int group = 0);
-    ~MWSettingViewController() override;
 
     // Group titles; "" outside 0 to 3.
     static const char* titleOfGroup(int group);
 
     int type() const { return type_; }
     const MWSettingCellData::Group& dataSource() const { return dataSource_; }
-    const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
 
     // The stored state of a row's switch, and a change of it (the cell's delegate calls).
     static bool isSwitchOnForData(const MWSettingCellData& data);
@@ -48,7 +43,6 @@ public:
     static void setDownloadPausersForTesting(DownloadPausers pausers);
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
 
     bool isSwitchOn(MWSettingCell& cell) override;
     void onSwitchChanged(MWSettingCell& cell) override;
@@ -56,13 +50,12 @@ public:
     int numberOfRowsInSection(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
                                                              const ui::IndexPath& ip) override;
-    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override;
-    double heightForHeaderInSection(ui::TableView&, int) override;
-    ui::ViewPtr viewForHeaderInSection(ui::TableView&, int) override;
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
+
+protected:
+    std::string pageTitle() const override { return titleOfGroup(type_); }
 
 private:
     int type_;
     MWSettingCellData::Group dataSource_;
-    std::shared_ptr<ui::TableView> tableView_;
 };

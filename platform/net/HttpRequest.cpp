@@ -18,6 +18,18 @@
 
 namespace net {
 
+namespace {
+
+// The plain form of a reply body: inflated when it was announced as gzip.
+core::Result<std::string> plainReplyBody(std::string raw, bool compressed) {
+    if (!compressed || raw.empty()) {
+        return raw;
+    }
+    return core::gunzip(raw);
+}
+
+} // namespace
+
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const {
     return strcasecmp(a.c_str(), b.c_str()) < 0;
 }
@@ -42,6 +54,19 @@ HttpRequest::~HttpRequest() {
 // --- Configuration ---------------------------------------------------------------------------------
 
 #define LOCKED std::lock_guard<std::mutex> lock(mutex_)
+
+// Members guarded by mutex_: a getter answers a copy taken under the lock, a setter replaces the member
+// under it.
+#define LOCKED_GETTER(getter, member)                                                                        \
+    decltype(HttpRequest::member) HttpRequest::getter() const {                                              \
+        LOCKED;                                                                                              \
+        return member;                                                                                       \
+    }
+#define LOCKED_SETTER(setter, member)                                                                        \
+    void HttpRequest::setter(decltype(member) value) {                                                       \
+        LOCKED;                                                                                              \
+        member = std::move(value);                                                                           \
+    }
 
 bool HttpRequest::isBuildingHere() const {
     return builder_.load() == std::this_thread::get_id();
@@ -175,10 +200,7 @@ void HttpRequest::setNumberOfTimesToRetryOnTimeout(int count) {
 int HttpRequest::numberOfTimesToRetryOnTimeout() const {
     return readConfig([](const RequestConfig& c) { return c.retriesOnTimeout; });
 }
-int HttpRequest::retryCount() const {
-    LOCKED;
-    return retryCount_;
-}
+LOCKED_GETTER(retryCount, retryCount_)
 
 std::string HttpRequest::temporaryFileDownloadPath() const {
     return readConfig([](const RequestConfig& c) { return c.temporaryDownloadPath(); });
@@ -190,47 +212,25 @@ void HttpRequest::setStreamsResponseData(bool on) {
     writeConfig("setStreamsResponseData", [&](RequestConfig& c) { c.streamsData = on; });
 }
 
-std::weak_ptr<HttpRequestDelegate> HttpRequest::delegate() const {
-    LOCKED;
-    return delegate_;
-}
-void HttpRequest::setDelegate(std::weak_ptr<HttpRequestDelegate> delegate) {
-    LOCKED;
-    delegate_ = std::move(delegate);
-}
-void HttpRequest::setStartedOnRequestThreadHandler(Callback handler) {
-    LOCKED;
-    startedOnThreadHandler_ = std::move(handler);
-}
-void HttpRequest::setCompletionHandler(Callback handler) {
-    LOCKED;
-    completionHandler_ = std::move(handler);
-}
-void HttpRequest::setFailedHandler(Callback handler) {
-    LOCKED;
-    failedHandler_ = std::move(handler);
-}
-void HttpRequest::setHeadersHandler(
-    std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> h) {
-    LOCKED;
-    headersHandler_ = std::move(h);
-}
-void HttpRequest::setDataHandler(
-    std::function<void(const std::shared_ptr<HttpRequest>&, const std::string&)> h) {
-    LOCKED;
-    dataHandler_ = std::move(h);
-}
-void HttpRequest::setDownloadProgressHandler(ProgressHandler handler) {
-    LOCKED;
-    downloadProgress_ = std::move(handler);
-}
-void HttpRequest::setUploadProgressHandler(ProgressHandler handler) {
-    LOCKED;
-    uploadProgress_ = std::move(handler);
-}
-void HttpRequest::setEndHook(std::function<void(const std::shared_ptr<HttpRequest>&)> hook) {
-    LOCKED;
-    endHook_ = std::move(hook);
+LOCKED_GETTER(delegate, delegate_)
+LOCKED_SETTER(setDelegate, delegate_)
+LOCKED_SETTER(setStartedOnRequestThreadHandler, startedOnThreadHandler_)
+LOCKED_SETTER(setCompletionHandler, completionHandler_)
+LOCKED_SETTER(setFailedHandler, failedHandler_)
+LOCKED_SETTER(setHeadersHandler, headersHandler_)
+LOCKED_SETTER(setDataHandler, dataHandler_)
+LOCKED_SETTER(setDownloadProgressHandler, downloadProgress_)
+LOCKED_SETTER(setUploadProgressHandler, uploadProgress_)
+LOCKED_SETTER(setEndHook, endHook_)
+
+void HttpRequest::releaseHandlersLocked() {
+    startedOnThreadHandler_ = nullptr;
+    completionHandler_ = nullptr;
+    failedHandler_ = nullptr;
+    headersHandler_ = nullptr;
+    dataHandler_ = nullptr;
+    downloadProgress_ = nullptr;
+    uploadProgress_ = nullptr;
 }
 
 // --- Running ---------------------------------------------------------------------------------------
@@ -281,13 +281,7 @@ void HttpRequest::clearDelegatesAndCancel() {
     {
         LOCKED;
         delegate_.reset();
-        startedOnThreadHandler_ = nullptr;
-        completionHandler_ = nullptr;
-        failedHandler_ = nullptr;
-        headersHandler_ = nullptr;
-        dataHandler_ = nullptr;
-        downloadProgress_ = nullptr;
-        uploadProgress_ = nullptr;
+        releaseHandlersLocked();
     }
     cancel();
 }
@@ -309,23 +303,31 @@ void HttpRequest::deliverStarted() {
     }
 }
 
+template <class Handler, class... Args>
+void HttpRequest::notify(Handler HttpRequest::*slot,
+                         void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&, Args...),
+                         bool whileRunning, std::type_identity_t<Args>... args) {
+    auto self = shared_from_this();
+    Handler handler;
+    {
+        LOCKED;
+        handler = this->*slot;
+    }
+    if (auto d = delegate().lock()) {
+        (d.get()->*callback)(self, args...);
+    }
+    if (handler && (!whileRunning || state() == State::Running)) {
+        handler(self, args...);
+    }
+}
+
 void HttpRequest::deliverHeaders(const HeaderMap& headers) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Running) {
         return;
     }
-    auto self = shared_from_this();
-    decltype(headersHandler_) handler;
-    {
-        LOCKED;
-        handler = headersHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestDidReceiveResponseHeaders(self, headers);
-    }
-    if (handler && state() == State::Running) {
-        handler(self, headers);
-    }
+    notify(&HttpRequest::headersHandler_, &HttpRequestDelegate::requestDidReceiveResponseHeaders, true,
+           headers);
 }
 
 void HttpRequest::deliverData(const std::string& chunk) {
@@ -333,18 +335,7 @@ void HttpRequest::deliverData(const std::string& chunk) {
     if (state() != State::Running) {
         return;
     }
-    auto self = shared_from_this();
-    decltype(dataHandler_) handler;
-    {
-        LOCKED;
-        handler = dataHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestDidReceiveData(self, chunk);
-    }
-    if (handler && state() == State::Running) {
-        handler(self, chunk);
-    }
+    notify(&HttpRequest::dataHandler_, &HttpRequestDelegate::requestDidReceiveData, true, chunk);
 }
 
 void HttpRequest::deliverProgress(bool upload, uint64_t done, uint64_t total) {
@@ -362,25 +353,20 @@ void HttpRequest::deliverProgress(bool upload, uint64_t done, uint64_t total) {
     }
 }
 
+void HttpRequest::deliverEnd(Callback HttpRequest::*slot,
+                             void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&)) {
+    auto self = shared_from_this(); // alive until the end hook has run
+    notify(slot, callback, false);
+    runEndHook();
+}
+
 void HttpRequest::deliverFinished() {
     STORYAPP_DCHECK_MAIN_THREAD();
     State expected = State::Running;
     if (!state_.compare_exchange_strong(expected, State::Finished)) {
         return;
     }
-    auto self = shared_from_this();
-    Callback handler;
-    {
-        LOCKED;
-        handler = completionHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestFinished(self);
-    }
-    if (handler) {
-        handler(self);
-    }
-    runEndHook();
+    deliverEnd(&HttpRequest::completionHandler_, &HttpRequestDelegate::requestFinished);
 }
 
 void HttpRequest::deliverFailed(core::Error error) {
@@ -393,36 +379,12 @@ void HttpRequest::deliverFailed(core::Error error) {
         LOCKED;
         error_ = std::move(error);
     }
-    auto self = shared_from_this();
-    Callback handler;
-    {
-        LOCKED;
-        handler = failedHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestFailed(self);
-    }
-    if (handler) {
-        handler(self);
-    }
-    runEndHook();
+    deliverEnd(&HttpRequest::failedHandler_, &HttpRequestDelegate::requestFailed);
 }
 
 void HttpRequest::deliverCancelled() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto self = shared_from_this();
-    Callback handler;
-    {
-        LOCKED;
-        handler = failedHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestFailed(self);
-    }
-    if (handler) {
-        handler(self);
-    }
-    runEndHook();
+    deliverEnd(&HttpRequest::failedHandler_, &HttpRequestDelegate::requestFailed);
 }
 
 void HttpRequest::runEndHook() {
@@ -432,13 +394,7 @@ void HttpRequest::runEndHook() {
         hook = std::move(endHook_);
         endHook_ = nullptr;
         // Handlers may hold the owner, which may hold this request: let go of them once it has ended.
-        completionHandler_ = nullptr;
-        failedHandler_ = nullptr;
-        headersHandler_ = nullptr;
-        dataHandler_ = nullptr;
-        downloadProgress_ = nullptr;
-        uploadProgress_ = nullptr;
-        startedOnThreadHandler_ = nullptr;
+        releaseHandlersLocked();
     }
     if (hook) {
         hook(shared_from_this());
@@ -459,18 +415,7 @@ core::Status HttpRequest::prepareOnNetworkThread() {
 }
 
 core::Status HttpRequest::buildOnNetworkThread() {
-    auto self = shared_from_this();
-    Callback handler;
-    {
-        LOCKED;
-        handler = startedOnThreadHandler_;
-    }
-    if (auto d = delegate().lock()) {
-        d->requestStartedOnRequestThread(self);
-    }
-    if (handler) {
-        handler(self);
-    }
+    notify(&HttpRequest::startedOnThreadHandler_, &HttpRequestDelegate::requestStartedOnRequestThread, false);
     if (auto status = buildPostBody(); !status) {
         return status;
     }
@@ -539,19 +484,13 @@ void HttpRequest::buildRequestHeaders() {
     }
 }
 
-std::string HttpRequest::bodyToSend() const {
-    LOCKED;
-    return bodyToSend_;
-}
+LOCKED_GETTER(bodyToSend, bodyToSend_)
 void HttpRequest::setBodyToSend(std::string bytes) {
     LOCKED;
     bodyToSend_ = std::move(bytes);
     bodyToSendSet_ = true;
 }
-std::string HttpRequest::bodyFileToSend() const {
-    LOCKED;
-    return bodyFileToSend_;
-}
+LOCKED_GETTER(bodyFileToSend, bodyFileToSend_)
 
 void HttpRequest::resetResponseForAttempt() {
     LOCKED;
@@ -569,18 +508,17 @@ void HttpRequest::resetResponseForAttempt() {
 
 // --- Response --------------------------------------------------------------------------------------
 
-int HttpRequest::responseStatusCode() const {
-    LOCKED;
-    return status_;
-}
-std::string HttpRequest::responseStatusMessage() const {
-    LOCKED;
-    return statusMessage_;
-}
-HeaderMap HttpRequest::responseHeaders() const {
-    LOCKED;
-    return responseHeaders_;
-}
+LOCKED_GETTER(responseStatusCode, status_)
+LOCKED_GETTER(responseStatusMessage, statusMessage_)
+LOCKED_GETTER(responseHeaders, responseHeaders_)
+LOCKED_GETTER(responseCookies, responseCookies_)
+LOCKED_GETTER(error, error_)
+LOCKED_GETTER(rawResponseData, raw_)
+LOCKED_GETTER(totalBytesRead, bytesRead_)
+LOCKED_GETTER(partialDownloadSize, partial_)
+LOCKED_GETTER(contentLength, contentLength_)
+LOCKED_GETTER(didUseCachedResponse, usedCache_)
+
 std::optional<std::string> HttpRequest::responseHeader(const std::string& name) const {
     LOCKED;
     auto it = responseHeaders_.find(name);
@@ -589,36 +527,6 @@ std::optional<std::string> HttpRequest::responseHeader(const std::string& name) 
     }
     return it->second;
 }
-std::map<std::string, std::string> HttpRequest::responseCookies() const {
-    LOCKED;
-    return responseCookies_;
-}
-std::optional<core::Error> HttpRequest::error() const {
-    LOCKED;
-    return error_;
-}
-std::string HttpRequest::rawResponseData() const {
-    LOCKED;
-    return raw_;
-}
-uint64_t HttpRequest::totalBytesRead() const {
-    LOCKED;
-    return bytesRead_;
-}
-uint64_t HttpRequest::partialDownloadSize() const {
-    LOCKED;
-    return partial_;
-}
-uint64_t HttpRequest::contentLength() const {
-    LOCKED;
-    return contentLength_;
-}
-
-bool HttpRequest::didUseCachedResponse() const {
-    LOCKED;
-    return usedCache_;
-}
-
 bool HttpRequest::isResponseCompressed() const {
     auto encoding = responseHeader("Content-Encoding");
     return encoding && encoding->find("gzip") != std::string::npos;
@@ -626,17 +534,13 @@ bool HttpRequest::isResponseCompressed() const {
 
 core::Status HttpRequest::decodeResponse() {
     std::string raw = rawResponseData();
-    if (!isResponseCompressed() || raw.empty()) {
-        setDecodedResponse(std::move(raw));
-        return core::Status::success();
-    }
-    auto inflated = core::gunzip(raw);
-    if (!inflated) {
+    auto plain = plainReplyBody(std::move(raw), isResponseCompressed());
+    if (!plain) {
         setDecodedResponse("");
-        return makeHttpError(kCompressionError, "The reply is announced as gzip but does not inflate: " +
-                                                    inflated.error().message);
+        return makeHttpError(kCompressionError,
+                             "The reply is announced as gzip but does not inflate: " + plain.error().message);
     }
-    setDecodedResponse(std::move(*inflated));
+    setDecodedResponse(std::move(*plain));
     return core::Status::success();
 }
 
@@ -655,13 +559,12 @@ std::string HttpRequest::responseData() {
     // Not decoded by the client (streamed, failed or cancelled before the end): decode what is here, and
     // still never hand on bytes that were announced as gzip and do not inflate.
     std::string raw = rawResponseData();
-    if (!isResponseCompressed() || raw.empty()) {
-        return raw;
-    }
-    auto inflated = core::gunzip(raw);
-    return inflated ? std::move(*inflated) : std::string();
+    auto plain = plainReplyBody(std::move(raw), isResponseCompressed());
+    return plain ? std::move(*plain) : std::string();
 }
 
+#undef LOCKED_GETTER
+#undef LOCKED_SETTER
 #undef LOCKED
 
 } // namespace net

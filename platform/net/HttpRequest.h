@@ -51,6 +51,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -258,6 +259,15 @@ private:
     void deliverFinished();
     void deliverFailed(core::Error error);
     void deliverCancelled();
+    // Calls the delegate's `callback`, then the handler held in `slot` (copied first), with the same
+    // arguments. With `whileRunning` the handler is skipped when the delegate has ended the request.
+    template <class Handler, class... Args>
+    void notify(Handler HttpRequest::*slot,
+                void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&, Args...),
+                bool whileRunning, std::type_identity_t<Args>... args);
+    // The final delivery: notify() without the running check, then the end hook.
+    void deliverEnd(Callback HttpRequest::*slot,
+                    void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&));
     // Runs build steps once (network thread); answers the error that fails the request, if any.
     core::Status prepareOnNetworkThread();
     core::Status buildOnNetworkThread();
@@ -272,6 +282,8 @@ private:
     // Called on the main thread after the final delivery (used by HttpRequestQueue).
     void setEndHook(std::function<void(const std::shared_ptr<HttpRequest>&)> hook);
     void runEndHook();
+    // Drops every handler (mutex_ held by the caller).
+    void releaseHandlersLocked();
 
     // The configuration: draft_ is written by the setters (main thread before start, network thread while
     // building); started_ is the copy taken at start, read by other threads until the build steps end;

@@ -1,5 +1,7 @@
 #include "app/community/relay/RelayOAuthSharer.h"
 
+#include <functional>
+
 #include "app/community/relay/RelayConfig.h"
 #include "app/community/relay/RelayOAuthView.h"
 #include "app/community/relay/SigMutableURLRequest.h"
@@ -20,6 +22,16 @@ void oauthAlert(const std::string& title, const std::string& message, const std:
 
 std::string oauthText(const char* chinese, const char* english, const std::string& argument = {}) {
     return RelayLocalized(RelayOAuthSharer::usesChinese() ? chinese : english, argument);
+}
+
+// A failed sign-in step: the indicator goes and an alert tells the error's message, else the fallback.
+void oauthStepFailedAlert(const std::string& title, const std::optional<core::Error>& error,
+                          const char* fallbackChinese, const char* fallbackEnglish) {
+    RelayActivityIndicator::hide();
+    oauthAlert(title,
+               error && !error->message.empty() ? error->message
+                                                : oauthText(fallbackChinese, fallbackEnglish),
+               oauthText("关闭", "Close"));
 }
 
 // A signed GET to the Tencent host (OAuth parameters in the query) or a POST with the OAuth header.
@@ -104,8 +116,12 @@ void RelayOAuthSharer::getOAuthAccessToken() {
     for (const char* name : {"client_id", "response_type", "redirect_uri", "display"}) {
         if (auto it = params.find(name); it != params.end()) ordered.emplace_back(it->first, it->second);
     }
+    presentAuthorizeView(generateURL(authorizeURL_, ordered));
+}
+
+void RelayOAuthSharer::presentAuthorizeView(const std::string& url) {
     auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
-    view_ = RelayOAuthView::create(generateURL(authorizeURL_, ordered), self);
+    view_ = RelayOAuthView::create(url, self);
     if (auto root = Relay::rootViewController()) {
         root->presentViewController(ui::NavigationController::create(view_), false);
     }
@@ -124,70 +140,70 @@ void RelayOAuthSharer::tokenAuthorizeCancelledView() {
     releaseIfIdle();
 }
 
-void RelayOAuthSharer::tokenRequest() {
-    auto signer = SigMutableURLRequest::withURL(requestURL_, consumer(), std::nullopt, "");
+void RelayOAuthSharer::sendTokenStep(const std::string& url, const std::optional<RelayOAuthToken>& token,
+                                     const TokenStepProblem& problem, StepFailure fail,
+                                     TokenReceiver received) {
+    auto signer = SigMutableURLRequest::withURL(url, consumer(), token, "");
     auto request = signedRequest(signer);
     auto weak =
         std::weak_ptr<RelayOAuthSharer>(std::static_pointer_cast<RelayOAuthSharer>(shared_from_this()));
-    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        // Ends the request's hold on the sharer once the next step holds it (or nothing does).
-        struct End {
-            std::shared_ptr<RelayOAuthSharer> sharer;
-            ~End() { sharer->requestEnded(); }
-        } end{self};
-        auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
-                                                   : std::nullopt;
-        if (!token) {
-            self->failRequestStep(core::Error{
-                kErrorDomain, r->responseStatusCode(),
-                oauthText("从%@请求授权时遇到一个错误.",
-                          "There was a problem requesting authorization from %@", self->sharerTitle())});
-            return;
-        }
-        self->requestToken_ = token;
-        self->tokenAuthorize();
-    });
-    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
+    request->setCompletionHandler(
+        [weak, problem, fail, received](const std::shared_ptr<net::HttpRequest>& r) {
+            auto self = weak.lock();
+            if (!self) return;
+            // Ends the request's hold on the sharer once the next step holds it (or nothing does).
+            struct End {
+                std::shared_ptr<RelayOAuthSharer> sharer;
+                ~End() { sharer->requestEnded(); }
+            } end{self};
+            auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
+                                                       : std::nullopt;
+            if (!token) {
+                std::invoke(fail, self,
+                            core::Error{kErrorDomain, r->responseStatusCode(),
+                                        oauthText(problem.chinese, problem.english, self->sharerTitle())});
+                return;
+            }
+            std::invoke(received, self, std::move(*token));
+        });
+    request->setFailedHandler([weak, fail](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock()) {
             self->requestEnded();
-            self->failRequestStep(r->error());
+            std::invoke(fail, self, r->error());
         }
     });
     requestStarted();
     request->startAsynchronous();
 }
 
+void RelayOAuthSharer::tokenRequest() {
+    sendTokenStep(requestURL_, std::nullopt,
+                  {"从%@请求授权时遇到一个错误.", "There was a problem requesting authorization from %@"},
+                  &RelayOAuthSharer::failRequestStep, &RelayOAuthSharer::requestTokenReceived);
+}
+
+void RelayOAuthSharer::requestTokenReceived(RelayOAuthToken token) {
+    requestToken_ = std::move(token);
+    tokenAuthorize();
+}
+
 void RelayOAuthSharer::failRequestStep(const std::optional<core::Error>& error) {
-    RelayActivityIndicator::hide();
-    oauthAlert(oauthText("请求错误", "Request Error"),
-               error && !error->message.empty()
-                   ? error->message
-                   : oauthText("分享时出现一个错误.", "There was an error while sharing"),
-               oauthText("关闭", "Close"));
+    oauthStepFailedAlert(oauthText("请求错误", "Request Error"), error, "分享时出现一个错误.",
+                         "There was an error while sharing");
     core::NotificationCenter::defaultCenter().post(kTokenRequestTicketErrorNotification);
 }
 
 void RelayOAuthSharer::tokenAuthorize() {
     if (!requestToken_) return;
-    auto self = std::static_pointer_cast<RelayOAuthSharer>(shared_from_this());
-    view_ = RelayOAuthView::create(authorizeURL_ + "?oauth_token=" + requestToken_->key, self);
-    if (auto root = Relay::rootViewController()) {
-        root->presentViewController(ui::NavigationController::create(view_), false);
-    }
+    presentAuthorizeView(authorizeURL_ + "?oauth_token=" + requestToken_->key);
 }
 
 void RelayOAuthSharer::tokenAuthorizeView(bool success, const std::map<std::string, std::string>& queryParams,
                                           const std::optional<core::Error>& error) {
     hideAuthorizeView();
     if (!success) {
-        RelayActivityIndicator::hide();
-        oauthAlert(oauthText("授权错误", "Authorize Error"),
-                   error && !error->message.empty()
-                       ? error->message
-                       : oauthText("授权时出现了一个错误.", "There was an error while authorizing"),
-                   oauthText("关闭", "Close"));
+        oauthStepFailedAlert(oauthText("授权错误", "Authorize Error"), error, "授权时出现了一个错误.",
+                             "There was an error while authorizing");
         releaseIfIdle();
         return;
     }
@@ -203,58 +219,31 @@ void RelayOAuthSharer::tokenAccess(bool refresh) {
     if (!requestToken_ && !refresh) return;
     if (!refresh) RelayActivityIndicator::displayActivity(oauthText("授权中...", "Authenticating..."));
     auto token = refresh && accessToken_ ? *accessToken_ : *requestToken_;
-    auto signer = SigMutableURLRequest::withURL(accessURL_, consumer(), token, "");
-    auto request = signedRequest(signer);
-    auto weak =
-        std::weak_ptr<RelayOAuthSharer>(std::static_pointer_cast<RelayOAuthSharer>(shared_from_this()));
-    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        auto self = weak.lock();
-        if (!self) return;
-        struct End {
-            std::shared_ptr<RelayOAuthSharer> sharer;
-            ~End() { sharer->requestEnded(); }
-        } end{self};
-        auto token = r->responseStatusCode() < 400 ? RelayOAuthToken::fromReplyBody(r->responseString())
-                                                   : std::nullopt;
-        if (!token) {
-            self->failAccessStep(
-                core::Error{kErrorDomain, r->responseStatusCode(),
-                            oauthText("从%@请求授权时出现了一个错误",
-                                      "There was a problem requesting access from %@", self->sharerTitle())});
-            return;
-        }
-        if (relay_config::hostOf(self->accessURL_) == relay_config::tencentHost()) {
-            auto it = self->queryVars_.find("oauth_verifier");
-            token->pin = it == self->queryVars_.end() ? std::string() : it->second;
-        }
-        self->accessToken_ = token;
-        if (!self->storeAccessToken()) {
-            self->accessToken_.reset();
-            self->failAccessStep(std::nullopt);
-            return;
-        }
-        RelayActivityIndicator::hide();
-        self->requestToken_.reset();
-        self->tryPendingAction();
-        self->releaseIfIdle();
-    });
-    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        if (auto self = weak.lock()) {
-            self->requestEnded();
-            self->failAccessStep(r->error());
-        }
-    });
-    requestStarted();
-    request->startAsynchronous();
+    sendTokenStep(accessURL_, token,
+                  {"从%@请求授权时出现了一个错误", "There was a problem requesting access from %@"},
+                  &RelayOAuthSharer::failAccessStep, &RelayOAuthSharer::accessTokenReceived);
+}
+
+void RelayOAuthSharer::accessTokenReceived(RelayOAuthToken token) {
+    if (relay_config::hostOf(accessURL_) == relay_config::tencentHost()) {
+        auto it = queryVars_.find("oauth_verifier");
+        token.pin = it == queryVars_.end() ? std::string() : it->second;
+    }
+    accessToken_ = std::move(token);
+    if (!storeAccessToken()) {
+        accessToken_.reset();
+        failAccessStep(std::nullopt);
+        return;
+    }
+    RelayActivityIndicator::hide();
+    requestToken_.reset();
+    tryPendingAction();
+    releaseIfIdle();
 }
 
 void RelayOAuthSharer::failAccessStep(const std::optional<core::Error>& error) {
-    RelayActivityIndicator::hide();
-    oauthAlert(oauthText("访问错误", "Access Error"),
-               error && !error->message.empty()
-                   ? error->message
-                   : oauthText("分享时出现了一个错误.", "There was an error while sharing"),
-               oauthText("关闭", "Close"));
+    oauthStepFailedAlert(oauthText("访问错误", "Access Error"), error, "分享时出现了一个错误.",
+                         "There was an error while sharing");
     releaseIfIdle();
 }
 

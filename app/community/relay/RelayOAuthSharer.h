@@ -76,6 +76,22 @@ protected:
     RelayOAuthConsumer consumer() const { return RelayOAuthConsumer{consumerKey_, secretKey_}; }
     void failRequestStep(const std::optional<core::Error>& error);
     void failAccessStep(const std::optional<core::Error>& error);
+    void requestTokenReceived(RelayOAuthToken token);
+    void accessTokenReceived(RelayOAuthToken token);
+    // Presents the sign-in page at `url` over the root screen.
+    void presentAuthorizeView(const std::string& url);
+
+    // One signed step of the OAuth 1.0a sign-in, to `url` with `token`. The request holds the sharer until
+    // its reply has been handled. A reply without a token (or a status of 400 and above) fails the step
+    // through `fail` with the problem's text ("%@": the sharer's title); a token goes to `received`.
+    struct TokenStepProblem {
+        const char* chinese;
+        const char* english;
+    };
+    using StepFailure = void (RelayOAuthSharer::*)(const std::optional<core::Error>&);
+    using TokenReceiver = void (RelayOAuthSharer::*)(RelayOAuthToken);
+    void sendTokenStep(const std::string& url, const std::optional<RelayOAuthToken>& token,
+                       const TokenStepProblem& problem, StepFailure fail, TokenReceiver received);
 
     std::optional<RelayOAuthToken> requestToken_;
     std::optional<RelayOAuthToken> accessToken_;

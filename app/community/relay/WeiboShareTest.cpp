@@ -299,6 +299,54 @@ TEST_F(WeiboShareTest, OnlyTheRegisteredCallbackEndsTheTencentSignIn) {
     ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
 }
 
+TEST_F(WeiboShareTest, EachFailedTokenStepAlertsWithItsOwnTexts) {
+    // The request-token and access-token steps fail alike but each speaks of itself, and only the first
+    // announces the failed ticket. A reply of 400 or more carries the step's text; a transfer that fails
+    // carries its own error.
+    int ticketErrors = 0;
+    tokens.push_back(core::NotificationCenter::defaultCenter().addObserver(
+        kTokenRequestTicketErrorNotification, [&](const core::Notification&) { ++ticketErrors; }));
+    RelayCredentials::set("RelayTencent", "accessKey", "at-unknown");
+    RelayCredentials::set("RelayTencent", "accessSecret", "x");
+    struct Case {
+        bool accessStep;
+        std::string url;
+        const char* title;
+        const char* message; // null: the transfer's error
+    };
+    const std::vector<Case> cases = {
+        {false, server_->baseUrl() + "/cgi-bin/no_such_step", "Request Error",
+         "There was a problem requesting authorization from 腾讯微博"},
+        {true, server_->baseUrl() + "/cgi-bin/no_such_step", "Access Error",
+         "There was a problem requesting access from 腾讯微博"},
+        {false, "http://127.0.0.1:1/cgi-bin/request_token", "Request Error", nullptr},
+        {true, "http://127.0.0.1:1/cgi-bin/access_token", "Access Error", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        ticketErrors = 0;
+        const size_t alertsBefore = ui::Application::shared().visibleAlerts().size();
+        auto sharer = RelayTencent::create();
+        if (c.accessStep) {
+            ASSERT_TRUE(sharer->restoreAccessToken());
+            sharer->accessURL_ = c.url;
+            sharer->refreshToken();
+        } else {
+            sharer->requestURL_ = c.url;
+            sharer->tokenRequest();
+        }
+        ASSERT_TRUE(waitFor([&] { return ui::Application::shared().visibleAlerts().size() > alertsBefore; }));
+        auto alert = ui::Application::shared().topAlert();
+        EXPECT_EQ(alert->title(), c.title);
+        if (c.message) {
+            EXPECT_EQ(alert->message(), c.message);
+        } else {
+            EXPECT_FALSE(alert->message().empty());
+        }
+        EXPECT_EQ(ticketErrors, c.accessStep ? 0 : 1);
+    }
+}
+
 TEST_F(WeiboShareTest, ShortLivedTokensKeepTheirExpiry) {
     // expires_in of 3600 or less: now + n (an hour's margin would leave nothing); more: now + n - 3600.
     for (const auto& [expiresIn, lifetime] : std::vector<std::pair<std::string, double>>{
