@@ -10,14 +10,6 @@ namespace {
 
 constexpr int kIconPictureType = 18;
 
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr ageIconDefaultImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) image = cache->imageForURL<ui::Image>(url);
-    return image;
-}
-
 } // namespace
 
 MWAgeSelectCell::MWAgeSelectCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -54,7 +46,7 @@ void MWAgeSelectCell::setSelected(bool selected, bool animated) {
 
 void MWAgeSelectCell::updateCell(const MWAgeObject& plan) {
     titleLabel_->setText(plan.ageName);
-    iconView_->setDefaultImage(ageIconDefaultImage(kDefaultIconURL));
+    iconView_->setDefaultImage(MWNetImageView::cachedBundleImage(kDefaultIconURL));
     iconView_->setSuffix(MWUtilityClass::getPicSuffix(kIconPictureType, static_cast<int>(plan.picVersion)));
     iconView_->setUrlPath(plan.iconURL);
     bgView_->setHidden(!plan.isSelected);

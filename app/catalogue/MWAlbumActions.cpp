@@ -107,7 +107,7 @@ void MWOneAlbumStoryAction::receiveData(const MWServiceResponse& response) {
         return;
     }
     auto& cache = MWDataManager::shareInstance()->bookStoryDic();
-    auto info = cachedList(cache, keyString_);
+    auto info = MWListInfo::keptIn(cache, keyString_);
     // A story's order is its place in the whole album: the page starts after the stories already held.
     const size_t held = info ? info->result().size() : 0;
     MWListInfo::Entries stories;

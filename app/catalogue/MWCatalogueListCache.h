@@ -5,7 +5,7 @@
 //
 //     if (auto info = cachedFirstPage(cache, key, lastID)) return reportData(MWActionData(info));
 //     ... on the reply:
-//     auto info = appendCachedPage(cache, key, cachedList(cache, key), std::move(page), total);
+//     auto info = appendCachedPage(cache, key, MWListInfo::keptIn(cache, key), std::move(page), total);
 //
 // Threads: main thread only, like the cache.
 #include <algorithm>
@@ -23,21 +23,13 @@ inline int32_t catalogueInt32(uint32_t v) {
     return static_cast<int32_t>(std::min<uint32_t>(v, std::numeric_limits<int32_t>::max()));
 }
 
-// The list cached under the key, else null.
-inline std::shared_ptr<MWListInfo> cachedList(const MWCacheDictionary& cache, const std::string& key) {
-    if (auto found = cache.find(key); found != cache.end()) {
-        return found->second.as<MWListInfo>();
-    }
-    return nullptr;
-}
-
 // The cached list when a first page is asked for and the cache holds entries for it; else null (ask).
 inline std::shared_ptr<MWListInfo> cachedFirstPage(const MWCacheDictionary& cache, const std::string& key,
                                                    uint32_t lastID) {
     if (lastID != 0) {
         return nullptr;
     }
-    auto info = cachedList(cache, key);
+    auto info = MWListInfo::keptIn(cache, key);
     return info && !info->result().empty() ? info : nullptr;
 }
 

@@ -22,16 +22,6 @@ ui::Color lineGrey() {
     return ui::Color{0.4039, 0.4039, 0.4039, 1.0};
 }
 
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr cachedBundleImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) {
-        image = cache->imageForURL<ui::Image>(url);
-    }
-    return image;
-}
-
 // The cell that holds a view of its own subtree (the menu button's handler finds its row this way, so
 // that no handler keeps a pointer to a cell that may be gone).
 MWOneBookStorysCell* enclosingCell(ui::View& view) {
@@ -68,7 +58,7 @@ void MWOneBookStorysCell::initRadioCellUI() {
     iconView_->setTag(kPictureTag);
     iconView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     iconView_->setClipsToBounds(true);
-    iconView_->setDefaultImage(cachedBundleImage(kDefaultIconAddress));
+    iconView_->setDefaultImage(MWNetImageView::cachedBundleImage(kDefaultIconAddress));
     contentView()->addSubview(iconView_);
 
     borderImgView_ = ui::make<ui::ImageView>(ui::Rect(8, 5, 65, 55));

@@ -104,7 +104,7 @@ void MWOneCategoryAlbumsAction::receiveData(const MWServiceResponse& response) {
     MWCatalogueNewMarks::writeBookFile(book);
 
     auto& cache = MWDataManager::shareInstance()->bookListDic();
-    auto info = appendCachedPage(cache, keyString_, cachedList(cache, keyString_), std::move(albums),
+    auto info = appendCachedPage(cache, keyString_, MWListInfo::keptIn(cache, keyString_), std::move(albums),
                                  catalogueInt32(reply->uTotal));
     reportData(MWActionData(info));
 }

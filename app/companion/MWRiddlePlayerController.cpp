@@ -7,6 +7,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "app/shell/common/MWNewLoadingView.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
@@ -137,12 +138,7 @@ void MWRiddlePlayerController::setButtonType(int32_t type) {
         break;
     case 3: {
         playButtonSubView_->setImageNamed("riddle_loading.png");
-        ui::BasicAnimation rotation("transform.rotation.z");
-        rotation.setFromValue(0.0);
-        rotation.setToValue(6.2831855);
-        rotation.setDuration(1.0);
-        rotation.setRepeatCount(ui::Animation::kRepeatForever);
-        playButtonSubView_->layer().addAnimation(rotation, "loadingAnimation");
+        playButtonSubView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), "loadingAnimation");
         break;
     }
     default:

@@ -61,18 +61,13 @@ std::shared_ptr<MWCourse> convertCourse(const SCourse& source, ConvertOptions op
     return course;
 }
 
-std::shared_ptr<MWListInfo> keptList(MWCacheDictionary& cache, const std::string& key) {
-    auto found = cache.find(key);
-    return found != cache.end() ? found->second.as<MWListInfo>() : nullptr;
-}
-
 std::shared_ptr<MWListInfo> reusableList(MWCacheDictionary& cache, int64_t id, int64_t visibleLen) {
-    auto info = keptList(cache, MWDataManager::key(id));
+    auto info = MWListInfo::keptIn(cache, MWDataManager::key(id));
     return info && !info->result().empty() && visibleLen == 0 ? info : nullptr;
 }
 
 std::shared_ptr<MWListInfo> listToFill(MWCacheDictionary& cache, const std::string& key, bool replace) {
-    auto info = keptList(cache, key);
+    auto info = MWListInfo::keptIn(cache, key);
     if (!info || replace) {
         info = std::make_shared<MWListInfo>();
         cache[key] = MWCacheValue(info);

@@ -28,8 +28,6 @@ struct ConvertOptions {
 // options ask for. Absent optional fields give empty values; a course without a type is a video course.
 std::shared_ptr<MWCourse> convertCourse(const SCourse& source, ConvertOptions options);
 
-// The list kept in `cache` under `key`, or null.
-std::shared_ptr<MWListInfo> keptList(MWCacheDictionary& cache, const std::string& key);
 // The list kept under the decimal `id` when a start may answer with it at once, without a request: it
 // has entries and the screen shows none yet (`visibleLen` 0). Null otherwise.
 std::shared_ptr<MWListInfo> reusableList(MWCacheDictionary& cache, int64_t id, int64_t visibleLen);

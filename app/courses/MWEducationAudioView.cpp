@@ -1,6 +1,6 @@
 #include "app/courses/MWEducationAudioView.h"
 
-#include "app/courses/MWCourseViewDrawing.h"
+#include "app/shell/common/MWNewLoadingView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -45,7 +45,7 @@ void MWEducationAudioView::loading() {
     STORYAPP_DCHECK_MAIN_THREAD();
     state_ = kStateLoading;
     playItem_->setImageNamed("education_sHuancun.png");
-    playItem_->layer().addAnimation(mwcourse_view::spinAnimation(), kLoadingAnimationKey);
+    playItem_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
 }
 
 void MWEducationAudioView::pause() {

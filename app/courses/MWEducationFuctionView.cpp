@@ -1,6 +1,6 @@
 #include "app/courses/MWEducationFuctionView.h"
 
-#include "app/courses/MWCourseViewDrawing.h"
+#include "app/shell/common/MWNewLoadingView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -54,7 +54,7 @@ void MWEducationFuctionView::setButton(int32_t type) {
     } else if (type == kButtonLoading) {
         playImageView_->setImageNamed("education_pause");
         playImageView_->setHidden(true);
-        bgIamgeView_->layer().addAnimation(mwcourse_view::spinAnimation(), kLoadingAnimationKey);
+        bgIamgeView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
         bgIamgeView_->setHidden(false);
     }
 }

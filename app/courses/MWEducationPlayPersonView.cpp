@@ -1,6 +1,6 @@
 #include "app/courses/MWEducationPlayPersonView.h"
 
-#include "app/courses/MWCourseViewDrawing.h"
+#include "app/protocol/MWNetImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -105,7 +105,7 @@ void MWEducationPlayPersonView::teacherInfoView() {
     teacherCard_->addGestureRecognizer(tap);
 
     iconView_ = std::make_shared<MWNetImageView>(ui::Rect(18, 245, 38, 38));
-    iconView_->setDefaultImage(mwcourse_view::cachedBundleImage(kPersonDefaultPortraitURL));
+    iconView_->setDefaultImage(MWNetImageView::cachedBundleImage(kPersonDefaultPortraitURL));
     addSubview(iconView_);
 
     const ui::Rect icon = iconView_->frame();

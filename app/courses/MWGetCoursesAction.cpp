@@ -64,7 +64,7 @@ void MWGetCoursesAction::receiveData(const MWServiceResponse& response) {
         cache.clear();
     }
     const std::string key = MWDataManager::key(homeID_);
-    std::shared_ptr<MWListInfo> info = mwcourse::keptList(cache, key);
+    std::shared_ptr<MWListInfo> info = MWListInfo::keptIn(cache, key);
     const int32_t total = rsp->uTotal > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rsp->uTotal);
     if (info) {
         mwcourse::appendCourses(*info, courses);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/courses/LineSpaceLabel.h"
-#include "app/courses/MWCourseViewDrawing.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
@@ -108,7 +107,7 @@ MWEducationLarkHeaderView::MWEducationLarkHeaderView(ui::Rect frame) : ui::View(
     addSubview(larkImage(ui::Rect(307, 112, 4, 4), "education_rightDown.png"));
 
     auto portrait = std::make_shared<ui::ImageView>(ui::Rect(20, 30, 80, 80));
-    portrait->setImage(mwcourse_view::cachedBundleImage("bundle://cell_onestory_default.png"));
+    portrait->setImage(MWNetImageView::cachedBundleImage("bundle://cell_onestory_default.png"));
     addSubview(portrait);
     addSubview(
         larkLabel(ui::Rect(120, 30, 50, 20), teacher_profile::kName, ui::Font::boldSystem(16), kLarkBody));

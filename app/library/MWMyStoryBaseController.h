@@ -32,6 +32,7 @@
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWWeakNotificationHandler.h"
 #include "app/library/MWMyStoryHeaderView.h"
 #include "app/library/MWMyStroyCell.h"
 #include "app/library/MWPersonalSubViewController.h"
@@ -244,12 +245,8 @@ protected:
     template <typename Screen>
     [[nodiscard]] core::ObserverToken observeNotification(const std::string& name, void (Screen::*method)()) {
         std::weak_ptr<Screen> weak = std::static_pointer_cast<Screen>(shared_from_this());
-        return core::NotificationCenter::defaultCenter().addObserver(
-            name, [weak, method](const core::Notification&) {
-                if (auto screen = weak.lock()) {
-                    ((*screen).*method)();
-                }
-            });
+        return core::NotificationCenter::defaultCenter().addObserver(name,
+                                                                     weakNotificationHandler(weak, method));
     }
     // The light page colour of the history and favourites lists (the table clear over it), and a
     // handleAddLocalNotification on each "MWStoryStartDownloadingNotification" for as long as the screen

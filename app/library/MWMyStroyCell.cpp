@@ -7,16 +7,6 @@ namespace {
 
 constexpr const char* kDefaultImageURL = "bundle://cell_onestory_default.png";
 
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr cachedBundleImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) {
-        image = cache->imageForURL<ui::Image>(url);
-    }
-    return image;
-}
-
 } // namespace
 
 MWMyStroyCell::MWMyStroyCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
@@ -36,7 +26,7 @@ MWMyStroyCell::MWMyStroyCell(ui::TableViewCellStyle style, std::string reuseIden
 
     storyImage_ = std::make_shared<MWNetImageView>(ui::Rect(8, 8, 50, 50));
     storyImage_->setTag(kPictureTag);
-    storyImage_->setDefaultImage(cachedBundleImage(kDefaultImageURL));
+    storyImage_->setDefaultImage(MWNetImageView::cachedBundleImage(kDefaultImageURL));
     contentView()->addSubview(storyImage_);
 
     circleImageView_ = std::make_shared<ui::ImageView>(ui::Rect(5, 5, 55, 55));

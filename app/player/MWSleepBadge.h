@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player/MWWeakNotificationHandler.h"
+#include "app/foundation/MWWeakNotificationHandler.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"

@@ -1,9 +1,9 @@
 #include "app/player/MWTabPlayingButton.h"
 
+#include "app/foundation/MWWeakNotificationHandler.h"
 #include "app/player/MWMelodyBars.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
-#include "app/player/MWWeakNotificationHandler.h"
 #include "app/shell/tabbar/MWTabControlView.h"
 #include "platform/core/ThreadChecker.h"
 

@@ -61,6 +61,15 @@ std::shared_ptr<net::ImageCache> MWNetImageView::sharedImageCache() {
     return cache;
 }
 
+ui::ImagePtr MWNetImageView::cachedBundleImage(const std::string& url) {
+    auto cache = sharedImageCache();
+    auto image = cache->imageForURL<ui::Image>(url);
+    if (!image && cache->hasImageForURL(url, true)) {
+        image = cache->imageForURL<ui::Image>(url);
+    }
+    return image;
+}
+
 MWNetImageView::MWNetImageView(ui::Rect frame) : MWImageView(frame), defaultFrame_(frame) {}
 
 std::shared_ptr<MWNetImageView> MWNetImageView::createFromNib(ui::Rect frame) {

@@ -76,6 +76,9 @@ public:
 
     // The shared picture cache with this app's decoder and disk folder installed.
     static std::shared_ptr<net::ImageCache> sharedImageCache();
+    // The picture of an address from the shared cache, read into it from disk (or the bundle) on first use;
+    // null when there is none.
+    static ui::ImagePtr cachedBundleImage(const std::string& url);
     // The blur rectangle (pixels) of blurred views.
     static ui::Rect blurFrame() { return ui::Rect(0, 0, 1160, 760); }
 

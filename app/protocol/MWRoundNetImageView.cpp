@@ -35,12 +35,7 @@ std::string MWRoundNetImageView::savedAvatarPath() {
 }
 
 bool MWRoundNetImageView::showLocalPictures() {
-    auto cache = sharedImageCache();
-    auto placeholder = cache->imageForURL<ui::Image>(kDefaultAvatarURL);
-    if (!placeholder && cache->hasImageForURL(kDefaultAvatarURL, true)) {
-        placeholder = cache->imageForURL<ui::Image>(kDefaultAvatarURL);
-    }
-    setDefaultImage(placeholder);
+    setDefaultImage(cachedBundleImage(kDefaultAvatarURL));
     const std::string saved = savedAvatarPath();
     if (!core::files::isRegularFile(saved)) {
         return false;

@@ -75,11 +75,7 @@ void MWRiddleAnswerView::resetUI() {
 
 void MWRiddleAnswerView::setRiddleNetImage() {
     pictureView_->unsetImage();
-    auto cache = MWNetImageView::sharedImageCache();
-    const std::string fallback = "bundle://riddle_default.png";
-    auto image = cache->imageForURL<ui::Image>(fallback);
-    if (!image && cache->hasImageForURL(fallback, true)) image = cache->imageForURL<ui::Image>(fallback);
-    pictureView_->setDefaultImage(image);
+    pictureView_->setDefaultImage(MWNetImageView::cachedBundleImage("bundle://riddle_default.png"));
     pictureView_->setSuffix(MWUtilityClass::getPicSuffix(kRiddleAnswerPictureType, picVersion));
     pictureView_->setUrlPath(urlPicPath);
 }

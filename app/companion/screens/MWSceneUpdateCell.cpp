@@ -11,16 +11,6 @@
 
 namespace {
 
-// The cached picture of a bundle address (read into the cache on first use), else null.
-ui::ImagePtr sceneCellBundleImage(const std::string& url) {
-    auto cache = MWNetImageView::sharedImageCache();
-    auto image = cache->imageForURL<ui::Image>(url);
-    if (!image && cache->hasImageForURL(url, true)) {
-        image = cache->imageForURL<ui::Image>(url);
-    }
-    return image;
-}
-
 std::shared_ptr<ui::ImageView> sceneCellPicture(const std::string& name, const ui::Rect& frame) {
     auto view = std::make_shared<ui::ImageView>(frame);
     view->setImageNamed(name);
@@ -49,7 +39,7 @@ void MWSceneUpdateCell::build() {
     const ui::Rect icon(9, 10, 49, 49);
     iconView_ = std::make_shared<MWNetImageView>(icon);
     iconView_->setTag(kPictureTag);
-    iconView_->setDefaultImage(sceneCellBundleImage("bundle://cell_onestory_default.png"));
+    iconView_->setDefaultImage(MWNetImageView::cachedBundleImage("bundle://cell_onestory_default.png"));
     content->addSubview(iconView_);
 
     newFlag_ = sceneCellPicture("newFlag.png", ui::Rect(icon.maxX() - 22, icon.y(), 22, 21));

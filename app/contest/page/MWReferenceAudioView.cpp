@@ -55,12 +55,7 @@ void MWHotAudioView::play() {
 void MWHotAudioView::loading() {
     state_ = 2;
     setImages("reference_audio_loading_btn.png", "reference_audio_pause_btn.png");
-    ui::BasicAnimation rotation("transform.rotation.z");
-    rotation.setFromValue(0.0);
-    rotation.setToValue(6.2831855);
-    rotation.setDuration(1.0);
-    rotation.setRepeatCount(ui::Animation::kRepeatForever);
-    bgIamgeView_->layer().addAnimation(rotation, kLoadingAnimationKey);
+    bgIamgeView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
 }
 
 void MWHotAudioView::pause() {

@@ -30,9 +30,8 @@ void markCollection(core::Json& file, MWBook& book, int64_t launchTime) {
     book.setIsNew(isNew);
 }
 
-std::shared_ptr<MWListInfo> cachedList(MWCacheDictionary& cache, int64_t id) {
-    auto found = cache.find(MWDataManager::key(id));
-    return found == cache.end() ? nullptr : found->second.as<MWListInfo>();
+std::shared_ptr<MWListInfo> cachedList(const MWCacheDictionary& cache, int64_t id) {
+    return MWListInfo::keptIn(cache, MWDataManager::key(id));
 }
 
 // Appends to the cached list (or makes it) and sets its total.

@@ -16,6 +16,11 @@ std::optional<std::string> homeIdOf(const MWCacheValue& entry) {
 }
 } // namespace
 
+std::shared_ptr<MWListInfo> MWListInfo::keptIn(const MWCacheDictionary& cache, const std::string& key) {
+    auto found = cache.find(key);
+    return found != cache.end() ? found->second.as<MWListInfo>() : nullptr;
+}
+
 void MWListInfo::registerHomeIdReader(HomeIdReader reader) {
     readers().push_back(std::move(reader));
 }

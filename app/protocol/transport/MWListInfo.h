@@ -25,6 +25,8 @@ public:
 
     // Entry types with a home id register a reader once (at start-up, main thread).
     static void registerHomeIdReader(HomeIdReader reader);
+    // The list kept under `key` in one of MWDataManager's dictionaries, or null.
+    static std::shared_ptr<MWListInfo> keptIn(const MWCacheDictionary& cache, const std::string& key);
 
     bool isNewMessage() const { return isNewMessage_; }
     void setIsNewMessage(bool v) { isNewMessage_ = v; }

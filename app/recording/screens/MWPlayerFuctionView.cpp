@@ -1,21 +1,9 @@
 #include "app/recording/screens/MWPlayerFuctionView.h"
 
 #include "app/shell/base/MWBaseViewController.h"
+#include "app/shell/common/MWNewLoadingView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
-
-namespace {
-
-ui::BasicAnimation ringSpin() {
-    ui::BasicAnimation rotation("transform.rotation.z");
-    rotation.setFromValue(0.0);
-    rotation.setToValue(6.2831855);
-    rotation.setDuration(1.0);
-    rotation.setRepeatCount(ui::Animation::kRepeatForever);
-    return rotation;
-}
-
-} // namespace
 
 std::shared_ptr<MWPlayerFuctionView> MWPlayerFuctionView::create(const ui::Rect& frame) {
     auto bar = std::make_shared<MWPlayerFuctionView>(frame);
@@ -69,7 +57,7 @@ void MWPlayerFuctionView::setButton(int32_t type) {
     case 3:
         playButton_->setImageNamed("babyShow_Pause");
         ringView_->setImageNamed("babyShow_Buffer");
-        ringView_->layer().addAnimation(ringSpin(), kLoadingAnimationKey);
+        ringView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
         break;
     default:
         break;

@@ -41,13 +41,17 @@ std::shared_ptr<MWNewLoadingView> MWNewLoadingView::create() {
     return view;
 }
 
-void MWNewLoadingView::startLoadingAnimation() {
+ui::BasicAnimation MWNewLoadingView::spinAnimation() {
     ui::BasicAnimation rotation("transform.rotation.z");
     rotation.setFromValue(0.0);
     rotation.setToValue(6.2831855);
     rotation.setDuration(1.0);
     rotation.setRepeatCount(ui::Animation::kRepeatForever);
-    greenView_->layer().addAnimation(rotation, kLoadingAnimationKey);
+    return rotation;
+}
+
+void MWNewLoadingView::startLoadingAnimation() {
+    greenView_->layer().addAnimation(spinAnimation(), kLoadingAnimationKey);
 }
 
 void MWNewLoadingView::updateWhenAppWillEnterForeground() {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -19,6 +20,8 @@ public:
 
     // Builds the view with the main screen's bounds and starts the rotation.
     static std::shared_ptr<MWNewLoadingView> create();
+    // The loading spin: one turn a second about the z axis, without end.
+    static ui::BasicAnimation spinAnimation();
 
     void startLoadingAnimation();
     void updateWhenAppWillEnterForeground();
