@@ -43,7 +43,7 @@ function(storyapp_library name dir)
 endfunction()
 
 # storyapp_tests(NAME DIR [DEPS ...]): one test executable of every *Test.cpp under DIR (sub-folders included
-# unless EXCLUDE_DIRS names them), registered with CTest.
+# unless EXCLUDE_DIRS names them), registered with CTest in shards (storyapp_test_shards).
 function(storyapp_tests name dir)
     if(NOT STORYAPP_TESTS)
         return()
@@ -60,8 +60,33 @@ function(storyapp_tests name dir)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE STORYAPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     storyapp_use_pch(${name} storyapp_pch_tests)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
+    storyapp_test_shards(${name} ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
+endfunction()
+
+# storyapp_test_shards(TARGET [ENVIRONMENT VAR=VALUE...]): registers the GoogleTest program TARGET with CTest
+# as a few tests, each running one shard of its tests in one process (scripts/run-test-shard: GoogleTest's
+# sharding, a crashed test's shard-mates run again, failures reported test by test). A test program starts
+# slowly under the sanitizers, so one process per test would spend most of the suite starting processes.
+# The number of shards and the program's run time come from cmake/TestShards.cmake
+# (STORYAPP_TEST_SECONDS_<TARGET>); CTest starts the longest shards first.
+function(storyapp_test_shards target)
+    cmake_parse_arguments(ARG "" "" "ENVIRONMENT" ${ARGN})
+    set(seconds ${STORYAPP_TEST_SECONDS_${target}})
+    if(NOT seconds)
+        set(seconds ${STORYAPP_TEST_SHARD_SECONDS})
+    endif()
+    # As many shards as the run time needs, each about STORYAPP_TEST_SHARD_SECONDS long.
+    math(EXPR shards "(${seconds} + ${STORYAPP_TEST_SHARD_SECONDS} - 1) / ${STORYAPP_TEST_SHARD_SECONDS}")
+    math(EXPR cost "${seconds} / ${shards}")
+    math(EXPR last "${shards} - 1")
+    foreach(index RANGE ${last})
+        math(EXPR number "${index} + 1")
+        set(test ${target}-${number}of${shards})
+        add_test(NAME ${test} COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/scripts/run-test-shard
+            --test-timeout ${STORYAPP_TEST_TIMEOUT} $<TARGET_FILE:${target}> ${shards} ${index})
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}" COST ${cost}
+            TIMEOUT ${STORYAPP_TEST_SHARD_TIMEOUT} LABELS unit)
+    endforeach()
 endfunction()
 
 # storyapp_unity_exclude(TARGET_DIR FILE...): keeps FILEs (paths from the repository root) out of the unity

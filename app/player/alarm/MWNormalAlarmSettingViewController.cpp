@@ -16,7 +16,7 @@ constexpr double kRowHeight = 120;
 constexpr const char* kNormalImage = "p_alarm_setting_normal";
 constexpr const char* kSelectedImage = "p_alarm_setting_selected";
 
-double screenHeight() {
+double alarmScreenHeight() {
     return ui::Screen::main().bounds().height();
 }
 
@@ -75,7 +75,7 @@ void MWNormalAlarmSettingViewController::initBackgroundUI() {
 }
 
 void MWNormalAlarmSettingViewController::initContentUI() {
-    contentView_ = ui::make<ui::View>(ui::Rect(0, screenHeight() + 20, kPanelWidth, kBodyHeight));
+    contentView_ = ui::make<ui::View>(ui::Rect(0, alarmScreenHeight() + 20, kPanelWidth, kBodyHeight));
     contentView_->setBackgroundColor(ui::Color::rgb(247, 247, 246));
     auto line = ui::make<ui::View>(ui::Rect(10, 118, 300, 1));
     line->setBackgroundColor(ui::Color::rgb(223, 223, 223));
@@ -166,7 +166,7 @@ void MWNormalAlarmSettingViewController::initCurrentSelectedState() {
 }
 
 void MWNormalAlarmSettingViewController::initGestures() {
-    gestureView_ = ui::make<ui::View>(ui::Rect(0, 0, kPanelWidth, screenHeight() - kBodyHeight));
+    gestureView_ = ui::make<ui::View>(ui::Rect(0, 0, kPanelWidth, alarmScreenHeight() - kBodyHeight));
     gestureView_->setBackgroundColor(ui::Color::clear());
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     auto self = std::static_pointer_cast<MWNormalAlarmSettingViewController>(shared_from_this());
@@ -178,7 +178,7 @@ void MWNormalAlarmSettingViewController::initGestures() {
 void MWNormalAlarmSettingViewController::show() {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto body = contentView();
-    const double top = screenHeight() - kBodyHeight;
+    const double top = alarmScreenHeight() - kBodyHeight;
     ui::View::animate(kSlideDuration, [body, top] {
         ui::Rect f = body->frame();
         body->setFrame(ui::Rect(0, top, f.width(), f.height()));
@@ -239,7 +239,7 @@ void MWNormalAlarmSettingViewController::onTap() {
 
 void MWNormalAlarmSettingViewController::closeSelf() {
     auto body = contentView_;
-    const double below = screenHeight() + 20;
+    const double below = alarmScreenHeight() + 20;
     std::weak_ptr<MWNormalAlarmSettingViewController> weak =
         std::static_pointer_cast<MWNormalAlarmSettingViewController>(shared_from_this());
     ui::View::animate(
