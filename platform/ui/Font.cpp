@@ -6,6 +6,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/core/Sanitizers.h"
 #include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
@@ -142,15 +143,7 @@ double Font::lineHeight() const {
 
 } // namespace ui
 
-// g++ marks an AddressSanitizer build with __SANITIZE_ADDRESS__, clang 14 only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define STORYAPP_LSAN_SUPPRESSIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STORYAPP_LSAN_SUPPRESSIONS 1
-#endif
-#endif
-#if defined(STORYAPP_LSAN_SUPPRESSIONS)
+#if STORYAPP_ASAN
 // Fontconfig and Pango keep process-lifetime caches that LeakSanitizer reports at exit; they are not ours.
 // Defined here because every program that draws or measures text links this file.
 extern "C" const char* __lsan_default_suppressions() {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "PictureList.h"
+#include "platform/core/Sanitizers.h"
 
 namespace {
 
@@ -310,15 +311,7 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
 
 } // namespace
 
-// g++ marks an AddressSanitizer build with __SANITIZE_ADDRESS__, clang 14 only through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define STORYAPP_LSAN_SUPPRESSIONS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define STORYAPP_LSAN_SUPPRESSIONS 1
-#endif
-#endif
-#if defined(STORYAPP_LSAN_SUPPRESSIONS)
+#if STORYAPP_ASAN
 // Fontconfig and Pango keep process-lifetime caches that LeakSanitizer reports at exit; they are not ours,
 // and a report would fail the bundle_images target in a sanitizer build.
 extern "C" const char* __lsan_default_suppressions() {

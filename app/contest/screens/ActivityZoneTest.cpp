@@ -111,7 +111,7 @@ TEST_F(ActivityZoneTest, FirstAnswerIsStoredAndShownAgainFromTheFile) {
         [&opened](ui::NavigationController&, const std::shared_ptr<MWBusinessData>& item) {
             opened.push_back(item->ID);
         };
-    answer(7, {activity(9, 0)});
+    answer(7, core::Json::array({activity(9, 0)}));
     openScreen();
     ASSERT_EQ(stamps.size(), 2u);
     EXPECT_EQ(stamps[1], 7);
@@ -148,7 +148,7 @@ TEST_F(ActivityZoneTest, NewEmptyListShowsItsTextAndFailuresEndTheWaiting) {
     EXPECT_FALSE(screen->waitingView());
     ASSERT_TRUE(emptyView());
     EXPECT_EQ(emptyView()->emptyTextlabel()->text(), MWActivityZoneController::kLoadFailedText);
-    answer(9, {activity(3, 1)});
+    answer(9, core::Json::array({activity(3, 1)}));
     screen->touchEmptyView();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return screen->itemArray().size() == 1u; },
                                                 std::chrono::seconds(20)));
