@@ -4,7 +4,7 @@
 # machine): the sum of its shards' times in a `ctest` run; update it when a program's tests grow much. A
 # program not listed counts as one shard. Each shard runs about STORYAPP_TEST_SHARD_SECONDS of tests in one
 # process: short enough that two cores stay busy to the end, long enough that start-up stays small.
-set(STORYAPP_TEST_SHARD_SECONDS 15 CACHE STRING "Run time of one test shard, in seconds")
+set(STORYAPP_TEST_SHARD_SECONDS 25 CACHE STRING "Run time of one test shard, in seconds")
 # One test may run STORYAPP_TEST_TIMEOUT seconds before the shard runner stops it and goes on with the
 # rest of its shard; a whole shard gets STORYAPP_TEST_SHARD_TIMEOUT.
 set(STORYAPP_TEST_TIMEOUT 600)

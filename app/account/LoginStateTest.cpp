@@ -72,6 +72,9 @@ TEST_F(LoginStateTest, SignedInNeedsTicketOpenIdUserAndAProfileNickname) {
 
 TEST_F(LoginStateTest, LogoutRemovesTheRecordProfileAvatarAndPhotosButKeepsQQNumberAndBirthday) {
     launchLater();
+    // A first launch ends the logins of older builds, and that logout clears the photo folder on the work
+    // queue: it ends before the photo below is written.
+    drainWorkQueue();
     writeLoginRecord();
     for (const char* key : {"expiryTime", "nickname", "QQfigureUrl", "QQnum"})
         Helper::setAuthValue("v", key, "Tencent");

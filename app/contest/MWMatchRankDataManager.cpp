@@ -5,7 +5,7 @@
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-std::shared_ptr<MWMatchRankDataManager>& instance() {
+std::shared_ptr<MWMatchRankDataManager>& matchRankInstance() {
     static std::shared_ptr<MWMatchRankDataManager> p;
     return p;
 }
@@ -13,16 +13,16 @@ std::shared_ptr<MWMatchRankDataManager>& instance() {
 
 std::shared_ptr<MWMatchRankDataManager> MWMatchRankDataManager::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!instance()) {
-        instance() = std::make_shared<MWMatchRankDataManager>();
+    if (!matchRankInstance()) {
+        matchRankInstance() = std::make_shared<MWMatchRankDataManager>();
     }
-    return instance();
+    return matchRankInstance();
 }
 void MWMatchRankDataManager::destroyInstance() {
-    instance().reset();
+    matchRankInstance().reset();
 }
 bool MWMatchRankDataManager::exists() {
-    return instance() != nullptr;
+    return matchRankInstance() != nullptr;
 }
 
 uint32_t MWMatchRankDataManager::now32() {

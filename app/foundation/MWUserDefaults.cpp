@@ -21,20 +21,20 @@ std::shared_ptr<core::UserDefaults> domain() {
     return core::UserDefaults::standard();
 }
 
-void store(const std::string& key, Json value) {
+void storeInDefaults(const std::string& key, Json value) {
     core::Status status = domain()->set(key, std::move(value));
     if (!status) LOG_WARN("settings", "cannot save the setting " << key);
 }
 
-std::string today() {
+std::string defaultsToday() {
     return MWDateCategories::stringValue(core::Clock::current());
 }
 
-bool isToday(const std::string& key) {
-    return MWUserDefaults::stringForKey(key) == today();
+bool defaultsIsToday(const std::string& key) {
+    return MWUserDefaults::stringForKey(key) == defaultsToday();
 }
 
-std::optional<core::TimePoint> dayOf(const std::string& key) {
+std::optional<core::TimePoint> defaultsDayOf(const std::string& key) {
     auto text = MWUserDefaults::stringForKey(key);
     if (!text) return std::nullopt;
     return core::parseDate(*text, "yyyy-MM-dd");
@@ -96,7 +96,7 @@ constexpr int64_t kNoMaxCloseCount = 99999999;
 
 void MWUserDefaults::setValue(const Json& value, const std::string& key) {
     if (value.is_null()) return;
-    store(key, value);
+    storeInDefaults(key, value);
 }
 void MWUserDefaults::setInteger(int64_t value, const std::string& key) {
     setValue(Json(value), key);
@@ -106,7 +106,7 @@ void MWUserDefaults::setBool(bool value, const std::string& key) {
 }
 void MWUserDefaults::setDouble(double value, const std::string& key) {
     if (value == 0.0) return;
-    store(key, Json(value));
+    storeInDefaults(key, Json(value));
 }
 void MWUserDefaults::setString(const std::string& value, const std::string& key) {
     setValue(Json(value), key);
@@ -283,13 +283,13 @@ void MWUserDefaults::setLastDateOfJumpingPlayingController(const std::string& da
     setString(day, kLastJump);
 }
 void MWUserDefaults::setDateOfLastJumpInPlayingController() {
-    setString(today(), kLastJump);
+    setString(defaultsToday(), kLastJump);
 }
 void MWUserDefaults::resetDateOfLastJumpInPlayingController() {
     setString("", kLastJump);
 }
 bool MWUserDefaults::shouldPlayZiruDaziWelcomeAnimation() {
-    return !isToday(kLastJump);
+    return !defaultsIsToday(kLastJump);
 }
 float MWUserDefaults::userSaveVolume() {
     return static_cast<float>(doubleForKey("SoundPipe.user.volume"));
@@ -362,16 +362,16 @@ void MWUserDefaults::setZirudaziSleepTimeString(const std::string& v) {
     setString(v, "udkey.zirudazi.sleep_time");
 }
 bool MWUserDefaults::hasZiruDaziPlayedMissUAudioToday() {
-    return isToday("UDKEY_ZiruDaziLastPlayedMissUDate");
+    return defaultsIsToday("UDKEY_ZiruDaziLastPlayedMissUDate");
 }
 void MWUserDefaults::setZiruDaziPlayedMissUAudioToday() {
-    setString(today(), "UDKEY_ZiruDaziLastPlayedMissUDate");
+    setString(defaultsToday(), "UDKEY_ZiruDaziLastPlayedMissUDate");
 }
 bool MWUserDefaults::hasZiruDaziPlayedSleepAudioToday() {
-    return isToday("UDKEY_ZiruDaziLastPlayedSleepDate");
+    return defaultsIsToday("UDKEY_ZiruDaziLastPlayedSleepDate");
 }
 void MWUserDefaults::setZiruDaziPlayedSleepAudioToday() {
-    setString(today(), "UDKEY_ZiruDaziLastPlayedSleepDate");
+    setString(defaultsToday(), "UDKEY_ZiruDaziLastPlayedSleepDate");
 }
 void MWUserDefaults::resetZiruDaziPlayedSleepAudioToday() {
     setString("UNDEFINED", "UDKEY_ZiruDaziLastPlayedSleepDate");
@@ -458,7 +458,7 @@ void MWUserDefaults::setQzoneShareOpenId(const std::optional<std::string>& v) {
     setSecret("qZoneShareOpenId", v);
 }
 std::optional<core::TimePoint> MWUserDefaults::qZoneShareExpirationDate() {
-    return dayOf("qZoneExpirationDate");
+    return defaultsDayOf("qZoneExpirationDate");
 }
 void MWUserDefaults::setQzoneShareExpirationDate(core::TimePoint date) {
     setDate(date, "qZoneExpirationDate");
@@ -480,19 +480,19 @@ void MWUserDefaults::setMatchRankDefaultType(int64_t v) {
     setInteger(v, "udkey.default_match_rank");
 }
 bool MWUserDefaults::shouldAutoRefreshHotList() {
-    return !isToday("udkey.videradur.auto_refresh.hot");
+    return !defaultsIsToday("udkey.videradur.auto_refresh.hot");
 }
 void MWUserDefaults::setHotListTimeStamp() {
-    setString(today(), "udkey.videradur.auto_refresh.hot");
+    setString(defaultsToday(), "udkey.videradur.auto_refresh.hot");
 }
 bool MWUserDefaults::shouldAutoRefreshNewList() {
-    return !isToday("udkey.videradur.auto_refresh.new");
+    return !defaultsIsToday("udkey.videradur.auto_refresh.new");
 }
 void MWUserDefaults::setNewListTimeStamp() {
-    setString(today(), "udkey.videradur.auto_refresh.new");
+    setString(defaultsToday(), "udkey.videradur.auto_refresh.new");
 }
 std::optional<core::TimePoint> MWUserDefaults::goodVioceAboveTwiceDate() {
-    return dayOf("videRadurAboveTwiceDate");
+    return defaultsDayOf("videRadurAboveTwiceDate");
 }
 void MWUserDefaults::setGoodVioceAboveTwiceDate(core::TimePoint date) {
     setDate(date, "videRadurAboveTwiceDate");
@@ -504,13 +504,13 @@ void MWUserDefaults::setGoodViocePlayCount(int64_t v) {
     setInteger(v, "videRadurPlayCouont");
 }
 std::optional<core::TimePoint> MWUserDefaults::localRecordCountDate() {
-    return dayOf("localRecordCountDate");
+    return defaultsDayOf("localRecordCountDate");
 }
 void MWUserDefaults::setLocalRecordCountDate(core::TimePoint date) {
     setDate(date, "localRecordCountDate");
 }
 std::optional<core::TimePoint> MWUserDefaults::localRecordAboveTwiceDate() {
-    return dayOf("localRecordAboveTwiceDate");
+    return defaultsDayOf("localRecordAboveTwiceDate");
 }
 void MWUserDefaults::setLocalRecordAboveTwice(core::TimePoint date) {
     setDate(date, "localRecordAboveTwiceDate");
@@ -537,16 +537,16 @@ void MWUserDefaults::setHadShowActiviyAlertUnLoginFirstTime(bool v) {
 // ---- Statistics, messages and advertising ----
 
 bool MWUserDefaults::hasReportedCountsToday() {
-    return isToday("UDKEY_DAILY_LAST_STATISTICS_DATE");
+    return defaultsIsToday("UDKEY_DAILY_LAST_STATISTICS_DATE");
 }
 void MWUserDefaults::setReportedCountsToday() {
-    setString(today(), "UDKEY_DAILY_LAST_STATISTICS_DATE");
+    setString(defaultsToday(), "UDKEY_DAILY_LAST_STATISTICS_DATE");
 }
 bool MWUserDefaults::hasReportedCountOfLocalStoriesToday() {
-    return isToday("UDKEY_hasReportedCountOfLocalStoriesToday");
+    return defaultsIsToday("UDKEY_hasReportedCountOfLocalStoriesToday");
 }
 void MWUserDefaults::setHasReportedCountOfLocalStoriesToday() {
-    setString(today(), "UDKEY_hasReportedCountOfLocalStoriesToday");
+    setString(defaultsToday(), "UDKEY_hasReportedCountOfLocalStoriesToday");
 }
 bool MWUserDefaults::statisticsRecordSwitch() {
     return boolForKey("udkey.statistics.record_switch");

@@ -46,7 +46,7 @@ const char* suffixOf(int type) {
     return "";
 }
 
-bool endsWith(const std::string& s, const std::string& end) {
+bool resourceNameEndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
@@ -96,7 +96,7 @@ std::string MWUtilityClass::getPicSuffix(int type, int picVersion) {
 
 int MWUtilityClass::getTypeFromSuffix(const std::string& name) {
     for (int type : kSuffixMatchOrder) {
-        if (endsWith(name, suffixOf(type))) {
+        if (resourceNameEndsWith(name, suffixOf(type))) {
             return type;
         }
     }

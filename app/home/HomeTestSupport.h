@@ -1,7 +1,8 @@
 #pragma once
 // Test support for the home tab: a fresh app home with the stores, a manual clock, a key window whose
 // root is a tab bar of navigation controllers (tab 0 the home tab) so that the router has a selected
-// navigation controller to push on, and an empty maker registry.
+// navigation controller to push on, and an empty maker registry. Teardown lets the case's requests and
+// the saves they queue finish before the stores are dropped, so nothing of one case lands in the next.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,6 +23,7 @@
 #include "platform/core/Dates.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
@@ -60,6 +62,10 @@ protected:
     }
     void TearDown() override {
         advance(1);
+        // A reply still on its way (the case's last step may only wait for the server to be asked) and
+        // the saves it queues belong to this case: finished after the stores are reset they would write
+        // to no store, and finished in the next case they would fill that case's fresh stores.
+        awaitRequestsAndWork();
         MWBannerHelper::resetScreens();
         tabs.reset();
         MWSingleOperationQueue::destoryQueue();
@@ -84,6 +90,19 @@ protected:
         auto top = std::dynamic_pointer_cast<RecordedScreen>(nav()->topViewController());
         if (!top) return std::nullopt;
         return top->request;
+    }
+    // Runs the main loop until no request is running and the serial work queue has run what was queued
+    // (bounded), again while the one starts the other (a shown list loads its pictures).
+    void awaitRequestsAndWork() {
+        for (int round = 0; round < 10; ++round) {
+            EXPECT_TRUE(core::RunLoop::main()->runUntil(
+                [] { return net::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(20)))
+                << "requests still running at the end of the case";
+            core::RunLoop::main()->runUntilIdle();
+            drainWorkQueue();
+            if (net::HttpClient::shared().activeCount() == 0) return;
+        }
+        ADD_FAILURE() << "requests and queued work kept starting each other at the end of the case";
     }
     // Waits (bounded) until the serial work queue has run everything queued before, then runs the main
     // loop's due work.

@@ -47,8 +47,11 @@ protected:
 };
 
 TEST_F(MWHomeControllerTest, TheFirstAppearanceAsksTheServerAndLaysOutTwoEntriesARow) {
-    auto home = showHome();
-    EXPECT_TRUE(home->waitingView()); // empty store: the waiting view and the request
+    auto home = std::make_shared<MWHomeController>();
+    nav()->pushViewController(home, false);
+    // Empty store: the waiting view and the request. Checked before the main loop runs: the loopback
+    // server may answer while it runs, and the answer replaces the waiting view.
+    EXPECT_TRUE(home->waitingView());
     EXPECT_FALSE(home->tableView()->tableHeaderView());
     ASSERT_TRUE(waitForRows(home, 5)); // nine accepted entries
     drainWorkQueue();

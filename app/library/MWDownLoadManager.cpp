@@ -22,12 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::mutex& instanceMutex() {
+std::mutex& downLoadManagerMutex() {
     static std::mutex m;
     return m;
 }
 
-std::shared_ptr<MWDownLoadManager>& instanceSlot() {
+std::shared_ptr<MWDownLoadManager>& downLoadManagerSlot() {
     static auto* slot = new std::shared_ptr<MWDownLoadManager>(); // never destroyed: threads reach it at exit
     return *slot;
 }
@@ -36,16 +36,16 @@ bool onMainThread() {
     return core::RunLoop::main()->isCurrent();
 }
 
-bool videoEnabled() {
+bool downloadsVideoEnabled() {
     return MWUserDefaults::boolForKey("videoEnable");
 }
 
-void removeFile(const std::string& path) {
+void removeDownloadFile(const std::string& path) {
     std::error_code ec;
     fs::remove(path, ec);
 }
 
-bool fileExists(const std::string& path) {
+bool downloadFileExists(const std::string& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec);
 }
@@ -112,8 +112,8 @@ MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::cr
 MWDownLoadManager::~MWDownLoadManager() = default;
 
 std::shared_ptr<MWDownLoadManager> MWDownLoadManager::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    auto& slot = instanceSlot();
+    std::lock_guard lock(downLoadManagerMutex());
+    auto& slot = downLoadManagerSlot();
     if (!slot) {
         slot = std::make_shared<MWDownLoadManager>();
         slot->start();
@@ -124,8 +124,8 @@ std::shared_ptr<MWDownLoadManager> MWDownLoadManager::sharedInstance() {
 void MWDownLoadManager::destorySharedInstance() {
     std::shared_ptr<MWDownLoadManager> old;
     {
-        std::lock_guard lock(instanceMutex());
-        old = std::move(instanceSlot());
+        std::lock_guard lock(downLoadManagerMutex());
+        old = std::move(downLoadManagerSlot());
     }
     if (!old) {
         return;
@@ -293,7 +293,7 @@ bool MWDownLoadManager::isInMyStoryList(int64_t storyID) const {
 
 std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::downLoadingStorys() const {
     std::lock_guard lock(listMutex_);
-    if (videoEnabled()) {
+    if (downloadsVideoEnabled()) {
         return downLoadingStorys_;
     }
     std::vector<std::shared_ptr<MWAStory>> audio;
@@ -340,13 +340,13 @@ bool MWDownLoadManager::hasQueuedRequests(int64_t storyID) const {
 
 void MWDownLoadManager::preparePartialFile(const MWAStory& story, const std::string& url) {
     const std::string partial = partialFilePath(story);
-    if (!fileExists(partial)) {
+    if (!downloadFileExists(partial)) {
         return; // the answer's headers record a new file
     }
     auto record = partialRecord(story);
     if (record && record->url != url) {
         // Bytes of another address never continue into this one.
-        removeFile(partial);
+        removeDownloadFile(partial);
         dropPartialRecord(story);
     }
 }
@@ -377,7 +377,7 @@ void MWDownLoadManager::dropPartialRecord(const MWAStory& story) {
     const std::string path = partialFilePath(story);
     onMain([path](MWDownLoadManager& self) { self.partialRecords_.erase(path); });
     // After any write queued before it.
-    onWorkQueue([path] { removeFile(path + ".info"); });
+    onWorkQueue([path] { removeDownloadFile(path + ".info"); });
 }
 
 std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::string& url,
@@ -479,14 +479,14 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
         std::string cached =
             MWUtilityClass::getImageCacheFolderPath() + "/" + id +
             MWUtilityClass::getPicSuffix(type, static_cast<int>(story->picversion().value_or(0)));
-        if (fileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+        if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
     } else if (tag == kTagLyrics) {
         std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
                              std::to_string(story->lrcVer().value_or(0)) + ".lrc";
-        if (fileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+        if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
@@ -496,7 +496,7 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     }
     float progress = 0;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
-        if (fileExists(MWUtilityClass::fileWithPath(id + suffix))) {
+        if (downloadFileExists(MWUtilityClass::fileWithPath(id + suffix))) {
             progress += 0.01f;
         }
     }
@@ -561,7 +561,7 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
     if (changed || !whole) {
         LOG_WARN("download", "story " << story.storyID() << ": the downloaded file does not match (" << size
                                       << " bytes); it is discarded");
-        removeFile(partial);
+        removeDownloadFile(partial);
         dropPartialRecord(story);
         return false;
     }
@@ -574,15 +574,15 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
         std::error_code copyError;
         fs::copy_file(partial, tmp, fs::copy_options::overwrite_existing, copyError);
         if (copyError) {
-            removeFile(tmp);
+            removeDownloadFile(tmp);
             return false;
         }
         fs::rename(tmp, destination, copyError);
         if (copyError) {
-            removeFile(tmp);
+            removeDownloadFile(tmp);
             return false;
         }
-        removeFile(partial);
+        removeDownloadFile(partial);
     }
     dropPartialRecord(story);
     return true;
@@ -626,7 +626,7 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
     if (error && (error->code == net::kBadContentRangeError ||
                   (error->code == net::kHttpStatusError && request->responseStatusCode() == 416))) {
         // The server cannot continue this partial file (the resource changed): the next attempt starts over.
-        removeFile(partialFilePath(*story));
+        removeDownloadFile(partialFilePath(*story));
         dropPartialRecord(*story);
     }
     LOG_WARN("download", "story " << story->storyID() << " failed: " << (error ? error->message : "unknown"));
@@ -636,7 +636,7 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
 // --- Leaving the list -----------------------------------------------------------------------------------
 
 void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID) {
-    removeFile(partialFilePath(*story));
+    removeDownloadFile(partialFilePath(*story));
     dropPartialRecord(*story);
     MWLocalStoryHandler::removeStoryFromDownload(story);
     {
@@ -803,7 +803,7 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
 
 void MWDownLoadManager::removeAllDownload(bool report) {
     pauseAll();
-    const bool all = videoEnabled();
+    const bool all = downloadsVideoEnabled();
     std::vector<std::shared_ptr<MWAStory>> removed;
     {
         std::lock_guard lock(listMutex_);
@@ -819,7 +819,7 @@ void MWDownLoadManager::removeAllDownload(bool report) {
         // Stop first (also a request queued since the pause above), then delete: a transfer still running
         // would write the partial file, or a picture, again.
         cancelStoryRequestFromQueue(story);
-        removeFile(partialFilePath(*story));
+        removeDownloadFile(partialFilePath(*story));
         dropPartialRecord(*story);
         removeDownloadStoryPic(story);
         if (report && story->isVideo().has_value() && !*story->isVideo()) {

@@ -22,18 +22,18 @@
 
 namespace {
 
-constexpr const char* kTag = "MWStoryPlayerAction";
+constexpr const char* kStoryPlayerTag = "MWStoryPlayerAction";
 // How long a posting from another thread waits for the main thread before giving up (it never hangs).
 constexpr auto kCrossThreadPostDeadline = std::chrono::seconds(5);
 
 // The shared instance and the lock around its creation and release. Never destroyed: any thread may ask
 // for the shared player until the process ends.
-struct SharedSlot {
+struct StoryPlayerSlot {
     std::mutex mutex;
     std::shared_ptr<MWStoryPlayerAction> player;
 };
-SharedSlot& sharedSlot() {
-    static auto* slot = new SharedSlot();
+StoryPlayerSlot& storyPlayerSlot() {
+    static auto* slot = new StoryPlayerSlot();
     return *slot;
 }
 
@@ -69,7 +69,7 @@ int32_t nowInWholeSeconds() {
 // ---- Creation ----
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
-    auto& slot = sharedSlot();
+    auto& slot = storyPlayerSlot();
     std::shared_ptr<MWStoryPlayerAction> created;
     {
         std::lock_guard lock(slot.mutex);
@@ -87,7 +87,7 @@ std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
 }
 
 void MWStoryPlayerAction::clearPlayer() {
-    auto& slot = sharedSlot();
+    auto& slot = storyPlayerSlot();
     std::shared_ptr<MWStoryPlayerAction> player;
     {
         std::lock_guard lock(slot.mutex);
@@ -152,7 +152,7 @@ void MWStoryPlayerAction::init() {
 }
 
 bool MWStoryPlayerAction::isShared() const {
-    auto& slot = sharedSlot();
+    auto& slot = storyPlayerSlot();
     std::lock_guard lock(slot.mutex);
     return slot.player.get() == this;
 }
@@ -381,7 +381,8 @@ void MWStoryPlayerAction::onAction(const std::shared_ptr<MWBaseAction>& action, 
         return;
     }
     releaseAction();
-    LOG_INFO(kTag, "re-pull failed (" << error.message << "); playing with the addresses the story has");
+    LOG_INFO(kStoryPlayerTag,
+             "re-pull failed (" << error.message << "); playing with the addresses the story has");
     auto story = currentStory();
     if (!story) {
         return;
@@ -646,6 +647,6 @@ void MWStoryPlayerAction::postNotificationName(const char* name) {
         done->set_value();
     });
     if (finished.wait_for(kCrossThreadPostDeadline) != std::future_status::ready) {
-        LOG_WARN(kTag, "posting " << n << " on the main thread timed out");
+        LOG_WARN(kStoryPlayerTag, "posting " << n << " on the main thread timed out");
     }
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char* kTag = "MWRoundNetImageView";
+const char* kRoundNetImageViewTag = "MWRoundNetImageView";
 
 constexpr double kPictureCornerRadius = 6.0;
 constexpr double kDefaultBorderWidth = 4.0;
@@ -42,7 +42,7 @@ bool MWRoundNetImageView::showLocalPictures() {
     }
     auto picture = ui::Image::fromFile(saved);
     if (!picture) {
-        LOG_WARN(kTag, "the saved avatar is not a picture: " << picture.error().message);
+        LOG_WARN(kRoundNetImageViewTag, "the saved avatar is not a picture: " << picture.error().message);
         return false;
     }
     setImage(picture.value());
@@ -90,7 +90,7 @@ void MWRoundNetImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageR
         const std::string path = savedAvatarPath();
         core::files::createFolders(std::filesystem::path(path).parent_path().string());
         if (auto status = picture->writePng(path); !status) {
-            LOG_WARN(kTag, "cannot save the avatar: " << status.error().message);
+            LOG_WARN(kRoundNetImageViewTag, "cannot save the avatar: " << status.error().message);
         }
     }
     dropHeldRequest();

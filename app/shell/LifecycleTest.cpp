@@ -248,6 +248,9 @@ TEST_F(ShellTest, DeviceTokenIsKeptWithoutBracketsAndNotStoredUntilTheServantAcc
 // Settings are saved when a turn ends; going to the background or terminating must not wait for one.
 TEST_F(ShellTest, BackgroundAndTerminateSaveSettingsWrittenInTheSameTurn) {
     auto engine = launchLater();
+    // The launch's jobs on the work queue write settings too (the built-in suits' install stores the
+    // current suit): they end first, so that only this turn's writes are pending.
+    drainWorkQueue();
     auto& app = ui::Application::shared();
     auto defaults = core::UserDefaults::standard();
 

@@ -26,13 +26,13 @@
 #include "platform/sdk/Push.h"
 
 namespace {
-constexpr const char* kTag = "lifecycle";
+constexpr const char* kLifecycleTag = "lifecycle";
 constexpr const char* kTotalTimeEvent = "MWStat_4_3_total_time";
 
 // Settings are saved at the end of a loop turn; leaving the foreground must not wait for one.
 void flushSettings() {
     if (auto status = core::UserDefaults::standard()->synchronize(); !status) {
-        LOG_WARN(kTag, "settings not saved: " << status.error().message);
+        LOG_WARN(kLifecycleTag, "settings not saved: " << status.error().message);
     }
 }
 } // namespace
@@ -127,18 +127,18 @@ void MWIPhoneStartEngine::applicationdidRegisterForRemoteNotificationsWithDevice
 
 void MWIPhoneStartEngine::applicationDidReceiveRemoteNotification(const core::Json& payload) {
     if (!isFromBackground_) {
-        LOG_INFO(kTag, "push while active ignored");
+        LOG_INFO(kLifecycleTag, "push while active ignored");
         return;
     }
     if (!payload.is_object()) {
-        LOG_WARN(kTag, "malformed push payload ignored");
+        LOG_WARN(kLifecycleTag, "malformed push payload ignored");
         return;
     }
     if (auto link = MWHomeBannerData::dataWithPushNotificationUserInfo(payload)) {
         MWBannerHelper::onClickPushNotification(link);
         link->deleteSelf();
     } else {
-        LOG_INFO(kTag, "push without a link");
+        LOG_INFO(kLifecycleTag, "push without a link");
     }
     auto id = MWPushReportManager::pushIdOf(payload);
     MWRozAdazServantHelper::sendCommReportWithType(1002, id);
@@ -149,7 +149,7 @@ void MWIPhoneStartEngine::applicationDidReceiveRemoteNotification(const core::Js
 bool MWIPhoneStartEngine::applicationHandleOpenURL(const std::string& url) {
     if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos ||
         url.find(':') == std::string::npos) {
-        LOG_WARN(kTag, "malformed URL callback ignored");
+        LOG_WARN(kLifecycleTag, "malformed URL callback ignored");
         return false;
     }
     if (url.starts_with("tencent")) {
@@ -162,7 +162,7 @@ bool MWIPhoneStartEngine::applicationOpenURL(const std::string& url, const std::
     (void)sourceApplication;
     if (url.empty() || url.find_first_of(" \r\n\t") != std::string::npos ||
         url.find(':') == std::string::npos) {
-        LOG_WARN(kTag, "malformed URL callback ignored");
+        LOG_WARN(kLifecycleTag, "malformed URL callback ignored");
         return false;
     }
     const auto shareId = core::Config::shared().string("sdk.qq.share_id");
@@ -322,7 +322,7 @@ void MWIPhoneStartEngine::onAction(const std::shared_ptr<MWBaseAction>& action, 
 }
 
 void MWIPhoneStartEngine::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
-    LOG_INFO(kTag, "request failed: " << error.message);
+    LOG_INFO(kLifecycleTag, "request failed: " << error.message);
     releaseAction(action);
 }
 

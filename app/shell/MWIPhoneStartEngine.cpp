@@ -77,12 +77,12 @@ namespace {
 
 // Never destroyed: the engine tears down other shared instances, whose holders may already be gone when
 // the process exits with an engine nobody released (releaseInstance is the orderly way out).
-std::shared_ptr<MWIPhoneStartEngine>& instance() {
+std::shared_ptr<MWIPhoneStartEngine>& startEngineInstance() {
     static auto* p = new std::shared_ptr<MWIPhoneStartEngine>();
     return *p;
 }
 
-double nowSeconds() {
+double startEngineNowSeconds() {
     return core::Clock::current();
 }
 
@@ -93,14 +93,14 @@ constexpr const char* kLibraryStoreName = "CDLocalStorys";
 } // namespace
 
 std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
-    if (!instance()) {
-        instance() = std::make_shared<MWIPhoneStartEngine>();
+    if (!startEngineInstance()) {
+        startEngineInstance() = std::make_shared<MWIPhoneStartEngine>();
     }
-    return instance();
+    return startEngineInstance();
 }
 
 void MWIPhoneStartEngine::releaseInstance() {
-    instance().reset();
+    startEngineInstance().reset();
 }
 
 MWIPhoneStartEngine::MWIPhoneStartEngine() = default;
@@ -261,7 +261,7 @@ void MWIPhoneStartEngine::showSplash() {
         w->addSubview(splash);
         w->bringSubviewToFront(splash);
     }
-    splashAddTime_ = nowSeconds();
+    splashAddTime_ = startEngineNowSeconds();
     if (!splash->bIsDefaultSplash()) {
         MWRozAdazServantHelper::sendCommReportWithType(1000, splash->splashID());
     }
@@ -462,7 +462,7 @@ void MWIPhoneStartEngine::configurationRequest() {
 void MWIPhoneStartEngine::manageSplash() {
     auto splash = splashView();
     double hold = !splash ? 0 : splash->bIsDefaultSplash() ? 1.0 : static_cast<double>(splash->showTime());
-    double delay = std::max(0.0, hold - (nowSeconds() - splashAddTime_));
+    double delay = std::max(0.0, hold - (startEngineNowSeconds() - splashAddTime_));
     std::weak_ptr<MWIPhoneStartEngine> weak = weak_from_this();
     splashTimer_.start(delay, false, [weak] {
         if (auto self = weak.lock()) {

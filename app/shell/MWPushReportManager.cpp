@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr const char* kTag = "push";
-constexpr const char* kStatusKey = "UDKey_PushReportStatus_Status";
-constexpr const char* kDateKey = "UDKey_PushReportStatus_Date";
+constexpr const char* kPushReportTag = "push";
+constexpr const char* kPushReportStatusKey = "UDKey_PushReportStatus_Status";
+constexpr const char* kPushReportDateKey = "UDKey_PushReportStatus_Date";
 
 core::Json& saved() {
     static core::Json payload;
@@ -57,7 +57,7 @@ void MWPushReportManager::reportLaunchedFromRemoteNotification(const core::Json&
     const auto& payload = launchOptions["remoteNotification"];
     core::RunLoop::main()->post([] { sdk::TapLog::event("80000-6200"); });
     if (!payload.is_object()) {
-        LOG_WARN(kTag, "launch push payload is not a dictionary; ignored");
+        LOG_WARN(kPushReportTag, "launch push payload is not a dictionary; ignored");
         return;
     }
     if (!observer()) {
@@ -83,7 +83,7 @@ void MWPushReportManager::handlePushNotificationWhenHomeControllerWillAppear() {
         MWBannerHelper::onClickPushNotification(link);
         link->deleteSelf();
     } else {
-        LOG_INFO(kTag, "launch push without a link");
+        LOG_INFO(kPushReportTag, "launch push without a link");
     }
 }
 
@@ -94,17 +94,17 @@ bool MWPushReportManager::canReceiveNotification() {
 void MWPushReportManager::start() {
     auto defaults = core::UserDefaults::standard();
     bool allowed = canReceiveNotification();
-    int64_t status = defaults->integer(kStatusKey);
-    auto date = defaults->string(kDateKey);
+    int64_t status = defaults->integer(kPushReportStatusKey);
+    auto date = defaults->string(kPushReportDateKey);
     auto today = MWUtilityClass::todayDateString();
     if (date != today) {
-        (void)defaults->setString(kDateKey, today);
+        (void)defaults->setString(kPushReportDateKey, today);
         if (status != 2 && allowed) {
-            (void)defaults->setInteger(kStatusKey, 1);
+            (void)defaults->setInteger(kPushReportStatusKey, 1);
         }
     }
     if (status == 1 && !allowed) {
-        (void)defaults->setInteger(kStatusKey, 2);
+        (void)defaults->setInteger(kPushReportStatusKey, 2);
     }
 }
 

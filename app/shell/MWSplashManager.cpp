@@ -11,13 +11,13 @@
 #include "platform/core/PropertyList.h"
 
 namespace {
-constexpr const char* kTag = "splash";
+constexpr const char* kSplashTag = "splash";
 
-std::mutex& instanceMutex() {
+std::mutex& splashManagerMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<MWSplashManager>& instance() {
+std::shared_ptr<MWSplashManager>& splashManagerInstance() {
     static std::shared_ptr<MWSplashManager> p;
     return p;
 }
@@ -66,18 +66,18 @@ std::string stringIn(const core::Json& entry, const char* key) {
 } // namespace
 
 std::shared_ptr<MWSplashManager> MWSplashManager::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    if (!instance()) {
-        instance() = std::make_shared<MWSplashManager>();
+    std::lock_guard lock(splashManagerMutex());
+    if (!splashManagerInstance()) {
+        splashManagerInstance() = std::make_shared<MWSplashManager>();
     }
-    return instance();
+    return splashManagerInstance();
 }
 
 void MWSplashManager::destorySharedInstance() {
     std::shared_ptr<MWSplashManager> old;
     {
-        std::lock_guard lock(instanceMutex());
-        old = std::move(instance());
+        std::lock_guard lock(splashManagerMutex());
+        old = std::move(splashManagerInstance());
     }
 }
 
@@ -200,7 +200,7 @@ void MWSplashManager::saveSplashPlistToFile() {
         schedule[idText(entry)] = value;
     }
     if (auto status = core::PropertyList::write(plistPath(), schedule); !status) {
-        LOG_WARN(kTag, "cannot write the splash schedule: " << status.error().message);
+        LOG_WARN(kSplashTag, "cannot write the splash schedule: " << status.error().message);
     }
 }
 
@@ -215,7 +215,7 @@ void MWSplashManager::downLoadSplashInfos(const core::Json& entries) {
 void MWSplashManager::addDownloadSplashTask(const core::Json& entry) {
     auto url = stringIn(entry, "splash_url");
     if (!MWIsWebAddress(url)) {
-        LOG_WARN(kTag, "splash " << idText(entry) << " has no http(s) picture address; not fetched");
+        LOG_WARN(kSplashTag, "splash " << idText(entry) << " has no http(s) picture address; not fetched");
         return;
     }
     auto request = net::HttpRequest::create(url);
@@ -241,7 +241,8 @@ void MWSplashManager::requestFinished(const std::shared_ptr<net::HttpRequest>& r
     auto data = request->responseData();
     auto status = request->responseStatusCode();
     if (status < 200 || status > 299 || data.size() < request->contentLength()) {
-        LOG_WARN(kTag, "splash picture not kept (status " << status << ", " << data.size() << " bytes)");
+        LOG_WARN(kSplashTag,
+                 "splash picture not kept (status " << status << ", " << data.size() << " bytes)");
         return;
     }
     downLoadFinished(id, data);
@@ -249,7 +250,8 @@ void MWSplashManager::requestFinished(const std::shared_ptr<net::HttpRequest>& r
 
 void MWSplashManager::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     takePendingId(request.get());
-    LOG_INFO(kTag, "splash picture download failed: " << (request->error() ? request->error()->message : ""));
+    LOG_INFO(kSplashTag,
+             "splash picture download failed: " << (request->error() ? request->error()->message : ""));
 }
 
 bool MWSplashManager::downLoadFinished(const std::string& picId, const std::string& picData) {
@@ -258,12 +260,12 @@ bool MWSplashManager::downLoadFinished(const std::string& picId, const std::stri
     }
     std::vector<uint8_t> bytes(picData.begin(), picData.end());
     if (!ui::Image::fromData(bytes, 2.0)) {
-        LOG_WARN(kTag, "splash picture " << picId << " does not decode; not kept");
+        LOG_WARN(kSplashTag, "splash picture " << picId << " does not decode; not kept");
         return false;
     }
     core::files::createFolders(splashFolder());
     if (auto s = core::files::writeAtomically(picturePath(picId), picData); !s) {
-        LOG_WARN(kTag, "cannot write splash picture " << picId << ": " << s.error().message);
+        LOG_WARN(kSplashTag, "cannot write splash picture " << picId << ": " << s.error().message);
         return false;
     }
     return true;
@@ -297,7 +299,7 @@ ui::ImagePtr MWSplashManager::chooseSplashImage(uint32_t& showTime, uint32_t& sp
         }
         auto image = ui::Image::fromFile(path);
         if (!image) {
-            LOG_WARN(kTag, "splash picture " << item.key() << " unreadable; skipped");
+            LOG_WARN(kSplashTag, "splash picture " << item.key() << " unreadable; skipped");
             continue;
         }
         double shown = asDouble(entry.value("show_times", core::Json()));

@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr const char* kTag = "migration";
+constexpr const char* kMigrationTag = "migration";
 namespace fs = std::filesystem;
 
-std::string textOf(const core::Json& v) {
+std::string migrationTextOf(const core::Json& v) {
     if (v.is_string()) {
         return v.get<std::string>();
     }
@@ -42,7 +42,7 @@ std::optional<std::string> optText(const core::Json& entry, const char* key) {
     if (!entry.is_object() || !entry.contains(key) || entry[key].is_null()) {
         return std::nullopt;
     }
-    auto t = textOf(entry[key]);
+    auto t = migrationTextOf(entry[key]);
     if (t.empty() && !entry[key].is_string()) {
         return std::nullopt;
     }
@@ -70,7 +70,7 @@ std::optional<int64_t> optInt(const core::Json& entry, const char* key) {
     return std::nullopt;
 }
 
-core::Json readArray(const std::string& name) {
+core::Json readMigrationArray(const std::string& name) {
     auto list = MWUtilityClass::readPlistFileWithPath(name, 1);
     return list && list->is_array() ? *list : core::Json::array();
 }
@@ -92,13 +92,13 @@ void moveInStoryFolder(const std::string& from, const std::string& to) {
         return;
     }
     if (core::files::exists(dst)) {
-        LOG_WARN(kTag, "not moving " << from << ": " << to << " already exists");
+        LOG_WARN(kMigrationTag, "not moving " << from << ": " << to << " already exists");
         return;
     }
     std::error_code ec;
     fs::rename(src, dst, ec);
     if (ec) {
-        LOG_WARN(kTag, "cannot move " << from << " to " << to << ": " << ec.message());
+        LOG_WARN(kMigrationTag, "cannot move " << from << " to " << to << ": " << ec.message());
     }
 }
 
@@ -117,14 +117,14 @@ void deleteAllObjects(const std::vector<std::string>& entities) {
         }
         auto found = context->execute(store::FetchRequest(name));
         if (!found) {
-            LOG_WARN(kTag, "cannot read " << name << ": " << found.error().message);
+            LOG_WARN(kMigrationTag, "cannot read " << name << ": " << found.error().message);
             continue;
         }
         for (const auto& object : found.value()) {
             context->deleteObject(object);
         }
         if (auto saved = GWStore::saveContext(context); !saved) {
-            LOG_WARN(kTag, "cannot save after deleting " << name << ": " << saved.error().message);
+            LOG_WARN(kMigrationTag, "cannot save after deleting " << name << ": " << saved.error().message);
         }
     }
 }
@@ -138,7 +138,7 @@ void rerootRecords() {
     }
     auto found = context->execute(store::FetchRequest(name));
     if (!found) {
-        LOG_WARN(kTag, "cannot read recordings: " << found.error().message);
+        LOG_WARN(kMigrationTag, "cannot read recordings: " << found.error().message);
         return;
     }
     for (const auto& record : found.value()) {
@@ -150,7 +150,7 @@ void rerootRecords() {
         }
     }
     if (auto saved = GWStore::saveContext(context); !saved) {
-        LOG_WARN(kTag, "cannot save recordings: " << saved.error().message);
+        LOG_WARN(kMigrationTag, "cannot save recordings: " << saved.error().message);
     }
 }
 
@@ -168,7 +168,7 @@ std::shared_ptr<MWAStory> MWVersionUpdateManager::storyFromOldEntry(const core::
     story->setCategoryName(optText(entry, "albumnm"));
     story->setSpeakerName(optText(entry, "anc"));
     if (entry.contains("bpic") && entry["bpic"].is_array() && !entry["bpic"].empty()) {
-        story->setBpic(textOf(entry["bpic"][0]));
+        story->setBpic(migrationTextOf(entry["bpic"][0]));
     }
     story->setDomain(optText(entry, "domain"));
     story->setDownloadStamp(optInt(entry, "downloadStamp"));
@@ -185,7 +185,7 @@ std::shared_ptr<MWAStory> MWVersionUpdateManager::storyFromOldEntry(const core::
 }
 
 void MWVersionUpdateManager::setSortFieldValue() {
-    auto list = readArray("localStoryListNew");
+    auto list = readMigrationArray("localStoryListNew");
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].is_object()) {
             list[i]["isStoryInfoUpdated"] = false;
@@ -197,7 +197,7 @@ void MWVersionUpdateManager::setSortFieldValue() {
 
 void MWVersionUpdateManager::copyLocalStoryImageFromCacheToDocumentFolder() {
     auto cache = MWUtilityClass::getImageCacheFolderPath();
-    for (const auto& entry : readArray("localStoryListNew")) {
+    for (const auto& entry : readMigrationArray("localStoryListNew")) {
         auto id = optText(entry, "id").value_or("");
         for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
             auto name = safeFileName(id, suffix);
@@ -214,11 +214,11 @@ void MWVersionUpdateManager::copyLocalStoryImageFromCacheToDocumentFolder() {
 }
 
 void MWVersionUpdateManager::renameLocalStory() {
-    for (const auto& entry : readArray("localStoryListNew")) {
+    for (const auto& entry : readMigrationArray("localStoryListNew")) {
         auto from = safeFileName(optText(entry, "name").value_or(""), ".mp3");
         auto to = safeFileName(optText(entry, "id").value_or(""), ".mp3");
         if (!from || !to) {
-            LOG_WARN(kTag, "old story entry with an unusable name or id left as it is");
+            LOG_WARN(kMigrationTag, "old story entry with an unusable name or id left as it is");
             continue;
         }
         moveInStoryFolder(*from, *to);
@@ -281,8 +281,8 @@ bool MWVersionUpdateManager::convertOldestLocalStoryList() {
     }
     auto version = MWUtilityClass::getBundleVersion();
     core::Json converted = core::Json::array();
-    for (const auto& entry : readArray("localStoryList")) {
-        if (!entry.is_object() || textOf(entry.value("protocalVersion", core::Json())) != "2.0") {
+    for (const auto& entry : readMigrationArray("localStoryList")) {
+        if (!entry.is_object() || migrationTextOf(entry.value("protocalVersion", core::Json())) != "2.0") {
             continue;
         }
         core::Json story = core::Json::object();
@@ -300,7 +300,7 @@ bool MWVersionUpdateManager::convertOldestLocalStoryList() {
         converted.push_back(std::move(story));
     }
     if (!MWUtilityClass::writeDataToPlistFile(converted, "localStoryListNew")) {
-        LOG_WARN(kTag, "cannot write the converted story list; the old one is kept");
+        LOG_WARN(kMigrationTag, "cannot write the converted story list; the old one is kept");
         return false;
     }
     removeInStoryFolder("localStoryList.plist");
@@ -308,14 +308,15 @@ bool MWVersionUpdateManager::convertOldestLocalStoryList() {
 }
 
 bool MWVersionUpdateManager::addOldListToLibrary(const std::string& listName, bool toDownload) {
-    auto list = readArray(listName);
+    auto list = readMigrationArray(listName);
     if (list.empty()) {
         return true;
     }
     // Without its folder a story would be stored in no folder at all: leave the list for the next start.
     auto folder = toDownload ? MWLocalStoryHelper::getDownloadFolder() : MWLocalStoryHelper::getLocalFolder();
     if (!folder) {
-        LOG_WARN(kTag, "the library has no folder for " << listName << " yet; it is added on a later start");
+        LOG_WARN(kMigrationTag,
+                 "the library has no folder for " << listName << " yet; it is added on a later start");
         return false;
     }
     bool complete = true;
@@ -332,7 +333,7 @@ bool MWVersionUpdateManager::addOldListToLibrary(const std::string& listName, bo
         const bool stored = toDownload ? MWLocalStoryHandler::hasStoryInDownload(story->storyID())
                                        : MWLocalStoryHandler::hasStoryInLocal(story->storyID());
         if (!stored) {
-            LOG_WARN(kTag,
+            LOG_WARN(kMigrationTag,
                      "story " << story->storyID() << " of " << listName << " did not reach the library");
             complete = false;
         }
@@ -346,7 +347,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     if (current == previous) {
         return false;
     }
-    LOG_INFO(kTag, "migrating from build " << previous << " to " << current);
+    LOG_INFO(kMigrationTag, "migrating from build " << previous << " to " << current);
     bool complete = true;
 
     // 2. Request timers and forced update start afresh.
@@ -378,7 +379,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     // 5. Old banner pictures.
     if (core::files::exists(MWUtilityClass::fileWithPath("banner.plist"))) {
         auto cache = MWUtilityClass::getImageCacheFolderPath();
-        for (const auto& entry : readArray("banner")) {
+        for (const auto& entry : readMigrationArray("banner")) {
             auto name =
                 safeFileName(MWUtilityClass::getIdFromURL(optText(entry, "img_url").value_or("")), "_banner");
             if (name) {
@@ -430,7 +431,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         // The folders above answer from memory; what counts is that the library's file holds them.
         auto library = GWStore::storeForObject("CDStory");
         if (auto saved = GWStore::saveContext(library ? library->managedObjectContext() : nullptr); !saved) {
-            LOG_WARN(kTag, "cannot save the library: " << saved.error().message);
+            LOG_WARN(kMigrationTag, "cannot save the library: " << saved.error().message);
             complete = false;
         }
     }
@@ -476,7 +477,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
     // 16. Leftovers, and the build is recorded (unless a step must run again).
     removeInStoryFolder("activityData.plist");
     if (!complete) {
-        LOG_WARN(kTag, "migration incomplete; it runs again on the next start");
+        LOG_WARN(kMigrationTag, "migration incomplete; it runs again on the next start");
         return false;
     }
     MWUserDefaults::setInternalVersion(current);

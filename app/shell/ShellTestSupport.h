@@ -11,6 +11,7 @@
 #include <chrono>
 #include <optional>
 
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWNetworkStatusManager.h"
 #include "app/foundation/MWSingleOperationQueue.h"
@@ -56,11 +57,14 @@ protected:
         // The tab bar's slide guards and first-appearance mark are process-wide; each case starts its clock
         // at the same moment, so a guard an earlier case left running would still hold here.
         MWTabBarController::resetProcessState();
+        // Each case is a first launch in a fresh home: the built-in suits' install runs once per process
+        // otherwise, and would be skipped for every case after the first that launched.
+        MWCompanionLaunch::reset();
     }
 
     void TearDown() override {
         core::RunLoop::main()->runUntilIdle();
-        awaitNetworkReplies();
+        awaitRequestsAndWork();
         // An alert left on screen holds its own window: dismiss them so nothing outlives the test.
         while (auto alert = ui::Application::shared().topAlert()) {
             alert->dismissWithClickedButtonIndex(0, false);
@@ -74,8 +78,9 @@ protected:
         // case's network change would put a banner and a statistics event into that case.
         MWNetworkStatusManager::cancelObserverStatusChanged();
         ui::Application::reset();
-        drainWorkQueue();
+        awaitRequestsAndWork();
         MWSingleOperationQueue::destoryQueue();
+        MWCompanionLaunch::reset();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();
         core::Config::shared().reload();
@@ -89,6 +94,19 @@ protected:
             [] { return net::HttpClient::shared().activeCount() == 0; }, std::chrono::seconds(20)))
             << "requests still running at the end of the case";
         core::RunLoop::main()->runUntilIdle();
+    }
+
+    // The end of a case: a reply queues work, and the work's completions on the main loop may send
+    // requests (a fetched photo wall loads its missing pictures), so both are waited for until neither has
+    // anything left. A request sent by the last completion and answered after the loop was cleared would
+    // never be delivered, and whoever waits for it (the app-wide photo downloader) would wait for good.
+    static void awaitRequestsAndWork() {
+        for (int round = 0; round < 10; ++round) {
+            awaitNetworkReplies();
+            drainWorkQueue();
+            if (net::HttpClient::shared().activeCount() == 0) return;
+        }
+        ADD_FAILURE() << "requests and queued work kept starting each other at the end of the case";
     }
 
     // Pumps the main loop until every operation queued so far has run (their saves wait for the main

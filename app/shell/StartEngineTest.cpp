@@ -9,7 +9,9 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/MWStoryPlayerAction.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"
 #include "app/protocol/wire/UniPacket.h"
@@ -289,8 +291,12 @@ protected:
         });
     }
     void TearDown() override {
+        // A launch over stored stories hands them to the shared player; it outlives the case otherwise.
+        MWStoryPlayerAction::sharedPlayer()->stop();
         ShellTest::TearDown(); // the replies arrive first
         server_->protocol().reset();
+        MWStoryPlayerAction::clearPlayer();
+        MWPlayerHelper::resetForTesting();
     }
 
     // Stores stories of unknown age plan in the downloaded-audio folder, as an earlier run left them; the

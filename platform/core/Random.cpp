@@ -15,12 +15,12 @@ void ensureSodium() {
     }
 }
 
-std::mutex& sharedMutex() {
+std::mutex& sharedRandomMutex() {
     static auto* m = new std::mutex; // never destroyed: used by threads that outlive statics
     return *m;
 }
 
-std::shared_ptr<Random>& sharedSlot() {
+std::shared_ptr<Random>& sharedRandomSlot() {
     static auto* random = new std::shared_ptr<Random>(std::make_shared<SystemRandom>());
     return *random;
 }
@@ -69,13 +69,13 @@ std::vector<uint8_t> Random::bytes(size_t count) {
 }
 
 std::shared_ptr<Random> Random::shared() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    return sharedSlot();
+    std::lock_guard<std::mutex> lock(sharedRandomMutex());
+    return sharedRandomSlot();
 }
 
 void Random::setShared(std::shared_ptr<Random> random) {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    sharedSlot() = random ? std::move(random) : std::make_shared<SystemRandom>();
+    std::lock_guard<std::mutex> lock(sharedRandomMutex());
+    sharedRandomSlot() = random ? std::move(random) : std::make_shared<SystemRandom>();
 }
 
 uint64_t SeededRandom::next() {

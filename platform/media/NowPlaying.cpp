@@ -10,7 +10,7 @@ namespace {
 
 // Process-lifetime: players' threads may still reach the shared objects while the process exits, after
 // function-local statics would have been destroyed.
-std::mutex& instanceMutex() {
+std::mutex& nowPlayingInstanceMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
@@ -26,14 +26,14 @@ std::shared_ptr<RemoteControlCenter>& remoteInstance() {
 } // namespace
 
 std::shared_ptr<NowPlayingInfoCenter> NowPlayingInfoCenter::defaultCenter() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
+    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
     auto& instance = centerInstance();
     if (!instance) instance = std::make_shared<NowPlayingInfoCenter>();
     return instance;
 }
 
 void NowPlayingInfoCenter::destroyInstance() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
+    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
     centerInstance().reset();
 }
 
@@ -54,14 +54,14 @@ std::vector<std::optional<NowPlayingInfo>> NowPlayingInfoCenter::history() const
 }
 
 std::shared_ptr<RemoteControlCenter> RemoteControlCenter::shared() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
+    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
     auto& instance = remoteInstance();
     if (!instance) instance = std::make_shared<RemoteControlCenter>();
     return instance;
 }
 
 void RemoteControlCenter::destroyInstance() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
+    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
     remoteInstance().reset();
 }
 

@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 using testing::downloadToFile;
 using testing::runUntilFinished;
 
-std::string readFile(const fs::path& p) {
+std::string readResumeFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
-void writeFile(const fs::path& p, const std::string& bytes) {
+void writeResumeFile(const fs::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_F(DownloadResumeTest, PartialFileContinuesWithA206) {
-    writeFile(temporary, content.substr(0, 30000));
+    writeResumeFile(temporary, content.substr(0, 30000));
     uint64_t lastDone = 0, lastTotal = 0;
     auto request = HttpRequest::create(server.baseUrl() + "/file");
     request->setDownloadDestinationPath(destination.string());
@@ -121,17 +121,17 @@ TEST_F(DownloadResumeTest, PartialFileContinuesWithA206) {
     EXPECT_EQ(request->totalBytesRead(), content.size() - 30000);
     EXPECT_EQ(lastDone, content.size()); // progress counts the resumed part
     EXPECT_EQ(lastTotal, content.size());
-    EXPECT_EQ(readFile(destination), content);
+    EXPECT_EQ(readResumeFile(destination), content);
     EXPECT_FALSE(fs::exists(temporary));
 }
 
 TEST_F(DownloadResumeTest, A200StartsTheFileOver) {
-    writeFile(temporary, content.substr(0, 30000));
+    writeResumeFile(temporary, content.substr(0, 30000));
     auto request = download("/whole", true);
     ASSERT_EQ(request->state(), HttpRequest::State::Finished);
     EXPECT_EQ(seenRange, "bytes=30000-");
     EXPECT_EQ(request->partialDownloadSize(), 0u);
-    EXPECT_EQ(readFile(destination), content); // not the old part followed by the whole file
+    EXPECT_EQ(readResumeFile(destination), content); // not the old part followed by the whole file
 }
 
 TEST_F(DownloadResumeTest, RejectedAnswersLeaveThePartialFileAlone) {
@@ -141,13 +141,13 @@ TEST_F(DownloadResumeTest, RejectedAnswersLeaveThePartialFileAlone) {
     };
     for (auto c : {Case{"/wrongrange", kBadContentRangeError}, Case{"/error", kHttpStatusError}}) {
         SCOPED_TRACE(c.path);
-        writeFile(temporary, content.substr(0, 30000));
+        writeResumeFile(temporary, content.substr(0, 30000));
         auto request = download(c.path, true);
         EXPECT_EQ(request->state(), HttpRequest::State::Failed);
         ASSERT_TRUE(request->error());
         EXPECT_EQ(request->error()->domain, kHttpErrorDomain);
         EXPECT_EQ(request->error()->code, c.code);
-        EXPECT_EQ(readFile(temporary), content.substr(0, 30000));
+        EXPECT_EQ(readResumeFile(temporary), content.substr(0, 30000));
         EXPECT_FALSE(fs::exists(destination));
     }
 }
@@ -161,18 +161,18 @@ TEST_F(DownloadResumeTest, ErrorAnswerWithoutAPartialFileCreatesNoFile) {
 }
 
 TEST_F(DownloadResumeTest, WithoutResumeAnOldPartialFileIsReplaced) {
-    writeFile(temporary, "stale bytes");
+    writeResumeFile(temporary, "stale bytes");
     auto request = download("/file", false);
     ASSERT_EQ(request->state(), HttpRequest::State::Finished);
     EXPECT_EQ(seenRange, "");
-    EXPECT_EQ(readFile(destination), content);
+    EXPECT_EQ(readResumeFile(destination), content);
 }
 
 TEST_F(DownloadResumeTest, AFileThatIsAlreadyCompleteFinishes) {
-    writeFile(temporary, content);
+    writeResumeFile(temporary, content);
     auto request = download("/complete", true);
     ASSERT_EQ(request->state(), HttpRequest::State::Finished);
-    EXPECT_EQ(readFile(destination), content);
+    EXPECT_EQ(readResumeFile(destination), content);
 }
 
 TEST_F(DownloadResumeTest, KeepingTheTemporaryFileAndInflatingGzip) {
@@ -182,13 +182,13 @@ TEST_F(DownloadResumeTest, KeepingTheTemporaryFileAndInflatingGzip) {
     kept->setNeedsRemoveTemporaryFileAfterDownload(false);
     kept->startAsynchronous();
     ASSERT_TRUE(runUntilFinished(kept));
-    EXPECT_EQ(readFile(temporary), content);
+    EXPECT_EQ(readResumeFile(temporary), content);
     EXPECT_FALSE(fs::exists(destination));
 
     fs::remove(temporary);
     auto gz = download("/gz", false);
     ASSERT_EQ(gz->state(), HttpRequest::State::Finished);
-    EXPECT_EQ(readFile(destination), content);
+    EXPECT_EQ(readResumeFile(destination), content);
     EXPECT_FALSE(fs::exists(temporary));
 }
 

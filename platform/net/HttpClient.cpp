@@ -155,13 +155,18 @@ void HttpClient::drainCommands() {
     }
     for (auto& c : commands) {
         switch (c.kind) {
-        case Command::Start:
+        case Command::Start: {
             startTransfer(c.request);
-            {
-                std::lock_guard<std::mutex> lock(commandsMutex_);
-                --pendingStarts_;
-            }
+            // The request leaves the pending starts and joins the counted transfers in one step (both
+            // locks, in activeCount()'s order). Counted only at the end of the turn, it would be in neither
+            // meanwhile, and a caller waiting for an idle client would take a running request for none.
+            std::lock_guard<std::mutex> stats(statsMutex_);
+            std::lock_guard<std::mutex> lock(commandsMutex_);
+            --pendingStarts_;
+            stats_.activeTransfers = transfers_.size();
+            statsChanged_.notify_all();
             break;
+        }
         case Command::Cancel: {
             auto it = std::find_if(transfers_.begin(), transfers_.end(),
                                    [&](const auto& t) { return t->request == c.request; });

@@ -338,6 +338,36 @@ TEST_F(HttpRequestTest, CancelFailsOnceWithTheCancelledKindAndNothingElse) {
     EXPECT_FALSE(called);
 }
 
+// A request counts as active from its start until its end is delivered: whoever waits for an idle client
+// must never be told so while one runs. The network thread takes the queued starts in one batch and moves
+// each from the pending starts to its transfers; the thread is held here just after it moved one (the
+// next start's hook waits), where a count kept up to date only at the end of its turn has lost it.
+TEST_F(HttpRequestTest, ActiveCountHoldsEveryRequestFromItsStartToItsEnd) {
+    blockFirst = 2; // the server holds the first two
+    auto firstHook = std::make_shared<Gate>();
+    auto lastHook = std::make_shared<Gate>();
+    auto first = HttpRequest::create(url("/slow"));
+    first->setStartedOnRequestThreadHandler([firstHook](const auto&) { firstHook->enterAndWait(); });
+    first->startAsynchronous();
+    ASSERT_TRUE(firstHook->waitForEntries(1));
+    // While the network thread waits in the first start, the next two are queued: it takes them together.
+    auto second = HttpRequest::create(url("/slow"));
+    second->startAsynchronous();
+    auto third = HttpRequest::create(url("/hello"));
+    third->setStartedOnRequestThreadHandler([lastHook](const auto&) { lastHook->enterAndWait(); });
+    third->startAsynchronous();
+    EXPECT_EQ(HttpClient::shared().activeCount(), 3u);
+    firstHook->open();
+    ASSERT_TRUE(lastHook->waitForEntries(1));
+    EXPECT_EQ(HttpClient::shared().activeCount(), 3u) << "the second request, just started, still counts";
+    lastHook->open();
+    gate.open();
+    for (const auto& request : {first, second, third}) {
+        ASSERT_TRUE(runUntilFinished(request));
+        EXPECT_EQ(request->responseStatusCode(), 200);
+    }
+}
+
 // Once started, the request runs with the configuration it was started with: later setters change
 // nothing, neither what the getters answer nor what the network thread uses.
 TEST_F(HttpRequestTest, ConfigurationIsFrozenOnceStarted) {

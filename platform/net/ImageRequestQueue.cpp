@@ -12,9 +12,9 @@ namespace net {
 
 namespace {
 
-const char* kTag = "net.ImageRequestQueue";
+const char* kImageRequestQueueTag = "net.ImageRequestQueue";
 
-std::shared_ptr<ImageRequestQueue>& sharedSlot() {
+std::shared_ptr<ImageRequestQueue>& sharedImageRequestQueueSlot() {
     static std::shared_ptr<ImageRequestQueue> queue;
     return queue;
 }
@@ -45,7 +45,7 @@ void ImageRequest::cancel() {
 }
 
 std::shared_ptr<ImageRequestQueue> ImageRequestQueue::shared() {
-    auto& slot = sharedSlot();
+    auto& slot = sharedImageRequestQueueSlot();
     if (!slot) {
         slot = create(ImageCache::shared());
     }
@@ -53,7 +53,7 @@ std::shared_ptr<ImageRequestQueue> ImageRequestQueue::shared() {
 }
 
 void ImageRequestQueue::resetShared() {
-    auto& slot = sharedSlot();
+    auto& slot = sharedImageRequestQueueSlot();
     if (slot) {
         slot->cancelAllRequests();
         slot.reset();
@@ -136,7 +136,7 @@ bool ImageRequestQueue::loadFromCache(const std::shared_ptr<ImageRequest>& reque
         request->respondedFromCache_ = false;
         if (fromDisk && ImageCache::isNetworkURL(url)) {
             // A damaged disk copy must not hide the picture for ever: drop it and download again.
-            LOG_WARN(kTag, "dropping a stored picture that does not decode");
+            LOG_WARN(kImageRequestQueueTag, "dropping a stored picture that does not decode");
             cache_->removeURL(url, true);
         }
         return false;
@@ -209,7 +209,7 @@ void ImageRequestQueue::loaderFinished(const std::shared_ptr<Loader>& loader) {
         if (!expected || *expected != bytes.size()) {
             if (loader->retriesLeft > 0) {
                 --loader->retriesLeft;
-                LOG_INFO(kTag, "picture download ended short; loading it again");
+                LOG_INFO(kImageRequestQueueTag, "picture download ended short; loading it again");
                 startLoader(loader);
                 return;
             }

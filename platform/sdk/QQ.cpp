@@ -9,7 +9,7 @@ namespace sdk {
 
 namespace {
 
-struct State {
+struct QQState {
     std::mutex mutex;
     bool installed = true;
     bool addShareAccepted = true;
@@ -19,13 +19,13 @@ struct State {
     CallLog log;
 };
 
-State& state() {
-    static auto* s = new State; // never destroyed: used from any thread, also while statics go at exit
+QQState& qqState() {
+    static auto* s = new QQState; // never destroyed: used from any thread, also while statics go at exit
     return *s;
 }
 
 QQApiSendResultCode send(const SendMessageToQQReq& request, bool toQZone) {
-    auto& s = state();
+    auto& s = qqState();
     std::lock_guard lock(s.mutex);
     if (!s.installed) {
         return EQQAPIQQNOTINSTALLED;
@@ -54,7 +54,7 @@ TencentOAuth::~TencentOAuth() = default;
 std::shared_ptr<TencentOAuth> TencentOAuth::create(const std::string& appId,
                                                    std::weak_ptr<TencentSessionDelegate> delegate) {
     std::shared_ptr<TencentOAuth> oauth(new TencentOAuth(appId, std::move(delegate)));
-    auto& s = state();
+    auto& s = qqState();
     {
         std::lock_guard lock(s.mutex);
         s.live = oauth;
@@ -77,7 +77,7 @@ bool TencentOAuth::isSessionValid() const {
 }
 
 bool TencentOAuth::HandleOpenURL(const std::string& url) {
-    auto& s = state();
+    auto& s = qqState();
     std::shared_ptr<TencentOAuth> oauth;
     {
         std::lock_guard lock(s.mutex);
@@ -111,8 +111,8 @@ bool TencentOAuth::HandleOpenURL(const std::string& url) {
 }
 
 bool TencentOAuth::iphoneQQInstalled() {
-    std::lock_guard lock(state().mutex);
-    return state().installed;
+    std::lock_guard lock(qqState().mutex);
+    return qqState().installed;
 }
 
 bool TencentOAuth::iphoneQQSupportSSOLogin() {
@@ -155,7 +155,7 @@ void TencentOAuth::logout() {
 }
 
 bool TencentOAuth::addShareWithParams(const AddShareParams& params) {
-    auto& s = state();
+    auto& s = qqState();
     bool accepted = false;
     {
         std::lock_guard lock(s.mutex);
@@ -169,26 +169,26 @@ bool TencentOAuth::addShareWithParams(const AddShareParams& params) {
 }
 
 void TencentOAuth::setAddShareAccepted(bool accepted) {
-    std::lock_guard lock(state().mutex);
-    state().addShareAccepted = accepted;
+    std::lock_guard lock(qqState().mutex);
+    qqState().addShareAccepted = accepted;
 }
 
 std::vector<AddShareParams> TencentOAuth::addedShares() {
-    std::lock_guard lock(state().mutex);
-    return state().addedShares;
+    std::lock_guard lock(qqState().mutex);
+    return qqState().addedShares;
 }
 
 void TencentOAuth::setInstalled(bool installed) {
-    std::lock_guard lock(state().mutex);
-    state().installed = installed;
+    std::lock_guard lock(qqState().mutex);
+    qqState().installed = installed;
 }
 
 CallLog& TencentOAuth::log() {
-    return state().log;
+    return qqState().log;
 }
 
 void TencentOAuth::reset() {
-    auto& s = state();
+    auto& s = qqState();
     {
         std::lock_guard lock(s.mutex);
         s.installed = true;
@@ -209,8 +209,8 @@ QQApiSendResultCode QQApiInterface::SendReqToQZone(const SendMessageToQQReq& req
 }
 
 std::vector<QQApiInterface::Sent> QQApiInterface::sentRequests() {
-    std::lock_guard lock(state().mutex);
-    return state().sent;
+    std::lock_guard lock(qqState().mutex);
+    return qqState().sent;
 }
 
 void QQApiInterface::reset() {

@@ -9,14 +9,15 @@ namespace sdk {
 
 namespace {
 
-struct State {
+struct TelephonyState {
     std::mutex mutex;
     std::vector<std::weak_ptr<CallCenter>> centres;
     uint64_t nextCall = 1;
 };
 
-State& state() {
-    static auto* s = new State; // never destroyed: used from any thread, also while statics go at exit
+TelephonyState& telephonyState() {
+    static auto* s =
+        new TelephonyState; // never destroyed: used from any thread, also while statics go at exit
     return *s;
 }
 
@@ -44,7 +45,7 @@ const char* callStateName(CallState state) {
 
 std::shared_ptr<CallCenter> CallCenter::create() {
     std::shared_ptr<CallCenter> centre(new CallCenter());
-    auto& s = state();
+    auto& s = telephonyState();
     std::lock_guard lock(s.mutex);
     std::erase_if(s.centres, [](const auto& w) { return w.expired(); });
     s.centres.push_back(centre);
@@ -72,7 +73,7 @@ void CallCenter::deliver(const CTCall& call) {
 void TelephonyService::simulateCallEvent(CallState callState, const std::string& callID) {
     CTCall call{callID, callState};
     {
-        auto& s = state();
+        auto& s = telephonyState();
         std::lock_guard lock(s.mutex);
         if (call.callID.empty()) {
             call.callID = "call-" + std::to_string(s.nextCall++);
@@ -81,7 +82,7 @@ void TelephonyService::simulateCallEvent(CallState callState, const std::string&
     telephonyThread().loop()->post([call] {
         std::vector<std::shared_ptr<CallCenter>> live;
         {
-            auto& s = state();
+            auto& s = telephonyState();
             std::lock_guard lock(s.mutex);
             for (const auto& w : s.centres) {
                 if (auto c = w.lock()) {

@@ -8,7 +8,7 @@ namespace sdk {
 
 namespace {
 
-struct State {
+struct WeChatState {
     std::mutex mutex;
     std::string appId;
     bool installed = true;
@@ -17,8 +17,8 @@ struct State {
     CallLog log;
 };
 
-State& state() {
-    static auto* s = new State; // never destroyed: used from any thread, also while statics go at exit
+WeChatState& weChatState() {
+    static auto* s = new WeChatState; // never destroyed: used from any thread, also while statics go at exit
     return *s;
 }
 
@@ -32,7 +32,7 @@ bool hasContent(const SendMessageToWXReq& r) {
 } // namespace
 
 bool WXApi::registerApp(const std::string& appId) {
-    auto& s = state();
+    auto& s = weChatState();
     s.log.record("registerApp", {{"appId", appId}});
     if (appId.empty()) {
         return false;
@@ -43,7 +43,7 @@ bool WXApi::registerApp(const std::string& appId) {
 }
 
 bool WXApi::handleOpenURL(const std::string& url, const std::weak_ptr<WXApiDelegate>& delegate) {
-    auto& s = state();
+    auto& s = weChatState();
     std::string appId;
     {
         std::lock_guard lock(s.mutex);
@@ -73,7 +73,7 @@ bool WXApi::handleOpenURL(const std::string& url, const std::weak_ptr<WXApiDeleg
 }
 
 bool WXApi::sendReq(const SendMessageToWXReq& request) {
-    auto& s = state();
+    auto& s = weChatState();
     bool sent = false;
     {
         std::lock_guard lock(s.mutex);
@@ -87,37 +87,37 @@ bool WXApi::sendReq(const SendMessageToWXReq& request) {
 }
 
 bool WXApi::isWXAppInstalled() {
-    std::lock_guard lock(state().mutex);
-    return state().installed;
+    std::lock_guard lock(weChatState().mutex);
+    return weChatState().installed;
 }
 
 bool WXApi::isWXAppSupportApi() {
-    std::lock_guard lock(state().mutex);
-    return state().installed && state().supportsApi;
+    std::lock_guard lock(weChatState().mutex);
+    return weChatState().installed && weChatState().supportsApi;
 }
 
 void WXApi::setInstalled(bool installed, bool supportsApi) {
-    std::lock_guard lock(state().mutex);
-    state().installed = installed;
-    state().supportsApi = supportsApi;
+    std::lock_guard lock(weChatState().mutex);
+    weChatState().installed = installed;
+    weChatState().supportsApi = supportsApi;
 }
 
 std::string WXApi::registeredAppId() {
-    std::lock_guard lock(state().mutex);
-    return state().appId;
+    std::lock_guard lock(weChatState().mutex);
+    return weChatState().appId;
 }
 
 std::vector<SendMessageToWXReq> WXApi::sentRequests() {
-    std::lock_guard lock(state().mutex);
-    return state().sent;
+    std::lock_guard lock(weChatState().mutex);
+    return weChatState().sent;
 }
 
 CallLog& WXApi::log() {
-    return state().log;
+    return weChatState().log;
 }
 
 void WXApi::reset() {
-    auto& s = state();
+    auto& s = weChatState();
     {
         std::lock_guard lock(s.mutex);
         s.appId.clear();

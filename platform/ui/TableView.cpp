@@ -8,7 +8,7 @@
 namespace ui {
 
 namespace {
-const char* kTag = "ui.TableView";
+const char* kTableViewTag = "ui.TableView";
 }
 
 TableView::TableView(Rect frame, TableViewStyle style) : ScrollView(frame), style_(style) {
@@ -252,7 +252,8 @@ void TableView::layoutVisibleRows() {
         ++cellRequests_;
         auto cell = ds->cellForRowAtIndexPath(*this, ip);
         if (!cell) {
-            LOG_ERROR(kTag, "data source gave no cell for row " << ip.row << " of section " << ip.section);
+            LOG_ERROR(kTableViewTag,
+                      "data source gave no cell for row " << ip.row << " of section " << ip.section);
             continue;
         }
         cell->setTableView(self);
@@ -524,8 +525,8 @@ void TableView::checkUpdate() {
         int expected = countsBefore_[s] + expectedDelta_[static_cast<int>(s)];
         if (after[s] != expected) {
             ++inconsistentUpdates_;
-            LOG_ERROR(kTag, "invalid update: section " << s << " has " << after[s] << " rows, expected "
-                                                       << expected);
+            LOG_ERROR(kTableViewTag, "invalid update: section " << s << " has " << after[s]
+                                                                << " rows, expected " << expected);
         }
     }
 }

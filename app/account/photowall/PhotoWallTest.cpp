@@ -36,6 +36,14 @@ protected:
         GWStore::init();
     }
     void TearDown() override {
+        // A list fetch starts loads of the missing files that no case waits for. The downloader is
+        // app-wide: a load whose answer the cleared main loop dropped would count as pending for good,
+        // and one answered in the next case would write into that case's home.
+        EXPECT_TRUE(core::RunLoop::main()->runUntil(
+            [] { return MWPhotoWallDownloader::shared()->pendingLoads() == 0; }, std::chrono::seconds(20)))
+            << "photo loads still running at the end of the case";
+        EXPECT_TRUE(runOnWorkQueueAndWait({})) << "the writes of the loaded photos";
+        core::RunLoop::main()->runUntilIdle();
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();

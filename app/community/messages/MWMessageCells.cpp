@@ -9,7 +9,8 @@
 
 namespace {
 
-std::shared_ptr<ui::Label> makeLabel(const ui::Rect& frame, const ui::Font& font, const ui::Color& color) {
+std::shared_ptr<ui::Label> makeMessageCellLabel(const ui::Rect& frame, const ui::Font& font,
+                                                const ui::Color& color) {
     auto label = std::make_shared<ui::Label>(frame);
     label->setFont(font);
     label->setTextColor(color);
@@ -52,11 +53,11 @@ void MWMessageCenterCell::build() {
     const auto light = ui::Color::rgb(160, 159, 152);
     recordIconImage_ = makeAvatar(ui::Rect{10, 11, 50, 50});
     recordIconImage_->setUserInteractionEnabled(false);
-    title_ = makeLabel(ui::Rect{70, 10, 180, 18}, ui::Font::system(16), dark);
-    replay_ = makeLabel(ui::Rect{140, 10, 180, 18}, ui::Font::boldSystem(10), light);
-    textMessage_ = makeLabel(ui::Rect{70, 31, 240, 18}, ui::Font::system(14), dark);
+    title_ = makeMessageCellLabel(ui::Rect{70, 10, 180, 18}, ui::Font::system(16), dark);
+    replay_ = makeMessageCellLabel(ui::Rect{140, 10, 180, 18}, ui::Font::boldSystem(10), light);
+    textMessage_ = makeMessageCellLabel(ui::Rect{70, 31, 240, 18}, ui::Font::system(14), dark);
     textMessage_->setNumberOfLines(7);
-    timeLabel_ = makeLabel(ui::Rect{70, 50, 200, 21}, ui::Font::system(12), light);
+    timeLabel_ = makeMessageCellLabel(ui::Rect{70, 50, 200, 21}, ui::Font::system(12), light);
     for (const auto& v :
          std::vector<ui::ViewPtr>{recordIconImage_, title_, replay_, textMessage_, timeLabel_})
         contentView()->addSubview(v);
@@ -135,10 +136,11 @@ void MWCommentCell::build() {
         if (auto d = self->cellDelegate_.lock()) d->fingureClick(self->data_->userID);
     });
     fingureImageView_->addGestureRecognizer(tap);
-    userName_ = makeLabel(ui::Rect{70, 12, 180, 18}, ui::Font::system(16), ui::Color::rgb(53, 48, 47));
-    commentMessage_ = makeLabel(ui::Rect{70, 31, 240, 18}, ui::Font::system(14), grey);
+    userName_ =
+        makeMessageCellLabel(ui::Rect{70, 12, 180, 18}, ui::Font::system(16), ui::Color::rgb(53, 48, 47));
+    commentMessage_ = makeMessageCellLabel(ui::Rect{70, 31, 240, 18}, ui::Font::system(14), grey);
     commentMessage_->setNumberOfLines(0);
-    timeLabel_ = makeLabel(ui::Rect{230, 14, 80, 15}, ui::Font::system(11), grey);
+    timeLabel_ = makeMessageCellLabel(ui::Rect{230, 14, 80, 15}, ui::Font::system(11), grey);
     timeLabel_->setTextAlignment(ui::TextAlignment::Right);
     for (const auto& v : std::vector<ui::ViewPtr>{fingureImageView_, userName_, commentMessage_, timeLabel_})
         contentView()->addSubview(v);

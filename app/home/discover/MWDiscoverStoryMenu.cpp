@@ -21,7 +21,7 @@ namespace discover_menu {
 
 namespace {
 
-std::string withName(const char* format, const MWAStory& story) {
+std::string discoverMenuWithName(const char* format, const MWAStory& story) {
     std::string text = format;
     if (const auto at = text.find("%@"); at != std::string::npos)
         text.replace(at, 2, story.name().value_or(""));
@@ -37,8 +37,8 @@ void toggleFavorite(const std::shared_ptr<MWAStory>& story, int32_t functionType
     }
     story->setBIsInFavorite(!story->bIsInFavorite());
     if (!toasts) return;
-    showToast(functionType == kFavorite ? withName("已经将故事《%@》添加到喜欢列表！", *story)
-                                        : withName("已经将故事《%@》从喜欢列表移除！", *story));
+    showToast(functionType == kFavorite ? discoverMenuWithName("已经将故事《%@》添加到喜欢列表！", *story)
+                                        : discoverMenuWithName("已经将故事《%@》从喜欢列表移除！", *story));
 }
 
 void download(const std::shared_ptr<MWAStory>& story, bool recommend,
@@ -55,7 +55,7 @@ void download(const std::shared_ptr<MWAStory>& story, bool recommend,
     core::RunLoop::main()->postDelayed(0.1, [table] {
         if (auto t = table.lock()) t->reloadData();
     });
-    showToast(withName("《%@》成功加入下载队列～\n请在“我“中查看", *story));
+    showToast(discoverMenuWithName("《%@》成功加入下载队列～\n请在“我“中查看", *story));
 }
 
 } // namespace

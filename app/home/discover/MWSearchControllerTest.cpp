@@ -12,6 +12,7 @@
 #include "app/home/discover/MWSearchResultContrller.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/shell/common/MWNewErrorView.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
 
 namespace discover_test {
@@ -25,6 +26,10 @@ protected:
     std::shared_ptr<MWSearchController> openSearch() {
         auto screen = std::make_shared<MWSearchController>();
         show(screen);
+        // A fresh screen asks for the hot words on its own. Its answer comes first: left running, it may
+        // reach the server after the searches a case makes next, and be what the server saw last.
+        EXPECT_TRUE(waitFor([] { return net::HttpClient::shared().activeCount() == 0; }));
+        core::RunLoop::main()->runUntilIdle();
         return screen;
     }
     // Types the keyword into the bar and presses the search key; waits for the results' answer.

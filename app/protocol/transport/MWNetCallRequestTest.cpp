@@ -10,12 +10,12 @@
 
 namespace {
 
-const std::string kKey = "0123456789abcdef";
+const std::string kNetCallKey = "0123456789abcdef";
 
-JceByteView view(const std::string& s) {
+JceByteView byteViewOf(const std::string& s) {
     return JceByteView(reinterpret_cast<const uint8_t*>(s.data()), s.size());
 }
-std::string text(const JceBytes& b) {
+std::string textOfBytes(const JceBytes& b) {
     return std::string(b.begin(), b.end());
 }
 
@@ -66,18 +66,18 @@ protected:
 // The WUP form: TEA(gzip(body)) announced by the statistics pair only, which replaces the whole family.
 TEST_F(MWNetCallRequestTest, WupBodyIsTeaOfGzipUnderTheStatisticsHeaders) {
     auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
-    request->setTeaKey(kKey);
+    request->setTeaKey(kNetCallKey);
     request->setShouldCompressRequestBody(true);
     request->setShouldTeaEncryptRequestBody(true);
     request->setAllowStatEncrypt(true);
     request->appendPostData("the packet bytes");
     runRequest(request);
 
-    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    auto plain = GWCrypt::decrypt(byteViewOf(lastBody), kNetCallKey);
     ASSERT_TRUE(plain);
     auto inflated = WupPacketCodec::gunzip(*plain);
     ASSERT_TRUE(inflated);
-    EXPECT_EQ(text(*inflated), "the packet bytes");
+    EXPECT_EQ(textOfBytes(*inflated), "the packet bytes");
     EXPECT_EQ(header("Content-Length"), std::to_string(lastBody.size()));
     EXPECT_EQ(request->teaEncryptedPostBody(), lastBody);
     EXPECT_EQ(header("QQ-S-Encrypt"), "mttecr2");
@@ -90,13 +90,13 @@ TEST_F(MWNetCallRequestTest, WupBodyIsTeaOfGzipUnderTheStatisticsHeaders) {
 // The JSON form: TEA(body) with the separate cipher headers.
 TEST_F(MWNetCallRequestTest, JsonBodyIsTeaWithTheCipherHeaders) {
     auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
-    request->setTeaKey(kKey);
+    request->setTeaKey(kNetCallKey);
     request->setShouldTeaEncryptRequestBody(true);
     request->appendPostData("{\"cid\":1}");
     runRequest(request);
-    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    auto plain = GWCrypt::decrypt(byteViewOf(lastBody), kNetCallKey);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(text(*plain), "{\"cid\":1}");
+    EXPECT_EQ(textOfBytes(*plain), "{\"cid\":1}");
     EXPECT_EQ(header("Content-Encrypt"), "qencrypt");
     EXPECT_EQ(header("Accept-Encrypt"), "qencrypt");
     EXPECT_EQ(header("Accept-Encoding"), "gzip");
@@ -123,7 +123,7 @@ TEST_F(MWNetCallRequestTest, ContentEncryptIsSentWheneverTheBodyIsToBeEnciphered
         SCOPED_TRACE(std::string(c.tea ? "tea" : "plain") + (c.stat ? " stat" : "") + " body=" + c.body);
         auto request =
             MWNetCallRequest::requestWithURL(server.baseUrl() + (c.body.empty() ? "/reply" : "/echo"));
-        request->setTeaKey(kKey);
+        request->setTeaKey(kNetCallKey);
         request->setShouldTeaEncryptRequestBody(c.tea);
         request->setAllowStatEncrypt(c.stat);
         if (!c.body.empty()) {
@@ -139,17 +139,17 @@ TEST_F(MWNetCallRequestTest, ContentEncryptIsSentWheneverTheBodyIsToBeEnciphered
 // Setters of the request additions are refused once the request has started, like the base's.
 TEST_F(MWNetCallRequestTest, CipherSettingsAreFixedAtStart) {
     auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/echo");
-    request->setTeaKey(kKey);
+    request->setTeaKey(kNetCallKey);
     request->setShouldTeaEncryptRequestBody(true);
     request->appendPostData("secret");
     runRequest(request);
     request->setTeaKey("another key");
     request->setShouldTeaEncryptRequestBody(false);
-    EXPECT_EQ(request->teaKey(), kKey);
+    EXPECT_EQ(request->teaKey(), kNetCallKey);
     EXPECT_TRUE(request->shouldTeaEncryptRequestBody());
-    auto plain = GWCrypt::decrypt(view(lastBody), kKey);
+    auto plain = GWCrypt::decrypt(byteViewOf(lastBody), kNetCallKey);
     ASSERT_TRUE(plain);
-    EXPECT_EQ(text(*plain), "secret");
+    EXPECT_EQ(textOfBytes(*plain), "secret");
 }
 
 TEST_F(MWNetCallRequestTest, RequestThreadHookMaySetTheBody) {
@@ -171,9 +171,9 @@ TEST_F(MWNetCallRequestTest, RequestThreadHookMaySetTheBody) {
 
 TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSameTwice) {
     std::string payload = "plain reply";
-    auto gz = WupPacketCodec::gzip(view(payload));
-    auto sealedGz = GWCrypt::encrypt(gz, kKey);
-    auto sealed = GWCrypt::encrypt(view(payload), kKey);
+    auto gz = WupPacketCodec::gzip(byteViewOf(payload));
+    auto sealedGz = GWCrypt::encrypt(gz, kNetCallKey);
+    auto sealed = GWCrypt::encrypt(byteViewOf(payload), kNetCallKey);
     struct Case {
         std::vector<std::pair<std::string, std::string>> headers;
         std::string body;
@@ -181,11 +181,14 @@ TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSame
         bool bad;
     };
     const std::vector<Case> cases = {
-        {{{"QQ-S-Encrypt", "mttecr2"}, {"QQ-S-ZIP", "gzip"}}, text(sealedGz), payload, false},
-        {{{"Content-Encrypt", "qencrypt"}}, text(sealed), payload, false},
+        {{{"QQ-S-Encrypt", "mttecr2"}, {"QQ-S-ZIP", "gzip"}}, textOfBytes(sealedGz), payload, false},
+        {{{"Content-Encrypt", "qencrypt"}}, textOfBytes(sealed), payload, false},
         // A present "Content-Encrypt" without "qencrypt" wins over "QQ-S-Encrypt": not deciphered.
-        {{{"Content-Encrypt", "none"}, {"QQ-S-Encrypt", "mttecr2"}}, text(sealed), text(sealed), false},
-        {{{"QQ-S-ZIP", "gzip"}}, text(gz), payload, false},
+        {{{"Content-Encrypt", "none"}, {"QQ-S-Encrypt", "mttecr2"}},
+         textOfBytes(sealed),
+         textOfBytes(sealed),
+         false},
+        {{{"QQ-S-ZIP", "gzip"}}, textOfBytes(gz), payload, false},
         {{{"Content-Encrypt", "qencrypt"}}, std::string(24, '\x33'), "", true},
         {{{"QQ-S-ZIP", "gzip"}}, "not gzip at all", "", true},
     };
@@ -193,7 +196,7 @@ TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSame
         replyHeaders = cases[i].headers;
         replyBody = cases[i].body;
         auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/reply");
-        request->setTeaKey(kKey); // fixed at start: the reply is decoded before finished is delivered
+        request->setTeaKey(kNetCallKey); // fixed at start: the reply is decoded before finished is delivered
         runRequest(request);
         EXPECT_EQ(request->responseData(), cases[i].expected) << i;
         EXPECT_EQ(request->responseData(), cases[i].expected) << "second read, case " << i;

@@ -69,6 +69,9 @@ protected:
     void SetUp() override {
         DownloadTest::SetUp();
         setFreeSpace(10ull << 30);
+        // The maker is process-wide and every launch of the app installs the real chooser: the cases
+        // start without one and install their own.
+        MWListViewController::setListChooserFactory(nullptr);
         ui::Application::reset();
         window = std::make_shared<ui::Window>();
         screen = std::make_shared<StoryList>();

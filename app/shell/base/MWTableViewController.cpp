@@ -20,7 +20,7 @@
 #include "platform/ui/Window.h"
 
 namespace {
-void suspendImages(bool suspended) {
+void suspendListImages(bool suspended) {
     net::ImageRequestQueue::shared()->setSuspended(suspended);
 }
 
@@ -199,15 +199,15 @@ void MWTableViewController::setEditing(bool editing, bool animated) {
 }
 
 void MWTableViewController::scrollViewWillBeginDragging(ui::ScrollView&) {
-    suspendImages(true);
+    suspendListImages(true);
 }
 void MWTableViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) {
     if (!willDecelerate) {
-        suspendImages(false);
+        suspendListImages(false);
     }
 }
 void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
-    suspendImages(false);
+    suspendListImages(false);
 }
 
 void MWTableViewController::showGiftEggsWebView(const core::Notification& notification) {

@@ -6,19 +6,19 @@
 #include "platform/ui/Window.h"
 
 namespace {
-std::mutex& sharedMutex() {
+std::mutex& downLoadAlertMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<MWDownLoadAlertView>& sharedSlot() {
+std::shared_ptr<MWDownLoadAlertView>& downLoadAlertSlot() {
     static std::shared_ptr<MWDownLoadAlertView> instance;
     return instance;
 }
 } // namespace
 
 std::shared_ptr<MWDownLoadAlertView> MWDownLoadAlertView::sharedAlertView() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> lock(downLoadAlertMutex());
+    auto& slot = downLoadAlertSlot();
     if (!slot) {
         slot = std::make_shared<MWDownLoadAlertView>();
     }
@@ -28,8 +28,8 @@ std::shared_ptr<MWDownLoadAlertView> MWDownLoadAlertView::sharedAlertView() {
 void MWDownLoadAlertView::destroySharedAlertView() {
     std::shared_ptr<MWDownLoadAlertView> old;
     {
-        std::lock_guard<std::mutex> lock(sharedMutex());
-        old.swap(sharedSlot());
+        std::lock_guard<std::mutex> lock(downLoadAlertMutex());
+        old.swap(downLoadAlertSlot());
     }
     if (old) {
         old->cancel();

@@ -6,11 +6,11 @@
 #include "platform/ui/Screen.h"
 
 namespace {
-constexpr double kBlockHeight = 200;
+constexpr double kLoadingBlockHeight = 200;
 }
 
 MWNewLoadingView::MWNewLoadingView() : ui::View(ui::Screen::main().bounds()) {
-    aboveView_ = ui::make<ui::View>(ui::Rect(0, 150, 320, kBlockHeight));
+    aboveView_ = ui::make<ui::View>(ui::Rect(0, 150, 320, kLoadingBlockHeight));
     auto picture = ui::make<ui::ImageView>(ui::Rect(85, 0, 149, 97));
     picture->setImageNamed(mw_common::kDefaultNormalImage);
     greenView_ = ui::make<ui::ImageView>(ui::Rect(31, 4, 90, 90));
@@ -73,6 +73,6 @@ void MWNewLoadingView::centreAboveView() {
         return; // the base constructor sets the first frame before the block exists
     }
     ui::Rect f = aboveView_->frame();
-    f.origin.y = (bounds().height() - kBlockHeight) / 2;
+    f.origin.y = (bounds().height() - kLoadingBlockHeight) / 2;
     aboveView_->setFrame(f);
 }

@@ -32,7 +32,7 @@ using Tags = std::vector<int>;
 constexpr int kDown = MWPopUpMenuView::kDownloadTag;
 constexpr int kLike = MWPopUpMenuView::kFavoriteTag;
 constexpr int kAdd = MWPopUpMenuView::kAddToTag;
-constexpr int kAlbum = MWPopUpMenuView::kAlbumInfoTag;
+constexpr int kAlbumInfo = MWPopUpMenuView::kAlbumInfoTag;
 constexpr int kDelete = MWPopUpMenuView::kDeleteTag;
 
 std::shared_ptr<MWAStory> makeStory(int64_t id, bool video = false, std::optional<int64_t> album = 7) {
@@ -157,16 +157,16 @@ TEST_F(PopUpMenuTest, HostingScreenAndVideoChooseTheButtonsAndWidth) {
     auto favorites = [] { return std::make_shared<MWMyFavoriteController>(); };
     auto custom = [] { return std::make_shared<MWCustomDetailController>(); };
     const std::vector<Case> cases = {
-        {"catalogue", plain, false, 1, 220, {kDown, kLike, kAdd, kAlbum}},
-        {"catalogue video", plain, true, 1, 120, {kDown, kAlbum}},
-        {"local", local, false, 2, 220, {kLike, kAdd, kAlbum, kDelete}},
-        {"local video", local, true, 2, 120, {kAlbum, kDelete}},
-        {"history", history, false, 3, 270, {kDown, kLike, kAdd, kAlbum, kDelete}},
-        {"history video", history, true, 3, 170, {kDown, kAlbum, kDelete}},
-        {"favourites", favorites, false, 4, 220, {kDown, kAdd, kAlbum, kDelete}},
-        {"favourites video", favorites, true, 4, 220, {kDown, kAlbum, kDelete}},
-        {"custom list", custom, false, 6, 270, {kDown, kLike, kAdd, kAlbum, kDelete}},
-        {"custom list video", custom, true, 6, 170, {kDown, kAlbum, kDelete}},
+        {"catalogue", plain, false, 1, 220, {kDown, kLike, kAdd, kAlbumInfo}},
+        {"catalogue video", plain, true, 1, 120, {kDown, kAlbumInfo}},
+        {"local", local, false, 2, 220, {kLike, kAdd, kAlbumInfo, kDelete}},
+        {"local video", local, true, 2, 120, {kAlbumInfo, kDelete}},
+        {"history", history, false, 3, 270, {kDown, kLike, kAdd, kAlbumInfo, kDelete}},
+        {"history video", history, true, 3, 170, {kDown, kAlbumInfo, kDelete}},
+        {"favourites", favorites, false, 4, 220, {kDown, kAdd, kAlbumInfo, kDelete}},
+        {"favourites video", favorites, true, 4, 220, {kDown, kAlbumInfo, kDelete}},
+        {"custom list", custom, false, 6, 270, {kDown, kLike, kAdd, kAlbumInfo, kDelete}},
+        {"custom list video", custom, true, 6, 170, {kDown, kAlbumInfo, kDelete}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +200,7 @@ TEST_F(PopUpMenuTest, TypeFiveAndUnknownTypesAndOpeningUpwards) {
     bubble->setIsShowUP(false);
     bubble->drawPopMenu(9); // not a type of ours: no width, every button as for the play history
     EXPECT_EQ(bubble->frame(), ui::Rect(298, 120, 20, 58));
-    EXPECT_EQ(bubble->shownButtonTags(), (Tags{kDown, kLike, kAdd, kAlbum, kDelete}));
+    EXPECT_EQ(bubble->shownButtonTags(), (Tags{kDown, kLike, kAdd, kAlbumInfo, kDelete}));
     EXPECT_EQ(bubble->backgroundView()->imageName(), "pop_menu_bg.png");
 
     // A bubble that is not inside a screen's list is a catalogue bubble.

@@ -4,19 +4,19 @@
 #include <string>
 
 namespace {
-std::mutex& sharedMutex() {
+std::mutex& showAllDownloadAlertMutex() {
     static std::mutex m;
     return m;
 }
-std::shared_ptr<MWShowAllDownloaAlert>& sharedSlot() {
+std::shared_ptr<MWShowAllDownloaAlert>& showAllDownloadAlertSlot() {
     static std::shared_ptr<MWShowAllDownloaAlert> instance;
     return instance;
 }
 } // namespace
 
 std::shared_ptr<MWShowAllDownloaAlert> MWShowAllDownloaAlert::sharedInstance() {
-    std::lock_guard<std::mutex> lock(sharedMutex());
-    auto& slot = sharedSlot();
+    std::lock_guard<std::mutex> lock(showAllDownloadAlertMutex());
+    auto& slot = showAllDownloadAlertSlot();
     if (!slot) {
         slot = std::make_shared<MWShowAllDownloaAlert>();
     }
@@ -26,8 +26,8 @@ std::shared_ptr<MWShowAllDownloaAlert> MWShowAllDownloaAlert::sharedInstance() {
 void MWShowAllDownloaAlert::destroySharedInstance() {
     std::shared_ptr<MWShowAllDownloaAlert> old;
     {
-        std::lock_guard<std::mutex> lock(sharedMutex());
-        old.swap(sharedSlot());
+        std::lock_guard<std::mutex> lock(showAllDownloadAlertMutex());
+        old.swap(showAllDownloadAlertSlot());
     }
     // `old` goes here, outside the lock.
 }
