@@ -16,8 +16,8 @@ struct TelephonyState {
 };
 
 TelephonyState& telephonyState() {
-    static auto* s =
-        new TelephonyState; // never destroyed: used from any thread, also while statics go at exit
+    // Never destroyed: used from any thread, also while statics go at exit.
+    static auto* s = new TelephonyState;
     return *s;
 }
 
