@@ -204,8 +204,11 @@ TEST_F(PlayerDecodeTest, AThrottledDownloadGrowsItsLoadedRangeAndThePlayerWaitsF
     auto loaded = item->loadedTimeRanges();
     const double loadedEnd = loaded.empty() ? 0 : loaded.back().end();
     if (loadedEnd < duration) {
-        EXPECT_LE(player->currentTime(), loadedEnd + 1e-6) << "the time never passes what was read";
-        EXPECT_TRUE(item->playbackBufferEmpty());
+        const double now = player->currentTime();
+        EXPECT_LE(now, loadedEnd + 1e-6) << "the time never passes what was read";
+        // More may have arrived after the time stopped at the old end: then the player runs again (the
+        // buffer is no longer empty) but the clock has not moved on. Either way the two agree.
+        EXPECT_EQ(item->playbackBufferEmpty(), now >= loadedEnd - 1e-6) << now << " of " << loadedEnd;
         EXPECT_TRUE(ended.empty());
     }
     // As more arrives, the time goes on to the end.
