@@ -30,6 +30,10 @@ protected:
         GWStore::init();
     }
     void TearDown() override {
+        // Work a case left queued ends here, while the main loop still merges its saves: released with the
+        // queue, a save still waiting for its merge would hold the store into the next case.
+        (void)runOnWorkQueueAndWait([] {});
+        core::RunLoop::main()->runUntilIdle();
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();
