@@ -30,4 +30,7 @@ void appendUtf8(std::string& out, char32_t cp);
 // Removes leading and trailing ASCII white space and newlines (space, \t, \n, \v, \f, \r).
 std::string trimWhitespace(std::string_view text);
 
+// Text made safe inside an HTML element or a double-quoted attribute: & < > " as entities.
+std::string htmlEscape(std::string_view text);
+
 } // namespace core

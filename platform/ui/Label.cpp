@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Renderer.h"
 #include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
@@ -28,6 +29,11 @@ Rect Label::textRect() const {
 void drawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color, const Rect& rect,
               TextAlignment alignment, int numberOfLines, LineBreakMode mode, bool centreVertically) {
     if (text.empty() || rect.width() <= 0 || color.alpha() <= 0) {
+        return;
+    }
+    if (RenderRecorder* recorder = RenderRecorder::current();
+        recorder && !recorder->willDrawText(cr, text, font, color, rect, alignment, numberOfLines, mode,
+                                            centreVertically)) {
         return;
     }
     cairo_save(cr);

@@ -1,6 +1,7 @@
 #include "platform/ui/Renderer.h"
 
 #include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
@@ -73,6 +75,27 @@ ViewKinds kindsOf(View& view) {
     return known.back();
 }
 
+// The device-space box of a user-space rectangle.
+Rect deviceRectOf(cairo_t* cr, const Rect& r) {
+    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
+    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int i = 0; i < 4; ++i) {
+        cairo_user_to_device(cr, &xs[i], &ys[i]);
+        x0 = i == 0 ? xs[i] : std::min(x0, xs[i]);
+        y0 = i == 0 ? ys[i] : std::min(y0, ys[i]);
+        x1 = i == 0 ? xs[i] : std::max(x1, xs[i]);
+        y1 = i == 0 ? ys[i] : std::max(y1, ys[i]);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect deviceClipOf(cairo_t* cr) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return deviceRectOf(cr, Rect(x0, y0, x1 - x0, y1 - y0));
+}
+
 bool missingByName(View& view, std::string& name) {
     auto& iv = static_cast<ImageView&>(view);
     if (!iv.currentImage() && !iv.imageName().empty()) {
@@ -83,6 +106,143 @@ bool missingByName(View& view, std::string& name) {
 }
 
 } // namespace
+
+// The recorder.
+
+namespace {
+thread_local RenderRecorder* rendererCurrentRecorder = nullptr;
+} // namespace
+
+RenderRecorder::RenderRecorder(Mode mode) : mode_(mode), outer_(rendererCurrentRecorder) {
+    rendererCurrentRecorder = this;
+}
+
+RenderRecorder::~RenderRecorder() {
+    rendererCurrentRecorder = outer_;
+}
+
+RenderRecorder* RenderRecorder::current() {
+    return rendererCurrentRecorder;
+}
+
+bool RenderRecorder::willDrawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color,
+                                  const Rect& rect, TextAlignment alignment, int numberOfLines,
+                                  LineBreakMode mode, bool centreVertically) {
+    if (quiet_ > 0) {
+        return true;
+    }
+    if (mode_ == Mode::SuppressText) {
+        return false;
+    }
+    DrawnText drawn;
+    drawn.view = view_;
+    drawn.text = text;
+    drawn.font = font;
+    drawn.color = color;
+    drawn.numberOfLines = numberOfLines;
+    drawn.box = deviceRectOf(cr, rect);
+    drawn.clip = deviceClipOf(cr);
+    // The same layout the drawing then uses (kept by the cache), placed as drawText places it.
+    double height = 0;
+    PangoLayout* layout = TextLayoutCache::drawingLayout(
+        cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment}, height);
+    const double x = rect.x();
+    const double y = rect.y() + (centreVertically ? (rect.height() - height) / 2 : 0);
+    auto placed = [&](const PangoRectangle& r) {
+        return deviceRectOf(cr, Rect(x + static_cast<double>(r.x) / PANGO_SCALE,
+                                     y + static_cast<double>(r.y) / PANGO_SCALE,
+                                     static_cast<double>(r.width) / PANGO_SCALE,
+                                     static_cast<double>(r.height) / PANGO_SCALE));
+    };
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    drawn.ink = placed(ink);
+    drawn.logicalSize = {static_cast<double>(logical.width) / PANGO_SCALE,
+                         static_cast<double>(logical.height) / PANGO_SCALE};
+    PangoLayoutIter* lines = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle lineInk;
+        pango_layout_iter_get_line_extents(lines, &lineInk, nullptr);
+        if (lineInk.width > 0 && lineInk.height > 0) {
+            drawn.lineInk.push_back(placed(lineInk));
+        }
+    } while (pango_layout_iter_next_line(lines));
+    pango_layout_iter_free(lines);
+    drawn.lineCount = pango_layout_get_line_count(layout);
+    drawn.ellipsized = pango_layout_is_ellipsized(layout) != 0;
+    g_object_unref(layout);
+    sampleUnderneath(cr, drawn);
+    texts_.push_back(std::move(drawn));
+    return true;
+}
+
+void RenderRecorder::sampleUnderneath(cairo_t* cr, DrawnText& drawn) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (target != cairo_get_target(cr) || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return;
+    }
+    const Rect shown = drawn.ink.intersection(drawn.box).intersection(drawn.clip);
+    if (shown.isEmpty()) {
+        return;
+    }
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(target, &dx, &dy);
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    auto pixel = [](double v, int size) {
+        return static_cast<int>(std::clamp(std::floor(v), 0.0, double(size)));
+    };
+    DrawnText::Samples& s = drawn.underneath;
+    s.x0 = pixel(shown.minX() + dx, width);
+    s.y0 = pixel(shown.minY() + dy, height);
+    s.columns = (pixel(std::ceil(shown.maxX() + dx), width) - s.x0 + s.step - 1) / s.step;
+    s.rows = (pixel(std::ceil(shown.maxY() + dy), height) - s.y0 + s.step - 1) / s.step;
+    cairo_surface_flush(target);
+    const unsigned char* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    s.pixels.reserve(static_cast<size_t>(s.columns) * static_cast<size_t>(s.rows));
+    for (int r = 0; r < s.rows; ++r) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(s.y0 + r * s.step) * stride);
+        for (int c = 0; c < s.columns; ++c) {
+            s.pixels.push_back(row[s.x0 + c * s.step]);
+        }
+    }
+    s.x0 -= static_cast<int>(dx);
+    s.y0 -= static_cast<int>(dy);
+}
+
+void RenderRecorder::willDrawPlaceholder(cairo_t* cr, const Rect& rect, const std::string& name) {
+    if (quiet_ > 0 || mode_ != Mode::Record) {
+        return;
+    }
+    placeholders_.push_back(DrawnPlaceholder{view_, name, deviceRectOf(cr, rect), deviceClipOf(cr)});
+}
+
+RenderRecorder::ContentScope::ContentScope(View& view) : recorder_(rendererCurrentRecorder) {
+    if (recorder_) {
+        outer_ = recorder_->view_;
+        recorder_->view_ = &view;
+    }
+}
+
+RenderRecorder::ContentScope::~ContentScope() {
+    if (recorder_) {
+        recorder_->view_ = outer_;
+    }
+}
+
+RenderRecorder::QuietScope::QuietScope() : recorder_(rendererCurrentRecorder) {
+    if (recorder_) {
+        ++recorder_->quiet_;
+    }
+}
+
+RenderRecorder::QuietScope::~QuietScope() {
+    if (recorder_) {
+        --recorder_->quiet_;
+    }
+}
 
 // Drawing through 3-D transforms (depth-keeping views).
 namespace depth_drawing {
@@ -154,6 +314,8 @@ void drawProjectedFace(cairo_t* cr, View& face, const Transform3D& m) {
 
 // A depth-keeping view: each child through its own 3-D placement followed by the view's, farthest first.
 void drawDepthChildren(cairo_t* cr, View& view) {
+    // Drawn into pictures of their own first: what the recorder would note is not where it lands.
+    RenderRecorder::QuietScope quiet;
     const Transform3D toParent = placementOf(view);
     struct Face {
         ViewPtr view;
@@ -182,6 +344,12 @@ void Renderer::drawPlaceholder(cairo_t* cr, const Rect& r, const std::string& na
     if (r.width() <= 0 || r.height() <= 0) {
         return;
     }
+    RenderRecorder* recorder = RenderRecorder::current();
+    if (recorder) {
+        recorder->willDrawPlaceholder(cr, r, name);
+    }
+    // Its label is part of the placeholder, not a text of the screen.
+    RenderRecorder::QuietScope quiet;
     cairo_save(cr);
     cairo_rectangle(cr, r.x(), r.y(), r.width(), r.height());
     cairo_set_source_rgba(cr, 0.85, 0.85, 0.85, 1);
@@ -264,6 +432,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     fillColor(cr, view.presentationBackgroundColor(), bounds, radius);
     if (!kinds.plain) {
         cairo_save(cr);
+        RenderRecorder::ContentScope content(view);
         view.draw(cr, bounds);
         std::string missing;
         if (kinds.image && missingByName(view, missing)) {
@@ -322,7 +491,10 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         cairo_pattern_t* content = cairo_pop_group(cr);
         if (layer.mask()) {
             cairo_push_group(cr);
-            drawView(cr, *layer.mask(), false);
+            {
+                RenderRecorder::QuietScope quiet; // the mask's drawing is never seen as such
+                drawView(cr, *layer.mask(), false);
+            }
             cairo_pattern_t* mask = cairo_pop_group(cr);
             cairo_push_group(cr);
             cairo_set_source(cr, content);
@@ -349,11 +521,19 @@ ImagePtr Renderer::render(View& view, double scale, const Color& background) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
+    drawAlone(cr, view, background);
+    cairo_destroy(cr);
+    return surfaceToImage(s, scale);
+}
+
+void Renderer::drawAlone(cairo_t* cr, View& view, const Color& background) {
+    view.layoutIfNeeded();
+    Rect b = view.bounds();
+    cairo_save(cr);
     fillColor(cr, background, Rect(0, 0, b.width(), b.height()), 0);
     cairo_translate(cr, b.x(), b.y());
     drawView(cr, view, true);
-    cairo_destroy(cr);
-    return surfaceToImage(s, scale);
+    cairo_restore(cr);
 }
 
 ImagePtr Renderer::renderScreen(double scale) {

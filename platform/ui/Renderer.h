@@ -3,14 +3,114 @@
 // Views draw as they are on screen now: presentation values of running animations, hidden views skipped,
 // alpha, clipping, corner radius, border, shadow and mask applied. A picture asked by name that the bundle
 // does not have draws as a grey placeholder labelled with its name.
-// Main thread only.
+//
+// A RenderRecorder installed on the thread makes the renderer note what it draws (the texts with where their
+// glyphs went, the placeholders of missing pictures), or leave the texts out: the screen audit judges a
+// screen from that. Main thread only.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 namespace ui {
+
+// One text as the renderer drew it. Rectangles are in the device pixels of the picture being drawn.
+struct DrawnText {
+    View* view = nullptr; // the view whose content drawing drew it
+    std::string text;
+    Font font;
+    Color color;
+    Rect box;                  // the rectangle the text was laid out in (and cut to)
+    Rect ink;                  // the glyphs as laid out, before any cut
+    std::vector<Rect> lineInk; // the glyphs of each line that has any
+    Rect clip;                 // what the clips around the box let through (clipping ancestors, the screen)
+    int numberOfLines = 1;     // the limit asked for (0: none)
+    int lineCount = 0;         // the lines laid out
+    bool ellipsized = false;   // the layout left text out behind an ellipsis
+    Size logicalSize;          // of the layout, in points
+    // What lay under the visible glyphs (ink, box and clip) just before they were drawn, read every `step`
+    // pixels each way from (x0, y0): drawing that later covers the text changes these pixels. Empty when the
+    // text went into an intermediate picture (a view drawn with alpha or a mask).
+    struct Samples {
+        int x0 = 0, y0 = 0, step = 4, columns = 0, rows = 0;
+        std::vector<uint32_t> pixels; // 0xAARRGGBB premultiplied, row by row
+    } underneath;
+};
+
+// A labelled placeholder drawn for a picture the bundle does not have.
+struct DrawnPlaceholder {
+    View* view = nullptr;
+    std::string name;
+    Rect rect; // device pixels
+    Rect clip; // device pixels
+};
+
+// Notes what the renderer draws on this thread while it lives. Recorders nest: the innermost is the one
+// in effect. Without one the renderer pays a pointer test per view and per text. Texts inside the labels
+// of placeholders, masks and faces drawn through 3-D transforms are neither noted nor left out.
+// Holds raw view pointers: the tree must not change while the notes are read. Main thread only.
+class RenderRecorder {
+public:
+    enum class Mode {
+        Record,       // note texts and placeholders
+        SuppressText, // draw everything except the texts Record would note (no layout work); note nothing
+    };
+    explicit RenderRecorder(Mode mode = Mode::Record);
+    ~RenderRecorder();
+    RenderRecorder(const RenderRecorder&) = delete;
+    RenderRecorder& operator=(const RenderRecorder&) = delete;
+
+    Mode mode() const { return mode_; }
+    const std::vector<DrawnText>& texts() const { return texts_; }
+    const std::vector<DrawnPlaceholder>& placeholders() const { return placeholders_; }
+    // The recorder in effect on this thread, or nullptr.
+    static RenderRecorder* current();
+
+    // The renderer's side. Before a text is laid out and drawn (drawText): notes it in Record mode;
+    // answers whether to draw it.
+    bool willDrawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color,
+                      const Rect& rect, TextAlignment alignment, int numberOfLines, LineBreakMode mode,
+                      bool centreVertically);
+    // Before a placeholder is drawn in `rect` (user space of `cr`).
+    void willDrawPlaceholder(cairo_t* cr, const Rect& rect, const std::string& name);
+    // While one lives, what is drawn belongs to `view`'s content. Does nothing without a recorder.
+    class ContentScope {
+    public:
+        explicit ContentScope(View& view);
+        ~ContentScope();
+        ContentScope(const ContentScope&) = delete;
+        ContentScope& operator=(const ContentScope&) = delete;
+
+    private:
+        RenderRecorder* recorder_;
+        View* outer_ = nullptr;
+    };
+    // While one lives, texts are neither noted nor left out, and placeholders not noted.
+    class QuietScope {
+    public:
+        QuietScope();
+        ~QuietScope();
+        QuietScope(const QuietScope&) = delete;
+        QuietScope& operator=(const QuietScope&) = delete;
+
+    private:
+        RenderRecorder* recorder_;
+    };
+
+private:
+    static void sampleUnderneath(cairo_t* cr, DrawnText& drawn);
+
+    Mode mode_;
+    RenderRecorder* outer_;
+    View* view_ = nullptr; // whose content is being drawn
+    int quiet_ = 0;
+    std::vector<DrawnText> texts_;
+    std::vector<DrawnPlaceholder> placeholders_;
+};
 
 class Renderer {
 public:
@@ -21,6 +121,8 @@ public:
     // What renderScreen() draws, into a context whose user space is the screen's points (a desktop window
     // draws straight into its own pixels); drawing stays inside the screen's bounds.
     static void drawScreen(cairo_t* cr);
+    // What render() draws, into a context whose user space is the picture's points (laid out first).
+    static void drawAlone(cairo_t* cr, View& view, const Color& background);
     static core::Status writePng(View& view, const std::string& path, double scale = 2.0);
     static core::Status writeScreenPng(const std::string& path, double scale = 2.0);
 

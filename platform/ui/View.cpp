@@ -550,7 +550,11 @@ void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& rec
 void View::draw(cairo_t*, const Rect&) const {}
 
 std::string View::className() const {
-    const char* mangled = typeid(*this).name();
+    return classNameOf(typeid(*this));
+}
+
+std::string classNameOf(const std::type_info& type) {
+    const char* mangled = type.name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string name = status == 0 && demangled ? demangled : mangled;

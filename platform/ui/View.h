@@ -13,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/ui/Color.h"
@@ -176,6 +177,9 @@ enum AnimationOptions : unsigned {
     AnimationOptionTransitionFlipFromTop = 6 << 20,
     AnimationOptionTransitionFlipFromBottom = 7 << 20,
 };
+
+// The name of a dynamic type as the dumps show it: demangled, without namespaces ("MWHomeController").
+std::string classNameOf(const std::type_info& type);
 
 class View : public std::enable_shared_from_this<View> {
 public:

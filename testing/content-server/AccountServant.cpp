@@ -6,6 +6,7 @@
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Base64.h"
+#include "platform/core/Text.h"
 #include "platform/core/Url.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/PhotoWallServant.h"
@@ -14,29 +15,6 @@
 namespace content_server {
 
 namespace {
-
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string param(const httplib::Request& req, const char* key) {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
@@ -244,13 +222,13 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
                                  std::string(kApprovePath) +
                                  "\">"
                                  "<input type=\"hidden\" name=\"client_id\" value=\"" +
-                                 htmlEscape(param(req, "client_id")) +
+                                 core::htmlEscape(param(req, "client_id")) +
                                  "\">"
                                  "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-                                 htmlEscape(param(req, "redirect_uri")) +
+                                 core::htmlEscape(param(req, "redirect_uri")) +
                                  "\">"
                                  "<input type=\"hidden\" name=\"state\" value=\"" +
-                                 htmlEscape(param(req, "state")) +
+                                 core::htmlEscape(param(req, "state")) +
                                  "\">"
                                  "<input type=\"submit\" value=\"授权并登录\"></form></body></html>";
         res.set_content(page, "text/html; charset=utf-8");

@@ -1,0 +1,34 @@
+# The crawler (storyapp --crawl, app/shell/command/Crawler.h): the list of the app's view-controller classes
+# it reports as never reached, generated from the headers whenever one changes, and its CTest test.
+
+# Every ui::ViewController subclass declared under app/, followed through the class heads of the headers
+# (testing/screen-audit/controller-classes.py); compiled into the app, so the program needs no source tree.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE crawl_class_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.h ${CMAKE_SOURCE_DIR}/platform/*.h)
+set(crawl_class_script ${CMAKE_SOURCE_DIR}/testing/screen-audit/controller-classes.py)
+set(crawl_class_source ${CMAKE_CURRENT_BINARY_DIR}/generated/CrawlerControllerClasses.cpp)
+add_custom_command(OUTPUT ${crawl_class_source}
+    COMMAND ${Python3_EXECUTABLE} ${crawl_class_script} --root ${CMAKE_SOURCE_DIR} --out ${crawl_class_source}
+    DEPENDS ${crawl_class_script} ${crawl_class_headers}
+    COMMENT "Listing the app's view-controller classes for the crawler"
+    VERBATIM)
+target_sources(app PRIVATE ${crawl_class_source})
+set_source_files_properties(${crawl_class_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# A bounded crawl of the test build against a fresh content server, judged by the reviewed lists
+# (testing/screen-audit): a finding on neither list (a dead end is a no-way-back finding), a stale known
+# entry, or a hang not on the allowed list fails it; a crash, a sanitizer report or a failed thread check
+# kills the program and scripts/crawl says so. Fixed seed and budget, manual clock: the same steps every
+# run. Steps of the CTest crawl: today a whole crawl takes about 810 (some 50 s under the sanitizers).
+set(STORYAPP_CRAWL_TEST_BUDGET 1000)
+if(STORYAPP_TESTS)
+    # The report folder is named relative to the build folder: scripts/test builds every program that a
+    # test names by a path into the build folder.
+    add_test(NAME crawl WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/crawl
+        --storyapp $<TARGET_FILE:storyapp> --content-server $<TARGET_FILE:content-server>
+        crawl-report --budget ${STORYAPP_CRAWL_TEST_BUDGET} --seed 1
+        --audit-lists ${CMAKE_SOURCE_DIR}/testing/screen-audit/allowed.txt
+        ${CMAKE_SOURCE_DIR}/testing/screen-audit/known-defects.txt)
+    set_tests_properties(crawl PROPERTIES ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}" COST 90
+        TIMEOUT 600 LABELS crawl)
+endif()
