@@ -306,6 +306,12 @@ TEST_F(MyStoryBaseTest, FavouriteAtTheLimitShowsOnlyTheLimitAlert) {
 TEST_F(MyStoryBaseTest, DownloadFromTheMenuQueuesOnceWithTheBadge) {
     auto served = serveStory(7, download_test::patternBytes(4000, 7));
     served->setName("故事7");
+    // The download is held part way, so that it cannot finish (and take its badge back) before the badge
+    // is looked at.
+    FileFault stall;
+    stall.mode = FileFault::Mode::Stall;
+    stall.bytes = 1000;
+    server().setFileFault(audioPath(7), stall);
     addStories(historyFolder(), {served});
     MWMyStoryBadgeHelper::recordDownloadingCounts(0);
     auto screen = show(Kind::history, historyFolder());
@@ -319,7 +325,11 @@ TEST_F(MyStoryBaseTest, DownloadFromTheMenuQueuesOnceWithTheBadge) {
     // Already queued: the action stops before queueing or counting again.
     screen->popMenuDownload(screen->storyAtIndex(0));
     EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 1);
-    ASSERT_TRUE(waitUntilLocal(7));
+    EXPECT_TRUE(engine->isInMyStoryList(7));
+    // The held reply ends with the case: the download is paused first so that it does not fail over it.
+    engine->pauseAll();
+    server().releaseStalls();
+    core::RunLoop::main()->runUntilIdle();
 }
 
 TEST_F(MyStoryBaseTest, DownloadOnAFullDiskStopsAtTheAlert) {
