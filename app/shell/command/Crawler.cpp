@@ -715,8 +715,8 @@ int runCrawl(const CrawlOptions& options) {
                     std::filesystem::perms::group_read | std::filesystem::perms::others_read;
         }
         auto text = core::files::readAll(options.writeKnown).value_or("");
-        if (auto written = core::files::writeAtomically(options.writeKnown,
-                                                        replaceCrawlSection(text, knownListLines(result)));
+        if (auto written = core::files::writeAtomically(
+                options.writeKnown, replaceKnownSection(text, "# crawl", knownListLines(result)));
             !written) {
             std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
             return 2;

@@ -482,13 +482,14 @@ std::vector<std::string> knownListLines(const CrawlResult& result) {
     return out;
 }
 
-std::string replaceCrawlSection(const std::string& text, const std::vector<std::string>& section) {
+std::string replaceKnownSection(const std::string& text, const std::string& header,
+                                const std::vector<std::string>& section) {
     std::vector<std::string> before;
     std::vector<std::string> after;
     bool found = false;
     bool inside = false;
     for (const auto& line : reportLines(text)) {
-        if (line == kCrawlReportSection) {
+        if (line == header) {
             found = inside = true;
             continue;
         }

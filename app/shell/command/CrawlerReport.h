@@ -58,8 +58,11 @@ std::vector<std::pair<std::string, ui::AuditFinding>> crawlDeadEnds(const CrawlR
 
 // The crawl's error findings as list lines, sorted, under the "# crawl" header.
 std::vector<std::string> knownListLines(const CrawlResult& result);
-// `text` with its "# crawl" section replaced by `lines` (appended when the file has none).
-std::string replaceCrawlSection(const std::string& text, const std::vector<std::string>& lines);
+// `text` with the section that starts at the line `header` ("# crawl", "# tour") replaced by `lines` (which
+// start with that header; appended when the file has no such section). The known list is shared: each
+// program rewrites its own section only.
+std::string replaceKnownSection(const std::string& text, const std::string& header,
+                                const std::vector<std::string>& lines);
 
 // Writes report.json, report.md and index.html into `dir` (the pictures are already there).
 core::Status writeCrawlReport(const std::string& dir, const CrawlResult& result, const CrawlVerdict& verdict);

@@ -291,8 +291,8 @@ TEST(CrawlReportTest, TheCrawlSectionIsReplacedAndEverythingElseKept) {
          "# tour\nT | empty-screen | * | t\n\n# crawl\nA | low-contrast | Window/Label | new\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(replaceCrawlSection(c.before, section), c.after) << c.name;
-        EXPECT_EQ(replaceCrawlSection(c.after, section), c.after) << c.name << ", written again";
+        EXPECT_EQ(replaceKnownSection(c.before, "# crawl", section), c.after) << c.name;
+        EXPECT_EQ(replaceKnownSection(c.after, "# crawl", section), c.after) << c.name << ", written again";
     }
 }
 

@@ -2,6 +2,7 @@
 // a PNG of each step and checks what each step's screen shows.
 #include "app/shell/command/Tour.h"
 #include "app/shell/command/AppAudit.h"
+#include "app/shell/command/CrawlerReport.h"
 #include "app/shell/command/TourClaims.h"
 #include "platform/ui/testing/ScreenAudit.h"
 
@@ -77,6 +78,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioRecorder.h"
@@ -134,30 +136,14 @@ void closeAndPausePlayer() {
     pump(0.5);
 }
 
-// Rewrites the tour's section of the known-defects list (from its "# tour" line to the next section header,
-// a line "# <word>") with `lines`, sorted; the other sections (the crawler's) stay as they are.
+// Rewrites the tour's section of the known-defects list with `lines`, sorted; the other sections (the
+// crawler's) stay as they are.
 void writeTourSection(const std::string& path, const std::set<std::string>& lines) {
-    std::ifstream in(path);
-    std::vector<std::string> kept;
-    bool inTour = false;
-    for (std::string line; std::getline(in, line);) {
-        const bool header =
-            line.size() > 2 && line.starts_with("# ") && line.find(' ', 2) == std::string::npos;
-        if (header) inTour = line == "# tour";
-        if (!inTour) kept.push_back(line);
-    }
-    while (!kept.empty() && kept.back().empty())
-        kept.pop_back();
-    std::ofstream out(path + ".tmp");
-    for (const auto& line : kept)
-        out << line << "\n";
-    out << (kept.empty() ? "" : "\n") << "# tour\n";
-    for (const auto& line : lines)
-        out << line << "\n";
-    out.close();
-    std::error_code error;
-    std::filesystem::rename(path + ".tmp", path, error);
-    if (error) std::cout << "error: cannot write " << path << ": " << error.message() << "\n";
+    std::vector<std::string> section{"# tour"};
+    section.insert(section.end(), lines.begin(), lines.end());
+    const std::string text = core::files::readAll(path).value_or("");
+    auto written = core::files::writeAtomically(path, replaceKnownSection(text, "# tour", section));
+    if (!written) std::cout << "error: cannot write " << path << ": " << written.error().message << "\n";
 }
 
 } // namespace

@@ -3,12 +3,9 @@
 #include <map>
 
 #include "platform/ui/Application.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace tour {
 
@@ -110,15 +107,7 @@ const std::map<std::string, std::vector<std::string>>& claimTable() {
 }
 
 std::string textOf(ui::View& view) {
-    if (auto* b = dynamic_cast<ui::Button*>(&view)) return b->currentTitle();
-    if (auto* l = dynamic_cast<ui::Label*>(&view)) {
-        auto parent = l->superview();
-        return parent && parent->isInternalSubview(*l) ? std::string() : l->text();
-    }
-    if (auto* f = dynamic_cast<ui::TextField*>(&view))
-        return f->text().empty() ? f->placeholder() : f->text();
-    if (auto* t = dynamic_cast<ui::TextView*>(&view)) return t->text();
-    return {};
+    return ui::TestDriver::textOf(view).value_or("");
 }
 
 // Every view on screen, walked from the windows with the visible part of each (in screen points).

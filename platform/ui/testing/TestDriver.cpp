@@ -31,23 +31,7 @@ void collect(const ViewPtr& v, bool visibleOnly, std::vector<ViewPtr>& out) {
 }
 
 bool showsText(const ViewPtr& v, const std::string& text) {
-    if (auto b = std::dynamic_pointer_cast<Button>(v)) {
-        return b->currentTitle() == text;
-    }
-    if (auto l = std::dynamic_pointer_cast<Label>(v)) {
-        auto parent = l->superview();
-        if (parent && parent->isInternalSubview(*l)) {
-            return false; // a button's own title label: the button answers
-        }
-        return l->text() == text;
-    }
-    if (auto f = std::dynamic_pointer_cast<TextField>(v)) {
-        return f->text() == text || (f->text().empty() && f->placeholder() == text);
-    }
-    if (auto t = std::dynamic_pointer_cast<TextView>(v)) {
-        return t->text() == text;
-    }
-    return false;
+    return TestDriver::textOf(*v) == text;
 }
 
 // The driver's own time line for the events it makes: the clock's time, never earlier than the last event
@@ -125,6 +109,26 @@ std::vector<ViewPtr> TestDriver::allViews(bool visibleOnly) {
         collect(*it, visibleOnly, out);
     }
     return out;
+}
+
+std::optional<std::string> TestDriver::textOf(const View& view) {
+    if (auto* b = dynamic_cast<const Button*>(&view)) {
+        return b->currentTitle();
+    }
+    if (auto* l = dynamic_cast<const Label*>(&view)) {
+        auto parent = l->superview();
+        if (parent && parent->isInternalSubview(*l)) {
+            return std::nullopt; // a button's own title label: the button answers
+        }
+        return l->text();
+    }
+    if (auto* f = dynamic_cast<const TextField*>(&view)) {
+        return f->text().empty() ? f->placeholder() : f->text();
+    }
+    if (auto* t = dynamic_cast<const TextView*>(&view)) {
+        return t->text();
+    }
+    return std::nullopt;
 }
 
 std::vector<ViewPtr> TestDriver::findViews(const std::string& text, const ViewPtr& root) {

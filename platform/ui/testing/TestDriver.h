@@ -10,6 +10,7 @@
 // The driver needs a core::ManualClock as the shared clock for advance(). Main thread only. Methods that
 // cannot act (nothing found, view covered, hidden or not interactive) answer false or nullptr and act not.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     // Views showing exactly `text`: labels, button titles, text fields (text or placeholder), text views.
     static std::vector<ViewPtr> findViews(const std::string& text, const ViewPtr& root = nullptr);
     static ViewPtr findView(const std::string& text, const ViewPtr& root = nullptr);
+    // The text findViews matches a view by: a button's title, a label's text (nothing for a button's own
+    // title label: the button answers), a text field's text or, while empty, its placeholder, a text view's
+    // text. Nothing for other views.
+    static std::optional<std::string> textOf(const View& view);
     static std::shared_ptr<Button> findButton(const std::string& title, const ViewPtr& root = nullptr);
     template <typename T> static std::vector<std::shared_ptr<T>> findAll(const ViewPtr& root = nullptr);
     // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) in a window.
