@@ -157,12 +157,12 @@ TEST_F(MigrationTest, UpgradeFrom3400MovesBothOldListsIntoTheirFoldersOnce) {
     writeFile(MWUtilityClass::getImageCacheFolderPath() + "/41_storyIcon", "icon");
 
     ASSERT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
+    drainWorkQueue();
 
     auto local = MWLocalStoryHandler::readStorysFromLocal();
     EXPECT_EQ(idsOf(local), (std::vector<int64_t>{41, 42}));
-    auto downloads = MWLocalStoryHandler::readStorysFromDownload();
-    ASSERT_EQ(idsOf(downloads), (std::vector<int64_t>{43}));
-    EXPECT_EQ(downloads[0]->downloadStamp(), 7);
+    // The old download list joined the downloads, and every download of the older build is then dropped.
+    EXPECT_TRUE(MWLocalStoryHandler::readStorysFromDownload().empty());
     auto rabbit = std::find_if(local.begin(), local.end(), [](const auto& s) { return s->storyID() == 41; });
     ASSERT_NE(rabbit, local.end());
     EXPECT_EQ((*rabbit)->bpic(), "http://p/41.png");
@@ -173,8 +173,9 @@ TEST_F(MigrationTest, UpgradeFrom3400MovesBothOldListsIntoTheirFoldersOnce) {
     // The old lists stay (nothing reads them any more), and a second start adds nothing.
     EXPECT_TRUE(core::files::exists(story("downLoadList.plist")));
     const size_t records = storedRecords();
-    EXPECT_EQ(records, 3u);
+    EXPECT_EQ(records, 2u);
     EXPECT_FALSE(MWVersionUpdateManager::handleWhenVersionUpdate());
+    drainWorkQueue();
     EXPECT_EQ(storedRecords(), records);
 }
 
