@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "app/driver/Crawler.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
-#include "app/shell/command/Crawler.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"

@@ -1,4 +1,4 @@
-# The crawler (storyapp --crawl, app/shell/command/Crawler.h): the list of the app's view-controller classes
+# The crawler (storyapp --crawl, app/driver/Crawler.h): the list of the app's view-controller classes
 # it reports as never reached, generated from the headers whenever one changes, and its CTest test.
 
 # Every ui::ViewController subclass declared under app/, followed through the class heads of the headers

@@ -11,8 +11,8 @@
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/home/MWBannerHelper.h"
-#include "app/shell/command/CommandServerTestSupport.h"
 #include "testing/content-server/AccountServant.h"
 
 namespace account_test {

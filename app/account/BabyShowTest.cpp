@@ -11,8 +11,8 @@
 #include "app/account/MWSomebodyHomePageActions.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/contest/MWGVData.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
-#include "app/shell/command/CommandServerTestSupport.h"
 #include "testing/content-server/AccountServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 

@@ -1,12 +1,17 @@
 #include "app/account/GWLoginSetAction.h"
 
 #include "app/account/GWLoginProfileService.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-std::shared_ptr<GWLoginSetAction>& backgroundAction() {
-    static auto* action = new std::shared_ptr<GWLoginSetAction>();
-    return *action;
+// The save sent in the background; cancelled, and deaf to its answer, when it leaves the slot.
+core::SharedSlot<GWLoginSetAction>& backgroundActionSlot() {
+    static auto* slot = new core::SharedSlot<GWLoginSetAction>({.retire = [](const auto& gone) {
+        gone->cancel();
+        gone->setActionDelegate({});
+    }});
+    return *slot;
 }
 } // namespace
 
@@ -33,23 +38,18 @@ void GWLoginSetAction::receiveData(const MWServiceResponse& response) {
 
 std::shared_ptr<GWLoginSetAction> GWLoginSetAction::instance(const MWGetActionUserInfo& profile) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& action = backgroundAction();
-    if (!action) {
-        action = std::make_shared<GWLoginSetAction>(profile);
-    } else {
-        action->setUserInfo(profile);
-    }
+    bool made = false;
+    auto action = backgroundActionSlot().get([&] {
+        made = true;
+        return std::make_shared<GWLoginSetAction>(profile);
+    });
+    if (!made) action->setUserInfo(profile);
     return action;
 }
 
 void GWLoginSetAction::destroy() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& action = backgroundAction();
-    if (!action) return;
-    auto gone = std::move(action);
-    action.reset();
-    gone->cancel();
-    gone->setActionDelegate({});
+    backgroundActionSlot().reset();
 }
 
 void GWLoginSetAction::sendInBackGround(const MWGetActionUserInfo& profile) {
@@ -65,12 +65,12 @@ void GWLoginSetAction::sendInBackGround(const MWGetActionUserInfo& profile) {
 }
 
 std::shared_ptr<GWLoginSetAction> GWLoginSetAction::currentBackgroundAction() {
-    return backgroundAction();
+    return backgroundActionSlot().peek();
 }
 
 void GWLoginSetAction::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error&) {
-    if (action == backgroundAction()) destroy();
+    if (action == backgroundActionSlot().peek()) destroy();
 }
 void GWLoginSetAction::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData&) {
-    if (action == backgroundAction()) destroy();
+    if (action == backgroundActionSlot().peek()) destroy();
 }

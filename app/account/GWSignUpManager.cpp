@@ -9,14 +9,16 @@
 #include "app/account/photowall/MWPhotoWallDownloader.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/ImageCache.h"
 
 std::shared_ptr<GWSignUpManager> GWSignUpManager::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    // Lives for the whole run: pages and requests call back into it.
-    static auto* instance = new std::shared_ptr<GWSignUpManager>(std::make_shared<GWSignUpManager>());
-    return *instance;
+    // Lives for the whole run (pages and requests call back into it); dropped only between tests and at
+    // exit.
+    static auto* slot = new core::SharedSlot<GWSignUpManager>();
+    return slot->get();
 }
 
 void GWSignUpManager::logOutTencent() {

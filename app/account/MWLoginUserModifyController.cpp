@@ -8,6 +8,8 @@
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
 #include "app/account/MWAgeModifyViewController.h"
+#include "app/account/MWLoginPersonInfoImageCell.h"
+#include "app/account/MWLoginPersonInfoLabelCell.h"
 #include "app/account/MWProfileSheet.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/account/photowall/MWPhotoWallUploadPhotoAction.h"
@@ -314,6 +316,10 @@ void MWLoginUserModifyController::gwloginUploadFigureURL(const std::shared_ptr<G
     }
     const std::string path = MWGetActionUserInfo::avatarPicturePath();
     core::files::remove(path);
+    // The old avatar's picture must not come back from the cache under its address.
+    if (auto stored = MWGetActionUserInfo::getInfoFromLocal();
+        stored->figureURL && !stored->figureURL->empty())
+        MWNetImageView::sharedImageCache()->removeURL(*stored->figureURL, true);
     if (userInfo_->image) {
         core::files::createFolders(std::filesystem::path(path).parent_path().string());
         if (auto status = userInfo_->image->writePng(path); !status) {
@@ -374,14 +380,18 @@ void MWLoginUserModifyController::goBack(bool animated) {
 // ---- Table ----
 
 std::shared_ptr<ui::TableViewCell>
-MWLoginUserModifyController::cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) {
-    auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Value1,
-                                                    indexPath.section == 0 ? "MWLoginPersonInfoImageCell"
-                                                                           : "MWLoginPersonInfoLabelCell");
-    cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
-    cell->setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
-    cell->textLabel()->setText(rowTitle(indexPath.section, indexPath.row));
-    if (indexPath.section == 1)
-        cell->detailTextLabel()->setText(rowContent(indexPath.section, indexPath.row));
+MWLoginUserModifyController::cellForRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) {
+    const std::string title = rowTitle(indexPath.section, indexPath.row);
+    if (indexPath.section == 0) {
+        auto cell = std::dynamic_pointer_cast<MWLoginPersonInfoImageCell>(
+            table.dequeueReusableCell(MWLoginPersonInfoImageCell::kIdentifier));
+        if (!cell) cell = std::make_shared<MWLoginPersonInfoImageCell>();
+        cell->drawCell(title, isModifyPhoto_ ? userInfo_->image : nullptr, userInfo_->figureURL);
+        return cell;
+    }
+    auto cell = std::dynamic_pointer_cast<MWLoginPersonInfoLabelCell>(
+        table.dequeueReusableCell(MWLoginPersonInfoLabelCell::kIdentifier));
+    if (!cell) cell = std::make_shared<MWLoginPersonInfoLabelCell>();
+    cell->drawCell(indexPath.row, title, rowContent(indexPath.section, indexPath.row));
     return cell;
 }

@@ -4,22 +4,18 @@
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWGetActionUserInfo.h"
+#include "app/account/MWMyParticipatedAction.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/community/MWShareView.h"
 #include "app/community/messages/MWMessageCenterController.h"
-#include "app/contest/BGVCacheHelper.h"
-#include "app/contest/MWBabyShowViewController.h"
-#include "app/contest/MWGVData.h"
-#include "app/contest/MWMatchData.h"
-#include "app/contest/MWMyParticipatedAction.h"
-#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWRecordSharer.h"
-#include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWMCModifyAction.h"
 #include "app/shell/common/MWNewLoadingView.h"
 #include "app/statistics/MWStatHelper.h"
@@ -59,6 +55,16 @@ MWMyHomePageController::ScreenMaker& MWMyHomePageController::recordScreenMaker()
     return *hook;
 }
 
+MWMyHomePageController::MatchListProvider& MWMyHomePageController::matchListProvider() {
+    static auto* hook = new MatchListProvider();
+    return *hook;
+}
+
+MWMyHomePageController::BackTargetFinder& MWMyHomePageController::recordFlowBackTarget() {
+    static auto* hook = new BackTargetFinder();
+    return *hook;
+}
+
 MWMyHomePageController::MWMyHomePageController(uint32_t userId)
     : userId_(userId), userData_(std::make_shared<MWHomePageData>()) {
     setHidesBottomBarWhenPushed(true);
@@ -91,7 +97,7 @@ void MWMyHomePageController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
     setTitle(kTitle);
     view()->setBackgroundColor(ui::Color::whiteColor());
-    if (auto list = BGVCacheHelper::getMatchList()) matchList_ = list->matchList;
+    if (auto& matches = matchListProvider()) matchList_ = matches();
 
     const ui::Rect bounds = view()->bounds();
     tableView_ = std::make_shared<ui::TableView>(bounds, ui::TableViewStyle::Plain);
@@ -573,24 +579,8 @@ void MWMyHomePageController::oneBookBackDidClicked() {
 
 void MWMyHomePageController::popBackFromRecord() {
     auto nav = navigationController();
-    const auto stack = nav->viewControllers();
     std::shared_ptr<ui::ViewController> target;
-    for (const auto& screen : stack) {
-        if (std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen)) {
-            target = screen;
-            break;
-        }
-    }
-    if (!target) {
-        for (const auto& screen : stack) {
-            auto personal = std::dynamic_pointer_cast<MWPersonalViewController>(screen);
-            if (std::dynamic_pointer_cast<MWBabyShowViewController>(screen) ||
-                (personal && !personal->isFromRecord())) {
-                target = screen;
-                break;
-            }
-        }
-    }
+    if (auto& find = recordFlowBackTarget()) target = find(nav->viewControllers());
     // Nothing of the recording flow under this page: a plain back rather than a dead button.
     if (!target) {
         nav->popViewController(true);

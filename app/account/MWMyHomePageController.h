@@ -14,7 +14,9 @@
 // the footer that loading finished, so it can be pulled again.
 //
 // Playing a work and the recording screen belong to other subsystems: they come in through playEntries()
-// and recordScreenMaker() (nothing happens without them).
+// and recordScreenMaker() (nothing happens without them). So do the contest list that names a work's
+// contest (matchListProvider()) and the recording flow's screens that the back button returns to
+// (recordFlowBackTarget()); the root sets those at launch (installAccountHooks in app/shell/wiring).
 //
 // Thread contract: main thread only.
 #include <functional>
@@ -69,6 +71,16 @@ public:
     // A new recording screen, pushed by the invitation row.
     using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
     static ScreenMaker& recordScreenMaker();
+    // The contests as last cached, read when the page loads; a work entered in one of them names it in its
+    // information text. Unset, the page knows no contests and names none.
+    using MatchListProvider = std::function<std::vector<std::shared_ptr<MWMatchData>>()>;
+    static MatchListProvider& matchListProvider();
+    // Opened after a recording (setIsFromRecord), the back button returns to the screen of the recording
+    // flow that this answers from the navigation stack (bottom first), or pops one screen when it answers
+    // null. Unset, the back button pops one screen.
+    using BackTargetFinder = std::function<std::shared_ptr<ui::ViewController>(
+        const std::vector<std::shared_ptr<ui::ViewController>>& stack)>;
+    static BackTargetFinder& recordFlowBackTarget();
 
     explicit MWMyHomePageController(uint32_t userId);
     ~MWMyHomePageController() override;

@@ -8,6 +8,7 @@
 #include "app/account/MWAgeModifyViewController.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWCustomListContrller.h"
 #include "app/library/MWDownloadingController.h"
@@ -15,7 +16,6 @@
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/library/MWStoryHistoryController.h"
-#include "app/shell/MWCheckinManager.h"
 #include "app/shell/common/MWBadgeImageView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
@@ -165,7 +165,7 @@ MWMyPageViewController::cellForRowAtIndexPath(ui::TableView& table, const ui::In
 
 void MWMyPageViewController::showNewVersionLabel(ui::TableViewCell& cell) {
     auto present = cell.viewWithTag(kNewVersionTag);
-    if (MWCheckinManager::updateType() != 0) {
+    if (MWUpdateOffer::updateType() != 0) {
         if (present) return;
         auto badge = std::make_shared<MWBadgeImageView>();
         badge->setFrame(ui::Rect{200, 17.5, 35, 15});

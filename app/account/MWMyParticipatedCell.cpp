@@ -1,7 +1,7 @@
 #include "app/account/MWMyParticipatedCell.h"
 
 #include "app/account/MWOtherPersonalCell.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Clock.h"
 
 MWMyParticipatedCell::MWMyParticipatedCell()

@@ -1,6 +1,6 @@
 #include "app/account/MWOtherPersonalCell.h"
 
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Clock.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "app/account/MWSomebodyHomePageActions.h"
 
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Numbers.h"
 #include "platform/ui/Screen.h"
 

@@ -2,16 +2,20 @@
 // content server (command 701 and the avatar upload, alone, together and failing).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/account/AccountTestSupport.h"
 #include "app/account/GWLoginSetAction.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
+#include "app/account/MWLoginPersonInfoImageCell.h"
+#include "app/account/MWLoginPersonInfoLabelCell.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/shell/command/CommandServerTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -87,6 +91,57 @@ protected:
     bool closed(const std::shared_ptr<Form>& form) const { return navigation_->topViewController() != form; }
     std::shared_ptr<ui::NavigationController> navigation_;
 };
+
+// The rows are the form's own cells, each with the disclosure arrow; the avatar row shows the picture
+// chosen on the form, else the saved user.png, else the avatar address, over the bundle's default.
+TEST_F(ProfileFormPageTest, TheAvatarRowShowsThePickedThenTheSavedThenTheAddressedPicture) {
+    writeProfile("豆豆", 0, "http://127.0.0.1:1/avatar.png");
+    auto form = open();
+    ASSERT_TRUE(form->view()); // loads the page and its table
+    ASSERT_TRUE(form->tableView());
+    auto& table = *form->tableView();
+    auto avatarRow = [&] {
+        return std::dynamic_pointer_cast<MWLoginPersonInfoImageCell>(
+            form->cellForRowAtIndexPath(table, ui::IndexPath{0, 0}));
+    };
+    for (int row = 0; row < 4; ++row) {
+        auto cell = std::dynamic_pointer_cast<MWLoginPersonInfoLabelCell>(
+            form->cellForRowAtIndexPath(table, ui::IndexPath{1, row}));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_EQ(cell->type(), row);
+        EXPECT_EQ(cell->titleLabel()->text(), Form::rowTitle(1, row));
+        EXPECT_EQ(cell->contentLabel()->text(), form->rowContent(1, row));
+        EXPECT_EQ(cell->disclosureView()->image(), ui::Image::named("myPage_disclosure.png"));
+    }
+    EXPECT_EQ(form->cellForRowAtIndexPath(table, ui::IndexPath{1, 0})->selectionStyle(),
+              ui::TableViewCellSelectionStyle::None);
+
+    // Only the address: the default picture shows while it loads.
+    auto cell = avatarRow();
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->titleLabel()->text(), "头像(必填)");
+    EXPECT_EQ(cell->disclosureView()->image(), ui::Image::named("myPage_disclosure.png"));
+    const auto defaultPicture = MWNetImageView::cachedBundleImage("bundle://userDefaultPic.png");
+    ASSERT_TRUE(defaultPicture);
+    EXPECT_EQ(cell->avatarView()->defaultImage(), defaultPicture);
+    EXPECT_EQ(cell->avatarView()->urlPath(), "http://127.0.0.1:1/avatar.png");
+    EXPECT_FALSE(cell->avatarView()->isLoaded());
+    cell->avatarView()->stopLoading();
+
+    // A saved avatar goes before the address.
+    const auto saved = ui::Image::draw(ui::Size{20, 20}, 1.0, [](auto) {});
+    core::files::createFolders(
+        std::filesystem::path(MWGetActionUserInfo::avatarPicturePath()).parent_path().string());
+    ASSERT_TRUE(saved->writePng(MWGetActionUserInfo::avatarPicturePath()));
+    cell = avatarRow();
+    ASSERT_TRUE(cell->avatarView()->image());
+    EXPECT_EQ(cell->avatarView()->image()->size().width, 20);
+
+    // The picture chosen on the form goes first.
+    const auto picked = ui::Image::draw(ui::Size{174, 174}, 1.0, [](auto) {});
+    form->takePicture(picked);
+    EXPECT_EQ(avatarRow()->avatarView()->image(), picked);
+}
 
 TEST_F(ProfileFormPageTest, NewUserStartsWithTodayAndUnfilledRows) {
     auto form = open();
@@ -207,6 +262,12 @@ TEST_F(ProfileFormSaveTest, SendsOnlyWhatChangedAndClosesAfterEveryReply) {
         manager->page()->submitForm();
         ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
         writeProfile("小星星", 1300000000, "http://a/old.png");
+        // The old avatar's picture in the shared cache, in memory and on disk.
+        auto cache = MWNetImageView::sharedImageCache();
+        ASSERT_TRUE(cache->storeData(std::string(reinterpret_cast<const char*>(picture()->pngData().data()),
+                                                 picture()->pngData().size()),
+                                     "http://a/old.png"));
+        cache->storeImage(std::shared_ptr<const ui::Image>(picture()), "http://a/old.png", 1);
 
         auto form = Form::initWithBackButton(true, false);
         navigation_->pushViewController(form, false);
@@ -231,9 +292,12 @@ TEST_F(ProfileFormSaveTest, SendsOnlyWhatChangedAndClosesAfterEveryReply) {
         if (c.newPicture) {
             EXPECT_EQ(local->figureURL, server.figure) << "the upload's address becomes the avatar";
             EXPECT_TRUE(core::files::exists(MWGetActionUserInfo::avatarPicturePath()));
+            EXPECT_FALSE(cache->hasImageForURL("http://a/old.png", true)) << "the old avatar left the cache";
         } else {
             EXPECT_EQ(local->figureURL, "http://a/old.png");
+            EXPECT_TRUE(cache->hasImageForURL("http://a/old.png", true));
         }
+        cache->removeURL("http://a/old.png", true);
     }
 }
 

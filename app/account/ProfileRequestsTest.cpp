@@ -12,7 +12,7 @@
 #include "app/account/GWLoginUploadFigure.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "platform/core/PropertyList.h"
 #include "testing/content-server/AccountServant.h"
 

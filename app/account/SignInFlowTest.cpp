@@ -10,7 +10,8 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
+#include "platform/core/Config.h"
 #include "testing/content-server/AccountServant.h"
 
 namespace account_test {
@@ -117,6 +118,37 @@ TEST_F(SignInFlowTest, AProfileWithoutNicknameOpensTheFormAndLeavesTheUserSigned
         EXPECT_EQ(logins_, 0);
         EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
     }
+}
+
+// Without a configured address the page is asked for over HTTPS; only this machine's own loopback (the
+// local content server) is asked over plain HTTP.
+TEST_F(SignInFlowTest, TheAuthorisationPageIsAskedForOverHttpsUnlessAnAddressIsConfigured) {
+    auto& config = core::Config::shared();
+    const std::string configured = config.string("url.qq_oauth_authorize");
+    const std::string host = config.string("host.json");
+    ASSERT_EQ(configured.rfind("http://", 0), 0u) << "the local server is configured explicitly";
+    auto manager = GWSignUpManager::sharedInstance();
+    struct Case {
+        std::string configured;
+        std::string host;
+        std::string expectedStart;
+    };
+    const Case cases[] = {
+        {"", "story.example.com", "https://story.example.com/oauth2.0/authorize?client_id="},
+        {"", "203.0.113.7:8080", "https://203.0.113.7:8080/oauth2.0/authorize?client_id="},
+        {"", "127.0.0.1.example.com", "https://127.0.0.1.example.com/oauth2.0/authorize?client_id="},
+        {"", "127.0.0.1:8080", "http://127.0.0.1:8080/oauth2.0/authorize?client_id="},
+        {"", "localhost:81", "http://localhost:81/oauth2.0/authorize?client_id="},
+        {"", "[::1]:81", "http://[::1]:81/oauth2.0/authorize?client_id="},
+        {configured, "story.example.com", configured + "?client_id="},
+    };
+    for (const auto& c : cases) {
+        config.set("url.qq_oauth_authorize", c.configured);
+        config.set("host.json", c.host);
+        EXPECT_EQ(manager->authorizeURL().rfind(c.expectedStart, 0), 0u) << manager->authorizeURL();
+    }
+    config.set("url.qq_oauth_authorize", configured);
+    config.set("host.json", host);
 }
 
 TEST_F(SignInFlowTest, ForgedMissingOrForeignCallbacksSendNothing) {

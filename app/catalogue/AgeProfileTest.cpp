@@ -12,9 +12,9 @@
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWAgeSelectViewController.h"
+#include "app/driver/CommandMode.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/shell/ShellTestSupport.h"
-#include "app/shell/command/CommandMode.h"
 #include "platform/core/Keychain.h"
 
 namespace age_test {

@@ -11,8 +11,6 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/foundation/MWViewCategories.h"
-#include "app/shell/MWIPhoneStartEngine.h"
-#include "app/shell/tabbar/MWTabBarController.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Dates.h"
@@ -170,10 +168,7 @@ void MWAgeConfirmView::buttonClick() {
     if (!MWUserDefaults::newlyLanchFlagForPlaybackMode()) {
         MWUserDefaults::setNormalPlayMode(years <= 2 ? 4 : 0);
     }
-    if (auto engine = MWIPhoneStartEngine::sharedInstance()) {
-        if (auto tabs = engine->tabBarController(); tabs && tabs->selectedIndex() == 0)
-            tabs->setSelectedIndex(1);
-    }
+    if (const auto& leaveHome = homeTabLeaver()) leaveHome();
     core::NotificationCenter::defaultCenter().post(kNotificationUpdateBirthday);
 }
 
@@ -199,6 +194,12 @@ int32_t MWAgeConfirmView::profileBirthday() {
     auto it = profile->find("userBirthday");
     if (it == profile->end()) return 0;
     return core::Numbers::clampTo<int32_t>(*it).value_or(0);
+}
+
+std::function<void()>& MWAgeConfirmView::homeTabLeaver() {
+    // Set once at launch and kept for the whole run.
+    static auto* leaver = new std::function<void()>();
+    return *leaver;
 }
 
 void MWAgeConfirmView::setProfileBirthdayHandler(std::function<void(int32_t)> handler) {

@@ -65,6 +65,10 @@ public:
     // Called on confirmation when signed in and the profile's birthday differs from the picked one (seconds
     // since 1970): the account sets it on the profile, sends it and saves it. Nothing is done without one.
     static void setProfileBirthdayHandler(std::function<void(int32_t)> handler);
+    // Switches the start engine's tab bar from the home tab (0) to the category tab (1); another selected
+    // tab stays. The root sets it at launch (installCatalogueHooks in app/shell/wiring); unset, confirming
+    // switches no tab.
+    static std::function<void()>& homeTabLeaver();
 
 private:
     void initConfirmButton(const ui::Rect& bounds);

@@ -52,3 +52,13 @@ MWCatalogueHandOffs::PlayStories& MWCatalogueHandOffs::playStories() {
     });
     return *f;
 }
+
+std::function<bool()>& MWCatalogueHandOffs::categoryBannerAllowed() {
+    static auto* f = new std::function<bool()>([] { return false; });
+    return *f;
+}
+
+std::function<std::optional<std::string>()>& MWCatalogueHandOffs::advertisingIdentifier() {
+    static auto* f = new std::function<std::optional<std::string>()>([] { return std::nullopt; });
+    return *f;
+}

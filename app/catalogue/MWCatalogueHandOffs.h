@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,12 @@ public:
         std::function<void(const std::vector<std::shared_ptr<MWAStory>>&, const std::shared_ptr<MWAStory>&,
                            int32_t, const std::shared_ptr<ui::ViewController>&)>;
     static PlayStories& playStories();
+    // Whether the application shell allows an advertising banner on the category tab (the start engine's
+    // isCategoryGDT). The root sets it at launch; unset, it answers NO.
+    static std::function<bool()>& categoryBannerAllowed();
+    // The device's advertising identifier as text, or nothing while advertising tracking is limited. Unset,
+    // it answers nothing.
+    static std::function<std::optional<std::string>()>& advertisingIdentifier();
 };
 
 // Posted by the age-plan request when it ends; user info "kError" on failure (kGetAgeFinishNotification).

@@ -7,14 +7,27 @@
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
 
-// The process-wide action: a plain static reference, touched on the main thread only.
-std::shared_ptr<MWGetAgesAction>& processAction() {
-    static auto* action = new std::shared_ptr<MWGetAgesAction>();
-    return *action;
+// The process-wide action, touched on the main thread only. Its own delegate: it is told to forget that
+// before it is cancelled.
+core::SharedSlot<MWGetAgesAction>& getAgesSlot() {
+    static auto* slot =
+        new core::SharedSlot<MWGetAgesAction>({.make =
+                                                   [] {
+                                                       auto action = std::make_shared<MWGetAgesAction>();
+                                                       action->setActionDelegate(action);
+                                                       return action;
+                                                   },
+                                               .retire =
+                                                   [](const std::shared_ptr<MWGetAgesAction>& action) {
+                                                       action->setActionDelegate({});
+                                                       action->cancel();
+                                                   }});
+    return *slot;
 }
 
 void postAgeFinished(const std::optional<core::Error>& error) {
@@ -43,25 +56,16 @@ std::shared_ptr<JceObject> MWGetAgesService::getJceObj() {
 
 std::shared_ptr<MWGetAgesAction> MWGetAgesAction::instance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& action = processAction();
-    if (!action) {
-        action = std::make_shared<MWGetAgesAction>();
-        action->setActionDelegate(action);
-    }
-    return action;
+    return getAgesSlot().get();
 }
 
 bool MWGetAgesAction::actionIsActive() {
-    return processAction() != nullptr;
+    return getAgesSlot().hasInstance();
 }
 
 void MWGetAgesAction::destroyInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto action = std::move(processAction());
-    processAction().reset();
-    if (!action) return;
-    action->setActionDelegate({});
-    action->cancel();
+    getAgesSlot().reset();
 }
 
 MWGetAgesAction::~MWGetAgesAction() = default;
@@ -145,13 +149,13 @@ void MWGetAgesAction::receiveData(const MWServiceResponse& response) {
 }
 
 void MWGetAgesAction::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error&) {
-    if (action && action == processAction()) destroyInstance();
+    if (action && action == getAgesSlot().peek()) destroyInstance();
 }
 
 void MWGetAgesAction::onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData&) {
-    if (action && action == processAction()) destroyInstance();
+    if (action && action == getAgesSlot().peek()) destroyInstance();
 }
 
 void MWGetAgesAction::finish() {
-    if (processAction().get() == this) destroyInstance();
+    if (getAgesSlot().peek().get() == this) destroyInstance();
 }

@@ -11,6 +11,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
@@ -65,6 +66,54 @@ void MWStoryCategoryViewController::viewWillAppear(bool animated) {
     setLeftButtonWithTitle("年龄",
                            std::static_pointer_cast<MWStoryCategoryViewController>(shared_from_this()),
                            &MWStoryCategoryViewController::selectAge);
+
+    // The system is always "6.0 and later" here.
+    if (MWCatalogueHandOffs::categoryBannerAllowed()()) {
+        if (auto identifier = MWCatalogueHandOffs::advertisingIdentifier()()) adUUid_ = *identifier;
+        tryToShowGDTBannerView();
+    }
+}
+
+// ---- Advertising banner ----
+
+void MWStoryCategoryViewController::showBannerView() {
+    auto banner = bannerView();
+    auto table = tableView();
+    if (!banner || !table) return;
+    auto close = ui::Button::create(ui::ButtonType::Custom, ui::Rect{5, 12, 26, 26});
+    close->setImage(ui::Image::named("GDT_bannerClose.png"));
+    banner->addSubview(close);
+    std::weak_ptr<ui::TableView> weakTable = table;
+    ui::View::animate(
+        0.3, [table, banner] { table->setTableHeaderView(banner); },
+        [weakTable](bool) {
+            if (auto t = weakTable.lock()) t->reloadData();
+        });
+}
+
+void MWStoryCategoryViewController::hideBannerView() {
+    auto table = tableView();
+    if (!table) return;
+    std::weak_ptr<MWStoryCategoryViewController> weak =
+        std::static_pointer_cast<MWStoryCategoryViewController>(shared_from_this());
+    ui::View::animate(
+        0.3, [table] { table->setTableHeaderView(nullptr); },
+        [weak](bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto t = self->tableView()) t->reloadData();
+            self->destroyGDTBannerView();
+        });
+}
+
+void MWStoryCategoryViewController::bannerViewDidReceived() {
+    isBannerReady_ = true;
+    showOrHideBannerView();
+}
+
+void MWStoryCategoryViewController::bannerViewFailToReceived(const core::Error& error) {
+    (void)error;
+    destroyGDTBannerView();
 }
 
 void MWStoryCategoryViewController::viewWillDisappear(bool animated) {

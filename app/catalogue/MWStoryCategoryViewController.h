@@ -10,9 +10,14 @@
 //
 // While "videoEnable" is off, video categories are left out of the grid.
 //
+// Advertising banner: none is shown. At each appearance, when the shell allows a banner on this tab and
+// advertising tracking is on, the advertising identifier is kept (adUUid) and a banner is tried, which does
+// nothing: bannerView() is always empty. The advertising SDK's callbacks are answered all the same.
+//
 // Thread contract: main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/catalogue/MWStoryCategoryCell.h"
@@ -60,7 +65,32 @@ public:
 
     uint32_t selectAgeID() const { return selectAgeID_; }
 
+    // ---- Advertising banner (shows nothing) ----
+    // Always empty.
+    ui::ViewPtr bannerView() const { return nullptr; }
+    bool isBannerReady() const { return isBannerReady_; }
+    const std::string& adUUid() const { return adUUid_; }
+    // The banner, with its close button ("GDT_bannerClose.png" at (5, 12), 26 by 26), becomes the table
+    // header in a 0.3 s animation, then the table reloads; nothing without a banner. Nothing calls it.
+    void showBannerView();
+    // The table header goes in a 0.3 s animation, then the table reloads and the banner is destroyed.
+    // Nothing calls it.
+    void hideBannerView();
+    // The SDK's callbacks: received marks the banner ready and asks showOrHideBannerView; a failure
+    // destroys it.
+    void bannerViewDidReceived();
+    void bannerViewFailToReceived(const core::Error& error);
+    // These do nothing.
+    void GDTClickButton() {}
+    void registerBannerNotifications() {}
+    void showOrHideBannerView() {}
+    void appDidBecomeActive() {}
+    void tryToShowGDTBannerView() {}
+    void destroyGDTBannerView() {}
+
 private:
     uint32_t selectAgeID_ = 0;
+    bool isBannerReady_ = false;
+    std::string adUUid_;
     Items itemExceptVideo_;
 };

@@ -3,6 +3,7 @@
 #include "app/catalogue/MWStoryCategoryViewController.h"
 
 #include "app/catalogue/CategoryTestSupport.h"
+#include "app/catalogue/MWCatalogueHandOffs.h"
 #include "app/catalogue/MWGetCatrgorysAction.h"
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/foundation/MWTab1AndTab2DBHelper.h"
@@ -140,6 +141,56 @@ TEST_F(MWStoryCategoryViewControllerTest, StoredListIsShownAtOnceAndRefreshedOnl
     ASSERT_TRUE(waitForAction());
     EXPECT_EQ(replies.calls(), 1u);
     EXPECT_EQ(tileTitles(), titles(3, 201)) << "the answer replaces the stored grid";
+}
+
+// No banner is ever shown: the identifier is kept only where the shell allows a banner and tracking is on,
+// the SDK's callbacks change nothing on screen, and hiding takes away whatever header the table had.
+TEST_F(MWStoryCategoryViewControllerTest, TheBannerOperationsShowNothing) {
+    struct Restore {
+        ~Restore() {
+            MWCatalogueHandOffs::categoryBannerAllowed() = [] { return false; };
+            MWCatalogueHandOffs::advertisingIdentifier() = [] { return std::nullopt; };
+        }
+    } restore;
+    store(2, {category(1), category(2)});
+    struct Case {
+        bool allowed;
+        std::optional<std::string> identifier;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {false, "AD-1", ""},
+        {true, std::nullopt, ""},
+        {true, "AD-2", "AD-2"},
+    };
+    for (const auto& c : cases) {
+        auto screen = std::make_shared<MWStoryCategoryViewController>();
+        MWCatalogueHandOffs::categoryBannerAllowed() = [&c] { return c.allowed; };
+        MWCatalogueHandOffs::advertisingIdentifier() = [&c] { return c.identifier; };
+        showRoot(screen);
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(screen->adUUid(), c.kept) << c.allowed;
+        EXPECT_FALSE(screen->tableView()->tableHeaderView()) << c.allowed;
+    }
+
+    auto screen = tab;
+    showRoot(screen);
+    core::RunLoop::main()->runUntilIdle();
+    auto table = screen->tableView();
+    EXPECT_FALSE(screen->bannerView());
+    screen->bannerViewDidReceived();
+    EXPECT_TRUE(screen->isBannerReady());
+    screen->showBannerView();
+    ui::TestDriver::advance(0.5);
+    EXPECT_FALSE(table->tableHeaderView()) << "there is no banner to show";
+    screen->bannerViewFailToReceived(core::Error{"ads", 1, "no fill"});
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"分类1", "分类2"}));
+
+    table->setTableHeaderView(std::make_shared<ui::View>(ui::Rect{0, 0, 320, 50}));
+    screen->hideBannerView();
+    ui::TestDriver::advance(0.5);
+    EXPECT_FALSE(table->tableHeaderView());
+    EXPECT_EQ(tileTitles(), (std::vector<std::string>{"分类1", "分类2"}));
 }
 
 TEST_F(MWStoryCategoryViewControllerTest, AFailedRefreshKeepsTheStoredGridOnScreen) {

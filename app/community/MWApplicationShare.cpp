@@ -3,6 +3,7 @@
 #include "app/community/MWShareView.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Alert.h"
@@ -19,9 +20,10 @@ public:
     std::shared_ptr<sdk::MessageComposer> composer_;
 };
 
-std::shared_ptr<ApplicationSmsHolder>& smsHolder() {
-    static auto* holder = new std::shared_ptr<ApplicationSmsHolder>(std::make_shared<ApplicationSmsHolder>());
-    return *holder;
+// The delegate of the text-message composer on screen (the composer does not retain it).
+core::SharedSlot<ApplicationSmsHolder>& smsHolderSlot() {
+    static auto* slot = new core::SharedSlot<ApplicationSmsHolder>();
+    return *slot;
 }
 
 } // namespace
@@ -86,7 +88,7 @@ void MWApplicationShare::shareApplicationToSMS() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (sdk::MessageComposer::isAvailable() && sdk::MessageComposer::canSendText()) {
         if (auto composer = sdk::MessageComposer::create()) {
-            auto holder = smsHolder();
+            auto holder = smsHolderSlot().get();
             holder->composer_ = composer;
             composer->setDelegate(holder);
             composer->setBody(MWRecordSharer::recommendationText() + MWRecordSharer::applicationLink());

@@ -6,27 +6,26 @@
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
-namespace {
-std::shared_ptr<MWMessageCenterManage>& instance() {
-    static std::shared_ptr<MWMessageCenterManage> p;
-    return p;
+core::SharedSlot<MWMessageCenterManage>& MWMessageCenterManage::slot() {
+    static auto* slot = new core::SharedSlot<MWMessageCenterManage>({.make = [] {
+        auto poller = std::make_shared<MWMessageCenterManage>();
+        poller->observeAccount();
+        return poller;
+    }});
+    return *slot;
 }
-} // namespace
 
 std::shared_ptr<MWMessageCenterManage> MWMessageCenterManage::initMessageManage() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!instance()) {
-        instance() = std::make_shared<MWMessageCenterManage>();
-        instance()->observeAccount();
-    }
-    return instance();
+    return slot().get();
 }
 
 void MWMessageCenterManage::destroyInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    instance().reset();
+    slot().reset();
 }
 
 MWMessageCenterManage::~MWMessageCenterManage() {

@@ -20,6 +20,9 @@
 #include "platform/core/Timer.h"
 
 class MWMessageCenterFootAction;
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
 
 inline constexpr const char* kMWMessageCenterNotification = "MWMessageCenterNotification";
 inline constexpr const char* kMWShowBadgeIconNotification = "MWShowBadgeIconNotification";
@@ -49,6 +52,7 @@ public:
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
 
 private:
+    static core::SharedSlot<MWMessageCenterManage>& slot();
     void observeAccount();
     void startRefreshTimer();
     void stopRefreshTimer();

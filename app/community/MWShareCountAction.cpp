@@ -23,3 +23,12 @@ void MWShareCountAction::receiveData(const MWServiceResponse& response) {
     }
     reportData(MWActionData());
 }
+
+MWShareCountAction::Sender& MWShareCountAction::sender() {
+    static auto* slot = new Sender();
+    return *slot;
+}
+
+void MWShareCountAction::send(uint64_t shareId) {
+    if (auto& send = sender()) send(shareId);
+}

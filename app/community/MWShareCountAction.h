@@ -9,6 +9,7 @@
 //
 // Threads and ownership as MWBaseAction (main thread; the owner keeps the action until it answers).
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/protocol/transport/MWBaseAction.h"
@@ -28,6 +29,12 @@ public:
     core::Json postObject() override;
     uint64_t shareId() const { return shareId_; }
 
+    // The app's one sender of share counts (the start-up engine keeps the running request and cancels it
+    // for a newer one); screens call send(). Without a sender nothing is sent.
+    using Sender = std::function<void(uint64_t shareId)>;
+    static Sender& sender();
+    static void send(uint64_t shareId);
+
 private:
     uint64_t shareId_;
 };
@@ -40,6 +47,12 @@ public:
     void start() override;
     void receiveData(const MWServiceResponse& response) override;
     uint64_t shareId() const { return shareId_; }
+
+    // The app's one sender of share counts (the start-up engine keeps the running request and cancels it
+    // for a newer one); screens call send(). Without a sender nothing is sent.
+    using Sender = std::function<void(uint64_t shareId)>;
+    static Sender& sender();
+    static void send(uint64_t shareId);
 
 private:
     uint64_t shareId_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
@@ -11,8 +12,11 @@
 
 namespace {
 
-std::shared_ptr<MWSharePreparingView>& preparingViewSlot() {
-    static auto* slot = new std::shared_ptr<MWSharePreparingView>();
+// Made with the main screen's bounds; taken off the screen when it leaves the slot.
+core::SharedSlot<MWSharePreparingView>& preparingViewSlot() {
+    static auto* slot = new core::SharedSlot<MWSharePreparingView>(
+        {.make = [] { return std::make_shared<MWSharePreparingView>(ui::Screen::main().bounds()); },
+         .retire = [](const std::shared_ptr<MWSharePreparingView>& panel) { panel->removeFromSuperview(); }});
     return *slot;
 }
 
@@ -20,20 +24,12 @@ std::shared_ptr<MWSharePreparingView>& preparingViewSlot() {
 
 std::shared_ptr<MWSharePreparingView> MWSharePreparingView::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& slot = preparingViewSlot();
-    if (!slot) {
-        slot = std::make_shared<MWSharePreparingView>(ui::Screen::main().bounds());
-    }
-    return slot;
+    return preparingViewSlot().get();
 }
 
 void MWSharePreparingView::destroyInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& slot = preparingViewSlot();
-    if (slot) {
-        slot->removeFromSuperview();
-        slot.reset();
-    }
+    preparingViewSlot().reset();
 }
 
 MWSharePreparingView::MWSharePreparingView(ui::Rect frame) : ui::View(frame) {

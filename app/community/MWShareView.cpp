@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/foundation/MWHelper.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -29,8 +30,11 @@ std::vector<shareData> shareItemsUpTo(int lastTag) {
     return items;
 }
 
-std::shared_ptr<MWShareView>& shareViewSlot() {
-    static auto* slot = new std::shared_ptr<MWShareView>();
+// Made with the main screen's bounds; taken off the screen when it leaves the slot.
+core::SharedSlot<MWShareView>& shareViewSlot() {
+    static auto* slot = new core::SharedSlot<MWShareView>(
+        {.make = [] { return std::make_shared<MWShareView>(ui::Screen::main().bounds()); },
+         .retire = [](const std::shared_ptr<MWShareView>& panel) { panel->removeFromSuperview(); }});
     return *slot;
 }
 
@@ -38,20 +42,12 @@ std::shared_ptr<MWShareView>& shareViewSlot() {
 
 std::shared_ptr<MWShareView> MWShareView::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& slot = shareViewSlot();
-    if (!slot) {
-        slot = std::make_shared<MWShareView>(ui::Screen::main().bounds());
-    }
-    return slot;
+    return shareViewSlot().get();
 }
 
 void MWShareView::destroyInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& slot = shareViewSlot();
-    if (slot) {
-        slot->removeFromSuperview();
-        slot.reset();
-    }
+    shareViewSlot().reset();
 }
 
 std::string MWShareView::titleForTag(int tag) {

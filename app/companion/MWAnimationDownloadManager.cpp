@@ -11,41 +11,33 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 
-namespace {
-struct SharedSlot {
-    std::mutex mutex;
-    std::shared_ptr<MWAnimationDownloadManager> manager;
-};
-SharedSlot& sharedSlot() {
-    static auto* slot = new SharedSlot;
+// A manager that leaves the slot forgets its delegate, and its queue is cancelled.
+core::SharedSlot<MWAnimationDownloadManager>& MWAnimationDownloadManager::slot() {
+    static auto* slot = new core::SharedSlot<MWAnimationDownloadManager>(
+        {.make =
+             [] {
+                 std::shared_ptr<MWAnimationDownloadManager> manager(new MWAnimationDownloadManager());
+                 manager->queue_ = net::HttpRequestQueue::create();
+                 manager->queue_->setMaxConcurrentOperationCount(1);
+                 manager->queue_->setShouldCancelAllRequestsOnFailure(false);
+                 return manager;
+             },
+         .retire =
+             [](const std::shared_ptr<MWAnimationDownloadManager>& dropped) {
+                 dropped->delegate_.reset();
+                 dropped->queue_->cancelAllOperations();
+             }});
     return *slot;
 }
-} // namespace
 
 std::shared_ptr<MWAnimationDownloadManager> MWAnimationDownloadManager::shared() {
-    auto& slot = sharedSlot();
-    std::lock_guard lock(slot.mutex);
-    if (!slot.manager) {
-        slot.manager = std::shared_ptr<MWAnimationDownloadManager>(new MWAnimationDownloadManager());
-        slot.manager->queue_ = net::HttpRequestQueue::create();
-        slot.manager->queue_->setMaxConcurrentOperationCount(1);
-        slot.manager->queue_->setShouldCancelAllRequestsOnFailure(false);
-    }
-    return slot.manager;
+    return slot().get();
 }
 
 void MWAnimationDownloadManager::destroyShared() {
-    std::shared_ptr<MWAnimationDownloadManager> dropped;
-    {
-        auto& slot = sharedSlot();
-        std::lock_guard lock(slot.mutex);
-        dropped = std::move(slot.manager);
-    }
-    if (dropped) {
-        dropped->delegate_.reset();
-        dropped->queue_->cancelAllOperations();
-    }
+    slot().reset();
 }
 
 MWAnimationDownloadManager::~MWAnimationDownloadManager() = default;

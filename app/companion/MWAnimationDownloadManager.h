@@ -26,6 +26,10 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpRequestQueue.h"
 
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
+
 struct MWSceneData;
 
 class MWAnimationDownloadManagerDelegate {
@@ -89,6 +93,7 @@ public:
 
 private:
     MWAnimationDownloadManager() = default;
+    static core::SharedSlot<MWAnimationDownloadManager>& slot();
     void reportFailed(const std::shared_ptr<MWSceneData>& item);
 
     std::shared_ptr<net::HttpRequestQueue> queue_;

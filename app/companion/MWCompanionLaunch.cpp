@@ -5,12 +5,14 @@
 #include "app/companion/MWAnimationDownloadManager.h"
 #include "app/companion/MWMHelper.h"
 #include "app/companion/MWPullZirudaziSkinUpate.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
 // Made on the first activation and kept for the run (main thread only).
-std::shared_ptr<MWPullZirudaziSkinUpate>& puller() {
-    static auto* p = new std::shared_ptr<MWPullZirudaziSkinUpate>;
-    return *p;
+core::SharedSlot<MWPullZirudaziSkinUpate>& skinPullerSlot() {
+    static auto* slot = new core::SharedSlot<MWPullZirudaziSkinUpate>(
+        {.make = [] { return MWPullZirudaziSkinUpate::create(); }});
+    return *slot;
 }
 } // namespace
 
@@ -20,12 +22,11 @@ void MWCompanionLaunch::didFinishLaunching() {
 }
 
 void MWCompanionLaunch::didBecomeActive() {
-    if (!puller()) puller() = MWPullZirudaziSkinUpate::create();
-    puller()->pullUpdateRequest();
+    skinPullerSlot().get()->pullUpdateRequest();
 }
 
 void MWCompanionLaunch::reset() {
-    puller().reset();
+    skinPullerSlot().reset();
     MWAnimationDownloadManager::destroyShared();
     MWMHelper::resetOnceGuard();
 }

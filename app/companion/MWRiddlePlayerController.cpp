@@ -4,9 +4,9 @@
 
 #include "app/companion/riddles/MWRiddleMMView.h"
 #include "app/foundation/MWImageCategories.h"
+#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/common/MWNewLoadingView.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/ThreadChecker.h"

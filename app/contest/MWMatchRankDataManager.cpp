@@ -2,27 +2,25 @@
 
 #include "app/contest/BGVCacheHelper.h"
 #include "platform/core/Clock.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
-std::shared_ptr<MWMatchRankDataManager>& matchRankInstance() {
-    static std::shared_ptr<MWMatchRankDataManager> p;
-    return p;
+core::SharedSlot<MWMatchRankDataManager>& matchRankSlot() {
+    static auto* slot = new core::SharedSlot<MWMatchRankDataManager>();
+    return *slot;
 }
 } // namespace
 
 std::shared_ptr<MWMatchRankDataManager> MWMatchRankDataManager::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!matchRankInstance()) {
-        matchRankInstance() = std::make_shared<MWMatchRankDataManager>();
-    }
-    return matchRankInstance();
+    return matchRankSlot().get();
 }
 void MWMatchRankDataManager::destroyInstance() {
-    matchRankInstance().reset();
+    matchRankSlot().reset();
 }
 bool MWMatchRankDataManager::exists() {
-    return matchRankInstance() != nullptr;
+    return matchRankSlot().hasInstance();
 }
 
 uint32_t MWMatchRankDataManager::now32() {

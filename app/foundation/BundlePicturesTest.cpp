@@ -28,6 +28,8 @@ const char* const kBundlePicturesTestNames[] = {
     // Personal pages.
     "baby_show_headerbg", "babyshow_arrow", "babyshow_cell_time", "mystory_vertical_line", "mystory_more_btn",
     "myPage_loginView_bg", "myPage_loginView_disclosure", "personal_headIcon_default",
+    // The profile form.
+    "myPage_local_done_btn", "myPage_disclosure",
     // Photo wall.
     "baby_show_wall", "bigphoto_close", "bigphoto_edit", "pw_default_flag", "pw_image_default",
     "pw_icon_inlegal", "pw_image_inlegal", "pw_empty",

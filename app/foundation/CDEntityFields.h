@@ -22,6 +22,13 @@ inline std::optional<int64_t> integer(store::ManagedObject& o, const char* key) 
     return v.toInteger();
 }
 
+// Whole numbers stored by older builds read as the same number.
+inline std::optional<double> real(store::ManagedObject& o, const char* key) {
+    auto v = o.value(key);
+    if (!v.isNumber()) return std::nullopt;
+    return v.toDouble();
+}
+
 inline std::optional<bool> boolean(store::ManagedObject& o, const char* key) {
     auto v = o.value(key);
     if (!v.isNumber()) return std::nullopt;
@@ -55,6 +62,13 @@ inline void setDate(store::ManagedObject& o, const char* key, const std::optiona
         return cdfields::integer(*this, #name);                                                              \
     }                                                                                                        \
     void setter(const std::optional<int64_t>& v) {                                                           \
+        cdfields::set(*this, #name, v);                                                                      \
+    }
+#define CD_REAL_FIELD(name, setter)                                                                          \
+    std::optional<double> name() {                                                                           \
+        return cdfields::real(*this, #name);                                                                 \
+    }                                                                                                        \
+    void setter(const std::optional<double>& v) {                                                            \
         cdfields::set(*this, #name, v);                                                                      \
     }
 #define CD_BOOL_FIELD(name, setter)                                                                          \

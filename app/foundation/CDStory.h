@@ -46,7 +46,7 @@ public:
     CD_BOOL_FIELD(isVideo, setIsVideo)
     CD_INTEGER_FIELD(ageBegin, setAgeBegin)
     CD_INTEGER_FIELD(ageEnd, setAgeEnd)
-    CD_INTEGER_FIELD(downloadStamp, setDownloadStamp)
+    CD_REAL_FIELD(downloadStamp, setDownloadStamp)
     CD_INTEGER_FIELD(playCounts, setPlayCounts)
     CD_INTEGER_FIELD(isUpdate, setIsUpdate)
     CD_INTEGER_FIELD(storyUpdateTime, setStoryUpdateTime)

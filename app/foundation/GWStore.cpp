@@ -4,6 +4,7 @@
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
 
 namespace {
@@ -13,7 +14,6 @@ struct Registry {
     std::map<std::string, std::shared_ptr<GWStore>> stores;
     std::map<std::string, std::shared_ptr<GWStore>> bindings;
     std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
-    std::shared_ptr<GWStore> shared;
     bool initialized = false; // init() ran since the last reset
 };
 
@@ -21,6 +21,16 @@ struct Registry {
 Registry& registry() {
     static auto* r = new Registry;
     return *r;
+}
+
+// The store on the model "MWStatistics"; its maker's thread gets its context at once.
+core::SharedSlot<GWStore>& sharedStoreSlot() {
+    static auto* slot = new core::SharedSlot<GWStore>({.make = [] {
+        auto made = std::make_shared<GWStore>("MWStatistics");
+        made->managedObjectContext();
+        return made;
+    }});
+    return *slot;
 }
 
 struct Row {
@@ -104,22 +114,11 @@ std::shared_ptr<GWStore> GWStore::storeForObject(const std::string& className) {
 }
 
 std::shared_ptr<GWStore> GWStore::sharedStore() {
-    auto& r = registry();
-    std::shared_ptr<GWStore> made;
-    {
-        std::lock_guard lock(r.mutex);
-        if (r.shared) return r.shared;
-        r.shared = std::make_shared<GWStore>("MWStatistics");
-        made = r.shared;
-    }
-    made->managedObjectContext();
-    return made;
+    return sharedStoreSlot().get();
 }
 
 void GWStore::destory() {
-    auto& r = registry();
-    std::lock_guard lock(r.mutex);
-    r.shared.reset();
+    sharedStoreSlot().reset();
 }
 
 void GWStore::registerModel(const std::string& modelFile, ModelBuilder builder) {
@@ -135,12 +134,14 @@ void GWStore::resetRegistry() {
         std::lock_guard lock(r.mutex);
         for (auto& [name, s] : r.stores)
             dropped.push_back(s);
-        if (r.shared) dropped.push_back(r.shared);
         r.stores.clear();
         r.bindings.clear();
         r.models.clear();
-        r.shared.reset();
         r.initialized = false;
+    }
+    if (auto shared = sharedStoreSlot().peek()) {
+        dropped.push_back(shared);
+        sharedStoreSlot().resetIf(shared);
     }
     for (auto& s : dropped)
         s->resetPersistentStore();

@@ -39,7 +39,8 @@ public:
     static void bindObjectClass(const std::string& className, const std::shared_ptr<GWStore>& store);
     // The bound store, or sharedStore() for an unbound class.
     static std::shared_ptr<GWStore> storeForObject(const std::string& className);
-    // A store on the model "MWStatistics", made on first call (its calling thread's context opens at once).
+    // A store on the model "MWStatistics", made on first call (its calling thread's context opens at once);
+    // a core::SharedSlot, dropped by destory().
     static std::shared_ptr<GWStore> sharedStore();
     static void destory();
     static void saveAllStore() {}
@@ -49,7 +50,8 @@ public:
 
     // Model declarations by model file name. The built-in ones are registered by init(); tests may add more.
     static void registerModel(const std::string& modelFile, ModelBuilder builder);
-    // Empties the tables and the model declarations and drops the shared store (tests, between cases).
+    // Empties the tables and the model declarations and drops the shared store, closing every store's
+    // database (tests, between cases).
     static void resetRegistry();
 
     explicit GWStore(std::string modelFileName);

@@ -1,6 +1,7 @@
 #include "app/foundation/MWAStory.h"
 
 #include <charconv>
+#include <cmath>
 #include <filesystem>
 
 #include "app/foundation/CDStory.h"
@@ -43,6 +44,35 @@ std::optional<int64_t> readInteger(const core::Json& dict, const char* key) {
         return r.ec == std::errc() ? out : 0; // text that is no number reads 0, as its integer value does
     }
     return std::nullopt;
+}
+
+// A number with its fraction (numbers, numeric text; booleans count as 0 and 1). Text that is no number
+// reads 0, as readInteger reads it.
+std::optional<double> readReal(const core::Json& dict, const char* key) {
+    auto it = dict.find(key);
+    if (it == dict.end() || it->is_null()) {
+        return std::nullopt;
+    }
+    if (it->is_number_float()) {
+        const double v = it->get<double>();
+        return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
+    }
+    if (it->is_string()) {
+        const std::string& s = it->get_ref<const std::string&>();
+        size_t b = s.find_first_not_of(" \t");
+        if (b == std::string::npos) {
+            return 0.0;
+        }
+        const char* first = s.data() + b;
+        if (*first == '+') {
+            ++first;
+        }
+        double out = 0;
+        auto r = std::from_chars(first, s.data() + s.size(), out);
+        return r.ec == std::errc() && std::isfinite(out) ? out : 0.0;
+    }
+    auto whole = readInteger(dict, key);
+    return whole ? std::optional<double>(static_cast<double>(*whole)) : std::nullopt;
 }
 
 std::optional<std::string> readString(const core::Json& dict, const char* key) {
@@ -103,7 +133,7 @@ MWAStory::MWAStory(const core::Json& d) {
     orderby_ = readInteger(d, "orderby");
     picversion_ = readInteger(d, "picversion");
     albumid_ = readInteger(d, "albumid");
-    downloadStamp_ = readInteger(d, "downloadStamp");
+    downloadStamp_ = readReal(d, "downloadStamp");
     playCounts_ = readInteger(d, "playCounts");
     isUpdate_ = readInteger(d, "isStoryInfoUpdated");
     // Older records have no cipher mark: their downloaded audio was always enciphered.

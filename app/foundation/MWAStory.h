@@ -115,7 +115,9 @@ public:
     MWASTORY_FIELD(uint32_t, ageID, setAgeID)
     MWASTORY_FIELD(std::optional<int64_t>, ageBegin, setAgeBegin)
     MWASTORY_FIELD(std::optional<int64_t>, ageEnd, setAgeEnd)
-    MWASTORY_FIELD(std::optional<int64_t>, downloadStamp, setDownloadStamp)
+    // Seconds since 1970 when the download was queued, with the fraction: downloads queued within one
+    // second keep their order. Whole numbers written by older builds read as they are.
+    MWASTORY_FIELD(std::optional<double>, downloadStamp, setDownloadStamp)
     MWASTORY_FIELD(std::optional<int64_t>, playCounts, setPlayCounts)
     MWASTORY_FIELD(std::optional<int64_t>, isUpdate, setIsUpdate)
     MWASTORY_FIELD(std::optional<int64_t>, storyUpdateTime, setStoryUpdateTime)
@@ -180,7 +182,8 @@ private:
     std::optional<int64_t> albumid_, encrypt_;
     std::optional<bool> isVideo_;
     uint32_t ageID_ = 0;
-    std::optional<int64_t> ageBegin_, ageEnd_, downloadStamp_, playCounts_, isUpdate_, storyUpdateTime_;
+    std::optional<int64_t> ageBegin_, ageEnd_, playCounts_, isUpdate_, storyUpdateTime_;
+    std::optional<double> downloadStamp_;
     int64_t stamp_ = 0;
     int32_t state_ = 0;
     float tempProgress_ = 0;

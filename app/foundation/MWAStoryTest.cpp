@@ -56,6 +56,29 @@ TEST(MWAStoryTest, DictionaryRoundTripKeepsEveryWrittenKeyAndLeavesMissingOnesOu
     EXPECT_EQ(sparseOut["encryType"], 1);
 }
 
+// The download stamp keeps its fraction; whole seconds written by older builds (numbers or numeric text)
+// read as they are.
+TEST(MWAStoryTest, TheDownloadStampKeepsItsFractionAndReadsOlderWholeSeconds) {
+    struct Case {
+        core::Json stored;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {1500000000, 1500000000.0},
+        {1500000000.75, 1500000000.75},
+        {"1500000000", 1500000000.0},
+        {"1500000000.5", 1500000000.5},
+        {"soon", 0.0},
+        {nullptr, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        MWAStory story(core::Json{{"id", 1}, {"downloadStamp", c.stored}});
+        EXPECT_EQ(story.downloadStamp(), c.expected) << c.stored.dump();
+        // Written back and read again, the value stays the same.
+        EXPECT_EQ(MWAStory(story.toDictionary()).downloadStamp(), c.expected) << c.stored.dump();
+    }
+}
+
 TEST(MWAStoryTest, EqualityGoesByIdOnly) {
     MWAStory a(core::Json{{"id", 42}, {"name", "a"}});
     MWAStory b(core::Json{{"id", "42"}, {"name", "b"}});

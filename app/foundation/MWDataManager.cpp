@@ -7,14 +7,15 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
 
 constexpr uint32_t kAllAgesID = 99;
 
-std::shared_ptr<MWDataManager>& slot() {
-    static std::shared_ptr<MWDataManager> instance;
-    return instance;
+core::SharedSlot<MWDataManager>& dataManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWDataManager>();
+    return *slot;
 }
 
 struct AgeSources {
@@ -40,14 +41,11 @@ std::string stringAt(const core::Json& dict, const char* key) {
 } // namespace
 
 std::shared_ptr<MWDataManager> MWDataManager::shareInstance() {
-    if (!slot()) {
-        slot() = std::make_shared<MWDataManager>();
-    }
-    return slot();
+    return dataManagerSlot().get();
 }
 
 void MWDataManager::destroyInstance() {
-    slot().reset();
+    dataManagerSlot().reset();
 }
 
 std::vector<MWRegionInfo> MWDataManager::readRegions(const std::string& path) {

@@ -7,7 +7,8 @@
 // Values belong to the features that fill them (lists, album headers, age plans ...), so the containers
 // hold MWCacheValue: any object held by shared_ptr, read back with its exact type.
 //
-// Thread contract: main thread only (actions start and report there); creation is not locked.
+// Thread contract: main thread only (actions start and report there); the shared instance is a
+// core::SharedSlot.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -42,7 +42,7 @@ std::vector<std::shared_ptr<MWAStory>>
 MWHelper::sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories, int64_t sortIndex) {
     std::erase(stories, nullptr);
     // Missing values sort as 0 (numbers) or as the empty text, as the platform's key-path sort reads nil.
-    auto num = [](const std::optional<int64_t>& v) { return v.value_or(0); };
+    auto num = [](const auto& v) { return v.value_or(0); };
     std::function<bool(const std::shared_ptr<MWAStory>&, const std::shared_ptr<MWAStory>&)> less;
     switch (sortIndex) {
     case 0:

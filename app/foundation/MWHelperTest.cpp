@@ -8,7 +8,7 @@ namespace {
 
 struct S {
     int64_t id;
-    int64_t downloadStamp;
+    double downloadStamp;
     int64_t orderby;
     int64_t albumid;
     std::string category;
@@ -48,6 +48,9 @@ TEST(MWHelperTest, LocalStoriesSortByTheChosenOrder) {
                           Case{5, {1, 2, 3, 4}}}) { // any other index keeps the folder's order
         EXPECT_EQ(sortedIds(stories, c.index), c.expected) << c.index;
     }
+    // Downloads within one second: the later one still comes first.
+    EXPECT_EQ(sortedIds({{1, 100.25, 0, 0, "", 0}, {2, 100.75, 1, 0, "", 0}}, 0),
+              (std::vector<int64_t>{2, 1}));
 }
 
 } // namespace

@@ -138,7 +138,7 @@ TEST_F(MWLocalStoryHandlerTest, BatchAdditionHeadsTheFolderInTheGivenOrderAndNot
     EXPECT_EQ(downloads[0]->stamp(), base + 3);
     EXPECT_EQ(downloads[1]->stamp(), base + 2);
     EXPECT_EQ(downloads[2]->stamp(), base + 1);
-    EXPECT_EQ(downloads[3]->downloadStamp(), std::optional<int64_t>(1234));
+    EXPECT_EQ(downloads[3]->downloadStamp(), std::optional<double>(1234));
     EXPECT_EQ(downloads[3]->playCounts(), std::optional<int64_t>(3));
     EXPECT_EQ(downloads[0]->categoryName(), std::optional<std::string>("album 1"));
 

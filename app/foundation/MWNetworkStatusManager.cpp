@@ -6,28 +6,20 @@
 #include "app/library/MWDownLoadManager.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
 
-std::mutex& instanceMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<MWNetworkStatusManager>& instanceSlot() {
-    static std::shared_ptr<MWNetworkStatusManager> slot;
-    return slot;
+core::SharedSlot<MWNetworkStatusManager>& networkStatusSlot() {
+    static auto* slot = new core::SharedSlot<MWNetworkStatusManager>(
+        {.retire = [](const std::shared_ptr<MWNetworkStatusManager>& old) { old->removeNetworkObserver(); }});
+    return *slot;
 }
 
 } // namespace
 
 std::shared_ptr<MWNetworkStatusManager> MWNetworkStatusManager::shared() {
-    std::lock_guard lock(instanceMutex());
-    auto& slot = instanceSlot();
-    if (!slot) {
-        slot = std::make_shared<MWNetworkStatusManager>();
-    }
-    return slot;
+    return networkStatusSlot().get();
 }
 
 void MWNetworkStatusManager::observerStatusChanged() {

@@ -4,8 +4,9 @@
 // it shows the banner "当前是2G/3G网络" on the window for 2 seconds and, when downloads are allowed only on
 // Wi-Fi, pauses every download.
 //
-// Thread contract: the singleton is created under a lock; everything else runs on the main thread, where
-// the reachability notifications arrive.
+// Thread contract: shared() may be called from any thread (a core::SharedSlot, which stops the watcher when
+// it drops the instance); everything else runs on the main thread, where the reachability notifications
+// arrive.
 #include <memory>
 #include <mutex>
 #include <string>

@@ -2,25 +2,25 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
 
 namespace {
-
-std::mutex& classMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<MWSingleOperationQueue>& sharedSlot() {
-    static std::shared_ptr<MWSingleOperationQueue> queue;
-    return queue;
-}
 
 // The internal thread lives for the whole process: contexts made on it stay valid, and nothing ever waits
 // to join it.
 core::RunLoopThread& internalThread() {
     static core::RunLoopThread* thread = new core::RunLoopThread("MWSingleOpQueue");
     return *thread;
+}
+
+// Dropping the queue never blocks: operations not yet started are dropped, the one running finishes.
+core::SharedSlot<MWSingleOperationQueue>& singleOperationQueueSlot() {
+    static auto* slot = new core::SharedSlot<MWSingleOperationQueue>({.make = [] {
+        internalThread();
+        return std::make_shared<MWSingleOperationQueue>();
+    }});
+    return *slot;
 }
 
 // Signals a waiter when destroyed, whether the task holding it ran or was dropped.
@@ -117,21 +117,11 @@ void MWSingleOperationQueue::enqueue(const OperationPtr& operation) {
 }
 
 std::shared_ptr<MWSingleOperationQueue> MWSingleOperationQueue::sharedQueue() {
-    std::lock_guard<std::mutex> lock(classMutex());
-    internalThread();
-    if (!sharedSlot()) {
-        sharedSlot() = std::make_shared<MWSingleOperationQueue>();
-    }
-    return sharedSlot();
+    return singleOperationQueueSlot().get();
 }
 
 void MWSingleOperationQueue::destoryQueue() {
-    std::shared_ptr<MWSingleOperationQueue> queue;
-    {
-        std::lock_guard<std::mutex> lock(classMutex());
-        queue = std::move(sharedSlot());
-        sharedSlot().reset();
-    }
+    singleOperationQueueSlot().reset();
 }
 
 std::thread::id MWSingleOperationQueue::internalThreadId() {
@@ -168,12 +158,7 @@ void MWSingleOperationQueue::addOperation(const OperationPtr& operation) {
     if (!operation || operation->added_.exchange(true)) {
         return;
     }
-    std::lock_guard<std::mutex> lock(classMutex());
-    internalThread();
-    if (!sharedSlot()) {
-        sharedSlot() = std::make_shared<MWSingleOperationQueue>();
-    }
-    sharedSlot()->enqueue(operation);
+    sharedQueue()->enqueue(operation);
 }
 
 void MWSingleOperationQueue::addTask(Block task, Block syncCompletion, Block asyncCompletion) {

@@ -39,13 +39,13 @@ public:
     // An operation (not yet queued) that runs `block` on the internal thread, then `completion` on the main
     // loop, waiting for each. Either may be empty.
     static OperationPtr operationWithBlock(Block block, Block completion);
-    // Queues the operation (under the class lock). An operation added twice runs once.
+    // Queues the operation on the shared queue. An operation added twice runs once.
     static void addOperation(const OperationPtr& operation);
     // Queues an operation that runs `task` on the worker thread itself (not the internal thread), then
     // `syncCompletion` on the main loop (waiting for it), then schedules `asyncCompletion` on the main loop.
     static void addTask(Block task, Block syncCompletion, Block asyncCompletion);
 
-    // The shared queue, created on first use (and again after destoryQueue()).
+    // The shared queue (a core::SharedSlot), created on first use (and again after destoryQueue()).
     static std::shared_ptr<MWSingleOperationQueue> sharedQueue();
     // Releases the shared queue: operations not yet started are dropped, the one running finishes. Never
     // blocks (it may be called on the main thread while an operation waits for the main loop).

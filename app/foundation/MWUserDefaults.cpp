@@ -1,7 +1,6 @@
 #include "app/foundation/MWUserDefaults.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "app/foundation/MWDateCategories.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -11,6 +10,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/Random.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/UserDefaults.h"
 
 using core::Json;
@@ -139,11 +139,8 @@ void MWUserDefaults::deleteKey(const std::string& key) {
 }
 
 std::shared_ptr<MWUserDefaults> MWUserDefaults::sharedUserDefault() {
-    static std::mutex mutex;
-    static std::shared_ptr<MWUserDefaults> instance;
-    std::lock_guard lock(mutex);
-    if (!instance) instance = std::make_shared<MWUserDefaults>();
-    return instance;
+    static auto* slot = new core::SharedSlot<MWUserDefaults>();
+    return slot->get();
 }
 
 // ---- Launch, version and prompts ----

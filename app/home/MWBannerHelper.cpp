@@ -6,10 +6,9 @@
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/foundation/MWWebAddress.h"
 #include "app/home/MWHomeBannerData.h"
-#include "app/player/MWStoryPlayerAction.h"
-#include "app/shell/MWCheckinManager.h"
-#include "app/shell/tabbar/MWTabBarController.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Log.h"
@@ -214,11 +213,19 @@ void MWBannerHelper::onClickActivity(const std::shared_ptr<MWHomeBannerData>& da
     jumpWithData(data);
 }
 
+std::function<void()>& MWBannerHelper::playingViewCloser() {
+    // Set once at launch and kept for the whole run.
+    static auto* closer = new std::function<void()>();
+    return *closer;
+}
+
 void MWBannerHelper::onClickPushNotification(const std::shared_ptr<MWHomeBannerData>& data) {
     static auto* lock = new std::recursive_mutex;
     std::lock_guard guard(*lock);
     if (!MWUtilityClass::isExistsAgePlist()) return;
-    if (auto tabs = MWHelper::tabBarController()) tabs->hidePlayingView();
-    if (auto player = MWStoryPlayerAction::sharedPlayer(); player && player->state() == 1) player->pause();
+    if (const auto& close = playingViewCloser()) close();
+    // Every player, not only the story player: a video, radio, course or contest player would otherwise
+    // play on under the screen the link opens.
+    MWPlayerHelper::pauseAllPlayer();
     jumpWithData(data);
 }

@@ -76,9 +76,13 @@ public:
     static bool jumpWithData(const std::shared_ptr<MWHomeBannerData>& data);
     // Reports "MWSubStat_4_3_OneBannerClicked" with the banner id, then jumps.
     static void onClickBanner(const std::shared_ptr<MWHomeBannerData>& data);
-    // Only when an age has been chosen: closes the playing screen, pauses the players, then jumps.
-    // Any thread may call it; the jump runs under the class-wide lock on the calling thread.
+    // Only when an age has been chosen: closes the playing screen (playingViewCloser()), pauses every
+    // player (MWPlayerHelper::pauseAllPlayer), then jumps. Any thread may call it; the jump runs under the
+    // class-wide lock on the calling thread.
     static void onClickPushNotification(const std::shared_ptr<MWHomeBannerData>& data);
+    // Lowers the playing screen of the window's root tab bar. The root sets it at launch (installHomeHooks
+    // in app/shell/wiring); unset, a push leaves the playing screen as it is.
+    static std::function<void()>& playingViewCloser();
     // An activity page's text link.
     static void onClickActivity(const std::shared_ptr<MWHomeBannerData>& data);
     // Opens an http or https address in the system when it can be opened; anything else is refused (NO).

@@ -5,9 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/driver/HomeCommands.h"
 #include "app/home/HomeTestSupport.h"
 #include "app/home/MWHomeBannerData.h"
-#include "app/shell/command/HomeCommands.h"
+#include "app/player/MWPlayerManager.h"
+#include "app/recording/MWRecordPlayerAction.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -155,19 +158,32 @@ TEST_F(MWBannerHelperTest, SystemBrowserLinksLeaveForHttpAddressesOnly) {
     EXPECT_EQ(nav()->viewControllers().size(), 1u);
 }
 
-TEST_F(MWBannerHelperTest, APushLinkOpensOnlyOnceAnAgeIsChosen) {
+// A push link pauses every player before it opens its screen, not only the story player: here the contest
+// page's record player stops too. Without a chosen age nothing is opened and nothing is paused.
+TEST_F(MWBannerHelperTest, APushLinkOpensOnlyOnceAnAgeIsChosenAndThenPausesEveryPlayer) {
+    struct Release {
+        ~Release() { MWPlayerManager::sharedInstance()->setGoodSoundPlayer(nullptr); }
+    } release;
     registerRecorders({kMWScreenNewest});
     auto push =
         MWHomeBannerData::dataWithPushNotificationUserInfo({{"cmd", "self://mainlist/3/New/newstory"}});
     ASSERT_TRUE(push);
+    auto page = std::make_shared<MWNewGoodSoundPlayView>();
+    MWPlayerManager::sharedInstance()->setGoodSoundPlayer(page);
+    auto playEverything = [&] { page->playAction()->setState(MWRecordPlayerAction::StatePlaying); };
+
+    playEverything();
     MWBannerHelper::onClickPushNotification(push);
     EXPECT_EQ(nav()->viewControllers().size(), 1u);
+    EXPECT_EQ(page->playAction()->state(), MWRecordPlayerAction::StatePlaying);
 
     const auto agePlist = core::AppFolders::documents() + "/ageDate/ageDate.plist";
     std::filesystem::create_directories(std::filesystem::path(agePlist).parent_path());
     std::ofstream(agePlist) << "<plist/>";
+    playEverything();
     MWBannerHelper::onClickPushNotification(push);
     EXPECT_EQ(nav()->viewControllers().size(), 2u);
+    EXPECT_EQ(page->playAction()->state(), MWRecordPlayerAction::StateStopped);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/community/MWWebViewController.h"
 #include "app/courses/MWNewEducationController.h"
+#include "app/foundation/MWWebAddress.h"
 #include "app/home/MWBannerHelper.h"
 #include "app/home/MWNewHomeAction.h"
 #include "app/player/MWStreamingRadioController.h"
-#include "app/shell/MWCheckinManager.h"
 #include "platform/core/Log.h"
 
 void MWHomeScreens::registerScreens() {

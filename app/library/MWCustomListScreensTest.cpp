@@ -21,6 +21,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/base/MWTableViewController.h"
 #include "app/shell/common/MWNewStoryMenuView.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
@@ -45,6 +46,7 @@ class CustomListScreensTest : public MWStoreTestHome {
 protected:
     void SetUp() override {
         MWStoreTestHome::SetUp();
+        installPlayerHooks(); // a tapped story plays on the start engine's playing screen
         ui::Application::reset();
         createBuiltInFolders();
         Handler::createDownloadFolder();

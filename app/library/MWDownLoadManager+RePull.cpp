@@ -11,6 +11,7 @@
 #include "app/protocol/MWCompatibilityAction.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
 
@@ -65,9 +66,10 @@ std::optional<int64_t> idFrom(const core::Json& value) {
 // --- The compare queue ------------------------------------------------------------------------------------
 
 std::shared_ptr<MWCompareActionsQueue> MWCompareActionsQueue::instant() {
-    static auto* shared =
-        new std::shared_ptr<MWCompareActionsQueue>(std::make_shared<MWCompareActionsQueue>());
-    return *shared;
+    // The checks still queued are dropped, none started, when the queue leaves the slot.
+    static auto* slot = new core::SharedSlot<MWCompareActionsQueue>(
+        {.retire = [](const std::shared_ptr<MWCompareActionsQueue>& queue) { queue->removeAll(); }});
+    return slot->get();
 }
 
 void MWCompareActionsQueue::addAction(const std::shared_ptr<MWBaseAction>& action) {
@@ -235,7 +237,7 @@ bool MWDownLoadManager::tryDownLoadCacheStory(const std::shared_ptr<MWAStory>& s
     if (!copyFileIfAbsent(source, finishedFilePath(*story))) {
         return false;
     }
-    story->setDownloadStamp(static_cast<int64_t>(nowSeconds()));
+    story->setDownloadStamp(nowSeconds());
     return true;
 }
 

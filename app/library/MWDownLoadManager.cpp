@@ -15,22 +15,13 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::mutex& downLoadManagerMutex() {
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<MWDownLoadManager>& downLoadManagerSlot() {
-    static auto* slot = new std::shared_ptr<MWDownLoadManager>(); // never destroyed: threads reach it at exit
-    return *slot;
-}
 
 bool onMainThread() {
     return core::RunLoop::main()->isCurrent();
@@ -111,37 +102,40 @@ MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::cr
 
 MWDownLoadManager::~MWDownLoadManager() = default;
 
+// Never destroyed: threads reach it at exit. An engine that leaves it stops observing, and its requests
+// are cancelled on the main thread.
+core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
+    static auto* slot =
+        new core::SharedSlot<MWDownLoadManager>({.make =
+                                                     [] {
+                                                         auto engine = std::make_shared<MWDownLoadManager>();
+                                                         engine->start();
+                                                         return engine;
+                                                     },
+                                                 .retire =
+                                                     [](const std::shared_ptr<MWDownLoadManager>& old) {
+                                                         old->observers_.clear();
+                                                         auto stop = [old] {
+                                                             old->requestQueue_->cancelAllOperations();
+                                                             std::lock_guard lock(old->requestsMutex_);
+                                                             old->requests_.clear();
+                                                             old->currentRequest_.reset();
+                                                         };
+                                                         if (onMainThread()) {
+                                                             stop();
+                                                         } else {
+                                                             core::RunLoop::main()->post(stop);
+                                                         }
+                                                     }});
+    return *slot;
+}
+
 std::shared_ptr<MWDownLoadManager> MWDownLoadManager::sharedInstance() {
-    std::lock_guard lock(downLoadManagerMutex());
-    auto& slot = downLoadManagerSlot();
-    if (!slot) {
-        slot = std::make_shared<MWDownLoadManager>();
-        slot->start();
-    }
-    return slot;
+    return slot().get();
 }
 
 void MWDownLoadManager::destorySharedInstance() {
-    std::shared_ptr<MWDownLoadManager> old;
-    {
-        std::lock_guard lock(downLoadManagerMutex());
-        old = std::move(downLoadManagerSlot());
-    }
-    if (!old) {
-        return;
-    }
-    old->observers_.clear();
-    auto stop = [old] {
-        old->requestQueue_->cancelAllOperations();
-        std::lock_guard lock(old->requestsMutex_);
-        old->requests_.clear();
-        old->currentRequest_.reset();
-    };
-    if (onMainThread()) {
-        stop();
-    } else {
-        core::RunLoop::main()->post(stop);
-    }
+    slot().reset();
 }
 
 void MWDownLoadManager::start() {
@@ -250,7 +244,7 @@ void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& stor
     }
     if (!listed) {
         setStoryState(story, allowed ? kStateWaiting : kStatePaused);
-        story->setDownloadStamp(static_cast<int64_t>(nowSeconds()));
+        story->setDownloadStamp(nowSeconds());
         story->setIsUpdate(1);
         // The work thread writes a copy: the screens keep changing the listed object on the main thread.
         auto stored = std::make_shared<MWAStory>(*story);

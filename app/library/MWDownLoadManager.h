@@ -42,6 +42,9 @@
 #include "platform/net/HttpRequestQueue.h"
 
 class MWAStory;
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
 
 // The downloading screen, while visible: told on the main thread when a story's file has been downloaded.
 class MWStroyProgressDelegate {
@@ -96,7 +99,7 @@ public:
     static constexpr const char* kHighQualityCacheFinishedNotification =
         "high_quality_audio_file_cache_finished_notification";
 
-    // The engine, created on first use under a class-wide lock (reads the downloading folder: all listed
+    // The engine (a core::SharedSlot), created on first use (reads the downloading folder: all listed
     // stories come back paused). Any thread.
     static std::shared_ptr<MWDownLoadManager> sharedInstance();
     // Releases the singleton: cancels its requests and stops observing; the next use makes a new one.
@@ -241,6 +244,7 @@ public:
 private:
     friend class MWDownLoadManagerTestAccess;
 
+    static core::SharedSlot<MWDownLoadManager>& slot();
     // Creation steps after construction: read the folders, start the queue, observe.
     void start();
     bool downloadAllowedNow() const;

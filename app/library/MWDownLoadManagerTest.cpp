@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/foundation/MWHelper.h"
 #include "app/library/DownloadTestSupport.h"
 #include "testing/content-server/ContentServer.h"
 
@@ -64,6 +65,31 @@ TEST_F(MWDownLoadManagerTest, AQuickDoubleAddQueuesTheStoryOnce) {
     EXPECT_EQ(server().filesRequested(audioPath(7002)).size(), 1u);
     EXPECT_EQ(log.count(Engine::kStartDownloadingNotification), 1u);
     EXPECT_EQ(engine->localAndDownloadStoryIDs(), (std::vector<int64_t>{7002}));
+}
+
+// Two downloads queued within one second keep their order in the local list (newest first), also once the
+// stories have been through the store.
+TEST_F(MWDownLoadManagerTest, DownloadsQueuedWithinOneSecondKeepTheirOrder) {
+    auto first = serveStory(7010, patternBytes(20000, 3));
+    auto second = serveStory(7011, patternBytes(20000, 4));
+    double now = 1700000000.25;
+    auto engine = Engine::sharedInstance();
+    engine->setNowSource([&now] { return now; });
+    engine->addNewDownLoadTask(first);
+    now += 0.5;
+    engine->addNewDownLoadTask(second);
+    ASSERT_TRUE(waitUntilLocal(7010));
+    ASSERT_TRUE(waitUntilLocal(7011));
+    engine->setNowSource({});
+
+    auto stored = MWLocalStoryHandler::readStorysFromLocal();
+    std::vector<std::shared_ptr<MWAStory>> stories(stored.begin(), stored.end());
+    std::vector<int64_t> order;
+    for (const auto& s : MWHelper::sortedLocalStories(stories, 0)) {
+        order.push_back(s->storyID());
+        EXPECT_EQ(s->downloadStamp(), s->storyID() == 7010 ? 1700000000.25 : 1700000000.75);
+    }
+    EXPECT_EQ(order, (std::vector<int64_t>{7011, 7010}));
 }
 
 // The first attempt is cut part way; what the second attempt meets decides what the engine keeps.

@@ -1,7 +1,5 @@
 #include "app/library/MWMyStoriesManager.h"
 
-#include <mutex>
-
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWAStory.h"
@@ -11,6 +9,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"
@@ -36,13 +35,8 @@ void logFailure(const char* what) {
 
 namespace mystories {
 
-std::mutex& managerMutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::shared_ptr<MWMyStoriesManager>& managerSlot() {
-    static auto* slot = new std::shared_ptr<MWMyStoriesManager>;
+core::SharedSlot<MWMyStoriesManager>& managerSlot() {
+    static auto* slot = new core::SharedSlot<MWMyStoriesManager>();
     return *slot;
 }
 
@@ -68,16 +62,11 @@ int32_t countOf(const core::Result<size_t>& counted) {
 } // namespace mystories
 
 std::shared_ptr<MWMyStoriesManager> MWMyStoriesManager::sharedInstance() {
-    std::lock_guard lock(managerMutex());
-    auto& instance = managerSlot();
-    if (!instance) instance = std::make_shared<MWMyStoriesManager>();
-    return instance;
+    return mystories::managerSlot().get();
 }
 
 void MWMyStoriesManager::destroyInstance() {
-    std::shared_ptr<MWMyStoriesManager> gone;
-    std::lock_guard lock(managerMutex());
-    gone.swap(managerSlot());
+    mystories::managerSlot().reset();
 }
 
 MWMyStoriesManager::MWMyStoriesManager() {

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/shell/MWCheckinManager.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
@@ -178,6 +178,6 @@ bool MWMyStoryBadgeHelper::hasNewsInMine() {
     if (returnLocalBadgeCounts() >= 1) return true;
     if (MWUserDefaults::boolForKey("videoEnable") && returnLocalVideoBadgeCounts() >= 1) return true;
     if (returnDownloadingBadgeCounts() >= 1) return true;
-    if (MWCheckinManager::updateType() != 0) return true;
+    if (MWUpdateOffer::updateType() != 0) return true;
     return markListHasEntries(newAddedFavoriteStoryFile()) || markListHasEntries(newAddedCustomListsFile());
 }

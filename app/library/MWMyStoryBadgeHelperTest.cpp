@@ -12,6 +12,7 @@
 #include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/shell/MWCheckinManager.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
@@ -25,6 +26,7 @@ using Badge = MWMyStoryBadgeHelper;
 class MWMyStoryBadgeHelperTest : public MWFoundationTestHome {
 protected:
     void SetUp() override {
+        installFoundationHooks(); // the update offer reads the check-in
         MWCheckinManager::destroyInstance();
         core::files::createFolders(core::AppFolders::documents());
         core::files::createFolders(core::AppFolders::preferences());

@@ -10,7 +10,6 @@
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryEncryAndDec.h"
 #include "app/player/stream/AudioModel.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/Numbers.h"
@@ -53,6 +52,12 @@ std::shared_ptr<MWPlayerAction> MWPlayerAction::create() {
         kAudioStreamPlayerAudioDidFinishLoadingNotification, [weak](const core::Notification& n) {
             if (auto self = weak.lock()) {
                 self->CMAudioPlayerAudioDidFinishLoading(n);
+            }
+        });
+    p->weiboShareObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        kMWPlayerActionWeiboShareSuccessNotification, [weak](const core::Notification& n) {
+            if (auto self = weak.lock()) {
+                self->weiboShareSuc(n);
             }
         });
     return p;
@@ -266,6 +271,51 @@ std::string MWPlayerAction::shareText() const {
     auto story = currentStory();
     const std::string name = story && story->name() ? *story->name() : std::string();
     return "我在听《" + name + "》，宝宝超喜欢，快来一起听吧！";
+}
+
+MWPlayerAction::WeiboSharer& MWPlayerAction::weiboSharer() {
+    static auto* hook = new WeiboSharer();
+    return *hook;
+}
+
+MWPlayerAction::WeiboCampaignShower& MWPlayerAction::weiboCampaignShower() {
+    static auto* hook = new WeiboCampaignShower();
+    return *hook;
+}
+
+std::optional<MWPlayerAction::WeiboShare> MWPlayerAction::weiboShare() const {
+    auto story = currentStory();
+    if (!story) {
+        return std::nullopt;
+    }
+    WeiboShare share;
+    share.text = shareText();
+    share.picture = sharePicImage_;
+    share.pictureURL = !shareImageUrl_.empty() ? shareImageUrl_ : story->picDownLoadURL().value_or("");
+    return share;
+}
+
+bool MWPlayerAction::clickTencentItem() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto share = weiboShare();
+    const auto& sharer = weiboSharer();
+    return share && sharer && sharer(kTencentSharer, *share);
+}
+
+bool MWPlayerAction::clickSinaItem() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto share = weiboShare();
+    const auto& sharer = weiboSharer();
+    return share && sharer && sharer(kSinaSharer, *share);
+}
+
+void MWPlayerAction::weiboShareSuc(const core::Notification& notification) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const std::string type =
+        notification.userInfo.is_object() ? notification.userInfo.value("weiboType", "") : "";
+    if (const auto& shower = weiboCampaignShower(); shower && !type.empty()) {
+        shower(type);
+    }
 }
 
 bool MWPlayerAction::clickWeixinItem() {

@@ -15,6 +15,7 @@
 //
 // Thread contract: main thread only. The retry of playStory runs on a main-loop timer owned by the player.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,8 @@ class MWAStory;
 
 // Posted when a story starts, with the story id as the (text) object.
 inline constexpr const char* kPlayStoryNotification = "playStory";
+// Posted by the sharing kit when a Weibo share finished, {"weiboType": the sharer title}.
+inline constexpr const char* kMWPlayerActionWeiboShareSuccessNotification = "weibo_share_success";
 // The loader's end-of-fetch notice, observed and ignored.
 inline constexpr const char* kAudioStreamPlayerAudioDidFinishLoadingNotification =
     "AudioStreamPlayerAudioDidFinishLoadingNotification";
@@ -78,6 +81,34 @@ public:
     std::string shareText() const;
     bool clickWeixinItem();
 
+    // Weibo. The sharing kit sits on a higher floor, so the player reaches it through two hooks that the
+    // composition root sets at launch (unset: nothing is shared, no campaign shows).
+    // - weiboSharer(): hands one share to a Weibo sharer of the kit ("RelaySina", "RelayTencent") and
+    //   answers whether a sharer took it;
+    // - weiboCampaignShower(): shows the campaign pop-up running now for a sharer title ("新浪微博",
+    //   "腾讯微博"), when one runs.
+    struct WeiboShare {
+        std::string text;       // the promotional text naming the story
+        std::string pictureURL; // the story's picture address (empty: none)
+        ui::ImagePtr picture;   // the story's picture when it is held (wins over the address)
+    };
+    using WeiboSharer = std::function<bool(const std::string& sharerId, const WeiboShare& share)>;
+    static WeiboSharer& weiboSharer();
+    using WeiboCampaignShower = std::function<void(const std::string& weiboType)>;
+    static WeiboCampaignShower& weiboCampaignShower();
+    static constexpr const char* kSinaSharer = "RelaySina";
+    static constexpr const char* kTencentSharer = "RelayTencent";
+
+    // The current story's share to Tencent Weibo or Sina Weibo; false when there is no story or no sharer
+    // took it.
+    bool clickTencentItem();
+    bool clickSinaItem();
+    // A Weibo share finished ("weibo_share_success", {"weiboType": the sharer title}): the running campaign
+    // of that Weibo, if any, pops up.
+    void weiboShareSuc(const core::Notification& notification);
+    // What a Weibo share of the current story carries (none without a story).
+    std::optional<WeiboShare> weiboShare() const;
+
     // The end-of-fetch notice: nothing to do.
     void CMAudioPlayerAudioDidFinishLoading(const core::Notification&) {}
 
@@ -116,5 +147,6 @@ private:
 
     core::Timer retryTimer_;
     core::ObserverToken finishLoadingObserver_;
+    core::ObserverToken weiboShareObserver_;
     core::ObserverToken statusObserver_;
 };

@@ -14,18 +14,25 @@
 #include <string>
 #include <vector>
 
+#include "app/community/Relay.h"
+#include "app/community/relay/MWWeiboActivity.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayCache.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
 
 namespace mwplayeraction_test {
 
@@ -365,6 +372,104 @@ TEST_F(PlayerActionTest, DroppingALoaderMidFetchCachesARangedFetchAndCountsItsBy
         server().releaseStalls();
         server().clearFileFaults();
     }
+}
+
+// The Weibo shares reach the sharing kit through the hooks as the composition root sets them: the item the
+// kit's sharer receives, and the campaign pop-up after a share of a Weibo with a campaign running.
+class PlayerActionWeiboTest : public PlayerActionTest {
+protected:
+    void SetUp() override {
+        PlayerActionTest::SetUp();
+        ui::Application::reset();
+        window = std::make_shared<ui::Window>();
+        window->makeKeyAndVisible();
+        for (const char* id : {MWPlayerAction::kSinaSharer, MWPlayerAction::kTencentSharer}) {
+            const std::string sharerId = id;
+            Relay::registerSharer(sharerId, [this, sharerId](const RelayItem& item) {
+                shared.push_back({sharerId, item});
+            });
+        }
+        installPlayerHooks(); // the root's wiring of the two hooks onto the kit
+    }
+    void TearDown() override {
+        MWPlayerAction::weiboSharer() = nullptr;
+        MWPlayerAction::weiboCampaignShower() = nullptr;
+        Relay::registerSharer(MWPlayerAction::kSinaSharer, nullptr);
+        Relay::registerSharer(MWPlayerAction::kTencentSharer, nullptr);
+        window.reset();
+        ui::Application::reset();
+        PlayerActionTest::TearDown();
+    }
+    std::vector<std::shared_ptr<MWWeiboActivityAlert>> alerts() const {
+        std::vector<std::shared_ptr<MWWeiboActivityAlert>> out;
+        for (const auto& v : window->subviews())
+            if (auto a = std::dynamic_pointer_cast<MWWeiboActivityAlert>(v)) out.push_back(a);
+        return out;
+    }
+
+    std::shared_ptr<ui::Window> window;
+    std::vector<std::pair<std::string, RelayItem>> shared;
+};
+
+TEST_F(PlayerActionWeiboTest, BothWeibosShareTheStoryWithItsPictureOrAddress) {
+    auto s = story(77);
+    s->setName("月亮船");
+    auto p = playerFor({s}, 1);
+    p->setShareImageUrl("http://img.example.com/77.png");
+    ASSERT_TRUE(p->clickSinaItem());
+    ASSERT_TRUE(p->clickTencentItem());
+    ASSERT_EQ(shared.size(), 2u);
+    EXPECT_EQ(shared[0].first, "RelaySina");
+    EXPECT_EQ(shared[1].first, "RelayTencent");
+    for (const auto& [sharer, item] : shared) {
+        EXPECT_NE(item.text.find("月亮船"), std::string::npos) << sharer << ": the text names the story";
+        EXPECT_EQ(item.URL, "http://img.example.com/77.png") << sharer;
+        EXPECT_EQ(item.shareType, RelayItem::kImage) << sharer;
+    }
+
+    // A picture held wins over the address.
+    shared.clear();
+    p->setSharePicImage(ui::Image::draw(ui::Size{8, 8}, 2, [](cairo_t*) {}));
+    ASSERT_TRUE(p->clickSinaItem());
+    ASSERT_EQ(shared.size(), 1u);
+    EXPECT_EQ(shared[0].second.image, p->sharePicImage());
+
+    // No story, or no sharer of that name: nothing is shared.
+    shared.clear();
+    p->setPlayingStoryIndex(3);
+    EXPECT_FALSE(p->clickSinaItem());
+    p->setPlayingStoryIndex(0);
+    Relay::registerSharer(MWPlayerAction::kTencentSharer, nullptr);
+    EXPECT_FALSE(p->clickTencentItem());
+    MWPlayerAction::weiboSharer() = nullptr;
+    EXPECT_FALSE(p->clickSinaItem());
+    EXPECT_TRUE(shared.empty());
+}
+
+TEST_F(PlayerActionWeiboTest, AFinishedShareShowsTheCampaignRunningForThatWeibo) {
+    const int64_t now = static_cast<int64_t>(core::Clock::current());
+    fs::create_directories(fs::path(MWUtilityClass::fileWithPath("weiboInfo.plist")).parent_path());
+    ASSERT_TRUE(core::PropertyList::write(MWUtilityClass::fileWithPath("weiboInfo.plist"),
+                                          core::Json::array({{{"type", 22},
+                                                              {"start_time", now - 10},
+                                                              {"end_time", now + 10},
+                                                              {"describe_msg", "分享得好礼"},
+                                                              {"download_url", "http://a.example.com"}}}))
+                    .ok());
+    auto p = playerFor({story(5)}, 1);
+    auto post = [](const std::string& type) {
+        core::NotificationCenter::defaultCenter().post(kMWPlayerActionWeiboShareSuccessNotification, {},
+                                                       core::Json{{"weiboType", type}});
+    };
+    post("腾讯微博");
+    EXPECT_TRUE(alerts().empty()) << "no campaign runs for Tencent Weibo";
+    post("新浪微博");
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->activityStr(), "http://a.example.com");
+
+    p.reset();
+    post("新浪微博");
+    EXPECT_EQ(alerts().size(), 1u) << "a player that is gone shows nothing";
 }
 
 } // namespace mwplayeraction_test

@@ -14,27 +14,37 @@
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/recording/MWRecordPlayerAction.h"
-#include "app/shell/MWIPhoneStartEngine.h"
-#include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/NowPlaying.h"
 
 namespace {
 
-// The class lock: guards the creation of the shared object and the other-player flag.
+// The class lock: guards the other-player flag.
 std::mutex& facadeClassLock() {
     static auto* m = new std::mutex();
     return *m;
 }
 
-std::shared_ptr<MWPlayerHelper>& facadeSharedHolder() {
-    static auto* held = new std::shared_ptr<MWPlayerHelper>();
-    return *held;
-}
-
 bool gIsOtherPlayerWorking = false; // under facadeClassLock()
 bool gPlayGuard = false;            // main thread
+
+// The flags belong with the facade's run: they go down with it.
+void lowerFacadeFlags() {
+    {
+        std::lock_guard lock(facadeClassLock());
+        gIsOtherPlayerWorking = false;
+    }
+    gPlayGuard = false;
+}
+
+// The shared facade; its timer and image view go with it when the last holder lets it go.
+core::SharedSlot<MWPlayerHelper>& playerHelperSlot() {
+    static auto* slot = new core::SharedSlot<MWPlayerHelper>(
+        {.retire = [](const std::shared_ptr<MWPlayerHelper>&) { lowerFacadeFlags(); }});
+    return *slot;
+}
 
 bool storyPlayerPlaysOrLoads(const std::shared_ptr<MWStoryPlayerAction>& player) {
     return player && (player->state() == MWStoryPlayerAction::StatePlaying ||
@@ -64,25 +74,13 @@ void postNewRadioStop() {
 } // namespace
 
 std::shared_ptr<MWPlayerHelper> MWPlayerHelper::shared() {
-    std::lock_guard lock(facadeClassLock());
-    auto& held = facadeSharedHolder();
-    if (!held) {
-        held = std::make_shared<MWPlayerHelper>();
-    }
-    return held;
+    return playerHelperSlot().get();
 }
 
 void MWPlayerHelper::resetForTesting() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    std::shared_ptr<MWPlayerHelper> old;
-    {
-        std::lock_guard lock(facadeClassLock());
-        old = std::move(facadeSharedHolder());
-        facadeSharedHolder().reset();
-        gIsOtherPlayerWorking = false;
-    }
-    gPlayGuard = false;
-    old.reset(); // outside the lock: its timer and image view go with it
+    lowerFacadeFlags();
+    playerHelperSlot().reset();
 }
 
 MWPlayerHelper::~MWPlayerHelper() {
@@ -180,8 +178,8 @@ void MWPlayerHelper::playStories(const Stories& list, uint32_t index) {
     if (auto pc = sharedPlayingController()) {
         pc->playStories(list, index);
     }
-    if (auto tabs = sharedTabBarController()) {
-        tabs->showPlayingView();
+    if (const auto& show = playingScreenOpener().showPlayingView) {
+        show();
     }
     auto self = shared();
     std::weak_ptr<MWPlayerHelper> weak = self;
@@ -219,8 +217,8 @@ void MWPlayerHelper::setBackButtonHidden(bool hidden) {
 }
 
 void MWPlayerHelper::closePlayingView() {
-    if (auto tabs = sharedTabBarController()) {
-        tabs->hidePlayingView();
+    if (const auto& hide = playingScreenOpener().hidePlayingView) {
+        hide();
     }
 }
 
@@ -310,13 +308,20 @@ std::shared_ptr<MWAStory> MWPlayerHelper::currentStoryData() {
     return MWStoryPlayerAction::sharedPlayer()->currentStory();
 }
 
+MWPlayerHelper::PlayingScreenOpener& MWPlayerHelper::playingScreenOpener() {
+    // Set once at launch and kept for the whole run.
+    static auto* opener = new PlayingScreenOpener();
+    return *opener;
+}
+
 std::shared_ptr<MWTabBarController> MWPlayerHelper::sharedTabBarController() {
-    return MWIPhoneStartEngine::sharedInstance()->tabBarController();
+    const auto& tabs = playingScreenOpener().tabBarController;
+    return tabs ? tabs() : nullptr;
 }
 
 std::shared_ptr<MWPlayingViewController> MWPlayerHelper::sharedPlayingController() {
-    auto tabs = sharedTabBarController();
-    return tabs ? tabs->playingController() : nullptr;
+    const auto& playing = playingScreenOpener().playingController;
+    return playing ? playing() : nullptr;
 }
 
 // ---- Remote controls ----

@@ -26,6 +26,7 @@
 // Thread contract: main thread only, except shared(), otherPlayerBegin(), otherPlayerEnd() and
 // isOtherPlayerWorking(), which may be called from any thread (they take the class lock).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ public:
     // How long the play guard stays up after a hand-over, seconds of core::Clock.
     static constexpr double kPlayGuardSeconds = 2.0;
 
-    // The shared facade object, created on first use under the class lock; lives for the whole run.
+    // The shared facade object (a core::SharedSlot), created on first use; lives for the whole run.
     static std::shared_ptr<MWPlayerHelper> shared();
     // Tests, between cases: forgets the shared object (registered players, now-playing state), lowers
     // the play guard and the other-player flag. Main thread.
@@ -116,8 +117,21 @@ public:
     static void pauseRadioPlayer();
     // The shared story player's current story, or null.
     static std::shared_ptr<MWAStory> currentStoryData();
+    // The root tab bar and its playing page, through playingScreenOpener(); null while it is unset.
     static std::shared_ptr<MWTabBarController> sharedTabBarController();
     static std::shared_ptr<MWPlayingViewController> sharedPlayingController();
+
+    // ---- The playing screen: the root's tab bar holds the playing page and slides it in and out ----
+    // The root sets these at launch (installPlayerHooks in app/shell/wiring). While a slot is unset its
+    // question has no answer: no tab bar, no playing page, and a hand-over or close slides nothing (the
+    // list is still handed to no one, the play guard still rises). Main thread.
+    struct PlayingScreenOpener {
+        std::function<std::shared_ptr<MWTabBarController>()> tabBarController;
+        std::function<std::shared_ptr<MWPlayingViewController>()> playingController;
+        std::function<void()> showPlayingView;
+        std::function<void()> hidePlayingView;
+    };
+    static PlayingScreenOpener& playingScreenOpener();
 
     // ---- Remote controls: a single flag, not a count (the first End lowers it). Any thread. ----
     static void otherPlayerBegin();

@@ -25,6 +25,7 @@
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -35,6 +36,7 @@ class FacadePlaybackTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
+        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
         ui::Application::reset();
         GWStore::resetRegistry();
         GWStore::init();

@@ -2,6 +2,7 @@
 // eye-care limit, the video player), the pause-all / is-playing walk, the other-player flag, the
 // now-playing title fallbacks, and is-playing without side effects on the special play pages.
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/LiveRadioTestSupport.h"
 #include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "app/recording/MWRecordPlayerAction.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/UserDefaults.h"
@@ -67,8 +69,11 @@ public:
 
 class MWPlayerHelperTest : public ui::UiTest {
 protected:
+    static void SetUpTestSuite() { player_testing::LiveRadioScope::startServer(); }
+    static void TearDownTestSuite() { player_testing::LiveRadioScope::stopServer(); }
     void SetUp() override {
         ui::UiTest::SetUp();
+        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
         resetShared();
         // No network: a story without files has no source, so play() only records error 1.
         savedNetwork = net::Reachability::networkStatus();
@@ -155,6 +160,25 @@ TEST_F(MWPlayerHelperTest, AHandOverWithinTwoSecondsOfTheFirstIsDropped) {
     advance(2.05);
     MWPlayerHelper::playStories(first, story(3, "Three, another copy"), 0, nullptr);
     EXPECT_EQ(player()->currentIndex(), 2u) << "the same story id";
+}
+
+TEST_F(MWPlayerHelperTest, WithoutThePlayingScreenOpenerAHandOverOpensNothing) {
+    const auto installed = MWPlayerHelper::playingScreenOpener();
+    MWPlayerHelper::playingScreenOpener() = {};
+    std::vector<std::shared_ptr<MWAStory>> list{story(1, "One"), story(2, "Two")};
+    MWPlayerHelper::playStories(list, list[1], 0, nullptr);
+    const bool guardRaised = MWPlayerHelper::isPlayGuardRaised();
+    const auto noTabs = MWPlayerHelper::sharedTabBarController();
+    const auto noPage = MWPlayerHelper::sharedPlayingController();
+    MWPlayerHelper::closePlayingView();
+    MWPlayerHelper::playingScreenOpener() = installed;
+
+    EXPECT_TRUE(guardRaised) << "a second tap is still dropped";
+    EXPECT_EQ(noTabs, nullptr);
+    EXPECT_EQ(noPage, nullptr);
+    EXPECT_FALSE(MWTabBarController::isShowingPlayingView());
+    EXPECT_TRUE(player()->playlist().empty()) << "no playing page took the list";
+    EXPECT_EQ(count(kMWNewRadioStopNotification), 1u);
 }
 
 TEST_F(MWPlayerHelperTest, VideoStoriesGoToTheVideoPlayerAfterTheEyeCareLimit) {
@@ -332,8 +356,11 @@ TEST_F(MWPlayerHelperTest, PauseAllStopsTheRecordRiddleVideoAndLiveRadio) {
     auto page = std::make_shared<MWNewGoodSoundPlayView>();
     manager->setGoodSoundPlayer(page);
     page->playAction()->setState(MWRecordPlayerAction::StatePlaying);
-    auto radio = std::make_shared<MWStreamingRadioController>();
-    radio->setRadioPlayState(MWStreamingRadioController::RadioPlaying);
+    // The live radio plays its stream from the content server.
+    player_testing::LiveRadioScope live;
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    auto radio = live.installRadio();
+    live.drive(*radio, MWStreamingRadioController::RadioPlaying);
     MWPlayerHelper::setStreamerRadioController(radio);
     auto deck = ClipDeck::videoPlayerWithContainingViewController(nullptr, nullptr, true);
     deck->playVideoWithTitle("v", "http://v", "1", std::nullopt, false, true);
@@ -349,7 +376,7 @@ TEST_F(MWPlayerHelperTest, PauseAllStopsTheRecordRiddleVideoAndLiveRadio) {
     EXPECT_FALSE(MWPlayerHelper::isCurrentPlaying());
 
     // The live radio alone, and the video player never counts.
-    radio->setRadioPlayState(MWStreamingRadioController::RadioLoading);
+    live.drive(*radio, MWStreamingRadioController::RadioLoading);
     EXPECT_TRUE(MWPlayerHelper::isCurrentPlaying());
     MWPlayerHelper::setStreamerRadioController(nullptr);
     deck->playVideoWithTitle("v", "http://v", "1", std::nullopt, false, true);

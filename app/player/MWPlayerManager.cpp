@@ -5,23 +5,17 @@
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWAStory.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
-#include "app/shell/MWIPhoneStartEngine.h"
-#include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
 
-// The registry lives for the run; the holder itself is never destroyed, so a late reader on another thread
-// never meets a destroyed mutex.
-struct Holder {
-    std::mutex mutex;
-    std::shared_ptr<MWPlayerManager> instance;
-};
-
-Holder& holder() {
-    static auto* h = new Holder;
-    return *h;
+// Never destroyed, so a late reader on another thread never meets a destroyed slot. The pages' destructors
+// may reach back for the registry when it is dropped (outside the slot's lock).
+core::SharedSlot<MWPlayerManager>& playerManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWPlayerManager>();
+    return *slot;
 }
 
 bool stackContains(const ui::NavigationController& nav, const std::shared_ptr<ui::ViewController>& page) {
@@ -43,22 +37,11 @@ MWPlayerManager::MWPlayerManager() {
 MWPlayerManager::~MWPlayerManager() = default;
 
 std::shared_ptr<MWPlayerManager> MWPlayerManager::sharedInstance() {
-    auto& h = holder();
-    std::lock_guard lock(h.mutex);
-    if (!h.instance) {
-        h.instance = std::make_shared<MWPlayerManager>();
-    }
-    return h.instance;
+    return playerManagerSlot().get();
 }
 
 void MWPlayerManager::destroySharedInstance() {
-    std::shared_ptr<MWPlayerManager> old;
-    {
-        auto& h = holder();
-        std::lock_guard lock(h.mutex);
-        old = std::move(h.instance);
-    }
-    // Released outside the lock: the pages' destructors may reach back for the registry.
+    playerManagerSlot().reset();
 }
 
 void MWPlayerManager::logout(const core::Notification&) {
@@ -254,13 +237,15 @@ std::shared_ptr<ui::ViewController> MWPlayerManager::playingController() {
 
 void MWPlayerManager::showTabView(bool show) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto engine = MWIPhoneStartEngine::sharedInstance();
-    if (const auto& tabs = engine->tabCtr()) {
-        if (const auto& bar = tabs->customTabBarView()) {
-            bar->setHidden(!show);
-        }
+    if (const auto& shower = tabBarShower()) {
+        shower(show);
     }
-    engine->hideTabBar(!show);
+}
+
+std::function<void(bool show)>& MWPlayerManager::tabBarShower() {
+    // Set once at launch and kept for the whole run.
+    static auto* shower = new std::function<void(bool show)>();
+    return *shower;
 }
 
 // ---- Plain fields ----

@@ -17,6 +17,7 @@
 // Thread contract: main thread only, except sharedInstance and the id accessors (playingStoryId,
 // playingRecordId and their setters), which any thread may call: lists read the ids while they lay out.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,8 +87,11 @@ public:
     void enterPlayingViewButtonPressed(const std::shared_ptr<ui::NavigationController>& nav);
     // The active page, flagged as opened again; null in mode 0.
     std::shared_ptr<ui::ViewController> playingController();
-    // Shows (YES) or hides (NO) the start-up engine's tab bar.
+    // Shows (YES) or hides (NO) the start-up engine's tab bar, through tabBarShower().
     void showTabView(bool show);
+    // Shows or hides the root's tab bar (its custom bar view and the bar itself). The root sets it at
+    // launch (installPlayerHooks in app/shell/wiring); unset, showTabView changes nothing. Main thread.
+    static std::function<void(bool show)>& tabBarShower();
     // The will-logout handler: stopNetRecord on the shared registry.
     static void logout(const core::Notification& notification);
     // Nothing to stop: kept for the logout path.

@@ -13,6 +13,7 @@
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
@@ -50,6 +51,7 @@ class PlayerManagerTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
         MWPlayerManager::destroySharedInstance();
         manager = MWPlayerManager::sharedInstance();
         calls().clear();

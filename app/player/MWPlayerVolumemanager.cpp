@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/foundation/MWUserDefaults.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "platform/core/Timer.h"
 #include "platform/media/AudioSession.h"
 
@@ -67,10 +66,13 @@ void MWPlayerVolumemanager::removeVolumeListener(core::ObserverToken& token) {
 }
 
 void MWPlayerVolumemanager::modifyVolumeByStep() {
-    auto engine = MWIPhoneStartEngine::sharedInstance();
-    const float v = engine->systemVolume();
+    const auto& launch = launchVolume();
+    if (!launch.systemVolume || !launch.hasChanged) {
+        return;
+    }
+    const float v = launch.systemVolume();
     auto& ramp = mwPlayerVolumemanagerRamp();
-    if (!(v > kMWPlayerVolumemanagerStep) || engine->volumeHasChange() || ramp.timer) {
+    if (!(v > kMWPlayerVolumemanagerStep) || launch.hasChanged() || ramp.timer) {
         return;
     }
     ramp.target = v;
@@ -86,13 +88,21 @@ void MWPlayerVolumemanager::increaseVolume() {
     auto& ramp = mwPlayerVolumemanagerRamp();
     float a = volume() + kMWPlayerVolumemanagerStep;
     if (ramp.target <= a) {
-        MWIPhoneStartEngine::sharedInstance()->setVolumeHasChange(true);
+        if (const auto& mark = launchVolume().markChanged) {
+            mark();
+        }
         // Invalidated first so the timer fires no more; the object itself may be the one running this
         // step, and core::Timer allows its owner to destroy it from its own callback.
         mwPlayerVolumemanagerDropTimer();
         a = ramp.target;
     }
     setVolume(a);
+}
+
+MWPlayerVolumemanager::LaunchVolume& MWPlayerVolumemanager::launchVolume() {
+    // Set once at launch and kept for the whole run.
+    static auto* launch = new LaunchVolume();
+    return *launch;
 }
 
 bool MWPlayerVolumemanager::isRamping() {

@@ -8,7 +8,8 @@
 //   auto token = MWPlayerVolumemanager::addHardKeyVolumeListener(handler);  // keep the token alive
 //
 // The ramp reads the start-up engine's `systemVolume` (the last known system volume) and marks the
-// engine's `volumeHasChange` when it completes; later starts in the same run do not ramp.
+// engine's `volumeHasChange` when it completes; later starts in the same run do not ramp. It reaches the
+// engine through launchVolume(), which the root sets at launch.
 //
 // Thread contract: main thread only (the ramp timer runs on the main run loop).
 #include <functional>
@@ -44,6 +45,16 @@ public:
     // One step of the ramp: the current volume plus 0.25, clipped to the remembered target; reaching the
     // target marks the ramp done and stops its timer.
     static void increaseVolume();
+
+    // The engine's launch volume state as the ramp sees it. The root sets the slots at launch
+    // (installPlayerHooks in app/shell/wiring). Unset, there is no known system volume: the ramp never
+    // starts, and a step that reaches its target marks nothing. Main thread.
+    struct LaunchVolume {
+        std::function<float()> systemVolume; // the engine's systemVolume
+        std::function<bool()> hasChanged;    // the engine's volumeHasChange
+        std::function<void()> markChanged;   // sets the engine's volumeHasChange
+    };
+    static LaunchVolume& launchVolume();
 
     // True while the ramp timer exists.
     static bool isRamping();

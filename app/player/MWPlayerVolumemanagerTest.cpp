@@ -8,6 +8,7 @@
 
 #include "app/foundation/MWUserDefaults.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -21,6 +22,7 @@ protected:
     MWPlayerVolumemanagerTest() : home_(dir_.str()) {}
 
     void SetUp() override {
+        installPlayerHooks(); // the ramp reads and marks the start engine's launch volume
         media::SystemVolume::destroyInstance();
         media::AudioSession::destroyInstance();
         MWPlayerVolumemanager::resetRamp();
@@ -118,6 +120,17 @@ TEST_F(MWPlayerVolumemanagerTest, HardwareKeysDuringTheRampEndItAtTheRememberedT
         EXPECT_TRUE(rampDone());
         EXPECT_FALSE(MWPlayerVolumemanager::isRamping());
     }
+}
+
+TEST_F(MWPlayerVolumemanagerTest, WithoutTheLaunchVolumeHookNoRampStarts) {
+    systemAt(1.0f);
+    const auto installed = MWPlayerVolumemanager::launchVolume();
+    MWPlayerVolumemanager::launchVolume() = {};
+    MWPlayerVolumemanager::modifyVolumeByStep();
+    MWPlayerVolumemanager::launchVolume() = installed;
+    EXPECT_FLOAT_EQ(MWPlayerVolumemanager::volume(), 1.0f) << "no drop to a quarter";
+    EXPECT_FALSE(MWPlayerVolumemanager::isRamping());
+    EXPECT_FALSE(rampDone());
 }
 
 TEST_F(MWPlayerVolumemanagerTest, SavedVolumeReadsTheMigrationMarkAsEightTenths) {

@@ -5,6 +5,7 @@
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWEmptyPlayingViewController.h"
@@ -15,7 +16,6 @@
 #include "app/player/MWTransitionHelper.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/alarm/MWAlarmNotifications.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -181,10 +181,6 @@ MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
     }
     if (std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(c)) {
         return SubScreen::Companion;
-    }
-    if (auto standIn = std::dynamic_pointer_cast<MWPlayingStandInController>(c)) {
-        return standIn->kind() == MWPlayingStandInController::Kind::Normal ? SubScreen::Normal
-                                                                           : SubScreen::Companion;
     }
     if (std::dynamic_pointer_cast<MWStreamingRadioController>(c)) {
         return SubScreen::LiveRadio;

@@ -49,23 +49,6 @@ public:
     virtual void cancel() = 0;
 };
 
-// A plain child that only holds the player (a stand-in for either playing screen where a test needs one).
-class MWPlayingStandInController : public MWBaseViewController, public MWPlayingControllerProtocol {
-public:
-    enum class Kind { Normal, Companion };
-    explicit MWPlayingStandInController(Kind kind) : kind_(kind) {}
-    Kind kind() const { return kind_; }
-    std::shared_ptr<MWStoryPlayerAction> player() const override { return player_; }
-    void setPlayer(std::shared_ptr<MWStoryPlayerAction> player) override { player_ = std::move(player); }
-    void cancel() override { cancelled_ = true; }
-    bool isCancelled() const { return cancelled_; }
-
-private:
-    Kind kind_;
-    std::shared_ptr<MWStoryPlayerAction> player_;
-    bool cancelled_ = false;
-};
-
 class MWPlayingViewController : public MWBaseViewController {
 public:
     enum PlayingType : int {

@@ -29,6 +29,7 @@
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
@@ -60,6 +61,7 @@ class MWPlayingViewControllerTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
         resetShared();
         // No network: a story without files has no source, so play() only records error 1.
         savedNetwork = net::Reachability::networkStatus();

@@ -16,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
 #include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
@@ -26,14 +27,15 @@ constexpr const char* kStoryPlayerTag = "MWStoryPlayerAction";
 // How long a posting from another thread waits for the main thread before giving up (it never hangs).
 constexpr auto kCrossThreadPostDeadline = std::chrono::seconds(5);
 
-// The shared instance and the lock around its creation and release. Never destroyed: any thread may ask
-// for the shared player until the process ends.
-struct StoryPlayerSlot {
-    std::mutex mutex;
-    std::shared_ptr<MWStoryPlayerAction> player;
-};
-StoryPlayerSlot& storyPlayerSlot() {
-    static auto* slot = new StoryPlayerSlot();
+// The shared instance. Never destroyed: any thread may ask for the shared player until the process ends.
+// Dropped without a word by SharedSlots::resetAll() (its destructor quietens it); clearPlayer() cancels it
+// first.
+core::SharedSlot<MWStoryPlayerAction>& storyPlayerSlot() {
+    static auto* slot = new core::SharedSlot<MWStoryPlayerAction>({.make = [] {
+        auto player = MWStoryPlayerAction::create();
+        player->setFlag(MWStoryPlayerAction::FlagShared);
+        return player;
+    }});
     return *slot;
 }
 
@@ -69,38 +71,16 @@ int32_t nowInWholeSeconds() {
 // ---- Creation ----
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::sharedPlayer() {
-    auto& slot = storyPlayerSlot();
-    std::shared_ptr<MWStoryPlayerAction> created;
-    {
-        std::lock_guard lock(slot.mutex);
-        if (slot.player) {
-            return slot.player;
-        }
-        created = std::make_shared<MWStoryPlayerAction>(Token{});
-        created->setFlag(FlagShared);
-        slot.player = created;
-    }
-    // Outside the lock: the set-up calls out (audio session, notification centre), and whoever it reaches
-    // may ask for the shared player again.
-    created->init();
-    return created;
+    return storyPlayerSlot().get();
 }
 
 void MWStoryPlayerAction::clearPlayer() {
-    auto& slot = storyPlayerSlot();
-    std::shared_ptr<MWStoryPlayerAction> player;
-    {
-        std::lock_guard lock(slot.mutex);
-        player = slot.player;
-    }
+    auto player = storyPlayerSlot().peek();
     if (!player) {
         return;
     }
     player->cancel(); // still the shared one while it says goodbye: its last notifications keep their names
-    std::lock_guard lock(slot.mutex);
-    if (slot.player == player) {
-        slot.player.reset();
-    }
+    storyPlayerSlot().resetIf(player);
 }
 
 std::shared_ptr<MWStoryPlayerAction> MWStoryPlayerAction::create() {
@@ -152,9 +132,7 @@ void MWStoryPlayerAction::init() {
 }
 
 bool MWStoryPlayerAction::isShared() const {
-    auto& slot = storyPlayerSlot();
-    std::lock_guard lock(slot.mutex);
-    return slot.player.get() == this;
+    return storyPlayerSlot().peek().get() == this;
 }
 
 // ---- Playlist ----

@@ -7,6 +7,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWImageEffects.h"
+#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerVolumemanager.h"
@@ -18,16 +19,17 @@
 #include "app/player/radio/MWRadioListenPersonsAction.h"
 #include "app/player/radio/MWnewRadioListAction.h"
 #include "app/player/radioui/MWRadioEyeBlink.h"
+#include "app/player/radioui/MWRadioListenPersonsLabel.h"
+#include "app/player/radioui/MWStreamingRadioHelper.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/common/MWShareNavigationController.h"
-#include "app/shell/tabbar/MWTabControlView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/MoviePlayer.h"
@@ -60,8 +62,6 @@ constexpr uint32_t kLiveLoadPlayThrough =
 constexpr uint32_t kLiveLoadStalled = media::kMovieLoadStatePlayable | media::kMovieLoadStateStalled;
 
 // The pictures that stand for "loading" and "error" in the programme picture's place.
-constexpr const char* kLiveLoadingPicture = "radio_loading_pic.png";
-constexpr const char* kLiveErrorPicture = "radio_error_pic.png";
 
 ui::Color liveRadioDefaultBarColor() {
     return ui::Color::rgb(85, 176, 248);
@@ -112,7 +112,6 @@ void MWStreamingRadioController::setTheTitle(std::string title) {
 // ---- Play state ----
 
 int MWStreamingRadioController::getRadioPlayState() const {
-    if (forcedPlayState_) return *forcedPlayState_;
     if (moviePlayer_) {
         const uint32_t load = moviePlayer_->loadState();
         if (load == kLiveLoadPlayable || load == kLiveLoadPlayThrough) return RadioPlaying;
@@ -124,26 +123,10 @@ int MWStreamingRadioController::getRadioPlayState() const {
 }
 
 bool MWStreamingRadioController::isPlaying() const {
-    if (forcedPlayState_) return *forcedPlayState_ == RadioPlaying || *forcedPlayState_ == RadioLoading;
     return isStreamingPlayerPlaying_;
 }
 
-void MWStreamingRadioController::setRadioPlayState(int state) {
-    const int before = getRadioPlayState();
-    forcedPlayState_ = state;
-    if (state != before) postPlayState();
-}
-
-void MWStreamingRadioController::setChannel(int type, std::shared_ptr<MWColumnInfo> column,
-                                            std::shared_ptr<MWAStory> story) {
-    type_ = type;
-    forcedColumn_ = std::move(column);
-    currentStory_ = std::move(story);
-    core::NotificationCenter::defaultCenter().post(kMWRadioPlaylistChangedNotification);
-}
-
 std::shared_ptr<MWColumnInfo> MWStreamingRadioController::getCurrentColumn() const {
-    if (forcedColumn_) return forcedColumn_;
     return MWRadioColumManager::instance()->getCurrentColumn();
 }
 
@@ -269,7 +252,6 @@ void MWStreamingRadioController::moviePlayerPlaybackStateChanged() {
 
 void MWStreamingRadioController::updatePlayButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    forcedPlayState_.reset();
     MWPlayerVolumemanager::modifyVolumeByStep();
     if (moviePlayer_) {
         const uint32_t load = moviePlayer_->loadState();
@@ -330,7 +312,7 @@ void MWStreamingRadioController::showFace(Face face) {
 
 void MWStreamingRadioController::showErrorPicture() {
     if (!pictureImageView_) return;
-    pictureImageView_->setDefaultImage(ui::Image::named(kLiveErrorPicture));
+    pictureImageView_->setDefaultImage(MWStreamingRadioHelper::errorImage());
     pictureImageView_->setUrlPath("");
 }
 
@@ -461,7 +443,7 @@ void MWStreamingRadioController::onAction(const std::shared_ptr<MWBaseAction>& a
         if (list && !list->result().empty()) first = list->result().front().as<MWRadioData>();
         if (!first) {
             if (pictureImageView_) {
-                pictureImageView_->setDefaultImage(ui::Image::named(kLiveErrorPicture));
+                pictureImageView_->setDefaultImage(MWStreamingRadioHelper::errorImage());
                 pictureImageView_->setUrlPath("");
             }
             return;
@@ -528,21 +510,29 @@ void MWStreamingRadioController::onAction(const std::shared_ptr<MWBaseAction>& a
 
 void MWStreamingRadioController::checkAndUpdateUI() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto column = MWRadioColumManager::instance()->getCurrentColumn();
+    auto column = getCurrentColumn();
     if (column) {
         if (nameLabel_) nameLabel_->setText(column->columnName());
         if (newTimeLabel_) newTimeLabel_->setText(mwradio::columnTimeText(*column));
         if (pictureImageView_) {
-            pictureImageView_->setDefaultImage(ui::Image::named(kLiveLoadingPicture));
+            pictureImageView_->setDefaultImage(MWStreamingRadioHelper::loadImage());
             pictureImageView_->setUrlPath(column->columnPicURL());
         }
     } else {
-        // Nothing on air: the resting state.
+        // Nothing on air: the stream stops (it would play on past the last programme) and the screen rests.
+        stopMoviePlayerController();
+        listenText_.clear();
+        statusText_.clear();
+        if (listenLabel_) listenLabel_->setText("");
+        if (timeLabel_) timeLabel_->setText("");
         if (nameLabel_) nameLabel_->setText("");
         if (newTimeLabel_) newTimeLabel_->setText("");
-        setTheTitle(kLiveDefaultTitle);
-        showErrorPicture();
+        if (pictureImageView_) {
+            pictureImageView_->setDefaultImage(MWStreamingRadioHelper::noColum());
+            pictureImageView_->setUrlPath("");
+        }
     }
+    setTheTitle(kLiveDefaultTitle);
     if (lanmuButton_) lanmuButton_->setHidden(false);
     core::NotificationCenter::defaultCenter().post(kMWRadioPlaylistChangedNotification);
 }
@@ -561,7 +551,7 @@ void MWStreamingRadioController::updateListenNum(int32_t count) {
     }
     listenCount_ = count;
     listenText_ = listenCountText(count);
-    if (listenLabel_) listenLabel_->setText(listenText_.empty() ? "" : "      " + listenText_);
+    if (listenLabel_) listenLabel_->setText(listenText_);
 }
 
 std::pair<std::string, std::optional<std::string>>
@@ -639,7 +629,7 @@ void MWStreamingRadioController::updateUI() {
     if (!pictureImageView_) return;
     const std::string url = currentStory_ ? currentStory_->picDownLoadURL().value_or("") : "";
     if (!url.empty()) {
-        pictureImageView_->setDefaultImage(ui::Image::named(kLiveLoadingPicture));
+        pictureImageView_->setDefaultImage(MWStreamingRadioHelper::loadImage());
         pictureImageView_->setUrlPath(url);
     } else {
         const std::string name = currentStory_ ? currentStory_->name().value_or("") : "";
@@ -749,7 +739,7 @@ void MWStreamingRadioController::viewDidLoad() {
     picBg_ = std::make_shared<ui::View>(root->bounds().offsetBy(0, tall ? -10 : 0));
     root->addSubview(picBg_);
     pictureImageView_ = std::make_shared<MWNetImageView>(ui::Rect(30, 89 + dy, 266.4, 170.2));
-    pictureImageView_->setDefaultImage(ui::Image::named(kLiveLoadingPicture));
+    pictureImageView_->setDefaultImage(MWStreamingRadioHelper::loadImage());
     picBg_->addSubview(pictureImageView_);
     auto mask = std::make_shared<ui::ImageView>(ui::Rect(20, 30 + dy, 281, 246));
     mask->setImageNamed("radio_board_mask.png");
@@ -766,10 +756,10 @@ void MWStreamingRadioController::viewDidLoad() {
     nameLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 107 + dy, 290, 30));
     nameLabel_->setFont(ui::Font::boldSystem(13));
     picBg_->addSubview(nameLabel_);
-    listenLabel_ = std::make_shared<ui::Label>(ui::Rect(223, 63 + dy, 290, 30));
+    listenLabel_ = std::make_shared<MWRadioListenPersonsLabel>(ui::Rect(223, 63 + dy, 290, 30));
     listenLabel_->setFont(ui::Font::system(12));
     listenLabel_->setTextColor(ui::Color::rgb(158, 86, 34));
-    listenLabel_->setText(listenText_.empty() ? "" : "      " + listenText_);
+    listenLabel_->setText(listenText_);
     picBg_->addSubview(listenLabel_);
 
     zirudaziBg_ = std::make_shared<ui::ImageView>(ui::Rect(0, h - 242, 320, 242));
@@ -848,7 +838,7 @@ void MWStreamingRadioController::observeAppearance() {
     std::weak_ptr<MWStreamingRadioController> weak = self();
     auto& center = core::NotificationCenter::defaultCenter();
     appearanceObservations_.push_back(
-        center.addObserver(kUIApplicationDidBecomeActiveNotification, [weak](const core::Notification&) {
+        center.addObserver(ui::kApplicationDidBecomeActiveNotification, [weak](const core::Notification&) {
             if (auto s = weak.lock()) s->becomeBack();
         }));
     appearanceObservations_.push_back(
@@ -875,28 +865,26 @@ void MWStreamingRadioController::resetZirudaziBg() {
 // ---- The holder ----
 
 namespace {
-std::shared_ptr<MWRadioManager>& radioInstance() {
-    static auto* manager = new std::shared_ptr<MWRadioManager>();
-    return *manager;
+core::SharedSlot<MWRadioManager>& radioManagerSlot() {
+    static auto* slot =
+        new core::SharedSlot<MWRadioManager>({.retire = [](const std::shared_ptr<MWRadioManager>& gone) {
+            // Stops the stream and the story-list radio, and unregisters the screen from the facade, so
+            // nothing of the old radio plays on or answers after the holder is gone.
+            if (auto controller = gone->existingController()) {
+                gone->setStreamingRadioController(nullptr);
+                controller->tearDown();
+            }
+        }});
+    return *slot;
 }
 } // namespace
 
 std::shared_ptr<MWRadioManager> MWRadioManager::shareInstance() {
-    auto& m = radioInstance();
-    if (!m) m = std::make_shared<MWRadioManager>();
-    return m;
+    return radioManagerSlot().get();
 }
 
 void MWRadioManager::destroyInstance() {
-    auto& m = radioInstance();
-    auto gone = std::move(m);
-    m.reset();
-    if (gone && gone->controller_) {
-        // Stops the stream and the story-list radio, and unregisters the screen from the facade, so
-        // nothing of the old radio plays on or answers after the holder is gone.
-        auto controller = std::move(gone->controller_);
-        controller->tearDown();
-    }
+    radioManagerSlot().reset();
 }
 
 std::shared_ptr<MWStreamingRadioController> MWRadioManager::streamingRadioController() {

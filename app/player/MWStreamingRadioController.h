@@ -42,6 +42,7 @@ class MWAStory;
 class MWRadioData;
 class MWRadioColumnRefresh;
 class MWRadioEyeBlink;
+class MWRadioListenPersonsLabel;
 class MWStoryPlayerAction;
 class MWNetImageView;
 
@@ -139,7 +140,7 @@ public:
     const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
     const std::shared_ptr<ui::Label>& newTimeLabel() const { return newTimeLabel_; }
     const std::shared_ptr<ui::Label>& nameLabel() const { return nameLabel_; }
-    const std::shared_ptr<ui::Label>& listenLabel() const { return listenLabel_; }
+    const std::shared_ptr<MWRadioListenPersonsLabel>& listenLabel() const { return listenLabel_; }
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<ui::Button>& lanmuButton() const { return lanmuButton_; }
@@ -202,11 +203,6 @@ public:
     void removeColumnView() override {}
 
     // ---- Earlier surface, kept for its callers ----
-    // Forces the reported play state until the next updatePlayButton(); posts the notification when it
-    // changed. For screens and tests that show a radio without a stream.
-    void setRadioPlayState(int state);
-    // Hands over what is on air without the server (kind, programme, story); posts the playlist notice.
-    void setChannel(int type, std::shared_ptr<MWColumnInfo> column, std::shared_ptr<MWAStory> story);
     // The playing page's play button.
     void playButtonAction() { onClickPlayButton(); }
     // Whether the radio counts as playing for the player facade.
@@ -255,8 +251,6 @@ private:
     bool isWaiting_ = false;
     bool isStreamingPlayerPlaying_ = false;
     bool loadingFace_ = false;
-    std::optional<int> forcedPlayState_;
-    std::shared_ptr<MWColumnInfo> forcedColumn_;
     std::string theTitle_;
     ui::Color bgColor_;
     std::optional<std::string> radioURL_;
@@ -286,7 +280,7 @@ private:
     std::shared_ptr<ui::Label> timeLabel_;
     std::shared_ptr<ui::Label> newTimeLabel_;
     std::shared_ptr<ui::Label> nameLabel_;
-    std::shared_ptr<ui::Label> listenLabel_;
+    std::shared_ptr<MWRadioListenPersonsLabel> listenLabel_;
     std::shared_ptr<ui::Button> playButton_;
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<ui::Button> lanmuButton_;

@@ -8,12 +8,16 @@
 #include "app/player/radio/MWRadioColumManager.h"
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radioui/MWRadioEyeBlink.h"
+#include "app/player/radioui/MWRadioListenPersonsLabel.h"
+#include "app/player/radioui/MWStreamingRadioHelper.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Dates.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/Reachability.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LiveRadioStream.h"
 #include "testing/content-server/RadioServant.h"
@@ -101,6 +105,10 @@ TEST_F(MWStreamingRadioControllerTest, StreamStartsOnlyAfterTheAddressAndColumns
     ASSERT_TRUE(pumpUntil([&] { return !radio->listenText().empty(); }));
     EXPECT_EQ(radio->listenText(), "12万");
     EXPECT_EQ(radio->listenLabel()->text(), "      12万");
+    EXPECT_FALSE(radio->listenLabel()->imageView()->isHidden()) << "the listener mark shows with a count";
+    EXPECT_EQ(radio->listenLabel()->imageView()->imageName(), "radio_listenPerson.png");
+    EXPECT_EQ(radio->theTitle(), "儿童电台") << "a programme on air titles the screen too";
+    EXPECT_EQ(radio->pictureImageView()->defaultImage(), MWStreamingRadioHelper::loadImage());
 }
 
 TEST_F(MWStreamingRadioControllerTest, NothingOnAirOrAFailedAddressStopsWithoutAPlayer) {
@@ -175,6 +183,20 @@ TEST_F(MWStreamingRadioControllerTest,
     clock_.advance(1);
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(radio->nameLabel()->text(), "") << "nothing on air: the resting state";
+    // The stream ends with the last programme: no player, no listener or status text, the resting picture.
+    EXPECT_FALSE(radio->moviePlayerController());
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+    EXPECT_EQ(radio->newTimeLabel()->text(), "");
+    EXPECT_EQ(radio->timeLabel()->text(), "") << "no status text (it said 正在直播)";
+    EXPECT_EQ(radio->listenLabel()->text(), "");
+    EXPECT_TRUE(radio->listenLabel()->imageView()->isHidden());
+    EXPECT_EQ(radio->pictureImageView()->defaultImage(), MWStreamingRadioHelper::noColum());
+    EXPECT_FALSE(radio->lanmuButton()->isHidden());
+    EXPECT_EQ(radio->theTitle(), "儿童电台");
+    // The stop cancelled the next fetch: nothing more is asked until the next start.
+    clock_.advance(3600);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(RadioServant::shared().receivedRadioIDs().size(), 3u);
 }
 
 TEST_F(MWStreamingRadioControllerTest, StallIsCheckedTenSecondsLaterAndRecoveryCancelsTheCheck) {
@@ -382,7 +404,7 @@ TEST_F(MWStreamingRadioControllerTest, TheTallerScreenLowersTheBoardAndMovesTheC
         EXPECT_EQ(screen->zirudaziBg()->frame().origin.y, c.characterReset) << c.screenHeight;
         for (const auto& name :
              {"background_img_circle.png", "radio_avatar_bg.png", "radio_board_mask.png",
-              "radio_loading_pic.png", "radio_error_pic.png", "radio_pause_nor.png", "radio_play_sel.png",
+              "radio_listenPerson.png", "default_what.png", "radio_pause_nor.png", "radio_play_sel.png",
               "radio_loading.png", "radio_eyes_03.png", "radio_wave_02.png", "lanmudan_select.png"}) {
             EXPECT_TRUE(ui::Image::named(name)) << name;
         }

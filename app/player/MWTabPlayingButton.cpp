@@ -4,8 +4,8 @@
 #include "app/player/MWMelodyBars.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
-#include "app/shell/tabbar/MWTabControlView.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ std::shared_ptr<MWTabPlayingButton> MWTabPlayingButton::create(const ui::Rect& f
     auto& center = core::NotificationCenter::defaultCenter();
     const auto onUpdate = weakNotificationHandler(weak, &MWTabPlayingButton::update);
     b->observers_.push_back(center.addObserver(kMWPlayerStateChangedNotification, onUpdate));
-    b->observers_.push_back(center.addObserver(kUIApplicationDidBecomeActiveNotification, onUpdate));
+    b->observers_.push_back(center.addObserver(ui::kApplicationDidBecomeActiveNotification, onUpdate));
     b->observers_.push_back(center.addObserver(
         kMWRadioPlayStateNotification, weakNotificationHandler(weak, &MWTabPlayingButton::updateRadio)));
     return b;

@@ -2,6 +2,7 @@
 // a bar may take (a view under one point high included), the button following the story player and the
 // live radio, and a picture of both faces.
 #include "app/player/MWTabPlayingButton.h"
+#include "app/player/LiveRadioTestSupport.h"
 #include "app/player/PlayerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,8 @@ int countColour(const ui::ImagePtr& image, uint32_t argb) {
 class MelodyTest : public ui::UiTest {
 protected:
     MelodyTest() : home_(dir_.str()) {}
+    static void SetUpTestSuite() { player_testing::LiveRadioScope::startServer(); }
+    static void TearDownTestSuite() { player_testing::LiveRadioScope::stopServer(); }
 
     void SetUp() override {
         ui::UiTest::SetUp();
@@ -62,6 +65,8 @@ protected:
         MWRadioManager::destroyInstance();
     }
     void TearDown() override {
+        if (radio_) radio_->stopMoviePlayerController();
+        radio_.reset();
         MWStoryPlayerAction::clearPlayer();
         MWRadioManager::destroyInstance();
         core::Random::setShared(nullptr);
@@ -97,12 +102,16 @@ protected:
         ASSERT_TRUE(playUntil([&] { return player->state() == MWStoryPlayerAction::StatePaused; }));
     }
 
-    static void radioState(int state) {
-        MWRadioManager::shareInstance()->streamingRadioController()->setRadioPlayState(state);
+    // The live radio's real state, reached through its content server (the suite's).
+    void radioState(int state) {
+        if (!radio_) radio_ = live_.installRadio();
+        live_.drive(*radio_, state);
     }
 
     testing_support::TempDir dir_;
     core::AppHomeScope home_;
+    player_testing::LiveRadioScope live_;
+    std::shared_ptr<MWStreamingRadioController> radio_;
 };
 
 // What the bars did at each state notification of the shared player (observed after the button's own).

@@ -5,6 +5,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"
+#include "platform/core/SharedSlot.h"
 
 std::shared_ptr<JceObject> MWCompatibilityService::getJceObj() {
     auto request = std::make_shared<SCompatibilityReq>();
@@ -18,8 +19,10 @@ MWCompatibilityAction::~MWCompatibilityAction() {
 }
 
 std::shared_ptr<MWCompatibilityAction> MWCompatibilityAction::instance() {
-    static auto shared = std::make_shared<MWCompatibilityAction>();
-    return shared;
+    // A request in flight is cancelled when the instance leaves the slot.
+    static auto* slot = new core::SharedSlot<MWCompatibilityAction>(
+        {.retire = [](const std::shared_ptr<MWCompatibilityAction>& gone) { gone->cancel(); }});
+    return slot->get();
 }
 
 void MWCompatibilityAction::start() {

@@ -44,7 +44,8 @@ public:
     explicit MWCompatibilityAction(std::vector<int64_t> storyIDs) : array_(std::move(storyIDs)) {}
     ~MWCompatibilityAction() override;
 
-    // The shared instance (no ids until its owner sets them), kept for the whole process.
+    // The shared instance (no ids until its owner sets them), kept for the whole process (a
+    // core::SharedSlot).
     static std::shared_ptr<MWCompatibilityAction> instance();
 
     const std::vector<int64_t>& array() const { return array_; }

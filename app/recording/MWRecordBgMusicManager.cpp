@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioFile.h"
@@ -22,13 +23,11 @@
 
 namespace {
 
-std::shared_ptr<MWRecordBgMusicManager>& managerInstance() {
-    static auto* p = new std::shared_ptr<MWRecordBgMusicManager>;
-    return *p;
-}
-std::mutex& managerMutex() {
-    static auto* m = new std::mutex;
-    return *m;
+// Stopped when it leaves the slot: its mixing and its music end with it.
+core::SharedSlot<MWRecordBgMusicManager>& bgMusicManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWRecordBgMusicManager>(
+        {.retire = [](const std::shared_ptr<MWRecordBgMusicManager>& gone) { gone->stop(); }});
+    return *slot;
 }
 
 constexpr int kMusicRate = 11025;
@@ -56,24 +55,15 @@ inline int16_t mixSamples(int16_t a16, int16_t b16) {
 } // namespace
 
 std::shared_ptr<MWRecordBgMusicManager> MWRecordBgMusicManager::shareInstance() {
-    std::lock_guard lock(managerMutex());
-    if (!managerInstance()) managerInstance() = std::make_shared<MWRecordBgMusicManager>();
-    return managerInstance();
+    return bgMusicManagerSlot().get();
 }
 
 std::shared_ptr<MWRecordBgMusicManager> MWRecordBgMusicManager::instanceIfExists() {
-    std::lock_guard lock(managerMutex());
-    return managerInstance();
+    return bgMusicManagerSlot().peek();
 }
 
 void MWRecordBgMusicManager::destroyInstance() {
-    std::shared_ptr<MWRecordBgMusicManager> gone;
-    {
-        std::lock_guard lock(managerMutex());
-        gone = std::move(managerInstance());
-        managerInstance().reset();
-    }
-    if (gone) gone->stop();
+    bgMusicManagerSlot().reset();
 }
 
 MWRecordBgMusicManager::MWRecordBgMusicManager() = default;

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/ui/ViewController.h"
+
+class MWMatchData;
 
 namespace MWRecordingHooks {
 
@@ -17,6 +20,30 @@ using BabyShowPageMaker = std::function<std::shared_ptr<ui::ViewController>(int6
 inline BabyShowPageMaker& babyShowPageMaker() {
     static BabyShowPageMaker maker;
     return maker;
+}
+
+// The contests as last cached (the contest cache's list), for the recording menu that offers "参加比赛" while
+// one runs. Set by the root at launch (installRecordingHooks in app/shell/wiring); unset, no contest is
+// known and none is offered.
+using MatchListProvider = std::function<std::vector<std::shared_ptr<MWMatchData>>()>;
+inline MatchListProvider& matchListProvider() {
+    static auto* provider = new MatchListProvider();
+    return *provider;
+}
+
+// The contest screens that a back from the recording flow returns to, told apart by the root (set at
+// launch by installRecordingHooks); unset, every screen is ContestScreen::None and the back looks only at
+// the recording and account pages.
+enum class ContestScreen {
+    None,
+    EntryPlayPage, // the entry play page (MWNewGoodSoundPlayView)
+    RankPage,      // a contest's rank page (MWMatchRankController)
+    BabyShowTab,   // the baby-show tab (MWBabyShowViewController)
+};
+using ContestScreenKind = std::function<ContestScreen(const std::shared_ptr<ui::ViewController>& screen)>;
+inline ContestScreenKind& contestScreenKind() {
+    static auto* kind = new ContestScreenKind();
+    return *kind;
 }
 
 } // namespace MWRecordingHooks

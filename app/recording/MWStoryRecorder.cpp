@@ -13,6 +13,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/Mp3Encoder.h"
@@ -20,14 +21,9 @@
 
 namespace {
 
-std::mutex& recorderMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-
-std::shared_ptr<MWStoryRecorder>& recorderInstance() {
-    static auto* p = new std::shared_ptr<MWStoryRecorder>;
-    return *p;
+core::SharedSlot<MWStoryRecorder>& storyRecorderSlot() {
+    static auto* slot = new core::SharedSlot<MWStoryRecorder>();
+    return *slot;
 }
 
 // Records whose conversion runs, by a token the converting thread carries instead of the record (records
@@ -135,14 +131,11 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
 }
 
 std::shared_ptr<MWStoryRecorder> MWStoryRecorder::sharedInstance() {
-    std::lock_guard lock(recorderMutex());
-    if (!recorderInstance()) recorderInstance() = std::make_shared<MWStoryRecorder>();
-    return recorderInstance();
+    return storyRecorderSlot().get();
 }
 
 void MWStoryRecorder::destroyInstanceForTesting() {
-    std::lock_guard lock(recorderMutex());
-    recorderInstance().reset();
+    storyRecorderSlot().reset();
 }
 
 MWStoryRecorder::MWStoryRecorder() {

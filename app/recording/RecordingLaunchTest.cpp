@@ -8,7 +8,7 @@
 // The command-mode fixture uses the navigation controller without including it.
 #include "platform/ui/NavigationController.h"
 // clang-format off
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 // clang-format on
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"

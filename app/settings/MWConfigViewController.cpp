@@ -1,10 +1,10 @@
 #include "app/settings/MWConfigViewController.h"
 
 #include "app/community/MWApplicationShare.h"
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/settings/MWFeedbackViewController.h"
 #include "app/settings/MWSettingLayout.h"
 #include "app/settings/MWSettingViewController.h"
-#include "app/shell/MWCheckinManager.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -43,7 +43,7 @@ std::shared_ptr<ui::TableViewCell> MWConfigViewController::cellForRowAtIndexPath
     if (!cell) cell = MWConfigCell::create();
     if (ip.row < 0 || static_cast<size_t>(ip.row) >= configs_.size()) return cell;
     cell->setName(configs_[static_cast<size_t>(ip.row)]);
-    showUpdateBadge(*cell, kUpdateBadgeTag, ip.row == kAboutRow && MWCheckinManager::updateType() != 0);
+    showUpdateBadge(*cell, kUpdateBadgeTag, ip.row == kAboutRow && MWUpdateOffer::updateType() != 0);
     return cell;
 }
 

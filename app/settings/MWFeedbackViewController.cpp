@@ -1,11 +1,10 @@
 #include "app/settings/MWFeedbackViewController.h"
 
-#include <mutex>
-
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/settings/MWSettingAddresses.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
@@ -344,18 +343,17 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
 // ---- Reply check ----
 
 std::shared_ptr<MWFeedbackCheck> MWFeedbackCheck::shared() {
-    // Created once, never destroyed: the observer lives for the process.
-    static std::once_flag once;
-    static std::shared_ptr<MWFeedbackCheck>* instance = nullptr;
-    std::call_once(once, [] {
-        instance = new std::shared_ptr<MWFeedbackCheck>(std::make_shared<MWFeedbackCheck>());
-        std::weak_ptr<MWFeedbackCheck> weak = *instance;
-        (*instance)->observer_ = core::NotificationCenter::defaultCenter().addObserver(
+    // Lives for the process (dropped only between tests and at exit), and its observer with it.
+    static auto* slot = new core::SharedSlot<MWFeedbackCheck>({.make = [] {
+        auto instance = std::make_shared<MWFeedbackCheck>();
+        std::weak_ptr<MWFeedbackCheck> weak = instance;
+        instance->observer_ = core::NotificationCenter::defaultCenter().addObserver(
             sdk::kFeedbackCheckFinishedNotification, [weak](const core::Notification& n) {
                 if (auto self = weak.lock()) self->checkFinished(n);
             });
-    });
-    return *instance;
+        return instance;
+    }});
+    return slot->get();
 }
 
 void MWFeedbackCheck::check() {

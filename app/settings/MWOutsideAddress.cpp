@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/shell/MWCheckinManager.h"
+#include "app/foundation/MWWebAddress.h"
 #include "platform/core/Log.h"
 #include "platform/ui/Application.h"
 

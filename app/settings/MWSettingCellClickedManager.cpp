@@ -1,6 +1,7 @@
 #include "app/settings/MWSettingCellClickedManager.h"
 
 #include "app/community/MWWebViewController.h"
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/library/MWCacheCleanController.h"
 #include "app/player/eyecare/MWEyeCareController.h"
 #include "app/settings/MWAboutViewController.h"
@@ -8,8 +9,6 @@
 #include "app/settings/MWOutsideAddress.h"
 #include "app/settings/MWSettingAddresses.h"
 #include "app/settings/MWSotfWareListController.h"
-#include "app/shell/MWCheckinManager.h"
-#include "app/shell/MWNewSplash40View.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
@@ -65,15 +64,21 @@ void MWSettingCellClickedManager::clickCode(int64_t code, const std::shared_ptr<
 }
 
 void MWSettingCellClickedManager::gotoUpdate() {
-    if (MWCheckinManager::updateType() != 0) {
-        MWOutsideAddress::open(MWCheckinManager::updateURL());
+    if (MWUpdateOffer::updateType() != 0) {
+        MWOutsideAddress::open(MWUpdateOffer::updateURL());
         return;
     }
     ui::Toast::show(kNoUpdateToast, 1.0);
 }
 
 void MWSettingCellClickedManager::gotoWelcome() {
-    MWNewSplash40View::show();
+    if (const auto& show = welcomePagesShower()) show();
+}
+
+std::function<void()>& MWSettingCellClickedManager::welcomePagesShower() {
+    // Set once at launch and kept for the whole run.
+    static auto* shower = new std::function<void()>();
+    return *shower;
 }
 
 void MWSettingCellClickedManager::gotoFiveStar() {

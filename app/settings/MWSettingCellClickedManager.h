@@ -4,6 +4,7 @@
 // without one pushes nothing. Codes without an action (the switch rows, 83) do nothing.
 //
 // Thread contract: main thread only.
+#include <functional>
 #include <memory>
 
 #include "app/settings/MWSettingCellData.h"
@@ -20,7 +21,11 @@ public:
     // With a known update (check-in update type not 0) the update address opens in the system; otherwise
     // the toast kNoUpdateToast shows for 1 s.
     static void gotoUpdate();
+    // Shows the welcome pages again, through welcomePagesShower().
     static void gotoWelcome();
+    // Shows the welcome pages (the root's splash pages) over the app. The root sets it at launch
+    // (installSettingsHooks in app/shell/wiring); unset, the welcome row does nothing.
+    static std::function<void()>& welcomePagesShower();
     static void gotoFiveStar();
     static void gotoParents(const std::shared_ptr<ui::ViewController>& from);
     static void gotoAbout(const std::shared_ptr<ui::ViewController>& from);

@@ -1,9 +1,9 @@
 #include "app/settings/MWSettingViewController.h"
 
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/settings/MWSettingCellClickedManager.h"
-#include "app/shell/MWCheckinManager.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -111,7 +111,7 @@ std::shared_ptr<ui::TableViewCell> MWSettingViewController::cellForRowAtIndexPat
     cell->refresh();
     showUpdateBadge(*cell, kUpdateBadgeTag,
                     data->style() == MWSettingCellData::kStyleArrowAndBadge &&
-                        MWCheckinManager::updateType() != 0);
+                        MWUpdateOffer::updateType() != 0);
     return cell;
 }
 

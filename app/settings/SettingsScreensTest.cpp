@@ -19,6 +19,7 @@
 #include "app/settings/MWSettingViewController.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/MWCheckinManager.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -42,6 +43,7 @@ class SettingsScreensTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installFloorHooks(); // the check-in's update offer and the welcome pages
         MWSettingCellData::resetForTesting();
         MWSettingViewController::setDownloadPausersForTesting(
             {[this] { calls.push_back("pauseAll"); }, [this] { calls.push_back("pauseAllVideo"); }});

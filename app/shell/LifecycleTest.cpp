@@ -84,6 +84,24 @@ TEST_F(ShellTest, BackgroundAndForegroundFollowTheTable) {
               true);
 }
 
+TEST_F(ShellTest, EachReturnToTheForegroundAppliesTheOnlineConfigurationAgain) {
+    launchLater();
+    advance(1.5);
+    core::RunLoop::main()->runUntilIdle();
+    auto& app = ui::Application::shared();
+    app.enterBackground();
+    // The configuration changed on the server while the app was away: the return applies it at once.
+    sdk::TapLog::setOnlineConfig({{"iphone_41_message_center_interval", 45}});
+    app.enterForeground();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 45);
+    app.enterBackground();
+    sdk::TapLog::setOnlineConfig({{"iphone_41_message_center_interval", 20}});
+    app.enterForeground();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 20) << "every return, not only the first";
+}
+
 TEST_F(ShellTest, ForcedUpdateAlertWaitsForTheSplashAndReturnsOnForeground) {
     auto engine = launchLater();
     // Stored by an earlier check-in (the launch's migration of this fresh home cleared it).

@@ -6,50 +6,22 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
-std::mutex& holderMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MWCheckinManager>& holder() {
-    static std::shared_ptr<MWCheckinManager> instance;
-    return instance;
+core::SharedSlot<MWCheckinManager>& checkinManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWCheckinManager>();
+    return *slot;
 }
 
-std::string lowerPrefix(const std::string& text, size_t n) {
-    std::string out = text.substr(0, n);
-    for (auto& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 } // namespace
 
-bool MWIsWebAddress(const std::string& text) {
-    size_t hostStart;
-    if (lowerPrefix(text, 7) == "http://") {
-        hostStart = 7;
-    } else if (lowerPrefix(text, 8) == "https://") {
-        hostStart = 8;
-    } else {
-        return false;
-    }
-    if (text.size() <= hostStart || text[hostStart] == '/') return false;
-    for (unsigned char c : text) {
-        if (c < 0x21 || c == 0x7f) return false; // no spaces or control characters in a link
-    }
-    return true;
-}
-
 std::shared_ptr<MWCheckinManager> MWCheckinManager::shareInstance() {
-    std::lock_guard lock(holderMutex());
-    if (!holder()) holder() = std::make_shared<MWCheckinManager>();
-    return holder();
+    return checkinManagerSlot().get();
 }
 
 void MWCheckinManager::destroyInstance() {
-    std::lock_guard lock(holderMutex());
-    holder().reset();
+    checkinManagerSlot().reset();
 }
 
 int64_t MWCheckinManager::updateType() {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "app/foundation/MWWebAddress.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/statistics/MWStatisticBaseService.h"
 #include "platform/core/Json.h"
@@ -53,6 +54,3 @@ public:
     // Copies the answer into the holder.
     static void saveCheckinResponseDataToManager(const core::Json& answer);
 };
-
-// Whether the text is an absolute http or https address with a host.
-bool MWIsWebAddress(const std::string& text);

@@ -18,6 +18,7 @@
 #include "app/shell/MWSplashManager.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "app/statistics/MWUMengStatisticsHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
@@ -63,7 +64,9 @@ void MWIPhoneStartEngine::applicationWillEnterForeground() {
     if (forceUpdateAlertView_) {
         cancelForceUpdateAlert();
     }
-    sdk::TapLog::updateOnlineConfig();
+    // A fresh fetch of the online configuration with its observation, so that a changed message interval,
+    // ad switches or rank default apply now rather than at the next launch.
+    MWUMengStatisticsHelper::umengSetup();
     if (MWUtilityClass::isNowDateEqualsToDateString(lastDisplaySplashDate_)) {
         notificationForceUpdateAlert();
     } else {

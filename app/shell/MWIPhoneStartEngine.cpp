@@ -15,6 +15,7 @@
 #include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/community/MWMessageCenterManage.h"
+#include "app/community/MWShareCountAction.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/companion/MWCompanionLaunch.h"
@@ -46,11 +47,11 @@
 #include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/upload/MWShareUploadManager.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "app/shell/MWAppWiring.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/MWConfigurationRequestAction.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/MWPushReportManager.h"
-#include "app/shell/MWScreenHandOffs.h"
 #include "app/shell/MWSplashManager.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/MWVersionUpdateManager.h"
@@ -66,6 +67,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/sdk/Analytics.h"
@@ -77,9 +79,9 @@ namespace {
 
 // Never destroyed: the engine tears down other shared instances, whose holders may already be gone when
 // the process exits with an engine nobody released (releaseInstance is the orderly way out).
-std::shared_ptr<MWIPhoneStartEngine>& startEngineInstance() {
-    static auto* p = new std::shared_ptr<MWIPhoneStartEngine>();
-    return *p;
+core::SharedSlot<MWIPhoneStartEngine>& startEngineSlot() {
+    static auto* slot = new core::SharedSlot<MWIPhoneStartEngine>();
+    return *slot;
 }
 
 double startEngineNowSeconds() {
@@ -93,14 +95,11 @@ constexpr const char* kLibraryStoreName = "CDLocalStorys";
 } // namespace
 
 std::shared_ptr<MWIPhoneStartEngine> MWIPhoneStartEngine::sharedInstance() {
-    if (!startEngineInstance()) {
-        startEngineInstance() = std::make_shared<MWIPhoneStartEngine>();
-    }
-    return startEngineInstance();
+    return startEngineSlot().get();
 }
 
 void MWIPhoneStartEngine::releaseInstance() {
-    startEngineInstance().reset();
+    startEngineSlot().reset();
 }
 
 MWIPhoneStartEngine::MWIPhoneStartEngine() = default;
@@ -161,6 +160,7 @@ double MWIPhoneStartEngine::getUserInfoBirthday() const {
 bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::Json& launchOptions) {
     note("launch");
     registerStores();
+    MWAppWiring::installAll(); // every hand-off between the subsystems' screens, before anything runs
     MWCompanionLaunch::didFinishLaunching();
     MWFileLog::initialize();
     MWStatHelper::init();
@@ -198,8 +198,6 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
 
     MWPushReportManager::reportLaunchedFromRemoteNotification(launchOptions);
     MWAccountStartup::installAtLaunch(observers_); // logout clean-up observers, userLogout
-    GWSignUpManager::setProfileFormFactory(
-        [](bool animation) { return MWLoginUserModifyController::initWithBackButton(false, animation); });
     isFromBackground_ = false;
 
     if (MWUserDefaults::newVersionWelcomeFlag()) {
@@ -363,22 +361,9 @@ void MWIPhoneStartEngine::initData() {
     createLibraryFolders();
     MWStoryRecorder::sharedInstance(); // the recordings folder exists from here on
     MWUploadManager::setAllUploadToPause();
-    MWUploadManager::installSignOutHandler();
-    MWNewRecordChooseView::installAsAfterSaveScreen();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
-    MWTab2CommonMethods::installAsAgeSource();
     MWGetAgesAction::instance()->start();
-    MWCacheCleanController::registerAsDiskAlertOpener();
-    MWCustomListChooseController::registerListChooser();
-    MWOneBookStoryActionsBridge::install();
-    MWEducationPlayController::registerPageMakers();
-    MWHomeScreens::registerScreens();
-    MWDiscoverScreens::registerScreens();
-    MWRadioController::registerScreens();
-    MWStreamingColumnView::registerPicker();
-    ClipDeck::setVideoCacheSource(std::make_shared<VideoCacheRoad>());
-    MWScreenHandOffs::registerHandOffs();
     checkStoredStoriesFreshness();
 }
 
@@ -445,6 +430,12 @@ void MWIPhoneStartEngine::sendCheckinRequest() {
 void MWIPhoneStartEngine::sendStatisticsReport() {
     keepAction(ActionSlot::storyDowned, std::make_shared<MWStoryDownloadedCountAction>());
     auto action = storyDownedAction();
+    action->start();
+}
+
+void MWIPhoneStartEngine::sendShareCountAction(uint64_t shareId) {
+    keepAction(ActionSlot::shareCount, std::make_shared<MWShareCountAction>(shareId));
+    auto action = shareCountAction();
     action->start();
 }
 

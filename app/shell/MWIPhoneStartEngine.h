@@ -10,7 +10,7 @@
 // only http and https addresses. A push payload or URL callback that is not of the expected form is
 // ignored with a log line.
 //
-// Ownership: a plain lazy singleton (no lock: every caller is on the main thread); releaseInstance()
+// Ownership: a lazy singleton (a core::SharedSlot; every caller is on the main thread); releaseInstance()
 // drops it. It keeps each action it starts in a slot and is that action's delegate; a new request of a
 // kind cancels the one in its slot, an answer or error empties the slot.
 //
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/shell/MWSplashAction.h"
 #include "platform/core/Clock.h"
@@ -45,7 +46,6 @@ class Window;
 
 inline constexpr int kMWForceUpdateAlertTag = 478;
 inline constexpr const char* kSplashDisplayFinishedNotification = "splash_display_finished_notification";
-inline constexpr const char* kRemoteControlChangedNotification = "remoteControlChanged";
 
 class MWIPhoneStartEngine : public MWBaseActionDelegate,
                             public sdk::WXApiDelegate,
@@ -95,6 +95,8 @@ public:
     void configurationRequest();
     // The daily downloaded-story report: replaces a running one (slot storyDowned) and starts it.
     void sendStatisticsReport();
+    // Tells the server an item was shared: replaces a running share count (slot shareCount) and starts it.
+    void sendShareCountAction(uint64_t shareId);
     // Starts an upload of the behaviour records when they may go (nothing in the app calls it).
     void reportStatistics();
     void manageSplash();

@@ -19,7 +19,6 @@
 #include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWUploadManager.h"
-#include "app/settings/MWSettingViewController.h"
 #include "app/settings/MWSoftWareListSource.h"
 #include "app/shell/MWContestScreenHandOffs.h"
 
@@ -50,7 +49,6 @@ void registerHandOffs() {
     };
     MWContestPageHandOffs::registerHandOffs();
     MWEntryPageHandOffs::registerHandOffs();
-    MWMyPageViewController::settingsPageMaker() = [] { return std::make_shared<MWSettingViewController>(); };
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();
     };

@@ -9,17 +9,14 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/SharedSlot.h"
 
 namespace {
 constexpr const char* kSplashTag = "splash";
 
-std::mutex& splashManagerMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MWSplashManager>& splashManagerInstance() {
-    static std::shared_ptr<MWSplashManager> p;
-    return p;
+core::SharedSlot<MWSplashManager>& splashManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWSplashManager>();
+    return *slot;
 }
 
 // Numbers as the check-in delivered them (number or numeric text) as decimal text for comparison.
@@ -66,19 +63,11 @@ std::string stringIn(const core::Json& entry, const char* key) {
 } // namespace
 
 std::shared_ptr<MWSplashManager> MWSplashManager::sharedInstance() {
-    std::lock_guard lock(splashManagerMutex());
-    if (!splashManagerInstance()) {
-        splashManagerInstance() = std::make_shared<MWSplashManager>();
-    }
-    return splashManagerInstance();
+    return splashManagerSlot().get();
 }
 
 void MWSplashManager::destorySharedInstance() {
-    std::shared_ptr<MWSplashManager> old;
-    {
-        std::lock_guard lock(splashManagerMutex());
-        old = std::move(splashManagerInstance());
-    }
+    splashManagerSlot().reset();
 }
 
 MWSplashManager::MWSplashManager() : queue_(net::HttpRequestQueue::create()) {

@@ -12,7 +12,7 @@
 // does not decode, is not kept. An unreadable schedule, an entry whose picture is missing or does not
 // decode: no picture, and the built-in splash shows.
 //
-// Thread contract: main thread. The singleton is created under a lock; destorySharedInstance() drops it.
+// Thread contract: main thread. The singleton is a core::SharedSlot; destorySharedInstance() drops it.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -23,6 +23,7 @@
 #include "app/shell/MWSplashManager.h"
 #include "app/shell/MWSplashView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -60,6 +61,7 @@ protected:
         // Each case is a first launch in a fresh home: the built-in suits' install runs once per process
         // otherwise, and would be skipped for every case after the first that launched.
         MWCompanionLaunch::reset();
+        installFloorHooks(); // the lower floors' hooks, as at launch
     }
 
     void TearDown() override {

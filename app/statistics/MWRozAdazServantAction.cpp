@@ -2,23 +2,24 @@
 
 #include <algorithm>
 
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
-namespace {
-std::mutex& servantActionMutex() {
-    static auto* m = new std::mutex;
-    return *m;
+// What the sender has in flight is cancelled when it leaves the slot.
+core::SharedSlot<MWRozAdazServantAction>& MWRozAdazServantAction::slot() {
+    static auto* slot = new core::SharedSlot<MWRozAdazServantAction>(
+        {.retire = [](const std::shared_ptr<MWRozAdazServantAction>& gone) {
+            for (auto& service : gone->services_)
+                service->cancel();
+            gone->services_.clear();
+            gone->playedCounts_.reset();
+            gone->recommRecords_.reset();
+        }});
+    return *slot;
 }
-std::shared_ptr<MWRozAdazServantAction>& servantActionInstance() {
-    static auto* p = new std::shared_ptr<MWRozAdazServantAction>;
-    return *p;
-}
-} // namespace
 
 std::shared_ptr<MWRozAdazServantAction> MWRozAdazServantAction::sharedInstance() {
-    std::lock_guard lock(servantActionMutex());
-    if (!servantActionInstance()) servantActionInstance() = std::make_shared<MWRozAdazServantAction>();
-    return servantActionInstance();
+    return slot().get();
 }
 
 void MWRozAdazServantAction::send(const JceBytes& data) {
@@ -47,17 +48,7 @@ void MWRozAdazServantAction::sendToken(const JceBytes& data, std::string token) 
 }
 
 void MWRozAdazServantAction::releaseAction() {
-    std::shared_ptr<MWRozAdazServantAction> gone;
-    {
-        std::lock_guard lock(servantActionMutex());
-        gone.swap(servantActionInstance());
-    }
-    if (!gone) return;
-    for (auto& service : gone->services_)
-        service->cancel();
-    gone->services_.clear();
-    gone->playedCounts_.reset();
-    gone->recommRecords_.reset();
+    slot().reset();
 }
 
 std::shared_ptr<MWrozAdazServantService> MWRozAdazServantAction::start(const JceBytes& data) {

@@ -11,7 +11,7 @@
 // sent (MWStatHelper). A refused reply, a reply that does not decode and a transport failure keep both
 // queues for the next activation.
 //
-// Threads: main thread. The shared instance is created on first use under a lock and lives for the
+// Threads: main thread. The shared instance (a core::SharedSlot) is created on first use and lives for the
 // process (releaseAction() drops it; tests do).
 #include <deque>
 #include <memory>
@@ -22,6 +22,10 @@
 
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWrozAdazServantService.h"
+
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
 
 class MWRozAdazServantAction : public MWRozAdazServiceCallbackDelegate,
                                public std::enable_shared_from_this<MWRozAdazServantAction> {
@@ -51,6 +55,7 @@ public:
     void onServiceFailed(const std::shared_ptr<MWrozAdazServantService>& service) override;
 
 private:
+    static core::SharedSlot<MWRozAdazServantAction>& slot();
     void enqueue(const std::shared_ptr<MWrozAdazServantService>& service);
     void finish(const std::shared_ptr<MWrozAdazServantService>& service);
 

@@ -8,28 +8,26 @@
 #include "app/statistics/MWStatisticsHelper.h"
 #include "platform/core/JsonParse.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
 constexpr double kRecordsTimeOutSeconds = 8.0;
 constexpr int kRecordsRetries = 2;
 
-std::mutex& recordsActionMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::shared_ptr<MWStatisticsAction>& recordsActionInstance() {
-    static auto* p = new std::shared_ptr<MWStatisticsAction>;
-    return *p;
-}
 bool& sendingFlag() {
     static bool sending = false;
     return sending;
 }
-std::shared_ptr<MWStatisticsAction> recordsAction() {
-    std::lock_guard lock(recordsActionMutex());
-    if (!recordsActionInstance()) recordsActionInstance() = std::make_shared<MWStatisticsAction>();
-    return recordsActionInstance();
+// The action of the run that uploads the records. The run ends with it: it is cancelled when it leaves the
+// slot, and nothing is sending any more.
+core::SharedSlot<MWStatisticsAction>& recordsActionSlot() {
+    static auto* slot = new core::SharedSlot<MWStatisticsAction>(
+        {.retire = [](const std::shared_ptr<MWStatisticsAction>& gone) {
+            gone->cancel();
+            sendingFlag() = false;
+        }});
+    return *slot;
 }
 } // namespace
 
@@ -166,7 +164,7 @@ void MWStatisticsAction::sendIfRecordsEnough() {
 
 void MWStatisticsAction::send() {
     sendingFlag() = true;
-    recordsAction()->start();
+    recordsActionSlot().get()->start();
 }
 
 void MWStatisticsAction::actionExit() {
@@ -175,12 +173,7 @@ void MWStatisticsAction::actionExit() {
 }
 
 void MWStatisticsAction::releaseAction() {
-    std::shared_ptr<MWStatisticsAction> gone;
-    {
-        std::lock_guard lock(recordsActionMutex());
-        gone.swap(recordsActionInstance());
-    }
-    if (gone) gone->cancel();
+    recordsActionSlot().reset();
 }
 
 bool MWStatisticsAction::isSending() {
@@ -188,8 +181,7 @@ bool MWStatisticsAction::isSending() {
 }
 
 std::shared_ptr<MWStatisticsAction> MWStatisticsAction::currentAction() {
-    std::lock_guard lock(recordsActionMutex());
-    return recordsActionInstance();
+    return recordsActionSlot().peek();
 }
 
 void MWStatisticsAction::start() {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -13,6 +14,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 
 namespace core {
 
@@ -22,14 +24,18 @@ constexpr size_t kKeySize = crypto_secretbox_KEYBYTES;
 constexpr size_t kNonceSize = crypto_secretbox_NONCEBYTES;
 constexpr char kMagic[] = "SKC1"; // file format tag, 4 bytes
 
-struct SharedSlot {
-    std::mutex mutex;
-    std::shared_ptr<Keychain> instance;
-    uint64_t generation = 0;
-};
-SharedSlot& slot() {
-    static auto* s = new SharedSlot; // never destroyed: used by threads that outlive statics
-    return *s;
+// The home (AppFolders::generation()) the shared keychain was opened for.
+std::atomic<uint64_t> gKeychainHome{0};
+
+SharedSlot<Keychain>& keychainSlot() {
+    static auto* slot = new SharedSlot<Keychain>(
+        {.make =
+             [] {
+                 gKeychainHome = AppFolders::generation();
+                 return std::make_shared<Keychain>(AppFolders::library() + "/Keychain");
+             },
+         .current = [](const Keychain&) { return gKeychainHome == AppFolders::generation(); }});
+    return *slot;
 }
 
 bool matches(const KeychainItem& item, const KeychainQuery& q) {
@@ -54,20 +60,11 @@ Keychain::Keychain(std::string folder) : folder_(std::move(folder)) {
 }
 
 std::shared_ptr<Keychain> Keychain::shared() {
-    auto& s = slot();
-    std::lock_guard lock(s.mutex);
-    uint64_t generation = AppFolders::generation();
-    if (!s.instance || s.generation != generation) {
-        s.instance = std::make_shared<Keychain>(AppFolders::library() + "/Keychain");
-        s.generation = generation;
-    }
-    return s.instance;
+    return keychainSlot().get();
 }
 
 void Keychain::resetShared() {
-    auto& s = slot();
-    std::lock_guard lock(s.mutex);
-    s.instance.reset();
+    keychainSlot().reset();
 }
 
 std::optional<std::string> Keychain::keyLocked(bool create) {

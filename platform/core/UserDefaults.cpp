@@ -1,11 +1,14 @@
 #include "platform/core/UserDefaults.h"
 
+#include <atomic>
+
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 
 namespace core {
 
@@ -59,14 +62,21 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
 
 namespace {
 
-struct Shared {
-    std::mutex mutex;
-    std::shared_ptr<UserDefaults> instance;
-    uint64_t generation = 0;
-};
-Shared& shared() {
-    static auto* s = new Shared; // never destroyed: used by threads that outlive statics
-    return *s;
+// The home (AppFolders::generation()) the standard domain was opened for.
+std::atomic<uint64_t> gStandardHome{0};
+
+SharedSlot<UserDefaults>& standardSlot() {
+    static auto* slot = new SharedSlot<UserDefaults>(
+        {.make =
+             [] {
+                 gStandardHome = AppFolders::generation();
+                 std::string id = Config::shared().string("app.bundle_id", "storyapp");
+                 return std::make_shared<UserDefaults>(AppFolders::preferences() + "/" + id + ".plist");
+             },
+         // Saved before a new domain reads (the new home may be the same folder) and before it goes.
+         .retire = [](const std::shared_ptr<UserDefaults>& old) { (void)old->synchronize(); },
+         .current = [](const UserDefaults&) { return gStandardHome == AppFolders::generation(); }});
+    return *slot;
 }
 
 Json load(const std::string& path) {
@@ -94,24 +104,11 @@ const std::string& UserDefaults::path() const {
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::standard() {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    uint64_t generation = AppFolders::generation();
-    if (!s.instance || s.generation != generation) {
-        // Saved before the new domain reads: the new home may be the same folder.
-        if (s.instance) (void)s.instance->synchronize();
-        std::string id = Config::shared().string("app.bundle_id", "storyapp");
-        s.instance = std::make_shared<UserDefaults>(AppFolders::preferences() + "/" + id + ".plist");
-        s.generation = generation;
-    }
-    return s.instance;
+    return standardSlot().get();
 }
 
 void UserDefaults::resetStandard() {
-    auto& s = shared();
-    std::lock_guard lock(s.mutex);
-    if (s.instance) (void)s.instance->synchronize();
-    s.instance.reset();
+    standardSlot().reset();
 }
 
 Json UserDefaults::object(const std::string& key) const {

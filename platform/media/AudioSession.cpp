@@ -3,39 +3,31 @@
 #include <algorithm>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/media/AudioFormat.h"
 
 namespace media {
 
 namespace {
 
-// Process-lifetime: players' threads may still reach the shared objects while the process exits, after
-// function-local statics would have been destroyed.
-std::mutex& instanceMutex() {
-    static auto* m = new std::mutex;
-    return *m;
+// Never destroyed: players' threads may still reach the shared objects while the process exits.
+core::SharedSlot<AudioSession>& audioSessionSlot() {
+    static auto* slot = new core::SharedSlot<AudioSession>();
+    return *slot;
 }
-std::shared_ptr<AudioSession>& sessionInstance() {
-    static auto* instance = new std::shared_ptr<AudioSession>;
-    return *instance;
-}
-std::shared_ptr<SystemVolume>& volumeInstance() {
-    static auto* instance = new std::shared_ptr<SystemVolume>;
-    return *instance;
+core::SharedSlot<SystemVolume>& systemVolumeSlot() {
+    static auto* slot = new core::SharedSlot<SystemVolume>();
+    return *slot;
 }
 
 } // namespace
 
 std::shared_ptr<AudioSession> AudioSession::sharedInstance() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    auto& instance = sessionInstance();
-    if (!instance) instance = std::make_shared<AudioSession>();
-    return instance;
+    return audioSessionSlot().get();
 }
 
 void AudioSession::destroyInstance() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    sessionInstance().reset();
+    audioSessionSlot().reset();
 }
 
 core::Status AudioSession::setCategory(const std::string& category) {
@@ -158,15 +150,11 @@ void AudioSession::answerRecordPermission(bool granted) {
 // SystemVolume
 
 std::shared_ptr<SystemVolume> SystemVolume::shared() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    auto& instance = volumeInstance();
-    if (!instance) instance = std::make_shared<SystemVolume>();
-    return instance;
+    return systemVolumeSlot().get();
 }
 
 void SystemVolume::destroyInstance() {
-    std::lock_guard<std::mutex> lock(instanceMutex());
-    volumeInstance().reset();
+    systemVolumeSlot().reset();
 }
 
 float SystemVolume::volume() const {

@@ -2,39 +2,31 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
 
 namespace media {
 
 namespace {
 
-// Process-lifetime: players' threads may still reach the shared objects while the process exits, after
-// function-local statics would have been destroyed.
-std::mutex& nowPlayingInstanceMutex() {
-    static auto* m = new std::mutex;
-    return *m;
+// Never destroyed: players' threads may still reach the shared objects while the process exits.
+core::SharedSlot<NowPlayingInfoCenter>& nowPlayingCenterSlot() {
+    static auto* slot = new core::SharedSlot<NowPlayingInfoCenter>();
+    return *slot;
 }
-std::shared_ptr<NowPlayingInfoCenter>& centerInstance() {
-    static auto* instance = new std::shared_ptr<NowPlayingInfoCenter>;
-    return *instance;
-}
-std::shared_ptr<RemoteControlCenter>& remoteInstance() {
-    static auto* instance = new std::shared_ptr<RemoteControlCenter>;
-    return *instance;
+core::SharedSlot<RemoteControlCenter>& remoteControlCenterSlot() {
+    static auto* slot = new core::SharedSlot<RemoteControlCenter>();
+    return *slot;
 }
 
 } // namespace
 
 std::shared_ptr<NowPlayingInfoCenter> NowPlayingInfoCenter::defaultCenter() {
-    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
-    auto& instance = centerInstance();
-    if (!instance) instance = std::make_shared<NowPlayingInfoCenter>();
-    return instance;
+    return nowPlayingCenterSlot().get();
 }
 
 void NowPlayingInfoCenter::destroyInstance() {
-    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
-    centerInstance().reset();
+    nowPlayingCenterSlot().reset();
 }
 
 void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info) {
@@ -54,15 +46,11 @@ std::vector<std::optional<NowPlayingInfo>> NowPlayingInfoCenter::history() const
 }
 
 std::shared_ptr<RemoteControlCenter> RemoteControlCenter::shared() {
-    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
-    auto& instance = remoteInstance();
-    if (!instance) instance = std::make_shared<RemoteControlCenter>();
-    return instance;
+    return remoteControlCenterSlot().get();
 }
 
 void RemoteControlCenter::destroyInstance() {
-    std::lock_guard<std::mutex> lock(nowPlayingInstanceMutex());
-    remoteInstance().reset();
+    remoteControlCenterSlot().reset();
 }
 
 void RemoteControlCenter::beginReceivingRemoteControlEvents() {

@@ -6,6 +6,7 @@
 #include "platform/core/Digest.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 
 namespace net {
 
@@ -15,15 +16,9 @@ const char* kTag = "net.ImageCache";
 const std::string kBundleScheme = "bundle://";
 const std::string kDocumentsScheme = "documents://";
 
-// Never destroyed: any thread may use the shared cache while statics are torn down at exit.
-std::mutex& sharedMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-
-std::shared_ptr<ImageCache>& sharedSlot() {
-    static auto* cache = new std::shared_ptr<ImageCache>;
-    return *cache;
+core::SharedSlot<ImageCache>& imageCacheSlot() {
+    static auto* slot = new core::SharedSlot<ImageCache>();
+    return *slot;
 }
 
 bool startsWith(const std::string& s, const std::string& prefix) {
@@ -70,17 +65,11 @@ double scaleOfPath(const std::string& path) {
 } // namespace
 
 std::shared_ptr<ImageCache> ImageCache::shared() {
-    std::lock_guard lock(sharedMutex());
-    auto& slot = sharedSlot();
-    if (!slot) {
-        slot = std::make_shared<ImageCache>();
-    }
-    return slot;
+    return imageCacheSlot().get();
 }
 
 void ImageCache::resetShared() {
-    std::lock_guard lock(sharedMutex());
-    sharedSlot().reset();
+    imageCacheSlot().reset();
 }
 
 ImageCache::ImageCache() {

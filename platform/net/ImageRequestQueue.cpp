@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/NetError.h"
 
@@ -14,9 +15,11 @@ namespace {
 
 const char* kImageRequestQueueTag = "net.ImageRequestQueue";
 
-std::shared_ptr<ImageRequestQueue>& sharedImageRequestQueueSlot() {
-    static std::shared_ptr<ImageRequestQueue> queue;
-    return queue;
+core::SharedSlot<ImageRequestQueue>& imageRequestQueueSlot() {
+    static auto* slot = new core::SharedSlot<ImageRequestQueue>(
+        {.make = [] { return ImageRequestQueue::create(ImageCache::shared()); },
+         .retire = [](const std::shared_ptr<ImageRequestQueue>& queue) { queue->cancelAllRequests(); }});
+    return *slot;
 }
 
 std::optional<uint64_t> parseLength(const std::string& text) {
@@ -45,19 +48,11 @@ void ImageRequest::cancel() {
 }
 
 std::shared_ptr<ImageRequestQueue> ImageRequestQueue::shared() {
-    auto& slot = sharedImageRequestQueueSlot();
-    if (!slot) {
-        slot = create(ImageCache::shared());
-    }
-    return slot;
+    return imageRequestQueueSlot().get();
 }
 
 void ImageRequestQueue::resetShared() {
-    auto& slot = sharedImageRequestQueueSlot();
-    if (slot) {
-        slot->cancelAllRequests();
-        slot.reset();
-    }
+    imageRequestQueueSlot().reset();
 }
 
 std::shared_ptr<ImageRequestQueue> ImageRequestQueue::create(std::shared_ptr<ImageCache> cache) {

@@ -2,12 +2,18 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 
 namespace sdk {
 
+core::SharedSlot<Feedback>& Feedback::slot() {
+    static auto* slot =
+        new core::SharedSlot<Feedback>({.make = [] { return std::shared_ptr<Feedback>(new Feedback()); }});
+    return *slot;
+}
+
 Feedback& Feedback::shared() {
-    static Feedback feedback;
-    return feedback;
+    return *slot().get();
 }
 
 void Feedback::setAppkey(const std::string& appKey, std::weak_ptr<FeedbackDelegate> delegate) {

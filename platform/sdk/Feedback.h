@@ -16,6 +16,10 @@
 #include "platform/core/Error.h"
 #include "platform/sdk/CallLog.h"
 
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
+
 namespace sdk {
 
 inline constexpr const char* kFeedbackCheckFinishedNotification = "FeedbackCheckFinishedNotification";
@@ -56,6 +60,7 @@ public:
 
 private:
     Feedback() = default;
+    static core::SharedSlot<Feedback>& slot();
     // The failure the next get or post answers: the prepared one, else "not registered" without a key.
     std::optional<core::Error> takeFailureLocked();
     mutable std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/View.h"
 
@@ -145,8 +146,8 @@ std::optional<AnimationValue> KeyframeAnimation::valueAt(double elapsed) const {
 // Animator.
 
 Animator& Animator::shared() {
-    static Animator animator;
-    return animator;
+    static auto* slot = new core::SharedSlot<Animator>();
+    return *slot->get();
 }
 
 Animator::Block Animator::pop() {

@@ -1,8 +1,11 @@
 #include "platform/ui/Application.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -10,9 +13,26 @@
 namespace ui {
 
 namespace {
-std::unique_ptr<Application>& instance() {
-    static std::unique_ptr<Application> app;
-    return app;
+// The background tasks of the process: reached from any thread, created once and never destroyed.
+struct BackgroundTasks {
+    std::mutex mutex;
+    Application::BackgroundTaskIdentifier last = Application::kInvalidBackgroundTask;
+    std::map<Application::BackgroundTaskIdentifier, std::function<void()>> running;
+};
+
+BackgroundTasks& backgroundTasks() {
+    static auto* tasks = new BackgroundTasks();
+    return *tasks;
+}
+
+void forgetBackgroundTasks() {
+    auto& tasks = backgroundTasks();
+    decltype(tasks.running) dropped;
+    {
+        std::lock_guard lock(tasks.mutex);
+        dropped.swap(tasks.running);
+    }
+    // The handlers (and what they hold) go outside the lock.
 }
 
 std::string schemeOf(const std::string& url) {
@@ -29,36 +49,38 @@ std::string schemeOf(const std::string& url) {
 
 Application::Application() : schemes_{"http", "https", "mailto", "tel", "sms"} {}
 
+core::SharedSlot<Application>& Application::slot() {
+    static auto* slot = new core::SharedSlot<Application>(
+        {.make = [] { return std::shared_ptr<Application>(new Application()); },
+         // Alerts, sheets and toasts on screen and their overlay windows hold each other: they go off screen
+         // first, or the pair outlives the application. Their delegates are not told (nothing was clicked).
+         // Destroying the windows afterwards may call back into shared(), which makes the next one.
+         .retire =
+             [](const std::shared_ptr<Application>& old) {
+                 auto alerts = std::move(old->alerts_);
+                 auto sheets = std::move(old->sheets_);
+                 for (const auto& a : alerts) {
+                     a->discard();
+                 }
+                 for (const auto& s : sheets) {
+                     s->discard();
+                 }
+                 // A toast has no delegate: its own dismissal is enough (it also cancels its timer).
+                 auto toasts = old->toasts_;
+                 for (const auto& t : toasts) {
+                     t->dismiss();
+                 }
+             }});
+    return *slot;
+}
+
 Application& Application::shared() {
-    auto& app = instance();
-    if (!app) {
-        app.reset(new Application());
-    }
-    return *app;
+    return *slot().get();
 }
 
 void Application::reset() {
-    // Alerts, sheets and toasts on screen and their overlay windows hold each other: take them off screen
-    // first, or the pair outlives the application. Their delegates are not told (nothing was clicked).
-    if (auto& current = instance()) {
-        auto alerts = std::move(current->alerts_);
-        auto sheets = std::move(current->sheets_);
-        for (const auto& a : alerts) {
-            a->discard();
-        }
-        for (const auto& s : sheets) {
-            s->discard();
-        }
-        // A toast has no delegate: its own dismissal is enough (it also cancels its timer).
-        auto toasts = current->toasts_;
-        for (const auto& t : toasts) {
-            t->dismiss();
-        }
-    }
-    // Move the old one out next: destroying windows may call back into shared().
-    auto old = std::move(instance());
-    instance().reset(new Application());
-    old.reset();
+    slot().reset();
+    forgetBackgroundTasks();
 }
 
 std::vector<std::shared_ptr<Window>> Application::windows() const {
@@ -284,6 +306,57 @@ void Application::toastShown(const std::shared_ptr<Toast>& t) {
 void Application::toastDismissed(const Toast* t) {
     toasts_.erase(std::remove_if(toasts_.begin(), toasts_.end(), [t](const auto& x) { return x.get() == t; }),
                   toasts_.end());
+}
+
+} // namespace ui
+
+namespace ui {
+
+Application::BackgroundTaskIdentifier
+Application::beginBackgroundTask(std::function<void()> expirationHandler) {
+    auto& tasks = backgroundTasks();
+    std::lock_guard lock(tasks.mutex);
+    do {
+        ++tasks.last; // wraps past the invalid identifier after 2^32 tasks
+    } while (tasks.last == kInvalidBackgroundTask || tasks.running.count(tasks.last) != 0);
+    tasks.running.emplace(tasks.last, std::move(expirationHandler));
+    return tasks.last;
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier) {
+    auto& tasks = backgroundTasks();
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(tasks.mutex);
+        auto it = tasks.running.find(identifier);
+        if (it == tasks.running.end()) return;
+        handler = std::move(it->second);
+        tasks.running.erase(it);
+    }
+}
+
+bool Application::isBackgroundTaskRunning(BackgroundTaskIdentifier identifier) {
+    auto& tasks = backgroundTasks();
+    std::lock_guard lock(tasks.mutex);
+    return tasks.running.count(identifier) != 0;
+}
+
+size_t Application::runningBackgroundTaskCount() {
+    auto& tasks = backgroundTasks();
+    std::lock_guard lock(tasks.mutex);
+    return tasks.running.size();
+}
+
+void Application::expireBackgroundTasks() {
+    auto& tasks = backgroundTasks();
+    decltype(tasks.running) expiring;
+    {
+        std::lock_guard lock(tasks.mutex);
+        expiring.swap(tasks.running);
+    }
+    for (auto& [identifier, handler] : expiring) {
+        if (handler) handler();
+    }
 }
 
 } // namespace ui

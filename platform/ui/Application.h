@@ -15,6 +15,10 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TouchEvent.h"
 
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
+
 namespace ui {
 
 class AlertView;
@@ -163,6 +167,22 @@ public:
     // Delivered only while the application receives remote-control events; answers whether it was.
     bool sendRemoteControlEvent(const Event& event);
 
+    // Background tasks: work that asks for time to finish should the application leave the foreground.
+    // begin answers a new identifier (never kInvalidBackgroundTask) and keeps the expiry handler until the
+    // task is ended; ending an unknown or already ended identifier does nothing. The desktop never
+    // suspends the process, so a handler runs only when expireBackgroundTasks() asks (tests, the driver):
+    // on the calling thread, outside every lock, each task's handler once, and the task then counts as
+    // ended. begin and end may be called from any thread (players call them from their feeding threads);
+    // the tasks live outside the application object, so they are safe while it is being replaced, and
+    // reset() forgets them without running their handlers.
+    using BackgroundTaskIdentifier = uint32_t;
+    static constexpr BackgroundTaskIdentifier kInvalidBackgroundTask = 0;
+    static BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler);
+    static void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    static bool isBackgroundTaskRunning(BackgroundTaskIdentifier identifier);
+    static size_t runningBackgroundTaskCount();
+    static void expireBackgroundTasks();
+
     // Alerts, sheets and toasts on screen (front last).
     const std::vector<std::shared_ptr<AlertView>>& visibleAlerts() const { return alerts_; }
     std::shared_ptr<AlertView> topAlert() const { return alerts_.empty() ? nullptr : alerts_.back(); }
@@ -181,6 +201,7 @@ public:
 
 private:
     Application();
+    static core::SharedSlot<Application>& slot();
     std::weak_ptr<ApplicationDelegate> delegate_;
     std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;

@@ -1,4 +1,5 @@
 #include "testing/content-server/ContestServant.h"
+#include "testing/content-server/UploadServant.h"
 
 #include <map>
 #include <memory>
@@ -113,7 +114,10 @@ void ContestServant::install(ProtocolDispatch& dispatch, ContentServer& server, 
         auto last = contestRequestNumber(envelope, "lastid");
         auto count = contestRequestNumber(envelope, "percount");
         if (!last || !count) return contestFailure();
-        auto mine = at().entriesOf(envelope["user"].get<int64_t>());
+        // The user's own uploads (newest first), then the entries the catalogue gives the user.
+        auto mine = UploadServant::shared().entriesOf(envelope["user"].get<int64_t>());
+        for (auto& entry : at().entriesOf(envelope["user"].get<int64_t>()))
+            mine.push_back(std::move(entry));
         int64_t praise = 0, listens = 0, comments = 0, shares = 0;
         for (const auto& e : mine) {
             praise += e["praise"].get<int64_t>();

@@ -95,7 +95,9 @@ core::Json ServerPaths::appConfig(const std::string& hostPort) {
                       {"host.json", hostPort},
                       {"host.legacy_json", hostPort},
                       {"host.stat", hostPort},
-                      {"path.stat", kStat}};
+                      {"path.stat", kStat},
+                      // The sign-in page is served here too, over plain HTTP.
+                      {"url.qq_oauth_authorize", "http://" + hostPort + "/oauth2.0/authorize"}};
 }
 
 ProtocolDispatch::ProtocolDispatch(ContentServer& server, std::filesystem::path dataDir) {

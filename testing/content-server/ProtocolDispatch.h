@@ -48,7 +48,8 @@ struct ServerPaths {
     static constexpr const char* kUserJson = "/user/";
     static constexpr const char* kStat = "/stat/";
     // The configuration values that point the app at a server on hostPort ("127.0.0.1:<port>"):
-    // "host.wup", "host.json", "host.legacy_json", "host.stat", "path.stat".
+    // "host.wup", "host.json", "host.legacy_json", "host.stat", "path.stat", and "url.qq_oauth_authorize"
+    // (the sign-in page, which the app otherwise asks for over HTTPS).
     static core::Json appConfig(const std::string& hostPort);
 };
 

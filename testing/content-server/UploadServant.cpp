@@ -346,9 +346,45 @@ struct UploadServantRoutes {
             return core::Json{{"ret", 1}, {"msg", "534 carries a definition"}};
         if (!uploadIsInt(request, "id")) return core::Json{{"ret", 1}, {"msg", "id is not a number"}};
         if (self.deleteCode_ != 0) return core::Json{{"ret", self.deleteCode_}};
+        const int64_t id = request["id"].get<int64_t>();
+        for (auto& upload : self.uploads_)
+            if (upload.id == id && !upload.problem) upload.removed = true;
         return core::Json{{"ret", 0}};
     }
 };
+
+std::vector<core::Json> UploadServant::entriesOf(int64_t user) const {
+    std::lock_guard lock(mutex_);
+    std::vector<core::Json> entries;
+    for (auto it = uploads_.rbegin(); it != uploads_.rend(); ++it) {
+        const Upload& upload = *it;
+        if (upload.problem || upload.id == 0 || upload.removed) continue;
+        if (!upload.envelope.is_object() || upload.envelope.value("user", int64_t{0}) != user) continue;
+        const core::Json request = upload.envelope.value("request", core::Json::object());
+        const core::Json story = request.value("story", core::Json::object());
+        const int64_t ctime = story.value("ctime", int64_t{0});
+        entries.push_back(core::Json{{"id", upload.id},
+                                     {"name", story.value("name", std::string())},
+                                     {"seconds", story.value("seconds", int64_t{0})},
+                                     {"state", 2},
+                                     {"picurl", ""},
+                                     {"zoompicurl", ""},
+                                     {"audurl", "upload/" + std::to_string(upload.id) + ".mp3"},
+                                     {"gameid", request.value("gameid", int64_t{0})},
+                                     {"shareurl", ""},
+                                     {"ctime", ctime},
+                                     {"gcount", 0},
+                                     {"gpraise", 0},
+                                     {"sharecount", 0},
+                                     {"praise", 0},
+                                     {"count", 0},
+                                     {"comment_count", 0},
+                                     {"intro", ""},
+                                     {"online", ctime},
+                                     {"user", {{"id", user}}}});
+    }
+    return entries;
+}
 
 void UploadServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     shared().reset();

@@ -10,7 +10,8 @@
 //   that plays it, and the answer names both addresses.
 // - The cloud store (CloudStoreServant), installed with it.
 // - Commands 505 (change of an uploaded recording) and 534 (its deletion) on "/micro_cloud/": the members
-//   are checked and the change or deletion applied to the uploads held here.
+//   are checked and the change or deletion applied to the uploads held here; the uploads that are still
+//   held join the user's own upload list (command 508, entriesOf).
 //
 // Tests steer it through shared() (reset by installing): a return code for each endpoint, an answer
 // without the id, a share answer without a body. What arrived is kept for the tests to read.
@@ -44,7 +45,8 @@ public:
         std::string fileName; // as written in the header
         std::string file;     // the file part
         std::optional<std::string> problem;
-        int64_t id = 0; // given when accepted
+        int64_t id = 0;       // given when accepted
+        bool removed = false; // deleted since with command 534
     };
     struct Share {
         std::string parameters; // the deciphered parameter text
@@ -72,6 +74,9 @@ public:
     std::vector<Share> shares() const;
     std::vector<core::Json> modifies() const; // the "request" objects of 505
     std::vector<core::Json> deletes() const;  // the "request" objects of 534
+    // The accepted uploads of a user that were not deleted, newest first, as entries of the own upload
+    // list (command 508): under review, no counters yet, the audio under "upload/<id>.mp3".
+    std::vector<core::Json> entriesOf(int64_t user) const;
 
     // Reads a 501 body; the Upload's problem says what is wrong with it.
     static Upload parseUploadBody(const std::string& body);

@@ -341,14 +341,16 @@ inline const std::vector<Picture>& pictureList() {
         {"p_radio_alarm", 50, 50, Style::Icon, 0x3A3A3A, 0xFFFFFF, "定"},
         {"p_alarm_radio_bg", 40, 21, Style::PanelDown, 0xF0583C, 0xF0583C, ""},
         // The live radio: its ground (stretched), the character holding the controls, the picture board's
-        // frame and the pictures shown in it while loading or after a failure, the play/pause buttons and
+        // frame (its pictures are drawn by MWStreamingRadioHelper), the play/pause buttons and
         // the turning loader, the blinking eyes, the three sound waves and the column button; the column
         // picker's panel (stretched), its close button and the listening mark of the column on air.
         {"background_img_circle", 10, 10, Style::Panel, 0xFBE7C6, 0xFBE7C6, ""},
         {"radio_avatar_bg", 320, 242, Style::Face, 0xFBE7C6, 0xF29A2E, ""},
         {"radio_board_mask", 281, 246, Style::Frame, 0xFFFFFF, 0x8A5A2B, ""},
-        {"radio_loading_pic", 266, 170, Style::Card, 0xCDEBF2, 0x2C9AB4, "电台连接中"},
-        {"radio_error_pic", 266, 170, Style::Card, 0xEDEBE6, 0x9E5622, "暂时收听不到"},
+        // The live radio's listener mark before the count, and the character the programme pictures
+        // (loading, error, nothing on air) draw beside their texts.
+        {"radio_listenPerson", 16, 12, Style::Icon, 0x9E5622, 0xFFFFFF, "听"},
+        {"default_what", 298, 194, Style::Face, 0xF7F5F1, 0xF29A2E, ""},
         {"radio_play_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "播放"},
         {"radio_play_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "播放"},
         {"radio_pause_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "暂停"},
@@ -370,6 +372,8 @@ inline const std::vector<Picture>& pictureList() {
         {"more_wifi_only_switch_off", 58, 58, Style::SwitchOff, 0xC9C6BF, 0xFFFFFF, ""},
         {"more_wifi_only_switch_on", 58, 58, Style::SwitchOn, 0x5DAA4A, 0xFFFFFF, ""},
         {"myPage_disclosure", 15, 20, Style::Chevron, 0, 0xB9B4AA, ""},
+        // The profile form's save button.
+        {"myPage_local_done_btn", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "完成"},
         {"new_Version_flag", 35, 15, Style::Icon, 0xF0583C, 0xFFFFFF, "NEW"},
         {"new_homePage", 42, 16, Style::Icon, 0xF0583C, 0xFFFFFF, "新"},
         {"fb_dev_reply", 50, 50, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},

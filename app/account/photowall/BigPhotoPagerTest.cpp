@@ -7,7 +7,7 @@
 #include "app/account/photowall/MWPhotoWallActions.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/PhotoWallServant.h"
 

@@ -11,12 +11,12 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 
 std::shared_ptr<MWPhotoWallDownloader> MWPhotoWallDownloader::shared() {
-    // Never destroyed: load callbacks may still arrive while the process ends.
-    static auto* instance =
-        new std::shared_ptr<MWPhotoWallDownloader>(std::make_shared<MWPhotoWallDownloader>());
-    return *instance;
+    // Load callbacks hold the downloader weakly: those that arrive after it was dropped do nothing.
+    static auto* slot = new core::SharedSlot<MWPhotoWallDownloader>();
+    return slot->get();
 }
 
 std::string MWPhotoWallDownloader::photoFolder() {

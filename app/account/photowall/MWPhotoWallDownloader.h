@@ -8,8 +8,8 @@
 // platform's pixel budget, is dropped like a failed load) and written as PNG, atomically, only when the
 // file is still missing (the first copy stays) and only while signed in.
 //
-// Thread contract: main thread (the shared instance is made there without a lock); file and store work runs
-// on the serial work queue. Posts MWPhotoWallDataUpdated on the main thread after each file handled.
+// Thread contract: main thread (the shared instance is a core::SharedSlot); file and store work runs on the
+// serial work queue. Posts MWPhotoWallDataUpdated on the main thread after each file handled.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,7 +22,7 @@ class MWPhotoWallDownloader : public std::enable_shared_from_this<MWPhotoWallDow
 public:
     enum PhotoType { kIcon = 0, kFullImage = 1 };
 
-    // The app-wide downloader, made on first use and never released.
+    // The app-wide downloader, made on first use (released only between tests and at exit).
     static std::shared_ptr<MWPhotoWallDownloader> shared();
 
     static std::string photoFolder();

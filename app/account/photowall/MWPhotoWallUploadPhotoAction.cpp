@@ -167,8 +167,10 @@ void MWPhotoWallUploadPhotoAction::onSucceedWithResponse(const core::Json& reply
     const auto photoID = static_cast<uint32_t>(id->get<int64_t>());
     const std::string imageURL = url->get<std::string>();
     auto self = shared_from_this();
+    // Written on the work queue, read by the completion on the main thread after the block has run.
+    auto stored = std::make_shared<bool>(false);
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [photoID, imageURL, iconURL] {
+        [photoID, imageURL, iconURL, stored] {
             int64_t highest = 0;
             if (auto rows = CDPhoto::findAllSortByKey("index", true); rows && !rows.value().empty())
                 highest = rows.value().back()->index().value_or(0);
@@ -179,9 +181,21 @@ void MWPhotoWallUploadPhotoAction::onSucceedWithResponse(const core::Json& reply
             row->setIconURL(iconURL);
             row->setIndex(highest + 1);
             auto saved = CDPhoto::saveCurrentContext();
-            if (!saved) LOG_WARN("photo-wall", "cannot save an uploaded photo: " << saved.error().message);
+            if (!saved) {
+                LOG_WARN("photo-wall", "cannot save an uploaded photo: " << saved.error().message);
+                // The unsaved row must not reach a later save of this context.
+                row->deleteInContext(row->managedObjectContext());
+                return;
+            }
+            *stored = true;
         },
-        [self, photoID] {
+        [self, photoID, stored] {
+            // The server holds the photo, but this device does not: the next list fetch brings it. Until
+            // then the upload counts as failed, and no files are written for a row that does not exist.
+            if (!*stored) {
+                self->post(-1);
+                return;
+            }
             if (!self->imageData_.empty()) {
                 core::files::createFolders(MWPhotoWallDownloader::photoFolder());
                 for (const auto& path : {MWPhotoWallDownloader::imageFilePath(photoID),

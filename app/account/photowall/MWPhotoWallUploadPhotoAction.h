@@ -11,7 +11,8 @@
 // Result: MWPhotoWallUploadPhotoActionNotification on the main thread, {"ret": code}, naming the action:
 // 0 success, 5 the wall is full, 3 the server's code 3, -1 any other failure (signed out, no picture,
 // transport failure, a reply that is not a JSON object, a success without a numeric "id", a text "url"
-// and a "zoomurl"). Exactly one post per started upload unless it is cancelled before its reply.
+// and a "zoomurl", a photo whose row could not be stored). Exactly one post per started upload unless it is
+// cancelled before its reply.
 //
 // Threads: main thread, except the query value, which the service computes on a thread of its own.
 // Ownership: create with std::make_shared; the owner keeps the action until its post (releasing cancels).

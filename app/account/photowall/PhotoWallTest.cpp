@@ -2,6 +2,7 @@
 // delete and cover changes, and uploads with the server checking the enciphered query and the digests.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -240,6 +241,42 @@ TEST_F(PhotoWallTest, AnUploadIsCheckedByTheServerAndAddedOnTopOfTheMirror) {
     auto stored = core::files::readAll(*photos[1].imagePath());
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored.value(), std::string(action->imageData().begin(), action->imageData().end()));
+}
+
+// The server took the photo but this device could not keep its row (a full disk, a damaged store): the
+// upload must not be reported as a success, and no files are left for a row that does not exist.
+TEST_F(PhotoWallTest, AnUploadWhoseRowCannotBeStoredIsReportedAsAFailure) {
+    signIn();
+    PhotoWallServant::shared().setPhotos(kUser, {});
+    ASSERT_TRUE(MWPhotoWallHelper::getAllPhotoData().empty()); // opens the store
+    const auto execOnStore = [](const std::string& sql) {
+        const std::string path = GWStore::storeForObject("CDPhoto")->databasePath();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    };
+    execOnStore("CREATE TRIGGER fail_insert BEFORE INSERT ON ZCDPhoto BEGIN SELECT RAISE(ABORT, 'injected'); "
+                "END;");
+    auto action = std::make_shared<MWPhotoWallUploadPhotoAction>();
+    auto info = runUntilPosted(MWPhotoWallUploadPhotoActionNotification, action.get(),
+                               [&] { action->startWithImageData(squareJpeg()); });
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info)["ret"], -1);
+    ASSERT_TRUE(PhotoWallServant::shared().lastUpload()) << "the photo did reach the server";
+    EXPECT_FALSE(core::files::exists(MWPhotoWallDownloader::photoFolder()));
+
+    // The refused row does not come back with the next save of the work queue's context.
+    execOnStore("DROP TRIGGER fail_insert;");
+    auto again = std::make_shared<MWPhotoWallUploadPhotoAction>();
+    info = runUntilPosted(MWPhotoWallUploadPhotoActionNotification, again.get(),
+                          [&] { again->startWithImageData(squareJpeg()); });
+    ASSERT_TRUE(info);
+    EXPECT_EQ((*info)["ret"], 0);
+    EXPECT_EQ(storedIds().size(), 1u);
 }
 
 TEST_F(PhotoWallTest, TheUploadQueryIsPercentEncodedSoBase64SurvivesTheQueryDecoding) {

@@ -6,6 +6,7 @@
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Screen.h"
 
@@ -13,9 +14,11 @@ namespace {
 
 using D = MWDictionaryActionData;
 
-std::shared_ptr<MWPostCommentAction>& postInstance() {
-    static std::shared_ptr<MWPostCommentAction> p;
-    return p;
+// The poster of comments; it forgets its delegate when it leaves the slot.
+core::SharedSlot<MWPostCommentAction>& postCommentSlot() {
+    static auto* slot = new core::SharedSlot<MWPostCommentAction>(
+        {.retire = [](const std::shared_ptr<MWPostCommentAction>& gone) { gone->setActionDelegate({}); }});
+    return *slot;
 }
 
 } // namespace
@@ -105,20 +108,16 @@ void MWPostCommentAction::setDelegate(std::weak_ptr<MWBaseActionDelegate> delega
 
 std::shared_ptr<MWPostCommentAction> MWPostCommentAction::shareAction() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!postInstance()) postInstance() = std::make_shared<MWPostCommentAction>();
-    return postInstance();
+    return postCommentSlot().get();
 }
 
 std::shared_ptr<MWPostCommentAction> MWPostCommentAction::currentAction() {
-    return postInstance();
+    return postCommentSlot().peek();
 }
 
 void MWPostCommentAction::destoryAction() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (auto& p = postInstance()) {
-        p->setActionDelegate({});
-        p.reset();
-    }
+    postCommentSlot().reset();
 }
 
 MWPostCommentAction::~MWPostCommentAction() {
@@ -151,7 +150,7 @@ void MWPostCommentAction::receiveData(const MWServiceResponse& response) {
     }
     if (!sendArr_.empty()) {
         sendService();
-    } else if (postInstance().get() == this) {
+    } else if (postCommentSlot().peek().get() == this) {
         destoryAction();
     }
 }

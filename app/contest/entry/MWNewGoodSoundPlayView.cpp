@@ -530,9 +530,7 @@ void MWNewGoodSoundPlayView::shareCounted() {
     views_.socialView->updateShareLabel();
     entry_.bar.share = views_.socialView->shareCount();
     entry_.currentShareData->sharecount = static_cast<uint32_t>(std::max<int64_t>(0, entry_.bar.share));
-    auto count = std::make_shared<MWShareCountAction>(
-        static_cast<uint64_t>(std::max(0, entry_.currentShareData->recordID)));
-    count->start();
+    MWShareCountAction::send(static_cast<uint64_t>(std::max(0, entry_.currentShareData->recordID)));
 }
 
 // ---- Report and the author's page ----

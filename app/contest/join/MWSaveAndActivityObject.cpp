@@ -9,6 +9,7 @@
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr const char* kSaveAndActivityTag = "contest-join";
-
-std::shared_ptr<MWSaveAndActivityObject>& saveAndActivityInstance() {
-    static std::shared_ptr<MWSaveAndActivityObject> instance;
-    return instance;
-}
 
 std::shared_ptr<CDRecord> saveAndActivityRecordOf(const core::Notification& n) {
     auto record = n.userObjectAs<std::shared_ptr<CDRecord>>();
@@ -35,25 +31,28 @@ void saveAndActivitySave() {
 
 } // namespace
 
+// The destructor may run code that asks for the instance: the slot lets it go outside its lock.
+core::SharedSlot<MWSaveAndActivityObject>& MWSaveAndActivityObject::slot() {
+    static auto* slot = new core::SharedSlot<MWSaveAndActivityObject>({.make = [] {
+        auto instance = std::make_shared<MWSaveAndActivityObject>();
+        instance->observe();
+        return instance;
+    }});
+    return *slot;
+}
+
 std::shared_ptr<MWSaveAndActivityObject> MWSaveAndActivityObject::shareInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& instance = saveAndActivityInstance();
-    if (!instance) {
-        instance = std::make_shared<MWSaveAndActivityObject>();
-        instance->observe();
-    }
-    return instance;
+    return slot().get();
 }
 
 void MWSaveAndActivityObject::destoryInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    // Moved out first: the destructor may run code that asks for the instance.
-    auto gone = std::move(saveAndActivityInstance());
-    saveAndActivityInstance().reset();
+    slot().reset();
 }
 
 bool MWSaveAndActivityObject::hasInstance() {
-    return saveAndActivityInstance() != nullptr;
+    return slot().hasInstance();
 }
 
 MWSaveAndActivityObject::MWSaveAndActivityObject() = default;
@@ -316,5 +315,5 @@ void MWSaveAndActivityObject::showToast(const std::string& text) {
 }
 
 void MWSaveAndActivityObject::destroyWhenIdle() {
-    if (waitingList_.empty() && saveAndActivityInstance().get() == this) destoryInstance();
+    if (waitingList_.empty() && slot().peek().get() == this) destoryInstance();
 }

@@ -33,6 +33,9 @@
 
 class CDRecord;
 class MWActivityAction;
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
 
 class MWSaveAndActivityObject : public MWMCModifyActionDelegate,
                                 public MWBaseActionDelegate,
@@ -83,6 +86,7 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
 private:
+    static core::SharedSlot<MWSaveAndActivityObject>& slot();
     void observe();
     void startJoinRequest(const std::shared_ptr<CDRecord>& record);
     void dropJoinRequest();

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/contest/page/MWActivityDetailViewController.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWCustomLabel.h"
 #include "app/foundation/MWDateCategories.h"
-#include "app/shell/command/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestPageServant.h"

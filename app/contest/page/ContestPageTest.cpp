@@ -6,7 +6,7 @@
 
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/contest/page/MWMatchRankController.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestCatalogue.h"

@@ -6,7 +6,6 @@
 #include "app/home/MWHomeBannerData.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/common/MWNewLoadingView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/ui/Font.h"
@@ -68,7 +67,13 @@ void MWActivityDetailViewController::updateTitle() {
 }
 
 void MWActivityDetailViewController::showTabBar(bool show) {
-    if (auto engine = MWIPhoneStartEngine::sharedInstance()) engine->hideTabBar(!show);
+    if (const auto& hide = tabBarHider()) hide(!show);
+}
+
+std::function<void(bool hide)>& MWActivityDetailViewController::tabBarHider() {
+    // Set once at launch and kept for the whole run.
+    static auto* hider = new std::function<void(bool hide)>();
+    return *hider;
 }
 
 void MWActivityDetailViewController::viewWillAppear(bool animated) {

@@ -14,6 +14,7 @@
 // "网络信息读取失败\n请点击屏幕重试\n\n"; a tap asks again. Leaving the page cancels a running request, so a
 // page is never left waiting: it asks again when it comes back. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ public:
     ~MWActivityDetailViewController() override;
     static std::shared_ptr<MWActivityDetailViewController> initWithData(std::shared_ptr<MWBusinessData> data,
                                                                         bool hideBottomTabBar = true);
+    // Hides (true) or shows (false) the start engine's tab bar while the page is on screen. The root sets
+    // it at launch (installContestHooks in app/shell/wiring); unset, the tab bar stays as it is.
+    static std::function<void(bool hide)>& tabBarHider();
 
     const std::shared_ptr<MWBusinessData>& data() const { return data_; }
     const std::shared_ptr<MWActivityDetailData>& detailData() const { return detailData_; }

@@ -5,8 +5,8 @@
 
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/shell/command/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 

@@ -8,7 +8,7 @@
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "app/shell/common/MWNewErrorView.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"

@@ -169,11 +169,6 @@ void MWGVMatchCell::audioPlayBtnPause() {
 
 MWGVMatchView::MWGVMatchView(ui::Rect frame) : ui::View(frame) {}
 
-MWGVMatchView::IntroductionPlayer& MWGVMatchView::introductionPlayer() {
-    static auto* player = new IntroductionPlayer();
-    return *player;
-}
-
 std::shared_ptr<MWGVMatchView> MWGVMatchView::initWithFrame(ui::Rect frame) {
     auto view = std::make_shared<MWGVMatchView>(frame);
     if (auto cached = BGVCacheHelper::getMatchList()) {
@@ -185,6 +180,8 @@ std::shared_ptr<MWGVMatchView> MWGVMatchView::initWithFrame(ui::Rect frame) {
     view->addSubview(view->tableView_);
     view->tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(view));
     view->tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(view));
+    view->playerManager_ = std::make_shared<MWGVMatchPlayerManager>();
+    view->playerManager_->setPlayerDelegate(std::static_pointer_cast<MatchPlayerManagerDelegate>(view));
     std::weak_ptr<MWGVMatchView> weak = view;
     view->updateTimer_.start(kRefreshInterval, true, [weak] {
         if (auto v = weak.lock()) {
@@ -228,8 +225,8 @@ void MWGVMatchView::clearActionRequest() {
 }
 
 void MWGVMatchView::mpmStop() {
-    if (auto& stop = introductionPlayer().stop) {
-        stop(*this);
+    if (playerManager_) {
+        playerManager_->dealWithStop();
     }
     if (playerIndex_ >= 0) {
         setRowState(playerIndex_, 4);
@@ -340,9 +337,7 @@ void MWGVMatchView::audioPlay(int row) {
     if (row < 0 || static_cast<size_t>(row) >= matches_.size()) {
         return;
     }
-    if (auto& toggle = introductionPlayer().toggle) {
-        toggle(*this, matches_[static_cast<size_t>(row)], row, true);
-    }
+    playIntroduction(row);
     core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
 }
 
@@ -350,9 +345,15 @@ void MWGVMatchView::audioPause(int row) {
     if (row < 0 || static_cast<size_t>(row) >= matches_.size()) {
         return;
     }
-    if (auto& toggle = introductionPlayer().toggle) {
-        toggle(*this, matches_[static_cast<size_t>(row)], row, false);
-    }
+    playIntroduction(row);
+}
+
+void MWGVMatchView::playIntroduction(int row) {
+    // The manager decides whether the tap plays, pauses or resumes the row.
+    if (!playerManager_) return;
+    const auto& match = matches_[static_cast<size_t>(row)];
+    playerManager_->setAudioData({match->audioInfoUrl.value_or(""), match->ID, MWNetAudioData::kTypeContest});
+    playerManager_->checkPlayWithIndex(static_cast<uint32_t>(row));
 }
 
 void MWGVMatchView::setRowState(int row, int state) {

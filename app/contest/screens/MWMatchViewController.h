@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app/contest/MWGVMatchListAction.h"
+#include "app/contest/MWGVMatchPlayerManager.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "app/shell/common/MWEmptyView.h"
 #include "platform/core/Timer.h"
@@ -122,7 +123,8 @@ class MWGVMatchView : public ui::View,
                       public ui::TableViewDelegate,
                       public MWBaseActionDelegate,
                       public MWEmptyViewTouchDelegate,
-                      public gvMatchCellDelegate {
+                      public gvMatchCellDelegate,
+                      public MatchPlayerManagerDelegate {
 public:
     static constexpr double kRefreshInterval = 1800;
     static constexpr int kEmptyViewTag = 100;
@@ -154,9 +156,9 @@ public:
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
     void audioPlay(int row) override;
     void audioPause(int row) override;
-    void playerWaitingWithIndex(int row) { setRowState(row, 1); }
-    void playerPlayingWithIndex(int row) { setRowState(row, 2); }
-    void playerStoppedWithIndex(int row) { setRowState(row, 4); }
+    void playerWaitingWithIndex(int32_t row) override { setRowState(row, 1); }
+    void playerPlayingWithIndex(int32_t row) override { setRowState(row, 2); }
+    void playerStoppedWithIndex(int32_t row) override { setRowState(row, 4); }
     void touchEmptyView() override;
 
     void showWaiting();
@@ -172,19 +174,16 @@ public:
     }
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override;
 
-    // The introduction player (the contest audio player): asked to play or pause a row's introduction;
-    // it answers through playerWaitingWithIndex / playerPlayingWithIndex / playerStoppedWithIndex.
-    struct IntroductionPlayer {
-        std::function<void(MWGVMatchView&, const std::shared_ptr<MWMatchData>&, int row, bool play)> toggle;
-        std::function<void(MWGVMatchView&)> stop;
-    };
-    static IntroductionPlayer& introductionPlayer();
+    // The introductions' player, made with the view (one row plays at a time; the view is its delegate).
+    const std::shared_ptr<MWGVMatchPlayerManager>& playerManager() const { return playerManager_; }
 
 private:
+    void playIntroduction(int row);
     void setRowState(int row, int state);
     void showMessageForEmptyList();
 
     std::shared_ptr<ui::TableView> tableView_;
+    std::shared_ptr<MWGVMatchPlayerManager> playerManager_;
     std::vector<std::shared_ptr<MWMatchData>> matches_;
     std::shared_ptr<MWNewLoadingView> waitingView_;
     core::Timer updateTimer_;

@@ -4,10 +4,11 @@
 
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWMatchViewController.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -144,6 +145,26 @@ TEST_F(MatchListScreenTest, IntroductionButtonOnlyForAnOpenableAddress) {
                           Case{"http://h/a.mp3", true}, Case{"https://h/a.mp3", true}}) {
         EXPECT_EQ(MWGVMatchCell::canOpenURL(c.url), c.shown) << c.url.value_or("(none)");
     }
+}
+
+// A row's introduction button plays through the list's own player; a second row's stops the first.
+TEST_F(MatchListScreenTest, IntroductionButtonPlaysTheRowAndAnotherRowStopsIt) {
+    openScreen();
+    auto shown = rows();
+    ASSERT_GE(shown.size(), 2u);
+    ASSERT_FALSE(shown[0]->audioView()->isHidden()) << "the server's contests have a spoken introduction";
+    const auto started = [](const std::shared_ptr<MWGVMatchCell>& row) {
+        return row->audioState() == 1 || row->audioState() == 2;
+    };
+    ASSERT_TRUE(ui::TestDriver::tap(shown[0]->audioView()));
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return started(rows()[0]); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(ui::TestDriver::tap(rows()[1]->audioView()));
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return started(rows()[1]); }, std::chrono::seconds(20)));
+    EXPECT_EQ(rows()[0]->audioState(), 4);
+    screen->listView()->mpmStop();
+    EXPECT_EQ(rows()[1]->audioState(), 4);
 }
 
 } // namespace

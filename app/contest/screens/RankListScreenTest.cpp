@@ -5,7 +5,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
-#include "app/shell/command/CommandServerTestSupport.h"
+#include "app/driver/CommandServerTestSupport.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestCatalogue.h"

@@ -1,5 +1,7 @@
 #include "app/home/discover/MWNewestStoriesController.h"
 
+#include <algorithm>
+
 #include "app/catalogue/MWAlbumActions.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWDateCategories.h"
@@ -252,6 +254,15 @@ MWNewestStoriesController::cellForRowAtIndexPath(ui::TableView& table, const ui:
 
 ui::ViewPtr MWNewestStoriesController::viewForHeaderInSection(ui::TableView&, int section) {
     return dayBar(dayTextOfSection(section), kSectionHeaderHeight);
+}
+
+void MWNewestStoriesController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    MWBaseActionViewController::scrollViewDidScroll(scrollView);
+    const double y = scrollView.contentOffset().y;
+    if (y < 0) return;
+    ui::EdgeInsets inset = scrollView.contentInset();
+    inset.top = -std::min(y, kStickyHeaderInset);
+    scrollView.setContentInset(inset);
 }
 
 void MWNewestStoriesController::didSelectRowAtIndexPath(ui::TableView& table,

@@ -77,6 +77,8 @@ class MWNewestStoriesController : public MWBaseActionViewController, public MWNe
 public:
     static constexpr double kRowHeight = 70;
     static constexpr double kSectionHeaderHeight = 20;
+    // How far the top content inset follows the offset (see scrollViewDidScroll).
+    static constexpr double kStickyHeaderInset = 30;
     static constexpr const char* kVideoOffToast = "需要开启视频播放功能哦~";
 
     MWNewestStoriesController(int64_t listID, std::string title, std::optional<ui::Color> color);
@@ -109,6 +111,9 @@ public:
     double heightForHeaderInSection(ui::TableView&, int) override { return kSectionHeaderHeight; }
     ui::ViewPtr viewForHeaderInSection(ui::TableView&, int section) override;
     void didSelectRowAtIndexPath(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    // Keeps the day headers from floating over the table header: while the offset y is between 0 and 30
+    // the top content inset is -y, from 30 on it stays -30; a pull below 0 leaves it as it is.
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
 private:
     int64_t listID_;

@@ -86,6 +86,20 @@ TEST_F(MWNewestStoriesControllerTest, DayGroupsMakeTheHeaderAndTheSections) {
     EXPECT_FALSE(screen->loadMoreFooter() && TestDriver::isVisible(*screen->loadMoreFooter()));
 }
 
+// The top content inset follows the offset down to -30 so that the day headers stay under the table
+// header; a pull past the top leaves the inset where it was.
+TEST_F(MWNewestStoriesControllerTest, TheTopInsetFollowsTheOffsetUpToThirtyPoints) {
+    auto screen = openNewest(99);
+    auto& table = *screen->tableView();
+    const std::pair<double, double> steps[] = {
+        {0, 0}, {10, -10}, {30, -30}, {200, -30}, {12, -12}, {-40, -12}, {0, 0},
+    };
+    for (const auto& [offset, top] : steps) {
+        table.setContentOffset(ui::Point{0, offset}, false);
+        EXPECT_EQ(table.contentInset().top, top) << offset;
+    }
+}
+
 TEST_F(MWNewestStoriesControllerTest, NextPageStartsAfterTheLastEntryReceivedNotTheLastOfTheLastDay) {
     // Entry 3 (day 0) arrives after entry 2 (day 1) and joins the first day: the last book of the last
     // group is entry 2, the last one received entry 3.

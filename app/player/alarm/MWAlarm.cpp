@@ -1,43 +1,27 @@
 #include "app/player/alarm/MWAlarm.h"
 
-#include <mutex>
-
 #include "app/player/alarm/MWAlarmNotifications.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
 
 constexpr double kTickInterval = 1.0;
 
-std::mutex& instanceMutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-
-std::shared_ptr<MWAlarm>& instanceSlot() {
-    static auto* slot = new std::shared_ptr<MWAlarm>;
+core::SharedSlot<MWAlarm>& alarmSlot() {
+    static auto* slot = new core::SharedSlot<MWAlarm>();
     return *slot;
 }
 
 } // namespace
 
 std::shared_ptr<MWAlarm> MWAlarm::sharedInstance() {
-    std::lock_guard lock(instanceMutex());
-    auto& slot = instanceSlot();
-    if (!slot) {
-        slot = std::make_shared<MWAlarm>();
-    }
-    return slot;
+    return alarmSlot().get();
 }
 
 void MWAlarm::destorySharedInstance() {
-    std::shared_ptr<MWAlarm> old;
-    {
-        std::lock_guard lock(instanceMutex());
-        old.swap(instanceSlot());
-    }
-    // `old` (and its tick, when this was the last holder) goes here, outside the lock.
+    alarmSlot().reset();
 }
 
 MWAlarm::~MWAlarm() = default;

@@ -13,8 +13,8 @@
 // stop(). A new start replaces a running one (its ticks end; no stopped notification is posted).
 //
 // Thread contract: main thread only; the 1-second timer runs on the main run loop. sharedInstance() may be
-// called from any thread (it locks); destorySharedInstance() locks too, but belongs on the main thread,
-// since the forgotten timer may be released there with its tick.
+// called from any thread (a core::SharedSlot); destorySharedInstance() belongs on the main thread, since
+// the forgotten timer may be released there with its tick.
 #include <cstdint>
 #include <memory>
 

@@ -202,3 +202,48 @@ TEST(JSLrcParserTest, FilesKeepEveryHeaderTagAsABareValue) {
 }
 
 } // namespace jslrc_test
+
+TEST(JSLrcParserTest, TheSynchronousReadAnswersLineRecordsOrItsError) {
+    testing_support::TempDir dir;
+    const auto write = [&dir](const std::string& name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).string();
+    };
+    const std::string lyrics = write("a.lrc", "[ti:星星]\n[00:02.00]一闪一闪");
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string domain; // empty: success
+        int code;
+        size_t records;
+    };
+    const std::vector<Case> cases = {
+        {"file path", lyrics, "", 0, 2},
+        {"file address", "file://" + lyrics, "", 0, 2},
+        {"text without tags", write("plain.lrc", "no tags"), "", 0, 0},
+        {"empty file", write("empty.lrc", ""), MWLRCManager::kErrorDomain, MWLRCManager::kEmptyTextCode, 0},
+        {"missing file", (dir / "none.lrc").string(), "core.files", ENOENT, 0},
+        {"not UTF-8", write("gb.lrc", "[00:01]\xc4\xe3\xba\xc3"), "core.files", EILSEQ, 0},
+        {"network address", "http://127.0.0.1:9/a.lrc", MWLRCManager::kErrorDomain,
+         MWLRCManager::kRemoteAddressCode, 0},
+    };
+    MWLRCManager manager;
+    for (const auto& c : cases) {
+        auto result = manager.getLRCArrByPathError(c.path);
+        if (c.domain.empty()) {
+            ASSERT_TRUE(result.ok()) << c.name << ": " << result.error().describe();
+            EXPECT_EQ(result.value().size(), c.records) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().domain, c.domain) << c.name;
+        EXPECT_EQ(result.error().code, c.code) << c.name;
+    }
+    auto empty = manager.getLRCArrByPathError(write("empty2.lrc", ""));
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error().message, "解析到的字符串是空的");
+    auto first = manager.getLRCArrByPathError(lyrics);
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(first.value()[0].timeORinfo, "ti");
+    EXPECT_EQ(first.value()[1].content, "一闪一闪");
+}

@@ -1,8 +1,13 @@
 #include "app/player/lrc/MWLRCManager.h"
 
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+
 #include "app/foundation/MWAStory.h"
 #include "app/player/lrc/MWLRCCache.h"
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpRequest.h"
 
@@ -37,6 +42,34 @@ void MWLRCManager::getLRCArrByPath(const std::string& pathOrAddress) {
         return;
     }
     reportSuccess(*text);
+}
+
+core::Result<std::vector<MWOneLineLrcInfo>>
+MWLRCManager::getLRCArrByPathError(const std::string& pathOrAddress) {
+    auto fail = [this](core::Error error) -> core::Result<std::vector<MWOneLineLrcInfo>> {
+        getLRCFailed();
+        return error;
+    };
+    if (isNetAddress(pathOrAddress)) {
+        return fail(core::Error{kErrorDomain, kRemoteAddressCode, kRemoteAddressMessage});
+    }
+    constexpr std::string_view kFileScheme = "file://";
+    const std::string path =
+        pathOrAddress.rfind(kFileScheme, 0) == 0 ? pathOrAddress.substr(kFileScheme.size()) : pathOrAddress;
+    errno = 0;
+    auto bytes = core::files::readAll(path);
+    if (!bytes) {
+        const int err = errno != 0 ? errno : EIO;
+        return fail(
+            core::Error{core::files::kDomain, err, "cannot read " + path + ": " + std::strerror(err)});
+    }
+    if (!core::isValidUtf8(*bytes)) {
+        return fail(core::Error{core::files::kDomain, EILSEQ, "cannot read " + path + " as UTF-8"});
+    }
+    if (bytes->empty()) {
+        return fail(core::Error{kErrorDomain, kEmptyTextCode, kEmptyTextMessage});
+    }
+    return getLRCSuccess(*bytes);
 }
 
 void MWLRCManager::getLRCArrByStory(const std::shared_ptr<MWAStory>& story) {

@@ -20,6 +20,7 @@
 
 #include "app/player/lrc/JSLrc.h"
 #include "app/player/lrc/MWOneLineLrcInfo.h"
+#include "platform/core/Error.h"
 
 class MWAStory;
 namespace net {
@@ -47,6 +48,18 @@ public:
 
     // Loads, parses and reports (see the class comment).
     void getLRCArrByPath(const std::string& pathOrAddress);
+    // The synchronous form, on the calling thread: reads the text as UTF-8 from a file path or a "file://"
+    // address and answers its line records. Failures: an empty text gives kErrorDomain / kEmptyTextCode /
+    // kEmptyTextMessage; a read error (a missing or unreadable file, bytes that are not UTF-8) is answered
+    // as the file layer reports it; a network address is refused with kRemoteAddressCode, since this
+    // form never blocks on the network (getLRCArrByPath() fetches). getLRCFailed() runs on every failure.
+    core::Result<std::vector<MWOneLineLrcInfo>> getLRCArrByPathError(const std::string& pathOrAddress);
+    static constexpr const char* kErrorDomain = "garrow.Mowlo.LRCParaser";
+    static constexpr int kEmptyTextCode = 100;
+    static constexpr const char* kEmptyTextMessage = "解析到的字符串是空的";
+    static constexpr int kRemoteAddressCode = 101;
+    static constexpr const char* kRemoteAddressMessage = "网络地址不能同步读取";
+
     // Sets the story and loads its lyric address when it has one.
     void getLRCArrByStory(const std::shared_ptr<MWAStory>& story);
     // Cancels a running fetch; nothing is reported after it.

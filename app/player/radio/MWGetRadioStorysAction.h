@@ -17,6 +17,7 @@
 
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
+#include "platform/core/Timer.h"
 
 // "getRadioStorys": SGetStoryxsReq {uID = the radio id, sComm (uLastID = lastID, uCount 99, ePic 0)}; reply
 // "resp". The count given here is kept but not sent: the server is always asked for 99.
@@ -45,16 +46,29 @@ public:
     MWGetRadioStorysAction(int32_t listID, int32_t uCount, int32_t lastID)
         : uID_(listID), uCount_(uCount), lastID_(lastID) {}
 
-    // Sends the request unless one is pending.
+    // Sends the request unless one is pending; with fake set, answers from the bundle 1 second later
+    // instead (returnFake) and sends nothing.
     void start() override;
     void receiveData(const MWServiceResponse& response) override;
+    void cancel() override;
 
     int32_t uID() const { return uID_; }
     int32_t uCount() const { return uCount_; }
     int32_t lastID() const { return lastID_; }
+    // A demonstration radio: the stories of the bundle's "story.plist" instead of the server's.
+    bool fake() const { return fake_; }
+    void setFake(bool fake) { fake_ = fake; }
+    // The demonstration answer: the bundle's story list, shuffled, at most uCount stories (all of them when
+    // uCount is not positive). A missing or unreadable file answers an empty list.
+    void returnFake();
+
+    static constexpr const char* kFakeStoriesResource = "story.plist";
+    static constexpr double kFakeDelay = 1.0;
 
 private:
     int32_t uID_;
     int32_t uCount_;
     int32_t lastID_;
+    bool fake_ = false;
+    core::Timer fakeTimer_;
 };

@@ -8,6 +8,7 @@
 
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "platform/core/Dates.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
@@ -18,9 +19,9 @@ constexpr uint32_t kColumnLastHalfHour = 84601;
 constexpr uint32_t kColumnFetchInterval = 1800;
 constexpr uint32_t kColumnFetchAfterMidnight = 86420;
 
-std::shared_ptr<MWRadioColumManager>& columManagerSlot() {
-    static auto* instance = new std::shared_ptr<MWRadioColumManager>();
-    return *instance;
+core::SharedSlot<MWRadioColumManager>& columManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWRadioColumManager>();
+    return *slot;
 }
 
 // Whole seconds of a device time, wrapped to 32 bits like every schedule time. The device clock is never
@@ -35,9 +36,7 @@ int64_t columnWholeSeconds(core::TimePoint t) {
 
 std::shared_ptr<MWRadioColumManager> MWRadioColumManager::instance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& instance = columManagerSlot();
-    if (!instance) instance = std::make_shared<MWRadioColumManager>();
-    return instance;
+    return columManagerSlot().get();
 }
 
 void MWRadioColumManager::destroyInstance() {

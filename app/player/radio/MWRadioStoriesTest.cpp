@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,10 @@
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radio/MWRadioShuffle.h"
 #include "app/protocol/wire/HomeStructures.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
+#include "platform/core/PropertyList.h"
+#include "platform/core/RunLoop.h"
 
 namespace {
 
@@ -129,6 +134,62 @@ TEST(MWGetRadioStorysTest, AnswerKeepsTheServerOrderWithTheCurrentAgePlanAndFail
         EXPECT_EQ((*stories)[i]->ageID(), 6u);
     }
     MWDataManager::destroyInstance();
+}
+
+} // namespace
+
+namespace {
+
+// The demonstration radio: the bundle's stories, one second later, shuffled and cut to the count asked,
+// with nothing sent to the server.
+TEST(MWGetRadioStorysTest, TheFakeRadioAnswersTheBundleStoriesASecondLater) {
+    core::ManualClockScope clock;
+    const auto bundle = core::PropertyList::read(core::AppFolders::bundleResource("story.plist"));
+    ASSERT_TRUE(bundle && bundle->is_array() && bundle->size() > 3) << "the bundle holds the stories";
+    std::set<int64_t> bundleIDs;
+    for (const auto& entry : *bundle)
+        bundleIDs.insert(std::stoll(entry.at("id").get<std::string>()));
+
+    struct Case {
+        int32_t uCount;
+        size_t expected;
+    };
+    for (const Case& c : {Case{3, 3}, Case{500, bundleIDs.size()}, Case{0, bundleIDs.size()}}) {
+        core::Random::setShared(std::make_shared<core::SeededRandom>(7));
+        auto delegate = std::make_shared<StoriesDelegate>();
+        auto action = std::make_shared<MWGetRadioStorysAction>(3, c.uCount, 0);
+        action->setActionDelegate(delegate);
+        action->setFake(true);
+        action->start();
+        EXPECT_FALSE(action->service()) << "nothing is sent";
+        clock.advance(0.9);
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_TRUE(delegate->data.empty()) << "not before a second has passed";
+        clock.advance(0.1);
+        core::RunLoop::main()->runUntilIdle();
+        ASSERT_EQ(delegate->data.size(), 1u) << c.uCount;
+        auto stories = delegate->data[0].as<MWGetRadioStorysAction::Stories>();
+        ASSERT_TRUE(stories);
+        EXPECT_EQ(stories->size(), c.expected) << c.uCount;
+        std::set<int64_t> seen;
+        for (const auto& story : *stories) {
+            EXPECT_TRUE(bundleIDs.count(story->storyID())) << story->storyID();
+            EXPECT_TRUE(story->name() && !story->name()->empty());
+            seen.insert(story->storyID());
+        }
+        EXPECT_EQ(seen.size(), stories->size()) << "no story twice";
+    }
+
+    core::Random::setShared(nullptr);
+    auto delegate = std::make_shared<StoriesDelegate>();
+    auto action = std::make_shared<MWGetRadioStorysAction>(3, 99, 0);
+    action->setActionDelegate(delegate);
+    action->setFake(true);
+    action->start();
+    action->cancel();
+    clock.advance(2);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(delegate->data.empty()) << "a cancelled fake answer never comes";
 }
 
 } // namespace

@@ -198,7 +198,7 @@ void MWRadioController::didSelectedAtObject(const MWCacheValue& object) {
     if (!radio) {
         return;
     }
-    MWStatHelper::reportEvent("MWStat_4_3_OneRadioClicked", radio->radioID());
+    MWStatHelper::reportEvent("MWSubStat_4_3_OneRadioClicked", radio->radioID());
     if (radio->isNew()) {
         MWUtilityClass::setBookIsOld(MWRadioData::newMarkKey(radio->radioID()));
         radio->setIsNew(false);

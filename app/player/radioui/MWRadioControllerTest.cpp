@@ -25,6 +25,7 @@
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/shell/common/MWShareNavigationController.h"
 #include "platform/net/Reachability.h"
+#include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -58,6 +59,7 @@ class MWRadioControllerTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
+        sdk::TapLog::reset();
         ui::Application::reset();
         player_testing::resetSharedPlayers();
         MWDataManager::destroyInstance();
@@ -115,6 +117,17 @@ protected:
         ui::Application::reset();
         core::RunLoop::main()->runUntilIdle();
         ServerCallTest::TearDown();
+    }
+
+    // The labels of the radio-choice events the first analytics SDK received.
+    static std::vector<std::string> clickEvents() {
+        core::RunLoop::main()->runUntilIdle();
+        std::vector<std::string> labels;
+        for (const auto& call : sdk::TapLog::log().calls()) {
+            if (call.args.is_object() && call.args.value("event", "") == "MWSubStat_4_3_OneRadioClicked")
+                labels.push_back(call.args.value("label", ""));
+        }
+        return labels;
     }
 
     // The list as the live radio opens it, presented over the root and answered.
@@ -223,6 +236,7 @@ TEST_F(MWRadioControllerTest, ChoosingANewRadioClearsItsMarkForGoodSwitchesTheRa
     ASSERT_EQ(storedMark(31), std::optional<bool>(true));
 
     ASSERT_TRUE(ui::TestDriver::selectRow(list->tableView(), {0, 0}));
+    EXPECT_EQ(clickEvents(), std::vector<std::string>{"31"}) << "the choice is counted under its radio";
     EXPECT_TRUE(row(0)->updateFlag()->isHidden()) << "the row shows the change at once";
     EXPECT_EQ(storedMark(31), std::optional<bool>(false));
     EXPECT_EQ(radio->type(), MWStreamingRadioController::KindStoryList);

@@ -6,6 +6,7 @@
 
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radio/MWRadioColumManager.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -154,9 +155,17 @@ TEST_F(ColumnPickerTest, ClosingTellsTheDelegateOnceAfterTheTransition) {
 
 TEST_F(ColumnPickerTest, TheRadioOpensAPickerOfTheScheduleAndDropsTheEarlierOne) {
     MWStreamingColumnView::registerPicker();
-    MWRadioColumManager::instance()->setColumns({column(4, 0, 3600, "一"), column(5, 3600, 7200, "二")});
+    auto schedule = MWRadioColumManager::instance();
+    MWRadioColumManager::Columns day = {column(4, 0, 3600, "一"), column(5, 3600, 7200, "二")};
+    for (const auto& c : day) { // a server day that starts at 0
+        c->setBegin(c->beginTime());
+        c->setEnd(c->endTime());
+    }
+    schedule->setColumns(day);
+    // The schedule's clock (the device's plus the server's offset) stands inside column 5.
+    schedule->setDateOffset(static_cast<int32_t>(5000 - static_cast<int64_t>(core::Clock::current())));
     auto radio = std::make_shared<MWStreamingRadioController>(103, "儿童电台", std::nullopt);
-    radio->setChannel(MWStreamingRadioController::KindLive, column(5, 3600, 7200, "二"), nullptr);
+    ASSERT_EQ(radio->getCurrentColumn()->columnID(), 5u);
 
     radio->onClickColumnButton();
     auto first = std::dynamic_pointer_cast<MWStreamingColumnView>(radio->columnView());

@@ -109,6 +109,7 @@ struct AudioModel::Loading {
     EncryptMethod encryptMethod;
     bool allowCache = false;
     bool isSavingWhenPlaying = false;
+    std::string convertData;
     std::atomic<bool> isFinishLoading{false};
     std::atomic<bool> dataReceive{false};
     std::atomic<bool> startPause{false};
@@ -809,4 +810,23 @@ bool AudioModel::isSavingWhenPlaying() const {
 }
 void AudioModel::setIsSavingWhenPlaying(bool saving) {
     l_->isSavingWhenPlaying = saving;
+}
+void AudioModel::savingPath(const std::string& path) {
+    if (l_->isSavingWhenPlaying) l_->savingPath = path;
+}
+std::string AudioModel::convertData() const {
+    return l_->convertData;
+}
+void AudioModel::setConvertData(std::string_view data) {
+    l_->convertData.assign(data);
+}
+
+bool AudioModel::saveToFile() {
+    STORYAPP_DCHECK_CALLED_ON(l_->mainThread);
+    if (!l_->isSavingWhenPlaying || l_->savingPath.empty()) return false;
+    // A copy under the lock; enciphering and writing happen outside it, so the feeding thread never waits
+    // on the disk.
+    std::string held = tempAudioDataCopy();
+    if (l_->encryptMethod) held = l_->encryptMethod(held);
+    return core::files::writeAtomically(l_->savingPath, held).ok();
 }

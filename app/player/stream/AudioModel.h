@@ -137,6 +137,19 @@ public:
     void setAllowCache(bool allow);
     bool isSavingWhenPlaying() const;
     void setIsSavingWhenPlaying(bool saving);
+    // Copies `path` into savingPath, only while isSavingWhenPlaying is set (the owner's way of naming the
+    // file that saveToFile writes).
+    void savingPath(const std::string& path);
+    // Stored for the owner; the loader does not read it.
+    std::string convertData() const;
+    void setConvertData(std::string_view data);
+
+    // --- Saving what plays (main thread) ----------------------------------------------------------------
+    // While isSavingWhenPlaying is set: writes the playable bytes held so far to savingPath, atomically,
+    // passed through the encipher hook when one is set (the counterpart of the decipher hook on read), else
+    // as they are. False when saving is off, no path is set, or the write failed (an earlier file is then
+    // left as it was).
+    bool saveToFile();
 
 private:
     struct Loading;

@@ -219,6 +219,46 @@ TEST_F(AudioModelTest, FreshFetchOfEveryFormHoldsThePlainFileAndCachesItComplete
     }
 }
 
+// Saving what plays: only while saving is on, to the path named while it was on, enciphered by the hook
+// when one is set; the saved bytes decipher back to the story.
+TEST_F(AudioModelTest, SaveToFileWritesTheHeldBytesThroughTheEncipherHook) {
+    const std::string plain = mp3();
+    auto loader = makeLoader();
+    loader->setURL(urlOf(SampleData::sealedPath(1001, Kind::Algorithm2)), cachePath(1), false);
+    ASSERT_TRUE(waitLoaded(loader));
+    ASSERT_TRUE(loader->tempAudioDataCopy() == plain);
+    const std::string target = (dir_.path() / "saved.mp3").string();
+
+    loader->savingPath(target);
+    EXPECT_EQ(loader->savingPath(), cachePath(1)) << "a path is taken only while saving is on";
+    EXPECT_FALSE(loader->saveToFile()) << "saving is off";
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(cachePath(1))) << "nor is the play-cache path written";
+
+    loader->setIsSavingWhenPlaying(true);
+    loader->savingPath(target);
+    EXPECT_EQ(loader->savingPath(), target);
+    loader->setEncryptMethod([](std::string_view bytes) { return MWStoryEncryAndDec::encryptData(bytes); });
+    ASSERT_TRUE(loader->saveToFile());
+    const std::string saved = readFile(target);
+    EXPECT_EQ(saved.size(), plain.size());
+    EXPECT_FALSE(saved == plain) << "enciphered";
+    const std::string back = (dir_.path() / "back.mp3").string();
+    ASSERT_TRUE(MWStoryEncryAndDec::decryptWithSourcePath(target, back).ok());
+    EXPECT_TRUE(readFile(back) == plain);
+
+    loader->setEncryptMethod(nullptr);
+    ASSERT_TRUE(loader->saveToFile());
+    EXPECT_TRUE(readFile(target) == plain) << "without a hook the bytes are saved as they play";
+
+    // A folder that cannot be written leaves the earlier file alone.
+    loader->savingPath((dir_.path() / "missing" / "x.mp3").string());
+    EXPECT_FALSE(loader->saveToFile());
+
+    loader->setConvertData("mixed");
+    EXPECT_EQ(loader->convertData(), "mixed");
+}
+
 // Resuming an incomplete cache file of algorithm 2 or 3: the range starts at the file's raw size, the rest
 // deciphers with the cache file's settings from that position, and nothing is duplicated.
 TEST_F(AudioModelTest, ResumedCacheFileContinuesWithItsOwnSettings) {

@@ -126,6 +126,7 @@ void SoundPipe::cleanUp() {
     (void)media::AudioSession::sharedInstance()->setActive(false);
     {
         Locker lock(*this);
+        releaseBackgroundTask();
         setState(StateStopped);
         // Only this player's own entry: a player started later keeps receiving interruptions.
         auto& registry = soundPipeInterruptionRegistry();
@@ -527,7 +528,11 @@ void SoundPipe::startQueue() {
         setState(StateWaitingForQueueToStart);
         ok = d.audioQueue->start().ok();
     }
-    if (!ok) failWithErrorCode(AudioQueueStartFailed);
+    if (ok) {
+        holdBackgroundTask();
+    } else {
+        failWithErrorCode(AudioQueueStartFailed);
+    }
 }
 
 bool SoundPipe::createQueue() {
@@ -600,7 +605,10 @@ void SoundPipe::handleQueueRunning(bool running) {
     Locker lock(*this);
     const int32_t s = d_->state.load();
     if (running) {
-        if (s == StateWaitingForQueueToStart) setState(StatePlaying);
+        if (s == StateWaitingForQueueToStart) {
+            holdBackgroundTask();
+            setState(StatePlaying);
+        }
     } else if (s == StateStopping) {
         setState(StateStopped);
     }

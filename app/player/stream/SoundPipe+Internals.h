@@ -22,6 +22,7 @@
 #include "platform/media/AudioFileStream.h"
 #include "platform/media/AudioQueue.h"
 #include "platform/media/AudioSink.h"
+#include "platform/ui/Application.h"
 
 struct SoundPipe::Internals {
     // Output.
@@ -72,6 +73,7 @@ struct SoundPipe::Internals {
     bool isLowStory = false;
     bool isRecordAudio = false;
     bool meteringEnabled = false;
+    uint32_t bgTaskId = ui::Application::kInvalidBackgroundTask;
 
     // Packets the parser delivered that have not yet found room in a free queue buffer (feeding thread
     // only). Kept when the buffer wait ends early (a pause, a stop) so that no audio is dropped and no

@@ -89,6 +89,44 @@ void SoundPipe::postAlert() {
     }
 }
 
+void SoundPipe::updateMetaData(const std::string& metadata) {
+    auto self = weak_from_this().lock();
+    if (!self) return;
+    auto post = [self, metadata] {
+        core::NotificationCenter::defaultCenter().post(
+            kSPUpdateMetadataNotification, core::NotificationObject(std::shared_ptr<SoundPipe>(self)),
+            core::Json{{"metadata", metadata}});
+    };
+    if (core::isMainThread()) {
+        post();
+    } else {
+        core::RunLoop::main()->post(post);
+    }
+}
+
+uint32_t SoundPipe::bgTaskId() const {
+    Locker lock(*this);
+    return d_->bgTaskId;
+}
+
+void SoundPipe::holdBackgroundTask() {
+    std::weak_ptr<SoundPipe> weak = weak_from_this();
+    auto taken = std::make_shared<uint32_t>(ui::Application::kInvalidBackgroundTask);
+    const uint32_t id = ui::Application::beginBackgroundTask([weak, taken] {
+        // The task has expired: it is no longer ours to end.
+        auto self = weak.lock();
+        if (!self) return;
+        Locker lock(*self);
+        if (self->d_->bgTaskId == *taken) self->d_->bgTaskId = ui::Application::kInvalidBackgroundTask;
+    });
+    *taken = id;
+    ui::Application::endBackgroundTask(std::exchange(d_->bgTaskId, id));
+}
+
+void SoundPipe::releaseBackgroundTask() {
+    ui::Application::endBackgroundTask(std::exchange(d_->bgTaskId, ui::Application::kInvalidBackgroundTask));
+}
+
 void SoundPipe::stopLoopIfDone() {
     std::lock_guard<std::mutex> lock(d_->doneMutex);
     if (runLoopShouldExit() && d_->threadLoop) d_->threadLoop->stop();
@@ -191,6 +229,7 @@ void SoundPipe::goAndPlay() {
         return;
     }
     (void)media::AudioSession::sharedInstance()->setCategory(media::kCategoryPlayback);
+    if (d_->bgTaskId != ui::Application::kInvalidBackgroundTask) holdBackgroundTask();
     d_->queuePausedEmpty = false;
     setState(StatePlaying);
 }
@@ -516,11 +555,19 @@ bool SoundPipe::isFeedingThreadRunning() const {
     return d_->threadRunning;
 }
 
+bool SoundPipe::waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> done(d_->doneMutex);
+    return d_->doneCondition.wait_for(done, timeout, [this] { return !d_->threadRunning; });
+}
+
 bool SoundPipe::isFeederSettled() const {
     std::shared_ptr<core::RunLoop> loop;
     {
         std::lock_guard<std::mutex> done(d_->doneMutex);
         if (!d_->threadRunning) return true;
+        // Told to end but not yet through its clean-up: busy, however idle its loop looks. The clean-up
+        // needs no clock, so the wait ends with the thread.
+        if (runLoopShouldExit()) return false;
         loop = d_->threadLoop;
     }
     std::shared_ptr<media::AudioQueue> queue;

@@ -191,6 +191,19 @@ public:
     // Where the queue renders; null (the default) is the platform's default output (a clock-paced sink).
     void setAudioSink(std::shared_ptr<media::AudioSink> sink);
 
+    // --- Metadata (any thread) ----------------------------------------------------------------------------
+    // Posts kSPUpdateMetadataNotification on the main thread (object: the player; user info
+    // {"metadata": the text}), queued when called from another thread. No loader calls it today: the files
+    // played carry no stream metadata.
+    void updateMetaData(const std::string& metadata);
+
+    // --- Background task (any thread) --------------------------------------------------------------------
+    // The application background task held while the player plays (ui::Application::kInvalidBackgroundTask
+    // when none). One at a time: taking a new one ends the one held; starting the queue takes one, the
+    // queue's report that it runs takes a fresh one, a resume takes a fresh one when one is held, and the
+    // end of the feeding thread ends it. An expired task is simply no longer held.
+    uint32_t bgTaskId() const;
+
     static std::string stringForErrorCode(int32_t code);
     static media::FileType hintForFileExtension(const std::string& extension);
     static media::FileType hintForMIMEType(const std::string& mimeType);
@@ -207,6 +220,9 @@ protected:
     bool isFeederSettled() const;
     // Whether the feeding thread is running (started and not yet past its clean-up).
     bool isFeedingThreadRunning() const;
+    // Waits, at most `timeout`, for the feeding thread to end (woken by its clean-up, not by polling);
+    // answers whether it has ended. Any thread but the feeding thread.
+    bool waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const;
 
 private:
     struct Internals;
@@ -221,6 +237,9 @@ private:
     void stopPlayback(bool wait);
     void stopQueueNow(int32_t reason);
     void handleInterruptionChangeToState(int interruptionState);
+    // Object lock held: takes a new background task and ends the one held; ends the one held.
+    void holdBackgroundTask();
+    void releaseBackgroundTask();
     static void interruptionListener(int interruptionState);
 
     // Feeding thread.

@@ -20,6 +20,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/AudioSink.h"
+#include "platform/ui/Application.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -397,7 +398,10 @@ TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
 
     pipe->failWithErrorCode(SoundPipe::AudioQueueStartFailed);
     EXPECT_TRUE(pipe->isFinishing());
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1));
+    // The error ends the feeding thread, which needs no clock to clean up: wait for that end itself.
+    ASSERT_TRUE(pipe->waitForThreadEnd());
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(pipe->isStopped());
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonError);
 
     pipe->failWithErrorCode(SoundPipe::FileStreamParseBytesFailed);
@@ -458,6 +462,70 @@ TEST_F(SoundPipeTest, InterruptionsReachThePlayerStartedLastEvenAfterAnEarlierOn
     EXPECT_EQ(second->pauseReason(), SoundPipe::PauseReasonUser);
     session->endInterruption();
     EXPECT_TRUE(second->isPlaying());
+}
+
+// The background task: one held from the queue's start to the end of the feeding thread, renewed on resume,
+// never two at once, and an expired one is no longer held.
+TEST_F(SoundPipeTest, PlayingHoldsOneBackgroundTaskUntilTheThreadEnds) {
+    using ui::Application;
+    Application::reset();
+    auto player = makePlayer(stream_testing::makeStoryMp3({8}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    EXPECT_EQ(pipe->bgTaskId(), Application::kInvalidBackgroundTask);
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    const uint32_t first = pipe->bgTaskId();
+    EXPECT_TRUE(Application::isBackgroundTaskRunning(first));
+    EXPECT_EQ(Application::runningBackgroundTaskCount(), 1u) << "the start and the running report hold one";
+
+    pipe->pause();
+    EXPECT_EQ(pipe->bgTaskId(), first) << "a pause keeps the task";
+    pipe->pause(); // resumes
+    ASSERT_TRUE(pipe->isPlaying());
+    const uint32_t renewed = pipe->bgTaskId();
+    EXPECT_NE(renewed, first);
+    EXPECT_FALSE(Application::isBackgroundTaskRunning(first)) << "the earlier task is ended";
+    EXPECT_EQ(Application::runningBackgroundTaskCount(), 1u);
+
+    Application::expireBackgroundTasks();
+    EXPECT_EQ(pipe->bgTaskId(), Application::kInvalidBackgroundTask) << "an expired task is let go";
+    pipe->pause();
+    pipe->pause();
+    EXPECT_EQ(pipe->bgTaskId(), Application::kInvalidBackgroundTask) << "a resume renews only a task held";
+    EXPECT_TRUE(pipe->isPlaying());
+
+    // A second playback to its end: the task ends with the feeding thread.
+    auto second = makePlayer(stream_testing::makeStoryMp3({3}));
+    second.pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return second.pipe->isPlaying(); }, 5));
+    const uint32_t held = second.pipe->bgTaskId();
+    EXPECT_TRUE(Application::isBackgroundTaskRunning(held));
+    ASSERT_TRUE(clock.advanceUntil([&] { return second.pipe->isStopped(); }, 6));
+    ASSERT_TRUE(second.pipe->waitForThreadEnd());
+    EXPECT_FALSE(Application::isBackgroundTaskRunning(held));
+    EXPECT_EQ(second.pipe->bgTaskId(), Application::kInvalidBackgroundTask);
+    pipe->stop();
+    ASSERT_TRUE(pipe->waitForThreadEnd());
+    EXPECT_EQ(Application::runningBackgroundTaskCount(), 0u);
+}
+
+TEST_F(SoundPipeTest, MetadataIsPostedOnTheMainThreadFromAnyThread) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({1}));
+    auto& pipe = player.pipe;
+    std::vector<std::string> seen;
+    bool offMain = false;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSPUpdateMetadataNotification, pipe, [&](const core::Notification& n) {
+            if (!core::isMainThread()) offMain = true;
+            seen.push_back(n.userInfo.value("metadata", ""));
+        });
+    pipe->updateMetaData("StreamTitle='一';");
+    std::thread([&] { pipe->updateMetaData("StreamTitle='二';"); }).join();
+    EXPECT_EQ(seen, std::vector<std::string>{"StreamTitle='一';"}) << "another thread's post waits for main";
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(seen, (std::vector<std::string>{"StreamTitle='一';", "StreamTitle='二';"}));
+    EXPECT_FALSE(offMain);
 }
 
 TEST_F(SoundPipeTest, ErrorTextsAndTypeHints) {

@@ -7,9 +7,11 @@
 #include "app/player/video/FullScreenViewController.h"
 #include "app/player/video/VideoPlayerView.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -458,4 +460,43 @@ void ClipDeck::shareButtonHandler() {
 
 void ClipDeck::presentShareOptions() {
     showShareOptions_ = false;
+}
+
+// ---- Operations without a caller in the app ----
+
+void ClipDeck::forceOrientationChange() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    rotationIsLocked_ = true;
+    std::weak_ptr<ClipDeck> weak = weak_from_this();
+    rotationLockTimer_.start(kRotationLockDuration, false, [weak] {
+        if (auto self = weak.lock()) self->unlockRotationLock();
+    });
+    // Full screen never allows portrait, so the player wants the landscape it supports there.
+    wantedOrientation_ = fullScreenModeToggled_ ? ui::OrientationLandscapeRight : ui::OrientationPortrait;
+    if (videoPlayerView_) {
+        if (auto parent = videoPlayerView_->superview()) {
+            parent->setNeedsLayout();
+            parent->layoutIfNeeded();
+        }
+    }
+    if (auto d = delegate()) d->setFullScreenToggled(fullScreenModeToggled_);
+}
+
+void ClipDeck::unlockRotationLock() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    rotationLockTimer_.invalidate();
+    rotationIsLocked_ = false;
+}
+
+void ClipDeck::switchChanged(const ui::Switch& sender) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    allowCacheData_ = sender.isOn();
+}
+
+void ClipDeck::showCannotFetchStreamError() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto alert = std::make_shared<ui::AlertView>("Sad Panda says...",
+                                                 "I can't seem to fetch that stream. Please try again later.",
+                                                 std::weak_ptr<ui::AlertViewDelegate>{}, "Bummer!");
+    alert->show();
 }

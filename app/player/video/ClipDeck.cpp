@@ -18,6 +18,7 @@
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/NowPlaying.h"
@@ -34,12 +35,6 @@ constexpr const char* kEducationVideoPlayEvent = "MWStat_4_6_education_Video_Pla
 constexpr int32_t kLocalLibraryStoryType = 3;
 // The hidden slider's laid-out width, for the progress tick before the view was ever laid out.
 constexpr double kScrubberWidth = 362;
-
-// Made by the first video and kept for the process (tests forget it between cases).
-std::shared_ptr<ClipDeck>& clipDeckInstance() {
-    static auto* held = new std::shared_ptr<ClipDeck>();
-    return *held;
-}
 
 std::shared_ptr<VideoCacheSource>& cacheSourceSlot() {
     static auto* held = new std::shared_ptr<VideoCacheSource>();
@@ -62,10 +57,7 @@ std::shared_ptr<ClipDeck> ClipDeck::videoPlayerWithContainingViewController(
     const std::shared_ptr<ui::ViewController>& containingViewController,
     const std::shared_ptr<ui::View>& optionalTopView, bool hideTopViewWithControls) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto& deck = clipDeckInstance();
-    if (!deck) {
-        deck = std::make_shared<ClipDeck>();
-    }
+    auto deck = slot().get();
     deck->containingViewController_ = containingViewController;
     deck->hideTopViewWithControls_ = hideTopViewWithControls;
     deck->setTopView(optionalTopView);
@@ -75,13 +67,8 @@ std::shared_ptr<ClipDeck> ClipDeck::videoPlayerWithContainingViewController(
     return deck;
 }
 
-std::shared_ptr<ClipDeck> ClipDeck::shared() {
-    return clipDeckInstance();
-}
-
-void ClipDeck::destroyForTesting() {
-    auto& deck = clipDeckInstance();
-    if (deck) {
+core::SharedSlot<ClipDeck>& ClipDeck::slot() {
+    static auto* slot = new core::SharedSlot<ClipDeck>({.retire = [](const std::shared_ptr<ClipDeck>& deck) {
         deck->hideTimer_.invalidate();
         deck->fadeTimer_.invalidate();
         deck->stopObservingNotifications();
@@ -89,8 +76,16 @@ void ClipDeck::destroyForTesting() {
         if (deck->cacheInUse_) {
             deck->cacheInUse_->stop();
         }
-    }
-    deck.reset();
+    }});
+    return *slot;
+}
+
+std::shared_ptr<ClipDeck> ClipDeck::shared() {
+    return slot().peek();
+}
+
+void ClipDeck::destroyForTesting() {
+    slot().reset();
 }
 
 void ClipDeck::setVideoCacheSource(std::shared_ptr<VideoCacheSource> source) {

@@ -31,6 +31,7 @@
 #include "platform/media/Player.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/ViewController.h"
 
 class MWAStory;
 class VideoPlayerView;
@@ -48,7 +49,11 @@ inline constexpr const char* kVideoAppWillResignActiveNotification =
 inline constexpr const char* kVideoAppDidBecomeActiveNotification =
     "UIApplicationDidBecomeActiveNotification";
 
+namespace core {
+template <typename T> class SharedSlot;
+} // namespace core
 namespace ui {
+class Switch;
 class View;
 class ViewController;
 } // namespace ui
@@ -208,6 +213,18 @@ public:
     void presentShareOptions();
     // floor(duration x the hidden slider's value); 0 when that is not above 0 or the duration is not finite.
     double currentTime() const;
+    // A turn of the interface forced by the player: rotation is locked for kRotationLockDuration
+    // (unlockRotationLock() then), the orientation the player wants now (landscape with the home button on
+    // the right in full screen, portrait otherwise) is recorded, the player view's superview is laid out
+    // for it, and the delegate gets setFullScreenToggled(). The window itself has one orientation.
+    void forceOrientationChange();
+    void unlockRotationLock();
+    bool rotationIsLocked() const { return rotationIsLocked_; }
+    ui::InterfaceOrientation wantedOrientation() const { return wantedOrientation_; }
+    // A cache switch: allowCacheData takes its state.
+    void switchChanged(const ui::Switch& sender);
+    // The alert for a stream that cannot be fetched (one button, no delegate).
+    void showCannotFetchStreamError();
 
     // MWPlayerProgressDelegate (the visible bar).
     void progressSliderDragBegin() override;
@@ -276,8 +293,11 @@ public:
     static constexpr double kFullScreenResizeDuration = 0.45;
     static constexpr double kFullScreenFadeInDuration = 0.25;
     static constexpr double kCourseEmbeddedHeight = 180;
+    static constexpr double kRotationLockDuration = 0.5;
 
 private:
+    // The one instance: made by the first video, kept until destroyForTesting() or SharedSlots::resetAll().
+    static core::SharedSlot<ClipDeck>& slot();
     void observeItem(const std::shared_ptr<media::PlayerItem>& item);
     void itemChanged(media::PlayerItem& item, const std::string& key);
     void startObservingLifeCycle();
@@ -342,6 +362,9 @@ private:
     std::vector<core::ObserverToken> lifeCycleTokens_;
     core::ObserverToken topViewToken_;
     core::Timer hideTimer_;
+    bool rotationIsLocked_ = false;
+    core::Timer rotationLockTimer_;
+    ui::InterfaceOrientation wantedOrientation_ = ui::OrientationPortrait;
     // The end of the controls' current fade (in or out).
     core::Timer fadeTimer_;
     // The cache source the current video plays through (stopped at quit), and a generation number so that

@@ -20,7 +20,9 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -523,6 +525,55 @@ TEST_F(ClipDeckTest, AFailedItemDropsThePlayerAndTheNextAddressBuildsANewOne) {
     ASSERT_TRUE(deck->videoPlayer());
     EXPECT_TRUE(deck->isPlaying());
     EXPECT_EQ(deck->videoPlayerView()->videoContentView()->playerLayer().player(), deck->videoPlayer());
+}
+
+TEST_F(ClipDeckTest, AForcedTurnLocksRotationForHalfASecondAndRecordsTheOrientationWanted) {
+    auto deck = startStories({storedVideo(3, 20)}, 0);
+    advance(1);
+    turn();
+    ASSERT_TRUE(deck->isFullScreen());
+    host->toggles.clear();
+
+    deck->forceOrientationChange();
+    EXPECT_TRUE(deck->rotationIsLocked());
+    EXPECT_EQ(deck->wantedOrientation(), ui::OrientationLandscapeRight) << "full screen is landscape only";
+    EXPECT_EQ(host->toggles, std::vector<bool>{true});
+    advance(0.3);
+    deck->forceOrientationChange(); // a second turn holds the lock for another half second
+    advance(0.3);
+    EXPECT_TRUE(deck->rotationIsLocked());
+    advance(0.25);
+    EXPECT_FALSE(deck->rotationIsLocked());
+
+    // Out of full screen the player wants portrait.
+    deck->quitVideoClicked();
+    advance(1);
+    host->toggles.clear();
+    deck->forceOrientationChange();
+    EXPECT_EQ(deck->wantedOrientation(), ui::OrientationPortrait);
+    EXPECT_EQ(host->toggles, std::vector<bool>{false});
+    deck->unlockRotationLock();
+    EXPECT_FALSE(deck->rotationIsLocked());
+    advance(1);
+    EXPECT_FALSE(deck->rotationIsLocked()) << "the cancelled unlock does not come back";
+}
+
+TEST_F(ClipDeckTest, TheCacheSwitchAndTheStreamErrorAlert) {
+    auto deck = ClipDeck::videoPlayerWithContainingViewController(host, nullptr, true);
+    ui::Switch cacheSwitch;
+    for (bool on : {true, false, true}) {
+        cacheSwitch.setOn(on);
+        deck->switchChanged(cacheSwitch);
+        EXPECT_EQ(deck->allowCacheData(), on);
+    }
+
+    deck->showCannotFetchStreamError();
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Sad Panda says...");
+    EXPECT_EQ(alert->message(), "I can't seem to fetch that stream. Please try again later.");
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), "Bummer!");
 }
 
 TEST_F(ClipDeckTest, TimesAreFormattedAsMinutesOrHours) {

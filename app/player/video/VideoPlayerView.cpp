@@ -77,6 +77,15 @@ double VideoPlayerView::longSide() {
     return ui::Screen::main().bounds().size.height;
 }
 
+ui::Font VideoPlayerView::titleFont() {
+    return ui::Font::boldSystem(15);
+}
+
+double VideoPlayerView::heightForWidth(double width) const {
+    const double titleWidth = std::max(0.0, width - 2 * padding_);
+    return titleFont().sizeOfText("M\nM", titleWidth, 2).height + width * 9 / 16;
+}
+
 std::shared_ptr<VideoPlayerView> VideoPlayerView::create(const ui::Rect& frame, bool isEducation) {
     (void)isEducation; // the layout is chosen by the show operations
     auto view = std::make_shared<VideoPlayerView>(frame);
@@ -129,7 +138,7 @@ void VideoPlayerView::build() {
     backButton_->setImageEdgeInsets(ui::EdgeInsets{6, 10, 27, 50});
     navBarView_->addSubview(backButton_);
     titleLabel_ = std::make_shared<ui::Label>(ui::Rect(80, 8, L - 160, 18));
-    titleLabel_->setFont(ui::Font::boldSystem(15));
+    titleLabel_->setFont(titleFont());
     titleLabel_->setTextColor(ui::Color::whiteColor());
     titleLabel_->setTextAlignment(ui::TextAlignment::Center);
     titleLabel_->setNumberOfLines(2);

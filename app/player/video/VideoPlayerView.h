@@ -79,6 +79,11 @@ public:
     void setIsEducation(bool v) { isEducation_ = v; }
     double padding() const { return padding_; }
     void setPadding(double p) { padding_ = p; }
+    // The height the view needs at `width`: two lines of the title at the width less twice the padding,
+    // above a 16:9 picture of the full width.
+    double heightForWidth(double width) const;
+    // The title's font (bold, 15 points).
+    static ui::Font titleFont();
     EdgeInsets controlsEdgeInsets() const { return controlsEdgeInsets_; }
     void setControlsEdgeInsets(EdgeInsets i) { controlsEdgeInsets_ = i; }
 

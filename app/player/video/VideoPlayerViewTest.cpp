@@ -229,3 +229,20 @@ TEST_F(VideoPlayerViewTest, EveryControlFindsItsBundlePicture) {
 }
 
 } // namespace
+
+TEST_F(VideoPlayerViewTest, HeightForWidthIsTwoTitleLinesOverA16By9Picture) {
+    const double twoLines = VideoPlayerView::titleFont().sizeOfText("M\nM", 0, 2).height;
+    ASSERT_GT(twoLines, VideoPlayerView::titleFont().lineHeight()) << "two lines, not one";
+    struct Case {
+        double width;
+        double padding;
+        double picture;
+    };
+    for (const Case& c : {Case{320, 0, 180}, Case{320, 20, 180}, Case{480, 10, 270}, Case{640, 0, 360}}) {
+        view->setPadding(c.padding);
+        EXPECT_DOUBLE_EQ(view->heightForWidth(c.width), twoLines + c.picture) << c.width << " " << c.padding;
+    }
+    // Padding wider than the view leaves no room for the title: the answer is still a height, not a fault.
+    view->setPadding(400);
+    EXPECT_GE(view->heightForWidth(320), 180);
+}

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/contest/MWGVData.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Clock.h"
 

@@ -4,10 +4,9 @@
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
-#include "app/contest/BGVCacheHelper.h"
-#include "app/contest/MWMatchData.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWRecordingHooks.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/screens/MWRecordNameRules.h"
@@ -20,10 +19,9 @@
 namespace {
 
 int personalMenuOpenContests() {
-    auto list = BGVCacheHelper::getMatchList();
-    if (!list) return 0;
-    return static_cast<int>(
-        MWMatchData::runningMatches(list->matchList, MWUtilityClass::nowTimeDouble()).size());
+    const auto& matches = MWRecordingHooks::matchListProvider();
+    if (!matches) return 0;
+    return static_cast<int>(MWMatchData::runningMatches(matches(), MWUtilityClass::nowTimeDouble()).size());
 }
 
 void personalMenuAlert(const std::string& title, const std::string& message, const std::string& button) {

@@ -7,15 +7,13 @@
 #include <system_error>
 
 #include "app/account/MWMyHomePageController.h"
-#include "app/contest/MWBabyShowViewController.h"
-#include "app/contest/MWNewGoodSoundPlayView.h"
-#include "app/contest/page/MWMatchRankController.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/recording/MWRecordingHooks.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/page/MWRecordCell.h"
 #include "app/recording/screens/MWRecordController.h"
@@ -247,6 +245,10 @@ void MWPersonalViewController::fromRecordBackButtonPressed() {
     auto nav = navigationController();
     if (!nav) return;
     const auto stack = nav->viewControllers();
+    const auto contestScreen = [](const std::shared_ptr<ui::ViewController>& screen) {
+        const auto& kind = MWRecordingHooks::contestScreenKind();
+        return kind ? kind(screen) : MWRecordingHooks::ContestScreen::None;
+    };
     // Pops to the lowest screen that `matches`; false when there is none.
     auto popToFirst = [&](auto matches) {
         auto found = std::find_if(stack.begin(), stack.end(), matches);
@@ -254,18 +256,19 @@ void MWPersonalViewController::fromRecordBackButtonPressed() {
         nav->popToViewController(*found, true);
         return true;
     };
-    if (popToFirst([](const auto& screen) {
-            return bool(std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen));
+    if (popToFirst([&](const auto& screen) {
+            return contestScreen(screen) == MWRecordingHooks::ContestScreen::EntryPlayPage;
         }))
         return;
-    if (popToFirst([](const auto& screen) {
+    if (popToFirst([&](const auto& screen) {
             auto own = std::dynamic_pointer_cast<MWMyHomePageController>(screen);
-            return (own && !own->isFromRecord()) || std::dynamic_pointer_cast<MWMatchRankController>(screen);
+            return (own && !own->isFromRecord()) ||
+                   contestScreen(screen) == MWRecordingHooks::ContestScreen::RankPage;
         }))
         return;
     // The baby-show tab, or a recordings page of its own (then the root), whichever is lower.
     for (const auto& screen : stack) {
-        if (std::dynamic_pointer_cast<MWBabyShowViewController>(screen)) {
+        if (contestScreen(screen) == MWRecordingHooks::ContestScreen::BabyShowTab) {
             nav->popToViewController(screen, true);
             return;
         }

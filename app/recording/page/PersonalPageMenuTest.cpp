@@ -16,6 +16,7 @@
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/page/MWRecordCell.h"
 #include "app/recording/upload/UploadTestSupport.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/media/AudioFile.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
@@ -31,6 +32,7 @@ class PersonalPageMenuTest : public UploadTestHome {
 protected:
     void SetUp() override {
         UploadTestHome::SetUp();
+        installRecordingHooks(); // the contest list and the contest screens the back returns to
         window_ = std::make_shared<ui::Window>();
         page_ = std::make_shared<MWPersonalViewController>();
         nav_ = ui::NavigationController::create(page_);

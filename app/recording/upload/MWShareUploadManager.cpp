@@ -10,14 +10,19 @@
 #include "platform/core/Base64.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Files.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/Url.h"
 
 namespace {
 
-std::shared_ptr<MWShareUploadManager>& shareUploadSlot() {
-    static auto* instance = new std::shared_ptr<MWShareUploadManager>;
-    return *instance;
+// Its requests are cancelled when it leaves the slot.
+core::SharedSlot<MWShareUploadManager>& shareUploadSlot() {
+    static auto* slot = new core::SharedSlot<MWShareUploadManager>(
+        {.retire = [](const std::shared_ptr<MWShareUploadManager>& released) {
+            released->cancelAllRequst();
+        }});
+    return *slot;
 }
 
 bool shareNonEmpty(const std::optional<std::string>& s) {
@@ -28,15 +33,12 @@ bool shareNonEmpty(const std::optional<std::string>& s) {
 
 std::shared_ptr<MWShareUploadManager> MWShareUploadManager::sharedInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!shareUploadSlot()) shareUploadSlot() = std::make_shared<MWShareUploadManager>();
-    return shareUploadSlot();
+    return shareUploadSlot().get();
 }
 
 void MWShareUploadManager::destoryInstance() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto released = std::move(shareUploadSlot());
     shareUploadSlot().reset();
-    if (released) released->cancelAllRequst();
 }
 
 std::optional<std::string> MWShareUploadManager::parameterText(const std::string& bytes) {

@@ -1,7 +1,6 @@
 #include "app/recording/upload/MWUploadManager.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountLogoutManager.h"
@@ -11,6 +10,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 
@@ -20,13 +20,11 @@ constexpr const char* kUploadQueueTag = "upload";
 constexpr const char* kUploadErrorDomain = "com.garrow.ZazizUvuzoErrorDomain";
 constexpr const char* kStoreFullTitle = "您的微云空间已满，删除一些\n内容再上传吧。";
 
-std::mutex& uploadManagerMutex() {
-    static auto* mutex = new std::mutex;
-    return *mutex;
-}
-std::shared_ptr<MWUploadManager>& uploadManagerSlot() {
-    static auto* instance = new std::shared_ptr<MWUploadManager>;
-    return *instance;
+// Its uploads are paused when it leaves the slot.
+core::SharedSlot<MWUploadManager>& uploadManagerSlot() {
+    static auto* slot = new core::SharedSlot<MWUploadManager>(
+        {.retire = [](const std::shared_ptr<MWUploadManager>& released) { released->pauseAll(); }});
+    return *slot;
 }
 
 int32_t uploadWholeSeconds(std::optional<core::TimePoint> t) {
@@ -148,19 +146,11 @@ void MWMCUploadAction::reportFailure(int64_t code) {
 // --- MWUploadManager -----------------------------------------------------------------------------------
 
 std::shared_ptr<MWUploadManager> MWUploadManager::sharedInstance() {
-    std::lock_guard lock(uploadManagerMutex());
-    auto& instance = uploadManagerSlot();
-    if (!instance) instance = std::make_shared<MWUploadManager>();
-    return instance;
+    return uploadManagerSlot().get();
 }
 
 void MWUploadManager::destorySharedInstance() {
-    std::shared_ptr<MWUploadManager> released;
-    {
-        std::lock_guard lock(uploadManagerMutex());
-        released = std::move(uploadManagerSlot());
-    }
-    if (released) released->pauseAll();
+    uploadManagerSlot().reset();
 }
 
 uint32_t MWUploadManager::nextTicket() {
@@ -182,12 +172,7 @@ void MWUploadManager::setAllUploadToPause() {
 
 void MWUploadManager::installSignOutHandler() {
     MWAccountLogoutManager::setPauseUploadsHandler([] {
-        std::shared_ptr<MWUploadManager> manager;
-        {
-            std::lock_guard lock(uploadManagerMutex());
-            manager = uploadManagerSlot();
-        }
-        if (manager) manager->pauseAll();
+        if (auto manager = uploadManagerSlot().peek()) manager->pauseAll();
     });
 }
 

@@ -1,6 +1,5 @@
 #include "app/shell/base/MWBaseViewController.h"
 
-#include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TabBarController.h"
@@ -72,12 +71,18 @@ void MWBaseViewController::viewWillDisappear(bool animated) {
 }
 
 void MWBaseViewController::changeTabBarStyleIfNeeded() {
-    auto tabs = std::dynamic_pointer_cast<MWTabBarController>(tabBarController());
-    if (!tabs) {
+    auto tabs = tabBarController();
+    const auto& styler = tabBarStyler();
+    if (!tabs || !styler) {
         return;
     }
-    tabs->setStyle(tabBarStyle_);
-    tabs->setHidden(hidesBottomBarWhenPushed());
+    styler(tabs, tabBarStyle_, hidesBottomBarWhenPushed());
+}
+
+MWBaseViewController::TabBarStyler& MWBaseViewController::tabBarStyler() {
+    // Set once at launch and kept for the whole run.
+    static auto* styler = new TabBarStyler();
+    return *styler;
 }
 
 void MWBaseViewController::removeAllNavigationBarSubviews() {

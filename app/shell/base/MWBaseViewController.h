@@ -11,6 +11,7 @@
 //
 // Ownership: the screen owns its four bar views; the bar holds them as subviews while shown. Button
 // targets are held weakly (target-action). Thread contract: main thread only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,8 +33,15 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    // Tells an MWTabBarController (and no other tab bar controller) the wanted face and visibility.
+    // Tells an MWTabBarController (and no other tab bar controller) the wanted face and visibility, through
+    // tabBarStyler().
     void changeTabBarStyleIfNeeded();
+    // Gives the screen's tab bar controller the face (a TabBarStyle) and visibility, when it is the root's
+    // MWTabBarController. The root sets it at launch (installKitHooks in app/shell/wiring); unset, the tab
+    // bar keeps its face and visibility.
+    using TabBarStyler =
+        std::function<void(const std::shared_ptr<ui::TabBarController>& tabs, int style, bool hidden)>;
+    static TabBarStyler& tabBarStyler();
     // Clears hideBackButton and removes the left button, right button, background and title views.
     void removeAllNavigationBarSubviews();
 

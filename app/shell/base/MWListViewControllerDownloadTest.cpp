@@ -12,6 +12,7 @@
 #include "app/shell/common/MWPopUpMenuView.h"
 #include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "app/shell/common/ParabolaView.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -68,6 +69,7 @@ class ListDownloadTest : public DownloadTest {
 protected:
     void SetUp() override {
         DownloadTest::SetUp();
+        installKitHooks(); // the download engine behind the menu's download button
         setFreeSpace(10ull << 30);
         // The maker is process-wide and every launch of the app installs the real chooser: the cases
         // start without one and install their own.

@@ -389,12 +389,14 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
     actionState_ = StateLoaded;
     size_t before = itemArray_.size();
     bool wasNextPage = reloading_;
+    itemDictionary_.clear();
     if (auto list = data.as<MWListInfo>()) {
         itemArray_ = list->isUseFilter() ? list->filteredResult() : list->result();
         countInNet_ = list->countInNet();
     } else if (auto array = data.as<MWCacheArray>()) {
         itemArray_ = *array;
     } else if (auto dictionary = data.as<MWCacheDictionary>()) {
+        itemDictionary_ = *dictionary;
         auto it = dictionary->find("ArrayList");
         auto inner = it == dictionary->end() ? nullptr : it->second.as<MWCacheArray>();
         itemArray_ = inner ? *inner : MWBaseTableViewController::Items{};

@@ -178,6 +178,8 @@ public:
     virtual void requestNullData() {}
     virtual void doCell(const std::shared_ptr<ui::TableViewCell>& cell) { (void)cell; }
     virtual void didSelectedAtObject(const MWCacheValue& object) { (void)object; }
+    // A progress overlay that the screen showed (with itself as the overlay's delegate) was hidden.
+    virtual void hudWasHidden(const ui::ViewPtr& hud) { (void)hud; }
     // The row's object form; the index-path form of the table screen stays visible beside it.
     using MWTableViewController::updateTableViewCell;
     virtual void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
@@ -233,6 +235,9 @@ public:
     void setActionState(int s) { actionState_ = s; }
     const MWBaseTableViewController::Items& itemArray() const { return itemArray_; }
     void setItemArray(MWBaseTableViewController::Items items) { itemArray_ = std::move(items); }
+    // The whole answer when the last answer was a dictionary (its items are those under "ArrayList");
+    // empty after an answer of another kind. Subclasses read the answer's other members from it.
+    const MWCacheDictionary& itemDictionary() const { return itemDictionary_; }
     int countInNet() const { return countInNet_; }
     const std::shared_ptr<MWRopeView>& ropeView() const { return ropeView_; }
     const std::shared_ptr<MWLoadingView>& loadingView() const { return loadingView_; }
@@ -240,6 +245,7 @@ public:
 
 private:
     MWBaseTableViewController::Items itemArray_;
+    MWCacheDictionary itemDictionary_;
     std::shared_ptr<MWBaseAction> action_;
     int actionState_ = StateIdle;
     std::shared_ptr<MWRopeView> ropeView_;

@@ -19,16 +19,19 @@
 
 namespace {
 
-// Answers at once with what the test set: a list or an error.
+// Answers at once with what the test set: an error, an answer of any kind, or a list.
 class ScriptedAction : public MWBaseAction {
 public:
     void start() override {
         ++starts;
         if (error)
             reportError(*error);
+        else if (answer)
+            reportData(answer);
         else
             reportData(MWActionData(list));
     }
+    MWActionData answer;
     std::shared_ptr<MWListInfo> list = std::make_shared<MWListInfo>();
     std::optional<core::Error> error;
     int starts = 0;
@@ -101,6 +104,37 @@ TEST_F(OldListTest, LoadedListIsNotAskedAgainAndOneSelectionCountsPerAppearance)
     EXPECT_EQ(screen->script->starts, 1);
     ASSERT_TRUE(ui::TestDriver::selectRow(screen->tableView(), {0, 2}));
     EXPECT_EQ(screen->selected, (std::vector<int64_t>{1, 3}));
+}
+
+// A dictionary answer gives its "ArrayList" as the rows and is kept whole, so that a subclass can read the
+// answer's other members; an answer of another kind leaves no dictionary behind.
+TEST_F(OldListTest, ADictionaryAnswerIsKeptWholeBesideItsRows) {
+    auto rows = std::make_shared<MWCacheArray>();
+    for (int i = 1; i <= 2; ++i) {
+        auto s = std::make_shared<MWAStory>();
+        s->setStoryID(i);
+        rows->push_back(MWCacheValue(s));
+    }
+    auto header = std::make_shared<std::string>("header of the answer");
+    auto answer = std::make_shared<MWCacheDictionary>(
+        MWCacheDictionary{{"ArrayList", MWCacheValue(rows)}, {"header", MWCacheValue(header)}});
+    screen->script->answer = MWActionData(answer);
+    show();
+    EXPECT_EQ(screen->itemArray().size(), 2u);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
+    ASSERT_EQ(screen->itemDictionary().size(), 2u);
+    EXPECT_EQ(screen->itemDictionary().at("header").as<std::string>(), header);
+
+    // The next answer is a list: the rows are its stories and no dictionary is kept.
+    stories(3);
+    screen->script->answer = MWActionData();
+    screen->setActionState(MWListViewController::StateIdle);
+    screen->setItemArray({});
+    screen->tableView()->reloadData();
+    leaveAndReturn();
+    EXPECT_EQ(screen->script->starts, 2);
+    EXPECT_EQ(screen->itemArray().size(), 3u);
+    EXPECT_TRUE(screen->itemDictionary().empty());
 }
 
 TEST_F(OldListTest, EmptyAnswerCallsTheHookAndIsNotAskedAgain) {

@@ -1,40 +1,26 @@
 #include "app/shell/common/MWDownLoadAlertView.h"
 
-#include <mutex>
-
+#include "platform/core/SharedSlot.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace {
-std::mutex& downLoadAlertMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MWDownLoadAlertView>& downLoadAlertSlot() {
-    static std::shared_ptr<MWDownLoadAlertView> instance;
-    return instance;
+// The bar's timers are cancelled and it is taken off the screen when it leaves the slot.
+core::SharedSlot<MWDownLoadAlertView>& downLoadAlertSlot() {
+    static auto* slot = new core::SharedSlot<MWDownLoadAlertView>({.retire = [](const auto& old) {
+        old->cancel();
+        old->removeFromSuperview();
+    }});
+    return *slot;
 }
 } // namespace
 
 std::shared_ptr<MWDownLoadAlertView> MWDownLoadAlertView::sharedAlertView() {
-    std::lock_guard<std::mutex> lock(downLoadAlertMutex());
-    auto& slot = downLoadAlertSlot();
-    if (!slot) {
-        slot = std::make_shared<MWDownLoadAlertView>();
-    }
-    return slot;
+    return downLoadAlertSlot().get();
 }
 
 void MWDownLoadAlertView::destroySharedAlertView() {
-    std::shared_ptr<MWDownLoadAlertView> old;
-    {
-        std::lock_guard<std::mutex> lock(downLoadAlertMutex());
-        old.swap(downLoadAlertSlot());
-    }
-    if (old) {
-        old->cancel();
-        old->removeFromSuperview();
-    }
+    downLoadAlertSlot().reset();
 }
 
 void MWDownLoadAlertView::showAlert() {

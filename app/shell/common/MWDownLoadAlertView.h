@@ -4,7 +4,7 @@
 // the class method showAlert(). The bar slides down below the status bar in 0.5 s, stays 3 s and slides
 // away; a new message while it is visible replaces the text and restarts the 3 s.
 //
-// Ownership: one shared instance (created under a lock); destroySharedAlertView() drops it (tests and
+// Ownership: one shared instance (a core::SharedSlot); destroySharedAlertView() drops it (tests and
 // shutdown). Main thread only: the delays are timers and the slides are animations on the main run loop.
 #include <memory>
 #include <string>

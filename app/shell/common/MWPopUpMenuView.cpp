@@ -4,12 +4,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
-#include "app/library/MWCustomDetailController.h"
-#include "app/library/MWDownLoadManager.h"
-#include "app/library/MWLocalStoryController.h"
-#include "app/library/MWMyFavoriteController.h"
-#include "app/library/MWMyStoriesManager.h"
-#include "app/library/MWStoryHistoryController.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -118,6 +113,12 @@ std::vector<int> MWPopUpMenuView::shownButtonTags() const {
     return tags;
 }
 
+MWPopUpMenuView::Library& MWPopUpMenuView::library() {
+    // Set once at launch and kept for the whole run.
+    static auto* library = new Library();
+    return *library;
+}
+
 void MWPopUpMenuView::popMenuShow() {
     // The list's table view is the bubble's superview; the view above it belongs to the hosting screen.
     std::shared_ptr<ui::ViewController> host;
@@ -126,17 +127,8 @@ void MWPopUpMenuView::popMenuShow() {
             host = screenView->viewController();
         }
     }
-    int32_t type = 1;
-    if (std::dynamic_pointer_cast<MWCustomDetailController>(host)) {
-        type = 6;
-    } else if (std::dynamic_pointer_cast<MWMyFavoriteController>(host)) {
-        type = 4;
-    } else if (std::dynamic_pointer_cast<MWStoryHistoryController>(host)) {
-        type = 3;
-    } else if (std::dynamic_pointer_cast<MWLocalStoryController>(host)) {
-        type = 2;
-    }
-    drawPopMenu(type);
+    const auto& typeOfHost = library().menuTypeOfHost;
+    drawPopMenu(typeOfHost ? typeOfHost(host) : 1);
 }
 
 void MWPopUpMenuView::drawPopMenu(int32_t type) {
@@ -188,22 +180,22 @@ void MWPopUpMenuView::downloadPressed(ui::Button&) {
     d->popMenuDownload(story_, storyImage_);
     // Only a story the engine now keeps or downloads shows as local: the screen may have refused it (too
     // little free space) and the menu's download button would otherwise read "downloaded".
-    if (MWDownLoadManager::sharedInstance()->isInMyStoryList(story_)) {
+    if (const auto& kept = library().isInMyStoryList; kept && kept(story_)) {
         story_->setBIsInLocal(true);
     }
 }
 
 void MWPopUpMenuView::favoritePressed(ui::Button& sender) {
     auto d = delegate();
-    if (!d || !story_) {
+    const auto& lib = library();
+    if (!d || !story_ || !lib.addStoryFavorite || !lib.removeFavorite) {
         return;
     }
-    auto manager = MWMyStoriesManager::sharedInstance();
     if (MWLocalStoryHandler::hasStoryInMylove(story_->storyID())) {
         sender.setSelected(false);
-        manager->removeFavorite(story_);
+        lib.removeFavorite(story_);
         story_->setBIsInFavorite(false);
-    } else if (manager->addStoryFavorite(story_)) {
+    } else if (lib.addStoryFavorite(story_)) {
         sender.setSelected(true);
         story_->setBIsInFavorite(true);
     } else {

@@ -12,7 +12,11 @@
 // Usage: the list screen makes the bubble with the frame (0, y, 320, 58), sets isShowUP, story,
 // storyImage and delegate, adds it to its table view and sends popMenuShow; it removes the bubble itself.
 // Ownership: the table view holds the bubble; the delegate is not retained. Main thread only.
+//
+// The hosting screens and the library managers belong to the library, above this view: the bubble reaches
+// them through library(), which the root sets at launch (installKitHooks in app/shell/wiring).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -49,6 +53,19 @@ public:
         kBackgroundTag = 605,
     };
     static constexpr double kButtonSize = 50;
+
+    // What the bubble asks of the story library. Unset: every host is a catalogue list (type 1), a
+    // download never marks the story as local, and the like button does nothing.
+    struct Library {
+        // The menu type of the screen that hosts the list (1 when it is none of the library's lists).
+        std::function<int32_t(const std::shared_ptr<ui::ViewController>& host)> menuTypeOfHost;
+        // Whether the download engine keeps or downloads the story.
+        std::function<bool(const std::shared_ptr<MWAStory>& story)> isInMyStoryList;
+        // The library manager's like and unlike (false: refused, as when the favourites are full).
+        std::function<bool(const std::shared_ptr<MWAStory>& story)> addStoryFavorite;
+        std::function<bool(const std::shared_ptr<MWAStory>& story)> removeFavorite;
+    };
+    static Library& library();
 
     // The bubble with its background and five buttons (laid out by drawPopMenu).
     static std::shared_ptr<MWPopUpMenuView> initWithFrame(const ui::Rect& frame);

@@ -17,6 +17,7 @@
 #include "app/library/MWStoryHistoryController.h"
 #include "app/shell/common/MWPopUpMenuView.h"
 #include "app/shell/common/ParabolaView.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Renderer.h"
@@ -81,6 +82,7 @@ class PopUpMenuTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installKitHooks(); // the library's screens and managers behind the menu
         home.emplace(dir.str());
         GWStore::resetRegistry();
         GWStore::init();

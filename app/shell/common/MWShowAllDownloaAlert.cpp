@@ -1,35 +1,22 @@
 #include "app/shell/common/MWShowAllDownloaAlert.h"
 
-#include <mutex>
 #include <string>
 
+#include "platform/core/SharedSlot.h"
+
 namespace {
-std::mutex& showAllDownloadAlertMutex() {
-    static std::mutex m;
-    return m;
-}
-std::shared_ptr<MWShowAllDownloaAlert>& showAllDownloadAlertSlot() {
-    static std::shared_ptr<MWShowAllDownloaAlert> instance;
-    return instance;
+core::SharedSlot<MWShowAllDownloaAlert>& showAllDownloadAlertSlot() {
+    static auto* slot = new core::SharedSlot<MWShowAllDownloaAlert>();
+    return *slot;
 }
 } // namespace
 
 std::shared_ptr<MWShowAllDownloaAlert> MWShowAllDownloaAlert::sharedInstance() {
-    std::lock_guard<std::mutex> lock(showAllDownloadAlertMutex());
-    auto& slot = showAllDownloadAlertSlot();
-    if (!slot) {
-        slot = std::make_shared<MWShowAllDownloaAlert>();
-    }
-    return slot;
+    return showAllDownloadAlertSlot().get();
 }
 
 void MWShowAllDownloaAlert::destroySharedInstance() {
-    std::shared_ptr<MWShowAllDownloaAlert> old;
-    {
-        std::lock_guard<std::mutex> lock(showAllDownloadAlertMutex());
-        old.swap(showAllDownloadAlertSlot());
-    }
-    // `old` goes here, outside the lock.
+    showAllDownloadAlertSlot().reset();
 }
 
 MWShowAllDownloaAlert::~MWShowAllDownloaAlert() = default;

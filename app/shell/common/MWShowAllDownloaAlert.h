@@ -4,7 +4,7 @@
 // saved. The owner feeds progress values; progress 1.0 dismisses the alert; the cancel button tells the
 // delegate.
 //
-// Ownership: one shared instance (created under a lock), dropped by destroySharedInstance(); each
+// Ownership: one shared instance (a core::SharedSlot), dropped by destroySharedInstance(); each
 // showAlert() builds a new alert. The delegate is not retained. Main thread only.
 #include <memory>
 

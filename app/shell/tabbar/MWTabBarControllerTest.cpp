@@ -18,11 +18,14 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/MWTabPlayingButton.h"
+#include "app/player/radio/MWRadioColumManager.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "app/shell/tabbar/MWTabControlView.h"
 #include "app/shell/tabbar/MWTabPlayStateImage.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
@@ -62,6 +65,7 @@ class TabBarTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installFloorHooks(); // the screens' tab bar faces and the playing screen reach this tab bar
         MWTabBarController::resetProcessState();
         firstAppearances = 0;
         firstAppearObserver = core::NotificationCenter::defaultCenter().addObserver(
@@ -351,9 +355,16 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
     // The live radio takes over the face; the next button stops reacting until a story shows again.
     auto radio = MWRadioManager::shareInstance()->streamingRadioController();
     auto column = std::make_shared<MWColumnInfo>();
+    column->setColumnID(1);
+    column->setBegin(3600);
+    column->setEnd(7200);
     column->setColumnName("Bedtime");
     column->setColumnInfo("Songs");
-    radio->setChannel(1, column, nullptr);
+    // The schedule's clock (the device's plus the server's offset) stands inside the programme.
+    auto schedule = MWRadioColumManager::instance();
+    schedule->setColumns({column});
+    schedule->setDateOffset(static_cast<int32_t>(5000 - static_cast<int64_t>(core::Clock::current())));
+    radio->checkAndUpdateUI();
     EXPECT_TRUE(face->isRadio());
     EXPECT_EQ(face->titleLabel()->text(), "Bedtime");
     EXPECT_EQ(face->nextButton()->currentImageName(), "t_playing_new_next");
@@ -362,6 +373,7 @@ TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
     EXPECT_FALSE(face->isRadio());
     EXPECT_EQ(face->nextButton()->currentImageName(), "t_next");
     EXPECT_TRUE(face->nextButton()->isUserInteractionEnabled());
+    schedule->setColumns({});
 }
 
 TEST_F(TabBarTest, MiniPlayerButtonsAreDebounced) {

@@ -1,0 +1,55 @@
+// The command mode's album screen: "open album ID [video]" pushes the album's story list, which loads its
+// first page from the content server; bad arguments are refused and push nothing.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/catalogue/MWOneBookStorysController.h"
+#include "app/driver/CommandMode.h"
+#include "app/driver/CommandServerTestSupport.h"
+#include "app/foundation/MWHelper.h"
+#include "app/shell/ShellTestSupport.h"
+#include "platform/core/Config.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/LibraryCatalogue.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace album_screens_test {
+
+using content_server::LibraryCatalogue;
+
+class AlbumCommandTest : public CommandServerTest {
+protected:
+};
+
+TEST_F(AlbumCommandTest, OpensAnAlbumByIdAndRefusesBadArguments) {
+    launchLater();
+    auto lines = run("open album " + std::to_string(LibraryCatalogue::kHundredAlbumID) + "\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    auto album = std::dynamic_pointer_cast<MWOneCategoryController>(top());
+    ASSERT_TRUE(album);
+    EXPECT_EQ(album->albumid(), std::to_string(LibraryCatalogue::kHundredAlbumID));
+    EXPECT_FALSE(album->isVideo());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] { return !album->currentAction() && album->itemArray().size() == 99; },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(album->bookTitle(), LibraryCatalogue::shared().album(LibraryCatalogue::kHundredAlbumID)->name);
+
+    lines = run("open album 20010 video\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    auto video = std::dynamic_pointer_cast<MWOneBookStorysController>(top());
+    ASSERT_TRUE(video);
+    EXPECT_TRUE(video->isVideo());
+
+    const auto before = top();
+    lines = run("open album\nopen album x\nopen album 12 sideways\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "failed: open album: a number is missing");
+    EXPECT_EQ(lines[2], "failed: open album: not a whole number: \"x\"");
+    EXPECT_EQ(lines[3], "failed: open album: ID [video]");
+    EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+}
+
+} // namespace album_screens_test

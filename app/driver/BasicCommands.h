@@ -1,0 +1,37 @@
+#pragma once
+// The command mode's basic commands: the screen as a person sees and touches it, the clock, the
+// application's events, the story player and the library.
+//
+//     tap TEXT|TAG      row SECTION ROW      type TEXT      back      tab [N]      wait [SECONDS]
+//     event NAME [ARG]  play STORY...        download STORY...        png PATH
+//     dump              player               library
+//
+// Each takes the rest of its line after the command's name, as the dispatcher passes it; argument counts
+// are checked by the dispatcher (CommandTable.h), the arguments' values here. Main thread only, like the
+// command mode.
+#include <ostream>
+#include <string>
+
+#include "app/driver/CommandMode.h"
+
+// Taps the view showing `target` (its text or title), else the view with that tag.
+CommandMode::Reply tapCommand(const std::string& target);
+// Selects a row of the first visible table (of the screen presented on top, if any).
+CommandMode::Reply rowCommand(const std::string& args);
+// Types into the first visible text field.
+CommandMode::Reply typeCommand(const std::string& text);
+// Pops the selected tab's navigation controller.
+CommandMode::Reply backCommand();
+// Switches to tab N (0 when none is given).
+CommandMode::Reply tabCommand(const std::string& arg);
+// Lets the clock run (1 s when no time is given).
+CommandMode::Reply waitCommand(const std::string& arg);
+// resign | background | foreground | active | terminate | memory | remote SUBTYPE | push JSON | url ADDRESS.
+CommandMode::Reply eventCommand(const std::string& args);
+// Story ids separated by spaces: played as one list, or queued for download.
+CommandMode::Reply playCommand(const std::string& args);
+CommandMode::Reply downloadCommand(const std::string& args);
+// Saves a PNG of the screen.
+CommandMode::Reply pngCommand(const std::string& path);
+// The screen as a text tree, then the player's line.
+CommandMode::Reply dumpCommand(std::ostream& out);

@@ -1,0 +1,81 @@
+// The command mode's contest screens against the local content server.
+#include <gtest/gtest.h>
+
+#include "app/contest/BGVCacheHelper.h"
+#include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/screens/MWActivityZoneController.h"
+#include "app/contest/screens/MWMatchViewController.h"
+#include "app/contest/screens/MWRankListController.h"
+#include "app/driver/CommandServerTestSupport.h"
+
+namespace {
+
+class ContestScreenCommandsTest : public CommandServerTest {
+protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        BGVCacheHelper::forgetMemoryCopy();
+    }
+    void TearDown() override {
+        BGVCacheHelper::forgetMemoryCopy();
+        CommandServerTest::TearDown();
+    }
+};
+
+TEST_F(ContestScreenCommandsTest, OpenContestsShowsTheServersContests) {
+    launchLater();
+    auto lines = run("open contests extra\nopen contests\n");
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "failed: open contests: takes no argument");
+    EXPECT_EQ(lines[2], "ok");
+    auto screen = std::dynamic_pointer_cast<MWMatchViewController>(top());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return screen->listView() && screen->listView()->matches().size() == 3;
+        },
+        std::chrono::seconds(20)));
+    EXPECT_FALSE(screen->listView()->emptyView());
+}
+
+TEST_F(ContestScreenCommandsTest, BabyShowTabRankListAndActivities) {
+    launchLater();
+    auto lines = run("open ranklist\nopen ranklist x1\nopen babyshowtab\n");
+    ASSERT_EQ(lines.size(), 4u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[1], "failed: open ranklist: needs a class id (a positive number)");
+    EXPECT_EQ(lines[2], "failed: open ranklist: needs a class id (a positive number)");
+    EXPECT_EQ(lines[3], "ok");
+    auto tab = std::dynamic_pointer_cast<MWBabyShowViewController>(top());
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return tab->classes().size() == 3 && !tab->isRequesting();
+        },
+        std::chrono::seconds(20)));
+
+    // A class of the tab opens with the tab's own object; its hottest page fills the tower.
+    ASSERT_EQ(run("open ranklist 2\n").back(), "ok");
+    auto rankList = std::dynamic_pointer_cast<MWRankListController>(top());
+    ASSERT_TRUE(rankList);
+    EXPECT_EQ(rankList->rankClass(), tab->classes()[1]);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return !rankList->isRequesting() && !rankList->entries().empty();
+        },
+        std::chrono::seconds(20)));
+
+    ASSERT_EQ(run("open activities\n").back(), "ok");
+    auto zone = std::dynamic_pointer_cast<MWActivityZoneController>(top());
+    ASSERT_TRUE(zone);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return zone->itemArray().size() == 2;
+        },
+        std::chrono::seconds(20)));
+}
+
+} // namespace

@@ -1,0 +1,732 @@
+#include "app/driver/Crawler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <set>
+
+#include "app/catalogue/MWAgeConfirmView.h"
+#include "app/driver/AppAudit.h"
+#include "app/driver/CrawlerReport.h"
+#include "app/driver/CrawlerSettle.h"
+#include "app/driver/CrawlerViews.h"
+#include "app/foundation/MWHelper.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/shell/MWNewSplash40View.h"
+#include "app/shell/base/MWBaseViewController.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/core/Clock.h"
+#include "platform/core/Config.h"
+#include "platform/core/Files.h"
+#include "platform/core/Random.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
+
+namespace {
+
+// Sign-out and the like: tried once, at the end, so that the rest of the crawl keeps its account.
+bool crawlIsDestructive(const std::string& label) {
+    static const std::set<std::string> titles = {"退出登录", "注销", "退出账号", "注销账号"};
+    return titles.count(label) > 0;
+}
+
+// Back and close controls by their title.
+bool crawlIsBackTitle(const std::string& label) {
+    static const std::set<std::string> titles = {"返回", "关闭", "取消", "完成", "×", "X", "x"};
+    return titles.count(label) > 0;
+}
+
+// After this many actions of one group in a row led to the same known screen, the rest is skipped.
+constexpr int kCrawlGroupPatience = 3;
+// A step that settles but takes longer than this in real time is noted in the report.
+constexpr double kCrawlSlowSettle = 5;
+// Returns to the start that fail this many times in a row end the crawl: the app no longer settles.
+constexpr int kCrawlResetFailuresToGiveUp = 3;
+
+uint64_t crawlMix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+}
+
+uint64_t crawlHashText(const std::string& text) {
+    uint64_t h = 0xCBF29CE484222325ULL;
+    for (unsigned char c : text) {
+        h = (h ^ c) * 0x100000001B3ULL;
+    }
+    return h;
+}
+
+bool crawlIsBackdrop(const ui::View& view) {
+    if (dynamic_cast<const ui::Control*>(&view) || dynamic_cast<const ui::ImageView*>(&view)) {
+        return false;
+    }
+    for (auto v = view.superview(); v; v = v->superview()) {
+        if (std::dynamic_pointer_cast<ui::ScrollView>(v)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<ui::Window> crawlWindow() {
+    return MWHelper::window();
+}
+
+bool crawlSameDepth(const AppScreen::Depth& a, const AppScreen::Depth& b) {
+    return !a.deeperThan(b) && !b.deeperThan(a);
+}
+
+} // namespace
+
+const CrawlScreen* CrawlResult::screen(const std::string& key) const {
+    for (const auto& s : screens) {
+        if (s.key == key) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+CrawlEnvironment::CrawlEnvironment(uint64_t seed)
+    : clock_(std::make_shared<core::ManualClock>(kStart)), previousClock_(core::Clock::shared()),
+      previousRandom_(core::Random::shared()), zone_("Asia/Shanghai") {
+    core::Clock::setShared(clock_);
+    core::Random::setShared(std::make_shared<core::SeededRandom>(seed));
+    // The players' shuffle draws from the same repeatable source.
+    MWStoryPlayerAction::setRandomSource(
+        [] { return static_cast<uint32_t>(core::Random::shared()->next()); });
+    auto& config = core::Config::shared();
+    std::string host = config.string("host.story", "");
+    if (host.rfind("127.0.0.1:", 0) == 0 || host.rfind("localhost:", 0) == 0) {
+        for (const char* key : {"weibo.sina.api", "weibo.tencent.oauth", "weibo.tencent.api"}) {
+            config.set(key, "http://" + host);
+        }
+        config.set("net.reachability_host", host.substr(0, host.find(':')));
+    }
+}
+
+CrawlEnvironment::~CrawlEnvironment() {
+    MWStoryPlayerAction::setRandomSource(nullptr);
+    core::Random::setShared(previousRandom_);
+    core::Clock::setShared(previousClock_);
+}
+
+struct Crawler::Impl {
+    struct Node {
+        std::string key;
+        std::vector<CrawlAction> path;  // from the start
+        std::vector<std::string> trail; // the screens the path passes, the start's and the node's included
+    };
+    enum class Outcome { Done, NotThere, Hang };
+    // The actions of a group in a row that led to the same known screen (or to no other screen): a long
+    // list whose rows all open the same kind of screen is left after a few, a list whose rows open
+    // different screens (the home page's entries) is tried to its end.
+    struct Streak {
+        std::string outcome;
+        int length = 0;
+        void add(const std::string& led, bool found) {
+            length = found || led != outcome ? (found ? 0 : 1) : length + 1;
+            outcome = led;
+        }
+    };
+
+    explicit Impl(CrawlOptions o)
+        : options(std::move(o)), settler(options.settleClockSeconds, options.settleWallSeconds) {}
+
+    CrawlOptions options;
+    CrawlResult result;
+    CrawlSettler settler;
+    std::map<std::string, size_t> screens; // key → index in result.screens
+    std::set<std::tuple<std::string, std::string, std::string>> edges;
+    std::deque<Node> queue;
+    std::vector<std::pair<Node, CrawlAction>> deferred;
+    std::vector<std::string> prelude; // the first start's taps, described
+    std::string homeKey;              // the tab root the first start landed on, where every replay starts
+    int startTab = 0;
+    size_t urlsSeen = 0;
+    int resetFailures = 0;
+    bool gaveUp = false;
+
+    bool budgetLeft() const { return result.steps < options.budget && !gaveUp; }
+
+    void log(const std::string& line) const {
+        if (options.log) {
+            std::cout << "crawl " << result.steps << ": " << line << "\n" << std::flush;
+        }
+    }
+
+    std::vector<std::string> describe(const std::vector<CrawlAction>& path) const {
+        std::vector<std::string> out = prelude;
+        for (const auto& a : path) {
+            out.push_back(a.describe());
+        }
+        return out;
+    }
+
+    void addEdge(const std::string& from, const std::string& to, const std::string& action,
+                 CrawlEdge::Kind kind) {
+        if (edges.insert({from, to, action}).second) {
+            result.edges.push_back({from, to, action, kind});
+        }
+    }
+
+    bool settle(const std::string& where, const std::string& action, const std::vector<std::string>& path) {
+        auto settled = settler.settle();
+        result.clockSeconds += settled.clockSeconds;
+        if (settled.settled && settled.wallSeconds > kCrawlSlowSettle) {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%.1f s", settled.wallSeconds);
+            result.notes.push_back("slow step (" + std::string(seconds) + ", last busy with " + settled.busy +
+                                   ") after " + action + " on " + where);
+            log(result.notes.back());
+        }
+        if (!settled.settled) {
+            result.hangs.push_back({where, action, settled.busy, path});
+            log("hang after " + action + " on " + where + ": still busy with " + settled.busy);
+        }
+        return settled.settled;
+    }
+
+    // A new screen: audited, its picture written, listed.
+    // An alert's or sheet's own findings are those of its window: the screen behind it is covered on
+    // purpose (its controls unreachable, its back button too).
+    CrawlScreen& record(const AppScreen& screen, std::vector<std::string> path, ui::View* alert = nullptr) {
+        CrawlScreen s;
+        s.key = screen.key;
+        s.className = screen.className;
+        s.title = screen.title;
+        s.controllerClasses = screen.controllerClasses;
+        s.path = std::move(path);
+        s.step = result.steps;
+        s.alert = alert != nullptr;
+        auto audit = ui::ScreenAudit(appAuditOptions()).run();
+        s.findings = std::move(audit.findings);
+        if (auto window = alert ? alert->window() : nullptr) {
+            s.findings = ui::ScreenAudit(appAuditOptions()).runOn(*window).findings;
+        }
+        int index = static_cast<int>(result.screens.size());
+        if (options.writePictures && audit.frame) {
+            s.picture = crawlPictureName(index, s.key);
+            if (auto written = audit.frame->writePng(options.outDir + "/" + s.picture); !written) {
+                result.notes.push_back("picture of " + s.key + " not written: " + written.error().message);
+                s.picture.clear();
+            }
+        }
+        log("new screen " + s.key + " (" + std::to_string(s.findings.size()) + " findings)");
+        screens[s.key] = result.screens.size();
+        result.screens.push_back(std::move(s));
+        return result.screens.back();
+    }
+
+    CrawlScreen& screenRecord(const std::string& key) { return result.screens[screens.at(key)]; }
+
+    // Alerts and action sheets the last tap brought: recorded, then closed by their cancel button.
+    bool closeAlerts(const std::string& from, const std::string& action,
+                     const std::vector<std::string>& path) {
+        auto& app = ui::Application::shared();
+        for (int round = 0; round < 5; ++round) {
+            std::shared_ptr<ui::AlertView> alert = app.topAlert();
+            std::shared_ptr<ui::ActionSheet> sheet =
+                app.visibleActionSheets().empty() ? nullptr : app.visibleActionSheets().back();
+            if (!alert && !sheet) {
+                return true;
+            }
+            std::string name = alert
+                                   ? (alert->title().empty() ? alert->message() : alert->title())
+                                   : (sheet->title().empty() ? sheet->buttonTitleAtIndex(0) : sheet->title());
+            AppScreen screen;
+            screen.key = std::string(alert ? "Alert:" : "ActionSheet:") + name;
+            screen.className = alert ? "AlertView" : "ActionSheet";
+            screen.title = name;
+            int count = alert ? alert->numberOfButtons() : sheet->numberOfButtons();
+            int cancel = alert ? alert->cancelButtonIndex() : sheet->cancelButtonIndex();
+            if (!screens.count(screen.key)) {
+                auto shown = path;
+                shown.push_back(action);
+                record(screen, shown, alert ? static_cast<ui::View*>(alert.get()) : sheet.get());
+                if (cancel < 0) {
+                    result.notes.push_back(screen.key + ": no cancel button, closed by its " +
+                                           (count == 1 ? "only" : "first") + " button");
+                }
+            }
+            addEdge(from, screen.key, action, CrawlEdge::Kind::Alert);
+            cancel = std::max(cancel, 0);
+            std::string title = alert ? alert->buttonTitleAtIndex(cancel) : sheet->buttonTitleAtIndex(cancel);
+            ++result.steps;
+            bool clicked = alert ? ui::TestDriver::clickAlertButton(title)
+                                 : ui::TestDriver::clickActionSheetButton(title);
+            if (!clicked || count == 0) {
+                // Nothing to click: as a relaunch would, it goes away.
+                if (alert) {
+                    alert->dismissWithClickedButtonIndex(cancel, false);
+                } else {
+                    sheet->dismissWithClickedButtonIndex(cancel, false);
+                }
+            }
+            if (!settle(screen.key, "close by \"" + title + "\"", path)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // One tap of the crawl, settled, its alerts closed.
+    Outcome step(const CrawlAction& action, const std::string& from, const std::vector<std::string>& path) {
+        auto window = crawlWindow();
+        if (!window || !crawler::locate(window, action)) {
+            return Outcome::NotThere;
+        }
+        ++result.steps;
+        if (!crawler::perform(window, action)) {
+            return Outcome::NotThere;
+        }
+        if (!settle(from, action.describe(), path) || !closeAlerts(from, action.describe(), path)) {
+            return Outcome::Hang;
+        }
+        const auto& opened = ui::Application::shared().openedURLs();
+        for (; urlsSeen < opened.size(); ++urlsSeen) {
+            auto& links = result.externalLinks;
+            if (std::find(links.begin(), links.end(), opened[urlsSeen]) == links.end()) {
+                links.push_back(opened[urlsSeen]);
+            }
+            addEdge(from, "external:" + opened[urlsSeen], action.describe(), CrawlEdge::Kind::External);
+        }
+        return Outcome::Done;
+    }
+
+    // Back to the tab root where the first start landed, as a relaunch would put the app.
+    bool returnHome() {
+        // Twice at most: what the first round closes may bring up what it had covered (a playing page
+        // under a panel), and a slide still guarded against repeats refuses the first request.
+        ++result.replays;
+        bool home = returnHomeOnce() || returnHomeOnce();
+        resetFailures = home ? 0 : resetFailures + 1;
+        if (resetFailures >= kCrawlResetFailuresToGiveUp) {
+            gaveUp = true;
+            result.notes.push_back("gave up: the app did not return to " + homeKey + " " +
+                                   std::to_string(kCrawlResetFailuresToGiveUp) + " times in a row");
+        }
+        return home;
+    }
+
+    bool returnHomeOnce() {
+        auto& app = ui::Application::shared();
+        for (int i = 0; i < 5 && app.topAlert(); ++i) {
+            auto alert = app.topAlert();
+            alert->dismissWithClickedButtonIndex(std::max(alert->cancelButtonIndex(), 0), false);
+        }
+        for (int i = 0; i < 5 && !app.visibleActionSheets().empty(); ++i) {
+            auto sheet = app.visibleActionSheets().back();
+            sheet->dismissWithClickedButtonIndex(std::max(sheet->cancelButtonIndex(), 0), false);
+        }
+        auto window = crawlWindow();
+        if (!window) {
+            return false;
+        }
+        auto root = window->rootViewController();
+        for (int i = 0; i < 5 && root && root->presentedViewController(); ++i) {
+            root->dismissViewController(false);
+        }
+        for (int i = 0; i < 5; ++i) {
+            auto overlay = currentAppScreen().overlay;
+            if (!overlay) {
+                break;
+            }
+            overlay->removeFromSuperview();
+        }
+        MWPlayerHelper::pauseAllPlayer();
+        auto tabs = MWHelper::tabBarController();
+        if (tabs) {
+            if (currentAppScreen().depth.playingRaised) {
+                tabs->hidePlayingView();
+            }
+            for (const auto& c : tabs->viewControllers()) {
+                if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(c)) {
+                    nav->popToRootViewController(false);
+                }
+            }
+            tabs->setSelectedIndex(startTab);
+        }
+        for (const auto& table : ui::TestDriver::findAll<ui::TableView>(window)) {
+            table->setContentOffset({table->contentOffset().x, -table->contentInset().top});
+        }
+        bool settled = settle("return to the start", "return to the start", prelude);
+        std::string at = currentAppScreen().key;
+        if (settled && at != homeKey) {
+            log("the return to the start arrived at " + at);
+        }
+        return settled && at == homeKey;
+    }
+
+    // Returns home and replays the taps that first reached the node.
+    bool goTo(const Node& node) {
+        if (!returnHome()) {
+            return false;
+        }
+        std::vector<std::string> done = prelude;
+        std::string at = homeKey;
+        for (const auto& action : node.path) {
+            if (auto outcome = step(action, at, done); outcome != Outcome::Done) {
+                log("replay of " + node.key + ": " + action.describe() + " on " + at +
+                    (outcome == Outcome::Hang ? " did not settle" : " was not there to tap"));
+                break;
+            }
+            done.push_back(action.describe());
+            at = currentAppScreen().key;
+        }
+        std::string now = currentAppScreen().key;
+        if (now != node.key) {
+            result.divergences.push_back("replay of " + node.key + " arrived at " + now);
+            log("replay of " + node.key + " arrived at " + now);
+            return false;
+        }
+        return true;
+    }
+
+    // The screen's way back: the navigation bar's back button, the screen's left bar button, a control
+    // titled as a back or close control, a control in the navigation bar's left end, else a backdrop
+    // behind a panel (tapped where the panel leaves it showing).
+    std::optional<CrawlAction> findBack(const AppScreen& screen) {
+        auto window = crawlWindow();
+        if (!window) {
+            return std::nullopt;
+        }
+        auto tapOn = [](const ui::ViewPtr& view) -> std::optional<CrawlAction> {
+            if (!view || !crawler::tapReaches(*view)) {
+                return std::nullopt;
+            }
+            CrawlAction a;
+            a.path = crawler::viewPath(*view);
+            a.label = crawler::shownText(*view);
+            return a;
+        };
+        if (screen.controller) {
+            if (auto nav = screen.controller->navigationController(); nav && !nav->isNavigationBarHidden()) {
+                if (auto back = tapOn(nav->navigationBar()->backButton())) {
+                    return back;
+                }
+            }
+            if (auto base = std::dynamic_pointer_cast<MWBaseViewController>(screen.controller)) {
+                if (auto back = tapOn(base->leftItemButton())) {
+                    return back;
+                }
+            }
+        }
+        auto all = crawler::candidates(window);
+        for (const auto& c : all) {
+            if (c.action.kind == CrawlAction::Kind::Tap && crawlIsBackTitle(c.action.label)) {
+                return c.action;
+            }
+        }
+        std::optional<CrawlAction> backdrop;
+        for (const auto& c : all) {
+            if (c.action.kind != CrawlAction::Kind::Tap) {
+                continue;
+            }
+            auto view = crawler::locate(window, c.action);
+            if (!view) {
+                continue;
+            }
+            ui::Point p = crawler::screenPoint(*view, c.action.x, c.action.y);
+            if (std::dynamic_pointer_cast<ui::Control>(view) && p.x < 80 && p.y < 70) {
+                return c.action;
+            }
+            // A dimmed backdrop behind a panel closes it when tapped outside the panel: a plain view that
+            // covers a good part of the window, not a picture and not in a scrolling list.
+            ui::Rect r = view->convertRect(view->bounds(), nullptr);
+            if (!backdrop && crawlIsBackdrop(*view) &&
+                r.width() * r.height() >= 0.3 * window->bounds().width() * window->bounds().height()) {
+                backdrop = c.action;
+            }
+        }
+        return backdrop;
+    }
+
+    void deadEnd(CrawlScreen& screen, const std::string& why, const std::string& viewPath) {
+        screen.back = why;
+        ui::AuditFinding finding;
+        finding.rule = ui::AuditRule::NoWayBack;
+        finding.viewPath = viewPath.empty() ? "*" : viewPath;
+        finding.reason = "crawler: " + why;
+        screen.findings.push_back(finding);
+        log("dead end " + screen.key + ": " + why);
+    }
+
+    // After a tap opened `after` deeper than `before` (on `node`): taps its back control. Answers whether
+    // that returned to the node. `judge`: the first time, a failure makes the screen a dead end.
+    bool goBack(const Node& node, const AppScreen& before, const AppScreen& after, bool judge,
+                const std::vector<std::string>& path) {
+        auto back = findBack(after);
+        if (!back) {
+            if (judge) {
+                deadEnd(screenRecord(after.key), "no back or close control", "");
+            }
+            return false;
+        }
+        if (step(*back, after.key, path) != Outcome::Done) {
+            return false;
+        }
+        AppScreen now = currentAppScreen();
+        bool returned = now.key == node.key && crawlSameDepth(now.depth, before.depth);
+        // A panel or menu that closes as it opens a screen (the story menu) cannot be returned to: landing
+        // on a screen the path passed is a way back too.
+        bool earlier =
+            !returned && std::find(node.trail.begin(), node.trail.end(), now.key) != node.trail.end();
+        if (returned || earlier) {
+            addEdge(after.key, now.key, back->describe(), CrawlEdge::Kind::Back);
+            if (judge) {
+                screenRecord(after.key).back = returned ? "ok" : "ok, to " + now.key;
+            }
+        } else if (judge) {
+            deadEnd(screenRecord(after.key), back->describe() + " led to " + now.key, back->path);
+        }
+        return returned;
+    }
+
+    // The node's candidates in groups, the groups in an order fixed by the seed and the screen.
+    std::vector<std::vector<crawler::Candidate>> orderedGroups(const Node& node) {
+        std::vector<std::vector<crawler::Candidate>> groups;
+        std::map<std::string, size_t> byName;
+        for (auto& c : crawler::candidates(crawlWindow())) {
+            auto [it, added] = byName.emplace(c.group, groups.size());
+            if (added) {
+                groups.emplace_back();
+            }
+            groups[it->second].push_back(std::move(c));
+        }
+        uint64_t state = options.seed ^ crawlHashText(node.key);
+        for (size_t i = groups.size(); i > 1; --i) {
+            state = crawlMix(state);
+            std::swap(groups[i - 1], groups[state % i]);
+        }
+        return groups;
+    }
+
+    void expand(const Node& node) {
+        if (!goTo(node)) {
+            return;
+        }
+        auto path = describe(node.path);
+        bool atNode = true;
+        for (const auto& group : orderedGroups(node)) {
+            Streak streak;
+            for (size_t i = 0; i < group.size(); ++i) {
+                const auto& action = group[i].action;
+                if (streak.length >= kCrawlGroupPatience) {
+                    result.skipped.push_back(
+                        node.key + ": " + std::to_string(group.size() - i) + " more like " +
+                        action.describe() + " (" + std::to_string(kCrawlGroupPatience) + " in a row led to " +
+                        (streak.outcome.empty() ? "no other screen" : streak.outcome) + ")");
+                    break;
+                }
+                if (crawlIsDestructive(action.label)) {
+                    deferred.push_back({node, action});
+                    continue;
+                }
+                if (!budgetLeft()) {
+                    result.budgetExhausted = true;
+                    return;
+                }
+                if (!atNode && !goTo(node)) {
+                    return;
+                }
+                atNode = tryAction(node, action, path, streak);
+            }
+        }
+    }
+
+    // One candidate from the node. Answers whether the app is still (or again) at the node; `streak`
+    // follows what the candidates of one group led to.
+    bool tryAction(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                   Streak& streak) {
+        AppScreen before = currentAppScreen();
+        size_t screensBefore = result.screens.size();
+        switch (step(action, node.key, path)) {
+        case Outcome::NotThere:
+            result.skipped.push_back(node.key + ": " + action.describe() + " (no longer there to tap)");
+            return currentAppScreen().key == node.key;
+        case Outcome::Hang:
+            streak = {};
+            return false;
+        case Outcome::Done:
+            break;
+        }
+        AppScreen after = currentAppScreen();
+        bool newAlert = result.screens.size() > screensBefore;
+        if (after.key == node.key && crawlSameDepth(after.depth, before.depth)) {
+            streak.add("", newAlert);
+            return true;
+        }
+        addEdge(node.key, after.key, action.describe(), CrawlEdge::Kind::Tap);
+        bool isNew = screens.count(after.key) == 0;
+        auto reached = node.path;
+        reached.push_back(action);
+        streak.add(after.key, isNew);
+        if (isNew) {
+            record(after, describe(reached));
+            auto trail = node.trail;
+            trail.push_back(after.key);
+            queue.push_back({after.key, reached, trail});
+        }
+        if (after.depth.deeperThan(before.depth)) {
+            bool judge = isNew || screenRecord(after.key).back.empty();
+            return goBack(node, before, after, judge, describe(reached));
+        }
+        return false;
+    }
+
+    // The first start as a person passes it: the welcome pages paged through and closed, the birthday
+    // page confirmed. Answers whether a tab root came.
+    bool firstStart() {
+        if (!settle("launch", "launch", {})) {
+            return false;
+        }
+        AppScreen screen = currentAppScreen();
+        if (auto welcome = std::dynamic_pointer_cast<MWNewSplash40View>(screen.overlay)) {
+            record(screen, {"launch"});
+            CrawlAction page;
+            page.kind = CrawlAction::Kind::Page;
+            page.path = crawler::viewPath(*welcome->scrollView());
+            for (unsigned i = 0; i < welcome->totalPageCount() && welcome->doneButton() &&
+                                 !crawler::tapReaches(*welcome->doneButton());
+                 ++i) {
+                if (step(page, screen.key, prelude) != Outcome::Done) {
+                    break;
+                }
+                prelude.push_back(page.describe());
+            }
+            CrawlAction done;
+            done.path = welcome->doneButton() ? crawler::viewPath(*welcome->doneButton()) : "";
+            done.label = "done";
+            if (step(done, screen.key, prelude) != Outcome::Done) {
+                result.notes.push_back("the welcome pages' done button could not be tapped");
+                return false;
+            }
+            prelude.push_back(done.describe());
+            AppScreen next = currentAppScreen();
+            addEdge(screen.key, next.key, done.describe(), CrawlEdge::Kind::Tap);
+            screen = next;
+        }
+        if (auto age = std::dynamic_pointer_cast<MWAgeConfirmView>(screen.overlay)) {
+            if (!screens.count(screen.key)) {
+                record(screen, prelude);
+            }
+            auto confirm = age->viewWithTag(MWAgeConfirmView::kConfirmButtonTag);
+            CrawlAction tap;
+            tap.path = confirm ? crawler::viewPath(*confirm) : "";
+            tap.label = confirm ? crawler::shownText(*confirm) : "";
+            if (step(tap, screen.key, prelude) != Outcome::Done) {
+                result.notes.push_back("the birthday page's confirm button could not be tapped");
+                return false;
+            }
+            prelude.push_back(tap.describe());
+            AppScreen next = currentAppScreen();
+            addEdge(screen.key, next.key, tap.describe(), CrawlEdge::Kind::Tap);
+            screen = next;
+        }
+        homeKey = screen.key;
+        if (auto tabs = MWHelper::tabBarController()) {
+            startTab = std::max(tabs->selectedIndex(), 0);
+        }
+        if (!screens.count(homeKey)) {
+            record(screen, prelude);
+        }
+        return MWHelper::tabBarController() != nullptr && !screen.overlay;
+    }
+
+    CrawlResult run() {
+        auto started = std::chrono::steady_clock::now();
+        std::filesystem::create_directories(options.outDir);
+        result.seed = options.seed;
+        result.budget = options.budget;
+        urlsSeen = ui::Application::shared().openedURLs().size();
+        if (firstStart()) {
+            result.firstStart = prelude;
+            queue.push_back({homeKey, {}, {homeKey}});
+            while (!queue.empty() && budgetLeft()) {
+                Node node = std::move(queue.front());
+                queue.pop_front();
+                expand(node);
+            }
+            if (!queue.empty()) {
+                result.budgetExhausted = true;
+            }
+            for (const auto& [node, action] : deferred) {
+                if (gaveUp || !goTo(node)) {
+                    continue;
+                }
+                Streak ignored;
+                tryAction(node, action, describe(node.path), ignored);
+            }
+        } else {
+            result.notes.push_back("the first start did not reach the tab bar: " + currentAppScreen().key);
+        }
+        result.wallSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return std::move(result);
+    }
+};
+
+Crawler::Crawler(CrawlOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Crawler::~Crawler() = default;
+
+CrawlResult Crawler::run() {
+    return impl_->run();
+}
+
+int runCrawl(const CrawlOptions& options) {
+    CrawlLists lists;
+    if (!options.allowedList.empty() || !options.knownList.empty()) {
+        auto loaded = CrawlLists::load(options.allowedList, options.knownList);
+        if (!loaded) {
+            std::fprintf(stderr, "storyapp: %s\n", loaded.error().message.c_str());
+            return 2;
+        }
+        lists = std::move(*loaded);
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(options.outDir, ec);
+    CrawlResult result = Crawler(options).run();
+    CrawlVerdict verdict = judgeCrawl(result, lists);
+    if (auto written = writeCrawlReport(options.outDir, result, verdict); !written) {
+        std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
+        return 2;
+    }
+    if (!options.writeKnown.empty()) {
+        // A file of the source tree: it keeps its permissions (a new one is readable by all).
+        auto perms = std::filesystem::status(options.writeKnown, ec).permissions();
+        if (ec || perms == std::filesystem::perms::unknown) {
+            perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+        }
+        auto text = core::files::readAll(options.writeKnown).value_or("");
+        if (auto written = core::files::writeAtomically(
+                options.writeKnown, replaceKnownSection(text, "# crawl", knownListLines(result)));
+            !written) {
+            std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
+            return 2;
+        }
+        std::filesystem::permissions(options.writeKnown, perms, ec);
+    }
+    std::printf("crawl: %zu screens, %d steps, %zu hangs, %.1f s; report in %s\n", result.screens.size(),
+                result.steps, result.hangs.size(), result.wallSeconds, options.outDir.c_str());
+    for (const auto& reason : verdict.reasons()) {
+        std::printf("crawl: %s\n", reason.c_str());
+    }
+    return verdict.judged && !verdict.ok() ? 1 : 0;
+}

@@ -1,0 +1,358 @@
+// The crawler's parts that decide what it reports: finding a tap's view again after the tree changed,
+// which views are offered as taps, what a screen is called, when a step has settled, and how the lists
+// judge and are rewritten.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/driver/AppAudit.h"
+#include "app/driver/CrawlerReport.h"
+#include "app/driver/CrawlerSettle.h"
+#include "app/driver/CrawlerViews.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace crawler_test {
+
+// Rows that each hold a button titled after the row.
+class ButtonRows : public ui::TableViewDataSource {
+public:
+    int count = 60;
+    int numberOfRowsInSection(ui::TableView&, int) override { return count; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("row");
+        if (!cell) {
+            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "row");
+            auto button = ui::make<ui::Button>(ui::Rect(200, 5, 100, 34));
+            cell->contentView()->addSubview(button);
+        }
+        auto button = std::static_pointer_cast<ui::Button>(cell->contentView()->subviews().back());
+        button->setTitle("play " + std::to_string(ip.row));
+        return cell;
+    }
+};
+
+class CrawlerViewsTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<ui::Button> button(ui::Rect frame, const std::string& title) {
+        auto b = ui::make<ui::Button>(frame);
+        b->setTitle(title);
+        return b;
+    }
+    std::vector<std::string> offered() {
+        std::vector<std::string> out;
+        for (const auto& c : crawler::candidates(window)) {
+            out.push_back(c.action.label);
+        }
+        return out;
+    }
+};
+
+TEST_F(CrawlerViewsTest, APathFindsTheSameViewAmongSameClassSiblingsAndNothingWhenTheTreeChanged) {
+    auto panel = ui::make<ui::View>(ui::Rect(0, 0, 320, 200));
+    window->addSubview(panel);
+    auto first = button({0, 0, 100, 44}, "one");
+    auto second = button({100, 0, 100, 44}, "two");
+    panel->addSubview(first);
+    panel->addSubview(ui::make<ui::Label>(ui::Rect(0, 50, 100, 20)));
+    panel->addSubview(second);
+
+    std::string path = crawler::viewPath(*second);
+    EXPECT_EQ(path, "Window/View/Button[1]");
+    EXPECT_EQ(crawler::findByPath(window, path), second);
+    EXPECT_EQ(crawler::viewPath(*first), "Window/View/Button[0]");
+
+    second->removeFromSuperview();
+    EXPECT_EQ(crawler::findByPath(window, path), nullptr);
+    EXPECT_EQ(crawler::findByPath(window, "Window/View/Button[x]"), nullptr);
+    EXPECT_EQ(crawler::findByPath(window, "Other/View"), nullptr);
+}
+
+TEST_F(CrawlerViewsTest, AButtonInARowIsFoundByItsRowAfterTheTableScrolledAndReusedItsCells) {
+    auto rows = std::make_shared<ButtonRows>();
+    auto table = ui::make<ui::TableView>(ui::Rect(0, 0, 320, 400));
+    table->setRowHeight(44);
+    table->setDataSource(rows);
+    window->addSubview(table);
+
+    crawler::Candidate third;
+    for (const auto& c : crawler::candidates(window)) {
+        if (c.action.label == "play 3") {
+            third = c;
+        }
+    }
+    ASSERT_EQ(third.action.row, 3);
+    EXPECT_EQ(third.action.path, "Window/TableView");
+
+    // Scrolled far and back: the row's cell is another one now, maybe at another place among the
+    // table's subviews.
+    table->scrollToRowAtIndexPath({0, 40}, ui::TableViewScrollPosition::Top, false);
+    window->layoutIfNeeded();
+    table->setContentOffset({0, 44 * 2});
+    window->layoutIfNeeded();
+    auto found = std::dynamic_pointer_cast<ui::Button>(crawler::locate(window, third.action));
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->currentTitle(), "play 3");
+    EXPECT_TRUE(crawler::perform(window, third.action));
+
+    // Rows are offered as a group, up to the cap, and the same button of every row as another.
+    size_t rowActions = 0;
+    std::set<std::string> groups;
+    for (const auto& c : crawler::candidates(window)) {
+        rowActions += c.action.kind == CrawlAction::Kind::Row ? 1 : 0;
+        groups.insert(c.group);
+    }
+    EXPECT_EQ(rowActions, static_cast<size_t>(crawler::kMaxRowsPerTable));
+    EXPECT_EQ(groups.size(), 2u);
+}
+
+TEST_F(CrawlerViewsTest, OnlyWhatATapReachesIsOffered) {
+    window->addSubview(button({0, 0, 100, 44}, "plain"));
+    auto disabled = button({0, 50, 100, 44}, "disabled");
+    disabled->setEnabled(false);
+    window->addSubview(disabled);
+    auto hidden = button({0, 100, 100, 44}, "hidden");
+    hidden->setHidden(true);
+    window->addSubview(hidden);
+    window->addSubview(button({0, 150, 100, 44}, "covered"));
+    window->addSubview(ui::make<ui::View>(ui::Rect(0, 150, 100, 44))); // takes the taps
+    auto field = ui::make<ui::TextField>(ui::Rect(0, 200, 200, 30));
+    window->addSubview(field);
+    EXPECT_EQ(offered(), std::vector<std::string>{"plain"});
+}
+
+TEST_F(CrawlerViewsTest, ABackdropWhoseCentreAPanelCoversIsTappedWhereItShows) {
+    auto backdrop = ui::make<ui::View>(ui::Rect(0, 0, 320, 480));
+    backdrop->addGestureRecognizer(std::make_shared<ui::TapGestureRecognizer>());
+    window->addSubview(backdrop);
+    window->addSubview(ui::make<ui::View>(ui::Rect(0, 160, 320, 320))); // the panel
+
+    auto all = crawler::candidates(window);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].action.x, 0.5);
+    EXPECT_LT(all[0].action.y, 0.3);
+    EXPECT_TRUE(crawler::tapReaches(*backdrop, all[0].action.x, all[0].action.y));
+    EXPECT_FALSE(crawler::tapReaches(*backdrop));
+}
+
+class RootScreen : public ui::ViewController {};
+class PushedScreen : public ui::ViewController {};
+class PresentedScreen : public ui::ViewController {};
+class CoverView : public ui::View {
+public:
+    using ui::View::View;
+};
+
+class ScreenKeyTest : public ui::UiTest {};
+
+TEST_F(ScreenKeyTest, ThePushedOrPresentedTopIsTheScreenAndAPresentedViewIsNoOverlay) {
+    auto nav = ui::NavigationController::create(std::make_shared<RootScreen>());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    AppScreen start = currentAppScreen();
+    EXPECT_EQ(start.key, "RootScreen");
+
+    nav->pushViewController(std::make_shared<PushedScreen>(), false);
+    AppScreen pushed = currentAppScreen();
+    EXPECT_EQ(pushed.key, "PushedScreen");
+    EXPECT_TRUE(pushed.depth.deeperThan(start.depth));
+
+    // A presented navigation controller's view lies in the window in front of the root's: it is followed
+    // as a controller, down to its top, and not taken for a view laid over the window.
+    nav->presentViewController(ui::NavigationController::create(std::make_shared<PresentedScreen>()), false);
+    AppScreen presented = currentAppScreen();
+    EXPECT_EQ(presented.key, "PresentedScreen");
+    EXPECT_EQ(presented.depth.presented, 1);
+    EXPECT_EQ(presented.depth.overlays, 0);
+    EXPECT_TRUE(presented.depth.deeperThan(pushed.depth));
+}
+
+TEST_F(ScreenKeyTest, AViewLaidOverTheWholeWindowIsTheScreenAndABannerIsNot) {
+    window->setRootViewController(std::make_shared<RootScreen>());
+    window->makeKeyAndVisible();
+    window->addSubview(ui::make<ui::Label>(ui::Rect(0, 0, 320, 40))); // a banner
+    EXPECT_EQ(currentAppScreen().key, "RootScreen");
+    window->addSubview(ui::make<CoverView>(ui::Rect(0, 0, 320, 480)));
+    AppScreen over = currentAppScreen();
+    EXPECT_EQ(over.key, "CoverView");
+    EXPECT_EQ(over.depth.overlays, 1);
+}
+
+TEST_F(ScreenKeyTest, TextInTableCellsIsDataAndOtherTextIsNot) {
+    auto options = appAuditOptions();
+    auto cell = std::make_shared<ui::TableViewCell>();
+    auto inCell = ui::make<ui::Label>(ui::Rect(0, 0, 100, 20));
+    cell->contentView()->addSubview(inCell);
+    auto alone = ui::make<ui::Label>(ui::Rect(0, 0, 100, 20));
+    window->addSubview(alone);
+    EXPECT_TRUE(options.isDataText(*inCell, "Story 12"));
+    EXPECT_FALSE(options.isDataText(*alone, "Story 12"));
+}
+
+class CrawlSettlerTest : public ui::UiTest {
+protected:
+    void TearDown() override {
+        MWStoryPlayerAction::clearPlayer();
+        MWSingleOperationQueue::destoryQueue();
+        UiTest::TearDown();
+    }
+};
+
+TEST_F(CrawlSettlerTest, APushSettlesOnceItsSlideEndedAndTheMinimumPassed) {
+    auto nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    nav->pushViewController(std::make_shared<ui::ViewController>(), true);
+    ASSERT_TRUE(nav->isTransitioning());
+
+    auto settled = CrawlSettler(60, 60).settle();
+    EXPECT_TRUE(settled.settled) << settled.busy;
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_GE(settled.clockSeconds, CrawlSettler::kMinimum);
+    EXPECT_LT(settled.clockSeconds, CrawlSettler::kMinimum + 1);
+}
+
+TEST_F(CrawlSettlerTest, AnAnimationThatRestartsForEverIsWaitedForOnlyAWhile) {
+    auto spinner = ui::make<ui::View>(ui::Rect(0, 0, 20, 20));
+    window->addSubview(spinner);
+    window->makeKeyAndVisible();
+    auto spin = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> weakSpin = spin;
+    *spin = [spinner, weakSpin] {
+        ui::View::animate(
+            0.3, [spinner] { spinner->setAlpha(spinner->alpha() > 0.5 ? 0.2 : 1.0); },
+            [weakSpin](bool) {
+                if (auto again = weakSpin.lock()) (*again)();
+            });
+    };
+    (*spin)();
+
+    auto settled = CrawlSettler(60, 60).settle();
+    EXPECT_TRUE(settled.settled) << settled.busy;
+    EXPECT_GE(settled.clockSeconds, CrawlSettler::kEndlessAnimation);
+    EXPECT_LT(settled.clockSeconds, CrawlSettler::kEndlessAnimation + 2);
+}
+
+TEST_F(CrawlSettlerTest, WhatNeverGetsQuietIsAHangThatSaysWhatWasBusy) {
+    window->makeKeyAndVisible();
+    ui::Application::shared().beginIgnoringInteractionEvents();
+    auto settled = CrawlSettler(5, 60).settle();
+    ui::Application::shared().endIgnoringInteractionEvents();
+    EXPECT_FALSE(settled.settled);
+    EXPECT_EQ(settled.busy, "interaction events ignored");
+    EXPECT_LE(settled.clockSeconds, 5 + CrawlSettler::kStep);
+}
+
+ui::AuditFinding finding(ui::AuditRule rule, const std::string& path) {
+    ui::AuditFinding f;
+    f.rule = rule;
+    f.viewPath = path;
+    f.reason = "why";
+    return f;
+}
+
+CrawlScreen screen(const std::string& key, std::vector<ui::AuditFinding> findings,
+                   std::vector<std::string> controllers = {}) {
+    CrawlScreen s;
+    s.key = key;
+    s.className = key;
+    s.controllerClasses = std::move(controllers);
+    s.findings = std::move(findings);
+    return s;
+}
+
+TEST(CrawlReportTest, TheCrawlSectionIsReplacedAndEverythingElseKept) {
+    const std::vector<std::string> section = {"# crawl", "A | low-contrast | Window/Label | new"};
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a new file", "", "# crawl\nA | low-contrast | Window/Label | new\n"},
+        {"only the header comment", "# Known defects.\n\n",
+         "# Known defects.\n\n# crawl\nA | low-contrast | Window/Label | new\n"},
+        {"crawl before tour",
+         "# Known.\n\n# crawl\nB | no-way-back | * | old\n\n# tour\nT | empty-screen | * | t\n",
+         "# Known.\n\n# crawl\nA | low-contrast | Window/Label | new\n\n# tour\nT | empty-screen | * | t\n"},
+        {"tour before crawl", "# tour\nT | empty-screen | * | t\n\n# crawl\nB | no-way-back | * | old\n",
+         "# tour\nT | empty-screen | * | t\n\n# crawl\nA | low-contrast | Window/Label | new\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(replaceKnownSection(c.before, "# crawl", section), c.after) << c.name;
+        EXPECT_EQ(replaceKnownSection(c.after, "# crawl", section), c.after) << c.name << ", written again";
+    }
+}
+
+TEST(CrawlReportTest, ListsJudgeTheCrawlByItsOwnSectionAndAllowHangsByName) {
+    const std::string allowed = "# allowed\nRadio | hang | * | the live stream never ends\n"
+                                "Radio | no-way-back | * | reviewed: the radio closes from the tab bar\n";
+    const std::string known = "# crawl\nHome | low-contrast | Window/Label | grey on grey\n"
+                              "# tour\nHome | missing-picture | Window/ImageView | only after playing\n";
+    auto lists = CrawlLists::parse(allowed, known);
+    ASSERT_TRUE(lists.ok()) << lists.error().message;
+    ASSERT_EQ(lists->allowedHangs.size(), 1u);
+
+    CrawlResult result;
+    result.screens.push_back(screen("Home", {finding(ui::AuditRule::LowContrast, "Window/Label")}));
+    result.screens.push_back(screen("Radio", {finding(ui::AuditRule::NoWayBack, "*")}));
+    result.hangs.push_back({"Radio", "tap", "1 HTTP request(s)", {}});
+    CrawlVerdict verdict = judgeCrawl(result, *lists);
+    EXPECT_TRUE(verdict.ok()) << (verdict.reasons().empty() ? "" : verdict.reasons().front());
+
+    // A new finding, a known one gone (stale), and a hang nobody allowed.
+    auto again = CrawlLists::parse(allowed, known);
+    ASSERT_TRUE(again.ok());
+    result.screens[0].findings = {finding(ui::AuditRule::ClippedText, "Window/Button")};
+    result.hangs.push_back({"Home", "tap", "animation of View", {}});
+    verdict = judgeCrawl(result, *again);
+    EXPECT_EQ(verdict.unexpected.size(), 1u);
+    EXPECT_EQ(verdict.stale.size(), 1u);
+    ASSERT_EQ(verdict.hangs.size(), 1u);
+    EXPECT_EQ(verdict.hangs[0].screen, "Home");
+    EXPECT_EQ(verdict.reasons().size(), 3u);
+
+    EXPECT_FALSE(CrawlLists::parse("Radio | hang | * |\n", "").ok());
+    EXPECT_FALSE(CrawlLists::parse("", "# crawl\nHome | no-such-rule | * | x\n").ok());
+}
+
+TEST(CrawlReportTest, AClassIsReachedThroughASubclassOrAContainerShownOnScreen) {
+    const std::vector<CrawlerControllerClass> classes = {
+        {"Base", "ViewController", "a.h"},      {"Settings", "Base", "b.h"},        {"Config", "Base", "c.h"},
+        {"Container", "ViewController", "d.h"}, {"Child", "ViewController", "e.h"},
+    };
+    CrawlResult result;
+    result.screens.push_back(screen("Settings", {}, {"Container", "Settings"}));
+    std::vector<std::string> unreached;
+    for (const auto& c : unreachedControllerClasses(result, classes)) {
+        unreached.push_back(c.name);
+    }
+    EXPECT_EQ(unreached, (std::vector<std::string>{"Config", "Child"}));
+}
+
+TEST(CrawlReportTest, KnownLinesAreTheErrorsOnlyOnceEachUnderTheHeader) {
+    CrawlResult result;
+    auto warning = finding(ui::AuditRule::SmallTouchTarget, "Window/Button");
+    warning.severity = ui::AuditSeverity::Warning;
+    auto error = finding(ui::AuditRule::LowContrast, "Window/Label");
+    result.screens.push_back(screen("Home", {error, error, warning}));
+    auto lines = knownListLines(result);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "# crawl");
+    EXPECT_EQ(lines[1], "Home | low-contrast | Window/Label | why");
+    EXPECT_EQ(crawlPictureName(7, "MWWebViewController:关于"), "007-MWWebViewController_______.png");
+}
+
+} // namespace crawler_test

@@ -1,0 +1,66 @@
+// The "playing" command: it answers only while the normal playing screen shows, pages it by name, and
+// refuses a page the story does not have.
+#include "app/driver/PlayingScreenCommands.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/driver/CommandServerTestSupport.h"
+#include "app/foundation/MWHelper.h"
+#include "app/player/MWNormalPlayingViewController.h"
+#include "app/player/MWPlayerHelper.h"
+#include "app/player/MWPlayingViewController.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
+#include "app/shell/ShellTestSupport.h"
+#include "app/shell/tabbar/MWTabBarController.h"
+#include "testing/content-server/ContentServer.h"
+
+namespace {
+
+class PlayingScreenCommandsTest : public CommandServerTest {
+protected:
+    void TearDown() override {
+        MWStoryPlayerAction::sharedPlayer()->stop();
+        ShellTest::TearDown();
+        // The playing page's screens reach the process-wide players: all of them start over.
+        player_testing::resetSharedPlayers();
+    }
+    static bool contains(const std::vector<std::string>& lines, const std::string& text) {
+        for (const auto& line : lines) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(PlayingScreenCommandsTest, PagesTheShownNormalScreenByName) {
+    launchLater();
+    EXPECT_TRUE(contains(run("playing page playlist\n"), "the normal playing screen is not shown"));
+
+    MWUserDefaults::setCurrentPlayingModeNormal(true);
+    ASSERT_TRUE(contains(run("play 1001 1002\n"), "ok"));
+    auto page = MWHelper::tabBarController()->playingController();
+    auto screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(page->subPlayingController());
+    ASSERT_NE(screen, nullptr);
+
+    EXPECT_TRUE(contains(run("playing page playlist\n"), "ok"));
+    EXPECT_EQ(screen->currentPage(), 0u);
+    EXPECT_TRUE(
+        contains(run("playing\n"), "playing: page playlist of " + std::to_string(screen->pageCount())));
+    EXPECT_TRUE(contains(run("playing page picture\n"), "ok"));
+    EXPECT_EQ(screen->currentPage(), 1u);
+    if (screen->pageCount() < 3) {
+        EXPECT_TRUE(contains(run("playing page lyrics\n"), "the story has no lyrics page"));
+        EXPECT_EQ(screen->currentPage(), 1u);
+    }
+    EXPECT_TRUE(contains(run("playing page sideways\n"), "lyrics, playlist or picture"));
+    EXPECT_TRUE(contains(run("playing pages\n"), "unknown"));
+}
+
+} // namespace

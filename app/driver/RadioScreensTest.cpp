@@ -1,0 +1,111 @@
+// The command mode's radio screens: the home entry opens the live radio (made with the entry's id and
+// started on the first visit), whose "更多电台" button opens the radio list; the radio playing screen is
+// pushed over the shared story player; bad arguments and a radio that is not on screen are refused.
+#include <gtest/gtest.h>
+
+#include "app/catalogue/MWGetAgesAction.h"
+#include "app/driver/CommandServerTestSupport.h"
+#include "app/home/MWHomeController.h"
+#include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWStreamingRadioController.h"
+#include "app/player/radioui/MWRadioController.h"
+#include "app/player/radioui/MWRadioPlayingViewController.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/HomeServant.h"
+
+namespace radio_screens_test {
+
+class RadioCommandTest : public CommandServerTest {
+protected:
+    void SetUp() override {
+        CommandServerTest::SetUp();
+        // The home list waits for stored age plans; with some stored it asks at once, whatever an age
+        // request of an earlier case left behind.
+        MWGetAgesAction::destroyInstance();
+    }
+    static void storeAgePlans() {
+        const auto folder = core::AppFolders::documents() + "/ageDate";
+        core::files::createFolders(folder);
+        core::Json plans = {{"items", core::Json::array({core::Json{{"id", 99}}})}};
+        ASSERT_TRUE(core::PropertyList::write(folder + "/ageInfo.plist", plans).ok());
+    }
+    void TearDown() override {
+        if (auto radio = MWRadioManager::shareInstance()->existingController()) {
+            radio->stopMoviePlayerController();
+            radio->cancel();
+        }
+        MWRadioManager::destroyInstance();
+        CommandServerTest::TearDown();
+    }
+};
+
+TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) {
+    storeAgePlans();
+    launchLater();
+    auto lines = run("open radiolist\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "failed: open radiolist: the live radio is not on screen (open radio first)");
+
+    // The home list loads from the server (after the age plans, on the clock); its radio entry is what the
+    // command taps.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [] {
+            ui::TestDriver::advance(0.1, 0.05);
+            auto nav = MWHelper::selectedNavigationController();
+            auto home =
+                nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front()) : nullptr;
+            return home && !home->currentAction() && !home->receivedItems().empty();
+        },
+        std::chrono::seconds(20)))
+        << [] {
+               auto nav = MWHelper::selectedNavigationController();
+               auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
+                               : nullptr;
+               return std::string(home ? "home" : "no home") +
+                      (home && home->currentAction() ? " requesting" : "") + " items " +
+                      std::to_string(home ? home->receivedItems().size() : 0);
+           }();
+    lines = run("open radio\nwait 1\nopen radiolist\nwait 1\n");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_EQ(lines[3], "ok");
+    auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(top());
+    ASSERT_NE(radio, nullptr);
+    // The first visit makes the radio with the entry's id and title and starts it without a tap.
+    EXPECT_EQ(radio, MWRadioManager::shareInstance()->existingController());
+    EXPECT_EQ(radio->homeID(), static_cast<int32_t>(content_server::HomeServant::kRadioID));
+    EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStarted);
+    auto shown = std::dynamic_pointer_cast<ui::NavigationController>(radio->presentedViewController());
+    ASSERT_NE(shown, nullptr);
+    auto list = std::dynamic_pointer_cast<MWRadioController>(shown->topViewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->title(), "更多电台");
+    EXPECT_EQ(list->streamerCon(), radio);
+}
+
+TEST_F(RadioCommandTest, TheRadioPlayingScreenFollowsTheSharedPlayerAndBadIdsAreRefused) {
+    launchLater();
+    auto lines = run("open radioplaying 31\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    auto screen = std::dynamic_pointer_cast<MWRadioPlayingViewController>(top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->radioID(), 31);
+    EXPECT_EQ(screen->player(), MWStoryPlayerAction::sharedPlayer());
+    EXPECT_EQ(screen->title(), "电台 31") << "no radio list fetched: the id names it";
+
+    const auto before = top();
+    lines = run("open radioplaying\nopen radioplaying x\nopen radioplaying 2147483648\nopen radio now\n");
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[1], "failed: open radioplaying: a number is missing");
+    EXPECT_EQ(lines[2], "failed: open radioplaying: not a whole number: \"x\"");
+    EXPECT_EQ(lines[3].rfind("failed: open radioplaying: ", 0), 0u) << lines[3];
+    EXPECT_EQ(lines[4], "failed: open radio takes no argument");
+    EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+}
+
+} // namespace radio_screens_test

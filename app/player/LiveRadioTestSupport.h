@@ -1,0 +1,106 @@
+#pragma once
+// Test support for cases that need the live radio in a given play state: the radio's real state, reached
+// the way a person reaches it, against the local content server (its live radio record, the day's columns
+// and the endless stream). A suite starts one server for its cases; a LiveRadioScope points the app at it and
+// makes the stream's load states those of the movie player's stand-in loading (playable a turn after it is
+// prepared; nothing decoded), and undoes both.
+//
+//     static void SetUpTestSuite() { player_testing::LiveRadioScope::startServer(); }
+//     static void TearDownTestSuite() { player_testing::LiveRadioScope::stopServer(); }
+//     player_testing::LiveRadioScope live;
+//     auto radio = live.installRadio();          // the radio manager's controller, for the live radio
+//     live.drive(*radio, MWStreamingRadioController::RadioPlaying);
+//
+// Main thread only.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/player/MWStreamingRadioController.h"
+#include "platform/core/Config.h"
+#include "platform/core/RunLoop.h"
+#include "platform/media/MoviePlayer.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/HomeServant.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace player_testing {
+
+class LiveRadioScope {
+public:
+    LiveRadioScope() : loading_(media::MoviePlayer::defaultLoading()) {
+        media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::StandIn);
+        const auto config = server().appConfig();
+        for (const auto& [key, value] : config.items())
+            core::Config::shared().set(key, value);
+    }
+    ~LiveRadioScope() {
+        media::MoviePlayer::setDefaultLoading(loading_);
+        core::Config::shared().reload();
+    }
+    LiveRadioScope(const LiveRadioScope&) = delete;
+    LiveRadioScope& operator=(const LiveRadioScope&) = delete;
+
+    // A live radio for the server's radio entry, made the radio manager's controller.
+    std::shared_ptr<MWStreamingRadioController> installRadio() {
+        auto radio = std::make_shared<MWStreamingRadioController>(content_server::HomeServant::kRadioID,
+                                                                  "儿童电台", std::nullopt);
+        MWRadioManager::shareInstance()->setStreamingRadioController(radio);
+        return radio;
+    }
+
+    // Brings the radio to `state` as a person would: loading is a tap on play (the stream's address not yet
+    // answered), playing that tap let run until the stream plays, stopped the stream stopped (as other
+    // playback stops it). Fails the test when the state is not reached.
+    void drive(MWStreamingRadioController& radio, int state) {
+        switch (state) {
+        case MWStreamingRadioController::RadioLoading:
+            radio.stopMoviePlayerController();
+            radio.onClickPlayButton();
+            break;
+        case MWStreamingRadioController::RadioPlaying:
+            if (radio.getRadioPlayState() == MWStreamingRadioController::RadioStopped)
+                radio.onClickPlayButton();
+            core::RunLoop::main()->runUntil(
+                [&] { return radio.getRadioPlayState() == MWStreamingRadioController::RadioPlaying; },
+                std::chrono::seconds(10));
+            break;
+        default:
+            radio.stopMoviePlayerController();
+            break;
+        }
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(radio.getRadioPlayState(), state) << "the live radio did not reach the state";
+    }
+
+    // The suite's content server: started in SetUpTestSuite, stopped in TearDownTestSuite (the radio
+    // servant's state is process-wide, so one server at a time).
+    static void startServer() {
+        root() = std::make_unique<testing_support::TempDir>();
+        serverSlot() = std::make_unique<content_server::ContentServer>();
+        auto status = serverSlot()->start((root()->path() / "data").string());
+        ASSERT_TRUE(status.ok()) << status.error().message;
+    }
+    static void stopServer() {
+        serverSlot().reset();
+        root().reset();
+    }
+    static content_server::ContentServer& server() { return *serverSlot(); }
+
+private:
+    static std::unique_ptr<content_server::ContentServer>& serverSlot() {
+        static std::unique_ptr<content_server::ContentServer> slot;
+        return slot;
+    }
+    static std::unique_ptr<testing_support::TempDir>& root() {
+        static std::unique_ptr<testing_support::TempDir> dir;
+        return dir;
+    }
+
+    media::MoviePlayer::Loading loading_;
+};
+
+} // namespace player_testing

@@ -1,0 +1,132 @@
+// The content server's own upload list: a recording accepted by the 501 upload joins its author's list
+// (command 508), newest first, and leaves it when command 534 deletes it; another user's uploads and
+// refused uploads never appear.
+#include "testing/content-server/UploadServant.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "app/protocol/wire/GWCrypt.h"
+#include "platform/core/Config.h"
+#include "platform/core/Digest.h"
+#include "platform/core/Gzip.h"
+#include "platform/core/Json.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/support/TempDirTestSupport.h"
+
+namespace content_server {
+namespace {
+
+class UploadServantTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        root_ = new testing_support::TempDir();
+        server_ = new ContentServer();
+        ASSERT_TRUE(server_->start((root_->path() / "data").string()).ok());
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        delete root_;
+        root_ = nullptr;
+    }
+    void SetUp() override { server_->protocol().reset(); }
+
+    static std::string seal(const std::string& bytes) {
+        auto sealed =
+            GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                             core::Config::shared().string("tea.key.cid"));
+        return std::string(sealed.begin(), sealed.end());
+    }
+    // Uploads `file` as `user`'s recording `name`; the server's id, or 0 when it was refused.
+    static int64_t upload(int64_t user, const std::string& name, const std::string& file,
+                          bool matchingSize = true) {
+        const core::Json envelope = {{"cid", 501},
+                                     {"lc", 141},
+                                     {"stamp", 0u},
+                                     {"api_version", 4},
+                                     {"user", user},
+                                     {"definition", 1},
+                                     {"device", "d"},
+                                     {"ticket", "t"},
+                                     {"openid", "o"},
+                                     {"request",
+                                      {{"story",
+                                        {{"seconds", 3},
+                                         {"ctime", 1400000000},
+                                         {"utime", 1400000000},
+                                         {"share", 1},
+                                         {"size", matchingSize ? file.size() : file.size() + 1},
+                                         {"name", name},
+                                         {"md5", core::digest::md5Hex(file)},
+                                         {"sha", core::digest::sha1Hex(file)}}}}}};
+        const std::string boundary = "----KidsFormBoundary";
+        const std::string body = boundary + "\r\nContent-Disposition: form-data;name=\"msg\"\r\n\r\n" +
+                                 seal(core::gzip(envelope.dump())) + "\r\n" + boundary + "--\r\n" +
+                                 "Content-Disposition: form-data;name=\"audio\";filename=\"" + name +
+                                 ".mp3\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file;
+        httplib::Client client("127.0.0.1", server_->port());
+        auto res = client.Post(UploadServant::kUploadPath, body, "multipart/form-data");
+        if (!res) return 0;
+        auto reply = core::Json::parse(res->body, nullptr, false);
+        if (!reply.is_object() || reply.value("ret", -1) != 0) return 0;
+        return reply["response"].value("id", int64_t{0});
+    }
+    // A signed-in command on the micro-cloud path; the reply.
+    static core::Json command(int64_t cid, int64_t user, const core::Json& request) {
+        const core::Json envelope = {
+            {"cid", cid},    {"lc", 141},     {"stamp", 0},    {"api_version", 4}, {"user", user},
+            {"device", "d"}, {"ticket", "t"}, {"openid", "o"}, {"definition", 1},  {"request", request}};
+        const std::string zipped = core::gzip(envelope.dump());
+        httplib::Client client("127.0.0.1", server_->port());
+        auto res = client.Post(ServerPaths::kMicroCloudJson,
+                               {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}}, seal(zipped),
+                               "application/octet-stream");
+        if (!res) return nullptr;
+        return core::Json::parse(res->body, nullptr, false);
+    }
+    // The ids of the user's own upload list, in the server's order.
+    static std::vector<int64_t> ownList(int64_t user) {
+        auto reply = command(508, user, {{"lastid", 0}, {"percount", 99}});
+        EXPECT_EQ(reply.value("ret", -1), 0) << reply.dump();
+        std::vector<int64_t> ids;
+        for (const auto& item : reply["response"]["itemlist"])
+            ids.push_back(item["id"].get<int64_t>());
+        EXPECT_EQ(reply["response"]["total"].get<size_t>(), ids.size());
+        return ids;
+    }
+
+    static inline testing_support::TempDir* root_ = nullptr;
+    static inline ContentServer* server_ = nullptr;
+};
+
+TEST_F(UploadServantTest, AcceptedUploadsJoinTheirAuthorsListUntilTheyAreDeleted) {
+    constexpr int64_t kUser = 4096, kOther = 5120;
+    const int64_t first = upload(kUser, "a", std::string(300, 'a'));
+    const int64_t second = upload(kUser, "b", std::string(300, 'b'));
+    const int64_t others = upload(kOther, "c", std::string(300, 'c'));
+    EXPECT_EQ(upload(kUser, "d", std::string(300, 'd'), false), 0) << "a refused upload";
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    ASSERT_NE(others, 0);
+
+    auto mine = ownList(kUser);
+    ASSERT_GE(mine.size(), 2u);
+    EXPECT_EQ(mine[0], second) << "newest first";
+    EXPECT_EQ(mine[1], first);
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), others), 0);
+    const auto entry = command(508, kUser, {{"lastid", 0}, {"percount", 99}})["response"]["itemlist"][0];
+    EXPECT_EQ(entry["name"], "b");
+    EXPECT_EQ(entry["state"], 2) << "under review";
+
+    EXPECT_EQ(command(534, kUser, {{"id", first}}).value("ret", -1), 0);
+    mine = ownList(kUser);
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), first), 0);
+    EXPECT_EQ(mine[0], second);
+    EXPECT_EQ(ownList(kOther)[0], others);
+}
+
+} // namespace
+} // namespace content_server
