@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/screens/MWRankListController.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/shell/base/MWTableViewController.h"
 #include "bench/BenchSupport.h"
 #include "platform/net/ImageRequestQueue.h"

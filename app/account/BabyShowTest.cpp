@@ -10,9 +10,9 @@
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/account/MWSomebodyHomePageActions.h"
 #include "app/account/MWSomebodyHomePageController.h"
-#include "app/contest/MWGVData.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "testing/content-server/AccountServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 

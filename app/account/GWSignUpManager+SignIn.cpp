@@ -73,27 +73,13 @@ std::string freshState() {
     return hex.str();
 }
 
-// Whether a "host:port" names this machine (the local content server, which speaks plain HTTP).
-bool isLoopbackHost(const std::string& hostPort) {
-    std::string host = hostPort;
-    if (!host.empty() && host.front() == '[') {
-        host = host.substr(1, host.find(']') == std::string::npos ? std::string::npos : host.find(']') - 1);
-    } else if (auto colon = host.find(':'); colon != std::string::npos) {
-        host.resize(colon);
-    }
-    if (host == "localhost" || host == "::1") return true;
-    // 127.x.y.z, written as an address (not a name that merely starts so).
-    return host.rfind("127.", 0) == 0 && std::count(host.begin(), host.end(), '.') == 3 &&
-           host.find_first_not_of("0123456789.") == std::string::npos;
-}
-
 // The authorisation page carries the state and, on its way back, the code: over HTTPS unless an address is
-// configured, or the host is this machine's own loopback (nothing of it leaves the device there).
+// configured (the local content server's is, by the program's --server).
 std::string authorizeEndpoint() {
     const std::string configured = core::Config::shared().string("url.qq_oauth_authorize");
     if (!configured.empty()) return configured;
     const std::string host = core::Config::shared().string("host.json");
-    return (isLoopbackHost(host) ? "http://" : "https://") + host + "/oauth2.0/authorize";
+    return "https://" + host + "/oauth2.0/authorize";
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWMyHomePageController.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
-#include "app/contest/MWGVData.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/Application.h"
 #include "testing/content-server/UploadServant.h"
 

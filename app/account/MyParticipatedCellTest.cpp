@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/MWMyParticipatedCell.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {

@@ -120,8 +120,7 @@ TEST_F(SignInFlowTest, AProfileWithoutNicknameOpensTheFormAndLeavesTheUserSigned
     }
 }
 
-// Without a configured address the page is asked for over HTTPS; only this machine's own loopback (the
-// local content server) is asked over plain HTTP.
+// Without a configured address the page is asked for over HTTPS, whatever the host.
 TEST_F(SignInFlowTest, TheAuthorisationPageIsAskedForOverHttpsUnlessAnAddressIsConfigured) {
     auto& config = core::Config::shared();
     const std::string configured = config.string("url.qq_oauth_authorize");
@@ -137,9 +136,7 @@ TEST_F(SignInFlowTest, TheAuthorisationPageIsAskedForOverHttpsUnlessAnAddressIsC
         {"", "story.example.com", "https://story.example.com/oauth2.0/authorize?client_id="},
         {"", "203.0.113.7:8080", "https://203.0.113.7:8080/oauth2.0/authorize?client_id="},
         {"", "127.0.0.1.example.com", "https://127.0.0.1.example.com/oauth2.0/authorize?client_id="},
-        {"", "127.0.0.1:8080", "http://127.0.0.1:8080/oauth2.0/authorize?client_id="},
-        {"", "localhost:81", "http://localhost:81/oauth2.0/authorize?client_id="},
-        {"", "[::1]:81", "http://[::1]:81/oauth2.0/authorize?client_id="},
+        {"", "127.0.0.1:8080", "https://127.0.0.1:8080/oauth2.0/authorize?client_id="},
         {configured, "story.example.com", configured + "?client_id="},
     };
     for (const auto& c : cases) {

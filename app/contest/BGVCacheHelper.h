@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Error.h"
 #include "platform/store/ManagedObject.h"
 

@@ -1,8 +1,8 @@
 // The entry object: derived getters, the two JSON readings of one entry, and the keyed archive.
 #include <gtest/gtest.h>
 
-#include "app/contest/MWGVData.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/PropertyList.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/MWRankClassListAction.h"
 #include "app/contest/screens/MWBabyshowHomeCell.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"

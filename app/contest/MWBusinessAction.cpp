@@ -1,9 +1,9 @@
 #include "app/contest/MWBusinessAction.h"
 
-#include "app/contest/MWBusinessData.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/ThreadChecker.h"

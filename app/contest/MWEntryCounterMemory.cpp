@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/contest/MWActivityRecordActions.h"
-#include "app/contest/MWGVData.h"
 #include "app/protocol/transport/MWBaseService.h"
+#include "app/protocol/transport/MWGVData.h"
 
 namespace {
 

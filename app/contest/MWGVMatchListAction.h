@@ -15,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 // What the action reports: the contests in reply order.

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Json.h"
 
 struct MWGVPageReply {

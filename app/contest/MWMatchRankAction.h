@@ -18,7 +18,7 @@
 #include <optional>
 
 #include "app/contest/MWContestRequestAction.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 // Client rank types (cache keys and tabs).

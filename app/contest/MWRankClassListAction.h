@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "app/contest/MWContestRequestAction.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 class MWRankClassListService : public MWNewMCBaseService {

@@ -5,10 +5,10 @@
 
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWMessageCenterController.h"
-#include "app/contest/MWGVData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/contest/entry/MWEntryPageOpener.h"
 #include "app/foundation/MWHelper.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/join/MWPopActivityListView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWHelper.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "platform/ui/NavigationController.h"

@@ -3,13 +3,13 @@
 #include <map>
 #include <ostream>
 
+#include "app/account/MWMyParticipatedAction.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWActivityRecordActions.h"
 #include "app/contest/MWEntryCounterMemory.h"
 #include "app/contest/MWGVMatchListAction.h"
 #include "app/contest/MWMatchRankAction.h"
 #include "app/contest/MWMatchRankDataManager.h"
-#include "app/contest/MWMyParticipatedAction.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Clock.h"
 

@@ -13,6 +13,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Random.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/AudioSession.h"
@@ -38,6 +39,10 @@ void pointAtServer(const std::string& url) {
     for (const char* key : {"host.story", "host.wup", "host.json", "host.legacy_json", "host.stat"}) {
         config.set(key, host);
     }
+    // The sign-in page is the server's too, spoken as the address was given (the local server: plain HTTP).
+    const bool secure = url.rfind("https://", 0) == 0;
+    config.set("url.qq_oauth_authorize",
+               std::string(secure ? "https://" : "http://") + host + "/oauth2.0/authorize");
 }
 
 // The desktop front end, set up before the launch so that the first story already plays aloud: the window,
@@ -120,5 +125,7 @@ int runProgram(const ProgramOptions& options) {
     MWStoryPlayerAction::clearPlayer();
     core::RunLoop::main()->runUntilIdle();
     (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save
+    // Every shared instance goes, newest first, while the process still stands.
+    core::SharedSlots::resetAll();
     return rc;
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/community/Relay.h"
-#include "app/contest/MWGVData.h"
 #include "app/courses/MWCourse.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWRecordSharer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/QQ.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/contest/MWBusinessAction.h"
-#include "app/contest/MWBusinessData.h"
+#include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/settings/MWSotfWareListController.h"
 

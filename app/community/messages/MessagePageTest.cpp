@@ -8,7 +8,7 @@
 #include "app/community/messages/MWMessageCenterController.h"
 #include "app/community/messages/MWMessageCenterData.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/core/Text.h"

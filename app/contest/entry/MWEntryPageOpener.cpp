@@ -1,8 +1,8 @@
 #include "app/contest/entry/MWEntryPageOpener.h"
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/player/MWPlayerManager.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
 

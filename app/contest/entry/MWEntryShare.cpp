@@ -1,8 +1,8 @@
 #include "app/contest/entry/MWEntryShare.h"
 
 #include "app/community/MWShareView.h"
-#include "app/contest/MWGVData.h"
 #include "app/courses/MWSharePanelTargets.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/MessageComposer.h"

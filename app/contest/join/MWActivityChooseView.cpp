@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWPopActivityListView.h"
 #include "app/foundation/MWHelper.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Color.h"

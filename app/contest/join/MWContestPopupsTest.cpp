@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/contest/BGVCacheHelper.h"
-#include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWActivityChooseView.h"
 #include "app/contest/join/MWPopActivityListView.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/contest/BGVCacheHelper.h"
-#include "app/contest/MWMatchData.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Color.h"

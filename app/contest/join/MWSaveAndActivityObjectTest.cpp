@@ -1,11 +1,11 @@
 #include "app/contest/join/MWSaveAndActivityObject.h"
 
 #include "app/contest/BGVCacheHelper.h"
-#include "app/contest/MWMatchData.h"
 #include "app/contest/join/MWActivityAction.h"
 #include "app/contest/join/MWActivityChooseView.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/join/MWPopActivityListView.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/upload/UploadTestSupport.h"

@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWBusinessData.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 class MWActivityDetailData {

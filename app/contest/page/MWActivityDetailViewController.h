@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWBusinessData.h"
 #include "app/contest/page/MWActivityDetailAction.h"
+#include "app/protocol/transport/MWBusinessData.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "app/shell/common/MWEmptyView.h"
 #include "platform/ui/Label.h"

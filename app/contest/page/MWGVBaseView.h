@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/screens/BGVBaseCell.h"
 #include "app/contest/screens/BGVBaseListView.h"
 #include "app/contest/screens/MWGVBaseCellView.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/shell/common/MWEmptyView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableView.h"

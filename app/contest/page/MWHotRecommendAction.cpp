@@ -1,9 +1,9 @@
 #include "app/contest/page/MWHotRecommendAction.h"
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDictionaryActionData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {

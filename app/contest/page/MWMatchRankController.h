@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWMatchData.h"
 #include "app/contest/page/MWGVBaseView.h"
 #include "app/contest/page/MWReferenceAudioView.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"

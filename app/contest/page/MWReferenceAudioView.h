@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/contest/MWGVMatchPlayerManager.h"
-#include "app/contest/MWMatchData.h"
 #include "app/contest/page/MWGVBaseView.h"
 #include "app/contest/page/MWHotRecommendAction.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "platform/ui/ImageView.h"
 
 class MWNetImageView;

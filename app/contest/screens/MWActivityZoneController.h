@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/contest/MWBusinessAction.h"
-#include "app/contest/MWBusinessData.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/ui/Color.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/screens/MWGVBaseCellView.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"

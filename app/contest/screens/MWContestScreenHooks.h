@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/contest/MWBusinessData.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWBusinessData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/NavigationController.h"
 
 // What the online entry play page needs to play a list from a given entry.

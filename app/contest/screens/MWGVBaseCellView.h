@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "app/contest/MWGVData.h"
 #include "app/protocol/MWActivityImageView.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"

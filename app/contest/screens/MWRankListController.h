@@ -25,10 +25,10 @@
 #include <optional>
 #include <vector>
 
-#include "app/contest/MWGVData.h"
 #include "app/contest/MWRankClassListAction.h"
 #include "app/contest/screens/BGVBaseCell.h"
 #include "app/contest/screens/BGVBaseListView.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/shell/base/MWBaseViewController.h"
 #include "app/shell/common/MWEmptyView.h"
 

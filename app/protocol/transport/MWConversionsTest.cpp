@@ -1,10 +1,10 @@
 // The action base's conversions and the list result's home filter.
 #include <gtest/gtest.h>
 
-#include "app/contest/MWGVData.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/AppFolders.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/contest/MWGVData.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/GWCrypt.h"

@@ -1,4 +1,0 @@
-#pragma once
-// MWGVData moved to the protocol floor, beside the replies that fill it; this name stays for the files that
-// still include it here.
-#include "app/protocol/transport/MWGVData.h"
