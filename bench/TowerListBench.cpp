@@ -12,8 +12,8 @@
 #include <string>
 
 #include "app/contest/screens/MWRankListController.h"
+#include "app/kit/base/MWTableViewController.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/shell/base/MWTableViewController.h"
 #include "bench/BenchSupport.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Application.h"

@@ -88,7 +88,7 @@ CASES = [
       "app/player/MWPlayer.h app/home/MWHome.h"],
      1, ["is listed twice: remove this line", 'is not "including/file -> included/file"'], []),
     ("tests and test support include any floor",
-     {"app/statistics/MWStatTest.cpp": includes("app/shell/command/CommandMode.h", "app/home/MWHome.h"),
+     {"app/statistics/MWStatTest.cpp": includes("app/driver/CommandMode.h", "app/home/MWHome.h"),
       "app/foundation/FoundationTestSupport.h": includes("testing/support/ManualClock.h"),
       "app/kit/KitTestSupport.h": includes("app/shell/MWAppDelegate.h", "app/driver/Tour.h"),
       "app/player/PlayerTestSupport.h": includes("app/home/MWHome.h"),
@@ -99,13 +99,13 @@ CASES = [
     ("includes within one folder",
      {"app/player/video/MWVideo.cpp": includes("app/player/MWPlayer.h", "MWVideo.h", "app/player/video/MWVideo.h"),
       "app/player/MWPlayer.h": includes("app/player/video/MWVideo.h"),
-      "app/shell/base/MWBaseViewController.cpp": includes("app/shell/common/MWEmptyView.h"),
-      "app/shell/common/MWEmptyView.cpp": includes("app/shell/base/MWBaseViewController.h"),
+      "app/kit/base/MWBaseViewController.cpp": includes("app/kit/common/MWEmptyView.h"),
+      "app/kit/common/MWEmptyView.cpp": includes("app/kit/base/MWBaseViewController.h"),
       "app/shell/tabbar/MWTabBarController.cpp": includes("app/shell/MWAppDelegate.h"),
       "app/shell/MWAppDelegate.cpp": includes("app/shell/tabbar/MWTabBarController.h"),
-      "app/shell/command/CommandMode.cpp": includes("app/driver/Tour.h"),
-      "app/driver/Tour.cpp": includes("app/shell/command/CommandMode.h"),
-      "app/main.cpp": includes("app/driver/Tour.h", "app/shell/command/CommandMode.h")},
+      "app/driver/CommandMode.cpp": includes("app/driver/Tour.h"),
+      "app/driver/Tour.cpp": includes("app/driver/CommandMode.h"),
+      "app/main.cpp": includes("app/driver/Tour.h", "app/driver/CommandMode.h")},
      None,
      0, ["upward includes left: 0"], []),
     ("includes going down every floor",
@@ -127,7 +127,7 @@ CASES = [
      1, ["goes up from floor player to floor newfeature"], []),
     ("foundation and protocol .cpp files keep the floor order",
      {"app/foundation/MWUtility.cpp": includes("app/protocol/MWServant.h"),
-      "app/protocol/MWServant.cpp": includes("app/shell/base/MWBaseViewController.h")},
+      "app/protocol/MWServant.cpp": includes("app/kit/base/MWBaseViewController.h")},
      None,
      1, ["goes up from floor foundation to floor protocol", "goes up from floor protocol to floor kit"], []),
     ("foundation and protocol headers: a rule of their own that no list lifts",
@@ -139,7 +139,7 @@ CASES = [
          "app/protocol headers include only platform/ and app/foundation and app/protocol",
          "remove this line"], []),
     ("the driver sits on top of the root",
-     {"app/shell/MWScreenHandOffs.cpp": includes("app/shell/command/CommandMode.h", "app/driver/Crawler.h")},
+     {"app/shell/MWScreenHandOffs.cpp": includes("app/driver/CommandMode.h", "app/driver/Crawler.h")},
      None,
      1, ["goes up from floor root to floor driver", "  root -> driver: 2"], []),
     ("platform layers",
@@ -156,8 +156,8 @@ CASES = [
      1, ["header includes between app folders form a cycle: home -> player -> home"], []),
 ]
 
-# The kit is found at its old and its new place alike.
-for kit in ("app/shell/base", "app/shell/common", "app/kit"):
+# Both of the kit's folders.
+for kit in ("app/kit/base", "app/kit/common"):
     CASES += [
         (f"features include the kit at {kit}",
          {"app/home/MWHome.cpp": includes(f"{kit}/MWBaseViewController.h"),

@@ -8,7 +8,7 @@
 // Thread contract: main thread only.
 #include <memory>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 
 class MWAgeConfirmView;

@@ -21,7 +21,7 @@
 #include "app/account/GWLoginUploadFigure.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWRegionPickerView.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/Dates.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"

@@ -14,7 +14,7 @@
 
 #include "app/account/MWMyHomePageLoginView.h"
 #include "app/account/MWMyPapeListCell.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/MWSomebodyHomePageActions.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/shell/common/MWNewLoadingView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/ui/NavigationController.h"
 

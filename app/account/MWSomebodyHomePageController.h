@@ -20,9 +20,9 @@
 #include "app/account/MWOtherPersonalCell.h"
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/base/MWLoadMoreFooterView.h"
 #include "app/protocol/transport/MWBaseAction.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/base/MWLoadMoreFooterView.h"
 #include "platform/ui/TableView.h"
 
 class MWGetSomebodyInfoAction;

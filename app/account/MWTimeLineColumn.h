@@ -6,7 +6,7 @@
 // Thread contract: main thread only.
 #include <memory>
 
-#include "app/shell/common/MWDateHeaderView.h"
+#include "app/kit/common/MWDateHeaderView.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/ImageView.h"
 

@@ -8,9 +8,9 @@
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWAgeSelectCell.h"
 #include "app/catalogue/MWAgeSelectViewController.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/ShellTestSupport.h"
-#include "app/shell/common/MWShareNavigationController.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace age_test {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/catalogue/MWAgeObject.h"
-#include "app/shell/base/MWBaseTableViewController.h"
+#include "app/kit/base/MWBaseTableViewController.h"
 
 class MWAgeSelectViewController : public MWBaseTableViewController {
 public:

@@ -5,8 +5,8 @@
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/player/MWPlayerHelper.h"
-#include "app/shell/common/MWShareNavigationController.h"
 
 std::function<bool()>& MWCatalogueHandOffs::agePlansActionIsActive() {
     static auto* f = new std::function<bool()>([] { return MWGetAgesAction::actionIsActive(); });

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/common/MWBadgeImageView.h"
+#include "app/kit/common/MWBadgeImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -25,8 +25,8 @@
 
 #include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/foundation/MWDataManager.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
-#include "app/shell/common/MWShowAllDownloaAlert.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
+#include "app/kit/common/MWShowAllDownloaAlert.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/ViewController.h"
 

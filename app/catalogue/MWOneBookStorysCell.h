@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "app/kit/base/MWBaseCell.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/base/MWBaseCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

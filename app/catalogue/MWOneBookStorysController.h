@@ -28,8 +28,8 @@
 #include "app/catalogue/MWOneBookNavBarView.h"
 #include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/catalogue/MWOperationView.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 

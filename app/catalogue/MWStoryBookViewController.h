@@ -17,7 +17,7 @@
 
 #include "app/catalogue/MWCategoryData.h"
 #include "app/catalogue/MWOneCategoryRecommendView.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 
 class MWBook;
 

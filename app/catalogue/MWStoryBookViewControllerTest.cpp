@@ -6,7 +6,7 @@
 #include "app/catalogue/MWCategoryCell.h"
 #include "app/catalogue/MWOneCategoryAction.h"
 #include "app/foundation/MWAStory.h"
-#include "app/shell/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewErrorView.h"
 
 namespace category_test {
 namespace {

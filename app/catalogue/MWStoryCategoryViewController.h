@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/catalogue/MWStoryCategoryCell.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 
 class MWStoryCategoryViewController : public MWVideoContainBaseActionController,
                                       public MWOneItemClickDelegate {

@@ -7,7 +7,7 @@
 #include "app/catalogue/MWGetCatrgorysAction.h"
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/foundation/MWTab1AndTab2DBHelper.h"
-#include "app/shell/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewErrorView.h"
 
 #include <cairo.h>
 

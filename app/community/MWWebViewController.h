@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/ui/Color.h"
 
 class MWWebView;

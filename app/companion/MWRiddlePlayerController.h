@@ -21,7 +21,7 @@
 #include "app/companion/riddles/MWRiddleData.h"
 #include "app/companion/riddles/MWRiddlePlayerAction.h"
 #include "app/companion/riddles/MWRiddleView.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 

@@ -16,8 +16,8 @@
 
 #include "app/contest/MWRankClassListAction.h"
 #include "app/contest/screens/MWBabyshowHomeCell.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/TableView.h"

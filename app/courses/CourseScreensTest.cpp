@@ -12,7 +12,7 @@
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/shell/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewErrorView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"

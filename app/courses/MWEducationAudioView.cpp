@@ -1,6 +1,6 @@
 #include "app/courses/MWEducationAudioView.h"
 
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"

@@ -11,8 +11,8 @@
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/common/MWShareNavigationController.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/ui/Screen.h"
 

@@ -24,7 +24,7 @@
 
 #include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
 
 class MWEducationController : public MWBaseActionViewController, public MWShareViewDelegate {

@@ -22,9 +22,9 @@
 #include "app/courses/MWEducationPlayCell.h"
 #include "app/courses/MWEducationPlayPersonView.h"
 #include "app/courses/MWEducationStoryPlayer.h"
+#include "app/kit/base/MWBaseTableViewController.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/player/video/ClipDeck.h"
-#include "app/shell/base/MWBaseTableViewController.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Device.h"
 

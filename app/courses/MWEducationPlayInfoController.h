@@ -20,8 +20,8 @@
 #include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
 #include "app/foundation/MWCustomLabel.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "app/recording/MWRecordSharer.h"
-#include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/ScrollView.h"
 

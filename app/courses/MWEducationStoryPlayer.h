@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/common/MWNewStoryMenuView.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Application.h"
 

@@ -7,8 +7,8 @@
 #include "app/courses/MWGetCoursesAction.h"
 #include "app/courses/MWRefreshHeaderView.h"
 #include "app/foundation/MWImageEffects.h"
+#include "app/kit/common/MWNewErrorView.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/common/MWNewErrorView.h"
 #include "app/statistics/MWStatHelper.h"
 
 namespace {

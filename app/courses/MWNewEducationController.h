@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/courses/MWGetCoursesCell.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/ui/Color.h"
 
 class MWCourse;

@@ -13,7 +13,7 @@
 // Thread contract: main thread only.
 #include <memory>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 

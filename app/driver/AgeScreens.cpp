@@ -3,7 +3,7 @@
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgeSelectViewController.h"
 #include "app/foundation/MWHelper.h"
-#include "app/shell/common/MWShareNavigationController.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 
 bool isAgeScreen(const std::string& name) {

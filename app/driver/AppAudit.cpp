@@ -4,9 +4,9 @@
 #include <typeinfo>
 
 #include "app/foundation/MWHelper.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"

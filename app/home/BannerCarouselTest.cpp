@@ -4,7 +4,7 @@
 #include "app/home/HomeTestSupport.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeBannerViewController.h"
-#include "app/shell/common/MWPageView.h"
+#include "app/kit/common/MWPageView.h"
 #include "platform/ui/Button.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/home/MWNewHomeCell.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
 
 class MWHomeData;

@@ -9,7 +9,7 @@
 #include "app/home/HomeTestSupport.h"
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/home/MWHomeData.h"
-#include "app/shell/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewErrorView.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"

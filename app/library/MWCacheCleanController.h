@@ -19,7 +19,7 @@
 #include <set>
 #include <string>
 
-#include "app/shell/base/MWBaseTableViewController.h"
+#include "app/kit/base/MWBaseTableViewController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"

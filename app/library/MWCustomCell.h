@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/base/MWBaseCell.h"
+#include "app/kit/base/MWBaseCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

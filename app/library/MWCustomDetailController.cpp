@@ -3,10 +3,10 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerHelper.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"

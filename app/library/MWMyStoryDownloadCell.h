@@ -13,8 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/common/MWProgressIndicator.h"
 #include "app/library/MWMyStroyCell.h"
-#include "app/shell/common/MWProgressIndicator.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/View.h"
 

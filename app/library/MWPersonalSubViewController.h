@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/kit/base/MWBaseTableViewController.h"
 #include "app/library/MWTopTabBarView.h"
-#include "app/shell/base/MWBaseTableViewController.h"
 
 class MWPersonalSubViewController : public MWBaseTableViewController, public MWTopTabBarDelegate {
 public:

@@ -21,7 +21,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"

@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/player/radio/MWColumnInfo.h"
 #include "app/player/radio/MWNewRadioAction.h"
 #include "app/player/radioui/MWStreamColumnDelegate.h"
 #include "app/protocol/transport/MWBaseAction.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Color.h"

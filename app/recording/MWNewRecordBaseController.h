@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/recording/MWRecordPlayerAction.h"
-#include "app/shell/base/MWBaseViewController.h"
 
 class MWNewRecordBaseController : public MWBaseViewController {
 public:

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/sdk/Feedback.h"

@@ -1,7 +1,7 @@
 #include "app/settings/MWSettingTableViewController.h"
 
+#include "app/kit/common/MWBadgeImageView.h"
 #include "app/settings/MWSettingLayout.h"
-#include "app/shell/common/MWBadgeImageView.h"
 #include "platform/ui/Image.h"
 
 MWSettingTableViewController::~MWSettingTableViewController() {

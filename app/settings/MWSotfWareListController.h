@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"

@@ -34,6 +34,7 @@
 #include "app/home/discover/MWNewestStoriesController.h"
 #include "app/home/discover/MWRanksController.h"
 #include "app/home/discover/MWWellChosenController.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/player/MWPlayerAction.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -47,7 +48,6 @@
 #include "app/settings/MWSettingCellClickedManager.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/ShellTestSupport.h"
-#include "app/shell/common/MWShareNavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {

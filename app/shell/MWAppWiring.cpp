@@ -21,6 +21,7 @@
 #include "app/home/MWBannerHelper.h"
 #include "app/home/MWHomeScreens.h"
 #include "app/home/discover/MWDiscoverScreens.h"
+#include "app/kit/common/MWShareNavigationController.h"
 #include "app/library/MWCacheCleanController.h"
 #include "app/library/MWCustomListChooseController.h"
 #include "app/player/radioui/MWRadioController.h"
@@ -36,7 +37,6 @@
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWScreenHandOffs.h"
-#include "app/shell/common/MWShareNavigationController.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/ui/NavigationController.h"
 

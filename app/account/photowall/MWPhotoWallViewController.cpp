@@ -6,7 +6,7 @@
 #include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/account/photowall/MWPhotoWallUploadPhotoAction.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SimpleControls.h"

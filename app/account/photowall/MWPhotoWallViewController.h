@@ -22,8 +22,8 @@
 
 #include "app/account/photowall/MWPhotoData.h"
 #include "app/account/photowall/MWPhotoWallView.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/protocol/transport/MWBaseAction.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Alert.h"

@@ -1,7 +1,7 @@
 #include "app/community/browser/MWWebView.h"
 
 #include "app/community/browser/MWOutsideLink.h"
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/NetError.h"
 #include "platform/net/Reachability.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWBaseAction.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWEmptyView.h"
 #include "platform/ui/TableView.h"
 
 class MWCommentData;

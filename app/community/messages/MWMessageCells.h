@@ -10,7 +10,7 @@
 // Thread contract: main thread only.
 #include <memory>
 
-#include "app/shell/base/MWBaseCell.h"
+#include "app/kit/base/MWBaseCell.h"
 #include "platform/ui/Label.h"
 
 class MWMessageCenterData;

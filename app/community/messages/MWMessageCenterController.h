@@ -15,10 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWEmptyView.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"

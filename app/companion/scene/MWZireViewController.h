@@ -33,7 +33,7 @@
 #include "app/companion/CDMEvent.h"
 #include "app/companion/CDMObject.h"
 #include "app/companion/scene/MWMEventInfo.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 

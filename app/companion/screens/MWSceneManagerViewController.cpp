@@ -6,7 +6,7 @@
 #include "app/companion/MWAnimationDownloadManager.h"
 #include "app/companion/MWSceneData.h"
 #include "app/companion/screens/MWSceneUpdateCell.h"
-#include "app/shell/common/MWEmptyView.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/companion/screens/MWSceneTab.h"
+#include "app/kit/base/MWBaseTableViewController.h"
 #include "app/library/MWMyStoryHeaderView.h"
-#include "app/shell/base/MWBaseTableViewController.h"
 #include "platform/ui/Alert.h"
 
 struct MWSceneData;

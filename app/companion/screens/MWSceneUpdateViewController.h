@@ -19,7 +19,7 @@
 
 #include "app/companion/MWAnimationDownloadManager.h"
 #include "app/companion/screens/MWSceneTab.h"
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/core/Timer.h"
 
 struct MWSceneData;

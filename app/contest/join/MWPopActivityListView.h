@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/base/MWBaseCell.h"
+#include "app/kit/base/MWBaseCell.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"

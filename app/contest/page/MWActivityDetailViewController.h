@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "app/contest/page/MWActivityDetailAction.h"
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWBusinessData.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWEmptyView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 

@@ -5,8 +5,8 @@
 #include "app/contest/MWMatchRankAction.h"
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/home/discover/MWRankStoryCell.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 

@@ -18,8 +18,8 @@
 
 #include "app/contest/page/MWGVBaseView.h"
 #include "app/contest/page/MWReferenceAudioView.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/protocol/transport/MWMatchData.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ScrollView.h"
 

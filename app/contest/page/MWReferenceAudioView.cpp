@@ -2,10 +2,10 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
-#include "app/shell/common/MWNewLoadingView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"

@@ -21,7 +21,7 @@
 // only.
 #include <memory>
 
-#include "app/shell/base/MWLoadMoreFooterView.h"
+#include "app/kit/base/MWLoadMoreFooterView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 

@@ -9,7 +9,7 @@
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/driver/CommandServerTestSupport.h"
-#include "app/shell/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewErrorView.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

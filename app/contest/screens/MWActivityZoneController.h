@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/contest/MWBusinessAction.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/base/MWBaseActionViewController.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Label.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/shell/common/MWBadgeImageView.h"
+#include "app/kit/common/MWBadgeImageView.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 

@@ -2,9 +2,9 @@
 
 #include "app/contest/BGVCacheHelper.h"
 #include "app/foundation/MWDateCategories.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/common/MWNewLoadingView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Font.h"

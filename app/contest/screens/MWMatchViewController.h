@@ -21,8 +21,8 @@
 
 #include "app/contest/MWGVMatchListAction.h"
 #include "app/contest/MWGVMatchPlayerManager.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWEmptyView.h"
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

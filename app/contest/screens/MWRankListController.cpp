@@ -6,8 +6,8 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankClassEvents.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/ui/NavigationController.h"
 
 MWRankListController::MWRankListController() {

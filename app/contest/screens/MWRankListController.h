@@ -28,9 +28,9 @@
 #include "app/contest/MWRankClassListAction.h"
 #include "app/contest/screens/BGVBaseCell.h"
 #include "app/contest/screens/BGVBaseListView.h"
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWEmptyView.h"
 
 class MWNewLoadingView;
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/shell/common/MWNewStoryMenuView.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 
 class MWAStory;
 namespace ui {

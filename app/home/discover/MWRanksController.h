@@ -17,8 +17,8 @@
 #include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/home/discover/MWNavArrowView.h"
 #include "app/home/discover/MWNewRankAction.h"
-#include "app/shell/base/MWBaseActionViewController.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
+#include "app/kit/base/MWBaseActionViewController.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Color.h"
 

@@ -24,7 +24,7 @@
 
 #include "app/home/discover/MWBSearchBar.h"
 #include "app/home/discover/MWTagCloudView.h"
-#include "app/shell/base/MWBaseViewController.h"
+#include "app/kit/base/MWBaseViewController.h"
 #include "platform/ui/TableView.h"
 
 class MWHotWordsAction;

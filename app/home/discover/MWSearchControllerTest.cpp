@@ -10,8 +10,8 @@
 #include "app/home/discover/MWGetSearchAction.h"
 #include "app/home/discover/MWSearchController.h"
 #include "app/home/discover/MWSearchResultContrller.h"
+#include "app/kit/common/MWNewErrorView.h"
 #include "app/protocol/wire/HomeStructures.h"
-#include "app/shell/common/MWNewErrorView.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "app/catalogue/MWOneBookStorysCell.h"
+#include "app/kit/base/MWBaseActionViewController.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/base/MWBaseActionViewController.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
 
 class MWSearchResultContrller : public MWVideoContainBaseActionController,
                                 public MWOneBookStoryDelete,

@@ -17,9 +17,9 @@
 
 #include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWOneBookStorysController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseCell.h"
 #include "app/protocol/MWNetImageView.h"
-#include "app/shell/base/MWBaseActionViewController.h"
-#include "app/shell/base/MWBaseCell.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/foundation/MWUtilityClass.h"
-#include "app/shell/common/MWBadgeImageView.h"
+#include "app/kit/common/MWBadgeImageView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/UserDefaults.h"

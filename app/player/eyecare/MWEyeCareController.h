@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/player/eyecare/MWEyeCareCell.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"

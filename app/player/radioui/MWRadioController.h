@@ -18,7 +18,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell/base/MWBaseActionViewController.h"
+#include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/ui/Color.h"
 
 class MWRadioData;

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/player/alarm/MWNormalAlarmSettingViewController.h"
 #include "app/protocol/transport/MWBaseAction.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Button.h"

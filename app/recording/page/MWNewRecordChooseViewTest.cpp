@@ -1,9 +1,9 @@
 #include "app/recording/page/MWNewRecordChooseView.h"
 
 #include "app/foundation/CDRecord.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/UploadTestSupport.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"

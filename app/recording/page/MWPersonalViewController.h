@@ -40,9 +40,9 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/recording/upload/MWUploadAlertView.h"
 #include "app/recording/upload/MWUploadManager.h"
-#include "app/shell/common/MWNewStoryMenuView.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"

@@ -12,8 +12,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/shell/common/MWDateHeaderView.h"
-#include "app/shell/common/MWProgressIndicator.h"
+#include "app/kit/common/MWDateHeaderView.h"
+#include "app/kit/common/MWProgressIndicator.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

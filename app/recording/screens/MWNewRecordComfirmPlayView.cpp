@@ -2,6 +2,7 @@
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/recording/MWRecordBgMusicAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
@@ -10,7 +11,6 @@
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/MWRecordProgressView.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Font.h"

@@ -24,9 +24,9 @@
 #include <optional>
 #include <string>
 
+#include "app/kit/common/MWShowAllDownloaAlert.h"
 #include "app/recording/screens/MWRecordComfirmMenuView.h"
 #include "app/recording/screens/MWRecordPlayPageController.h"
-#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TextField.h"

@@ -1,10 +1,10 @@
 // The confirm screen: the naming rules, saving into the store and the MP3 made from it (decoded again), a
 // second save refused, and the background music confirmed being the one in the mix.
 #include "app/foundation/CDRecord.h"
+#include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/screens/RecordingScreensTestSupport.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
 #include "platform/media/AudioFile.h"

@@ -1,7 +1,7 @@
 #include "app/recording/screens/MWPlayerFuctionView.h"
 
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWNewLoadingView.h"
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/recording/screens/MWRecordFunctionDelegate.h"
-#include "app/shell/base/MWBaseViewController.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Alert.h"

@@ -6,11 +6,11 @@
 
 #include <memory>
 
+#include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWShowAllDownloaAlert.h"
 #include "app/recording/RecordingTestSupport.h"
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 #include "app/recording/screens/MWRecordController.h"
-#include "app/shell/common/MWDownLoadAlertView.h"
-#include "app/shell/common/MWShowAllDownloaAlert.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

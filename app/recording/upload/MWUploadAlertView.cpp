@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/kit/common/MWProgressIndicator.h"
 #include "app/recording/upload/MWUploadManager.h"
-#include "app/shell/common/MWProgressIndicator.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"

@@ -1,7 +1,7 @@
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 
 #include "app/foundation/MWUserDefaults.h"
-#include "app/shell/common/MWBadgeImageView.h"
+#include "app/kit/common/MWBadgeImageView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 

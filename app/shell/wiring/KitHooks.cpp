@@ -1,12 +1,12 @@
 // The kit's questions, answered by the story library's screens and managers.
+#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWPopUpMenuView.h"
 #include "app/library/MWCustomDetailController.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWStoryHistoryController.h"
-#include "app/shell/base/MWBaseViewController.h"
-#include "app/shell/common/MWPopUpMenuView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/wiring/FloorHooks.h"
 
