@@ -87,6 +87,8 @@ void leavePopToRootAndSettle(TourState& state);
 Reached reachHomeEntries(TourState& state);
 Reached reachHomeBannerLink(TourState& state);
 Reached reachHomeDeepLink(TourState& state);
+Reached reachHomeActivityZone(TourState& state);
+Reached reachHomeApps(TourState& state);
 Reached reachDiscoverNewest(TourState& state);
 Reached reachDiscoverSearch(TourState& state);
 Reached reachDiscoverRank(TourState& state);

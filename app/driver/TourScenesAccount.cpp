@@ -154,8 +154,9 @@ Reached reachNoUpload(TourState&) {
 
 // Settings: the root; the everyday list with "仅Wifi网络下载故事" switched on (its switch shows on and the
 // setting is stored); the about page, the feedback page and the recommended apps.
+// The settings root, as a user reaches it: the My tab's last row, "设置".
 Reached reachSettings(TourState& state) {
-    bool root = state.run("open settings");
+    bool root = state.run("tab 3") && (pump(0.5), state.run("row 5 0"));
     pump(0.5);
     return {root && ui::TestDriver::findView("功能开关")};
 }

@@ -6,6 +6,8 @@
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/home/MWHomeController.h"
+#include "app/home/MWHomeData.h"
+#include "app/home/MWNewHomeCell.h"
 #include "app/home/discover/MWSearchController.h"
 #include "app/home/discover/MWSearchResultContrller.h"
 #include "app/kit/base/MWBaseActionViewController.h"
@@ -60,6 +62,33 @@ Reached reachHomeEntries(TourState& state) {
                              10);
     pump(1);
     return {state.held};
+}
+
+// A home entry's tile tapped, its row scrolled into view first: the screen the entry opens.
+Reached reachHomeEntryByTitle(TourState& state, const std::string& title) {
+    if (!state.held) return {false};
+    auto table = state.home->tableView();
+    std::shared_ptr<MWHomeView> tile;
+    for (int row = 0; row < table->numberOfRowsInSection(0) && !tile; ++row) {
+        table->scrollToRowAtIndexPath({0, row}, ui::TableViewScrollPosition::Middle, false);
+        layoutAll();
+        auto cell = std::dynamic_pointer_cast<MWNewHomeCell>(table->cellForRowAtIndexPath({0, row}));
+        if (!cell) continue;
+        for (const auto& view : {cell->leftView(), cell->rightView()}) {
+            if (view && !view->isHidden() && view->data && view->data->category == title) tile = view;
+        }
+    }
+    const bool opened =
+        tile && ui::TestDriver::tap(tile) && (pump(1), state.nav->viewControllers().size() == 2);
+    return {opened};
+}
+
+Reached reachHomeActivityZone(TourState& state) {
+    return reachHomeEntryByTitle(state, "活动专区");
+}
+
+Reached reachHomeApps(TourState& state) {
+    return reachHomeEntryByTitle(state, "推荐应用");
 }
 
 // The banner whose link names an in-app page: its page is scrolled into view and tapped.

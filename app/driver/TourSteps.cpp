@@ -149,6 +149,12 @@ const std::vector<Step>& steps() {
          "home: a malformed link is refused, a web link opens its page",
          hasTabs, reachHomeDeepLink, leavePopToRootAndSettle,
          {"@MWWebView"}},
+        {"home", "home-activity-zone", StepKind::Screen, "home: the activity zone entry opens the activities",
+         hasTabs, reachHomeActivityZone, leavePopToRootAndSettle,
+         {"活动专区", "@MWActivityZoneCell", "查看详情"}},
+        {"home", "home-apps", StepKind::Screen, "home: the recommended-apps entry opens the apps",
+         hasTabs, reachHomeApps, leavePopToRootAndSettle,
+         {"父母必备", "@MWSoftWareCell"}},
 
         {"discover", "discover-newest", StepKind::Screen,
          "discovery: the newest albums grouped by the day of their update",
