@@ -14,9 +14,9 @@ std::shared_ptr<JceObject> MWCompatibilityService::getJceObj() {
     return request;
 }
 
-MWCompatibilityAction::~MWCompatibilityAction() {
-    releaseService();
-}
+// The base's destructor cancels a request still in flight; it may run on the work queue's thread (the last
+// reference can be a queued completion dropped with its queue), where releaseService() may not be called.
+MWCompatibilityAction::~MWCompatibilityAction() = default;
 
 std::shared_ptr<MWCompatibilityAction> MWCompatibilityAction::instance() {
     // A request in flight is cancelled when the instance leaves the slot.
