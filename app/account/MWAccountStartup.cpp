@@ -4,13 +4,10 @@
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWGetActionUserInfo.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWPhotoPickerStandIn.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
-#include "app/home/MWBannerHelper.h"
-#include "app/recording/screens/MWRecordController.h"
 
 void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observers) {
     MWAccountLogoutManager::initialize();
@@ -23,18 +20,8 @@ void MWAccountStartup::installAtLaunch(std::vector<core::ObserverToken>& observe
         GWLoginSetAction::sendInBackGround(*profile);
         profile->saveToLocal();
     });
-    // Links to a user's page ("userPage", the user id as main id).
-    MWBannerHelper::registerScreen(kMWScreenUserPage, [](const MWScreenRequest& request) {
-        std::shared_ptr<ui::ViewController> page;
-        if (request.mainID > 0) page = MWSomebodyHomePageController::initWithUserId(uint32_t(request.mainID));
-        return page;
-    });
     // The device's photo picker and album.
     MWPhotoPickerStandIn::install();
-    // The own baby-show page plays its works on the entry play page and invites a new recording.
-    MWMyHomePageController::recordScreenMaker() = []() -> std::shared_ptr<ui::ViewController> {
-        return std::make_shared<MWRecordController>();
-    };
     // Another user's photo wall, from their baby-show page.
     MWSomebodyHomePageController::photoWallMaker() =
         [](uint32_t userId) -> std::shared_ptr<ui::ViewController> {

@@ -4,6 +4,7 @@
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
@@ -30,6 +31,7 @@
 #include "app/player/video/VideoCacheRoad.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/page/MWNewRecordChooseView.h"
+#include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordPlayPageController.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/settings/MWConfigViewController.h"
@@ -71,6 +73,12 @@ void registerListScreens() {
             if (r.color) return MWSotfWareListController::initWithHomeDataColorcolor(*r.color);
             return std::make_shared<MWSotfWareListController>();
         });
+    // Links to a user's page (the user id as main id).
+    MWBannerHelper::registerScreen(
+        kMWScreenUserPage, [](const MWScreenRequest& r) -> std::shared_ptr<ui::ViewController> {
+            if (r.mainID <= 0) return nullptr;
+            return MWSomebodyHomePageController::initWithUserId(static_cast<uint32_t>(r.mainID));
+        });
     MWBannerHelper::registerScreen(kMWScreenActivityZone, [](const MWScreenRequest& r) {
         auto zone = r.color ? MWActivityZoneController::initWithColor(*r.color)
                             : std::make_shared<MWActivityZoneController>();
@@ -93,6 +101,10 @@ void registerPageMakers() {
     // The recording screens' photo and "add photos" (signed in): the own photo wall.
     MWRecordPlayPageController::setPhotoWallScreenMaker(
         [] { return std::make_shared<MWPhotoWallViewController>(); });
+    // The own baby-show page invites a new recording.
+    MWMyHomePageController::recordScreenMaker() = []() -> std::shared_ptr<ui::ViewController> {
+        return std::make_shared<MWRecordController>();
+    };
     // Another user's baby-show page plays a work on the entry play page.
     MWSomebodyHomePageController::playWorks() = [](const std::shared_ptr<ui::ViewController>& from,
                                                    const std::vector<std::shared_ptr<MWGVMetaData>>& works,
