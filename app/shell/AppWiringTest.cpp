@@ -131,7 +131,10 @@ TEST_F(WiringTest, TheStartUpSetsEveryHandOffToItsRealScreen) {
     for (const auto& [name, set] : acts) {
         EXPECT_TRUE(set) << name;
     }
-    for (const auto& name : MWAppWiring::routerScreenNames()) {
+    for (const char* name :
+         {kMWScreenRadio, kMWScreenNewest, kMWScreenRanks, kMWScreenCollections, kMWScreenCollectionStories,
+          kMWScreenAlbum, kMWScreenCategory, kMWScreenBabyshowRank, kMWScreenContest, kMWScreenActivityDetail,
+          kMWScreenUserPage, kMWScreenWebPage, kMWScreenApps, kMWScreenCourses, kMWScreenActivityZone}) {
         EXPECT_TRUE(MWBannerHelper::hasScreen(name)) << name;
     }
 }

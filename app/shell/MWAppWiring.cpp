@@ -126,24 +126,6 @@ void registerPageMakers() {
 
 } // namespace
 
-std::vector<std::string> routerScreenNames() {
-    return {kMWScreenRadio,
-            kMWScreenNewest,
-            kMWScreenRanks,
-            kMWScreenCollections,
-            kMWScreenCollectionStories,
-            kMWScreenAlbum,
-            kMWScreenCategory,
-            kMWScreenBabyshowRank,
-            kMWScreenContest,
-            kMWScreenActivityDetail,
-            kMWScreenUserPage,
-            kMWScreenWebPage,
-            kMWScreenApps,
-            kMWScreenCourses,
-            kMWScreenActivityZone};
-}
-
 void installAll() {
     installFloorHooks(); // what the lower floors ask of the higher ones
     GWSignUpManager::setProfileFormFactory(

@@ -7,15 +7,9 @@
 //   MWAppWiring::installAll();   // the start-up engine, first thing at launch
 //
 // Thread contract: main thread.
-#include <string>
-#include <vector>
-
 namespace MWAppWiring {
 
 // Sets every hand-off of the app. Calling it again sets the same connections again.
 void installAll();
-
-// The router's screen names (MWBannerHelper) that installAll() registers.
-std::vector<std::string> routerScreenNames();
 
 } // namespace MWAppWiring
