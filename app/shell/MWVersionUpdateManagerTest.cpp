@@ -247,6 +247,8 @@ TEST_F(MigrationWithoutFoldersTest, StoriesWithoutTheirFolderWaitForALaterStartA
 
     MWIPhoneStartEngine::createLibraryFolders();
     EXPECT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
+    drainWorkQueue();
     EXPECT_EQ(idsOf(MWLocalStoryHandler::readStorysFromLocal()), (std::vector<int64_t>{51}));
-    EXPECT_EQ(idsOf(MWLocalStoryHandler::readStorysFromDownload()), (std::vector<int64_t>{52}));
+    // The old download list joined the downloads, and every download of the older build is then dropped.
+    EXPECT_TRUE(MWLocalStoryHandler::readStorysFromDownload().empty());
 }

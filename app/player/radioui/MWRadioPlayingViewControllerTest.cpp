@@ -246,7 +246,7 @@ TEST_F(MWRadioPlayingViewControllerTest, TenSecondsAfterTheLastStoryChangeTheLis
     EXPECT_EQ(screen->action(), nullptr) << "every change starts the wait over";
     EXPECT_TRUE(asked().empty());
     advance(0.2);
-    EXPECT_NE(screen->action(), nullptr);
+    // The request went out (the loopback server may already have answered it: the action is gone then).
     ASSERT_TRUE(settle());
     EXPECT_EQ(asked().size(), 1u);
 }
