@@ -64,10 +64,13 @@ public:
         case MWStreamingRadioController::RadioPlaying:
             if (radio.getRadioPlayState() == MWStreamingRadioController::RadioStopped)
                 radio.onClickPlayButton();
-            core::RunLoop::main()->runUntil(
+            // Checked as the stream reaches it: a real stream may wait for data again right after, which
+            // shows as loading for a moment.
+            EXPECT_TRUE(core::RunLoop::main()->runUntil(
                 [&] { return radio.getRadioPlayState() == MWStreamingRadioController::RadioPlaying; },
-                std::chrono::seconds(10));
-            break;
+                std::chrono::seconds(10)))
+                << "the live radio did not start playing";
+            return;
         default:
             radio.stopMoviePlayerController();
             break;
