@@ -20,6 +20,8 @@ if(NOT LAME_FOUND)
     add_library(PkgConfig::LAME ALIAS lame_fallback)
 endif()
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)
+# The HTML/CSS engine of the web view (links gumbo, the HTML parser, itself).
+find_package(litehtml REQUIRED)
 find_library(SAMPLERATE_LIBRARY samplerate REQUIRED)
 if(STORYAPP_TESTS)
     find_package(GTest REQUIRED)

@@ -1,6 +1,8 @@
 // GWSignUpManager: the sign-in flow.
 #include <algorithm>
 #include <iomanip>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include "app/account/GWLoginAction.h"
@@ -46,9 +48,10 @@ std::string withoutQuery(const std::string& url) {
     return url.substr(0, url.find_first_of("?#"));
 }
 
-// The query's key/value pairs, each percent-decoded (a later key replaces an earlier one); pieces that
-// are not one "=" pair, or do not decode, are skipped.
-std::map<std::string, std::string> queryPairs(const std::string& url) {
+// The query's key/value pairs, each percent-decoded; pieces that are not one "=" pair, or do not decode,
+// are skipped. A key given twice (also once plain and once encoded) makes the whole query unusable: which
+// of two states or codes counts would be the sender's choice, so neither does.
+std::optional<std::map<std::string, std::string>> queryPairs(const std::string& url) {
     std::map<std::string, std::string> pairs;
     const auto mark = url.find('?');
     if (mark == std::string::npos) return pairs;
@@ -60,7 +63,7 @@ std::map<std::string, std::string> queryPairs(const std::string& url) {
         if (eq == std::string::npos || piece.find('=', eq + 1) != std::string::npos) continue;
         auto key = core::url::percentUnescape(piece.substr(0, eq));
         auto value = core::url::percentUnescape(piece.substr(eq + 1));
-        if (key && value) pairs[*key] = *value;
+        if (key && value && !pairs.emplace(std::move(*key), std::move(*value)).second) return std::nullopt;
     }
     return pairs;
 }
@@ -176,7 +179,8 @@ void GWSignUpManager::getCallbackURL(const std::string& url, const std::optional
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!isCallbackURL(url)) return;
     closePage();
-    const auto pairs = queryPairs(url);
+    const auto query = queryPairs(url);
+    const std::map<std::string, std::string> pairs = query.value_or(std::map<std::string, std::string>{});
     auto state = pairs.find("state");
     auto code = pairs.find("code");
     const bool stateMatches = !state_.empty() && state != pairs.end() && state->second == state_;

@@ -160,6 +160,11 @@ TEST_F(SignInFlowTest, ForgedMissingOrForeignCallbacksSendNothing) {
         {"forged state", callback + "?code=abc&state=forged", true},
         {"missing state", callback + "?code=abc", true},
         {"missing code", callback + "?state=%s", true},
+        {"a bad state first, the good one last", callback + "?code=abc&state=forged&state=%s", true},
+        {"the good state first, a bad one last", callback + "?code=abc&state=%s&state=forged", true},
+        {"the good state twice", callback + "?code=abc&state=%s&state=%s", true},
+        {"the good state plain and percent-encoded", callback + "?code=abc&state=%s&st%61te=forged", true},
+        {"two codes", callback + "?code=abc&code=def&state=%s", true},
         {"callback text inside another address", "http://evil.example/?next=" + callback + "&code=abc",
          false},
         {"callback on another host", "http://evil.example/qqlogin/?code=abc&state=%s", false},
@@ -169,7 +174,8 @@ TEST_F(SignInFlowTest, ForgedMissingOrForeignCallbacksSendNothing) {
         const std::string authorize = manager->authorizeURL();
         const std::string state = authorize.substr(authorize.rfind("state=") + 6);
         std::string url = c.url;
-        if (auto at = url.find("%s"); at != std::string::npos) url.replace(at, 2, state);
+        for (auto at = url.find("%s"); at != std::string::npos; at = url.find("%s", at + state.size()))
+            url.replace(at, 2, state);
         EXPECT_EQ(manager->isCallbackURL(url), c.caught);
         manager->getCallbackURL(url, std::nullopt);
         core::RunLoop::main()->runUntilIdle();

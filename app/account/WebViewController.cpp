@@ -3,10 +3,13 @@
 #include <regex>
 
 #include "app/account/MWAccountNotifications.h"
+#include "app/protocol/MWNetImageView.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/core/Url.h"
+#include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/View.h"
 
@@ -30,13 +33,62 @@ std::string attribute(const std::string& tag, const char* name) {
     return unescapeEntities(match[1].str());
 }
 
+bool hasPrefixNoCase(const std::string& text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+// One picture of the page, fetched through the app's image queue (memory, disk, then network) and handed
+// to the page view decoded.
+class WebViewController::PictureFetch : public net::ImageRequestDelegate,
+                                        public std::enable_shared_from_this<PictureFetch> {
+public:
+    PictureFetch(ui::HtmlImageReply reply, std::function<void(PictureFetch*)> done)
+        : reply_(std::move(reply)), done_(std::move(done)) {}
+    void start(const std::string& url) {
+        request_ = std::make_shared<net::ImageRequest>(url);
+        response_ = std::make_shared<MWURLImageResponse>();
+        request_->setResponse(response_);
+        request_->setDelegate(weak_from_this());
+        MWNetImageView::sharedImageCache();
+        request_->send();
+    }
+    void cancel() {
+        reply_ = nullptr;
+        if (request_) request_->cancel();
+    }
+    void requestDidFinishLoad(const std::shared_ptr<net::ImageRequest>&) override {
+        finish(response_->image());
+    }
+    void requestDidFailLoadWithError(const std::shared_ptr<net::ImageRequest>&, const core::Error&) override {
+        finish(nullptr);
+    }
+    void requestDidCancelLoad(const std::shared_ptr<net::ImageRequest>&) override { finish(nullptr); }
+
+private:
+    void finish(ui::ImagePtr image) {
+        auto keep = shared_from_this();
+        if (auto reply = std::move(reply_)) reply(ui::HtmlImageData{{}, std::move(image)});
+        if (auto done = std::move(done_)) done(this);
+    }
+    ui::HtmlImageReply reply_;
+    std::function<void(PictureFetch*)> done_;
+    std::shared_ptr<net::ImageRequest> request_;
+    std::shared_ptr<MWURLImageResponse> response_;
+};
 
 WebViewController::WebViewController(std::string url, std::weak_ptr<signupCodeDelegate> delegate)
     : startURL_(std::move(url)), delegate_(std::move(delegate)) {}
 
 WebViewController::~WebViewController() {
     if (request_) request_->clearDelegatesAndCancel();
+    for (const auto& fetch : std::vector<std::shared_ptr<PictureFetch>>(pictureFetches_))
+        fetch->cancel();
 }
 
 void WebViewController::viewDidLoad() {
@@ -48,11 +100,9 @@ void WebViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->cancel();
     });
     navigationItem()->setLeftBarButtonItem(cancelItem);
-    titleLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 10, 300, 30});
-    textLabel_ = std::make_shared<ui::Label>(ui::Rect{10, 50, 300, 300});
-    textLabel_->setNumberOfLines(0);
-    view()->addSubview(titleLabel_);
-    view()->addSubview(textLabel_);
+    ensurePageView();
+    htmlView_->setFrame(view()->bounds());
+    view()->addSubview(htmlView_);
     loadURL(startURL_);
 }
 
@@ -86,8 +136,52 @@ void WebViewController::stopLoading() {
     }
 }
 
+void WebViewController::ensurePageView() {
+    if (htmlView_) return;
+    std::weak_ptr<WebViewController> weak = std::static_pointer_cast<WebViewController>(shared_from_this());
+    htmlView_ = std::make_shared<ui::HtmlView>(ui::Rect{0, 0, 320, 416});
+    htmlView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    htmlView_->setDelegate(weak.lock());
+    htmlView_->setImageProvider([weak](const std::string& url, ui::HtmlImageReply reply) {
+        if (auto self = weak.lock()) {
+            self->fetchPicture(url, std::move(reply));
+        } else {
+            reply({});
+        }
+    });
+}
+
+void WebViewController::fetchPicture(const std::string& url, ui::HtmlImageReply reply) {
+    // A picture address shown as the page: its bytes came with the page.
+    if (pagePicture_ && pagePicture_->first == url) {
+        reply(ui::HtmlImageData{pagePicture_->second, nullptr});
+        return;
+    }
+    // Pages show pictures from the web only (never the app's own files).
+    if (!hasPrefixNoCase(url, "http://") && !hasPrefixNoCase(url, "https://")) {
+        reply({});
+        return;
+    }
+    std::weak_ptr<WebViewController> weak = std::static_pointer_cast<WebViewController>(shared_from_this());
+    auto fetch = std::make_shared<PictureFetch>(std::move(reply), [weak](PictureFetch* done) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::erase_if(self->pictureFetches_, [done](const auto& f) { return f.get() == done; });
+    });
+    pictureFetches_.push_back(fetch);
+    fetch->start(url);
+}
+
+void WebViewController::htmlViewDidActivateLink(ui::HtmlView&, const std::string& url) {
+    linkActivated(url);
+}
+
+void WebViewController::linkActivated(const std::string& url) {
+    navigate(url, 0);
+}
+
 bool WebViewController::submitForm() {
-    if (!form_) return false;
+    if (!form_) return htmlView_ && htmlView_->activateLinkWithClass("button");
     std::string query;
     for (const auto& [name, value] : form_->inputs) {
         if (!query.empty()) query += "&";
@@ -117,48 +211,46 @@ void WebViewController::requestFinished(const std::shared_ptr<net::HttpRequest>&
             return;
         }
     }
-    const std::string html = request->responseString();
-    pageTitle_ = titleOf(html);
-    pageText_ = textOf(html);
-    form_ = firstForm(html);
-    showPage();
+    const std::string body = request->responseString();
+    const auto contentType = request->responseHeader("Content-Type");
+    const std::string html = pageFor(currentURL_, contentType, body);
+    pagePicture_.reset();
+    if (contentType && hasPrefixNoCase(*contentType, "image/")) pagePicture_.emplace(currentURL_, body);
+    // Forms are read from small pages only (the sign-in pages of services); big pages have none for us.
+    form_ = html.size() <= kMaxFormPageBytes ? firstForm(html) : std::nullopt;
+    showPage(html);
 }
 
 void WebViewController::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     if (request != request_) return;
     request_.reset();
     lastStatus_ = 0;
-    pageTitle_.clear();
-    pageText_ = "网页无法打开";
     form_.reset();
-    showPage();
+    showPage("<html><body><p "
+             "style=\"color:#666;text-align:center;margin-top:40px\">网页无法打开</p></body></html>");
 }
 
-void WebViewController::showPage() {
+void WebViewController::showPage(const std::string& html) {
+    ensurePageView();
+    htmlView_->loadHTML(html, currentURL_);
+    pageTitle_ = htmlView_->title();
+    pageText_ = htmlView_->text();
     setTitle(pageTitle_);
-    if (titleLabel_) titleLabel_->setText(pageTitle_);
-    if (textLabel_) textLabel_->setText(pageText_);
 }
 
-std::string WebViewController::titleOf(const std::string& html) {
-    static const std::regex pattern("<title>([^<]*)</title>", std::regex::icase);
-    std::smatch match;
-    return std::regex_search(html, match, pattern) ? unescapeEntities(match[1].str()) : std::string();
-}
-
-std::string WebViewController::textOf(const std::string& html) {
-    std::string body = html;
-    static const std::regex head("<head>[\\s\\S]*?</head>", std::regex::icase);
-    body = std::regex_replace(body, head, "");
-    static const std::regex tags("<[^>]*>");
-    body = std::regex_replace(body, tags, " ");
-    static const std::regex spaces("\\s+");
-    body = std::regex_replace(body, spaces, " ");
-    while (!body.empty() && body.front() == ' ')
-        body.erase(body.begin());
-    while (!body.empty() && body.back() == ' ')
-        body.pop_back();
-    return unescapeEntities(body);
+std::string WebViewController::pageFor(const std::string& url, const std::optional<std::string>& contentType,
+                                       const std::string& body) {
+    std::string type = contentType.value_or("text/html");
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (type.starts_with("image/")) {
+        return "<html><body style=\"margin:0;text-align:center\"><img style=\"max-width:100%\" src=\"" +
+               core::htmlEscape(url) + "\"></body></html>";
+    }
+    if (type.starts_with("text/plain")) {
+        return "<html><body><pre style=\"white-space:pre-wrap\">" + core::htmlEscape(body) +
+               "</pre></body></html>";
+    }
+    return body;
 }
 
 std::optional<WebViewController::Form> WebViewController::firstForm(const std::string& html) {
@@ -179,13 +271,5 @@ std::optional<WebViewController::Form> WebViewController::firstForm(const std::s
 }
 
 std::string WebViewController::resolve(const std::string& base, const std::string& reference) {
-    if (reference.rfind("http://", 0) == 0 || reference.rfind("https://", 0) == 0) return reference;
-    const auto schemeEnd = base.find("://");
-    if (schemeEnd == std::string::npos) return reference;
-    const auto pathStart = base.find('/', schemeEnd + 3);
-    const std::string origin = pathStart == std::string::npos ? base : base.substr(0, pathStart);
-    if (!reference.empty() && reference.front() == '/') return origin + reference;
-    std::string path = pathStart == std::string::npos ? "/" : base.substr(pathStart);
-    path = path.substr(0, path.find('?'));
-    return origin + path.substr(0, path.rfind('/') + 1) + reference;
+    return ui::HtmlView::resolveURL(base, reference);
 }

@@ -1,12 +1,15 @@
 #pragma once
-// WebViewController: the sign-in page. Its view shows one web page as text (title and body text; no HTML
-// engine) loaded over the app's HTTP client with cookies kept. Every navigation, the first load, each
-// redirect and each form submission, is first shown to the delegate: when the delegate claims the address
-// (its callback), the navigation is refused and handed to the delegate instead of being loaded.
+// WebViewController: the sign-in page, and the platform web view the in-app browser is made of. Its view
+// holds a ui::HtmlView that lays out and draws the page (HTML and CSS; pictures through the app's image
+// queue and cache), loaded over the app's HTTP client with cookies kept. A picture address is shown as the
+// picture, plain text as text. Every navigation, the first load, each redirect, each tapped link and each
+// form submission, is first shown to the delegate: when the delegate claims the address (its callback),
+// the navigation is refused and handed to the delegate instead of being loaded.
 //
 //   auto page = std::make_shared<WebViewController>(authorizeURL, manager);
 //   navigation->present(page);   // viewDidLoad loads the address
-//   page->submitForm();          // what a person's tap on the page's button does
+//   ui::TestDriver::tapButton("授权并登录");   // a tap on the page's link goes through linkActivated
+//   page->submitForm();          // the same from code: the page's first form, or its first button link
 //
 // Redirects are followed by the page itself (at most kMaxRedirects in a row), never by the HTTP client, so
 // that a redirect to the callback is seen before anything is fetched from it.
@@ -16,9 +19,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/net/HttpRequest.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/ViewController.h"
 
 class signupCodeDelegate {
@@ -29,9 +33,12 @@ public:
     virtual void getCallbackURL(const std::string& url, const std::optional<std::string>& uin) = 0;
 };
 
-class WebViewController : public ui::ViewController, public net::HttpRequestDelegate {
+class WebViewController : public ui::ViewController,
+                          public net::HttpRequestDelegate,
+                          public ui::HtmlViewDelegate {
 public:
     static constexpr int kMaxRedirects = 10;
+    static constexpr size_t kMaxFormPageBytes = 8 * 1024;
 
     WebViewController(std::string url, std::weak_ptr<signupCodeDelegate> delegate);
     ~WebViewController() override;
@@ -40,8 +47,13 @@ public:
 
     // Loads an address (after asking the delegate).
     void loadURL(const std::string& url);
-    // Submits the page's first form (GET with its inputs as the query); false when the page has no form.
+    // Presses the page's button: submits its first form (GET with its inputs as the query) or, without a
+    // form, follows its first link styled as a button (class "button"), as a tap on it does; false when
+    // the page has neither.
     bool submitForm();
+    // A link of the page was tapped (resolved address). Loads it here after asking the delegate; the
+    // in-app browser takes it over to apply its own rules.
+    virtual void linkActivated(const std::string& url);
     // The Cancel button: posts "MWAccountLoginCancelNotification", stops loading, detaches the delegate
     // and dismisses the page.
     void cancel();
@@ -49,7 +61,9 @@ public:
 
     const std::string& currentURL() const { return currentURL_; }
     const std::string& pageTitle() const { return pageTitle_; }
+    // The page's visible text, its blocks one a line.
     const std::string& pageText() const { return pageText_; }
+    const std::shared_ptr<ui::HtmlView>& htmlView() const { return htmlView_; }
     bool isLoading() const { return request_ != nullptr; }
     int lastStatus() const { return lastStatus_; }
     std::shared_ptr<signupCodeDelegate> delegate() const { return delegate_.lock(); }
@@ -60,16 +74,22 @@ public:
         std::map<std::string, std::string> inputs;
     };
     static std::optional<Form> firstForm(const std::string& html);
-    static std::string titleOf(const std::string& html);
-    static std::string textOf(const std::string& html);
     static std::string resolve(const std::string& base, const std::string& reference);
+    // What the page view is given for a reply: HTML as it is, a picture as a page showing it, plain text
+    // as preformatted text (by the reply's "Content-Type").
+    static std::string pageFor(const std::string& url, const std::optional<std::string>& contentType,
+                               const std::string& body);
 
     void requestFinished(const std::shared_ptr<net::HttpRequest>& request) override;
     void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
+    void htmlViewDidActivateLink(ui::HtmlView& view, const std::string& url) override;
 
 private:
     void navigate(const std::string& url, int redirects);
-    void showPage();
+    void showPage(const std::string& html);
+    // The page view, made on first use (a page may load before its view is).
+    void ensurePageView();
+    void fetchPicture(const std::string& url, ui::HtmlImageReply reply);
 
     std::string startURL_;
     std::weak_ptr<signupCodeDelegate> delegate_;
@@ -80,6 +100,8 @@ private:
     std::string pageTitle_;
     std::string pageText_;
     std::optional<Form> form_;
-    std::shared_ptr<ui::Label> titleLabel_;
-    std::shared_ptr<ui::Label> textLabel_;
+    std::shared_ptr<ui::HtmlView> htmlView_;
+    std::optional<std::pair<std::string, std::string>> pagePicture_; // address and bytes of a picture page
+    class PictureFetch;
+    std::vector<std::shared_ptr<PictureFetch>> pictureFetches_;
 };

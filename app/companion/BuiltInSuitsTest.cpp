@@ -95,6 +95,68 @@ TEST_F(BuiltInSuitsTest, DownloadedBackgroundsListBeforeBuiltInsLatestFirst) {
     EXPECT_EQ(pickerOrder(), (std::vector<int32_t>{41, 40, 2, 3, 1}));
 }
 
+// Built-in suits are read-only: a downloaded package may not take their ids, files, events or image
+// objects, and uninstalling it (by its catalogue id) leaves every built-in suit and file as it was.
+TEST_F(BuiltInSuitsTest, DownloadedPackagesCannotTakeOrReplaceABuiltInSuit) {
+    installBuiltIns();
+    auto builtInFiles = MWZipUnpacker::fileNames(MWMHelper::builtInPackagePath(2));
+    ASSERT_TRUE(builtInFiles);
+    std::string builtInFile;
+    for (const auto& name : builtInFiles.value())
+        if (name != "config.plist") builtInFile = name;
+    ASSERT_FALSE(builtInFile.empty());
+    int32_t builtInEvent = 0;
+    int32_t builtInImage = 0;
+    const auto suits = CDMSuit::findAllWithError();
+    ASSERT_TRUE(suits);
+    for (const auto& suit : suits.value()) {
+        if (suit->suit_id() != 2) continue;
+        ASSERT_FALSE(suit->event_ids().empty());
+        builtInEvent = suit->event_ids().front();
+        for (int32_t id : suit->object_ids())
+            if (auto object = CDMObject::findWithID(id); object && object->object_type() == CDMObject::kImage)
+                builtInImage = id;
+    }
+    ASSERT_NE(builtInImage, 0);
+    const auto filesBefore = resourceFiles();
+    const auto suitsBefore = storedSuits();
+
+    struct Case {
+        const char* what;
+        std::vector<suitpack::ZipEntry> entries;
+    };
+    auto replacing = smallSuit(60, 1, 6001, 60001);
+    replacing.push_back({builtInFile, "not the shipped bytes"});
+    const Case cases[] = {
+        {"a built-in background's id", smallSuit(2, 1, 6101, 61001)},
+        {"a built-in animation's id as a background", smallSuit(10002, 1, 6201, 62001)},
+        {"a built-in background's id as an animation", smallSuit(3, 2, 6301, 63001)},
+        {"a file of a built-in package", replacing},
+        {"a built-in event", smallSuit(64, 1, 6401, builtInEvent)},
+        {"a built-in image object", smallSuit(65, 1, builtInImage, 65001)},
+    };
+    int32_t zireID = 900;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MWSceneData item;
+        item.fileId = static_cast<uint32_t>(++zireID);
+        EXPECT_FALSE(MWMZipAnalysis::analysisZipPath(writePackage("hostile.zip", c.entries), item));
+        ASSERT_TRUE(CDMSuit::saveCurrentContext());
+        CDMItemHelper::deleteLocalSceneItems(1, {zireID});
+        CDMItemHelper::deleteLocalSceneItems(2, {zireID});
+        onWorkQueue([] {});
+        EXPECT_EQ(storedSuits(), suitsBefore);
+        EXPECT_EQ(resourceFiles(), filesBefore);
+        EXPECT_NE(CDMEvent::findWithID(builtInEvent), nullptr);
+        EXPECT_EQ(CDMObject::findWithID(builtInImage)->object_type(), CDMObject::kImage);
+    }
+    // A package of its own ids and files still installs beside them.
+    MWSceneData item;
+    item.fileId = 999;
+    EXPECT_TRUE(
+        MWMZipAnalysis::analysisZipPath(writePackage("own.zip", smallSuit(66, 1, 6601, 66001)), item));
+}
+
 TEST_F(BuiltInSuitsTest, UninstallResetsOnlyACurrentBackgroundAndUnhooksTouches) {
     // Background suit 50 (catalogue 500) and animation suit 50 (catalogue 501) share the id; a touch object
     // of a built-in suit also starts the background's event.

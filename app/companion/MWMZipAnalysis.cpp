@@ -1,11 +1,15 @@
 #include "app/companion/MWMZipAnalysis.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <set>
 
 #include "app/companion/CDMEvent.h"
 #include "app/companion/CDMObject.h"
 #include "app/companion/CDMSuit.h"
+#include "app/companion/MWMHelper.h"
 #include "app/companion/MWSceneData.h"
 #include "app/companion/MWZireManifest.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -13,10 +17,13 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
+#include "platform/store/Predicate.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr const char* kManifestName = "config.plist";
 
 std::mutex& readerLock() {
     static auto* m = new std::mutex;
@@ -37,6 +44,56 @@ MWZipUnpacker::Limits& limitsValue() {
 int32_t builtInStamp(int64_t suitID) {
     static constexpr int32_t kTable[] = {0, 3, 5, 4, 1, 2};
     return suitID >= 0 && suitID < 6 ? kTable[suitID] : 0;
+}
+
+bool isBuiltInSuitID(int64_t suitID) {
+    const auto& ids = MWMHelper::kBuiltInSuitIDs;
+    return std::find(ids.begin(), ids.end(), suitID) != ids.end();
+}
+
+// Why a downloaded package may not be installed over the built-in suits, or nothing when it may. Built-in
+// suits are read-only: their suit ids are reserved (whatever the type), their files keep the bytes the
+// bundle shipped, and their events and image objects are not redefined (uninstalling the package would
+// delete them with its own). Touch objects are shared by design: packages add events to them.
+std::optional<std::string> builtInConflict(int64_t suitID, const core::Json& manifest,
+                                           const std::vector<std::string>& files) {
+    if (isBuiltInSuitID(suitID)) return "suit id " + std::to_string(suitID) + " is a built-in suit's";
+    std::set<std::string> builtInFiles;
+    for (int32_t id : MWMHelper::kBuiltInSuitIDs) {
+        auto names = MWZipUnpacker::fileNames(MWMHelper::builtInPackagePath(id));
+        if (!names) return "built-in package unreadable: " + names.error().describe();
+        builtInFiles.insert(names.value().begin(), names.value().end());
+    }
+    builtInFiles.erase(kManifestName);
+    for (const auto& name : files)
+        if (builtInFiles.count(name)) return "file " + name + " belongs to a built-in suit";
+
+    std::set<int32_t> builtInEvents;
+    std::set<int32_t> builtInObjects;
+    auto request = CDMSuit::defaultFetchRequest();
+    const std::vector<store::Value> ids(MWMHelper::kBuiltInSuitIDs.begin(), MWMHelper::kBuiltInSuitIDs.end());
+    request.predicate = store::Key("suit_id").in(ids);
+    auto suits = CDMSuit::executeFetchRequest(request);
+    if (!suits) return "suits unreadable: " + suits.error().describe();
+    for (const auto& suit : suits.value()) {
+        for (int32_t id : suit->event_ids())
+            builtInEvents.insert(id);
+        for (int32_t id : suit->object_ids())
+            builtInObjects.insert(id);
+    }
+    if (auto it = manifest.find("events"); it != manifest.end() && it->is_array())
+        for (const auto& d : *it)
+            if (d.is_object() &&
+                builtInEvents.count(static_cast<int32_t>(mwzire::integerValue(d, "event_id"))))
+                return "event " + std::to_string(mwzire::integerValue(d, "event_id")) + " is a built-in's";
+    if (auto it = manifest.find("objects"); it != manifest.end() && it->is_array())
+        for (const auto& d : *it) {
+            if (!d.is_object() || mwzire::integerValue(d, "object_type") == CDMObject::kTouch) continue;
+            const int64_t id = mwzire::integerValue(d, "object_id");
+            if (id >= 1 && id <= INT32_MAX && builtInObjects.count(static_cast<int32_t>(id)))
+                return "object " + std::to_string(id) + " is a built-in's";
+        }
+    return std::nullopt;
 }
 
 void logMissing(const std::string& folder, const std::string& relative) {
@@ -83,7 +140,7 @@ bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t
     }
 
     // The manifest's header decides before anything reaches the shared folder.
-    auto manifest = core::PropertyList::read(staging + "/config.plist");
+    auto manifest = core::PropertyList::read(staging + "/" + kManifestName);
     const bool isDictionary = manifest && manifest->is_object();
     const int64_t suitID = isDictionary ? mwzire::integerValue(*manifest, "suit_id") : 0;
     const int64_t suitType = isDictionary ? mwzire::integerValue(*manifest, "suit_type") : 0;
@@ -93,12 +150,22 @@ bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t
         fs::remove_all(staging, ec);
         return false;
     }
-    if (auto moved = MWZipUnpacker::commit(staging, staged.value(), folder); !moved) {
+    std::vector<std::string> files = staged.value();
+    if (!builtIn) {
+        if (auto conflict = builtInConflict(suitID, *manifest, files)) {
+            LOG_WARN("MWMZipAnalysis", "package refused: " << *conflict << " (" << path << ")");
+            fs::remove_all(staging, ec);
+            return false;
+        }
+        // A downloaded package leaves no manifest behind (the next one reads its own).
+        std::erase(files, std::string(kManifestName));
+    }
+    if (auto moved = MWZipUnpacker::commit(staging, files, folder); !moved) {
         LOG_WARN("MWMZipAnalysis", "package not installed: " << moved.error().describe());
         return false;
     }
-    // A downloaded package leaves no manifest behind (the next one reads its own).
-    if (!builtIn) core::files::remove(folder + "/config.plist");
+    // Nor the manifest a built-in install left (it only ever describes the last package read).
+    if (!builtIn) core::files::remove(folder + "/" + kManifestName);
 
     std::vector<int32_t> objectIDs;
     if (auto it = manifest->find("objects"); it != manifest->end() && it->is_array())

@@ -28,7 +28,8 @@ public:
     // Installs a built-in package; failures are only logged.
     static void initZipPath(const std::string& path);
     // Installs a downloaded package; true when a suit was stored. The resource folder keeps no
-    // "config.plist" of it afterwards.
+    // "config.plist" of it afterwards. Refused: a package that takes a built-in suit's id, replaces a file
+    // of a built-in package, or redefines a built-in suit's event or image object.
     static bool analysisZipPath(const std::string& path, const MWSceneData& data);
 
     // The unpack limits of suit packages (tests may lower them; any thread).

@@ -100,6 +100,8 @@ MWZipUnpacker::stage(const std::string& zipPath, const std::string& staging, con
         if (unzOpenCurrentFile(zip.get()) != UNZ_OK)
             return zipError(kReadFailed, "cannot open entry " + name);
         std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        // Private before the first byte lands, whatever the umask.
+        ::chmod(target.c_str(), 0600);
         uint64_t written = 0;
         int n = 0;
         bool ok = static_cast<bool>(out);
@@ -118,10 +120,28 @@ MWZipUnpacker::stage(const std::string& zipPath, const std::string& staging, con
         if (n < 0 || closed != UNZ_OK) return zipError(kReadFailed, "entry \"" + name + "\" is damaged");
         out.close();
         if (!ok || !out) return zipError(kWriteFailed, "cannot write " + name);
-        ::chmod(target.c_str(), 0644);
         if (seen.insert(name).second) files.push_back(name);
     }
     return files;
+}
+
+core::Result<std::vector<std::string>> MWZipUnpacker::fileNames(const std::string& zipPath) {
+    std::unique_ptr<void, UnzCloser> zip(unzOpen64(zipPath.c_str()));
+    if (!zip) return zipError(kOpenFailed, "not a zip archive: " + zipPath);
+    std::vector<std::string> names;
+    int rc = unzGoToFirstFile(zip.get());
+    for (; rc == UNZ_OK; rc = unzGoToNextFile(zip.get())) {
+        unz_file_info64 info{};
+        char nameBuffer[1024];
+        if (unzGetCurrentFileInfo64(zip.get(), &info, nameBuffer, sizeof nameBuffer, nullptr, 0, nullptr,
+                                    0) != UNZ_OK ||
+            info.size_filename >= sizeof nameBuffer)
+            return zipError(kReadFailed, "unreadable entry in " + zipPath);
+        std::string name(nameBuffer, info.size_filename);
+        if (!name.empty() && name.back() != '/') names.push_back(std::move(name));
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) return zipError(kReadFailed, "unreadable directory in " + zipPath);
+    return names;
 }
 
 core::Status MWZipUnpacker::commit(const std::string& staging, const std::vector<std::string>& files,

@@ -14,7 +14,8 @@
 //
 // The archive is unpacked into a fresh staging folder next to `folder` and only moved into `folder`
 // (overwriting files of the same name) when every entry came out whole, so a refused archive leaves
-// `folder` as it was. Files are written without execute permission; nothing unpacked is ever run.
+// `folder` as it was. Files are private to the user (0600, as the rest of the app's home) and never
+// executable; nothing unpacked is ever run.
 //
 // Thread contract: any thread; no shared state (callers serialise unpacks into one folder themselves).
 #include <cstdint>
@@ -51,6 +52,9 @@ public:
     // The caller moves the staged files with commit() or removes the staging folder.
     static core::Result<std::vector<std::string>> stage(const std::string& zipPath,
                                                         const std::string& staging, const Limits& limits);
+    // The names of the archive's file entries (folders left out), read from its directory only; for
+    // archives of our own bundle, so the names are not checked.
+    static core::Result<std::vector<std::string>> fileNames(const std::string& zipPath);
     // Moves every staged file into `folder` (overwriting), then removes `staging`.
     static core::Status commit(const std::string& staging, const std::vector<std::string>& files,
                                const std::string& folder);

@@ -192,11 +192,9 @@ TEST_F(SuitPackageTest, DownloadedPackageStoresItsSuitStampAndCatalogueIdAndDrop
     EXPECT_EQ(suits[0]->event_ids(), std::vector<int32_t>{9101});
     EXPECT_TRUE(core::files::isRegularFile(resources() + "/p9.png"));
     EXPECT_FALSE(core::files::exists(resources() + "/config.plist"));
-    // Files are data: nothing unpacked may be run.
-    EXPECT_EQ(std::filesystem::status(resources() + "/p9.png").permissions() &
-                  (std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                   std::filesystem::perms::others_exec),
-              std::filesystem::perms::none);
+    // Files are data, private as the rest of the home: read and write for the user only, never run.
+    EXPECT_EQ(std::filesystem::status(resources() + "/p9.png").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(SuitPackageTest, BuildersMergeTouchListsKeepImageListsAndOverrideSwingAndCycle) {

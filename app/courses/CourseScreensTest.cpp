@@ -2,6 +2,7 @@
 // server's course catalogue.
 #include <gtest/gtest.h>
 
+#include "app/community/MWWebViewController.h"
 #include "app/courses/CourseTestSupport.h"
 #include "app/courses/MWCourseMarks.h"
 #include "app/courses/MWCoursePageRouter.h"
@@ -10,11 +11,16 @@
 #include "app/courses/MWGetCoursesCell.h"
 #include "app/courses/MWNewEducationController.h"
 #include "app/courses/MWSectionHeaderView.h"
+#include "app/courses/MWTeacherInfoController.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWNewErrorView.h"
+#include "app/kit/common/MWShareNavigationController.h"
+#include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/sdk/MessageComposer.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -386,6 +392,139 @@ TEST_F(CourseScreensTest, ADueSharePromptShowsTheApplicationCardOnceAndIsAnswere
             if (v != navigation->view()) v->removeFromSuperview();
         }
     }
+}
+
+// The created screen: "专家简介" presents the specialist's web page, which its own button closes; the back
+// button goes one screen back; no teacher card.
+TEST_F(CourseScreensTest, SpecialistPageOpensClosableAndBackGoesOneScreenBack) {
+    show(std::make_shared<ui::ViewController>());
+    auto middle = std::make_shared<ui::ViewController>();
+    navigation->pushViewController(middle, false);
+    auto course = std::make_shared<MWCourse>();
+    course->setSpeciaID(CourseCatalogue::kVideoSpecialist);
+    course->setSpeciaName("Teacher Lan");
+    course->setSpeciaPage(server().baseUrl() + "/specialists/501.html");
+    auto screen = std::make_shared<MWNewDetailController>();
+    screen->setCourse(course);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(waitForItems(*screen, 10));
+    settle();
+    EXPECT_FALSE(screen->tableView()->tableHeaderView());
+
+    ASSERT_TRUE(screen->rightItemButton());
+    ASSERT_TRUE(TestDriver::tap(screen->rightItemButton()));
+    settle();
+    auto presented =
+        std::dynamic_pointer_cast<MWShareNavigationController>(screen->presentedViewController());
+    ASSERT_TRUE(presented);
+    auto web = std::dynamic_pointer_cast<MWWebViewController>(presented->viewControllers().front());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), course->speciaPage().value_or(""));
+    EXPECT_EQ(web->theTitle(), "Teacher Lan");
+    EXPECT_TRUE(web->showToolBar());
+    EXPECT_TRUE(web->isEducation());
+    ASSERT_TRUE(web->leftItemButton()) << "the page must have a way to close";
+    ASSERT_TRUE(TestDriver::tap(web->leftItemButton()));
+    settle();
+    EXPECT_FALSE(screen->presentedViewController());
+
+    ASSERT_TRUE(screen->leftItemButton());
+    ASSERT_TRUE(TestDriver::tap(screen->leftItemButton()));
+    settle();
+    EXPECT_EQ(top(), middle);
+}
+
+// The base screen: a teacher card over the list opens the teacher's profile, the feedback button presents
+// the feedback page, and back returns to the root of the stack.
+TEST_F(CourseScreensTest, TeacherCardFeedbackAndBackToTheRootOnTheBaseScreen) {
+    auto feedback = std::make_shared<ui::ViewController>();
+    MWNewEducationController::feedbackPageMaker() = [feedback] { return feedback; };
+    auto root = std::make_shared<ui::ViewController>();
+    show(root);
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    auto screen = MWEducationController::initWithHomeDataColor(7, "Parenting", ui::Color::rgb(10, 20, 30));
+    auto course = std::make_shared<MWCourse>();
+    course->setSpeciaID(CourseCatalogue::kVideoSpecialist);
+    screen->setCourse(course);
+    navigation->pushViewController(screen, false);
+    ASSERT_TRUE(waitForItems(*screen, 10));
+    settle();
+    EXPECT_EQ(screen->theTitle(), "Parenting");
+
+    auto card = std::dynamic_pointer_cast<MWEducationHeaderView>(screen->tableView()->tableHeaderView());
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->frame().height(), MWEducationHeaderView::kHeight);
+    sdk::TapLog::reset();
+    ASSERT_TRUE(TestDriver::tap(card->pressButton()));
+    settle();
+    auto profile = std::dynamic_pointer_cast<MWTeacherInfoController>(top());
+    ASSERT_TRUE(profile);
+    EXPECT_TRUE(profile->hidesBottomBarWhenPushed());
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_4_education_teacher_info"}));
+    navigation->popViewController(false);
+    settle();
+
+    sdk::TapLog::reset();
+    ASSERT_TRUE(screen->rightItemButton());
+    ASSERT_TRUE(TestDriver::tap(screen->rightItemButton()));
+    settle();
+    EXPECT_EQ(screen->presentedViewController(), feedback);
+    EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_4_education_report_info"}));
+    screen->dismissViewController(false);
+    settle();
+
+    ASSERT_TRUE(TestDriver::tap(screen->leftItemButton()));
+    settle();
+    EXPECT_EQ(top(), root);
+    MWNewEducationController::feedbackPageMaker() = nullptr;
+}
+
+// The share card's text message is the screen's own: the composer with the recommendation, or an alert
+// titled by the reason the device cannot send it.
+TEST_F(CourseScreensTest, TheShareCardsTextMessageComposesOrExplainsInTheAlertsTitle) {
+    struct Case {
+        bool available;
+        bool canSend;
+        const char* alertTitle; // nullptr: the composer opens
+    };
+    for (const Case& c :
+         {Case{true, true, nullptr}, Case{true, false, MWEducationController::kSmsUnavailableTitle},
+          Case{false, false, MWEducationController::kSmsUnsupportedTitle}}) {
+        SCOPED_TRACE(c.alertTitle ? c.alertTitle : "composer");
+        sdk::MessageComposer::reset();
+        sdk::MessageComposer::setAvailable(c.available, c.canSend);
+        MWUserDefaults::setParentingContinuousUsedWithDic(core::Json{{"Count", 3}});
+        auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);
+        settle();
+        ASSERT_TRUE(screen->applicationShareView());
+        sdk::TapLog::reset();
+        const size_t alertsBefore = ui::Application::shared().visibleAlerts().size();
+        screen->shareItemClick(895);
+        EXPECT_EQ(events(), (std::vector<std::string>{"MWStat_4_5_ApplicationShareClicked SMS"}));
+        EXPECT_FALSE(MWUtilityClass::checkIsNeedToShowShare());
+        const auto& alerts = ui::Application::shared().visibleAlerts();
+        auto composer = sdk::MessageComposer::presentedComposer();
+        if (!c.alertTitle) {
+            ASSERT_TRUE(composer);
+            EXPECT_EQ(composer->body(),
+                      MWRecordSharer::recommendationText() + MWRecordSharer::applicationLink());
+            EXPECT_EQ(alerts.size(), alertsBefore);
+            composer->finish(sdk::MessageComposeResult::Cancelled);
+            EXPECT_FALSE(sdk::MessageComposer::presentedComposer());
+        } else {
+            EXPECT_FALSE(composer);
+            ASSERT_EQ(alerts.size(), alertsBefore + 1);
+            EXPECT_EQ(alerts.back()->title(), c.alertTitle);
+            EXPECT_EQ(alerts.back()->message(), "");
+            ASSERT_EQ(alerts.back()->numberOfButtons(), 1);
+            EXPECT_EQ(alerts.back()->buttonTitleAtIndex(0), "我知道了");
+        }
+        const auto shown = window->subviews(); // the share card stays on the window
+        for (const auto& v : shown) {
+            if (v != navigation->view()) v->removeFromSuperview();
+        }
+    }
+    sdk::MessageComposer::reset();
 }
 
 } // namespace

@@ -75,3 +75,20 @@ void MWEducationAudioView::playItemPressed() {
         break;
     }
 }
+
+void MWEducationAudioView::pauseLayer(ui::Layer& layer) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const double pausedTime = layer.convertTime(ui::currentMediaTime());
+    layer.setSpeed(0);
+    layer.setTimeOffset(pausedTime);
+}
+
+void MWEducationAudioView::resumeLayer(ui::Layer& layer) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    const double pausedTime = layer.timeOffset();
+    layer.setSpeed(1);
+    layer.setTimeOffset(0);
+    layer.setBeginTime(0);
+    const double timeSincePause = layer.convertTime(ui::currentMediaTime()) - pausedTime;
+    layer.setBeginTime(timeSincePause);
+}

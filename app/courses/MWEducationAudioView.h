@@ -38,6 +38,10 @@ public:
     void pause();
     // The tap's action: states 0, 3 and 4 send audioPlayClick, 1 and 2 audioPauseClick, others nothing.
     void playItemPressed();
+    // Freezes a layer's animations where they are (speed 0, the time offset at the current local time),
+    // and lets them go on from there (speed 1, the begin time shifted by the frozen span).
+    static void pauseLayer(ui::Layer& layer);
+    static void resumeLayer(ui::Layer& layer);
 
     int32_t state() const { return state_; }
     std::shared_ptr<MWEducationAudioViewDelegate> audioDelegate() const { return audioDelegate_.lock(); }

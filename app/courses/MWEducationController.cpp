@@ -8,16 +8,24 @@
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationCell.h"
 #include "app/courses/MWGetSpecialistCourseAction.h"
+#include "app/courses/MWNewEducationController.h"
 #include "app/courses/MWSectionHeaderView.h"
+#include "app/courses/MWTeacherInfoController.h"
 #include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWShareNavigationController.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"
 
 namespace {
 const ui::Color kSpecialistBackground = ui::Color::rgb(247, 247, 245);
+const ui::Color kSpecialistBar = ui::Color::rgb(85, 176, 248);
+const ui::Rect kSpecialistRightButton(250, 7, 65, 31);
+constexpr double kBannerHeight = 50;
+constexpr double kBannerSeconds = 0.3;
 constexpr const char* kEducationCellIdentifier = "MWEducationCell";
 constexpr double kEducationSectionHeaderHeight = 27;
 } // namespace
@@ -26,7 +34,26 @@ MWEducationController::MWEducationController() {
     setHidesBottomBarWhenPushed(true);
 }
 
-MWEducationController::~MWEducationController() = default;
+std::shared_ptr<MWEducationController>
+MWEducationController::initWithHomeDataColor(int64_t homeId, std::string title,
+                                             std::optional<ui::Color> color) {
+    auto screen = std::make_shared<MWEducationController>();
+    screen->homeId_ = homeId;
+    screen->theTitle_ = std::move(title);
+    screen->bgColor_ = std::move(color);
+    return screen;
+}
+
+MWEducationController::~MWEducationController() {
+    // The card may outlive the screen on the window: it must not call back into it.
+    if (shareView_) shareView_->setShareDelegate({});
+    destroyBanner();
+}
+
+std::function<bool()>& MWEducationController::courseBannerAllowed() {
+    static auto* provider = new std::function<bool()>();
+    return *provider;
+}
 
 void MWEducationController::viewDidLoad() {
     MWBaseActionViewController::viewDidLoad();
@@ -53,36 +80,152 @@ void MWEducationController::viewDidLoad() {
 }
 
 void MWEducationController::shareItemClick(int tag) {
-    MWApplicationShare::shareItemClick(tag, shared_from_this());
+    if (tag == kMWShareTagSms) {
+        shareApplicationToSMS();
+        MWStatHelper::reportEvent(MWApplicationShare::kEvent, MWApplicationShare::labelForTag(tag));
+    } else {
+        MWApplicationShare::shareItemClick(tag, shared_from_this());
+    }
     MWUtilityClass::setShowShare(false);
+}
+
+void MWEducationController::shareApplicationToSMS() {
+    if (sdk::MessageComposer::isAvailable() && sdk::MessageComposer::canSendText()) {
+        if (auto composer = sdk::MessageComposer::create()) {
+            composer->setDelegate(std::static_pointer_cast<MWEducationController>(shared_from_this()));
+            composer->setBody(MWRecordSharer::recommendationText() + MWRecordSharer::applicationLink());
+            composer->present();
+            return;
+        }
+    }
+    const char* title = sdk::MessageComposer::isAvailable() ? kSmsUnavailableTitle : kSmsUnsupportedTitle;
+    auto alert =
+        std::make_shared<ui::AlertView>(title, "", std::weak_ptr<ui::AlertViewDelegate>{}, "我知道了");
+    alert->show();
+}
+
+void MWEducationController::messageComposeDidFinish(sdk::MessageComposer& composer,
+                                                    sdk::MessageComposeResult) {
+    composer.setDelegate({});
 }
 
 void MWEducationController::shareItemCancel() {
     MWUtilityClass::setShowShare(false);
 }
 
+void MWEducationController::setBarBackground() {
+    setNavBarBackgroundWithImage(
+        MWImageEffects::imageWithColor(bgColor_.value_or(kSpecialistBar), ui::Size{320, 44}));
+}
+
+void MWEducationController::setRightButtonToFeedback() {
+    auto self = std::static_pointer_cast<MWEducationController>(shared_from_this());
+    setRightItemFeedButtonWithImgName("", kSpecialistRightButton, self,
+                                      &MWEducationController::backItemClicked);
+}
+
 void MWEducationController::viewWillAppear(bool animated) {
     MWBaseActionViewController::viewWillAppear(animated);
-    setNewNavBarTitle("");
-    setNavBarBackgroundWithImage(
-        MWImageEffects::imageWithColor(ui::Color::rgb(85, 176, 248), ui::Size{320, 44}));
+    if (tableView()) isHasBannerTableRect_ = tableView()->frame();
+    setNewNavBarTitle(theTitle_);
+    setBarBackground();
+    setRightButtonToFeedback();
+    if (courseBannerAllowed() && courseBannerAllowed()()) registerBanner();
 }
 
 void MWNewDetailController::viewWillAppear(bool animated) {
     MWEducationController::viewWillAppear(animated);
     setNewNavBarTitle(course() ? course()->speciaName().value_or("") : "");
-    setNavBarBackgroundWithImage(
-        MWImageEffects::imageWithColor(ui::Color::rgb(85, 176, 248), ui::Size{320, 44}));
+    setBarBackground();
     auto self = std::static_pointer_cast<MWEducationController>(shared_from_this());
-    setRightItemOtherButtonWithImgName("", "专家简介", ui::Rect(250, 7, 65, 31), self,
+    setRightItemOtherButtonWithImgName("", "专家简介", kSpecialistRightButton, self,
                                        &MWEducationController::backItemClicked);
 }
 
 void MWEducationController::backItemClicked() {
-    if (!course_) return;
-    auto page = std::make_shared<MWWebViewController>(course_->speciaPage().value_or(""));
-    page->setTheTitle(course_->speciaName().value_or(""));
+    MWStatHelper::reportEvent("MWStat_4_4_education_report_info");
+    // The course feedback page, which shows its own close button: presented modally, a page without one
+    // could not be left.
+    const auto& maker = MWNewEducationController::feedbackPageMaker();
+    if (!maker) return;
+    if (auto page = maker()) presentViewController(page, true);
+}
+
+void MWNewDetailController::backItemClicked() {
+    if (!course()) return;
+    auto page = MWWebViewController::initWithUrlAndColorEducation(course()->speciaPage().value_or(""),
+                                                                  std::nullopt, true);
+    page->setTheTitle(course()->speciaName().value_or(""));
+    page->setShowToolBar(true);
+    page->setShowLeftBack(true);
+    page->setIsEducation(true);
     presentViewController(MWShareNavigationController::create(page), true);
+}
+
+void MWEducationController::backDidClicked(ui::Button&) {
+    if (auto nav = navigationController()) nav->popToRootViewController(true);
+}
+
+void MWNewDetailController::backDidClicked(ui::Button&) {
+    if (auto nav = navigationController()) nav->popViewController(true);
+}
+
+ui::ViewPtr MWEducationController::headerViewWithObj(const MWActionData&) {
+    auto header =
+        std::make_shared<MWEducationHeaderView>(ui::Rect(0, 0, 320, MWEducationHeaderView::kHeight));
+    header->setHeaderDelegate(std::static_pointer_cast<MWEducationController>(shared_from_this()));
+    header->drawView();
+    return header;
+}
+
+ui::ViewPtr MWNewDetailController::headerViewWithObj(const MWActionData&) {
+    return nullptr;
+}
+
+void MWEducationController::pressButton() {
+    MWStatHelper::reportEvent("MWStat_4_4_education_teacher_info");
+    auto page = std::make_shared<MWTeacherInfoController>();
+    page->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void MWEducationController::showBannerView() {
+    if (!bannerView_ || !tableView()) return;
+    auto close = std::make_shared<ui::Button>(ui::Rect(5, 12, 26, 26));
+    std::weak_ptr<MWEducationController> weak =
+        std::static_pointer_cast<MWEducationController>(shared_from_this());
+    close->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
+        if (auto self = weak.lock()) self->bannerCloseClicked();
+    });
+    bannerView_->addSubview(close);
+    ui::Rect shrunk = isHasBannerTableRect_;
+    shrunk.size.height -= kBannerHeight;
+    tableView()->setFrame(shrunk);
+    auto banner = bannerView_;
+    auto root = view();
+    ui::View::animate(
+        kBannerSeconds, [root, banner] { root->addSubview(banner); },
+        [weak](bool) {
+            if (auto self = weak.lock(); self && self->tableView()) self->tableView()->reloadData();
+        });
+}
+
+void MWEducationController::hideBannerView() {
+    if (!bannerView_) return;
+    if (tableView()) tableView()->setFrame(isHasBannerTableRect_);
+    auto banner = bannerView_;
+    std::weak_ptr<MWEducationController> weak =
+        std::static_pointer_cast<MWEducationController>(shared_from_this());
+    ui::View::animate(
+        kBannerSeconds, [banner] { banner->setAlpha(0); },
+        [weak, banner](bool) {
+            banner->removeFromSuperview();
+            if (auto self = weak.lock()) {
+                if (self->tableView()) self->tableView()->reloadData();
+                self->bannerView_.reset();
+                self->destroyBanner();
+            }
+        });
 }
 
 void MWEducationController::playCount() {

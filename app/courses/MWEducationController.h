@@ -16,22 +16,41 @@
 // shows the application share card over everything and answers its taps; any answer, or closing the card,
 // marks the prompt as shown. Otherwise the parenting review prompt may be asked for ("showReviewAlert").
 //
+// The two classes differ in their bar and header: MWEducationController shows the teacher card over the
+// list (a tap opens the teacher's profile), the feedback button on the right and a back button to the
+// root of the navigation stack; MWNewDetailController shows no card, "专家简介" on the right (the
+// specialist's web page, presented with its own close button) and a back button one screen back.
+//
+// The course screens show no advertising: the banner hooks are empty and no banner view is ever made.
+//
 // Thread contract: main thread only. Create with std::make_shared.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "app/community/MWShareView.h"
 #include "app/courses/MWCourse.h"
+#include "app/courses/MWEducationHeaderView.h"
 #include "app/kit/base/MWBaseActionViewController.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/sdk/MessageComposer.h"
+#include "platform/ui/Color.h"
 
-class MWEducationController : public MWBaseActionViewController, public MWShareViewDelegate {
+class MWEducationController : public MWBaseActionViewController,
+                              public MWShareViewDelegate,
+                              public MWEducationDelegate,
+                              public sdk::MessageComposeDelegate {
 public:
     static constexpr const char* kPlayNotification = "MWEducationPlayNotification";
+    static constexpr const char* kSmsUnavailableTitle = "设备没有短信功能";
+    static constexpr const char* kSmsUnsupportedTitle = "iOS版本过低,iOS4.0以上才支持程序内发送短信";
 
     MWEducationController();
+    // A screen with a title and a bar colour of its own (none: the courses' blue).
+    static std::shared_ptr<MWEducationController> initWithHomeDataColor(int64_t homeId, std::string title,
+                                                                        std::optional<ui::Color> color);
     ~MWEducationController() override;
 
     void viewDidLoad() override;
@@ -40,6 +59,10 @@ public:
     std::shared_ptr<MWBaseAction> baseAction() override;
     Items tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
+    // The teacher card (MWNewDetailController: none).
+    ui::ViewPtr headerViewWithObj(const MWActionData& data) override;
+    // Back to the root of the navigation stack (MWNewDetailController: one screen back).
+    void backDidClicked(ui::Button& sender) override;
 
     int numberOfSectionsInTableView(ui::TableView&) override;
     int numberOfRowsInSection(ui::TableView&, int section) override;
@@ -51,22 +74,59 @@ public:
     void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& indexPath) override;
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
-    // The navigation bar's right button: the specialist's web page.
+    // The navigation bar's right button: the feedback page, presented modally with its close button
+    // (MWNewDetailController: the specialist's web page).
     virtual void backItemClicked();
     // Reloads the table (a course play was counted).
     void playCount();
+    // MWEducationDelegate (the teacher card): pushes the teacher's profile.
+    void pressButton() override;
 
-    // The application share card: a target recommends the application (MWApplicationShare), then the
-    // prompt counts as shown; so does closing the card.
+    // The application share card: a target recommends the application (MWApplicationShare; text
+    // messages are the screen's own), then the prompt counts as shown; so does closing the card.
     void shareItemClick(int tag) override;
     void shareItemCancel() override;
     // The card shown on opening (null when the prompt was not due).
     const std::shared_ptr<MWApplicationShareView>& applicationShareView() const { return shareView_; }
+    // The recommendation as a text message; without a composer, or a device that cannot send text, an
+    // alert titled by the reason with the one button "我知道了".
+    void shareApplicationToSMS();
+    // The composer finished, whatever the result: it has left the screen.
+    void messageComposeDidFinish(sdk::MessageComposer& composer, sdk::MessageComposeResult result) override;
 
     const std::shared_ptr<MWCourse>& course() const { return course_; }
     void setCourse(std::shared_ptr<MWCourse> c) { course_ = std::move(c); }
     // The next-lesson flag of the course's specialist.
     bool nextLessonFlag() const;
+    const std::string& theTitle() const { return theTitle_; }
+    const std::optional<ui::Color>& bgColor() const { return bgColor_; }
+    int64_t homeId() const { return homeId_; }
+
+    // ---- Advertising banner (the course screens show none) ----
+    // Whether the start-up engine's course advertising switch is on; the root sets it at launch
+    // (unset: off). When on, each appearance calls registerBanner().
+    static std::function<bool()>& courseBannerAllowed();
+    // The banner hooks: empty, as no banner is ever made.
+    virtual void registerBanner() {}
+    virtual void tryToShowBanner() {}
+    virtual void showOrHideBanner() {}
+    virtual void destroyBanner() {}
+    virtual void bannerDidFail() {}
+    virtual void bannerCloseClicked() {}
+    // A banner arrived: only remembered.
+    void bannerDidReceive() { isBannerReady_ = true; }
+    // Puts the banner (when there is one) under the list, which gives up 50 points, or takes it away and
+    // gives the list its saved frame back. Nothing calls them while no banner exists.
+    void showBannerView();
+    void hideBannerView();
+    bool isBannerReady() const { return isBannerReady_; }
+    const ui::ViewPtr& bannerView() const { return bannerView_; }
+    // The table's frame as it was on the last appearance.
+    const ui::Rect& isHasBannerTableRect() const { return isHasBannerTableRect_; }
+
+protected:
+    void setRightButtonToFeedback();
+    void setBarBackground();
 
 private:
     // The record shown at the index path (null outside the list).
@@ -74,11 +134,22 @@ private:
     void openRecord(const std::shared_ptr<MWCourse>& record);
 
     std::shared_ptr<MWCourse> course_;
+    std::string theTitle_;
+    std::optional<ui::Color> bgColor_;
+    int64_t homeId_ = 0;
     core::ObserverToken playObserver_;
     std::shared_ptr<MWApplicationShareView> shareView_;
+    ui::Rect isHasBannerTableRect_;
+    bool isBannerReady_ = false;
+    ui::ViewPtr bannerView_;
 };
 
 class MWNewDetailController : public MWEducationController {
 public:
     void viewWillAppear(bool animated) override;
+    ui::ViewPtr headerViewWithObj(const MWActionData& data) override;
+    void backDidClicked(ui::Button& sender) override;
+    // The specialist's web page (speciaPage), titled with the name, with its tool bar and a close button,
+    // presented modally.
+    void backItemClicked() override;
 };

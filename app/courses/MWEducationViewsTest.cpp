@@ -8,6 +8,7 @@
 #include "app/courses/MWEducationFuctionView.h"
 #include "app/courses/MWEducationPlayCell.h"
 #include "app/courses/MWEducationPlayPersonView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -155,6 +156,29 @@ TEST_F(MWEducationViewsTest, SmallButtonTapSendsPlayOrPauseByItsState) {
         ASSERT_TRUE(TestDriver::tap(view));
         EXPECT_EQ(delegate->calls, std::vector<std::string>{c.sent});
     }
+}
+
+// pauseLayer freezes the loading spinner at its angle however long it waits; resumeLayer lets it turn on
+// from that angle, without a jump.
+TEST_F(MWEducationViewsTest, SmallButtonSpinnerFreezesAndTurnsOnFromWhereItStood) {
+    auto view = MWEducationAudioView::initWithFrame(ui::Rect(30, 20, 38, 38));
+    show(view);
+    view->loading();
+    ui::Layer& layer = view->playItem()->layer();
+    const auto angle = [&layer] { return layer.presentationScalar("transform.rotation.z").value_or(-1); };
+    TestDriver::advance(0.3);
+    MWEducationAudioView::pauseLayer(layer);
+    const double frozen = angle();
+    ASSERT_GT(frozen, 0);
+    TestDriver::advance(7.45);
+    EXPECT_DOUBLE_EQ(angle(), frozen);
+    MWEducationAudioView::resumeLayer(layer);
+    EXPECT_NEAR(angle(), frozen, 1e-5);
+    TestDriver::advance(0.2);
+    // 0.5 s into the turn in all, as if the pause had not happened.
+    auto unpaused = MWNewLoadingView::spinAnimation();
+    EXPECT_NEAR(angle(), std::get<double>(*unpaused.valueAt(0.5)), 1e-5);
+    EXPECT_EQ(view->state(), MWEducationAudioView::kStateLoading);
 }
 
 // ---- Story row ----

@@ -8,17 +8,25 @@
 #include <vector>
 
 #include "app/foundation/MWHelper.h"
+#include "app/shell/MWNewSplash40View.h"
+#include "app/shell/MWSplashView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/ViewDump.h"
 
 namespace {
+
+// The remote-control subtypes the app answers: 100 play ... 105 previous.
+constexpr uint32_t kFirstRemoteSubtype = 100;
+constexpr uint32_t kLastRemoteSubtype = 105;
 
 CommandMode::Reply sendApplicationEvent(const std::string& name, const std::string& arg) {
     auto& app = ui::Application::shared();
@@ -39,13 +47,20 @@ CommandMode::Reply sendApplicationEvent(const std::string& name, const std::stri
         if (!subtype) {
             return {false, "remote subtype: " + subtype.error().message};
         }
+        if (*subtype < kFirstRemoteSubtype || *subtype > kLastRemoteSubtype) {
+            return {false, "remote subtype: " + arg + " is none of " + std::to_string(kFirstRemoteSubtype) +
+                               " (play) to " + std::to_string(kLastRemoteSubtype) + " (previous)"};
+        }
         if (!app.sendRemoteControlEvent({ui::kEventTypeRemoteControl, static_cast<int>(*subtype)})) {
             return {false, "remote-control events are not being received"};
         }
     } else if (name == "push") {
-        // A payload that is not JSON is sent as a string, as a push with plain text would be.
+        // A payload that is not JSON is sent as a string, as a push with plain text would be; one that begins
+        // as a JSON object or array must be one.
         auto payload = CommandMode::parseJsonPayload(arg);
-        if (!payload && payload.error().code != 2) {
+        const auto first = arg.find_first_not_of(" \t");
+        const bool looksLikeJson = first != std::string::npos && (arg[first] == '{' || arg[first] == '[');
+        if (!payload && (payload.error().code != 2 || looksLikeJson)) {
             return {false, "push payload: " + payload.error().message};
         }
         app.receiveRemoteNotification(payload ? std::move(payload).value() : core::Json(arg));
@@ -79,14 +94,52 @@ core::Result<std::vector<uint32_t>> parseStoryIDWords(const std::string& text) {
     return ids;
 }
 
+// The view that answers a touch on `view`: the nearest of it and its ancestors that is a control, a table
+// row or has a gesture recogniser (a label answers through its button or its row).
+const ui::View* touchOwner(const ui::View* view) {
+    for (auto* v = view; v; v = v->superview().get()) {
+        if (dynamic_cast<const ui::Control*>(v) || dynamic_cast<const ui::TableViewCell*>(v) ||
+            !v->gestureRecognizers().empty()) {
+            return v;
+        }
+    }
+    return nullptr;
+}
+
+// Where a person's finger would land on the view: its centre, when the touch there reaches the view, what is
+// inside it, or what answers for it (a button for its title, a row for its label and its decorations);
+// nothing when another view covers it (`cover`).
+std::optional<ui::Point> fingerPoint(const ui::View& view, ui::ViewPtr& cover) {
+    if (!ui::TestDriver::isVisible(view)) return std::nullopt;
+    const ui::Rect r = view.convertRect(view.bounds(), nullptr);
+    const ui::Point centre{r.midX(), r.midY()};
+    auto hit = ui::Application::shared().viewAtPoint(centre);
+    if (hit && (hit->isDescendantOf(view) || view.isDescendantOf(*hit))) return centre;
+    if (hit) {
+        const ui::View* owner = touchOwner(&view);
+        if (owner && owner == touchOwner(hit.get())) return centre;
+    }
+    if (!cover) cover = hit;
+    return std::nullopt;
+}
+
 } // namespace
 
 CommandMode::Reply tapCommand(const std::string& target) {
     if (target.empty()) {
         return {false, "tap needs a text or a tag"};
     }
-    if (ui::TestDriver::tapText(target)) {
-        return {};
+    // The first view showing the text that a finger reaches; a row's text selects its row.
+    CommandMode::layoutAll();
+    ui::ViewPtr cover;
+    for (const auto& view : ui::TestDriver::findViews(target)) {
+        if (auto at = fingerPoint(*view, cover)) {
+            return ui::TestDriver::tapAt(*at) ? CommandMode::Reply{}
+                                              : CommandMode::Reply{false, "the tap was not taken"};
+        }
+    }
+    if (cover) {
+        return {false, "\"" + target + "\" is covered by " + cover->className()};
     }
     char* end = nullptr;
     errno = 0;
@@ -96,8 +149,12 @@ CommandMode::Reply tapCommand(const std::string& target) {
     if (isTag) {
         auto w = MWHelper::window();
         auto v = w ? w->viewWithTag(static_cast<int>(tag)) : nullptr;
-        if (v && ui::TestDriver::tap(v)) {
-            return {};
+        if (v) {
+            if (auto at = fingerPoint(*v, cover)) {
+                return ui::TestDriver::tapAt(*at) ? CommandMode::Reply{}
+                                                  : CommandMode::Reply{false, "the tap was not taken"};
+            }
+            if (cover) return {false, "the view tagged " + target + " is covered by " + cover->className()};
         }
     }
     return {false, "nothing to tap shows \"" + target + "\""};
@@ -167,6 +224,16 @@ CommandMode::Reply tabCommand(const std::string& arg) {
     if (!tabs || !tabs->itemsView()) {
         return {false, "no tab bar"};
     }
+    // Over the splash or the welcome pages the tab buttons cannot be reached, and the start would take the
+    // tab back: refused, as a finger could not do it.
+    for (const auto& splash : ui::TestDriver::findAll<MWSplashView>()) {
+        if (ui::TestDriver::isVisible(*splash)) return {false, "the splash is on screen: wait until it goes"};
+    }
+    for (const auto& welcome : ui::TestDriver::findAll<MWNewSplash40View>()) {
+        if (ui::TestDriver::isVisible(*welcome)) {
+            return {false, "the welcome pages are on screen: finish them first (welcome done)"};
+        }
+    }
     auto count = static_cast<uint32_t>(tabs->itemsView()->tabItems().size());
     auto index = CommandMode::parseIndex(arg.empty() ? "0" : arg, count);
     if (!index) {
@@ -214,8 +281,37 @@ CommandMode::Reply pngCommand(const std::string& path) {
     return status ? CommandMode::Reply{} : CommandMode::Reply{false, status.error().message};
 }
 
-CommandMode::Reply dumpCommand(std::ostream& out) {
+CommandMode::Reply welcomeCommand(const std::string& args) {
+    if (args != "done") return {false, "welcome: done"};
+    for (const auto& welcome : ui::TestDriver::findAll<MWNewSplash40View>()) {
+        if (!ui::TestDriver::isVisible(*welcome) || !welcome->doneButton()) continue;
+        auto scroll = welcome->scrollView();
+        scroll->setContentOffset({scroll->contentSize().width - scroll->bounds().size.width, 0});
+        CommandMode::layoutAll();
+        if (!ui::TestDriver::tap(welcome->doneButton()))
+            return {false, "welcome: the done button cannot be reached"};
+        CommandMode::pump(1);
+        return {};
+    }
+    return {false, "welcome: the welcome pages are not on screen"};
+}
+
+CommandMode::Reply dumpCommand(const std::string& args, std::ostream& out) {
     CommandMode::layoutAll();
+    if (args == "--top") {
+        // The screen on top only: what is presented over everything, else the selected tab's top screen.
+        auto w = ui::Application::shared().keyWindow();
+        std::shared_ptr<ui::ViewController> top = w ? w->rootViewController() : nullptr;
+        while (top && top->presentedViewController())
+            top = top->presentedViewController();
+        if (top && top == (w ? w->rootViewController() : nullptr)) {
+            if (auto nav = MWHelper::selectedNavigationController()) top = nav->topViewController();
+        }
+        if (!top || !top->isViewLoaded()) return {false, "no screen on top"};
+        out << ui::dumpView(*top->view());
+        return {};
+    }
+    if (!args.empty()) return {false, "dump takes nothing or --top"};
     out << ui::dumpScreen() << CommandMode::describePlayer() << "\n";
     return {};
 }

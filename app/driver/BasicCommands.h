@@ -34,4 +34,5 @@ CommandMode::Reply downloadCommand(const std::string& args);
 // Saves a PNG of the screen.
 CommandMode::Reply pngCommand(const std::string& path);
 // The screen as a text tree, then the player's line.
-CommandMode::Reply dumpCommand(std::ostream& out);
+CommandMode::Reply welcomeCommand(const std::string& args);
+CommandMode::Reply dumpCommand(const std::string& args, std::ostream& out);

@@ -31,6 +31,7 @@ protected:
 
 TEST_F(CategoryCommandTest, TabOneShowsTheGridAndOpenCategoryPagesItsAlbums) {
     launchLater();
+    advance(5); // the splash goes
     auto lines = run("tab 1\n");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "ok");

@@ -32,6 +32,9 @@
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace {
@@ -134,6 +137,15 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
     launchLater();
     auto tabs = MWHelper::tabBarController();
     ASSERT_TRUE(tabs);
+    {
+        // Over the splash the tab buttons cannot be reached: refused, and the tab stays.
+        std::istringstream early("tab 2\n");
+        std::ostringstream out;
+        CommandMode().run(early, out);
+        EXPECT_NE(out.str().find("failed: the splash is on screen"), std::string::npos) << out.str();
+        EXPECT_EQ(tabs->selectedIndex(), 0);
+    }
+    advance(5); // the splash goes
     std::istringstream in("tab 2\n"
                           "tab abc\n"
                           "tab 7\n"
@@ -147,6 +159,11 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
                           "\n"
                           "event push {\"aps\":{\"alert\":\"hello\"}}\n"
                           "event remote 1e10\n"
+                          "event remote 999\n"
+                          "event push {\"aps\": \n"
+                          "event push plain words\n"
+                          "dump --top\n"
+                          "dump everything\n"
                           "frobnicate\n"
                           "\n"
                           "quit\n"
@@ -162,16 +179,78 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
         }
     }
     const std::vector<std::string> expected = {
-        "ready",          "ok", "failed: tab:", "failed: tab:", "failed: tab:", "failed: wait:",
-        "failed: wait:",  "ok", "failed:",      "failed: push", "ok",           "failed: remote",
-        "failed: unknown"};
+        "ready",          "ok",           "failed: tab:", "failed: tab:", "failed: tab:", "failed: wait:",
+        "failed: wait:",  "ok",           "failed:",      "failed: push", "ok",           "failed: remote",
+        "failed: remote", "failed: push", "ok",           "ok",           "failed: dump", "failed: unknown"};
     ASSERT_EQ(lines.size(), expected.size()) << out.str();
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << i << ": " << lines[i] << "\n" << out.str();
     }
-    // Only the good tab command moved the tab bar; nothing after quit ran.
+    // Only the good tab command after the splash moved the tab bar; nothing after quit ran.
     EXPECT_EQ(tabs->selectedIndex(), 2);
     EXPECT_TRUE(mode.quitRequested());
+}
+
+// A tap lands where a finger would: a view covered by another is refused with the cover's name, a row is
+// reached by its text, and the first start's pages are passed by their own buttons.
+class TextRows : public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    std::vector<int> selected;
+    int numberOfRowsInSection(ui::TableView&, int) override { return 5; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "Cell");
+        cell->textLabel()->setText("第" + std::to_string(ip.row) + "行");
+        // A decoration under the label, as the settings rows have: a finger on the label lands on it and
+        // the row still answers.
+        auto decoration = std::make_shared<ui::View>(ui::Rect{0, 0, 320, 44});
+        cell->contentView()->insertSubview(decoration, 0);
+        return cell;
+    }
+    void didSelectRowAtIndexPath(ui::TableView&, const ui::IndexPath& ip) override {
+        selected.push_back(ip.row);
+    }
+};
+
+TEST_F(CommandModeTest, TapsLandWhereAFingerWouldAndTheFirstStartIsPassedByItsButtons) {
+    launch(); // a first start: the welcome pages, then the birthday page
+    auto run = [](const std::string& lines) {
+        std::istringstream in(lines);
+        std::ostringstream out;
+        CommandMode mode;
+        mode.run(in, out);
+        return out.str();
+    };
+    EXPECT_NE(run("tab 1\n").find("failed: the welcome pages are on screen"), std::string::npos);
+    EXPECT_NE(run("welcome done\n").find("ok"), std::string::npos);
+    EXPECT_NE(run("welcome done\n").find("failed: welcome: the welcome pages are not on screen"),
+              std::string::npos);
+
+    auto window = MWHelper::window();
+    ASSERT_TRUE(window);
+    int pressed = 0;
+    auto button = std::make_shared<ui::Button>(ui::Rect{20, 300, 120, 40});
+    button->setTitle("在下面");
+    button->addHandler(ui::ControlEventTouchUpInside, [&](ui::Control&) { ++pressed; });
+    window->addSubview(button);
+    auto cover = std::make_shared<ui::View>(ui::Rect{0, 280, 320, 100});
+    window->addSubview(cover);
+    EXPECT_NE(run("tap 在下面\n").find("failed: \"在下面\" is covered by"), std::string::npos);
+    EXPECT_EQ(pressed, 0) << "the cover took nothing either";
+    cover->removeFromSuperview();
+    EXPECT_NE(run("tap 在下面\n").find("ok"), std::string::npos);
+    EXPECT_EQ(pressed, 1);
+    button->removeFromSuperview();
+
+    auto rows = std::make_shared<TextRows>();
+    auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 480});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    window->addSubview(table);
+    table->reloadData();
+    EXPECT_NE(run("tap 第3行\n").find("ok"), std::string::npos);
+    EXPECT_EQ(rows->selected, std::vector<int>{3});
+    table->removeFromSuperview();
 }
 
 // The play command against the sample catalogue: the records come from the story servant, the list goes
@@ -202,7 +281,7 @@ TEST_F(PlayCommandTest, PlaysTheStoriesAsOneListAndReportsThePlayer) {
         std::chrono::seconds(20)));
     auto reply = run("player\n");
     ASSERT_EQ(reply.size(), 3u);
-    EXPECT_EQ(reply[1].rfind("player: playing, story 1002 \"Moon Rabbit\", index 0 of 2", 0), 0u) << reply[1];
+    EXPECT_EQ(reply[1].rfind("player: playing, story 1002 \"月亮兔\", index 0 of 2", 0), 0u) << reply[1];
 }
 
 // The sample stories' records carry the address of their lyric file when the server has one.

@@ -56,9 +56,9 @@ constexpr CommandSpec kCommands[] = {
      "fetch the stories' records (ids of the server's catalogue) and queue them in the download engine, as "
      "a story menu's download does",
      [](CommandMode&, const std::string& args, std::ostream&) { return downloadCommand(args); }},
-    {"dump", "", 0, 0, "",
-     "the screen as a text tree, then the story player's line",
-     [](CommandMode&, const std::string&, std::ostream& out) { return dumpCommand(out); }},
+    {"dump", "[--top]", 0, 1, "",
+     "the screen as a text tree, then the story player's line; --top: the screen on top only",
+     [](CommandMode&, const std::string& args, std::ostream& out) { return dumpCommand(args, out); }},
     {"entry", "praise | comment TEXT", 0, kAnyWords, "",
      "on the entry page (open entry ENTRYID): praise the entry, or write a comment on it",
      [](CommandMode&, const std::string& args, std::ostream& out) { return entryCommand(args, out); }},
@@ -111,8 +111,9 @@ constexpr CommandSpec kCommands[] = {
          out << CommandMode::describePlayer() << "\n";
          return CommandMode::Reply{};
      }},
-    {"playing", "[page lyrics|playlist|picture]", 0, kAnyWords, "",
-     "the normal playing screen's page (and page count), or turn it to a page",
+    {"playing", "[page lyrics|playlist|picture|close]", 0, kAnyWords, "",
+     "the normal playing screen's page (and page count), or turn it to a page, or close the screen with its "
+     "close button",
      [](CommandMode&, const std::string& args, std::ostream& out) {
          return playingScreenCommand(args, out);
      }},
@@ -170,6 +171,9 @@ constexpr CommandSpec kCommands[] = {
     {"wait", "[SECONDS]", 0, 1, "",
      "let the clock run (0 to 3600 s; 1 s when none is given)",
      [](CommandMode&, const std::string& args, std::ostream&) { return waitCommand(args); }},
+    {"welcome", "done", 1, 1, "welcome: done",
+     "the welcome pages of a first start: swipe to the last page and tap its done button",
+     [](CommandMode&, const std::string& args, std::ostream&) { return welcomeCommand(args); }},
 };
 // clang-format on
 

@@ -6,6 +6,7 @@
 #include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace playing_screen_command {
 
@@ -46,8 +47,18 @@ CommandMode::Reply playingScreenCommand(const std::string& args, std::ostream& o
             << screen->pageCount() << "\n";
         return {};
     }
+    if (verb == "close" && arg.empty()) {
+        // The screen's own close button, tapped as a finger would.
+        auto tabs = MWHelper::tabBarController();
+        auto page = tabs ? tabs->playingController() : nullptr;
+        if (!page || !page->backButton() || !ui::TestDriver::tap(page->backButton())) {
+            return {false, "playing close: the close button cannot be reached"};
+        }
+        CommandMode::pump(1);
+        return {};
+    }
     if (verb != "page") {
-        return {false, "playing: unknown \"" + verb + "\" (page lyrics|playlist|picture)"};
+        return {false, "playing: unknown \"" + verb + "\" (page lyrics|playlist|picture, close)"};
     }
     uint32_t page = 0;
     if (arg == "playlist") {

@@ -1,12 +1,22 @@
 #include "app/driver/Program.h"
 
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/driver/CommandMode.h"
 #include "app/driver/Tour.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/MWAppDelegate.h"
 #include "platform/core/AppFolders.h"
@@ -20,6 +30,7 @@
 #include "platform/media/SdlAudio.h"
 #include "platform/media/SdlAudioSink.h"
 #include "platform/media/SdlCaptureSource.h"
+#include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/SdlWindowHost.h"
 
@@ -48,8 +59,18 @@ void pointAtServer(const std::string& url) {
 // The desktop front end, set up before the launch so that the first story already plays aloud: the window,
 // the speakers (each player falls back to silent clock pacing when no output device opens) and the
 // microphone (without one, recording is refused as when the permission is denied).
+// The window's size is remembered in the app's preferences from one run to the next.
+constexpr const char* kWindowWidthKey = "desktopWindowWidth";
+constexpr const char* kWindowHeightKey = "desktopWindowHeight";
+
 std::unique_ptr<ui::SdlWindowHost> openDesktop() {
-    auto host = ui::SdlWindowHost::open("storyapp");
+    auto defaults = core::UserDefaults::standard();
+    std::optional<ui::Size> remembered;
+    if (const double w = defaults->doubleValue(kWindowWidthKey), h = defaults->doubleValue(kWindowHeightKey);
+        w > 0 && h > 0) {
+        remembered = ui::Size{w, h};
+    }
+    auto host = ui::SdlWindowHost::open("storyapp", remembered);
     if (!host.ok()) {
         std::fprintf(stderr, "storyapp: %s\n", host.error().message.c_str());
         return nullptr;
@@ -66,7 +87,11 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
     // Closing the window is the phone taking the audio and the app going away: a story or a recording
     // pauses as for a call (a recording is kept, as an interrupted one is), the app goes to the background
     // and then terminates (main's way out saves the rest).
-    (*host)->setCloseHandler([] {
+    (*host)->setCloseHandler([window = host->get()] {
+        const ui::Size size = window->windowSize();
+        auto defaults = core::UserDefaults::standard();
+        (void)defaults->setDouble(kWindowWidthKey, size.width);
+        (void)defaults->setDouble(kWindowHeightKey, size.height);
         media::AudioSession::sharedInstance()->beginInterruption();
         core::RunLoop::main()->runUntilIdle();
         ui::Application::shared().enterBackground();
@@ -75,9 +100,75 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
     return std::move(*host);
 }
 
+// A request to end the command mode from outside (SIGTERM, SIGINT: a service manager stopping it, ^C) takes
+// the way out of the end of the input. The two signals are held back in every thread of the process (the
+// threads made later inherit the mask) and taken by one watcher thread, which ends the input: standard
+// input becomes /dev/null, so the next read finds its end, and a read already waiting is broken off by a
+// wake-up signal to the main thread. The command being run finishes first. A second request ends the
+// program at once.
+void wakeUpMainThread(int) {}
+
+void endInputOnTermination() {
+    sigset_t ending;
+    sigemptyset(&ending);
+    sigaddset(&ending, SIGTERM);
+    sigaddset(&ending, SIGINT);
+    if (pthread_sigmask(SIG_BLOCK, &ending, nullptr) != 0) {
+        return;
+    }
+    struct sigaction wake {};
+    wake.sa_handler = wakeUpMainThread; // without SA_RESTART: a waiting read returns EINTR
+    sigemptyset(&wake.sa_mask);
+    sigaction(SIGUSR2, &wake, nullptr);
+    std::thread([ending, mainThread = pthread_self()] {
+        int signal = 0;
+        if (sigwait(&ending, &signal) != 0) {
+            return;
+        }
+        if (int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC); null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            ::close(null);
+        }
+        pthread_kill(mainThread, SIGUSR2);
+        // Asked twice, the program ends at once, as the signal's default would end it.
+        if (sigwait(&ending, &signal) == 0) {
+            std::_Exit(128 + signal);
+        }
+    }).detach();
+}
+
+// How long the serial queue may take at exit to finish the store and file work it holds.
+constexpr std::chrono::seconds kQueueDrainLimit{10};
+
+// The one way out, whichever way the run ended (quit, the end of the input, the window closed, the tour or
+// the crawl done). In order: the app is told it terminates (statistics end, settings saved); the story
+// player stops with its threads; the serial queue finishes the work it holds, its completions served here
+// (bounded), and takes no more; the network thread stops; the preferences are written; only then do the
+// screens, the window and every shared instance go, newest first, while no other thread of ours runs.
+// Statics that threads reach are never destroyed, so a thread left behind past the bound finds them whole.
+void shutDown(std::shared_ptr<MWAppDelegate> delegate) {
+    auto mainLoop = core::RunLoop::main();
+    ui::Application::shared().terminate();
+    MWStoryPlayerAction::clearPlayer();
+    mainLoop->runUntilIdle();
+    (void)MWSingleOperationQueue::shutdown(kQueueDrainLimit);
+    net::HttpClient::shared().shutdown();
+    mainLoop->runUntilIdle();
+    (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save
+    core::SharedSlots::resetAll();
+    delegate.reset(); // the window and the start-up engine's last hold
+    // What the teardown posted has no one left to serve it.
+    mainLoop->clear();
+}
+
 } // namespace
 
 int runProgram(const ProgramOptions& options) {
+    // Before any thread starts, so that every thread holds the ending signals back.
+    const bool commandMode = !options.windowed && options.crawl.outDir.empty() && options.tourDir.empty();
+    if (commandMode) {
+        endInputOnTermination();
+    }
     if (!options.home.empty()) {
         core::AppFolders::setHome(options.home);
     }
@@ -120,12 +211,6 @@ int runProgram(const ProgramOptions& options) {
     } else {
         rc = runTour(options.tourDir, TourOptions{crawl.allowedList, crawl.knownList, crawl.writeKnown});
     }
-    app.terminate();
-    // The story player's threads end before the process does.
-    MWStoryPlayerAction::clearPlayer();
-    core::RunLoop::main()->runUntilIdle();
-    (void)core::UserDefaults::standard()->synchronize(); // a failure was logged by the save
-    // Every shared instance goes, newest first, while the process still stands.
-    core::SharedSlots::resetAll();
+    shutDown(std::move(delegate));
     return rc;
 }

@@ -125,6 +125,7 @@ void leaveWeiboSent(TourState& state);
 Reached reachRecordRecording(TourState& state);
 Reached reachRecordConfirm(TourState& state);
 Reached reachRecordMusic(TourState& state);
+Reached reachRecordSaved(TourState& state);
 Reached reachRecordLocalPlay(TourState& state);
 void leaveRecordLocalPlay(TourState& state);
 bool uploadApplies(TourState& state);

@@ -96,7 +96,7 @@ void leaveWeiboSent(TourState&) {
 }
 
 // Recording: a few seconds of a synthesised voice, a music from the server's list under it, the recording
-// saved as "小红帽" and played on its local record play page.
+// saved as "小红帽" (the screen after saving) and played on its local record play page.
 Reached reachRecordRecording(TourState& state) {
     media::AudioRecorder::setDefaultInputSource(std::make_shared<media::ToneInputSource>(330.0, 0.4));
     state.held = state.run("open record") && (pump(0.3), state.run("record start"));
@@ -116,10 +116,15 @@ Reached reachRecordMusic(TourState& state) {
     return {state.held};
 }
 
-Reached reachRecordLocalPlay(TourState& state) {
-    bool saved = state.held && state.run("record save 小红帽");
+// Saved: the screen after saving is pushed (the save ends when the MP3 is complete).
+Reached reachRecordSaved(TourState& state) {
+    state.held = state.held && state.run("record save 小红帽");
     pump(0.5);
-    bool page = saved && state.run("open recordplay 小红帽");
+    return {state.held};
+}
+
+Reached reachRecordLocalPlay(TourState& state) {
+    bool page = state.held && state.run("open recordplay 小红帽");
     pump(1);
     return {page};
 }

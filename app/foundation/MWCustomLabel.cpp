@@ -9,7 +9,7 @@ namespace {
 std::string normaliseLineBreaks(std::string text) {
     size_t pos = 0;
     while ((pos = text.find("\r\n", pos)) != std::string::npos) {
-        text.replace(pos, 2, "\n");
+        text.erase(pos, 1); // the "\r" of the pair
         ++pos;
     }
     return text;

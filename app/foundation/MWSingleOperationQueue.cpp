@@ -23,6 +23,9 @@ core::SharedSlot<MWSingleOperationQueue>& singleOperationQueueSlot() {
     return *slot;
 }
 
+// Set by shutdown(): no operation is queued any more.
+std::atomic<bool> gShutDown{false};
+
 // Signals a waiter when destroyed, whether the task holding it ran or was dropped.
 struct DoneSignal {
     std::mutex mutex;
@@ -99,13 +102,48 @@ void MWSingleOperationQueue::workerLoop(std::shared_ptr<State> state) {
             }
             op = std::move(state->pending.front());
             state->pending.pop_front();
+            state->running = true;
         }
         if (op->body_) {
             op->body_();
         }
         op->body_ = nullptr; // release what the blocks captured on this thread
         op->finished_ = true;
+        op.reset();
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->running = false;
+        }
+        state->cv.notify_all();
     }
+}
+
+bool MWSingleOperationQueue::idle() const {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return state_->pending.empty() && !state_->running;
+}
+
+bool MWSingleOperationQueue::shutdown(std::chrono::milliseconds limit) {
+    bool drained = true;
+    if (auto queue = singleOperationQueueSlot().peek()) {
+        // The worker waits for the main loop for each completion: the loop runs here while it drains.
+        // Work that the queued work adds meanwhile (a follow-up save) is queued and drained too.
+        drained = core::RunLoop::main()->runUntil([&] { return queue->idle(); }, limit);
+        if (!drained) {
+            LOG_WARN("queue", "serial queue still busy after " << limit.count() << " ms at exit");
+        }
+    }
+    gShutDown = true;
+    destoryQueue();
+    return drained;
+}
+
+bool MWSingleOperationQueue::isShutDown() {
+    return gShutDown.load();
+}
+
+void MWSingleOperationQueue::reopenAfterShutdown() {
+    gShutDown = false;
 }
 
 void MWSingleOperationQueue::enqueue(const OperationPtr& operation) {
@@ -156,6 +194,18 @@ MWSingleOperationQueue::OperationPtr MWSingleOperationQueue::operationWithBlock(
 
 void MWSingleOperationQueue::addOperation(const OperationPtr& operation) {
     if (!operation || operation->added_.exchange(true)) {
+        return;
+    }
+    if (gShutDown) {
+        if (!core::isMainThread()) {
+            LOG_WARN("queue", "operation dropped: the serial queue has shut down");
+            return;
+        }
+        if (operation->body_) {
+            operation->body_();
+        }
+        operation->body_ = nullptr;
+        operation->finished_ = true;
         return;
     }
     sharedQueue()->enqueue(operation);

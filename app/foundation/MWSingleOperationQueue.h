@@ -12,6 +12,7 @@
 // main loop ends also when the main loop drops the completion without running it (RunLoop::clear()),
 // so a test's teardown never leaves the worker blocked.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -51,6 +52,17 @@ public:
     // blocks (it may be called on the main thread while an operation waits for the main loop).
     static void destoryQueue();
 
+    // Ends the queue at exit; main thread. The work already queued (and what it queues in turn) runs to its
+    // end while this call serves the main loop for its completions, for at most `limit`; what has not
+    // started by then is dropped and logged, an operation still running is left to finish on its own.
+    // From then on no work is queued: an operation added on the main thread runs at once in place (a save
+    // asked for while the app goes down still happens), one added on another thread is dropped and logged.
+    // Answers whether the queue emptied in time.
+    static bool shutdown(std::chrono::milliseconds limit);
+    static bool isShutDown();
+    // Takes work again after shutdown() (tests).
+    static void reopenAfterShutdown();
+
     // Runs `block` on the internal thread and waits until it returns (runs it inline when called there).
     void performBlock(const Block& block);
     void performBlockInInternalThread(const Block& block) { block(); }
@@ -71,9 +83,11 @@ private:
         std::mutex mutex;
         std::condition_variable cv;
         std::deque<OperationPtr> pending;
+        bool running = false; // the worker is inside an operation
         bool stopping = false;
     };
     void enqueue(const OperationPtr& operation);
+    bool idle() const;
     static void workerLoop(std::shared_ptr<State> state);
 
     std::shared_ptr<State> state_;

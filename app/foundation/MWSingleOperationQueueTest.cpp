@@ -138,4 +138,75 @@ TEST_F(MWSingleOperationQueueTest, DestroyingWhileAnOperationWaitsForTheMainLoop
     EXPECT_TRUE(pumpUntil([&] { return state->again.load(); }));
 }
 
+// The program's way out: shutdown() serves the main loop itself, so the store work queued before quitting
+// (and the follow-up it queues) finishes with its completions before anything is torn down.
+class MWSingleOperationQueueShutdownTest : public MWSingleOperationQueueTest {
+protected:
+    void TearDown() override {
+        MWSingleOperationQueue::reopenAfterShutdown();
+        MWSingleOperationQueueTest::TearDown();
+    }
+};
+
+TEST_F(MWSingleOperationQueueShutdownTest, QueuedWorkAndItsFollowUpsFinishBeforeShutdownReturns) {
+    auto followUp = MWSingleOperationQueue::operationWithBlock([&] { record("follow-up"); },
+                                                               [&] { record("follow-up done"); });
+    for (int i = 0; i < 3; ++i) {
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [&, i] {
+                record("work" + std::to_string(i));
+                if (i == 2) MWSingleOperationQueue::addOperation(followUp);
+            },
+            [&, i] { record("done" + std::to_string(i)); }));
+    }
+    EXPECT_TRUE(MWSingleOperationQueue::shutdown(std::chrono::seconds(5)));
+    EXPECT_EQ(events_, (std::vector<std::string>{"work0", "done0", "work1", "done1", "work2", "done2",
+                                                 "follow-up", "follow-up done"}));
+    EXPECT_TRUE(MWSingleOperationQueue::isShutDown());
+}
+
+TEST_F(MWSingleOperationQueueShutdownTest, AfterShutdownMainThreadWorkRunsInPlaceOtherThreadsWorkIsDropped) {
+    EXPECT_TRUE(MWSingleOperationQueue::shutdown(std::chrono::seconds(5)));
+    auto onMain = MWSingleOperationQueue::operationWithBlock([&] { record("main work"); },
+                                                             [&] { record("main done"); });
+    MWSingleOperationQueue::addOperation(onMain);
+    EXPECT_TRUE(onMain->isFinished());
+    EXPECT_EQ(events_, (std::vector<std::string>{"main work", "main done"}));
+
+    auto fromThread = MWSingleOperationQueue::operationWithBlock([&] { record("thread work"); }, nullptr);
+    std::thread([&] { MWSingleOperationQueue::addOperation(fromThread); }).join();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(fromThread->isFinished());
+    EXPECT_EQ(eventCount(), 2u);
+}
+
+TEST_F(MWSingleOperationQueueShutdownTest, ShutdownGivesUpAtItsLimitAndDropsWhatHasNotStarted) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    auto stuck = MWSingleOperationQueue::operationWithBlock(
+        [gate] {
+            std::unique_lock<std::mutex> lock(gate->mutex);
+            gate->cv.wait(lock, [&] { return gate->open; });
+        },
+        nullptr);
+    auto behind = MWSingleOperationQueue::operationWithBlock([&] { record("behind"); }, nullptr);
+    MWSingleOperationQueue::addOperation(stuck);
+    MWSingleOperationQueue::addOperation(behind);
+    EXPECT_FALSE(MWSingleOperationQueue::shutdown(std::chrono::milliseconds(50)));
+    {
+        std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->cv.notify_all();
+    ASSERT_TRUE(pumpUntil([&] { return stuck->isFinished(); }))
+        << "the running operation finishes on its own";
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(behind->isFinished());
+    EXPECT_EQ(eventCount(), 0u);
+}
+
 } // namespace

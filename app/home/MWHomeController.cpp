@@ -94,6 +94,8 @@ void MWHomeController::viewWillAppear(bool animated) {
     if (request && !currentAction()) reloadTableViewDataSource();
 
     navigationItem()->setHidesBackButton(true);
+    // The home's bar has no background picture (the system's plain bar under the logo).
+    if (auto bar = navigationBar()) bar->setBackgroundImage(nullptr);
     setNavBarTitleWithImage(ui::Image::named("homepage_title_logo.png"), "homepage_title_logo.png");
     auto self = std::static_pointer_cast<MWHomeController>(shared_from_this());
     setLeftItemButtonWithImgName("searchIcon.png", ui::Rect{8, 8, 27, 27}, self,

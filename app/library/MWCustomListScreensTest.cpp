@@ -268,6 +268,38 @@ TEST_F(CustomListScreensTest, SavingANewNameTrimsItAndShowsTheListFirst) {
     EXPECT_FALSE(screen->emptyView());
 }
 
+// What a person sees after saving: the new list's row on screen at the top of the table, whether it is the
+// first list, one beside another, or one more past a screenful with the table scrolled to its create row.
+TEST_F(CustomListScreensTest, ANewListIsOnScreenAtTheTopOnceSaved) {
+    struct Case {
+        const char* name;
+        int listsToAdd; // made in the store before the screen opens
+    };
+    int made = 0;
+    for (const Case& c : {Case{"the first list", 0}, Case{"beside one", 0}, Case{"past a screenful", 8}}) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < c.listsToAdd; ++i)
+            makeList("列表" + std::to_string(i));
+        auto screen = open(std::make_shared<MWCustomListContrller>());
+        auto table = screen->tableView();
+        table->scrollToRowAtIndexPath({1, 0}, ui::TableViewScrollPosition::Bottom, false);
+        ASSERT_TRUE(openCreateDialog(*screen));
+        const std::string name = "新的" + std::to_string(made++);
+        typeName(name);
+        pressSave();
+        Driver::advance(0.3);
+
+        ASSERT_EQ(listNames(*screen).front(), name);
+        auto row = Driver::findView(name);
+        ASSERT_TRUE(row) << "the new list is not on screen";
+        EXPECT_TRUE(Driver::isVisible(*row));
+        EXPECT_EQ(table->contentOffset().y, table->minimumContentOffset().y);
+        const auto visible = table->indexPathsForVisibleRows();
+        ASSERT_FALSE(visible.empty());
+        EXPECT_EQ(visible.front(), (ui::IndexPath{0, 0}));
+    }
+}
+
 TEST_F(CustomListScreensTest, TheHundredAndFirstListIsRefusedWithTheLimitAlert) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i)

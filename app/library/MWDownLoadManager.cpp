@@ -13,6 +13,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
@@ -91,6 +92,17 @@ std::optional<std::string> headerValue(const net::HeaderMap& headers, const std:
     return std::nullopt;
 }
 
+// Under the caller's lock. An empty record leaves no file.
+void writePendingAdds(const std::string& path, const std::vector<core::Json>& entries) {
+    if (entries.empty()) {
+        removeDownloadFile(path);
+        return;
+    }
+    if (auto status = core::files::writeAtomically(path, core::Json(entries).dump()); !status) {
+        LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
+    }
+}
+
 } // namespace
 
 // --- Creation -----------------------------------------------------------------------------------------
@@ -142,6 +154,8 @@ void MWDownLoadManager::start() {
     auto downloading = MWLocalStoryHandler::readStorysFromDownload(); // newest first
     auto local = MWLocalStoryHandler::readStorysFromLocal();
     auto localVideo = MWLocalStoryHandler::readStorysFromLocalVideo();
+    auto pending = readPendingAdds();
+    std::vector<std::shared_ptr<MWAStory>> restored;
     {
         std::lock_guard lock(listMutex_);
         for (const auto& story : downloading) {
@@ -156,6 +170,29 @@ void MWDownLoadManager::start() {
                 localAndDownloadStoryIDs_.push_back(story->storyID());
             }
         }
+        // Added last time, but the process ended before their folder write ran: listed after the stored
+        // ones (they were the newest additions), paused like them.
+        for (const auto& story : pending) {
+            if (std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(),
+                          story->storyID()) != localAndDownloadStoryIDs_.end()) {
+                continue;
+            }
+            story->setState(kStatePaused);
+            downLoadingStorys_.push_back(story);
+            localAndDownloadStoryIDs_.push_back(story->storyID());
+            restored.push_back(story);
+        }
+    }
+    // The record holds, from now on, the restored stories only, until their folder writes have run.
+    if (!pending.empty()) {
+        std::lock_guard lock(pendingMutex_);
+        pendingAdds_.clear();
+        writePendingAdds(pendingAddsPath(), pendingAdds_);
+    }
+    for (const auto& story : restored) {
+        LOG_INFO("download", "story " << story->storyID() << " listed again from the pending record");
+        notePendingAdd(*story);
+        storeListedStory(story, {});
     }
     auto weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
@@ -246,22 +283,93 @@ void MWDownLoadManager::addNewDownLoadTask(const std::shared_ptr<MWAStory>& stor
         setStoryState(story, allowed ? kStateWaiting : kStatePaused);
         story->setDownloadStamp(nowSeconds());
         story->setIsUpdate(1);
-        // The work thread writes a copy: the screens keep changing the listed object on the main thread.
-        auto stored = std::make_shared<MWAStory>(*story);
-        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-            [stored] { MWLocalStoryHandler::addStoryToDownload(stored); },
-            [story] {
-                auto& center = core::NotificationCenter::defaultCenter();
-                center.post(kStartDownloadingNotification, {}, core::Json{{"story", story->storyID()}},
-                            story);
-                center.post(kDidAddedNewDownloadTaskFinishedNotification);
-                MWMyStoryBadgeHelper::showMineUpdate();
-            }));
+        // Recorded before this returns: the folder write below may wait behind other work, and a process
+        // that ends meanwhile must not lose a story the user saw listed.
+        notePendingAdd(*story);
+        storeListedStory(story, [story] {
+            auto& center = core::NotificationCenter::defaultCenter();
+            center.post(kStartDownloadingNotification, {}, core::Json{{"story", story->storyID()}}, story);
+            center.post(kDidAddedNewDownloadTaskFinishedNotification);
+            MWMyStoryBadgeHelper::showMineUpdate();
+        });
     }
     MWUtilityClass::downloadCountStatistics(story);
     if (allowed) {
         requeue(story);
     }
+}
+
+// --- The pending record -----------------------------------------------------------------------------------
+
+std::string MWDownLoadManager::pendingAddsPath() {
+    return core::AppFolders::documents() + "/pendingDownloads.json";
+}
+
+void MWDownLoadManager::notePendingAdd(const MWAStory& story) {
+    // The dictionary form, with what the engine needs that it leaves out.
+    core::Json entry = story.toDictionary();
+    if (story.isVideo()) entry["isVideo"] = *story.isVideo();
+    if (story.storyUpdateTime()) entry["storyUpdateTime"] = *story.storyUpdateTime();
+    if (story.picversion()) entry["picversion"] = *story.picversion();
+    entry["id"] = story.storyID();
+    std::lock_guard lock(pendingMutex_);
+    std::erase_if(pendingAdds_,
+                  [&](const core::Json& e) { return e.value("id", int64_t{0}) == story.storyID(); });
+    pendingAdds_.push_back(std::move(entry));
+    writePendingAdds(pendingAddsPath(), pendingAdds_);
+}
+
+void MWDownLoadManager::clearPendingAdd(int64_t storyID) {
+    std::lock_guard lock(pendingMutex_);
+    std::erase_if(pendingAdds_, [&](const core::Json& e) { return e.value("id", int64_t{0}) == storyID; });
+    writePendingAdds(pendingAddsPath(), pendingAdds_);
+}
+
+void MWDownLoadManager::storeListedStory(const std::shared_ptr<MWAStory>& story,
+                                         std::function<void()> completion) {
+    // The work thread writes a copy: the screens keep changing the listed object on the main thread.
+    auto stored = std::make_shared<MWAStory>(*story);
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [weak, stored] {
+            MWLocalStoryHandler::addStoryToDownload(stored);
+            if (auto self = weak.lock()) self->clearPendingAdd(stored->storyID());
+        },
+        std::move(completion)));
+}
+
+std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::readPendingAdds() {
+    auto bytes = core::files::readAll(pendingAddsPath());
+    if (!bytes) {
+        return {};
+    }
+    auto parsed = core::Json::parse(*bytes, nullptr, false);
+    if (!parsed.is_array()) {
+        LOG_WARN("download", "the pending downloads record is unreadable; it is dropped");
+        return {};
+    }
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (const auto& entry : parsed) {
+        if (!entry.is_object()) {
+            continue;
+        }
+        auto story = MWAStory::initWithDictionary(entry);
+        if (!story || story->storyID() == 0) {
+            continue;
+        }
+        if (auto it = entry.find("isVideo"); it != entry.end() && it->is_boolean()) {
+            story->setIsVideo(it->get<bool>());
+        }
+        if (auto it = entry.find("storyUpdateTime"); it != entry.end() && it->is_number_integer()) {
+            story->setStoryUpdateTime(it->get<int64_t>());
+        }
+        if (auto it = entry.find("picversion"); it != entry.end() && it->is_number_integer()) {
+            story->setPicversion(it->get<int64_t>());
+        }
+        story->setBIsInLocal(true);
+        stories.push_back(story);
+    }
+    return stories;
 }
 
 void MWDownLoadManager::addStoriesToLocalAndDownloadingArray(
@@ -604,6 +712,9 @@ void MWDownLoadManager::requestFinished(const std::shared_ptr<net::HttpRequest>&
         return;
     }
     story->setState(kStateFinished);
+    // The visible downloading list lets the row go now, not once the work queue (which may hold other
+    // stories' store changes) has moved the story into the library.
+    if (auto delegate = progressDelegate()) delegate->storyDownloadFinished(story);
     finishStory(story, true);
 }
 
@@ -659,13 +770,11 @@ void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool
                 self->removeStoryFromDownLoading(story, true);
             }
         },
-        [weak, story, downloaded] {
+        [story, downloaded] {
             story->setBIsInLocal(true);
             auto& center = core::NotificationCenter::defaultCenter();
             if (downloaded) {
-                if (auto self = weak.lock()) {
-                    if (auto delegate = self->progressDelegate()) delegate->storyDownloadFinished(story);
-                }
+                // The progress delegate was told when the file arrived (requestFinished).
                 center.post(kUpdateBadgeCountsNotification);
                 center.post(kRefreshMystoryViewNotification);
                 MWMyStoryBadgeHelper::showMineUpdate();
@@ -786,6 +895,8 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
         return;
     }
     cancelStoryRequestFromQueue(story);
+    // A deleted story never comes back at the next launch, even if its folder write has not run yet.
+    clearPendingAdd(story->storyID());
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [weak, story] {
@@ -813,6 +924,7 @@ void MWDownLoadManager::removeAllDownload(bool report) {
         // Stop first (also a request queued since the pause above), then delete: a transfer still running
         // would write the partial file, or a picture, again.
         cancelStoryRequestFromQueue(story);
+        clearPendingAdd(story->storyID());
         removeDownloadFile(partialFilePath(*story));
         dropPartialRecord(*story);
         removeDownloadStoryPic(story);

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/protocol/transport/MWBaseAction.h"
+#include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpRequestQueue.h"
@@ -46,7 +47,8 @@ namespace core {
 template <typename T> class SharedSlot;
 } // namespace core
 
-// The downloading screen, while visible: told on the main thread when a story's file has been downloaded.
+// The downloading screen, while visible: told on the main thread as soon as a story's file has been
+// downloaded and accepted (state 5), before the story moves into the library on the work queue.
 class MWStroyProgressDelegate {
 public:
     virtual ~MWStroyProgressDelegate() = default;
@@ -286,6 +288,18 @@ private:
     void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
     // Runs `task` now when on the serial work queue's thread, else queues it there.
     static void onWorkQueue(std::function<void()> task);
+
+    // The record of stories listed but not yet written into the downloading folder (that write waits on
+    // the work queue, behind whatever is queued there): Documents/pendingDownloads.json, an array of the
+    // stories' dictionaries, rewritten atomically on every change. A launch lists what it still holds, so
+    // a story whose add had returned survives a kill before its folder write ran. Any thread.
+    static std::string pendingAddsPath();
+    void notePendingAdd(const MWAStory& story);
+    void clearPendingAdd(int64_t storyID);
+    // Queues the folder write of a listed story (a copy is written), then clears its pending record.
+    void storeListedStory(const std::shared_ptr<MWAStory>& story, std::function<void()> completion);
+    // Creation: the pending stories that reached neither the downloading folder nor the library.
+    std::vector<std::shared_ptr<MWAStory>> readPendingAdds();
     void removeIDLocked(int64_t storyID);
 
     // Re-pull (MWDownLoadManager+RePull.cpp).
@@ -314,6 +328,9 @@ private:
     std::map<std::string, PartialRecord> partialRecords_;         // by partial file path
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
+
+    std::mutex pendingMutex_; // guards pendingAdds_ and the file that mirrors it
+    std::vector<core::Json> pendingAdds_;
 
     std::mutex throttleMutex_;
     std::vector<core::ObserverToken> observers_;

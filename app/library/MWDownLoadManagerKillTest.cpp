@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <future>
 
 #include "app/library/DownloadTestSupport.h"
 #include "testing/content-server/ContentServer.h"
@@ -32,6 +33,33 @@ protected:
         if (!cut) std::_Exit(4);
         std::raise(SIGKILL);
     }
+
+    // The child: the work queue is held busy, so that none of the adds' folder writes has run when the
+    // process dies right after the last add returned (as after a "download" that a user saw listed).
+    void addWhileTheWorkQueueIsBusyThenDie(const std::vector<std::string>& bodies) {
+        auto engine = Engine::sharedInstance();
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [] {
+                std::promise<void> never;
+                never.get_future().wait();
+            },
+            {}));
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            engine->addNewDownLoadTask(serveStory(kFirstQueued + static_cast<int64_t>(i), bodies[i]));
+        }
+        if (engine->downLoadingStorys().size() != bodies.size()) std::_Exit(3);
+        std::raise(SIGKILL);
+    }
+
+    // A new launch in the same home.
+    static std::shared_ptr<Engine> relaunch() {
+        MWSingleOperationQueue::destoryQueue();
+        GWStore::resetRegistry();
+        GWStore::init();
+        return Engine::sharedInstance();
+    }
+
+    static constexpr int64_t kFirstQueued = 8101;
 };
 
 TEST_F(MWDownLoadManagerKillTest, AKilledDownloadLosesNothingAndResumesByteExact) {
@@ -79,6 +107,71 @@ TEST_F(MWDownLoadManagerKillTest, AKilledDownloadLosesNothingAndResumesByteExact
     EXPECT_EQ(server().filesRequested(audioPath(8002)).back(), "bytes=" + std::to_string(partial) + "-");
     EXPECT_TRUE(readFile(finishedPath(8002)) == big);
     EXPECT_TRUE(readFile(finishedPath(8001)) == small);
+}
+
+TEST_F(MWDownLoadManagerKillTest, StoriesQueuedButNotYetStoredSurviveAKillAndResume) {
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 6; ++i) {
+        bodies.push_back(patternBytes(40000 + 7000 * static_cast<size_t>(i), 30 + static_cast<uint32_t>(i)));
+        serveStory(kFirstQueued + i, bodies.back());
+    }
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(kParentHomeVariable, homeDir_.str().c_str(), 0);
+    setenv(kParentServerVariable, server().baseUrl().c_str(), 0);
+    EXPECT_EXIT(addWhileTheWorkQueueIsBusyThenDie(bodies), ::testing::KilledBySignal(SIGKILL), "");
+    unsetenv(kParentHomeVariable);
+    unsetenv(kParentServerVariable);
+
+    auto engine = relaunch();
+    auto listed = engine->downLoadingStorys();
+    ASSERT_EQ(listed.size(), bodies.size()) << "every story whose add had returned is listed again";
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i]->storyID(), kFirstQueued + static_cast<int64_t>(i)) << "in the order added";
+        EXPECT_EQ(listed[i]->state(), Engine::kStatePaused);
+        EXPECT_TRUE(engine->isInMyStoryList(listed[i]->storyID()));
+        EXPECT_FALSE(exists(finishedPath(listed[i]->storyID())));
+    }
+    // They are stored now: a second launch finds them in the downloading folder.
+    ASSERT_TRUE(drainWorkQueue());
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        EXPECT_TRUE(MWLocalStoryHandler::hasStoryInDownload(kFirstQueued + static_cast<int64_t>(i)));
+    }
+    MWDownLoadManager::destorySharedInstance();
+    engine = relaunch();
+    ASSERT_EQ(engine->downLoadingStorys().size(), bodies.size()) << "listed once, not twice";
+
+    engine->startAll();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        const int64_t id = kFirstQueued + static_cast<int64_t>(i);
+        ASSERT_TRUE(waitUntilLocal(id)) << id;
+        EXPECT_TRUE(readFile(finishedPath(id)) == bodies[i]) << id;
+    }
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+}
+
+// The process ends while the work queue still holds both adds' folder writes and the delete of one of the
+// stories: the next launch lists the story kept, not the one deleted.
+TEST_F(MWDownLoadManagerKillTest, AStoryDeletedBeforeItWasStoredDoesNotComeBack) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; }); // listed paused, no requests
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock([opened] { opened.wait(); }, {}));
+    engine->addNewDownLoadTask(serveStory(8201, patternBytes(1000, 1)));
+    auto deleted = serveStory(8202, patternBytes(1000, 2));
+    engine->addNewDownLoadTask(deleted);
+    engine->removeRequestFromQueue(deleted);
+    MWSingleOperationQueue::destoryQueue(); // what the queue still held never runs
+    gate.set_value();
+    MWDownLoadManager::destorySharedInstance();
+
+    engine = relaunch();
+    auto listed = engine->downLoadingStorys();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0]->storyID(), 8201);
+    EXPECT_FALSE(engine->isInMyStoryList(8202));
 }
 
 } // namespace

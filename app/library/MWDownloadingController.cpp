@@ -107,8 +107,10 @@ bool MWDownloadingController::downloadAllowedNow() const {
 void MWDownloadingController::generateDataSource() {
     STORYAPP_DCHECK_MAIN_THREAD();
     MWCacheArray list;
-    for (auto& story : MWDownLoadManager::sharedInstance()->downLoadingStorys())
-        list.emplace_back(std::move(story));
+    for (auto& story : MWDownLoadManager::sharedInstance()->downLoadingStorys()) {
+        // A finished story stays in the engine's list until the work queue has moved it; its row has gone.
+        if (story->state() != MWDownLoadManager::kStateFinished) list.emplace_back(std::move(story));
+    }
     setItems(std::move(list));
     if (!downloadAllowedNow()) {
         for (const auto& story : shownStories())

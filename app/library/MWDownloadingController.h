@@ -58,8 +58,9 @@ public:
     const Items& itemArray() const override { return items(); }
     const MWCacheArray& itemExceptVideoArray() const { return itemExceptVideoArray_; }
 
-    // items = a copy of the engine's list; all paused while the Wi-Fi-only rule forbids downloading; the
-    // playing mark; reload.
+    // items = a copy of the engine's list without the stories already finished (their files are done and
+    // they are on their way into the library); all paused while the Wi-Fi-only rule forbids downloading;
+    // the playing mark; reload.
     void generateDataSource() override;
     // The table under the toolbar, or the empty view and no toolbar when nothing is left.
     void checkUIState();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include "app/library/LibraryScreenTestSupport.h"
@@ -116,6 +118,47 @@ TEST_F(MWDownloadingControllerTest, ARowPausesAndResumesAndFinishedStoriesLeaveT
     EXPECT_EQ(server().filesRequested(audioPath(9101)).back(), "bytes=100000-");
     EXPECT_TRUE(download_test::readFile(finishedPath(9101)) ==
                 download_test::patternBytes(kAudioSize, static_cast<uint32_t>(9101)));
+    expectEmptyState();
+}
+
+// The serial work queue busy with other stories' store changes must not keep a finished story's row (a
+// full bar) on screen: the row goes as the file arrives, and the screen opened again before the story has
+// moved into the library does not list it again.
+TEST_F(MWDownloadingControllerTest, AFinishedStoryLeavesTheListAtOnceWhileTheWorkQueueIsBusy) {
+    // Holds the work queue until released (bounded: a failing test does not hang the queue's thread).
+    struct Hold {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        Hold() {
+            MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+                [r = released] { r.wait_for(std::chrono::seconds(20)); }, {}));
+        }
+        ~Hold() { end(); }
+        void end() {
+            if (!ended) release.set_value();
+            ended = true;
+        }
+        bool ended = false;
+    } hold;
+
+    auto story = served(9131, false);
+    engine->addNewDownLoadTask(story);
+    MWMyStoryBadgeHelper::recordDownloadingCounts(1);
+    open();
+    EXPECT_EQ(titles(), (std::vector<std::string>{"story 9131"}));
+
+    ASSERT_TRUE(waitUntil([&] { return story->state() == Engine::kStateFinished; }));
+    EXPECT_TRUE(titles().empty());
+    expectEmptyState();
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(9131)) << "the work queue was to be still held";
+
+    open();
+    EXPECT_TRUE(titles().empty());
+    expectEmptyState();
+
+    hold.end();
+    ASSERT_TRUE(waitUntilLocal(9131));
+    EXPECT_TRUE(titles().empty());
     expectEmptyState();
 }
 

@@ -327,10 +327,13 @@ void MWMyStoryBaseController::alertViewDone() {
             }
             screen->generateDataSource();
             if (auto table = screen->tableView()) {
-                ui::Point offset = table->contentOffset();
-                offset.y += kListRowHeight;
-                table->setContentOffset(offset, false);
                 table->reloadData();
+                // The newest list is the first row: the table shows it at its top. (Moving the old offset
+                // on by one row would scroll the new row out of sight, and past the end of a short list.)
+                if (table->numberOfRowsInSection(0) > 0) {
+                    table->scrollToRowAtIndexPath(ui::IndexPath{0, 0}, ui::TableViewScrollPosition::Top,
+                                                  false);
+                }
             }
             screen->checkIfShowTopRopeView();
         });

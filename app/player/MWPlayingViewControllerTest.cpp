@@ -25,17 +25,22 @@
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/MWTabPlayingButton.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/testing/ScreenAudit.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -154,6 +159,73 @@ TEST_F(MWPlayingViewControllerTest, AHandOverBecomesThePlaylistAndPlaysAsThePage
     auto screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(child);
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->view()->superview(), nullptr);
+}
+
+// Nothing handed over yet: the tab bar's middle button opens the page on the empty screen, which says that
+// no story plays (the mini player's words) under the face, readable and uncut, the back button above it;
+// the back button closes the page again.
+TEST_F(MWPlayingViewControllerTest, WithNothingPlayedTheMiddleButtonOpensAPageThatSaysSo) {
+    startTabBar();
+    advance(0.5);
+    ASSERT_EQ(pc->playingType(), MWPlayingViewController::PlayingNone);
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->playingButton()));
+    advance(0.31);
+    ASSERT_EQ(pc->view()->frame().y(), 0);
+    auto empty = std::dynamic_pointer_cast<MWEmptyPlayingViewController>(pc->subPlayingController());
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(starts.empty()) << "nothing to play";
+
+    auto text = ui::TestDriver::findView(MWEmptyPlayingViewController::kNoStoryText);
+    ASSERT_TRUE(text) << "the page says nothing";
+    EXPECT_TRUE(ui::TestDriver::isVisible(*text));
+    auto face = empty->faceView();
+    ASSERT_TRUE(face && face->image());
+    EXPECT_TRUE(ui::TestDriver::isVisible(*face));
+    const ui::Rect page = pc->view()->bounds();
+    EXPECT_TRUE(page.contains(face->frame()) && page.contains(text->frame()));
+    EXPECT_LE(face->frame().maxY(), text->frame().y()) << "the text stands under the face";
+    EXPECT_GE(face->frame().y(), pc->navigationView()->frame().maxY()) << "clear of the back button";
+    EXPECT_TRUE(ui::TestDriver::isVisible(*pc->backButton()));
+    for (const auto& finding : ui::ScreenAudit().runOn(*pc->view()).findings) {
+        EXPECT_NE(finding.severity, ui::AuditSeverity::Error) << finding.viewPath << ": " << finding.reason;
+    }
+
+    ASSERT_TRUE(ui::TestDriver::tap(pc->backButton()));
+    advance(0.3);
+    EXPECT_EQ(pc->view()->frame().y(), MWTabBarController::playingViewRestY());
+    EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::None);
+}
+
+// The companion screen's first showing covers it with the help picture: a see-through picture that names
+// the controls where they lie, so the control bar still shows through it (dimmed), not a card that hides
+// the screen; a tap takes it away.
+TEST_F(MWPlayingViewControllerTest, TheCompanionScreensFirstHelpLetsItsControlsShowThrough) {
+    startTabBar();
+    advance(0.5);
+    ASSERT_FALSE(MWUserDefaults::hasZiruDaziHelpPageShown());
+    MWUserDefaults::setCurrentPlayingModeNormal(false);
+    pc->playStories(threeStories(), 0);
+    tabs->showPlayingView();
+    advance(0.31);
+    auto companion = std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(pc->subPlayingController());
+    ASSERT_TRUE(companion);
+    auto help = companion->helpImageView();
+    ASSERT_TRUE(help && help->superview() && help->image());
+    EXPECT_EQ(help->frame(), ui::Screen::main().bounds());
+
+    // Between the next button and the scene button the bar's green (104, 194, 12) shows, darkened.
+    const ui::ImagePtr screen = ui::Renderer::renderScreen(2.0);
+    ASSERT_TRUE(screen);
+    const double h = ui::Screen::main().bounds().height();
+    const uint32_t seen = screen->pixel(2 * 180, static_cast<int>(2 * (h - 27)));
+    const int r = (seen >> 16) & 0xff, g = (seen >> 8) & 0xff, b = seen & 0xff;
+    EXPECT_GT(g, r) << std::hex << seen;
+    EXPECT_GT(g, b) << std::hex << seen;
+    EXPECT_LT(g, 194) << "the help dims what lies under it";
+
+    ASSERT_TRUE(ui::TestDriver::tap(help));
+    EXPECT_FALSE(help->superview());
+    EXPECT_FALSE(companion->helpImageView());
 }
 
 TEST_F(MWPlayingViewControllerTest, TheChildScreenFollowsThePlayingType) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/Files.h"
+#include "platform/core/Numbers.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ int64_t mwStoryEncryAndDecNumber(const core::Json& settings, const char* key) {
         return 0;
     }
     if (found->is_number_float()) {
-        return static_cast<int64_t>(found->get<double>());
+        return core::Numbers::clampFromDouble<int64_t>(found->get<double>());
     }
     if (found->is_number_unsigned()) {
         return static_cast<int64_t>(found->get<uint64_t>());

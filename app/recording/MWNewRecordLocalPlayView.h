@@ -13,12 +13,18 @@
 // entered a contest).
 //
 // - "上传" needs a network and a sign-in (signed out, the sign-in starts over the page), queues the
-//   recording and shows the upload panel (MWUploadAlertView).
-// - "参赛" checks the network and the 10 s minimum, then hands the recording to the contest subsystem's
-//   hook (setJoinHandler).
+//   recording and shows the upload panel (MWUploadAlertView). The panel follows that recording's own
+//   upload only: its progress while that upload runs, and its end on the upload's success notice for that
+//   recording ("上传成功", then the user's baby-show page); a failure notice for it takes the panel away.
+// - "参赛" checks the network, the 10 s minimum, the sign-in and the photo wall ("参加活动需要您设置照片墙"),
+//   then hands the recording to the contest subsystem's hook (setJoinHandler), which opens the open-contest
+//   popup. When the page comes back from a contest's detail page opened there ("needShowDetail"), the
+//   popup opens again.
 // - "分享" uploads to the share endpoint first when the recording has no share addresses yet, then opens
 //   the target panel (MWRecordShareFlow).
 // A recording whose MP3 is still being made is not handed on (the buttons wait for the conversion's end).
+// A recording streamed from its uploaded address and saved by the player ("SaveRecordCacheFileSuccessful…")
+// keeps the saved file as its audio.
 //
 // Thread contract: main thread only.
 #include <functional>
@@ -29,6 +35,7 @@
 #include "app/recording/upload/MWUploadAlertView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
+#include "platform/store/ObjectID.h"
 #include "platform/ui/Button.h"
 
 class MWRecordShareFlow;
@@ -51,11 +58,15 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // The recording at recordIndex, or null outside the list.
     std::shared_ptr<CDRecord> currentRecord() const;
     void playRecord() override;
+    // Also cancels the scheduled hiding of the bars.
+    void cancel() override;
     void hideFunBar(bool hide);
     void recordImageViewPress() override;
     void addPhotosPress() override;
@@ -63,14 +74,20 @@ public:
     void uploadRecord();
     void joinOneActivity();
     void shareOne();
-    // The upload panel over the page (a new one unless one is up), following the upload's progress. The
-    // join hook shows it too when it queues the recording.
-    void showUploadAlert();
+    // The upload panel over the page for the recording's upload (a new one unless one is up).
+    void showUploadAlert(const std::shared_ptr<CDRecord>& record);
     const std::shared_ptr<MWUploadAlertView>& uploadAlert() const { return uploadAlert_; }
+    // "UploadProgressFromRequest": moves the panel while the panel's recording is the one uploading.
+    void uploadProgressChange(float progress);
     // The panel's cancel pauses the recording's upload; its end shows "上传成功" and opens the user's
     // baby-show page (MWRecordingHooks).
     void uploadAlertCancelClick() override;
     void uploadAlertFinish() override;
+    // The player saved the streamed recording to its file: the recording now has it.
+    void saveRecordCacheFilePath();
+    // The upload queue's notices for a recording.
+    void recordActivitySuccess(const std::shared_ptr<CDRecord>& record);
+    void recordActivityFailed(const std::shared_ptr<CDRecord>& record);
 
     bool barsHidden() const;
     const std::shared_ptr<ui::Button>& uploadButton() const { return uploadButton_; }
@@ -81,14 +98,28 @@ public:
 
 private:
     void initBottomView();
+    void observeForLife();
+    void observeWhileShown();
     // A recording may leave the phone only once its MP3 is complete.
     std::shared_ptr<CDRecord> completeRecord() const;
+    bool isCurrent(const std::shared_ptr<CDRecord>& record) const;
+    void startSignIn();
+    // The contest subsystem's popup for the recording (after the page's own checks).
+    void openContestPopup(const std::shared_ptr<CDRecord>& record);
 
     std::shared_ptr<ui::Button> uploadButton_;
     std::shared_ptr<ui::Button> joinButton_;
     std::shared_ptr<ui::Button> shareButton_;
     std::shared_ptr<MWRecordShareFlow> shareFlow_;
     std::shared_ptr<MWUploadAlertView> uploadAlert_;
+    // The recording the panel shows the upload of (invalid while none).
+    store::ObjectID uploadAlertRecordID_;
     core::Timer hideTimer_;
+    // For the page's life.
     core::ObserverToken cellUpdateToken_;
+    core::ObserverToken cacheSavedToken_;
+    core::ObserverToken uploadSuccessToken_;
+    core::ObserverToken uploadFailedToken_;
+    // While shown.
+    core::ObserverToken progressToken_;
 };

@@ -30,6 +30,16 @@ core::SharedSlot<MWRecordBgMusicManager>& bgMusicManagerSlot() {
     return *slot;
 }
 
+// Tests' hook at the start of a mix (see setMixStartHookForTesting).
+struct MixStartHook {
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+MixStartHook& mixStartHook() {
+    static auto* hook = new MixStartHook;
+    return *hook;
+}
+
 constexpr int kMusicRate = 11025;
 constexpr uint32_t kHeaderBytes = MWStoryRecorder::kPcmHeaderBytes;
 
@@ -264,10 +274,21 @@ bool MWRecordBgMusicManager::mp3ToPcm(const std::string& path) {
     return true;
 }
 
+void MWRecordBgMusicManager::setMixStartHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(mixStartHook().mutex);
+    mixStartHook().hook = std::move(hook);
+}
+
 long MWRecordBgMusicManager::StartmixAudio(float sampleRate, const std::string& sourceName,
                                            const std::string& backgroundName, const std::string& targetName) {
     if (sourceName.empty() || backgroundName.empty() || targetName.empty()) return 0;
     bConFinish_ = false;
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mixStartHook().mutex);
+        hook = mixStartHook().hook;
+    }
+    if (hook) hook();
     auto delegate = delegate_;
     core::RunLoop::main()->post([delegate] {
         if (auto d = delegate.lock()) d->compositionStart();

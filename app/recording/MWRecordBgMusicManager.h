@@ -106,6 +106,9 @@ public:
     // kStatusBadFormat. Empty names answer 0 at once with no callback.
     long StartmixAudio(float sampleRate, const std::string& sourceName, const std::string& backgroundName,
                        const std::string& targetName);
+    // Tests: called on the mixing thread as each mix starts (a test learns where mixes run, or parks one
+    // there). Empty: nothing is called.
+    static void setMixStartHookForTesting(std::function<void()> hook);
     static MWAudioFormat setDefaultAudioFormat(double sampleRate, int numChannels);
     static int getFileSize(const std::string& path);
     // The mix of one sample pair (saturating, never -32768).

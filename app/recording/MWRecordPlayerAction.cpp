@@ -140,7 +140,8 @@ void MWRecordPlayerAction::destroyStreamer() {
     if (!player_) return;
     auto player = std::move(player_);
     player_.reset();
-    player->pause();
+    // Stopped as it is: pausing first would start a paused stream again (its queue, the audio session) only
+    // to stop it, and while the process exits the session may be gone.
     player->stop();
     MWStatHelper::endEvent(kPlayedTimeEvent);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/player/stream/AudioModel.h"
 #include "app/player/stream/StreamTestSupport.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -134,6 +136,42 @@ TEST_F(MWActivityRecordPlayerTest, PausedWhileLoadingItStartsOnlyAtTheResume) {
         << ::testing::PrintToString(page->events) << " " << player->player()->state();
     EXPECT_EQ(page->events, (std::vector<std::string>{"loading", "pause", "loading", "play"}));
     player->destroyStreamer();
+}
+
+TEST_F(MWRecordPlayerActionTest, DestroyingAPausedStreamStopsItWithoutPlayingItAgain) {
+    const std::string path = MWUtilityClass::fileWithPath("recorders/小红帽20140501120000.mp3");
+    core::files::createFolders(MWStoryRecorder::recordsPath());
+    stream_testing::Mp3Options options;
+    options.seconds = 2;
+    ASSERT_TRUE(core::files::writeAtomically(path, stream_testing::makeStoryMp3(options)));
+    auto page = std::make_shared<PageLog>();
+    auto player = std::make_shared<WatchedPlayer<MWRecordPlayerAction>>();
+    player->setDelegate(page);
+    player->setRecordUrl(path);
+    stream_testing::StreamClock driver(clock_.clock(), [&] { return player->settled(); });
+    player->playRecord();
+    ASSERT_TRUE(
+        driver.advanceUntil([&] { return player->state() == MWRecordPlayerAction::StatePlaying; }, 3));
+    player->playButtonPressed(); // pause
+    ASSERT_TRUE(driver.advanceUntil([&] { return player->state() == MWRecordPlayerAction::StatePaused; }, 1));
+    auto stream = player->player();
+    ASSERT_TRUE(stream);
+    ASSERT_EQ(stream->state(), SoundPipe::StatePaused);
+
+    // Every state the stream passes through from here on, and every category asked of the session.
+    std::vector<int32_t> states;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kSPStatusChangedNotification, [&](const core::Notification&) { states.push_back(stream->state()); },
+        static_cast<const void*>(static_cast<const SoundPipe*>(stream.get())));
+    auto session = media::AudioSession::sharedInstance();
+    const size_t categoriesBefore = session->categoryHistory().size();
+    player->destroyStreamer();
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(player->player());
+    EXPECT_EQ(stream->state(), SoundPipe::StateStopped);
+    EXPECT_EQ(std::count(states.begin(), states.end(), SoundPipe::StatePlaying), 0)
+        << ::testing::PrintToString(states);
+    EXPECT_EQ(session->categoryHistory().size(), categoriesBefore) << "the session is left alone";
 }
 
 } // namespace

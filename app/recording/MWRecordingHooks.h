@@ -22,6 +22,14 @@ inline BabyShowPageMaker& babyShowPageMaker() {
     return maker;
 }
 
+// A contest's detail page by its activity id, its jump links hidden (the after-save screen's contest rows).
+// Set by the root at launch (installRecordingHooks); unset, a contest row opens nothing.
+using ContestDetailPageMaker = std::function<std::shared_ptr<ui::ViewController>(int32_t activityId)>;
+inline ContestDetailPageMaker& contestDetailPageMaker() {
+    static auto* maker = new ContestDetailPageMaker();
+    return *maker;
+}
+
 // The contests as last cached (the contest cache's list), for the recording menu that offers "参加比赛" while
 // one runs. Set by the root at launch (installRecordingHooks in app/shell/wiring); unset, no contest is
 // known and none is offered.

@@ -42,6 +42,16 @@ std::atomic<int>& recorderThreadsAlive() {
     return alive;
 }
 
+// Tests' hook at the end of a converting thread (see setConversionEndHookForTesting).
+struct ConversionEndHook {
+    std::mutex mutex;
+    std::function<void()> hook;
+};
+ConversionEndHook& conversionEndHook() {
+    static auto* hook = new ConversionEndHook;
+    return *hook;
+}
+
 uint64_t nextToken() {
     static uint64_t token = 0;
     return ++token;
@@ -56,6 +66,15 @@ struct FileCloser {
     }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+bool isMixSource(const std::string& source) {
+    return source.size() >= 2 && source.compare(source.size() - 2, 2, "bg") == 0;
+}
+
+// Raw names are local times ("yyyyMMddHHmmssSSS[-n]"), so only a mix ends in "bg".
+std::string temporarySuffix(const std::string& source) {
+    return isMixSource(source) ? ".converting-mix" : ".converting";
+}
 
 } // namespace
 
@@ -76,7 +95,8 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
     auto encoder = media::Mp3Encoder::create(settings);
     if (!encoder) return encoder.error();
 
-    const std::string temporary = destination + ".converting";
+    // The aside name tells which source was read (see resumeUnfinishedConversions).
+    const std::string temporary = destination + temporarySuffix(source);
     File out(std::fopen(temporary.c_str(), "wb"));
     if (!out) return core::Error{"MWStoryRecorder", 3, "cannot create the MP3"};
     auto fail = [&](core::Error error) -> core::Status {
@@ -301,7 +321,33 @@ std::string MWStoryRecorder::conversionSourceFor(const std::string& pcmFileName)
 void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!record || record->isConvertingMp3()) return;
-    const std::string source = conversionSourceFor(record->pcm_fileName().value_or(""));
+    startConversion(record, conversionSourceFor(record->pcm_fileName().value_or("")));
+}
+
+int MWStoryRecorder::resumeUnfinishedConversions() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    int started = 0;
+    for (const auto& record : CDRecord::getOrderedByCreateTime()) {
+        if (record->hasConvertMp3().value_or(false) || record->isConvertingMp3()) continue;
+        const std::string pcm = record->pcm_fileName().value_or("");
+        const std::string destination = record->audio_path().value_or("");
+        if (pcm.empty() || !core::files::isSafeName(pcm) || destination.empty()) continue;
+        const std::string raw = recordsPath() + "/" + pcm;
+        // What a cut conversion left aside says whether it read the mix; a complete MP3 at the destination
+        // is not trusted either (the record never said so), the encoding is done again from the start.
+        const bool readMix = core::files::exists(destination + ".converting-mix");
+        core::files::remove(destination + ".converting-mix");
+        core::files::remove(destination + ".converting");
+        std::string source = readMix && getFileSize(raw + "bg") >= 0 ? raw + "bg" : raw;
+        if (getFileSize(source) < 0) continue; // only a server copy or nothing: nothing to convert here
+        LOG_INFO("recorder", "converting a recording cut before its MP3 was complete");
+        startConversion(record, source);
+        if (record->isConvertingMp3()) ++started;
+    }
+    return started;
+}
+
+void MWStoryRecorder::startConversion(const std::shared_ptr<CDRecord>& record, const std::string& source) {
     const std::string destination = record->audio_path().value_or("");
     if (source.empty() || destination.empty() || getFileSize(source) < 0) {
         return; // nothing to convert: the record stays unconverted and can be tried again
@@ -334,10 +380,21 @@ void MWStoryRecorder::beginToConvertMp3(const std::shared_ptr<CDRecord>& record)
             core::Log::write(core::LogLevel::Warning, "recorder",
                              "conversion failed: " + status.error().message);
         }
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(conversionEndHook().mutex);
+            hook = conversionEndHook().hook;
+        }
+        if (hook) hook();
         const bool ok = bool(status);
-        main->post([weak, token, ok] {
+        main->post([weak, token, ok, destination] {
             auto it = runningRecords().find(token);
-            if (it == runningRecords().end()) return;
+            if (it == runningRecords().end()) {
+                // Cancelled after the check above (the main thread cancels, so here the answer is final):
+                // the MP3 of a deleted recording must not stay either.
+                core::files::remove(destination);
+                return;
+            }
             auto record = it->second.record;
             runningRecords().erase(it);
             record->setIsConvertingMp3(false);
@@ -373,17 +430,29 @@ int MWStoryRecorder::conversionThreadsAlive() {
     return recorderThreadsAlive().load();
 }
 
+void MWStoryRecorder::setConversionEndHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(conversionEndHook().mutex);
+    conversionEndHook().hook = std::move(hook);
+}
+
 void MWStoryRecorder::convertMp3Finish(const std::shared_ptr<CDRecord>& record) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto current = CDRecord::getCurrentThreadRecordWithID(record->objectID());
     const auto pcm = record->pcm_fileName();
     if (!current || !pcm) return; // deleted meanwhile: its files stay, nobody is told
+    // The record first: until it says converted, the raw files are the recording's only source.
+    record->setHasConvertMp3(true);
+    if (auto saved = CDRecord::saveCurrentContext(); !saved) {
+        core::Log::write(core::LogLevel::Warning, "recorder",
+                         "cannot save the converted recording: " + saved.error().message);
+        record->setHasConvertMp3(false);
+        convertMp3Failed(record);
+        return;
+    }
     const std::string raw = recordsPath() + "/" + *pcm;
     if (core::files::remove(raw) && core::files::exists(raw + "bg")) {
         core::files::remove(raw + "bg");
     }
-    record->setHasConvertMp3(true);
-    (void)CDRecord::saveCurrentContext();
     auto& center = core::NotificationCenter::defaultCenter();
     center.post(kCellUpdateNotification, record);
     center.post(kMWRecordDecodeFinishNotification, nullptr, nullptr, record);

@@ -15,10 +15,13 @@
 // - the MP3 "<name><yyyyMMddHHmmss>.mp3" named by the saving screen (mp3FileName()).
 // STAMP is the local time with milliseconds on the 24-hour clock, made unique against the folder.
 //
-// A conversion finishes a record (hasConvertMp3, raw files removed, "cellUpdateNotification" and
-// "MWRecordDecodeFinishNotification") only after the whole MP3 was written, closed and moved into place;
-// on any failure the raw files stay, hasConvertMp3 stays NO and "MWRecordConvertFailedNotification" tells
-// the pages, so that the conversion can be started again.
+// A conversion finishes a record (hasConvertMp3 saved, then the raw files removed, then
+// "cellUpdateNotification" and "MWRecordDecodeFinishNotification") only after the whole MP3 was written,
+// closed and moved into place and the record was saved; on any failure (the save's included) the raw files
+// stay, hasConvertMp3 stays NO and "MWRecordConvertFailedNotification" tells the pages, so that the
+// conversion can be started again. A cancelled conversion (a deleted recording) leaves no MP3, however late
+// the cancel comes: the main thread, which cancels, also decides at the end whether the MP3 stays. A
+// conversion cut by the end of the process is done again at the next launch (resumeUnfinishedConversions).
 //
 // Thread contract: main thread only. Each conversion reads its files on its own thread and hands its
 // progress and its end to the main thread; it never touches a record off the main thread.
@@ -111,6 +114,12 @@ public:
     // mix exists, else the raw recording. Nothing happens when the source is missing. A record already
     // converting is not started twice.
     void beginToConvertMp3(const std::shared_ptr<CDRecord>& record);
+    // At launch: a saved record whose MP3 was never completed (the app was stopped during its conversion)
+    // is converted again from its raw file, or from its mix when the cut conversion was reading the mix
+    // (the aside file "<audio_path>.converting-mix" tells; "<audio_path>.converting" for the raw file).
+    // What the cut conversion left aside is removed first. Records without their raw file are left alone.
+    // Answers the number of conversions started.
+    int resumeUnfinishedConversions();
     // Conversions started and not yet ended (main thread).
     int conversionsRunning() const { return conversionsRunning_; }
     // Stops the record's running conversion (a deleted recording): nothing is reported for it any more, its
@@ -119,6 +128,9 @@ public:
     bool cancelConvertMp3(const std::shared_ptr<CDRecord>& record);
     // Conversion threads still alive, cancelled ones included (any thread; tests wait on it).
     static int conversionThreadsAlive();
+    // Tests: called on a converting thread once its encoding has ended, just before it hands its end to the
+    // main thread (a test parks the thread there to cancel at that moment). Empty: nothing is called.
+    static void setConversionEndHookForTesting(std::function<void()> hook);
 
     // The platform recorder's interruption: posts "recordBeginInterruption" {"currentTime": seconds}.
     void audioRecorderBeginInterruption(media::AudioRecorder& recorder) override;
@@ -136,6 +148,7 @@ public:
 
 private:
     struct Conversion;
+    void startConversion(const std::shared_ptr<CDRecord>& record, const std::string& source);
     void convertMp3Finish(const std::shared_ptr<CDRecord>& record);
     void convertMp3Failed(const std::shared_ptr<CDRecord>& record);
 

@@ -3,11 +3,15 @@
 #include "app/recording/MWStoryRecorder.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
+#include "app/foundation/GWStore.h"
 #include "app/recording/RecordingTestSupport.h"
 #include "platform/media/Mp3Decoder.h"
 #include "platform/media/Mp3Encoder.h"
@@ -314,6 +318,155 @@ TEST_F(MWStoryRecorderTest, CancellingARunningConversionEndsItWithoutAnMp3OrANot
     EXPECT_FALSE(core::files::exists(*record->audio_path() + ".converting"));
     EXPECT_FALSE(record->hasConvertMp3().value_or(false));
     EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes + ends->failures, 0);
+}
+
+TEST_F(MWStoryRecorderTest, AConvertedRecordThatCannotBeSavedKeepsItsRawFilesAndSaysSo) {
+    auto ends = watchEnds();
+    const std::string stamp = recordSeconds(1);
+    writePcm(recordsFile(stamp + "bg"), 11025, 2, 11025, 1000);
+    auto record = savedRecord(stamp);
+    // From now on every change of a stored recording fails, as a full disk would.
+    const std::string database = GWStore::storeForObject("CDRecord")->databasePath();
+    auto exec = [&](const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 5000);
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+        sqlite3_close(db);
+    };
+    exec("CREATE TRIGGER fail_update BEFORE UPDATE ON ZCDRecord BEGIN SELECT RAISE(ABORT, 'injected'); END;");
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    EXPECT_FALSE(record->hasConvertMp3().value_or(false));
+    EXPECT_TRUE(core::files::exists(recordsFile(stamp))) << "the raw recording stays for another try";
+    EXPECT_TRUE(core::files::exists(recordsFile(stamp + "bg")));
+    EXPECT_EQ(ends->failures, 1);
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes, 0);
+
+    // Once the store takes writes again, converting again finishes the record.
+    exec("DROP TRIGGER fail_update;");
+    recorder()->beginToConvertMp3(record);
+    waitForConversions();
+    EXPECT_TRUE(record->hasConvertMp3().value_or(false));
+    EXPECT_FALSE(core::files::exists(recordsFile(stamp)));
+    EXPECT_EQ(ends->cellUpdates, 1);
+}
+
+TEST_F(MWStoryRecorderTest, ACancelAsTheEncoderHandsOverItsEndLeavesNoMp3) {
+    // The converting thread parks after it has checked its cancel flag and before it tells the main
+    // thread; the recording is deleted right then.
+    struct Park {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool parked = false, released = false;
+    };
+    auto park = std::make_shared<Park>();
+    MWStoryRecorder::setConversionEndHookForTesting([park] {
+        std::unique_lock lock(park->mutex);
+        park->parked = true;
+        park->changed.notify_all();
+        park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->released; });
+    });
+    struct Unhook {
+        std::shared_ptr<Park> park;
+        ~Unhook() {
+            MWStoryRecorder::setConversionEndHookForTesting(nullptr);
+            std::lock_guard lock(park->mutex);
+            park->released = true;
+            park->changed.notify_all();
+        }
+    } unhook{park};
+
+    auto ends = watchEnds();
+    const std::string stamp = recordSeconds(1);
+    auto record = savedRecord(stamp);
+    const std::string mp3 = *record->audio_path();
+    recorder()->beginToConvertMp3(record);
+    {
+        std::unique_lock lock(park->mutex);
+        ASSERT_TRUE(park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->parked; }));
+    }
+    ASSERT_TRUE(core::files::exists(mp3)) << "the encoder has finished the file";
+    EXPECT_TRUE(recorder()->cancelConvertMp3(record));
+    record->deleteSelf();
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    {
+        std::lock_guard lock(park->mutex);
+        park->released = true;
+        park->changed.notify_all();
+    }
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
+                                                std::chrono::seconds(60)));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(core::files::exists(mp3)) << "no MP3 of a deleted recording";
+    EXPECT_FALSE(core::files::exists(mp3 + ".converting"));
+    EXPECT_EQ(ends->cellUpdates + ends->decodeFinishes + ends->failures, 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a stop during a conversion leaves (the record saved without its MP3, the raw file and its mix, part
+// of the MP3 aside, perhaps a whole MP3 the record never heard of) is converted again at the next launch,
+// from the source the cut conversion was reading.
+TEST_F(MWStoryRecorderTest, ALaunchConvertsARecordingWhoseConversionWasCut) {
+    struct Case {
+        const char* what;
+        const char* aside; // what the cut conversion left next to the MP3 (empty: nothing)
+        bool mixExists;
+        bool mp3Exists;
+        double seconds; // the length the MP3 must have: 1 s raw, 3 s mix
+    };
+    const Case cases[] = {
+        {"cut while reading the raw file", ".converting", false, false, 1.0},
+        {"cut while reading the mix", ".converting-mix", true, false, 3.0},
+        {"cut before the MP3 was begun", "", false, false, 1.0},
+        {"cut while reading the raw file, a mix beside it", ".converting", true, false, 1.0},
+        {"cut after the MP3 was moved into place", "", false, true, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string stamp = recordSeconds(1);
+        if (c.mixExists) writePcm(recordsFile(stamp + "bg"), 11025, 2, 11025 * 3, 1000);
+        auto record = savedRecord(stamp);
+        const std::string mp3 = *record->audio_path();
+        if (*c.aside) ASSERT_TRUE(core::files::writeAtomically(mp3 + c.aside, "ID3 part of an MP3"));
+        if (c.mp3Exists) ASSERT_TRUE(core::files::writeAtomically(mp3, "an MP3 of the last run"));
+
+        // The next launch: a fresh recorder over the records as stored.
+        MWStoryRecorder::destroyInstanceForTesting();
+        MWRecordBgMusicManager::destroyInstance();
+        auto ends = watchEnds();
+        EXPECT_EQ(recorder()->resumeUnfinishedConversions(), 1);
+        waitForConversions();
+        auto stored = CDRecord::getCurrentThreadRecordWithID(record->objectID());
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->hasConvertMp3().value_or(false));
+        EXPECT_EQ(ends->decodeFinishes, 1);
+        auto pcm = media::Mp3Decoder::decodeFile(mp3);
+        ASSERT_TRUE(pcm);
+        EXPECT_NEAR(pcm->duration(), c.seconds, 0.2);
+        EXPECT_EQ(core::files::list(MWStoryRecorder::recordsPath()),
+                  std::vector<std::string>{*record->audio_fileName()})
+            << "the raw files and what was aside are gone";
+
+        // Converted records are not converted again.
+        EXPECT_EQ(recorder()->resumeUnfinishedConversions(), 0);
+        CDRecord::deleteAllObjects();
+        ASSERT_TRUE(CDRecord::saveCurrentContext());
+        core::files::remove(mp3);
+    }
+}
+
+// Records whose raw audio is gone (a server copy, or a record of an older run) are left as they are.
+TEST_F(MWStoryRecorderTest, ALaunchLeavesRecordsWithoutRawAudioAlone) {
+    auto record = savedRecord("20140501120000000");
+    EXPECT_EQ(recorder()->resumeUnfinishedConversions(), 0);
+    EXPECT_EQ(recorder()->conversionsRunning(), 0);
+    EXPECT_FALSE(record->hasConvertMp3().value_or(false));
 }
 
 } // namespace

@@ -104,7 +104,8 @@ void MWSettingCellClickedManager::gotoFeedback(const std::shared_ptr<ui::ViewCon
 }
 
 void MWSettingCellClickedManager::gotoWeibo(const std::shared_ptr<ui::ViewController>& from) {
-    auto page = std::make_shared<MWWebViewController>(MWSettingAddresses::tencentWeiboPage());
+    // The product's official Tencent Weibo page, in the browser titled for it.
+    auto page = std::make_shared<MWWeiboWebViewController>(MWSettingAddresses::tencentWeiboPage());
     page->setHidesBottomBarWhenPushed(true);
     push(from, page);
 }

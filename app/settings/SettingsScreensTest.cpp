@@ -3,6 +3,8 @@
 // addresses that leave the application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/community/MWShareView.h"
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -14,6 +16,7 @@
 #include "app/settings/MWConfigViewController.h"
 #include "app/settings/MWFeedbackViewController.h"
 #include "app/settings/MWOutsideAddress.h"
+#include "app/settings/MWSettingAddresses.h"
 #include "app/settings/MWSettingCellClickedManager.h"
 #include "app/settings/MWSettingCellData.h"
 #include "app/settings/MWSettingViewController.h"
@@ -183,7 +186,7 @@ TEST_F(SettingsScreensTest, RowTapsLeadWhereTheirCodeSays) {
         {35, [](auto c) { return std::dynamic_pointer_cast<MWEyeCareController>(c) != nullptr; }},
         {51, [](auto c) { return std::dynamic_pointer_cast<MWCacheCleanController>(c) != nullptr; }},
         {67, [](auto c) { return std::dynamic_pointer_cast<MWSotfWareListController>(c) != nullptr; }},
-        {115, [](auto c) { return std::dynamic_pointer_cast<MWWebViewController>(c) != nullptr; }},
+        {115, [](auto c) { return std::dynamic_pointer_cast<MWWeiboWebViewController>(c) != nullptr; }},
         {131, [](auto c) { return std::dynamic_pointer_cast<MWFeedbackViewController>(c) != nullptr; }},
         {179, [](auto c) { return std::dynamic_pointer_cast<MWAboutViewController>(c) != nullptr; }},
         {83, [](auto c) { return std::dynamic_pointer_cast<MWSettingViewController>(c) != nullptr; }},
@@ -241,6 +244,29 @@ TEST_F(SettingsScreensTest, TheRootLeadsToTheListsAndSharesTheApplication) {
     ASSERT_TRUE(TestDriver::selectRow(root->tableView(), {0, 4}));
     advance(0.5);
     EXPECT_TRUE(MWShareView::sharedInstance()->superview()) << "the share panel is shown";
+}
+
+TEST_F(SettingsScreensTest, TheOfficialWeiboRowIsReachedFromTheRootAndOpensThePageInTheApp) {
+    auto root = show(std::make_shared<MWConfigViewController>());
+    ASSERT_TRUE(TestDriver::selectRow(root->tableView(), {0, MWConfigViewController::kAboutRow}));
+    advance(0.5);
+    auto about = std::dynamic_pointer_cast<MWSettingViewController>(nav->topViewController());
+    ASSERT_TRUE(about);
+    const auto texts = rowTexts(about);
+    const auto row = std::find(texts.begin(), texts.end(), "访问官方微博");
+    ASSERT_NE(row, texts.end());
+    const int index = static_cast<int>(row - texts.begin());
+    EXPECT_EQ(about->dataSource()[static_cast<size_t>(index)]->url(), MWSettingCellData::kOfficialWeibo);
+    EXPECT_EQ(cellAt(about, index)->title()->text(), "访问官方微博");
+
+    ASSERT_TRUE(TestDriver::selectRow(about->tableView(), {0, index}));
+    advance(0.5);
+    auto page = std::dynamic_pointer_cast<MWWeiboWebViewController>(nav->topViewController());
+    ASSERT_TRUE(page) << "the official Weibo page is pushed";
+    EXPECT_EQ(page->url(), MWSettingAddresses::tencentWeiboPage());
+    EXPECT_TRUE(page->hidesBottomBarWhenPushed());
+    EXPECT_TRUE(TestDriver::findView("官方微博")) << "titled as the official Weibo page";
+    EXPECT_TRUE(ui::Application::shared().openedURLs().empty()) << "the page opens inside the app";
 }
 
 TEST_F(SettingsScreensTest, OnlyWebAndMailAddressesLeaveTheApplication) {

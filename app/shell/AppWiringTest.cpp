@@ -23,6 +23,7 @@
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
+#include "app/courses/MWEducationController.h"
 #include "app/courses/MWNewEducationController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/home/HomeTestSupport.h"
@@ -38,6 +39,7 @@
 #include "app/player/MWPlayerAction.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/recording/MWRecordingHooks.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordImageView.h"
@@ -68,11 +70,13 @@ void clearHandOffs() {
     MWSomebodyHomePageController::playWorks() = nullptr;
     MWSomebodyHomePageController::photoWallMaker() = nullptr;
     MWMyHomePageController::recordScreenMaker() = nullptr;
+    MWRecordingHooks::contestDetailPageMaker() = nullptr;
     MWMyHomePageController::playEntries() = nullptr;
     MWMatchRankController::joinContest() = nullptr;
     MWMatchRankController::playEntries() = nullptr;
     MWShareCountAction::sender() = nullptr;
     MWCatalogueHandOffs::categoryBannerAllowed() = nullptr;
+    MWEducationController::courseBannerAllowed() = nullptr;
     MWSettingCellClickedManager::welcomePagesShower() = nullptr;
     MWAgeConfirmView::homeTabLeaver() = nullptr;
     MWPlayerAction::weiboSharer() = nullptr;
@@ -104,6 +108,10 @@ TEST_F(WiringTest, TheStartUpSetsEveryHandOffToItsRealScreen) {
          [] { return is<MWGetOtherListViewController>(MWSomebodyHomePageController::photoWallMaker()(7)); }},
         {"own baby-show page: record",
          [] { return is<MWRecordController>(MWMyHomePageController::recordScreenMaker()()); }},
+        {"after-save screen: contest detail",
+         [] {
+             return is<MWOneActivityWholeDetailViewController>(MWRecordingHooks::contestDetailPageMaker()(7));
+         }},
     };
     for (const auto& [name, check] : makers) {
         EXPECT_TRUE(check()) << name;
@@ -117,6 +125,7 @@ TEST_F(WiringTest, TheStartUpSetsEveryHandOffToItsRealScreen) {
         {"contest page: play entries", bool(MWMatchRankController::playEntries())},
         {"share counts", bool(MWShareCountAction::sender())},
         {"category tab: banner switch", bool(MWCatalogueHandOffs::categoryBannerAllowed())},
+        {"specialist screen: banner switch", bool(MWEducationController::courseBannerAllowed())},
         {"settings: welcome pages", bool(MWSettingCellClickedManager::welcomePagesShower())},
         {"age confirmation: leave the home tab", bool(MWAgeConfirmView::homeTabLeaver())},
         {"list player: Weibo shares", bool(MWPlayerAction::weiboSharer())},
@@ -308,3 +317,32 @@ TEST_F(WiredRecordingTest, AddPhotosOnTheRecordPlayPageOpensThePhotoWall) {
 }
 
 } // namespace
+
+// The tab bar's face follows the screen on top: the four tab roots show the tab buttons, a pushed screen the
+// mini player, and a screen held inside another (the home's banner carousel) changes nothing.
+TEST_F(WiringTest, EveryTabRootShowsTheTabButtonsAndAPushedScreenTheMiniPlayer) {
+    auto engine = launchLater();
+    advance(1);
+    auto tabs = engine->tabBarController();
+    ASSERT_TRUE(tabs);
+    // The carousel as stored home entries make it: a child screen of the home.
+    auto homeNav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers().front());
+    auto home =
+        std::dynamic_pointer_cast<MWHomeController>(homeNav ? homeNav->viewControllers().front() : nullptr);
+    ASSERT_TRUE(home);
+    ASSERT_TRUE(home->bannerController());
+    for (unsigned index : {0u, 1u, 2u, 3u, 0u, 2u, 0u}) {
+        tabs->switchTab(index);
+        advance(0.5);
+        EXPECT_EQ(tabs->selectedIndex(), static_cast<int>(index));
+        EXPECT_EQ(tabs->style(), MWBaseViewController::TabBarStyleTabButtons) << "tab " << index;
+    }
+    auto link = std::make_shared<MWHomeBannerData>();
+    link->openURL = "self://album/2/20010/大专辑/3";
+    ASSERT_TRUE(MWBannerHelper::jumpWithData(link));
+    advance(0.5);
+    EXPECT_EQ(tabs->style(), MWBaseViewController::TabBarStyleMiniPlayer) << "pushed album";
+    MWHelper::selectedNavigationController()->popToRootViewController(false);
+    advance(0.5);
+    EXPECT_EQ(tabs->style(), MWBaseViewController::TabBarStyleTabButtons) << "home again";
+}

@@ -17,6 +17,7 @@
 #include "app/contest/entry/MWEntryPageOpener.h"
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWRankListController.h"
+#include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/courses/MWNewEducationController.h"
 #include "app/home/MWBannerHelper.h"
@@ -117,6 +118,11 @@ void registerPageMakers() {
     MWCatalogueHandOffs::categoryBannerAllowed() = [] {
         auto engine = MWIPhoneStartEngine::sharedInstance();
         return engine && engine->isCategoryGDT();
+    };
+    // The specialist screens' banner hook follows the engine's course advertising switch.
+    MWEducationController::courseBannerAllowed() = [] {
+        auto engine = MWIPhoneStartEngine::sharedInstance();
+        return engine && engine->isEducationGDT();
     };
     // Share counts go through the engine, which keeps the running one and cancels it for a newer one.
     MWShareCountAction::sender() = [](uint64_t shareId) {

@@ -325,7 +325,7 @@ void MWIPhoneStartEngine::onAction(const std::shared_ptr<MWBaseAction>& action, 
 }
 
 void MWIPhoneStartEngine::onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) {
-    LOG_INFO(kLifecycleTag, "request failed: " << error.message);
+    LOG_INFO(kLifecycleTag, "request failed: " << error.describe());
     releaseAction(action);
 }
 

@@ -359,7 +359,8 @@ void MWIPhoneStartEngine::initData() {
         }
     }
     createLibraryFolders();
-    MWStoryRecorder::sharedInstance(); // the recordings folder exists from here on
+    // The recordings folder exists from here on; recordings whose MP3 a stop cut short convert again.
+    MWStoryRecorder::sharedInstance()->resumeUnfinishedConversions();
     MWUploadManager::setAllUploadToPause();
     MWVersionUpdateManager::handleWhenVersionUpdate();
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();

@@ -10,6 +10,7 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/sdk/Analytics.h"
@@ -38,7 +39,7 @@ int64_t MWPushReportManager::pushIdOf(const core::Json& payload) {
     }
     const auto& id = payload["id"];
     if (id.is_number()) {
-        return static_cast<int64_t>(id.get<double>());
+        return core::Numbers::toInt64(id).value_or(0);
     }
     if (id.is_string()) {
         try {

@@ -16,7 +16,6 @@
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordingHooks.h"
-#include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/settings/MWSoftWareListSource.h"
@@ -52,16 +51,6 @@ void registerHandOffs() {
     MWMyPageViewController::recordingsPageMaker() = [] {
         return std::make_shared<MWPersonalViewController>();
     };
-    MWNewRecordChooseView::setOpenContestsProvider([] {
-        std::vector<MWNewRecordChooseView::Contest> contests;
-        for (const auto& match : openContests()) {
-            contests.push_back(
-                {match->ID, match->activityId, match->title.value_or(""), match->desc.value_or("")});
-        }
-        return contests;
-    });
-    MWNewRecordChooseView::setSignInHandOff(
-        [](ui::ViewController& root) { startSignIn(root.shared_from_this()); });
     MWNewRecordLocalPlayView::setOpenContestTest([] { return !openContests().empty(); });
     // Entering a recording into a contest: the local record page's join button and a recording row's menu.
     MWNewRecordLocalPlayView::setJoinHandler(
@@ -69,8 +58,9 @@ void registerHandOffs() {
             MWContestJoinHandOffs::localRecordPageJoin(record, page);
         });
     MWPersonalViewController::setJoinHandler(
-        [](const std::shared_ptr<CDRecord>& record, MWPersonalViewController&) {
-            MWContestJoinHandOffs::chooseContestAndJoin(record);
+        [](const std::shared_ptr<CDRecord>& record, MWPersonalViewController& page) {
+            MWContestJoinHandOffs::chooseContestAndJoin(
+                record, std::static_pointer_cast<MWPersonalViewController>(page.shared_from_this()));
         });
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/Numbers.h"
 #include "platform/store/Context.h"
 
 namespace {
@@ -33,7 +34,7 @@ std::string migrationTextOf(const core::Json& v) {
         return std::to_string(v.get<int64_t>());
     }
     if (v.is_number()) {
-        return std::to_string(static_cast<int64_t>(v.get<double>()));
+        return std::to_string(core::Numbers::clampTo<int64_t>(v).value_or(0));
     }
     return {};
 }
@@ -55,7 +56,7 @@ std::optional<int64_t> optInt(const core::Json& entry, const char* key) {
     }
     const auto& v = entry[key];
     if (v.is_number()) {
-        return static_cast<int64_t>(v.get<double>());
+        return core::Numbers::clampTo<int64_t>(v);
     }
     if (v.is_boolean()) {
         return v.get<bool>() ? 1 : 0;

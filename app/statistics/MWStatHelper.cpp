@@ -31,22 +31,6 @@ template <typename F> void statOnMain(F&& work) {
     core::RunLoop::main()->post(std::forward<F>(work));
 }
 
-// The second SDK's duration record of `name` (main thread): a running period ends with a user action
-// carrying its whole seconds (when it lasted longer than 0), then the record takes the new state. `at` is
-// the new start for a begin, nothing for an end.
-void statDurationEvent(const std::string& name, int state, std::optional<core::TimePoint> at) {
-    auto& record = statDurationTable()[name];
-    if (record.state == kStatDurationRunning && record.begin) {
-        const double elapsed = core::Clock::current() - *record.begin;
-        if (elapsed > 0) {
-            sdk::UserActionAnalytics::onUserAction(
-                name, true, -1, 0, core::Json{{"time", core::Numbers::clampFromDouble<int64_t>(elapsed)}});
-        }
-    }
-    record.begin = at;
-    record.state = state;
-}
-
 int64_t statWholeMilliseconds(double seconds) {
     return core::Numbers::clampFromDouble<int64_t>(seconds * 1000.0);
 }
@@ -108,7 +92,7 @@ void MWStatHelper::beginEvent(const std::string& name) {
     const core::TimePoint now = core::Clock::current();
     statOnMain([name, now] {
         sdk::TapLog::beginEvent(name);
-        statDurationEvent(name, kStatDurationRunning, now);
+        vezaviDurationEvent(name, kStatDurationRunning, now);
     });
 }
 
@@ -118,7 +102,7 @@ void MWStatHelper::endEvent(const std::string& name) {
     }
     statOnMain([name] {
         sdk::TapLog::endEvent(name);
-        statDurationEvent(name, kStatDurationEnded, std::nullopt);
+        endEventVezavi(name);
     });
 }
 
@@ -129,7 +113,7 @@ void MWStatHelper::beginEvent(const std::string& name, const std::string& label)
     const core::TimePoint now = core::Clock::current();
     statOnMain([name, label, now] {
         sdk::TapLog::beginEvent(name, label);
-        statDurationEvent(name, kStatDurationRunning, now);
+        vezaviDurationEvent(name, kStatDurationRunning, now);
     });
 }
 
@@ -139,7 +123,7 @@ void MWStatHelper::endEvent(const std::string& name, const std::string& label) {
     }
     statOnMain([name, label] {
         sdk::TapLog::endEvent(name, label);
-        statDurationEvent(name, kStatDurationEnded, std::nullopt);
+        endEventVezavi(name);
     });
 }
 
@@ -166,6 +150,30 @@ void MWStatHelper::onServiceID(const std::string& serviceId, bool isSucceed, dou
 }
 
 void MWStatHelper::reportEventName(const std::string&, const std::string&, const std::string&) {}
+
+// A running period ends with a user action carrying its whole seconds (when it lasted longer than 0), then
+// the record takes the new state; `date` is the new start for a begin, nothing for an end.
+void MWStatHelper::vezaviDurationEvent(const std::string& name, int state,
+                                       std::optional<core::TimePoint> date) {
+    auto& record = statDurationTable()[name];
+    if (record.state == kStatDurationRunning && record.begin) {
+        const double elapsed = core::Clock::current() - *record.begin;
+        if (elapsed > 0) {
+            sdk::UserActionAnalytics::onUserAction(
+                name, true, -1, 0, core::Json{{"time", core::Numbers::clampFromDouble<int64_t>(elapsed)}});
+        }
+    }
+    record.begin = date;
+    record.state = state;
+}
+
+void MWStatHelper::beginEventVezavi(const std::string& name) {
+    vezaviDurationEvent(name, kStatDurationRunning, core::Clock::current());
+}
+
+void MWStatHelper::endEventVezavi(const std::string& name) {
+    vezaviDurationEvent(name, kStatDurationEnded, std::nullopt);
+}
 
 void MWStatHelper::clearTimedEvents() {
     statDurationTable().clear();

@@ -25,9 +25,11 @@
 // the main thread (their callers are). The timed-event table lives on the main thread only.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Clock.h"
 #include "platform/core/Json.h"
 #include "platform/store/ObjectID.h"
 
@@ -87,6 +89,13 @@ public:
     // key is non-empty. Nothing for an empty id. Numbers beyond the 64-bit range saturate; NaN is sent as 0.
     static void onServiceID(const std::string& serviceId, bool isSucceed, double costTime, double packageSize,
                             const core::Json& params = nullptr);
+    // The second SDK's duration record of a name (main thread; the timed-event operations above run them
+    // in their main-run-loop work). vezaviDurationEvent: a running record (state 1 with a start) sends its
+    // whole seconds when above 0; then the record keeps `date` as its start (none: no start) and `state`
+    // (1 running, 2 ended). beginEventVezavi passes 1 and now, endEventVezavi 2 and no date.
+    static void beginEventVezavi(const std::string& name);
+    static void endEventVezavi(const std::string& name);
+    static void vezaviDurationEvent(const std::string& name, int state, std::optional<core::TimePoint> date);
     // Present for callers; installs nothing (no caller needs the hook).
     static void reportEventName(const std::string& eventName, const std::string& className,
                                 const std::string& selectorName);

@@ -80,6 +80,22 @@ void MWTapLog::checkUpdate(const std::string& title, const std::string& cancelBu
 void MWTapLog::updateOnlineConfig() {
     onMain([] { sdk::TapLog::updateOnlineConfig(); });
 }
+void MWTapLog::checkUpdateWithDelegate(std::weak_ptr<void> delegate,
+                                       std::function<void(const core::Json& appInfo)> selector) {
+    onMain([delegate = std::move(delegate), selector = std::move(selector)]() mutable {
+        sdk::TapLog::checkUpdateWithDelegate(std::move(delegate), std::move(selector));
+    });
+}
+void MWTapLog::setLocation(const sdk::TapLogLocation& location) {
+    onMain([location] { sdk::TapLog::setLocation(location); });
+}
+void MWTapLog::setDelegate(std::weak_ptr<sdk::TapLogDelegate> delegate) {
+    onMain([delegate = std::move(delegate)] { sdk::TapLog::setDelegate(delegate); });
+}
+void MWTapLog::setDelegate(std::weak_ptr<sdk::TapLogDelegate> delegate, int reportPolicy) {
+    onMain(
+        [delegate = std::move(delegate), reportPolicy] { sdk::TapLog::setDelegate(delegate, reportPolicy); });
+}
 void MWTapLog::setLatitude(double latitude, double longitude) {
     onMain([latitude, longitude] { sdk::TapLog::setLatitude(latitude, longitude); });
 }

@@ -8,9 +8,12 @@
 //
 // Thread contract: every operation may be called from any thread; the SDK call runs on the main run loop
 // (so a caller on the main thread sees it only after the loop has run).
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/core/Json.h"
+#include "platform/sdk/Analytics.h"
 
 class MWTapLog {
 public:
@@ -41,7 +44,15 @@ public:
                             const std::string& otherButtonTitles);
     // Asks for the online configuration; the SDK announces it on the main run loop.
     static void updateOnlineConfig();
+    // The update check with an answer: `selector` gets the update information on the main run loop while
+    // `delegate` (not retained) lives.
+    static void checkUpdateWithDelegate(std::weak_ptr<void> delegate,
+                                        std::function<void(const core::Json& appInfo)> selector);
     static void setLatitude(double latitude, double longitude);
+    static void setLocation(const sdk::TapLogLocation& location);
+    // The delegate is not retained (the SDK asks it for the key and channel on the main run loop).
+    static void setDelegate(std::weak_ptr<sdk::TapLogDelegate> delegate);
+    static void setDelegate(std::weak_ptr<sdk::TapLogDelegate> delegate, int reportPolicy);
     static void appLaunched();
     static void appTerminated();
     static void startSession();

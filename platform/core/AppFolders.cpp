@@ -25,10 +25,35 @@ std::string& explicitHome() {
 }
 std::atomic<uint64_t> homeGeneration{1};
 
+// The working folder when the home was first asked for: a relative home from the environment keeps naming
+// the same folder when the process later changes its working folder.
+const std::filesystem::path& startFolder() {
+    static const auto* folder = [] {
+        std::error_code ec;
+        auto cwd = std::filesystem::current_path(ec);
+        return new std::filesystem::path(ec ? std::filesystem::path("/") : cwd);
+    }(); // never destroyed, like the home itself
+    return *folder;
+}
+
+// Paths of files under the home are stored (recordings, downloads, the store), so the home is always
+// absolute and normal: "h" and "./h/" given from /work are both /work/h.
+std::string absoluteFolder(const std::string& path, const std::filesystem::path& base) {
+    if (path.empty()) return path;
+    std::filesystem::path p(path);
+    if (p.is_relative()) p = base / p;
+    auto normal = p.lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/')
+        normal.pop_back();
+    return normal;
+}
+
 std::string environmentHome() {
-    if (const char* env = std::getenv("STORYAPP_HOME"); env != nullptr && *env != '\0') return env;
+    if (const char* env = std::getenv("STORYAPP_HOME"); env != nullptr && *env != '\0') {
+        return absoluteFolder(env, startFolder());
+    }
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::string(xdg) + "/storyapp";
+        return absoluteFolder(std::string(xdg) + "/storyapp", startFolder());
     }
     if (const char* user = std::getenv("HOME"); user != nullptr && *user != '\0') {
         return std::string(user) + "/.local/share/storyapp";
@@ -77,9 +102,12 @@ std::string AppFolders::home() {
 }
 
 void AppFolders::setHome(const std::string& path) {
+    std::error_code ec;
+    auto cwd = std::filesystem::current_path(ec);
+    const auto absolute = absoluteFolder(path, ec ? startFolder() : cwd);
     {
         std::lock_guard lock(homeMutex());
-        explicitHome() = path;
+        explicitHome() = absolute;
     }
     homeGeneration.fetch_add(1);
 }

@@ -2,8 +2,11 @@
 // The app's home folder and the standard folders inside it:
 //   <home>/Documents, <home>/Library, <home>/Library/Caches, <home>/Library/Preferences, <home>/tmp
 // The home is, in order: the folder given with setHome() (the program's --home, or a test), $STORYAPP_HOME,
-// $XDG_DATA_HOME/storyapp, ~/.local/share/storyapp. Folders are created on demand when asked for; a folder
-// that cannot be created is logged and its path still returned (the later file operation fails instead).
+// $XDG_DATA_HOME/storyapp, ~/.local/share/storyapp. The home is always an absolute, normal path (paths under
+// it are stored): a relative setHome() is taken from the working folder of the call, a relative
+// $STORYAPP_HOME from the working folder when the home was first asked for. Folders are created on demand
+// when asked for; a folder that cannot be created is logged and its path still returned (the later file
+// operation fails instead).
 //
 // Files of the home are private: the home and its standard folders are kept at mode 0700 (tightened when
 // found looser), and the first use of the home sets the process umask to 077, so that every file and

@@ -240,11 +240,15 @@ core::Status AudioFileStream::parseMp3(size_t& pos) {
         }
         const size_t need = frame->bytes;
         bool nextKnown = avail >= need + 4;
-        std::optional<Frame> next = nextKnown ? Frame::parse(p + need) : std::nullopt;
+        // Whether the header after this frame belongs to the same stream (false when it cannot be seen yet).
+        bool nextMatches = false;
+        if (nextKnown) {
+            if (const auto next = Frame::parse(p + need)) nextMatches = next->sameStream(*frame);
+        }
         if (!locked_) {
             // Not yet in step with the frames: accept only a frame followed by a matching header.
             if (!nextKnown) break;
-            if (!next || !next->sameStream(*frame)) {
+            if (!nextMatches) {
                 ++pos;
                 continue;
             }
@@ -272,7 +276,7 @@ core::Status AudioFileStream::parseMp3(size_t& pos) {
         }
         pos += need;
         // Stay in step while the next header matches (or cannot be seen yet).
-        locked_ = !nextKnown || (next && next->sameStream(*frame));
+        locked_ = !nextKnown || nextMatches;
     }
     emitRun(runStart, runEnd);
     return {};

@@ -12,12 +12,13 @@ namespace media {
 
 namespace {
 
+// Never destroyed: a recorder made or stopped while the process exits still reaches them.
 std::mutex& defaultSourceMutex() {
-    static std::mutex m;
+    static auto& m = *new std::mutex;
     return m;
 }
 std::shared_ptr<AudioInputSource>& defaultSource() {
-    static std::shared_ptr<AudioInputSource> source;
+    static auto& source = *new std::shared_ptr<AudioInputSource>;
     return source;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/media/AudioSession.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"
@@ -31,9 +33,10 @@ void AudioSession::destroyInstance() {
 }
 
 core::Status AudioSession::setCategory(const std::string& category) {
-    static const std::vector<std::string> known{kCategoryAmbient, kCategorySoloAmbient, kCategoryPlayback,
-                                                kCategoryRecord, kCategoryPlayAndRecord};
-    if (std::find(known.begin(), known.end(), category) == known.end()) {
+    // Nothing to destroy: a player stopped while the process exits still asks.
+    static constexpr std::array<std::string_view, 5> known{
+        kCategoryAmbient, kCategorySoloAmbient, kCategoryPlayback, kCategoryRecord, kCategoryPlayAndRecord};
+    if (std::find(known.begin(), known.end(), std::string_view(category)) == known.end()) {
         return core::Error{kDomain, kErrorInvalidArgument, "unknown category " + category};
     }
     std::lock_guard<std::mutex> lock(mutex_);

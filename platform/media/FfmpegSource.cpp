@@ -133,13 +133,21 @@ struct FfmpegSource::Impl {
         raw->interrupt_callback.opaque = this;
         // A server that stops answering fails the read after kReadTimeout instead of holding the source
         // in its state for good.
+        // Only the containers the app plays are probed (a hostile reply must not reach a reader that
+        // unpacks it whole), and probing reads a bounded start of the media.
+        raw->format_whitelist = av_strdup(kProbedFormats);
+        raw->probesize = kProbeBytes;
+        raw->max_analyze_duration = int64_t(kAnalyzeSeconds) * AV_TIME_BASE;
         AVDictionary* options = nullptr;
         av_dict_set_int(&options, "rw_timeout", int64_t(kReadTimeoutSeconds) * 1000000, 0);
+        // The media road takes bytes as they are: no transfer encoding that would have to be inflated.
+        av_dict_set(&options, "headers", "Accept-Encoding: identity\r\n", 0);
         int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (rc < 0) { // the context is freed by a failed open
             if (stopping) return false;
-            const bool notMedia = rc == AVERROR_INVALIDDATA;
+            // A container off the list is refused with EINVAL once probed, before its reader starts.
+            const bool notMedia = rc == AVERROR_INVALIDDATA || rc == AVERROR(EINVAL);
             fail({kDomain, notMedia ? kErrorUnsupportedFormat : kErrorIo,
                   (notMedia ? "not a playable media file: " : "cannot read ") + url + " (" + averror(rc) +
                       ")"});

@@ -77,6 +77,12 @@ public:
     static constexpr double kAudioAheadSeconds = 1.0;
     // A network read that gets nothing for this long fails (kErrorIo).
     static constexpr int kReadTimeoutSeconds = 30;
+    // The demuxers tried on an address: MP4 videos, HLS live streams with their MPEG-TS, AAC or MP3
+    // segments, plain MP3 streams. Anything else is kErrorUnsupportedFormat.
+    static constexpr const char* kProbedFormats = "mov,mp4,m4a,hls,applehttp,mpegts,aac,mp3";
+    // Probing reads at most this many bytes and this much media time before the streams are known.
+    static constexpr int64_t kProbeBytes = 2 << 20;
+    static constexpr int kAnalyzeSeconds = 5;
 
     static std::unique_ptr<FfmpegSource> start(std::string url, Listener listener);
     ~FfmpegSource();

@@ -26,7 +26,7 @@ struct Registry {
 };
 
 Registry& registry() {
-    static Registry r;
+    static auto& r = *new Registry; // never destroyed: players reach it until the process ends
     return r;
 }
 

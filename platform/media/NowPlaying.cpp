@@ -32,6 +32,10 @@ void NowPlayingInfoCenter::destroyInstance() {
 void NowPlayingInfoCenter::setNowPlayingInfo(std::optional<NowPlayingInfo> info) {
     std::lock_guard<std::mutex> lock(mutex_);
     info_ = info;
+    if (!history_.empty() && history_.back()) history_.back()->artwork.reset();
+    if (history_.size() >= kHistoryLimit)
+        history_.erase(history_.begin(),
+                       history_.begin() + static_cast<std::ptrdiff_t>(history_.size() - kHistoryLimit + 1));
     history_.push_back(std::move(info));
 }
 

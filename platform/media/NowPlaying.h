@@ -30,10 +30,14 @@ public:
     static std::shared_ptr<NowPlayingInfoCenter> defaultCenter();
     static void destroyInstance();
 
+    // The values history() keeps: a long listening session sets one for every story played.
+    static constexpr size_t kHistoryLimit = 16;
+
     // Nothing clears the information.
     void setNowPlayingInfo(std::optional<NowPlayingInfo> info);
     std::optional<NowPlayingInfo> nowPlayingInfo() const;
-    // Every value set, in order (clearing included).
+    // The last kHistoryLimit values set, oldest first (clearing included). Only the newest keeps its
+    // artwork: a cover picture is large, and the ones before are no longer shown.
     std::vector<std::optional<NowPlayingInfo>> history() const;
 
 private:

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioQueue.h"
@@ -184,6 +186,33 @@ TEST_F(SdlAudioFixture, RecorderRefusesWhenTheInputCannotStart) {
     EXPECT_FALSE((*made)->isRecording());
     clock.advance(1.0);
     EXPECT_DOUBLE_EQ((*made)->currentTime(), 0.0);
+}
+
+// ALSA's complaints about devices it cannot open go to our log (the first as a warning), not to standard
+// error, once the audio has started.
+std::vector<std::string>& soundLogLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(SdlAudioFixture, TheSoundLibrarysErrorsGoToTheLogNotToStandardError) {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa) GTEST_SKIP() << "the sound library is not loaded on this machine";
+    using PcmOpen = int (*)(void**, const char*, int, int);
+    auto open = reinterpret_cast<PcmOpen>(dlsym(alsa, "snd_pcm_open"));
+    ASSERT_TRUE(open);
+    soundLogLines().clear();
+    core::Log::setSink([](core::LogLevel, const std::string& tag, const std::string& message) {
+        if (tag == "sound") soundLogLines().push_back(message);
+    });
+    ::testing::internal::CaptureStderr();
+    void* pcm = nullptr;
+    EXPECT_LT(open(&pcm, "no_such_device_here", 0, 0), 0);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    core::Log::setSink(nullptr);
+    EXPECT_EQ(stderrText.find("ALSA"), std::string::npos) << stderrText;
+    EXPECT_FALSE(soundLogLines().empty());
+    dlclose(alsa);
 }
 
 } // namespace

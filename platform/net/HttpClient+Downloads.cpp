@@ -1,7 +1,9 @@
 // Downloads into files: the answer's status and "Content-Range" decide whether the temporary file is
 // continued, started over or left alone, and a complete download moves (or inflates) to its destination.
-#include <cctype>
+#include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/net/Gzip.h"
@@ -84,6 +86,16 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
         abortError = makeHttpError(kHttpStatusError, "HTTP status " + std::to_string(status));
         return false;
     }
+    if (!config->allowCompressedResponse) {
+        // Bytes as they are were asked for: an encoded reply is not the file, and is never written to it.
+        auto encoding = headers.find("Content-Encoding");
+        if (encoding != headers.end() && !encoding->second.empty() &&
+            strcasecmp(encoding->second.c_str(), "identity") != 0) {
+            abortError = makeHttpError(kCompressionError, "An encoded reply (" + encoding->second +
+                                                              ") to a download that asked for none");
+            return false;
+        }
+    }
     if (status == 206) {
         if (!range || range->unsatisfied || range->first != resumeFrom) {
             abortError =
@@ -93,10 +105,20 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
         }
         partial = resumeFrom;
         expected = range->total ? *range->total : resumeFrom + expected;
+        if (config->maxDownloadBytes && expected > config->maxDownloadBytes) {
+            abortError = tooLargeDownload(config->maxDownloadBytes);
+            return false;
+        }
+        fileBytes = resumeFrom;
         out = std::fopen(tempPath.c_str(), resumeFrom > 0 ? "ab" : "wb");
     } else {
         // A full reply: the partial file, if any, starts over.
+        if (config->maxDownloadBytes && expected > config->maxDownloadBytes) {
+            abortError = tooLargeDownload(config->maxDownloadBytes);
+            return false;
+        }
         resumeFrom = 0;
+        fileBytes = 0;
         out = std::fopen(tempPath.c_str(), "wb");
     }
     if (!out) {
@@ -122,7 +144,12 @@ core::Status Transfer::completeDownload() {
     const std::string& destination = config->destinationPath;
     std::error_code ec;
     if (request->isResponseCompressed()) {
-        if (auto status = inflateFile(tempPath, destination); !status) {
+        // Inflated under the download's own cap when it has one.
+        const size_t inflateCap =
+            config->maxDownloadBytes
+                ? static_cast<size_t>(std::min<uint64_t>(config->maxDownloadBytes, kMaxInflatedFileSize))
+                : kMaxInflatedFileSize;
+        if (auto status = inflateFile(tempPath, destination, inflateCap); !status) {
             return status;
         }
         std::filesystem::remove(tempPath, ec);

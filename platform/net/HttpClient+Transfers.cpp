@@ -47,6 +47,11 @@ core::Error tooLarge(uint64_t cap) {
 
 } // namespace
 
+core::Error tooLargeDownload(uint64_t cap) {
+    return makeHttpError(kResponseTooLargeError,
+                         "The download is larger than the " + std::to_string(cap) + " bytes allowed");
+}
+
 namespace detail {
 
 std::string trim(std::string s) {
@@ -278,6 +283,12 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
             t->abortError = makeHttpError(kRequestCancelledError, "The request was cancelled");
             return 0;
         }
+        if (t->config->maxDownloadBytes &&
+            n > t->config->maxDownloadBytes - std::min(t->fileBytes, t->config->maxDownloadBytes)) {
+            t->abortError = tooLargeDownload(t->config->maxDownloadBytes);
+            return 0;
+        }
+        t->fileBytes += n;
         if (std::fwrite(buffer, 1, n, t->out) != n) {
             t->abortError =
                 makeHttpError(kFileManagementError, "Failed to write file at path '" + t->tempPath + "'");

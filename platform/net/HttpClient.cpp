@@ -30,8 +30,10 @@ constexpr int kIdleWaitMillis = 60 * 1000;
 // --- HttpClient ------------------------------------------------------------------------------------
 
 HttpClient& HttpClient::shared() {
-    static HttpClient client;
-    return client;
+    // Never destroyed: threads that outlive static destruction may still hand it a request (the program
+    // stops its thread with shutdown() instead).
+    static auto* client = new HttpClient;
+    return *client;
 }
 
 HttpClient::HttpClient() {
@@ -47,13 +49,19 @@ HttpClient::HttpClient() {
     thread_ = std::thread([this] { threadMain(); });
 }
 
-HttpClient::~HttpClient() {
-    core::Clock::removeMoveObserver(clockObserver_);
-    stopping_ = true;
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+void HttpClient::shutdown() {
+    std::lock_guard<std::mutex> lock(shutdownMutex_);
+    if (!stopping_.exchange(true)) {
+        curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    }
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+HttpClient::~HttpClient() {
+    core::Clock::removeMoveObserver(clockObserver_);
+    shutdown();
     while (!transfers_.empty()) {
         removeTransfer(transfers_.front().get());
     }
@@ -139,6 +147,9 @@ void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
 void HttpClient::post(Command command) {
     {
         std::lock_guard<std::mutex> lock(commandsMutex_);
+        if (stopping_) {
+            return; // after shutdown(): nothing runs any more, the request never answers
+        }
         if (command.kind == Command::Start) {
             ++pendingStarts_;
         }

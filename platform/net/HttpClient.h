@@ -35,7 +35,8 @@ struct Transfer;
 
 class HttpClient {
 public:
-    // The process-wide client; its network thread starts on first use and stops at exit.
+    // The process-wide client, never destroyed; its network thread starts on first use and stops at
+    // shutdown().
     static HttpClient& shared();
 
     HttpClient();
@@ -71,6 +72,11 @@ public:
     static void setDefaultTimeOutSeconds(double seconds);
     // "User-Agent" of requests that set none: "<app.name>/<app.version>" from the configuration.
     static std::string defaultUserAgent();
+
+    // Ends the network thread at exit: transfers in flight stop where they are (no callback follows), and
+    // requests started later are dropped unanswered. Waits for the thread, which wakes at once from its
+    // poll. Idempotent; any thread but the network thread.
+    void shutdown();
 
     // Used by HttpRequest.
     void start(std::shared_ptr<HttpRequest> request);
@@ -110,6 +116,7 @@ private:
     void* share_ = nullptr; // CURLSH*
     std::thread thread_;
     std::atomic<bool> stopping_{false};
+    std::mutex shutdownMutex_;
     uint64_t clockObserver_ = 0;
 
     mutable std::mutex commandsMutex_;

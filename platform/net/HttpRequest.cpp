@@ -149,6 +149,7 @@ CONFIG_FIELD(bool, shouldRedirect, setShouldRedirect, redirect)
 CONFIG_FIELD(bool, validatesSecureCertificate, setValidatesSecureCertificate, validatesCertificate)
 CONFIG_FIELD(std::string, downloadDestinationPath, setDownloadDestinationPath, destinationPath)
 CONFIG_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+CONFIG_FIELD(uint64_t, maxDownloadBytes, setMaxDownloadBytes, maxDownloadBytes)
 CONFIG_FIELD(std::shared_ptr<DownloadCache>, downloadCache, setDownloadCache, downloadCache)
 CONFIG_FIELD(bool, needsRemoveTemporaryFileAfterDownload, setNeedsRemoveTemporaryFileAfterDownload,
              removeTemporaryAfterDownload)

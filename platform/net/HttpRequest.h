@@ -37,7 +37,8 @@
 //   error body must never pass for the file). A resumed download accepts 206 only when "Content-Range"
 //   starts where the partial file ends; a 200 starts the file over;
 // - a reply kept in memory that grows past maxResponseBytes (64 MiB by default) fails with
-//   kResponseTooLargeError as soon as it passes the cap;
+//   kResponseTooLargeError as soon as it passes the cap; so does a file download past maxDownloadBytes
+//   (when set);
 // - a reply announced as gzip that does not inflate fails with kCompressionError: the raw bytes never pass
 //   for the plain reply.
 // Time-outs: timeOutSeconds counts silence (no byte moving) per attempt; totalTimeOutSeconds, when set,
@@ -141,7 +142,8 @@ public:
     // gzip the body and send "Content-Encoding: gzip". Default false.
     bool shouldCompressRequestBody() const;
     void setShouldCompressRequestBody(bool on);
-    // Send "Accept-Encoding: gzip" and inflate a gzip reply (once it is complete). Default true.
+    // Send "Accept-Encoding: gzip" and inflate a gzip reply (once it is complete). Default true. Off, a
+    // download to a file refuses a reply that comes encoded anyway (kCompressionError, the file untouched).
     bool allowCompressedResponse() const;
     void setAllowCompressedResponse(bool on);
     bool shouldRedirect() const;
@@ -158,6 +160,12 @@ public:
     // Continue an existing temporary file with a byte range. Default false (the file starts over).
     bool allowResumeForFileDownloads() const;
     void setAllowResumeForFileDownloads(bool on);
+    // Cap on the downloaded file, a resumed part included (0, the default: none). A reply that announces
+    // more fails with kResponseTooLargeError before the file is touched; one that grows past it fails with
+    // it as soon as the next bytes would pass the cap (the file then holds at most the cap, and is never
+    // moved to the destination).
+    uint64_t maxDownloadBytes() const;
+    void setMaxDownloadBytes(uint64_t bytes);
     // When false the finished download stays at the temporary path (not moved, not removed). Default true.
     bool needsRemoveTemporaryFileAfterDownload() const;
     void setNeedsRemoveTemporaryFileAfterDownload(bool on);

@@ -37,6 +37,9 @@ std::optional<uint64_t> parseLength(const HeaderMap& headers, const char* name);
 
 } // namespace detail
 
+// The failure of a file download that passed RequestConfig::maxDownloadBytes.
+core::Error tooLargeDownload(uint64_t cap);
+
 // Progress figures waiting for the main loop. One delivery at a time is posted and it hands over the newest
 // figures: a transfer moves many times between two turns of the main loop, and a post for each move would
 // wake the main thread for figures already out of date.
@@ -65,6 +68,7 @@ struct Transfer {
     std::string tempPath;
     FILE* out = nullptr;
     uint64_t resumeFrom = 0;
+    uint64_t fileBytes = 0; // bytes of the download's file: the part resumed plus what this attempt wrote
     bool discardBody = false;
     bool alreadyComplete = false;
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/core/Clock.h"
@@ -13,6 +14,7 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/net/NetError.h"
 #include "platform/net/NetTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace net {
 namespace {
@@ -131,6 +133,63 @@ TEST_F(ReplyLimitsTest, ReplyKeptInMemoryIsCappedWhetherAnnouncedOrNot) {
             EXPECT_EQ(request->responseData().size(), std::stoul(c.path.substr(c.path.find('=') + 1)));
         }
     }
+}
+
+// A download to a file with a cap: a reply announced past it is refused before the file is touched; one
+// that goes on past it (an endless body) stops there, with the file never past the cap and never moved to
+// the destination.
+TEST_F(ReplyLimitsTest, FileDownloadIsCappedWhetherAnnouncedOrNot) {
+    testing_support::TempDir dir;
+    struct Case {
+        std::string path;
+        uint64_t cap;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"/endless", 300000, true},
+        {"/announced?size=300000", 200000, true},
+        {"/announced?size=200000", 200000, false},
+        {"/announced?size=300000", 0, false}, // no cap
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path + " cap " + std::to_string(c.cap));
+        const std::string destination = (dir / ("file" + std::to_string(n++))).string();
+        auto request = HttpRequest::create(url(c.path));
+        request->setDownloadDestinationPath(destination);
+        request->setMaxDownloadBytes(c.cap);
+        request->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(request));
+        const std::string temporary = destination + ".download";
+        if (c.fails) {
+            ASSERT_TRUE(request->error());
+            EXPECT_EQ(request->error()->code, kResponseTooLargeError);
+            EXPECT_FALSE(std::filesystem::exists(destination)) << "a cut file never passes for the whole";
+            std::error_code ec;
+            auto size = std::filesystem::file_size(temporary, ec);
+            EXPECT_LE(ec ? 0 : size, c.cap);
+        } else {
+            EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+            EXPECT_EQ(std::filesystem::file_size(destination),
+                      std::stoul(c.path.substr(c.path.find('=') + 1)));
+        }
+    }
+}
+
+// A download that asked for the bytes as they are (no compressed reply) refuses one that comes encoded
+// anyway: its file is never written, so encoded bytes never pass for the file.
+TEST_F(ReplyLimitsTest, AnEncodedReplyToADownloadThatAskedForNoneIsRefused) {
+    testing_support::TempDir dir;
+    const std::string destination = (dir / "video.mp4").string();
+    auto request = HttpRequest::create(url("/gzip?kind=good"));
+    request->setDownloadDestinationPath(destination);
+    request->setAllowCompressedResponse(false);
+    request->startAsynchronous();
+    ASSERT_TRUE(runUntilFinished(request));
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->code, kCompressionError);
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_FALSE(std::filesystem::exists(destination + ".download"));
 }
 
 TEST_F(ReplyLimitsTest, StreamedRepliesAreNotCapped) {

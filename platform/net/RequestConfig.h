@@ -56,6 +56,9 @@ struct RequestConfig {
     std::string temporaryPath; // destination + ".download" when empty
     bool allowResume = false;
     bool removeTemporaryAfterDownload = true;
+    // Cap on the file of a download, the resumed part included (0 = none: bounded by the disk only). A
+    // reply announcing more is refused before the file is touched; one that grows past it stops there.
+    uint64_t maxDownloadBytes = 0;
     bool streamsData = false;
     // Revalidation cache of GET replies kept in memory (DownloadCache::defaultCache() at creation).
     // Building drops it for other methods, downloads to files and streamed replies.

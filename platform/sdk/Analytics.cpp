@@ -12,6 +12,7 @@ namespace {
 struct TapState {
     std::mutex mutex;
     core::Json config = core::Json::object();
+    core::Json updateInfo = core::Json::object();
     CallLog log;
 };
 
@@ -84,6 +85,37 @@ void TapLog::checkUpdate(const std::string& title, const std::string& cancelButt
                                  {"cancelButtonTitle", cancelButtonTitle},
                                  {"otherButtonTitles", otherButtonTitles}});
 }
+void TapLog::checkUpdateWithDelegate(std::weak_ptr<void> delegate,
+                                     std::function<void(const core::Json& appInfo)> selector) {
+    log().record("checkUpdateWithDelegate");
+    core::Json info;
+    {
+        std::lock_guard lock(tap().mutex);
+        info = tap().updateInfo;
+    }
+    core::RunLoop::main()->post(
+        [delegate = std::move(delegate), selector = std::move(selector), info = std::move(info)] {
+            if (delegate.lock() && selector) selector(info);
+        });
+}
+void TapLog::setLocation(const TapLogLocation& location) {
+    log().record("setLocation", {{"latitude", location.latitude},
+                                 {"longitude", location.longitude},
+                                 {"altitude", location.altitude},
+                                 {"horizontalAccuracy", location.horizontalAccuracy},
+                                 {"verticalAccuracy", location.verticalAccuracy}});
+}
+void TapLog::setDelegate(std::weak_ptr<TapLogDelegate> delegate) {
+    auto d = delegate.lock();
+    log().record("setDelegate", {{"appKey", d ? d->appKey() : std::string()},
+                                 {"channelId", d ? d->channelId() : std::string()}});
+}
+void TapLog::setDelegate(std::weak_ptr<TapLogDelegate> delegate, int reportPolicy) {
+    auto d = delegate.lock();
+    log().record("setDelegate", {{"appKey", d ? d->appKey() : std::string()},
+                                 {"channelId", d ? d->channelId() : std::string()},
+                                 {"reportPolicy", reportPolicy}});
+}
 void TapLog::setLatitude(double latitude, double longitude) {
     log().record("setLatitude", {{"latitude", latitude}, {"longitude", longitude}});
 }
@@ -149,12 +181,18 @@ void TapLog::setOnlineConfig(core::Json config) {
     tap().config = config.is_object() ? std::move(config) : core::Json::object();
 }
 
+void TapLog::setUpdateInfo(core::Json info) {
+    std::lock_guard lock(tap().mutex);
+    tap().updateInfo = info.is_object() ? std::move(info) : core::Json::object();
+}
+
 CallLog& TapLog::log() {
     return tap().log;
 }
 
 void TapLog::reset() {
     setOnlineConfig(core::Json::object());
+    setUpdateInfo(core::Json::object());
     tap().log.clear();
 }
 

@@ -12,6 +12,8 @@
 //
 // Thread contract: every call from any thread (the records are locked).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,23 @@ namespace sdk {
 
 inline constexpr const char* kTapLogOnlineConfigDidFinishedNotification =
     "TapLogOnlineConfigDidFinishedNotification";
+
+// A place as the platform's location object gives it (degrees, metres).
+struct TapLogLocation {
+    double latitude = 0;
+    double longitude = 0;
+    double altitude = 0;
+    double horizontalAccuracy = 0;
+    double verticalAccuracy = 0;
+};
+
+// The delegate the SDK may be started with instead of an app key: it answers the key and the channel.
+class TapLogDelegate {
+public:
+    virtual ~TapLogDelegate() = default;
+    virtual std::string appKey() { return {}; }
+    virtual std::string channelId() { return {}; }
+};
 
 class TapLog {
 public:
@@ -61,7 +80,16 @@ public:
     static void checkUpdate();
     static void checkUpdate(const std::string& title, const std::string& cancelButtonTitle,
                             const std::string& otherButtonTitles);
+    // Asks whether a newer version exists; the answer (the application's update information, an object)
+    // goes to `selector` on the main run loop while `delegate` (not retained) is still alive.
+    static void checkUpdateWithDelegate(std::weak_ptr<void> delegate,
+                                        std::function<void(const core::Json& appInfo)> selector);
     static void setLatitude(double latitude, double longitude);
+    static void setLocation(const TapLogLocation& location);
+    // Starts with the delegate's key and channel (the delegate is not retained); records
+    // "setDelegate" {"appKey", "channelId"[, "reportPolicy"]}.
+    static void setDelegate(std::weak_ptr<TapLogDelegate> delegate);
+    static void setDelegate(std::weak_ptr<TapLogDelegate> delegate, int reportPolicy);
     static void appLaunched();
     static void appTerminated();
     static void startSession();
@@ -73,6 +101,8 @@ public:
 
     // ---- Test side ----
     static void setOnlineConfig(core::Json config);
+    // The update information checkUpdateWithDelegate answers with (an empty object until set).
+    static void setUpdateInfo(core::Json info);
     // Names: the operation's name ("event", "eventDurations", "beginEvent", "startWithAppkey", ...).
     static CallLog& log();
     static void reset();

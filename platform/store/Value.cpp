@@ -1,10 +1,12 @@
 #include "platform/store/Value.h"
 
+#include "platform/core/Numbers.h"
+
 namespace store {
 
 int64_t Value::toInteger(int64_t fallback) const {
     if (isInteger()) return std::get<int64_t>(data_);
-    if (isReal()) return static_cast<int64_t>(std::get<double>(data_));
+    if (isReal()) return core::Numbers::clampFromDouble<int64_t>(std::get<double>(data_));
     return fallback;
 }
 

@@ -32,6 +32,10 @@ double curveFromOptions(unsigned options, double t) {
 
 } // namespace
 
+double currentMediaTime() {
+    return now();
+}
+
 double applyTiming(TimingFunction f, double t) {
     t = std::clamp(t, 0.0, 1.0);
     switch (f) {
@@ -376,31 +380,82 @@ void Layer::addAnimation(const Animation& animation, const std::string& keyIn) {
     removeAnimationForKey(key);
     Running r;
     r.animation = animation.clone();
-    r.begin = now();
-    auto total = r.animation->totalDuration();
-    auto anim = r.animation;
-    std::weak_ptr<View> weakView = view_.weak_from_this();
-    if (total) {
-        r.timer = core::RunLoop::main()->postAt(r.begin + *total, [weakView, key, anim] {
-            auto v = weakView.lock();
-            if (!v) {
-                return;
-            }
-            auto& list = v->layer().animations_;
-            auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) {
-                return e.first == key && e.second.animation == anim;
-            });
-            if (it != list.end()) {
-                it->second.timer = 0;
-                v->layer().finishAnimation(key, true);
-            }
-        });
-    }
+    r.begin = localTime();
+    scheduleEnd(key, r);
     if (r.animation->startHandler()) {
         auto start = r.animation->startHandler();
         core::RunLoop::main()->post([start] { start(); });
     }
     animations_.emplace_back(key, std::move(r));
+}
+
+void Layer::scheduleEnd(const std::string& key, Running& r) {
+    if (r.timer) {
+        core::RunLoop::main()->cancel(r.timer);
+        r.timer = 0;
+    }
+    auto total = r.animation->totalDuration();
+    if (!total || speed_ <= 0) {
+        return; // never ends by itself, or the layer's time stands still or runs back
+    }
+    // The media time at which the local time reaches begin + total.
+    const double due = beginTime_ + (r.begin + *total - timeOffset_) / speed_;
+    auto anim = r.animation;
+    std::weak_ptr<View> weakView = view_.weak_from_this();
+    r.timer = core::RunLoop::main()->postAt(due, [weakView, key, anim] {
+        auto v = weakView.lock();
+        if (!v) {
+            return;
+        }
+        auto& list = v->layer().animations_;
+        auto it = std::find_if(list.begin(), list.end(),
+                               [&](const auto& e) { return e.first == key && e.second.animation == anim; });
+        if (it != list.end()) {
+            it->second.timer = 0;
+            v->layer().finishAnimation(key, true);
+        }
+    });
+}
+
+void Layer::setSpeed(double speed) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (speed == speed_) return;
+    speed_ = speed;
+    timingChanged();
+}
+
+void Layer::setTimeOffset(double offset) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (offset == timeOffset_) return;
+    timeOffset_ = offset;
+    timingChanged();
+}
+
+void Layer::setBeginTime(double time) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (time == beginTime_) return;
+    beginTime_ = time;
+    timingChanged();
+}
+
+void Layer::timingChanged() {
+    for (auto& [key, running] : animations_) {
+        scheduleEnd(key, running);
+    }
+}
+
+double Layer::convertTime(double time, const Layer* from) const {
+    double media = time;
+    if (from) {
+        // A stopped layer's every media time reads as its offset: take its begin time as the media time.
+        media = from->speed_ == 0 ? from->beginTime_
+                                  : from->beginTime_ + (time - from->timeOffset_) / from->speed_;
+    }
+    return (media - beginTime_) * speed_ + timeOffset_;
+}
+
+double Layer::localTime() const {
+    return convertTime(now());
 }
 
 void Layer::finishAnimation(const std::string& key, bool finished) {
@@ -454,7 +509,7 @@ template <typename T> std::optional<T> Layer::presentationValue(const std::strin
     if (animations_.empty()) {
         return std::nullopt; // the common case: no clock reading needed
     }
-    double t = now();
+    double t = localTime();
     for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
         const auto& r = it->second;
         if (r.animation->keyPath() != keyPath) {

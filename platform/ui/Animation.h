@@ -31,6 +31,9 @@ enum class TimingFunction { Linear, EaseIn, EaseOut, EaseInEaseOut, Default };
 // Maps linear progress 0..1 through a timing curve.
 double applyTiming(TimingFunction f, double t);
 
+// The media time that layers' timing starts from: the clock's current time, in seconds.
+double currentMediaTime();
+
 class Animation {
 public:
     virtual ~Animation() = default;

@@ -138,6 +138,38 @@ TEST_F(ControllerTest, TabSwitchingAsksTheDelegateAndMovesAppearance) {
               (Log{"library.willDisappear", "home.willAppear", "library.didDisappear", "home.didAppear"}));
 }
 
+// A slide cut short by the next transition may still run on its views; it must not keep the navigation
+// controller (and through it its screens) alive once everything else lets go.
+TEST_F(ControllerTest, ASlideCutShortByTheNextTransitionKeepsNothingAlive) {
+    std::weak_ptr<NavigationController> weakNav;
+    {
+        auto nav = NavigationController::create(screen("root"));
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        nav->pushViewController(screen("sliding"), true);
+        nav->pushViewController(screen("at once"), false); // ends the running slide's transition
+        weakNav = nav;
+        window->setRootViewController(nullptr);
+    }
+    EXPECT_TRUE(weakNav.expired());
+}
+
+TEST_F(ControllerTest, ContentExtendsUnderAHiddenTabBarAndBackAcrossTabSwitches) {
+    auto home = screen("home");
+    auto library = screen("library");
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({home, library});
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    EXPECT_EQ(home->view()->frame(), Rect(0, 0, 320, 431));
+    tabs->setContentExtendsUnderTabBar(true);
+    EXPECT_EQ(home->view()->frame(), Rect(0, 0, 320, 480)) << "the shown view moves at once";
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(library->view()->frame(), Rect(0, 0, 320, 480)) << "and a newly selected one follows";
+    tabs->setContentExtendsUnderTabBar(false);
+    EXPECT_EQ(library->view()->frame(), Rect(0, 0, 320, 431));
+}
+
 TEST_F(ControllerTest, ModalPresentationCoversAndUncoversThePresenter) {
     auto root = screen("root");
     auto nav = NavigationController::create(root);

@@ -221,7 +221,8 @@ std::vector<std::pair<std::string, double>> candidates(const std::string& name) 
             out.emplace_back(dir + base + "-568h@2x" + e, 2.0);
         }
         out.emplace_back(dir + base + "@2x" + e, 2.0);
-        out.emplace_back(dir + base + e, 1.0);
+        // A name that spells its scale ("x@2x.png") is that file at that scale.
+        out.emplace_back(dir + base + e, scaleFromFileName(base + e));
     }
     return out;
 }

@@ -3,10 +3,11 @@
 // in code, and stretchable pictures with cap insets.
 //
 // - Image::named("nav_back_arrow.png") looks in core::Config::bundlePath() + "/images": on the tall screen
-//   "name-568h@2x.png" first, then "name@2x.png" (scale 2), then "name.png" (scale 1). Found pictures are
-//   cached by name. A missing picture answers nullptr, as the platform does; views that were given a
-//   picture by name (ImageView::setImageNamed, Button::setImageNamed) keep the name so that the renderer
-//   can draw a labelled placeholder and dumps can show it.
+//   "name-568h@2x.png" first, then "name@2x.png" (scale 2), then "name.png" (scale 1; scale 2 when the name
+//   itself ends in "@2x", as in "icon@2x.png"). Found pictures are cached by name. A missing picture answers
+//   nullptr, as the platform does; views that were given a picture by name (ImageView::setImageNamed,
+//   Button::setImageNamed) keep the name so that the renderer can draw a labelled placeholder and dumps can
+//   show it.
 // - Images are immutable once made and shared by std::shared_ptr<const Image>.
 //
 // Thread contract: named() and its cache are for the main thread; decoding files and drawing images may

@@ -82,7 +82,7 @@ void NavigationBar::showItem(const std::shared_ptr<NavigationItem>& item,
         add(viewForItem(item->leftBarButtonItem(), Rect(8, 7, 60, 30)));
     } else if (backItem && !item->hidesBackButton()) {
         std::string title = backItem->backBarButtonItem() ? backItem->backBarButtonItem()->title()
-                            : backItem->title().empty()   ? "Back"
+                            : backItem->title().empty()   ? kDefaultBackTitle
                                                           : backItem->title();
         auto b = Button::create(ButtonType::System, Rect(8, 7, 80, 30));
         b->setTitle(title);
@@ -117,9 +117,19 @@ void NavigationBar::draw(cairo_t* cr, const Rect&) const {
 
 // NavigationController.
 
+// A transition's end: run once, by the slide's completion or by the next transition, whichever comes first.
+// Running it lets go of what it holds (the controller among them), so that a slide still running on a view
+// keeps nothing alive through it.
 struct NavigationController::Pending {
     std::function<void()> finish;
     bool done = false;
+    void run() {
+        if (done) return;
+        done = true;
+        auto f = std::move(finish);
+        finish = nullptr;
+        if (f) f();
+    }
 };
 
 NavigationController::NavigationController() {
@@ -223,10 +233,7 @@ void NavigationController::updateBar() {
 void NavigationController::finishTransition() {
     if (auto p = transition_) {
         transition_.reset();
-        if (!p->done) {
-            p->done = true;
-            p->finish();
-        }
+        p->run();
     }
 }
 
@@ -282,8 +289,7 @@ void NavigationController::transitionTo(const std::shared_ptr<ViewController>& f
         }
     };
     if (!animated) {
-        pending->done = true;
-        pending->finish();
+        pending->run();
         return;
     }
     transition_ = pending;
@@ -306,10 +312,7 @@ void NavigationController::transitionTo(const std::shared_ptr<ViewController>& f
             if (s && s->transition_ == pending) {
                 s->transition_.reset();
             }
-            if (!pending->done) {
-                pending->done = true;
-                pending->finish();
-            }
+            pending->run();
         });
 }
 

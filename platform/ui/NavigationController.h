@@ -19,6 +19,10 @@ class NavigationController;
 
 enum class BarStyle { Default, Black, BlackTranslucent };
 
+// The back button's title when the screen below has no title, in the system's language (the app's is
+// Chinese).
+inline constexpr const char* kDefaultBackTitle = "返回";
+
 // The bar. Its own views (title, bar button items, the back button) are rebuilt for the top item; views
 // that screens add to it as subviews stay until they remove them.
 class NavigationBar : public View {

@@ -2,7 +2,8 @@
 // Draws views into pictures with Cairo and Pango (scale 2 by default), so that a screen can be looked at.
 // Views draw as they are on screen now: presentation values of running animations, hidden views skipped,
 // alpha, clipping, corner radius, border, shadow and mask applied. A picture asked by name that the bundle
-// does not have draws as a grey placeholder labelled with its name.
+// does not have draws as a placeholder: in debug and test builds a grey crossed box labelled with its name,
+// in release builds a neutral picture with no text (a person never reads a file name).
 //
 // A RenderRecorder installed on the thread makes the renderer note what it draws (the texts with where their
 // glyphs went, the placeholders of missing pictures), or leave the texts out: the screen audit judges a
@@ -129,6 +130,11 @@ public:
     // Draws a view (and its subviews) into a context whose user space is the view's superview's.
     static void drawView(cairo_t* cr, View& view, bool asRoot);
     static void drawPlaceholder(cairo_t* cr, const Rect& rect, const std::string& name);
+    // Whether placeholders show the missing picture's name (the crossed box) or the neutral picture. On
+    // unless built with NDEBUG; a render test switches it. The recorder notes a placeholder either way,
+    // so the screen audit finds missing pictures in every build.
+    static bool labelsMissingPictures();
+    static void setLabelsMissingPictures(bool labels);
     // Adds a rectangle with round corners (radius clamped to half the shorter side; a plain rectangle at
     // radius 0 or less) to the current path, for views that draw their own content.
     static void addRoundedRectPath(cairo_t* cr, const Rect& rect, double radius);

@@ -56,14 +56,44 @@ bool sdlHostAnimating(const View& view) {
 
 } // namespace
 
-core::Result<std::unique_ptr<SdlWindowHost>> SdlWindowHost::open(const std::string& title) {
+Size SdlWindowHost::initialWindowSize(Size points, double preferredScale, std::optional<Size> usable,
+                                      std::optional<Size> remembered) {
+    const auto fits = [&](double width, double height) {
+        return !usable || (width <= usable->width && height + kWindowFrameAllowance <= usable->height);
+    };
+    if (remembered && remembered->width >= points.width / 2 && remembered->height >= points.height / 2 &&
+        fits(remembered->width, remembered->height)) {
+        return *remembered;
+    }
+    for (double scale : {preferredScale, 1.5, 1.25, 1.0}) {
+        if (scale > preferredScale) continue;
+        const Size size{std::round(points.width * scale), std::round(points.height * scale)};
+        if (fits(size.width, size.height)) return size;
+    }
+    // A display smaller than the phone's points: as large as its usable height allows.
+    const double scale = std::max(0.25, (usable->height - kWindowFrameAllowance) / points.height);
+    return {std::round(points.width * scale), std::round(points.height * scale)};
+}
+
+Size SdlWindowHost::windowSize() const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    return {double(width), double(height)};
+}
+
+core::Result<std::unique_ptr<SdlWindowHost>> SdlWindowHost::open(const std::string& title,
+                                                                 std::optional<Size> remembered) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdlHostError("no display");
     const Rect screen = Screen::main().bounds();
-    const double scale = Screen::main().scale();
+    std::optional<Size> usable;
+    if (SDL_Rect bounds; SDL_GetDisplayUsableBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+        usable = Size{double(bounds.w), double(bounds.h)};
+    }
+    const Size size = initialWindowSize(screen.size, Screen::main().scale(), usable, remembered);
     SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         int(std::lround(screen.width() * scale)), int(std::lround(screen.height() * scale)),
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
+                         int(size.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!window) {
         return sdlHostError("cannot open the window");
     }

@@ -20,8 +20,10 @@
 //   kKeyboardWillShowNotification / kKeyboardWillHideNotification on the default centre, with user info
 //   {"height": the keyboard's height in points, "duration": its animation time in seconds}, as the phone's
 //   keyboard does, and turns the system's text input (the input method) on or off.
-// - Size: the window opens at 320x480 points at scale 2 (the screen's height); resizing scales the picture
-//   to fit, centred, with the same scale for input.
+// - Size: the window opens at a size remembered from an earlier run when it still fits the display, else at
+//   320x480 points at scale 2, or at the largest of 1.5, 1.25 and 1 whose window fits the display's usable
+//   height (initialWindowSize); resizing scales the picture to fit, centred, with the same scale for input.
+//   windowSize() tells the program what to remember.
 // - Close: the close handler runs once (the program saves there, as on the way out of the phone's app),
 //   then run() returns.
 //
@@ -59,7 +61,18 @@ public:
     static constexpr double kWheelStep = 40;
 
     // Starts SDL's video and opens the window. Fails (with SDL's reason) when there is no display.
-    static core::Result<std::unique_ptr<SdlWindowHost>> open(const std::string& title = "storyapp");
+    static core::Result<std::unique_ptr<SdlWindowHost>> open(const std::string& title = "storyapp",
+                                                             std::optional<Size> remembered = std::nullopt);
+    // Height a window's frame and title bar take beside its picture (an estimate: the system does not say
+    // before the window exists).
+    static constexpr int kWindowFrameAllowance = 40;
+    // The window's first size in pixels: `remembered` when given and it fits within `usable` (the display's
+    // usable area, when known), else the screen's points at `preferredScale`, or at the largest of 1.5,
+    // 1.25 and 1 that fits the usable height, or scaled down to fit it.
+    static Size initialWindowSize(Size points, double preferredScale, std::optional<Size> usable,
+                                  std::optional<Size> remembered);
+    // The window's size now, in pixels.
+    Size windowSize() const;
     ~SdlWindowHost();
     SdlWindowHost(const SdlWindowHost&) = delete;
     SdlWindowHost& operator=(const SdlWindowHost&) = delete;

@@ -44,6 +44,8 @@ protected:
         auto opened = SdlWindowHost::open("test");
         ASSERT_TRUE(opened.ok()) << opened.error().describe();
         host = std::move(*opened);
+        // Scale 2, whatever the dummy display's size made the window open at.
+        SDL_SetWindowSize(host->sdlWindow(), 640, 960);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
@@ -363,6 +365,30 @@ TEST_F(SdlWindowHostTest, ResizingScalesThePictureAndTheInput) {
             EXPECT_NEAR(p->x, c.at->x, 1e-9);
             EXPECT_NEAR(p->y, c.at->y, 1e-9);
         }
+    }
+}
+
+TEST(SdlWindowSizeTest, TheWindowOpensAtASizeThatFitsTheDisplay) {
+    const Size points{320, 480};
+    struct Case {
+        const char* what;
+        std::optional<Size> usable;
+        std::optional<Size> remembered;
+        Size expected;
+    };
+    const Case cases[] = {
+        {"a tall display: scale 2", Size{1920, 1160}, std::nullopt, {640, 960}},
+        {"no display size known: scale 2", std::nullopt, std::nullopt, {640, 960}},
+        {"a 768-pixel display: scale 1.5", Size{1366, 768}, std::nullopt, {480, 720}},
+        {"a 768-pixel display under a panel: scale 1.25", Size{1366, 740}, std::nullopt, {400, 600}},
+        {"a 600-pixel display: scale 1.25 does not fit, 1 does", Size{1024, 570}, std::nullopt, {320, 480}},
+        {"a tiny display: as large as fits", Size{800, 400}, std::nullopt, {240, 360}},
+        {"a remembered size that fits", Size{1920, 1160}, Size{500, 700}, {500, 700}},
+        {"a remembered size too tall for this display", Size{1366, 768}, Size{640, 960}, {480, 720}},
+        {"a remembered size too small to use", Size{1920, 1160}, Size{50, 60}, {640, 960}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SdlWindowHost::initialWindowSize(points, 2, c.usable, c.remembered), c.expected) << c.what;
     }
 }
 

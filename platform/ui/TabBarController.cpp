@@ -91,7 +91,16 @@ void TabBarController::loadView() {
 
 Rect TabBarController::contentFrame() const {
     Rect b = container_ ? container_->bounds() : Screen::main().bounds();
-    return {b.x(), b.y(), b.width(), b.height() - kTabBarHeight};
+    return {b.x(), b.y(), b.width(), b.height() - (contentExtendsUnderTabBar_ ? 0 : kTabBarHeight)};
+}
+
+void TabBarController::setContentExtendsUnderTabBar(bool extends) {
+    if (contentExtendsUnderTabBar_ == extends) return;
+    contentExtendsUnderTabBar_ = extends;
+    if (auto selected = selectedViewController();
+        selected && selected->isViewLoaded() && container_ && selected->view()->superview() == container_) {
+        selected->view()->setFrame(contentFrame());
+    }
 }
 
 std::vector<std::shared_ptr<ViewController>> TabBarController::childViewControllersForAppearance() const {

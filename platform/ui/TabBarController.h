@@ -84,7 +84,12 @@ public:
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> childViewControllersForAppearance() const override;
+    // Where the selected controller's view lies: above the tab bar, or down to the foot of the screen while
+    // the content extends under it (a hidden tab bar: a screen pushed with hidesBottomBarWhenPushed).
     Rect contentFrame() const;
+    bool contentExtendsUnderTabBar() const { return contentExtendsUnderTabBar_; }
+    // Moves the selected controller's view to the new content frame at once.
+    void setContentExtendsUnderTabBar(bool extends);
 
 private:
     void showSelected(const std::shared_ptr<ViewController>& from);
@@ -92,6 +97,7 @@ private:
     int selected_ = -1;
     std::shared_ptr<TabBar> tabBar_;
     ViewPtr container_;
+    bool contentExtendsUnderTabBar_ = false;
     std::weak_ptr<TabBarControllerDelegate> delegate_;
 };
 

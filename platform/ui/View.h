@@ -114,9 +114,30 @@ public:
     bool preservesDepth() const { return preservesDepth_; }
     void setPreservesDepth(bool v) { preservesDepth_ = v; }
 
+    // Timing. The layer's local time is (media time - beginTime) x speed + timeOffset, media time being
+    // the clock (currentMediaTime()). Its keyed animations run on that local time: speed 0 freezes them
+    // where they are (and holds their ends), a later speed 1 with a shifted beginTime lets them go on
+    // from there. The layer's timing reaches only its own keyed animations, not its subviews' nor block
+    // animations. A speed of 0 or less never reaches an animation's end.
+    //
+    //   pause:  t = layer.convertTime(currentMediaTime()); layer.setSpeed(0); layer.setTimeOffset(t);
+    //   resume: t = layer.timeOffset(); layer.setSpeed(1); layer.setTimeOffset(0); layer.setBeginTime(0);
+    //           layer.setBeginTime(layer.convertTime(currentMediaTime()) - t);
+    double speed() const { return speed_; }
+    void setSpeed(double speed);
+    double timeOffset() const { return timeOffset_; }
+    void setTimeOffset(double offset);
+    double beginTime() const { return beginTime_; }
+    void setBeginTime(double time);
+    // A time of `from`'s local time (media time when null) as this layer's local time. A `from` whose
+    // speed is 0 reads every moment alike; its begin time stands for the media time then.
+    double convertTime(double time, const Layer* from = nullptr) const;
+    double localTime() const;
+
     // Keyed animations (see Animation.h). The layer keeps its own copy; adding under a key that is in use
-    // stops the earlier one (its completion gets finished = false). An animation ends when the clock
-    // passes its end; then it is removed (unless removedOnCompletion is off) and its completion runs.
+    // stops the earlier one (its completion gets finished = false). An animation ends when the layer's
+    // local time passes its end; then it is removed (unless removedOnCompletion is off) and its completion
+    // runs.
     void addAnimation(const Animation& animation, const std::string& key);
     std::shared_ptr<const Animation> animationForKey(const std::string& key) const;
     void removeAnimationForKey(const std::string& key);
@@ -134,10 +155,13 @@ private:
     friend class Animator;
     struct Running {
         std::shared_ptr<Animation> animation;
-        double begin = 0;
+        double begin = 0; // local time
         uint64_t timer = 0;
     };
     void finishAnimation(const std::string& key, bool finished);
+    // (Re)posts the end of a running animation at the media time its local end falls on.
+    void scheduleEnd(const std::string& key, Running& running);
+    void timingChanged();
     // The value of type T that the latest started animation of `keyPath` shows now, if any.
     template <typename T> std::optional<T> presentationValue(const std::string& keyPath) const;
 
@@ -153,6 +177,9 @@ private:
     Transform3D transform_;
     double zPosition_ = 0;
     bool preservesDepth_ = false;
+    double speed_ = 1;
+    double timeOffset_ = 0;
+    double beginTime_ = 0;
     std::vector<std::pair<std::string, Running>> animations_;
 };
 

@@ -11,6 +11,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/WebPages.h"
 
 namespace content_server {
 
@@ -213,24 +214,17 @@ void AccountServant::install(ProtocolDispatch& dispatch, ContentServer& server) 
         if (param(req, "client_id") != kClientId || param(req, "response_type") != "code" ||
             param(req, "redirect_uri") != kRedirectUri) {
             res.status = 400;
-            res.set_content("<html><head><title>错误</title></head><body>参数错误</body></html>",
-                            "text/html; charset=utf-8");
+            res.set_content(WebPages::errorPage("错误", "参数错误"), "text/html; charset=utf-8");
             return;
         }
-        const std::string page = "<html><head><title>QQ登录</title></head><body><p>授权并登录</p>"
-                                 "<form method=\"get\" action=\"" +
-                                 std::string(kApprovePath) +
-                                 "\">"
-                                 "<input type=\"hidden\" name=\"client_id\" value=\"" +
-                                 core::htmlEscape(param(req, "client_id")) +
-                                 "\">"
-                                 "<input type=\"hidden\" name=\"redirect_uri\" value=\"" +
-                                 core::htmlEscape(param(req, "redirect_uri")) +
-                                 "\">"
-                                 "<input type=\"hidden\" name=\"state\" value=\"" +
-                                 core::htmlEscape(param(req, "state")) +
-                                 "\">"
-                                 "<input type=\"submit\" value=\"授权并登录\"></form></body></html>";
+        const char* kReserved = "!*'();:@&=+$,/?%#[]";
+        const std::string approve =
+            std::string(kApprovePath) +
+            "?client_id=" + core::url::percentEscape(param(req, "client_id"), kReserved) +
+            "&redirect_uri=" + core::url::percentEscape(param(req, "redirect_uri"), kReserved) +
+            "&state=" + core::url::percentEscape(param(req, "state"), kReserved);
+        const std::string page =
+            WebPages::signInPage("QQ登录", "故事应用将获得你的昵称、头像等公开信息。", "授权并登录", approve);
         res.set_content(page, "text/html; charset=utf-8");
     });
     server.handle("GET", kApprovePath, [&self](const httplib::Request& req, httplib::Response& res) {

@@ -22,11 +22,15 @@ SStory sampleAlbumStory(const core::Json& s, const std::string& base) {
     SStory story;
     story.uID = s.value("id", 0u);
     story.strName = s.value("name", "");
-    story.strAnnouncer = "Storyteller";
+    story.strAnnouncer = "故事妈妈";
     story.uSeconds = s.value("duration", 0u);
     story.uStamp = 1;
     story.sPic = SPFile{};
     story.sPic->strUrl = base + s.value("picture", "");
+    // The list shows the sized logo ("story_<id>" is among the library's sized pictures).
+    story.sLogo = SPFile{};
+    story.sLogo->strUrl = LibraryCatalogue::pictureAddress(base, "story_" + std::to_string(story.uID));
+    story.sLogo->uVer = 1;
     story.vecRes.emplace();
     SRFile audio;
     audio.strUrl = base + s.value("audio", "");
@@ -83,8 +87,7 @@ WupReply AlbumServant::getAlbumStorys(const UniPacket& packet, const std::string
         answer->uTotal = static_cast<uint32_t>(stories.size());
         for (const LibraryStory* s :
              LibraryCatalogue::pageAfter(stories, request->sComm.uLastID, request->sComm.uCount)) {
-            answer->vecStorys->push_back(
-                LibraryCatalogue::wireStory(*s, base, LibraryCatalogue::mediaSize(*s, catalogue)));
+            answer->vecStorys->push_back(LibraryCatalogue::wireStory(*s, base, catalogue));
         }
         return WupReply{0, "resp", answer};
     }
@@ -117,8 +120,7 @@ WupReply AlbumServant::compatibility(const UniPacket& packet, const std::string&
         catalogue.is_object() ? catalogue.value("stories", core::Json::array()) : core::Json::array();
     for (uint32_t id : request->vecStoryID) {
         if (const LibraryStory* s = library.story(id)) {
-            answer->vecStorys.push_back(
-                library.wireStoryx(*s, base, LibraryCatalogue::mediaSize(*s, catalogue)));
+            answer->vecStorys.push_back(library.wireStoryx(*s, base, catalogue));
             continue;
         }
         auto found = std::find_if(stories.begin(), stories.end(),

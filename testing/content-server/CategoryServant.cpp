@@ -94,7 +94,8 @@ std::shared_ptr<SGetAlbumsResp> CategoryServant::albums(const SGetAlbumsReq& req
 }
 
 std::shared_ptr<SGetCategoryStorysResp> CategoryServant::categoryStorys(const SGetCategoryStorysReq& request,
-                                                                        const std::string& base) {
+                                                                        const std::string& base,
+                                                                        const core::Json& catalogue) {
     if (!clientHeader(request.sComm) || request.uCategoryID == kFailingCategoryID ||
         request.sComm.uAgeplanID == kFailingAgeID) {
         return nullptr;
@@ -112,12 +113,13 @@ std::shared_ptr<SGetCategoryStorysResp> CategoryServant::categoryStorys(const SG
         stories = library.recommendedStories(request.uCategoryID);
     }
     for (const LibraryStory* s : stories) {
-        answer->vecStorys->push_back(library.wireStoryx(*s, base));
+        answer->vecStorys->push_back(library.wireStoryx(*s, base, catalogue));
     }
     return answer;
 }
 
-void CategoryServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
+void CategoryServant::install(ProtocolDispatch& dispatch, ContentServer& server,
+                              const core::Json& catalogue) {
     ContentServer* s = &server;
     dispatch.handleWup("story", "getCategorys", [s](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SGetCategorysReq>("req");
@@ -129,9 +131,9 @@ void CategoryServant::install(ProtocolDispatch& dispatch, ContentServer& server)
         auto answer = request ? albums(*request, s->baseUrl() + "/") : nullptr;
         return answer ? WupReply{0, "resp", answer} : WupReply{1, "resp", nullptr};
     });
-    dispatch.handleWup("story", "getCategoryStorys", [s](const UniPacket& packet) {
+    dispatch.handleWup("story", "getCategoryStorys", [s, catalogue](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SGetCategoryStorysReq>("req");
-        auto answer = request ? categoryStorys(*request, s->baseUrl() + "/") : nullptr;
+        auto answer = request ? categoryStorys(*request, s->baseUrl() + "/", catalogue) : nullptr;
         return answer ? WupReply{0, "resp", answer} : WupReply{1, "resp", nullptr};
     });
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "app/protocol/wire/LibraryStructures.h"
+#include "platform/core/Json.h"
 
 namespace content_server {
 
@@ -33,14 +34,17 @@ struct CategoryServant {
     static constexpr uint32_t kPagedCategoryPage = 20;
 
     // Registers "getCategorys", "getAlbums" and "getCategoryStorys" of the servant "story".
-    static void install(ProtocolDispatch& dispatch, ContentServer& server);
+    // `catalogue`: the sample catalogue, whose spoken stories the recommended stories play.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server,
+                        const core::Json& catalogue = core::Json::object());
 
     // The answers themselves (base: the server's address ending in "/"); nothing for a failing request.
     static std::shared_ptr<SGetCategorysResp> categorys(const SGetCategorysReq& request,
                                                         const std::string& base);
     static std::shared_ptr<SGetAlbumsResp> albums(const SGetAlbumsReq& request, const std::string& base);
-    static std::shared_ptr<SGetCategoryStorysResp> categoryStorys(const SGetCategoryStorysReq& request,
-                                                                  const std::string& base);
+    static std::shared_ptr<SGetCategoryStorysResp>
+    categoryStorys(const SGetCategoryStorysReq& request, const std::string& base,
+                   const core::Json& catalogue = core::Json::object());
 };
 
 } // namespace content_server

@@ -41,7 +41,7 @@ ContentServer::~ContentServer() {
 }
 
 core::Status ContentServer::start(const std::string& dataDir, uint16_t port) {
-    if (auto status = SampleData::generateIfEmpty(dataDir); !status) {
+    if (auto status = SampleData::generateIfEmpty(dataDir, sampleOptions_); !status) {
         return status;
     }
     std::error_code ec;

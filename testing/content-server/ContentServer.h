@@ -39,6 +39,7 @@
 #include "platform/core/Error.h"
 #include "platform/net/LoopbackServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/SampleData.h"
 
 namespace content_server {
 
@@ -73,8 +74,10 @@ public:
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
-    // Generates the sample data when `dataDir` is empty, then serves on 127.0.0.1:port.
+    // Generates the sample data when `dataDir` is empty (with the options set before, tones by default), then
+    // serves on 127.0.0.1:port.
     core::Status start(const std::string& dataDir, uint16_t port = 0);
+    void setSampleOptions(SampleData::Options options) { sampleOptions_ = std::move(options); }
     void stop();
     uint16_t port() const { return server_.port(); }
     std::string baseUrl() const { return server_.baseUrl(); }
@@ -110,6 +113,7 @@ private:
 
     net::LoopbackServer server_;
     std::filesystem::path dataDir_;
+    SampleData::Options sampleOptions_;
     std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, Handler> handlers_;
     std::unique_ptr<ProtocolDispatch> protocol_;

@@ -8,6 +8,7 @@
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/ProtocolDispatch.h"
 #include "testing/content-server/SampleData.h"
+#include "testing/content-server/WebPages.h"
 
 namespace content_server {
 
@@ -27,8 +28,8 @@ core::Json HomeServant::entries() {
         entry(kCollectionsID, "精选合辑", 9, "编辑精选", "", false),
         entry(CourseCatalogue::kHomeID, "家长课堂", 10, "专家讲育儿", "", false),
         entry(106, "活动专区", 7, "一起来参加", "", false),
-        entry(107, "妈妈圈", 6, "妈妈们的话题", "https://example.org/mama", true),
-        entry(108, "官方网站", 5, "去看看", "https://example.org/", true),
+        entry(107, "妈妈圈", 6, "妈妈们的话题", "/web/mama", true),
+        entry(108, "官方网站", 5, "去看看", "/web/site", true),
         entry(109, "旧入口", 4, "不再使用", "", false),
         entry(110, "未知入口", 42, "新版本才有", "", false),
         entry(111, "推荐应用", 11, "好玩的应用", "", false),
@@ -49,7 +50,7 @@ core::Json HomeServant::popularize(const std::string& base) {
         banner(1, "新故事上架", "self://mainlist/" + std::to_string(kNewestID) + "/最新故事/newstory", 0,
                kForever),
         banner(2, "大专辑", "self://album/0/20010/大专辑/1", 0, kForever),
-        banner(3, "活动介绍", "webview://https://example.org/activity", 0, kForever),
+        banner(3, "活动介绍", "webview://" + base + "web/activity", 0, kForever),
         banner(4, "坏链接", "self://album/x/y", 0, kForever),
         banner(5, "已结束", "self://mainlist/" + std::to_string(kRanksID) + "/排行榜/rankstory", 0, 1),
     });
@@ -74,6 +75,7 @@ core::Status HomeServant::generate(const std::string& dir) {
 
 void HomeServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     ContentServer* host = &server;
+    WebPages::install(server);
     dispatch.handleWup("story", "getHomePage", [host](const UniPacket& packet) {
         auto comm = packet.getObjectAttr<SComm>("req");
         if (!comm || comm->uLC != kStoryClientCode) return WupReply{1, "resp", nullptr};
@@ -88,7 +90,9 @@ void HomeServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
             page.eType = e.value("type", 0);
             page.uStamp = e.value("stamp", 0u);
             page.strIntro = e.value("intro", "");
+            // Web entries name the server's own pages by path.
             page.strInfo = e.value("url", "");
+            if (page.strInfo.starts_with("/")) page.strInfo = host->baseUrl() + page.strInfo;
             page.bOnOff = e.value("onOff", false);
             page.sLogo = SPFile{};
             page.sLogo->strUrl = base + "images/home/entry_" + std::to_string(page.uID) + "/0";

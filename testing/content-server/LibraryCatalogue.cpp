@@ -5,22 +5,29 @@
 #include <fstream>
 #include <iterator>
 
+#include "testing/content-server/CoverArt.h"
+#include "testing/content-server/SpokenStories.h"
+#include "testing/content-server/StoryTexts.h"
+
 namespace content_server {
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// The topics of an age's categories, in order; the last one is the video category.
 constexpr std::array<const char*, 24> kTopics = {
-    "Fairy Tales", "Nursery Songs", "Science",       "Bedtime", "Fables",  "Animals",
-    "Poems",       "Good Habits",   "Numbers",       "Letters", "Seasons", "Festivals",
-    "Adventure",   "Friendship",    "Music",         "Nature",  "Heroes",  "Riddles",
-    "Ocean",       "Space",         "History Tales", "Rhymes",  "Family",  "Cartoons",
+    "童话故事", "经典儿歌", "科普百科", "睡前故事", "寓言故事", "动物故事", "古诗启蒙", "好习惯养成",
+    "数学启蒙", "识字乐园", "四季故事", "传统节日", "冒险故事", "友谊故事", "音乐时光", "自然探索",
+    "英雄故事", "猜谜语",   "海洋世界", "宇宙星空", "历史故事", "童谣",     "亲子时光", "动画故事",
 };
-constexpr std::array<const char*, 4> kAnnouncers = {"Aunt Mei", "Uncle Tao", "Sister Lin", "Grandpa Bo"};
-// Sample pictures that SampleData draws; the library reuses them.
-constexpr std::array<const char*, 2> kCategoryPictures = {"category_11", "category_12"};
-constexpr std::array<const char*, 2> kAlbumPictures = {"album_101", "album_102"};
+// The topics read as rhymes (the song categories); the others as stories.
+bool rhymeTopic(uint32_t n) {
+    return n == 2 || n == 15 || n == 22;
+}
+// What an album's name puts before its topic, by its place in the category.
+constexpr std::array<const char*, 6> kAlbumPrefixes = {"经典",     "睡前", "宝宝爱听的",
+                                                       "每日一听", "精选", "新编"};
 constexpr uint32_t kFirstSampleStory = 1001;
 constexpr uint32_t kSampleStories = 4;
 constexpr uint32_t kFirstCourseVideo = 7101;
@@ -80,7 +87,7 @@ LibraryCatalogue::LibraryCatalogue() {
             category.type = n == kCategoriesPerAge ? 1 : 0;
             category.name = kTopics[n - 1];
             category.stamp = kBaseStamp + 3600 * category.id;
-            category.pictureName = kCategoryPictures[n % kCategoryPictures.size()];
+            category.pictureName = "topic_" + std::to_string(n);
             category.picVersion = 1 + n % 3;
             const uint32_t albumCount = 3 + random.next(4);
             for (uint32_t k = 0; k < albumCount; ++k) {
@@ -89,10 +96,12 @@ LibraryCatalogue::LibraryCatalogue() {
                 album.categoryID = category.id;
                 album.ageID = ageID;
                 album.type = category.type;
-                album.name = category.name + " " + std::to_string(k + 1);
-                album.intro = "Stories of " + category.name + ", volume " + std::to_string(k + 1) + ".";
+                album.name = std::string(kAlbumPrefixes[k % kAlbumPrefixes.size()]) + category.name;
+                album.intro = album.name + "：" +
+                              (rhymeTopic(n) ? "朗朗上口的儿歌童谣" : "温暖有趣的小故事") +
+                              "，陪宝宝度过快乐的每一天。";
                 album.stamp = kBaseStamp + 60 * album.id;
-                album.pictureName = kAlbumPictures[(album.id / 10 + k) % kAlbumPictures.size()];
+                album.pictureName = "album_" + std::to_string(album.id);
                 album.picVersion = 1 + k % 2;
                 album.firstStoryIndex = static_cast<uint32_t>(stories_.size());
                 if (n == 1 && k == 0) {
@@ -107,8 +116,18 @@ LibraryCatalogue::LibraryCatalogue() {
                     story.id = nextStory++;
                     story.albumID = album.id;
                     story.order = i;
-                    story.name = album.name + " - Story " + std::to_string(i + 1);
-                    story.announcer = kAnnouncers[story.id % kAnnouncers.size()];
+                    // The album's texts in turn, each album starting at its own place; a text that comes
+                    // round again gets its round's number.
+                    const size_t stories = StoryTexts::storyCount();
+                    const size_t rhymes = StoryTexts::all().size() - stories;
+                    const size_t pool = rhymeTopic(n) ? rhymes : stories;
+                    const size_t first = rhymeTopic(n) ? stories : 0;
+                    const size_t textIndex = first + (album.id * 7 + i) % pool;
+                    const StoryText& text = StoryTexts::all()[textIndex];
+                    story.textIndex = static_cast<uint32_t>(textIndex);
+                    story.name = text.title;
+                    if (i >= pool) story.name += "·" + std::to_string(i / pool + 1);
+                    story.announcer = text.narrator;
                     story.type = album.type;
                     story.stamp = album.stamp + i;
                     story.sampleID = kFirstSampleStory + story.id % kSampleStories;
@@ -120,7 +139,8 @@ LibraryCatalogue::LibraryCatalogue() {
                         story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
                         story.seconds = 3;
                     }
-                    story.pictureName = "story_" + std::to_string(story.sampleID);
+                    story.pictureName =
+                        "story_" + std::to_string(SpokenStories::kFirstSpokenStory + textIndex);
                     if (i == 0 && category.recommendedStoryIDs.size() < 6) {
                         category.recommendedStoryIDs.push_back(story.id);
                     }
@@ -136,21 +156,48 @@ LibraryCatalogue::LibraryCatalogue() {
 
 core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& catalogue) {
     const fs::path images = fs::path(dir) / "images";
-    std::vector<std::string> names(kCategoryPictures.begin(), kCategoryPictures.end());
-    names.insert(names.end(), kAlbumPictures.begin(), kAlbumPictures.end());
-    for (uint32_t i = 0; i < kSampleStories; ++i) {
-        names.push_back("story_" + std::to_string(kFirstSampleStory + i));
+    const auto& library = shared();
+    // Every picture a record names, drawn once; the sized copies are links to it.
+    struct Picture {
+        std::string name;
+        uint32_t id;
+        std::string title;
+    };
+    std::vector<Picture> pictures;
+    for (uint32_t i = 0; i < kSampleStories; ++i)
+        pictures.push_back({"story_" + std::to_string(kFirstSampleStory + i), 0, ""}); // drawn by SampleData
+    for (uint32_t n = 1; n <= kCategoriesPerAge; ++n)
+        pictures.push_back({"topic_" + std::to_string(n), n * 9, kTopics[n - 1]});
+    // An album's cover carries its topic's initial (its name starts with one of a few shared words).
+    for (const auto& a : library.albums())
+        pictures.push_back({a.pictureName, a.id, library.category(a.categoryID)->name});
+    const auto texts = StoryTexts::all();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const uint32_t id = SpokenStories::kFirstSpokenStory + static_cast<uint32_t>(i);
+        pictures.push_back({"story_" + std::to_string(id), id, texts[i].title});
     }
-    for (const auto& name : names) {
-        const fs::path folder = images / "lib" / name;
+    for (const auto& p : pictures) {
+        const fs::path folder = images / "lib" / p.name;
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec) return core::Error{"content_server", 1, "cannot create " + folder.string()};
+        const fs::path original = images / (p.name + ".png");
+        if (!p.title.empty()) {
+            if (auto status =
+                    CoverArt::draw(original.string(), 200, 200, p.id, p.title, CoverArt::Style::Cover);
+                !status) {
+                return status;
+            }
+        }
         for (const char* size : kPictureSizes) {
-            if (auto status = copyFile(images / (name + ".png"), folder / size); !status) return status;
+            const fs::path copy = folder / size;
+            fs::remove(copy, ec);
+            fs::create_hard_link(original, copy, ec);
+            if (ec) {
+                if (auto status = copyFile(original, copy); !status) return status;
+            }
         }
     }
-    const auto& library = shared();
     catalogue["library"] = {{"ages", kAgeIDs},
                             {"categories", library.categories().size()},
                             {"albums", library.albums().size()},
@@ -271,6 +318,37 @@ SCategory LibraryCatalogue::wireCategory(const LibraryCategory& category, const 
     wire.sLogo = SPFile{};
     wire.sLogo->strUrl = pictureAddress(base, category.pictureName);
     wire.sLogo->uVer = category.picVersion;
+    return wire;
+}
+
+const core::Json* LibraryCatalogue::spokenRecord(const LibraryStory& story,
+                                                 const core::Json& sampleCatalogue) {
+    if (story.type != 0 || !sampleCatalogue.is_object() || !sampleCatalogue.contains("spoken"))
+        return nullptr;
+    const uint32_t id = SpokenStories::kFirstSpokenStory + story.textIndex;
+    for (const auto& s : sampleCatalogue["spoken"]) {
+        if (s.value("id", 0u) == id) return &s;
+    }
+    return nullptr;
+}
+
+SStory LibraryCatalogue::wireStory(const LibraryStory& story, const std::string& base,
+                                   const core::Json& sampleCatalogue) {
+    const core::Json* spoken = spokenRecord(story, sampleCatalogue);
+    if (!spoken) return wireStory(story, base, mediaSize(story, sampleCatalogue));
+    SStory wire = wireStory(story, base, spoken->value("size", 0u));
+    (*wire.vecRes)[0].strUrl = base + spoken->value("audio", "");
+    wire.uSeconds = spoken->value("duration", 0u);
+    wire.sLrc = SPFile{};
+    wire.sLrc->strUrl = base + spoken->value("lrc", "");
+    wire.sLrc->uVer = spoken->value("lrcVer", 0u);
+    return wire;
+}
+
+SStoryx LibraryCatalogue::wireStoryx(const LibraryStory& story, const std::string& base,
+                                     const core::Json& sampleCatalogue) const {
+    SStoryx wire = wireStoryx(story, base);
+    wire.sStory = wireStory(story, base, sampleCatalogue);
     return wire;
 }
 

@@ -24,11 +24,15 @@
 // - Every list (categories of an age, albums of a category, stories of an album) is in ascending id order,
 //   so a page "after the last id held" is the items whose ids are greater (pageAfter).
 //
-// Media reuse the sample data's files: audio stories point at "audio/100N.mp3" (N = 1..4, the sample stories'
-// MP3s), video stories at "video/course_71NN.mp4" (the course stand-in videos). Pictures are the sample
-// pictures served as sized picture addresses: a record's picture address is "<base>images/lib/<name>/0"
-// (the client replaces the final "0" by its size code), and generate() writes the copies those addresses
-// need ("images/lib/<name>/<size>" for sizes 110, 180, 302, 580, 640) next to the sample pictures.
+// Names: categories by topic, albums by topic and place, stories by their text (StoryTexts: the song
+// topics take rhymes, the others stories), read by the text's narrator.
+// Media: with spoken sample stories in the sample catalogue (SampleData::Options::speech), an audio story
+// plays its text's "audio/<spoken id>.mp3" with its lyrics; without them it points at "audio/100N.mp3"
+// (N = 1..4, the tone sample stories' MP3s). Video stories point at "video/course_71NN.mp4" (the course
+// stand-in videos). Pictures are served as sized picture addresses: a record's picture address is
+// "<base>images/lib/<name>/0" (the client replaces the final "0" by its size code); generate() draws one
+// cover per album, per topic and per text and links the sizes those addresses need
+// ("images/lib/<name>/<size>" for sizes 110, 180, 302, 580, 640).
 //
 // Thread contract: the catalogue is immutable after construction; shared() is safe from any thread and the
 // object lives for the whole run.
@@ -54,9 +58,10 @@ struct LibraryStory {
     uint32_t seconds = 0;
     int32_t type = 0; // 1 video, 0 audio
     uint32_t stamp = 0;
-    uint32_t sampleID = 0;   // the sample story whose MP3 and picture it uses (1001..1004)
+    uint32_t sampleID = 0;   // the tone sample story whose MP3 it uses without speech (1001..1004)
+    uint32_t textIndex = 0;  // its text in StoryTexts::all() (its name, narrator, picture and speech)
     std::string media;       // relative to the data folder: "audio/1001.mp3" or "video/course_7101.mp4"
-    std::string pictureName; // the sized picture's name: "story_1001"
+    std::string pictureName; // the sized picture's name: "story_<spoken id of its text>"
 };
 
 struct LibraryAlbum {
@@ -67,7 +72,7 @@ struct LibraryAlbum {
     std::string intro;
     int32_t type = 0; // 1 video, 0 audio
     uint32_t stamp = 0;
-    std::string pictureName; // logo and large picture: "album_101" or "album_102"
+    std::string pictureName; // logo and large picture: "album_<id>"
     uint32_t picVersion = 0;
     uint32_t firstStoryIndex = 0; // index of its first story in stories()
     uint32_t storyCount = 0;
@@ -79,7 +84,7 @@ struct LibraryCategory {
     std::string name;
     int32_t type = 0; // 1 video, 0 audio
     uint32_t stamp = 0;
-    std::string pictureName; // "category_11" or "category_12"
+    std::string pictureName; // "topic_<n>", n the topic's place in the age (shared across ages)
     uint32_t picVersion = 0;
     std::vector<uint32_t> albumIDs;            // ascending
     std::vector<uint32_t> recommendedStoryIDs; // the first story of each album, at most 6
@@ -157,6 +162,15 @@ public:
     SStoryx wireStoryx(const LibraryStory& story, const std::string& base, uint32_t audioSize = 0) const;
     static SAlbum wireAlbum(const LibraryAlbum& album, const std::string& base);
     static SCategory wireCategory(const LibraryCategory& category, const std::string& base);
+
+    // The same, with the story's spoken text when the sample catalogue has it ("spoken", SpokenStories):
+    // its MP3, length and lyric address; otherwise the tone media with its size from the catalogue.
+    static SStory wireStory(const LibraryStory& story, const std::string& base,
+                            const core::Json& sampleCatalogue);
+    SStoryx wireStoryx(const LibraryStory& story, const std::string& base,
+                       const core::Json& sampleCatalogue) const;
+    // The "spoken" record of the story's text in the sample catalogue, or null.
+    static const core::Json* spokenRecord(const LibraryStory& story, const core::Json& sampleCatalogue);
 
     // The byte count of a story's media as the sample catalogue ("catalogue.json") records it for the
     // sample story it reuses; 0 when the catalogue does not have it.

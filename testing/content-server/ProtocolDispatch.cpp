@@ -483,11 +483,11 @@ void ProtocolDispatch::installSampleHandlers() {
     DiscoverServant::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
     AgeServant::install(*this, catalogue);
-    CategoryServant::install(*this, *server);
+    CategoryServant::install(*this, *server, catalogue);
     VideoServant::install(*server);
     RecordingServant::install(*this, *server);
     UploadServant::install(*this, *server);
-    RadioServant::install(*this, *server);
+    RadioServant::install(*this, *server, catalogue);
     AccountServant::install(*this, *server);
     PhotoWallServant::install(*this, *server);
     ContestServant::install(*this, *server, catalogue);

@@ -46,7 +46,7 @@ SRadio radioRecord(uint32_t id, const std::string& name, uint32_t stamp, const s
 
 // The audio stories of a story-list radio: every seventh audio story of the library from an offset the
 // radio id chooses, at most 60.
-std::vector<SStoryx> radioStories(uint32_t radioID, const std::string& base) {
+std::vector<SStoryx> radioStories(uint32_t radioID, const std::string& base, const core::Json& catalogue) {
     std::vector<SStoryx> out;
     if (radioID < RadioServant::kFirstListRadioID ||
         radioID >= RadioServant::kFirstListRadioID + RadioServant::kListRadioCount) {
@@ -57,7 +57,7 @@ std::vector<SStoryx> radioStories(uint32_t radioID, const std::string& base) {
     size_t index = radioID - RadioServant::kFirstListRadioID;
     for (; index < stories.size() && out.size() < 60; index += 7) {
         if (stories[index].type != 0) continue;
-        out.push_back(library.wireStoryx(stories[index], base));
+        out.push_back(library.wireStoryx(stories[index], base, catalogue));
     }
     return out;
 }
@@ -136,7 +136,7 @@ std::vector<uint32_t> RadioServant::receivedRadioIDs() const {
     return radioIDs_;
 }
 
-void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
+void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue) {
     RadioServant& servant = shared();
     servant.reset();
     ContentServer* host = &server;
@@ -174,7 +174,7 @@ void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         return WupReply{0, "resp", rsp};
     });
 
-    dispatch.handleWup("story", "getRadioStorys", [&servant, host](const UniPacket& packet) {
+    dispatch.handleWup("story", "getRadioStorys", [&servant, host, catalogue](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SGetStoryxsReq>("req");
         if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "resp", nullptr};
         {
@@ -187,7 +187,7 @@ void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         }
         auto rsp = std::make_shared<SGetStoryxsResp>();
         rsp->uStamp = 1;
-        rsp->vecStorys = radioStories(request->uID, host->baseUrl() + "/");
+        rsp->vecStorys = radioStories(request->uID, host->baseUrl() + "/", catalogue);
         rsp->uTotal = static_cast<uint32_t>(rsp->vecStorys->size());
         return WupReply{0, "resp", rsp};
     });

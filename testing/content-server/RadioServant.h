@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/protocol/wire/RadioCourseStructures.h"
+#include "platform/core/Json.h"
 
 namespace content_server {
 
@@ -54,7 +55,9 @@ public:
     };
 
     // Registers the radio calls on the dispatch and the live stream on the server; resets the shared state.
-    static void install(ProtocolDispatch& dispatch, ContentServer& server);
+    // `catalogue`: the sample catalogue, whose spoken stories the story-list radios play.
+    static void install(ProtocolDispatch& dispatch, ContentServer& server,
+                        const core::Json& catalogue = core::Json::object());
     static RadioServant& shared();
 
     // The sample day for a server whose local time is `sinceMidnight` seconds after midnight: ended

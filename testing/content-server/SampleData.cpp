@@ -6,10 +6,12 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <numbers>
 
 #include "platform/core/Json.h"
 #include "testing/content-server/CourseCatalogue.h"
+#include "testing/content-server/CoverArt.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/LyricFiles.h"
@@ -126,6 +128,13 @@ core::Status SampleData::encodeTones(const std::string& path, double seconds,
         pcm[i] = static_cast<short>(9000.0 * gain * std::sin(2 * std::numbers::pi * f * t));
     }
 
+    auto mp3 = encodeMp3(pcm, sampleRate, kbps, title);
+    if (!mp3.ok()) return mp3.error();
+    return writeAtomically(path, mp3.value());
+}
+
+core::Result<std::string> SampleData::encodeMp3(const std::vector<short>& pcm, int sampleRate, int kbps,
+                                                const std::string& title) {
     lame_t lame = lame_init();
     if (!lame) {
         return sampleError("lame_init failed");
@@ -145,6 +154,7 @@ core::Status SampleData::encodeTones(const std::string& path, double seconds,
         return sampleError("lame_init_params failed");
     }
     std::string mp3;
+    const size_t samples = pcm.size();
     std::vector<unsigned char> buf(samples * 5 / 4 + 7200 + 16384);
     int n = lame_encode_buffer(lame, pcm.data(), nullptr, static_cast<int>(samples), buf.data(),
                                static_cast<int>(buf.size()));
@@ -159,7 +169,7 @@ core::Status SampleData::encodeTones(const std::string& path, double seconds,
         return sampleError("lame_encode_flush failed");
     }
     mp3.append(reinterpret_cast<char*>(buf.data()), static_cast<size_t>(n));
-    return writeAtomically(path, mp3);
+    return mp3;
 }
 
 core::Status SampleData::drawPicture(const std::string& path, int width, int height, int seed) {
@@ -199,15 +209,23 @@ core::Status SampleData::drawPicture(const std::string& path, int width, int hei
     return ec ? core::Status(sampleError("cannot rename " + tmp)) : core::Status::success();
 }
 
-core::Status SampleData::generateIfEmpty(const std::string& dir) {
+core::Status SampleData::generateIfEmpty(const std::string& dir, const Options& options) {
     std::error_code ec;
     if (fs::exists(dir, ec) && !fs::is_empty(dir, ec)) {
         return core::Status::success();
     }
-    return generate(dir);
+    return generate(dir, options);
 }
 
-core::Status SampleData::generate(const std::string& dir) {
+core::Status SampleData::generateIfIncomplete(const std::string& dir, const Options& options) {
+    std::error_code ec;
+    if (fs::exists(fs::path(dir) / "catalogue.json", ec)) {
+        return core::Status::success();
+    }
+    return generate(dir, options);
+}
+
+core::Status SampleData::generate(const std::string& dir, const Options& options) {
     fs::path root(dir);
     std::error_code ec;
     fs::create_directories(root / "audio", ec);
@@ -218,26 +236,26 @@ core::Status SampleData::generate(const std::string& dir) {
     }
 
     const std::vector<SampleStory> stories = {
-        {1001, 101, "The Little Star", {440, 554.37, 659.25}},
-        {1002, 101, "Moon Rabbit", {392, 493.88, 587.33}},
-        {1003, 102, "Three Little Bears", {349.23, 440, 523.25}},
-        {1004, 102, "The Brave Duckling", {523.25, 659.25, 783.99}},
+        {1001, 101, "小星星", {440, 554.37, 659.25}},
+        {1002, 101, "月亮兔", {392, 493.88, 587.33}},
+        {1003, 102, "三只小熊", {349.23, 440, 523.25}},
+        {1004, 102, "勇敢的小鸭子", {523.25, 659.25, 783.99}},
     };
     core::Json catalogue;
     catalogue["ages"] = core::Json::array({{{"id", 1}, {"name", "0-2"}},
                                            {{"id", 2}, {"name", "3-4"}},
                                            {{"id", 3}, {"name", "5-6"}},
-                                           {{"id", 99}, {"name", "all ages"}}});
+                                           {{"id", 99}, {"name", "全部年龄"}}});
     catalogue["categories"] =
-        core::Json::array({{{"id", 11}, {"name", "Bedtime"}, {"picture", "images/category_11.png"}},
-                           {{"id", 12}, {"name", "Fables"}, {"picture", "images/category_12.png"}}});
+        core::Json::array({{{"id", 11}, {"name", "睡前故事"}, {"picture", "images/category_11.png"}},
+                           {{"id", 12}, {"name", "寓言故事"}, {"picture", "images/category_12.png"}}});
     catalogue["albums"] = core::Json::array({{{"id", 101},
-                                              {"name", "Night Sky"},
+                                              {"name", "夜空的秘密"},
                                               {"categoryId", 11},
                                               {"ages", {1, 2}},
                                               {"picture", "images/album_101.png"}},
                                              {{"id", 102},
-                                              {"name", "Forest Friends"},
+                                              {"name", "森林好朋友"},
                                               {"categoryId", 12},
                                               {"ages", {2, 3}},
                                               {"picture", "images/album_102.png"}}});
@@ -245,14 +263,16 @@ core::Status SampleData::generate(const std::string& dir) {
 
     for (const auto& c : catalogue["categories"]) {
         auto status =
-            drawPicture((root / c["picture"].get<std::string>()).string(), 120, 120, c["id"].get<int>());
+            CoverArt::draw((root / c["picture"].get<std::string>()).string(), 120, 120,
+                           c["id"].get<uint32_t>(), c["name"].get<std::string>(), CoverArt::Style::Cover);
         if (!status) {
             return status;
         }
     }
     for (const auto& a : catalogue["albums"]) {
         auto status =
-            drawPicture((root / a["picture"].get<std::string>()).string(), 200, 200, a["id"].get<int>());
+            CoverArt::draw((root / a["picture"].get<std::string>()).string(), 200, 200,
+                           a["id"].get<uint32_t>(), a["name"].get<std::string>(), CoverArt::Style::Cover);
         if (!status) {
             return status;
         }
@@ -264,7 +284,9 @@ core::Status SampleData::generate(const std::string& dir) {
         if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, s.name); !status) {
             return status;
         }
-        if (auto status = drawPicture((root / picture).string(), 160, 160, s.id); !status) {
+        if (auto status = CoverArt::draw((root / picture).string(), 160, 160, static_cast<uint32_t>(s.id),
+                                         s.name, CoverArt::Style::Cover);
+            !status) {
             return status;
         }
         std::ifstream in(root / audio, std::ios::binary);
@@ -283,6 +305,13 @@ core::Status SampleData::generate(const std::string& dir) {
                                         {"audio", audio},
                                         {"picture", picture},
                                         {"size", fs::file_size(root / audio, ec)}});
+    }
+    if (options.speech) {
+        std::ostream& progress = options.progress ? *options.progress : std::cerr;
+        if (auto status = SpokenStories::generate(dir, options.speechSettings, catalogue, progress);
+            !status) {
+            return status;
+        }
     }
     if (auto status = CourseCatalogue::generate(dir, catalogue); !status) {
         return status;

@@ -1,7 +1,8 @@
 #pragma once
 // The content server's sample data, generated into an empty data folder: a small catalogue
 // ("catalogue.json": ages, categories, albums, stories), MP3 stories encoded with LAME from synthesised
-// tones ("audio/<story id>.mp3", 32 kbps mono) and pictures drawn with Cairo ("images/*.png").
+// tones ("audio/<story id>.mp3", 32 kbps mono), with Options::speech the spoken stories of SpokenStories
+// ("spoken" in catalogue.json), and pictures drawn with Cairo and Pango ("images/*.png", CoverArt).
 // Generation is deterministic; every file is written to a temporary name and renamed.
 //
 // Every story is also served as the app's enciphered story files ("audio/sealed/<id>-<kind>.mp3", see
@@ -15,8 +16,18 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "testing/content-server/SpokenStories.h"
 
 namespace content_server {
+
+// How the sample data is made. By default (tests) every story is a few seconds of tones; with `speech`
+// the library's stories are the spoken texts of SpokenStories (from its cache, or synthesised once with
+// progress on `progress`, standard error when null).
+struct SampleDataOptions {
+    bool speech = false;
+    SpokenStories::Settings speechSettings;
+    std::ostream* progress = nullptr;
+};
 
 struct SampleData {
     // The enciphered forms of a story file.
@@ -38,10 +49,19 @@ struct SampleData {
     // the app's decipher gives the MP3 back. Algorithms other than 0, 2 and 3 answer the MP3 unchanged.
     static std::string sealStory(std::string_view mp3, const SealSettings& settings);
 
+    using Options = SampleDataOptions;
+
     // Generates the sample data when `dir` is missing or empty; leaves a folder with anything in it alone.
-    static core::Status generateIfEmpty(const std::string& dir);
+    static core::Status generateIfEmpty(const std::string& dir, const Options& options = {});
+    // Generates the sample data unless `dir` holds "catalogue.json", which generation writes last (a folder
+    // with only other files in it, or one whose generation was interrupted, is generated again).
+    static core::Status generateIfIncomplete(const std::string& dir, const Options& options = {});
     // Generates into `dir` (created when missing), replacing the sample files.
-    static core::Status generate(const std::string& dir);
+    static core::Status generate(const std::string& dir, const Options& options = {});
+
+    // Encodes 16-bit mono samples as MP3 at `kbps` constant bit rate with an ID3v2 title.
+    static core::Result<std::string> encodeMp3(const std::vector<short>& pcm, int sampleRate, int kbps,
+                                               const std::string& title);
 
     // Encodes `seconds` of tones (one frequency after another, in equal parts) as MP3: `sampleRate` Hz,
     // mono, `kbps` constant bit rate, with an ID3v2 title.

@@ -1,5 +1,7 @@
 #include "testing/content-server/WeiboApiServer.h"
 
+#include "testing/content-server/WebPages.h"
+
 #include <algorithm>
 
 #include "platform/core/Base64.h"
@@ -7,6 +9,7 @@
 #include "platform/core/Text.h"
 #include "platform/core/Url.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/WebPages.h"
 
 namespace content_server {
 
@@ -223,15 +226,16 @@ void installSina(ContentServer& server, WeiboApiServer::State& s) {
         record(s, req, ok ? 200 : 400);
         if (!ok) {
             res.status = 400;
-            res.set_content("<html><head><title>错误</title></head><body>redirect_uri_mismatch</body></html>",
-                            "text/html; charset=utf-8");
+            res.set_content(WebPages::errorPage("错误", "redirect_uri_mismatch"), "text/html; charset=utf-8");
             return;
         }
+        const char* kReserved = "!*'();:@&=+$,/?%#[]";
         res.set_content(
-            std::string("<html><head><title>微博登录</title></head><body>授权故事应用访问你的微博帐号"
-                        "<form action=\"/oauth2/authorize/approve\"><input name=\"client_id\" value=\"") +
-                WeiboApiServer::kSinaAppKey + "\"><input name=\"redirect_uri\" value=\"" +
-                WeiboApiServer::kSinaRedirect + "\"></form></body></html>",
+            WebPages::signInPage(
+                "微博登录", "授权故事应用访问你的微博帐号", "授权",
+                std::string("/oauth2/authorize/approve?client_id=") +
+                    core::url::percentEscape(WeiboApiServer::kSinaAppKey, kReserved) +
+                    "&redirect_uri=" + core::url::percentEscape(WeiboApiServer::kSinaRedirect, kReserved)),
             "text/html; charset=utf-8");
     });
     server.handle(
@@ -345,9 +349,9 @@ void installTencent(ContentServer& server, WeiboApiServer::State& s) {
             res.status = 400;
             return;
         }
-        res.set_content("<html><head><title>腾讯微博授权</title></head><body>授权故事应用"
-                        "<form action=\"/cgi-bin/authorize/approve\"><input name=\"oauth_token\" value=\"" +
-                            token + "\"></form></body></html>",
+        res.set_content(WebPages::signInPage("腾讯微博授权", "授权故事应用", "授权",
+                                             "/cgi-bin/authorize/approve?oauth_token=" +
+                                                 core::url::percentEscape(token, "!*'();:@&=+$,/?%#[]")),
                         "text/html; charset=utf-8");
     });
     server.handle(

@@ -29,7 +29,9 @@ void roundedRect(cairo_t* cr, double x, double y, double w, double h, double r) 
     cairo_close_path(cr);
 }
 
-void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, unsigned color) {
+// Draws `s` centred on (cx, cy); a text wider than `maxWidth` (when given) is drawn smaller to fit.
+void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, unsigned color,
+          double maxWidth = 0) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold");
     pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
@@ -37,6 +39,11 @@ void text(cairo_t* cr, const std::string& s, double cx, double cy, double size, 
     pango_layout_set_text(layout, s.c_str(), -1);
     int w = 0, h = 0;
     pango_layout_get_pixel_size(layout, &w, &h);
+    if (maxWidth > 0 && w > maxWidth) {
+        pango_font_description_set_absolute_size(desc, size * maxWidth / w * PANGO_SCALE);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_get_pixel_size(layout, &w, &h);
+    }
     rgb(cr, color);
     cairo_move_to(cr, cx - w / 2.0, cy - h / 2.0);
     pango_cairo_show_layout(cr, layout);
@@ -48,9 +55,12 @@ void drawCard(cairo_t* cr, const Picture& p) {
     const double w = p.width, h = p.height;
     rgb(cr, p.background);
     cairo_paint(cr);
+    // A whole screen (the welcome pages) carries its name near the top: the page's done button and its dots
+    // lie over the foot.
+    const bool fullScreen = h >= 400;
     // Rolling hills and a sun: a quiet scene behind the story's name.
     rgb(cr, 0xFFF4C2);
-    cairo_arc(cr, w * 0.8, h * 0.25, h * 0.12, 0, 2 * M_PI);
+    cairo_arc(cr, w * 0.8, h * (fullScreen ? 0.38 : 0.25), h * 0.12, 0, 2 * M_PI);
     cairo_fill(cr);
     rgb(cr, p.accent);
     cairo_move_to(cr, 0, h * 0.7);
@@ -60,12 +70,15 @@ void drawCard(cairo_t* cr, const Picture& p) {
     cairo_line_to(cr, 0, h);
     cairo_close_path(cr);
     cairo_fill(cr);
-    // The band the name is written on.
+    // The band the name is written on; narrow cards keep a narrower margin beside it.
+    const double margin = w >= 300 ? 30 : w * 0.1;
     rgb(cr, 0xFFFFFF, 0.55);
-    roundedRect(cr, 30, h - 66, w - 60, 56, 14);
+    const double bandTop = fullScreen ? 64 : h - 66;
+    roundedRect(cr, margin, bandTop, w - 2 * margin, 56, 14);
     cairo_fill(cr);
     if (!p.text.empty()) {
-        text(cr, p.text, w / 2, h - 38, 30, 0x123900);
+        text(cr, p.text, w / 2, bandTop + 28, p.textSize > 0 ? p.textSize : 30, 0x123900,
+             w - 2 * margin - 10);
     }
 }
 
@@ -105,7 +118,8 @@ void drawIcon(cairo_t* cr, const Picture& p) {
     rgb(cr, p.background);
     roundedRect(cr, 0, 0, p.width, p.height, std::min(p.width, p.height) * 0.2);
     cairo_fill(cr);
-    text(cr, p.text, p.width / 2, p.height / 2, std::min(p.width, p.height) * 0.4, p.accent);
+    text(cr, p.text, p.width / 2, p.height / 2,
+         p.textSize > 0 ? p.textSize : std::min(p.width, p.height) * 0.4, p.accent, p.width * 0.9);
 }
 
 void drawPlaceholder(cairo_t* cr, const Picture& p) {
@@ -166,7 +180,7 @@ void drawBubble(cairo_t* cr, const Picture& p) {
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     if (!p.text.empty()) {
-        text(cr, p.text, p.width / 2, p.height / 2, s * 0.3, p.accent);
+        text(cr, p.text, p.width / 2, p.height / 2, p.textSize > 0 ? p.textSize : s * 0.3, p.accent);
     }
 }
 
@@ -227,6 +241,198 @@ void drawChevron(cairo_t* cr, const Picture& p) {
     cairo_line_to(cr, p.width * 0.7, p.height * 0.5);
     cairo_line_to(cr, p.width * 0.3, p.height * 0.8);
     cairo_stroke(cr);
+}
+
+void drawChevronDown(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, p.width * 0.28, p.height * 0.4);
+    cairo_line_to(cr, p.width * 0.5, p.height * 0.62);
+    cairo_line_to(cr, p.width * 0.72, p.height * 0.4);
+    cairo_stroke(cr);
+}
+
+// The text of the Glyph, Badge and Disc styles: a large sign filling most of the picture.
+void drawGlyphText(cairo_t* cr, const Picture& p) {
+    const double size = p.textSize > 0 ? p.textSize : std::min(p.width, p.height) * 0.7;
+    text(cr, p.text, p.width / 2, p.height / 2, size, p.accent, p.width * 0.92);
+}
+
+void drawBadge(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.background);
+    roundedRect(cr, 0, 0, p.width, p.height, std::min(p.width, p.height) * 0.25);
+    cairo_fill(cr);
+    drawGlyphText(cr, p);
+}
+
+void drawDisc(cairo_t* cr, const Picture& p) {
+    rgb(cr, p.background);
+    cairo_arc(cr, p.width / 2, p.height / 2, std::min(p.width, p.height) / 2, 0, 2 * M_PI);
+    cairo_fill(cr);
+    drawGlyphText(cr, p);
+}
+
+// A lens in the upper left and its handle towards the lower right corner.
+void drawMagnifier(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height), r = s * 0.24, cx = p.width * 0.43, cy = p.height * 0.43;
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, s * 0.09);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_line_width(cr, s * 0.13);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    const double d = r * M_SQRT1_2;
+    cairo_move_to(cr, cx + d * 1.15, cy + d * 1.15);
+    cairo_line_to(cr, p.width * 0.8, p.height * 0.8);
+    cairo_stroke(cr);
+}
+
+// A clock face filled with the ground colour, its hands pointing up and to the right.
+void drawClock(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height), cx = p.width / 2, cy = p.height / 2, r = s / 2 - s * 0.07;
+    rgb(cr, p.background);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill_preserve(cr);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, s * 0.09);
+    cairo_stroke(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_move_to(cr, cx, cy - r * 0.6);
+    cairo_line_to(cr, cx, cy);
+    cairo_line_to(cr, cx + r * 0.45, cy + r * 0.2);
+    cairo_stroke(cr);
+}
+
+// A tick box at the left, ticked or not, and the text right of it.
+void drawCheck(cairo_t* cr, const Picture& p, bool on) {
+    const double box = p.height * 0.6, x = 3, y = (p.height - box) / 2;
+    rgb(cr, on ? p.accent : p.background);
+    roundedRect(cr, x, y, box, box, box * 0.2);
+    cairo_fill_preserve(cr);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    if (on) {
+        rgb(cr, 0xFFFFFF);
+        cairo_set_line_width(cr, 2);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_move_to(cr, x + box * 0.22, y + box * 0.52);
+        cairo_line_to(cr, x + box * 0.42, y + box * 0.72);
+        cairo_line_to(cr, x + box * 0.78, y + box * 0.3);
+        cairo_stroke(cr);
+    }
+    const double left = x + box + 4;
+    text(cr, p.text, (left + p.width) / 2, p.height / 2, p.height * 0.45, 0x5D5D5D, p.width - left);
+}
+
+// The accent at the top and bottom edges, fading to clear towards the middle third.
+void drawShade(cairo_t* cr, const Picture& p) {
+    const double r = ((p.accent >> 16) & 0xff) / 255.0, g = ((p.accent >> 8) & 0xff) / 255.0,
+                 b = (p.accent & 0xff) / 255.0;
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 0, p.height);
+    cairo_pattern_add_color_stop_rgba(fade, 0, r, g, b, 0.6);
+    cairo_pattern_add_color_stop_rgba(fade, 0.35, r, g, b, 0);
+    cairo_pattern_add_color_stop_rgba(fade, 0.65, r, g, b, 0);
+    cairo_pattern_add_color_stop_rgba(fade, 1, r, g, b, 0.6);
+    cairo_set_source(cr, fade);
+    cairo_paint(cr);
+    cairo_pattern_destroy(fade);
+}
+
+// A rounded bubble over the upper part with a tail at its lower left.
+void drawSpeech(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height;
+    rgb(cr, p.accent);
+    roundedRect(cr, w * 0.05, h * 0.08, w * 0.9, h * 0.66, h * 0.2);
+    cairo_fill(cr);
+    cairo_move_to(cr, w * 0.25, h * 0.7);
+    cairo_line_to(cr, w * 0.2, h * 0.95);
+    cairo_line_to(cr, w * 0.5, h * 0.7);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
+// The companion playing screen's help: a dimmed, see-through ground over the screen, each control ringed
+// where it lies (clear inside the ring, so that it shows as it is) and named on a white tag with an arrow to
+// it, the title and how to close it in the middle.
+// The screen's bottom bar and the top bar's mode button are placed as on a 480-point screen, which shows the
+// lower 480 points of the picture (the bar sits at the bottom on either screen).
+void drawHelp(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height, bar = h - 54, top = h - 480;
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.62);
+    cairo_paint(cr);
+    // A ringed control shows through undimmed: the ground is cleared inside the ring.
+    const auto ring = [cr](double x, double y, double rw, double rh) {
+        const double dash[] = {4, 3};
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        roundedRect(cr, x, y, rw, rh, 8);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        rgb(cr, 0xFFFFFF);
+        cairo_set_line_width(cr, 2);
+        cairo_set_dash(cr, dash, 2, 0);
+        roundedRect(cr, x, y, rw, rh, 8);
+        cairo_stroke(cr);
+        cairo_set_dash(cr, nullptr, 0, 0);
+    };
+    const auto arrow = [cr](double x, double fromY, double toY) {
+        const double dir = toY > fromY ? 1 : -1;
+        rgb(cr, 0xFFFFFF);
+        cairo_set_line_width(cr, 2);
+        cairo_move_to(cr, x, fromY);
+        cairo_line_to(cr, x, toY - dir * 5);
+        cairo_stroke(cr);
+        cairo_move_to(cr, x - 5, toY - dir * 7);
+        cairo_line_to(cr, x, toY);
+        cairo_line_to(cr, x + 5, toY - dir * 7);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    };
+    // A white tag centred on (cx, cy), as wide as its text.
+    const auto tag = [cr](const std::string& s, double cx, double cy) {
+        PangoLayout* layout = pango_cairo_create_layout(cr);
+        PangoFontDescription* desc = pango_font_description_from_string("DejaVu Sans Bold");
+        pango_font_description_set_absolute_size(desc, 12 * PANGO_SCALE);
+        pango_layout_set_font_description(layout, desc);
+        pango_layout_set_text(layout, s.c_str(), -1);
+        int tw = 0, th = 0;
+        pango_layout_get_pixel_size(layout, &tw, &th);
+        pango_font_description_free(desc);
+        g_object_unref(layout);
+        const double tagWidth = tw + 16, tagHeight = 22;
+        rgb(cr, 0xFFFFFF);
+        roundedRect(cr, cx - tagWidth / 2, cy - tagHeight / 2, tagWidth, tagHeight, tagHeight / 2);
+        cairo_fill(cr);
+        text(cr, s, cx, cy, 12, 0x3A3A3A);
+    };
+
+    // The bottom bar: previous, play or pause, next; the scene picker; the scene downloads.
+    ring(18, bar + 7, 40, 40);
+    ring(72, bar + 3, 48, 48);
+    ring(130, bar + 7, 40, 40);
+    ring(197, bar + 2, 76, 50);
+    ring(278, bar + 2, 40, 50);
+    tag("上一个", 38, bar - 16);
+    tag("播放", 96, bar - 16);
+    tag("下一个", 150, bar - 16);
+    arrow(38, bar - 5, bar + 6);
+    arrow(96, bar - 5, bar + 2);
+    arrow(150, bar - 5, bar + 6);
+    tag("换场景", 235, bar - 44);
+    arrow(235, bar - 33, bar + 1);
+    tag("更多场景", 284, bar - 84);
+    arrow(298, bar - 73, bar + 1);
+
+    // The top bar's mode button, back to the normal playing screen.
+    ring(242, top + 18, 76, 44);
+    tag("回到普通模式", 250, top + 112);
+    arrow(280, top + 101, top + 64);
+
+    text(cr, p.text, w / 2, top + 190, 30, 0xFFFFFF, w - 40);
+    text(cr, "点一下屏幕，关闭帮助", w / 2, top + 232, 15, 0xE8E8E8, w - 40);
 }
 
 bool write(const Picture& p, const std::filesystem::path& folder) {
@@ -291,6 +497,39 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
         break;
     case Style::Chevron:
         drawChevron(cr, p);
+        break;
+    case Style::ChevronDown:
+        drawChevronDown(cr, p);
+        break;
+    case Style::Glyph:
+        drawGlyphText(cr, p);
+        break;
+    case Style::Badge:
+        drawBadge(cr, p);
+        break;
+    case Style::Disc:
+        drawDisc(cr, p);
+        break;
+    case Style::Magnifier:
+        drawMagnifier(cr, p);
+        break;
+    case Style::Clock:
+        drawClock(cr, p);
+        break;
+    case Style::CheckOn:
+        drawCheck(cr, p, true);
+        break;
+    case Style::CheckOff:
+        drawCheck(cr, p, false);
+        break;
+    case Style::Shade:
+        drawShade(cr, p);
+        break;
+    case Style::Speech:
+        drawSpeech(cr, p);
+        break;
+    case Style::Help:
+        drawHelp(cr, p);
         break;
     }
     cairo_destroy(cr);

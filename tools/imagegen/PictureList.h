@@ -9,7 +9,15 @@
 // label), Panel (a rectangle with small round corners, for stretchable backgrounds), PanelUp and PanelDown (a
 // panel with an arrow on its top or bottom edge, right of the left cap), Rope (two ropes holding a swing
 // seat), Clear (nothing drawn: a fully transparent picture), SwitchOff and SwitchOn (a switch track centred
-// in the picture, its knob left or right), Chevron (a ">" stroke on a clear ground).
+// in the picture, its knob left or right), Chevron (a ">" stroke on a clear ground), ChevronDown (a "v"
+// stroke on a clear ground), Glyph (the text alone on a clear ground), Badge (the text on a rounded square,
+// sized like Glyph), Disc (a filled circle with the text, sized like Glyph), Magnifier (a lens and its
+// handle), Clock (a clock face with its hands), CheckOn and CheckOff (a tick box, ticked or empty, with the
+// text right of it), Shade (a wheel's shadow: fading from the accent at the top and bottom edges to clear
+// in the middle), Speech (a speech bubble), Help (the companion playing screen's help: its controls named
+// over a dimmed, see-through ground).
+//
+// The text size is the style's own unless `textSize` gives one (in points).
 #include <string>
 #include <vector>
 
@@ -34,7 +42,18 @@ enum class Style {
     Clear,
     SwitchOff,
     SwitchOn,
-    Chevron
+    Chevron,
+    ChevronDown,
+    Glyph,
+    Badge,
+    Disc,
+    Magnifier,
+    Clock,
+    CheckOn,
+    CheckOff,
+    Shade,
+    Speech,
+    Help
 };
 
 struct Picture {
@@ -44,7 +63,8 @@ struct Picture {
     Style style;
     unsigned background; // 0xRRGGBB
     unsigned accent;     // 0xRRGGBB
-    std::string text;    // drawn by Card and Icon
+    std::string text;    // drawn by Card, Icon, Bubble and the styles with a text
+    double textSize = 0; // points; 0: the style's own size
 };
 
 inline const std::vector<Picture>& pictureList() {
@@ -68,18 +88,18 @@ inline const std::vector<Picture>& pictureList() {
         {"welcome1", 320, 480, Style::Card, 0xFCE9C8, 0xF29A2E, "新版本 新故事"},
         {"welcome2", 320, 480, Style::Card, 0xCDEBF2, 0x2C9AB4, "快来听吧"},
         {"welcome_done", 105, 35, Style::Icon, 0xF29A2E, 0xFFFFFF, "开始体验"},
-        {"welcome_page_count_1", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_2", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_3", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_4", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_5", 18, 18, Style::Icon, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_1_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
-        {"welcome_page_count_2_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
-        {"welcome_page_count_3_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
-        {"welcome_page_count_4_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
-        {"welcome_page_count_5_selected", 18, 18, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"welcome_page_count_1", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_2", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_3", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_4", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_5", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
+        {"welcome_page_count_1_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        {"welcome_page_count_2_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        {"welcome_page_count_3_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        {"welcome_page_count_4_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        {"welcome_page_count_5_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
         // Navigation bar: backgrounds, the text button, the back arrows and the feedback bubble.
-        {"nav_translucent_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
+        {"nav_translucent_bg", 320, 44, Style::Icon, 0x2A86C4, 0x2A86C4, ""},
         {"nav_default_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
         {"nav_button_bg", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
         {"nav_back_arrow", 35, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "<"},
@@ -154,7 +174,7 @@ inline const std::vector<Picture>& pictureList() {
         {"newRecordPlay_NavbarBg", 320, 64, Style::Panel, 0x2F8FCF, 0x2F8FCF, ""},
         {"newRecordPlay_play", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "播放"},
         {"newRecordPlay_pause", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "暂停"},
-        {"record_saveBtn", 100, 40, Style::Panel, 0x8CC152, 0x8CC152, ""},
+        {"record_saveBtn", 100, 40, Style::Icon, 0x5C9A2E, 0xFFFFFF, "保存"},
         {"bg_music_sure", 100, 40, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
         {"addbgmusic_icon", 40, 40, Style::Bubble, 0xF7B51E, 0xFFFFFF, "♪"},
         {"bg_music0", 55, 55, Style::Bubble, 0xB5D3F0, 0xFFFFFF, "原声"},
@@ -412,6 +432,12 @@ inline const std::vector<Picture>& pictureList() {
         {"recordButton", 200, 40, Style::Icon, 0xF0583C, 0xFFFFFF, "我要参赛"},
         {"match_end_view", 200, 40, Style::Icon, 0xDDDDDD, 0x8A8A8A, "比赛已结束"},
         {"record_join_match", 80, 32, Style::Icon, 0xF29A2E, 0xFFFFFF, "参赛"},
+        // The screen after saving a recording: the saved mark, the share and upload buttons' icons and the
+        // contest heading's icon.
+        {"record_save_success", 28, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "✓"},
+        {"new_record_share", 24, 24, Style::Icon, 0x38A7E3, 0xFFFFFF, "↗"},
+        {"record_upload", 24, 24, Style::Icon, 0xF29A2E, 0xFFFFFF, "↑"},
+        {"record_compete", 20, 20, Style::Icon, 0xF0583C, 0xFFFFFF, "赛"},
         // The contest's tiles: the pictures before a work loads and of an empty place (the big top tile,
         // the small ones), the rank medals, the shades under the tile's texts, the like mark, the home
         // row's more button.
@@ -477,7 +503,6 @@ inline const std::vector<Picture>& pictureList() {
         {"zire_switch_background_highlight", 80, 54, Style::Icon, 0x1E1E1E, 0xFFFFFF, "换场景"},
         {"skin_update_new", 9, 10, Style::Dot, 0xFFFFFF, 0xF0583C, ""},
         {"zire_switch_icon_selected", 17, 17, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
-        {"zire_help", 320, 568, Style::Card, 0xCDEBF2, 0x2C9AB4, "使用帮助"},
         // The scene list's download and update buttons (normal and pressed) and its progress bar's track
         // and fill (stretched, caps 10 and 3).
         {"skin_download_normal", 51, 29, Style::Icon, 0x8CC152, 0xFFFFFF, "下载"},
@@ -520,6 +545,105 @@ inline const std::vector<Picture>& pictureList() {
         {"lentern5", 150, 150, Style::Frame, 0xFFFFFF, 0xF29A2E, ""},
         {"lentern6", 150, 150, Style::Frame, 0xFFFFFF, 0xF0583C, ""},
         {"lentern7", 150, 150, Style::Frame, 0xFFFFFF, 0xE0483C, ""},
+        // The home tab's bar: the title logo, the search button (also the search bar's magnifier) and the
+        // recently played button; the banner carousel's picture before a banner loads, an entry tile's
+        // default picture and its new mark.
+        {"homepage_title_logo", 117, 38, Style::Glyph, 0, 0x6FA23F, "蓝豆豆呀", 24},
+        {"searchIcon", 27, 27, Style::Magnifier, 0, 0x8CC152, ""},
+        {"home_recently_play_btn", 31, 31, Style::Clock, 0xFFFFFF, 0x8CC152, ""},
+        {"banner_default", 320, 130, Style::Card, 0xCDEBF2, 0x2C9AB4, "蓝豆豆呀"},
+        {"homepage_default", 151, 96, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"home_new", 20, 12, Style::Badge, 0xF0583C, 0xFFFFFF, "new", 8},
+        // Discovery: the newest stories' video album default and "new" mark, the search history row's
+        // clock, the rank title's drop-down arrow (on the coloured bar) and the rank digits: dark digits,
+        // and white ones on a gold, silver and bronze ground for the first three places.
+        {"cell_onevideo_default", 50, 50, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"latestNew_icon", 30, 16, Style::Badge, 0xF0583C, 0xFFFFFF, "最新", 10},
+        {"search_history_icon", 20, 20, Style::Clock, 0xFFFFFF, 0xB9B4AA, ""},
+        {"arrow_down", 25, 25, Style::ChevronDown, 0, 0xFFFFFF, ""},
+        {"ranklist_0", 17, 25, Style::Glyph, 0, 0x9D815F, "0", 20},
+        {"ranklist_1", 17, 25, Style::Glyph, 0, 0x9D815F, "1", 20},
+        {"ranklist_2", 17, 25, Style::Glyph, 0, 0x9D815F, "2", 20},
+        {"ranklist_3", 17, 25, Style::Glyph, 0, 0x9D815F, "3", 20},
+        {"ranklist_4", 17, 25, Style::Glyph, 0, 0x9D815F, "4", 20},
+        {"ranklist_5", 17, 25, Style::Glyph, 0, 0x9D815F, "5", 20},
+        {"ranklist_6", 17, 25, Style::Glyph, 0, 0x9D815F, "6", 20},
+        {"ranklist_7", 17, 25, Style::Glyph, 0, 0x9D815F, "7", 20},
+        {"ranklist_8", 17, 25, Style::Glyph, 0, 0x9D815F, "8", 20},
+        {"ranklist_9", 17, 25, Style::Glyph, 0, 0x9D815F, "9", 20},
+        {"ranklist_white_1", 17, 25, Style::Badge, 0xE0A21E, 0xFFFFFF, "1", 17},
+        {"ranklist_white_2", 17, 25, Style::Badge, 0x9A9A9A, 0xFFFFFF, "2", 17},
+        {"ranklist_white_3", 17, 25, Style::Badge, 0xB87333, 0xFFFFFF, "3", 17},
+        // The category screen's advertising banner close button.
+        {"GDT_bannerClose", 26, 26, Style::Disc, 0x5D5D5D, 0xFFFFFF, "×", 16},
+        // The My tab's row icons (28 by 28 on the white row cards).
+        {"myPage_record_icon", 28, 28, Style::Icon, 0xF0583C, 0xFFFFFF, "录"},
+        {"myPage_audio_icon", 28, 28, Style::Icon, 0x6CBC45, 0xFFFFFF, "音"},
+        {"myPage_vedio_icon", 28, 28, Style::Icon, 0x2C9AB4, 0xFFFFFF, "视"},
+        {"myPage_history_icon", 28, 28, Style::Icon, 0xF29A2E, 0xFFFFFF, "近"},
+        {"myPage_setting_icon", 28, 28, Style::Icon, 0x8A8A8A, 0xFFFFFF, "设"},
+        // The baby-show tab's three big buttons: record a story, the contests, my baby-show page.
+        {"babyshow_play", 150, 120, Style::Card, 0xD8F0D0, 0x5DAA4A, "讲故事", 22},
+        {"babyshow_match", 150, 57, Style::Icon, 0xF29A2E, 0xFFFFFF, "参加比赛", 18},
+        {"babyshow_myself", 150, 57, Style::Icon, 0x27A0E1, 0xFFFFFF, "我的宝贝秀", 18},
+        // A work row's counters on the personal pages: praise, listens, shares, comments (14 by 14).
+        {"babyshow_praise", 14, 14, Style::Glyph, 0, 0xF06C8C, "♥", 12},
+        {"babyshow_listen", 14, 14, Style::Glyph, 0, 0x27A0E1, "♪", 12},
+        {"babyshow_share", 14, 14, Style::Glyph, 0, 0xF29A2E, "↗", 12},
+        {"babyshow_comment", 14, 14, Style::Speech, 0, 0x8CC152, ""},
+        // A contest work's author: the gender marks; the empty place of a contest tile; the reference
+        // recording's button (the ring behind it, still and turning, and the play and pause marks); the
+        // contest chooser's panel edges.
+        {"newRecordPlay_boy", 14, 14, Style::Disc, 0x55B0F8, 0xFFFFFF, "♂", 11},
+        {"newRecordPlay_girl", 14, 14, Style::Disc, 0xF06C8C, 0xFFFFFF, "♀", 11},
+        {"newRecordPlay_unknow", 14, 14, Style::Disc, 0xB9B4AA, 0xFFFFFF, "?", 11},
+        {"waitingforyou_bg_view", 210, 210, Style::Card, 0xE3DDF5, 0x7A62C2, "等你来"},
+        {"reference_audio_finish_loding_btn", 40, 40, Style::Bubble, 0xFFFFFF, 0x8CC152, ""},
+        {"reference_audio_loading_btn", 40, 40, Style::Ring, 0xFFFFFF, 0x8CC152, ""},
+        {"reference_audio_play_btn", 40, 40, Style::Glyph, 0, 0x8CC152, "▶", 16},
+        {"reference_audio_pause_btn", 40, 40, Style::Glyph, 0, 0x8CC152, "❚❚", 14},
+        {"poplistBorder_top", 280, 10, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
+        {"poplistBorder_bottom", 280, 10, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
+        {"poplistBorder_left", 10, 100, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
+        {"poplistBorder_right", 10, 100, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
+        // The Weibo share form's follow box (ticked, empty) and the Weibo activity card with its buttons.
+        {"CheckboxDone", 74, 30, Style::CheckOn, 0xFFFFFF, 0x8CC152, "关注"},
+        {"CheckboxNone", 74, 30, Style::CheckOff, 0xFFFFFF, 0xB9B4AA, "关注"},
+        {"weiboActBg", 368, 171, Style::Card, 0xF7D9DF, 0xD9577A, "微博活动"},
+        {"weiboActClose", 93, 33, Style::Icon, 0xB9B4AA, 0xFFFFFF, "关闭"},
+        {"weiboToAct", 93, 33, Style::Icon, 0xF29A2E, 0xFFFFFF, "去看看"},
+        // The message centre: the sign-in button of the signed-out page, the story and system avatars.
+        {"activity_loginBtn", 90, 30, Style::Icon, 0x2F8FCF, 0xFFFFFF, "登录"},
+        {"story_cell_default", 50, 50, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"message_center_system", 50, 50, Style::Bubble, 0x27A0E1, 0xFFFFFF, "系统"},
+        // The in-app browser's tool bar: back, forward (normal and disabled) and reload.
+        {"webtoolbar_previous_normal43", 80, 49, Style::Glyph, 0, 0x5D5D5D, "◀", 18},
+        {"webtoolbar_previous_disabled43", 80, 49, Style::Glyph, 0, 0xC8C8C8, "◀", 18},
+        {"webtoolbar_next_normal43", 80, 49, Style::Glyph, 0, 0x5D5D5D, "▶", 18},
+        {"webtoolbar_next_disabled43", 80, 49, Style::Glyph, 0, 0xC8C8C8, "▶", 18},
+        {"webtoolbar_refresh43", 80, 49, Style::Glyph, 0, 0x5D5D5D, "↻", 22},
+        // The eye-care rows: the preset's choice (chosen, not chosen) and the number field's ground. The
+        // screen names them with their scale suffix ("eyeCare_selected@2x.png").
+        {"eyeCare_selected", 20, 20, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓", 12},
+        {"eyeCare_unSelect", 20, 20, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},
+        {"eyeCare_count_bg", 70, 24, Style::Frame, 0xFFFFFF, 0xC9C6BF, ""},
+        // The scene list: the scene icon's mask frame, its new mark and download-finished tick, the bar's
+        // scene manager button (normal and pressed).
+        {"iconMask", 55, 55, Style::Frame, 0xFFFFFF, 0xE3DFD6, ""},
+        {"newFlag", 22, 21, Style::Badge, 0xF0583C, 0xFFFFFF, "new", 8},
+        {"skin_download_finish", 21, 14, Style::Glyph, 0, 0x8CC152, "✓", 13},
+        {"skin_setting", 27, 27, Style::Disc, 0x8CC152, 0xFFFFFF, "⚙", 18},
+        {"skin_setting_press", 27, 27, Style::Disc, 0x6FA23F, 0xFFFFFF, "⚙", 18},
+        // The companion's sleep-time wheels: their grounds and the shadows over their rows; a riddle
+        // answer's picture before it loads.
+        {"picker_left_bg", 122, 107, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},
+        {"picker_right_bg", 122, 107, Style::Panel, 0xFFFFFF, 0xFFFFFF, ""},
+        {"picker_left_shadow", 122, 107, Style::Shade, 0, 0x8A8A8A, ""},
+        {"picker_right_shadow", 122, 107, Style::Shade, 0, 0x8A8A8A, ""},
+        {"riddle_default", 150, 150, Style::Placeholder, 0xFBE7C6, 0xD9A860, ""},
+        // The companion playing screen's help, over the screen until tapped: the controls named where they
+        // lie (a 3.5-inch screen shows the lower 480 points).
+        {"zire_help", 320, 568, Style::Help, 0x000000, 0x8CC152, "使用帮助"},
     };
     return list;
 }

@@ -87,6 +87,14 @@ void MWPlatformWebView::requestFailed(const std::shared_ptr<net::HttpRequest>& r
     if (listener_) listener_(error.value_or(net::makeHttpError(net::kConnectionFailureError, "")));
 }
 
+void MWPlatformWebView::linkActivated(const std::string& url) {
+    if (linkHandler_) {
+        linkHandler_(url);
+    } else {
+        WebViewController::linkActivated(url);
+    }
+}
+
 // ---- web view ---------------------------------------------------------------------------------------
 
 MWWebView::MWWebView(const ui::Rect& frame) : ui::View(frame) {}
@@ -112,6 +120,7 @@ MWWebView::~MWWebView() {
     if (auto alert = alert_.lock(); alert && bIsShowingAlert_) alert->dismissWithClickedButtonIndex(0, false);
     if (webView_) {
         webView_->setListener(nullptr);
+        webView_->setLinkHandler(nullptr);
         webView_->stopLoading();
     }
 }
@@ -164,8 +173,11 @@ void MWWebView::load(const std::string& address) {
                 self->webViewDidFinishLoad();
             }
         });
+        webView_->setLinkHandler([weak](const std::string& url) {
+            if (auto self = weak.lock()) self->loadWebRequest(url);
+        });
         auto page = webView_->view(); // loads the first address
-        page->setFrame(bounds());
+        page->setFrame(pageFrame());
         page->setBackgroundColor(ui::Color::clear());
         insertSubview(page, 0);
     } else {
@@ -223,13 +235,23 @@ void MWWebView::hideWaiting() {
 void MWWebView::showWebToolbar() {
     if (webToolBarView_) return;
     const double height = frame().size.height - 49 + 5 - 35;
-    if (webView_ && webView_->isViewLoaded()) {
-        auto page = webView_->view();
-        page->setFrame(ui::Rect{0, 0, frame().size.width, height});
-    }
     webToolBarView_ = MWWebToolBar::create(ui::Rect{0, height - 5, 320, 49});
+    if (webView_ && webView_->isViewLoaded()) webView_->view()->setFrame(pageFrame());
     webToolBarView_->setEventDelegate(std::static_pointer_cast<MWWebView>(shared_from_this()));
     addSubview(webToolBarView_);
+}
+
+ui::Rect MWWebView::pageFrame() const {
+    double height = bounds().height();
+    if (webToolBarView_) height = std::min(height, frame().size.height - 49 + 5 - 35);
+    if (auto parent = superview()) height = std::min(height, parent->bounds().height() - frame().y());
+    return ui::Rect{0, 0, bounds().width(), std::max(0.0, height)};
+}
+
+void MWWebView::layoutSubviews() {
+    ui::View::layoutSubviews();
+    if (webView_ && webView_->isViewLoaded() && webView_->view()->frame() != pageFrame())
+        webView_->view()->setFrame(pageFrame());
 }
 
 void MWWebView::syncWebToolbarStatus() {

@@ -1,7 +1,9 @@
 #pragma once
 // MWWebView: the in-app browser's view. It shows one web page through the platform web view (the page
-// view of WebViewController, shown as the page's title and text), a waiting view while a page loads, an
-// optional back/forward/refresh bar (MWWebToolBar) and, for the failures a person can act on, one alert.
+// view of WebViewController: the page laid out and drawn by ui::HtmlView, scrolling, with its pictures), a
+// waiting view while a page loads, an optional back/forward/refresh bar (MWWebToolBar) and, for the
+// failures a person can act on, one alert. A tapped link of the page is loaded as loadWebRequest loads an
+// address (same rules, and it joins the history).
 //
 //   auto web = std::make_shared<MWWebView>(frame);
 //   web->setNeedToShowToolBar(true);
@@ -57,17 +59,21 @@ private:
 };
 
 // The platform web view as the browser uses it: the page view of WebViewController, reporting each
-// finished or failed load to its owner.
+// finished or failed load to its owner and handing tapped links to it.
 class MWPlatformWebView : public WebViewController {
 public:
     using Listener = std::function<void(const std::optional<core::Error>& failure)>;
+    using LinkHandler = std::function<void(const std::string& url)>;
     explicit MWPlatformWebView(std::string url) : WebViewController(std::move(url), {}) {}
     void setListener(Listener l) { listener_ = std::move(l); }
+    void setLinkHandler(LinkHandler h) { linkHandler_ = std::move(h); }
     void requestFinished(const std::shared_ptr<net::HttpRequest>& request) override;
     void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
+    void linkActivated(const std::string& url) override;
 
 private:
     Listener listener_;
+    LinkHandler linkHandler_;
 };
 
 class MWWebView : public ui::View, public MWWebToolbarDelegate, public ui::AlertViewDelegate {
@@ -116,6 +122,11 @@ public:
 
     // The platform code of a failed request (see above).
     static int codeForFailure(const core::Error& error);
+
+    // The page fills the view, less what lies past its screen's bottom (a page scrolls within what shows)
+    // and above the bar when it is shown.
+    ui::Rect pageFrame() const;
+    void layoutSubviews() override;
 
 private:
     void load(const std::string& address);

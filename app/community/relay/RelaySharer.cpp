@@ -14,6 +14,23 @@
 namespace {
 
 constexpr const char* kCredentialService = "RelayCredentials";
+constexpr const char* kFavoritesKeyPrefix = "RelayFavorites_";
+constexpr size_t kFavoritesKept = 10;
+
+// Moves the sharer id to the front of the type's favourites (kept short, no repeats).
+void relayRememberFavorite(int type, const std::string& sharerId) {
+    if (sharerId.empty()) return;
+    auto ids = RelaySharer::favoriteSharersForType(type);
+    ids.erase(std::remove(ids.begin(), ids.end(), sharerId), ids.end());
+    ids.insert(ids.begin(), sharerId);
+    if (ids.size() > kFavoritesKept) ids.resize(kFavoritesKept);
+    core::Json list = core::Json::array();
+    for (const auto& id : ids)
+        list.push_back(id);
+    if (auto status = core::UserDefaults::standard()->set(kFavoritesKeyPrefix + std::to_string(type), list);
+        !status)
+        LOG_WARN("relay", "cannot keep the favourite sharers");
+}
 
 struct IndicatorState {
     RelayActivityIndicator::State state = RelayActivityIndicator::State::Hidden;
@@ -119,11 +136,34 @@ std::shared_ptr<RelaySharer> RelaySharer::shareItem(const std::shared_ptr<RelayS
                                                     const RelayItem& item) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!sharer) return nullptr;
+    relayRememberFavorite(item.shareType, sharer->sharerId());
+    startSharing(sharer, item);
+    return sharer;
+}
+
+void RelaySharer::startSharing(const std::shared_ptr<RelaySharer>& sharer, RelayItem item) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!sharer) return;
     heldSharers().push_back(sharer);
-    sharer->setItem(item);
+    sharer->setItem(std::move(item));
     sharer->share();
     sharer->releaseIfIdle();
-    return sharer;
+}
+
+std::vector<std::string> RelaySharer::favoriteSharersForType(int type) {
+    std::vector<std::string> ids;
+    const core::Json list =
+        core::UserDefaults::standard()->object(kFavoritesKeyPrefix + std::to_string(type));
+    if (!list.is_array()) return ids;
+    for (const auto& id : list)
+        if (id.is_string()) ids.push_back(id.get<std::string>());
+    return ids;
+}
+
+void RelaySharer::logout(const std::string& sharerId) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    for (const char* key : {"username", "password"})
+        RelayCredentials::remove(sharerId, key);
 }
 
 std::vector<std::shared_ptr<RelaySharer>> RelaySharer::liveSharers() {
@@ -155,6 +195,140 @@ bool RelaySharer::shouldAutoShare() const {
     return core::UserDefaults::standard()->boolean(sharerId() + "_shouldAutoShare");
 }
 
+void RelaySharer::setShouldAutoShare(bool on) {
+    if (auto status = core::UserDefaults::standard()->setBoolean(sharerId() + "_shouldAutoShare", on);
+        !status)
+        LOG_WARN("relay", "cannot keep the auto-share choice of " << sharerId());
+}
+
+bool RelaySharer::isAuthorized() {
+    if (!requiresAuthentication()) return true;
+    for (const auto& field : authorizationFormFields())
+        if (getAuthValueForKey(field.key)) return true;
+    return false;
+}
+
+std::optional<std::string> RelaySharer::getAuthValueForKey(const std::string& key) const {
+    return RelayCredentials::get(sharerId(), key);
+}
+
+std::vector<RelayFormField> RelaySharer::authorizationFormFields() const {
+    return {{"username", "Username", false, {}}, {"password", "Password", true, {}}};
+}
+
+std::string RelaySharer::authorizationFormCaption() const {
+    return RelayLocalized("Login to %@", sharerTitle());
+}
+
+void RelaySharer::authorizationFormShow() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    std::weak_ptr<RelaySharer> weak = std::static_pointer_cast<RelaySharer>(shared_from_this());
+    pendingForm_ =
+        std::make_shared<RelayFieldsForm>(authorizationFormFields(), authorizationFormCaption(), "Login");
+    pendingForm_->setSubmitHandler([weak](RelayFieldsForm& form) {
+        if (auto self = weak.lock(); self && self->authorizationFormValidate(form))
+            self->authorizationFormSave(form);
+    });
+    pendingForm_->setCancelHandler([weak](RelayFieldsForm&) {
+        if (auto self = weak.lock()) self->authorizationFormCancelled();
+    });
+    setViewControllers({pendingForm_}, false);
+    presentSharer();
+}
+
+bool RelaySharer::authorizationFormValidate(RelayFieldsForm& form) {
+    for (const auto& [key, value] : form.formValues()) {
+        if (value.empty()) {
+            relayAlert(RelayLocalized("Login Error"), RelayLocalized("Please fill in all of the fields"),
+                       RelayLocalized("Close"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void RelaySharer::authorizationFormSave(RelayFieldsForm& form) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    bool kept = true;
+    const auto values = form.formValues();
+    for (const auto& [key, value] : values)
+        kept = RelayCredentials::set(sharerId(), key, value) && kept;
+    if (!kept) {
+        // Half a sign-in is never used: nothing of it stays.
+        for (const auto& [key, value] : values)
+            RelayCredentials::remove(sharerId(), key);
+        sendDidFailWithError(
+            core::Error{kErrorDomain, kAuthorizeError, RelayLocalized("There was an error while sharing")});
+        return;
+    }
+    // The form gives way to whatever the pending share shows next (the sharer stays alive through it);
+    // when that shows nothing in its place, the sharer hides.
+    auto self = std::static_pointer_cast<RelaySharer>(shared_from_this());
+    pendingForm_.reset();
+    tryPendingAction();
+    if (topViewController().get() == &form) hideSharer(true);
+}
+
+void RelaySharer::show() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto fields = shareFormFieldsForType(item_.shareType);
+    if (fields.empty()) return;
+    for (auto& field : fields)
+        field.value = field.key == "text" ? item_.text : item_.title;
+    std::weak_ptr<RelaySharer> weak = std::static_pointer_cast<RelaySharer>(shared_from_this());
+    auto form = std::make_shared<RelayFieldsForm>(std::move(fields), sharerTitle(), "Send");
+    form->setSubmitHandler([weak](RelayFieldsForm& f) {
+        if (auto self = weak.lock(); self && self->shareFormValidate(f)) self->shareFormSave(f);
+    });
+    form->setCancelHandler([weak](RelayFieldsForm&) {
+        if (auto self = weak.lock()) {
+            self->hideSharer(true);
+            self->sendDidCancel();
+        }
+    });
+    setViewControllers({form}, false);
+    presentSharer();
+}
+
+std::vector<RelayFormField> RelaySharer::shareFormFieldsForType(int type) const {
+    switch (type) {
+    case RelayItem::kText:
+        return {{"text", "Message", false, {}}};
+    case RelayItem::kLink:
+    case RelayItem::kImage:
+    case RelayItem::kFile:
+        return {{"title", "Title", false, {}}};
+    default:
+        return {};
+    }
+}
+
+bool RelaySharer::shareFormValidate(RelayFieldsForm& form) {
+    RelayItem edited = item_;
+    for (const auto& [key, value] : form.formValues())
+        (key == "text" ? edited.text : edited.title) = value;
+    if (edited.validateItem()) return true;
+    relayAlert(RelayLocalized("Error"), RelayLocalized("There was an error while sharing"),
+               RelayLocalized("Close"));
+    return false;
+}
+
+void RelaySharer::shareFormSave(RelayFieldsForm& form) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    for (const auto& [key, value] : form.formValues())
+        (key == "text" ? item_.text : item_.title) = value;
+    auto self = std::static_pointer_cast<RelaySharer>(shared_from_this());
+    hideSharer(true);
+    tryToSend();
+}
+
+void RelaySharer::authorizationFormCancelled() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    pendingForm_.reset();
+    pendingAction_ = 0;
+    hideSharer(true);
+}
+
 void RelaySharer::share() {
     if (!authorize()) {
         pendingAction_ = 1;
@@ -174,12 +348,16 @@ bool RelaySharer::authorize() {
 }
 
 void RelaySharer::promptAuthorization() {
+    if (net::Reachability::networkStatus() != net::NotReachable) {
+        authorizationFormShow();
+        return;
+    }
     relayAlert(RelayLocalized("Offline"), RelayLocalized("You must be online to login to %@", sharerTitle()),
                RelayLocalized("Close"));
 }
 
 void RelaySharer::tryToSend() {
-    if (net::Reachability::networkStatus() == net::NotReachable) {
+    if (shareRequiresInternetConnection() && net::Reachability::networkStatus() == net::NotReachable) {
         // Nothing would ever send a queued share: say it failed, so the user can share again online.
         sendDidFailWithError(core::Error{kErrorDomain, kOfflineError,
                                          RelayLocalized("You must be online to share to %@", sharerTitle())});
@@ -242,15 +420,29 @@ void RelaySharer::releaseIfIdle() {
 
 void RelaySharer::sendDidStart() {
     sharerStartedSending();
+    postKitNotification(kRelaySendDidStartNotification);
 }
 
 void RelaySharer::sendDidFinish() {
     sharerFinishedSending();
+    postKitNotification(kRelaySendDidFinishNotification);
+}
+
+void RelaySharer::sendDidCancel() {
+    sharerCancelledSending();
+    postKitNotification(kRelaySendDidCancelNotification);
 }
 
 void RelaySharer::sendDidFailWithError(const std::optional<core::Error>& error, bool shouldRelogin) {
     lastError_ = error;
     sharerFailedWithError(error, shouldRelogin);
+    postKitNotification(kRelaySendDidFailWithErrorNotification);
+}
+
+void RelaySharer::postKitNotification(const char* name) {
+    auto self = std::static_pointer_cast<RelaySharer>(weak_from_this().lock());
+    core::NotificationCenter::defaultCenter().post(name, self ? core::NotificationObject(self)
+                                                              : core::NotificationObject());
 }
 
 void RelaySharer::sendDidFailShouldRelogin() {

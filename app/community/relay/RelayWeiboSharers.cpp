@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "app/account/WebViewController.h"
 #include "app/community/relay/RelayConfig.h"
 #include "app/community/relay/SigMutableURLRequest.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -437,4 +438,24 @@ void RelayTencent::finished(const std::shared_ptr<net::HttpRequest>& request, Ca
         }
         return;
     }
+}
+
+// ---- RelaySinaUtils -------------------------------------------------------------------------------------
+
+std::optional<std::string> RelaySinaUtils::getOAuthVerifier(const WebViewController& webView) {
+    return verifierInText(webView.pageText());
+}
+
+std::optional<std::string> RelaySinaUtils::verifierInText(std::string_view text) {
+    size_t digits = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        if (byte >= '0' && byte <= '9') {
+            ++digits;
+            continue;
+        }
+        if (digits == 6) return std::string(text.substr(i - 6, 6));
+        digits = 0;
+    }
+    return std::nullopt;
 }

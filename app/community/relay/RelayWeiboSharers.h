@@ -17,7 +17,9 @@
 //
 // Thread contract: main thread only.
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/community/relay/RelayOAuthSharer.h"
 #include "app/community/relay/RelayWeiboForm.h"
@@ -25,6 +27,7 @@
 namespace net {
 class HttpRequest;
 }
+class WebViewController;
 
 // Registers "RelaySina" and "RelayTencent" with Relay (the callers' entry), once at start-up.
 void RelayRegisterWeiboSharers();
@@ -100,4 +103,15 @@ private:
     void start(const std::shared_ptr<net::HttpRequest>& request, Call call);
     void finished(const std::shared_ptr<net::HttpRequest>& request, Call call);
     std::shared_ptr<RelayWeiboForm> form_;
+};
+
+// A page reader for a sign-in page that shows its verifier as text. Nothing in the app calls it.
+class RelaySinaUtils {
+public:
+    RelaySinaUtils() = delete;
+    // The verifier shown on the page: the first run of exactly six ASCII digits in the page's body text
+    // that a non-digit ends; nothing when the page is empty or has no such run.
+    static std::optional<std::string> getOAuthVerifier(const WebViewController& webView);
+    // The same rule over a text (a run at the very end of the text is not taken).
+    static std::optional<std::string> verifierInText(std::string_view text);
 };

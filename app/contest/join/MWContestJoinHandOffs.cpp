@@ -102,10 +102,17 @@ void LocalPageJoinSession::popoverListViewDidSelectRowForActivityData(
 class ChooserJoinSession : public MWActivityChooseViewDelegate {
 public:
     store::ObjectID recordID;
+    std::weak_ptr<MWPersonalViewController> page;
     void joinMatchClick(const std::shared_ptr<MWMatchData>& data) override {
-        if (!data || !MWUtilityClass::checkNetWorkAndShowAlert()) return;
+        if (!data) return;
         auto record = CDRecord::getCurrentThreadRecordWithID(recordID);
-        if (!record) return;
+        if (auto p = page.lock()) {
+            // The page checks the network, closes its chooser state and starts a sign-in when needed.
+            if (!record || !p->activityChooserJoin(record, data->ID)) return;
+            joinContest(record, data->ID);
+            return;
+        }
+        if (!MWUtilityClass::checkNetWorkAndShowAlert() || !record) return;
         if (!MWAccountCommonMethod::isLogin()) {
             auto window = MWHelper::window();
             contestJoinSignIn(window ? window->rootViewController() : nullptr);
@@ -114,9 +121,16 @@ public:
         joinContest(record, data->ID);
     }
     void checkMatchDetail(const std::shared_ptr<MWMatchData>& data) override {
-        auto window = MWHelper::window();
-        if (data && contestJoinDetailOpener())
-            contestJoinDetailOpener()(window ? window->rootViewController() : nullptr, data->activityId);
+        if (!data || !contestJoinDetailOpener()) return;
+        std::shared_ptr<ui::ViewController> host = page.lock();
+        if (!host) {
+            auto window = MWHelper::window();
+            host = window ? window->rootViewController() : nullptr;
+        }
+        contestJoinDetailOpener()(host, data->activityId);
+    }
+    void cancelClick() override {
+        if (auto p = page.lock()) p->activityChooserCancelled();
     }
 };
 
@@ -188,12 +202,15 @@ std::shared_ptr<MWPopActivityListView> currentPopup() {
     return session->popup;
 }
 
-std::shared_ptr<MWActivityChooseView> chooseContestAndJoin(const std::shared_ptr<CDRecord>& record) {
+std::shared_ptr<MWActivityChooseView>
+chooseContestAndJoin(const std::shared_ptr<CDRecord>& record,
+                     const std::shared_ptr<MWPersonalViewController>& page) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!record) return nullptr;
     auto& session = chooserJoinSession();
     session = std::make_shared<ChooserJoinSession>();
     session->recordID = record->objectID();
+    session->page = page;
     auto chooser = MWActivityChooseView::create();
     chooser->setActivityDelegate(session);
     chooser->show();

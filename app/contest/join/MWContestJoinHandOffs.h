@@ -15,6 +15,7 @@
 class CDRecord;
 class MWActivityChooseView;
 class MWNewRecordLocalPlayView;
+class MWPersonalViewController;
 class MWPopActivityListView;
 namespace ui {
 class ViewController;
@@ -40,8 +41,12 @@ void localRecordPageJoin(const std::shared_ptr<CDRecord>& record, MWNewRecordLoc
 std::shared_ptr<MWPopActivityListView> currentPopup();
 
 // Opens the contest chooser for a recording; "参加" joins it, a row opens the contest's detail page
-// through the detail opener. Returns the chooser (already shown).
-std::shared_ptr<MWActivityChooseView> chooseContestAndJoin(const std::shared_ptr<CDRecord>& record);
+// through the detail opener. Returns the chooser (already shown). With the recordings page that opened it,
+// the page hears the chooser's close and "参加" (and decides whether the join goes on), and the detail page
+// is pushed over it.
+std::shared_ptr<MWActivityChooseView>
+chooseContestAndJoin(const std::shared_ptr<CDRecord>& record,
+                     const std::shared_ptr<MWPersonalViewController>& page = nullptr);
 
 // Opens a contest's detail page (activity id) over `host`; set at launch by the detail pages' owner.
 // Unset: the detail request is ignored.

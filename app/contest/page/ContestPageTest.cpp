@@ -7,6 +7,9 @@
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/contest/page/MWMatchRankController.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/statistics/MWUMengABTest.h"
+#include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestCatalogue.h"
@@ -107,6 +110,33 @@ TEST_F(ContestPageTest, RunningContestWithReferenceAudioHasFourTabsAndOpensOnThe
     page->tabView()->onClickTab(2);
     EXPECT_EQ(page->contentView()->currentPage(), 2);
     EXPECT_EQ(page->tabView()->currentTag(), 2);
+}
+
+// The page settles the A/B order of the rank lists as it loads (the first one makes the local pick), and
+// opens on the hottest list whatever the order says.
+TEST_F(ContestPageTest, TheABOrderIsSettledOnLoadingAndThePageStillOpensOnTheHottest) {
+    ASSERT_TRUE(core::UserDefaults::standard()->remove("udkey.default_match_rank").ok());
+    open(contest(ContestCatalogue::kRunningContest));
+    const int64_t picked = MWUserDefaults::matchRankDefaultType();
+    EXPECT_TRUE(picked == MWUMengABTest::kLocalHot || picked == MWUMengABTest::kLocalNew) << picked;
+    EXPECT_EQ(page->isNewRankDefault(), picked == MWUMengABTest::kLocalNew);
+    nav->popViewController(false);
+
+    struct Case {
+        int64_t stored;
+        bool newFirst;
+    };
+    for (const auto& c : {Case{MWUMengABTest::kOnlineNew, true}, Case{MWUMengABTest::kOnlineHot, false},
+                          Case{MWUMengABTest::kLocalNew, true}, Case{MWUMengABTest::kLocalHot, false}}) {
+        SCOPED_TRACE(c.stored);
+        MWUserDefaults::setMatchRankDefaultType(c.stored);
+        open(contest(ContestCatalogue::kRunningContest));
+        EXPECT_EQ(page->isNewRankDefault(), c.newFirst);
+        EXPECT_EQ(page->tabView()->currentTag(), 0);
+        EXPECT_EQ(page->contentView()->currentPage(), 0);
+        EXPECT_EQ(MWUserDefaults::matchRankDefaultType(), c.stored);
+        nav->popViewController(false);
+    }
 }
 
 TEST_F(ContestPageTest, ContestWithoutReferenceAudioHasThreeTabs) {

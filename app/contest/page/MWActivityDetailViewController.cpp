@@ -21,7 +21,7 @@ constexpr double kActivityDetailWidth = 300;
 // Every "\n\n" of the text becomes one line break.
 std::string activityDetailSingleBreaks(std::string text) {
     for (size_t at = text.find("\n\n"); at != std::string::npos; at = text.find("\n\n", at + 1))
-        text.replace(at, 2, "\n");
+        text.erase(at, 1);
     return text;
 }
 } // namespace

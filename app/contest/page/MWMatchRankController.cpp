@@ -3,6 +3,7 @@
 #include "app/contest/page/MWActivityDetailViewController.h"
 #include "app/foundation/MWDateCategories.h"
 #include "app/statistics/MWStatHelper.h"
+#include "app/statistics/MWUMengABTest.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -176,6 +177,9 @@ void MWMatchRankController::viewDidLoad() {
     root->setBackgroundColor(ui::Color::whiteColor());
     setBackIconButton();
     running_ = businessData_ && isRunningAt(*businessData_, MWDateCategories::nowTimeStamp());
+    // The A/B order is settled here (the first contest page makes the local pick); the page still opens on
+    // the hottest list.
+    isNewRankDefault_ = MWUMengABTest::defaultMatchRankType() == MWUMengABTest::kOrderNew;
     const double width = root->bounds().width();
     const double height = root->bounds().height();
     const double pagesBottom = height - kMatchPageBottomBarHeight;
@@ -235,6 +239,7 @@ void MWMatchRankController::viewDidLoad() {
 
 void MWMatchRankController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
+    MWUMengABTest::beginMatchRank();
     if (businessData_) setNavBarTitle(businessData_->title.value_or(""));
     // Only the running state has these pages besides the overall one; each loads from the cache or asks.
     if (running_) {
@@ -247,6 +252,7 @@ void MWMatchRankController::viewWillAppear(bool animated) {
 
 void MWMatchRankController::viewWillDisappear(bool animated) {
     MWBaseViewController::viewWillDisappear(animated);
+    MWUMengABTest::endMatchRank();
     if (!contentView_) return;
     for (const auto& page : contentView_->views())
         page->didDisappear();

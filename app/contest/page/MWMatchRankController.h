@@ -120,6 +120,9 @@ public:
     // begin < now < end, both strict (whole seconds since 1970).
     static bool isRunningAt(const MWMatchData& match, uint64_t now);
     bool isRunning() const { return running_; }
+    // Whether the A/B choice (MWUMengABTest::defaultMatchRankType) puts the newest entries first; read when
+    // the view loads. The page opens on "最热" either way.
+    bool isNewRankDefault() const { return isNewRankDefault_; }
 
     const std::shared_ptr<BGVTabView>& tabView() const { return tabView_; }
     const std::shared_ptr<MWGVContentView>& contentView() const { return contentView_; }
@@ -157,6 +160,7 @@ private:
 
     std::shared_ptr<MWMatchData> businessData_;
     bool running_ = false;
+    bool isNewRankDefault_ = false;
     std::shared_ptr<BGVTabView> tabView_;
     std::shared_ptr<MWGVContentView> contentView_;
     std::shared_ptr<MWGVIntroductionView> introductionView_;

@@ -9,6 +9,7 @@
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/kit/common/MWBadgeImageView.h"
 #include "app/kit/common/MWNewErrorView.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -144,12 +145,19 @@ TEST_F(BabyShowTabTest, MessageBadgeShowsTheStoredSum) {
     EXPECT_EQ(screen->headerView()->badgeText(), "2");
     postMessages(3);
     EXPECT_EQ(core::UserDefaults::standard()->integer(MWBabyShowViewController::kMessageCountKey), 5);
-    // A badge already shown keeps the number it was made with until it is removed.
-    EXPECT_EQ(screen->headerView()->badgeText(), "2");
-    screen->removeMessageBadgeIcon();
+    // A badge already shown follows the stored sum: it never keeps the number it was first made with.
+    EXPECT_EQ(screen->headerView()->badgeText(), "5");
     postMessages(1);
     EXPECT_EQ(core::UserDefaults::standard()->integer(MWBabyShowViewController::kMessageCountKey), 6);
     EXPECT_EQ(screen->headerView()->badgeText(), "6");
+    auto myPage = screen->headerView()->button(2);
+    size_t badges = 0;
+    for (const auto& v : myPage->subviews())
+        badges += std::dynamic_pointer_cast<MWBadgeImageView>(v) ? 1 : 0;
+    EXPECT_EQ(badges, 1u) << "one badge on the my-page button, not one per count";
+    screen->removeMessageBadgeIcon();
+    postMessages(1);
+    EXPECT_EQ(screen->headerView()->badgeText(), "7");
 
     // Signed out: the next appearance removes it, and counts still add up without a badge.
     core::NotificationCenter::defaultCenter().post("MWAccountLogoutNotification");

@@ -92,9 +92,9 @@ void MWBabyShowPlayView::buttonClicked(ui::Button& sender) {
 
 void MWBabyShowPlayView::addUpdateTagWithCount(int64_t count) {
     auto myPage = buttons_[2];
-    if (!badge_) {
-        badge_ = MWBadgeImageView::initWithText(std::to_string(count), ui::Font::boldSystem(9));
-    }
+    // A badge already shown is made again with the new count, so it never reads a stale number.
+    removeUpdateTag();
+    badge_ = MWBadgeImageView::initWithText(std::to_string(count), ui::Font::boldSystem(9));
     // Centre near the button's right edge (4 points in), middle 3 points below its top.
     const ui::Rect f = badge_->frame();
     badge_->setFrame(

@@ -59,7 +59,7 @@ public:
     void setDelegate(std::weak_ptr<MWBabyShowDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ui::Button> button(int index) const;
     void buttonClicked(ui::Button& sender);
-    // Shows the badge with the count when none is shown; a badge already shown keeps its number.
+    // Shows the badge with the count over the my-page button; a badge already shown takes the new count.
     void addUpdateTagWithCount(int64_t count);
     void removeUpdateTag();
     // The shown badge's text, empty when none is shown.

@@ -177,6 +177,9 @@ std::shared_ptr<MWGVMatchView> MWGVMatchView::initWithFrame(ui::Rect frame) {
     view->tableView_ = ui::make<ui::TableView>(ui::Rect(0, 0, frame.width(), frame.height()));
     view->tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     view->tableView_->setBackgroundColor(ui::Color::clear());
+    // The list view is made before the screen's view takes its final size; the table follows it, so that
+    // its last rows can be scrolled into the window.
+    view->tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     view->addSubview(view->tableView_);
     view->tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(view));
     view->tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(view));
@@ -414,7 +417,7 @@ void MWMatchViewController::viewDidLoad() {
 
 void MWMatchViewController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
-    setTitle("比赛");
+    setNavBarTitle("比赛"); // with the back arrow
 }
 
 void MWMatchViewController::viewDidDisappear(bool animated) {

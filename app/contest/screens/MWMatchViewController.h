@@ -12,8 +12,9 @@
 // contests. One list request is outstanding at a time; opening a contest cancels it.
 //
 // The detail page and the contest page belong to other screens: they are reached through the hooks
-// openDetailPage and openContestPage, set at start-up (nothing is pushed while a hook is unset). Playing an
-// introduction goes through the hook playIntroduction (the contest audio player). Main thread only.
+// openDetailPage and openContestPage, set at start-up (nothing is pushed while a hook is unset). The list
+// view owns the contest audio player manager that plays the introductions, one row at a time; the screen
+// stops it when it disappears. Main thread only.
 #include <functional>
 #include <memory>
 #include <string>

@@ -167,4 +167,18 @@ TEST_F(MatchListScreenTest, IntroductionButtonPlaysTheRowAndAnotherRowStopsIt) {
     EXPECT_EQ(rows()[1]->audioState(), 4);
 }
 
+// The pushed list has a way back, and its table fits the screen's content area, so that a long list can
+// scroll its last rows into the window.
+TEST_F(MatchListScreenTest, TheListHasABackArrowAndItsTableFitsTheScreen) {
+    openScreen();
+    const auto listFrame = screen->listView()->bounds();
+    EXPECT_EQ(screen->listView()->tableView()->frame().height(), listFrame.height());
+    EXPECT_LE(screen->listView()->frame().height(), screen->view()->bounds().height());
+    ASSERT_TRUE(screen->leftItemButton());
+    ASSERT_TRUE(ui::TestDriver::tap(screen->leftItemButton()));
+    core::RunLoop::main()->runUntilIdle();
+    ui::TestDriver::advance(1.0);
+    EXPECT_NE(nav->topViewController(), screen);
+}
+
 } // namespace

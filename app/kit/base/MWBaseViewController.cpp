@@ -56,6 +56,9 @@ void MWBaseViewController::viewDidLoad() {
 
 void MWBaseViewController::viewWillAppear(bool animated) {
     ui::ViewController::viewWillAppear(animated);
+    if (isEmbeddedChild()) {
+        return;
+    }
     if (auto nav = navigationController()) {
         nav->setNavigationBarHidden(hideNavigationBarWhenPush_);
     }
@@ -64,10 +67,16 @@ void MWBaseViewController::viewWillAppear(bool animated) {
 
 void MWBaseViewController::viewWillDisappear(bool animated) {
     ui::ViewController::viewWillDisappear(animated);
-    if (auto nav = navigationController()) {
+    if (auto nav = navigationController(); nav && !isEmbeddedChild()) {
         nav->setNavigationBarHidden(hideNavigationBarWhenPush_);
     }
     removeAllNavigationBarSubviews();
+}
+
+bool MWBaseViewController::isEmbeddedChild() const {
+    auto parent = parentViewController();
+    return parent && !std::dynamic_pointer_cast<ui::NavigationController>(parent) &&
+           !std::dynamic_pointer_cast<ui::TabBarController>(parent);
 }
 
 void MWBaseViewController::changeTabBarStyleIfNeeded() {

@@ -4,7 +4,8 @@
 // and the screen hangs its own left and right buttons, title view and background picture into the bar as
 // subviews. All four are removed again in viewWillDisappear, so two screens never share the bar's custom
 // views. On appearing it also tells the root tab bar controller (MWTabBarController) which face to show
-// (tabBarStyle) and whether the tab bar is hidden (hidesBottomBarWhenPushed).
+// (tabBarStyle) and whether the tab bar is hidden (hidesBottomBarWhenPushed); a screen embedded in another
+// (isEmbeddedChild) leaves both to the screen that holds it.
 //
 // The navigation-bar operations (the platform's "NavigationBarAddition" category) are members here.
 // Every slot holds at most one view and every setter first removes the view that held the slot.
@@ -47,6 +48,10 @@ public:
 
     bool isRootController() const;
     bool isCurrentController() const;
+    // A screen held inside another screen (the home's banner carousel): its parent is neither a navigation
+    // nor a tab bar controller. Such a screen leaves the navigation bar's visibility and the tab bar's face
+    // to the screen that holds it, which appears with it.
+    bool isEmbeddedChild() const;
 
     bool hideBackButton() const { return hideBackButton_; }
     virtual void setHideBackButton(bool v) { hideBackButton_ = v; }

@@ -2,11 +2,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "app/foundation/MWAStory.h"
 #include "app/player/lrc/MWLRCCache.h"
 #include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpRequest.h"
@@ -21,6 +24,23 @@ bool isNetAddress(const std::string& path) {
 
 MWLRCManager::~MWLRCManager() {
     if (request_) request_->clearDelegatesAndCancel();
+    // A running parse is bounded by kMaxLyricBytes; its result is posted to a manager that is gone.
+    if (parsing_.valid()) parsing_.wait();
+}
+
+std::optional<std::vector<MWOneLineLrcInfo>> MWLRCManager::parseLyricBytes(const std::string& bytes,
+                                                                           bool decode) {
+    if (bytes.size() > kMaxLyricBytes) return std::nullopt;
+    try {
+        if (!decode) return getLRCSuccess(bytes);
+        auto text = decodeLyricBytes(bytes);
+        if (!text) return std::nullopt;
+        return getLRCSuccess(*text);
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    } catch (const std::length_error&) {
+        return std::nullopt;
+    }
 }
 
 void MWLRCManager::getLRCArrByPath(const std::string& pathOrAddress) {
@@ -28,20 +48,23 @@ void MWLRCManager::getLRCArrByPath(const std::string& pathOrAddress) {
     if (isNetAddress(pathOrAddress)) {
         MWLRCCache cache;
         cache.setStory(story_);
-        if (auto cached = cache.lrcByURL(pathOrAddress); cached && !cached->empty()) {
+        // A cached text past the cap (an older build's) is passed over and fetched again.
+        if (auto cached = cache.lrcByURL(pathOrAddress);
+            cached && !cached->empty() && cached->size() <= kMaxLyricBytes) {
             reportSuccess(*cached);
             return;
         }
         startFetch(pathOrAddress);
         return;
     }
-    auto bytes = core::files::readAll(pathOrAddress);
-    auto text = bytes ? decodeLyricBytes(*bytes) : std::nullopt;
-    if (!text) {
+    auto size = core::files::fileSize(pathOrAddress);
+    auto bytes = size && *size <= kMaxLyricBytes ? core::files::readAll(pathOrAddress) : std::nullopt;
+    auto lines = bytes ? parseLyricBytes(*bytes, true) : std::nullopt;
+    if (!lines) {
         reportFailure();
         return;
     }
-    reportSuccess(*text);
+    reportLines(*lines);
 }
 
 core::Result<std::vector<MWOneLineLrcInfo>>
@@ -56,6 +79,10 @@ MWLRCManager::getLRCArrByPathError(const std::string& pathOrAddress) {
     constexpr std::string_view kFileScheme = "file://";
     const std::string path =
         pathOrAddress.rfind(kFileScheme, 0) == 0 ? pathOrAddress.substr(kFileScheme.size()) : pathOrAddress;
+    if (auto size = core::files::fileSize(path); size && *size > kMaxLyricBytes) {
+        return fail(
+            core::Error{core::files::kDomain, EFBIG, "cannot read " + path + ": too large for lyrics"});
+    }
     errno = 0;
     auto bytes = core::files::readAll(path);
     if (!bytes) {
@@ -69,7 +96,10 @@ MWLRCManager::getLRCArrByPathError(const std::string& pathOrAddress) {
     if (bytes->empty()) {
         return fail(core::Error{kErrorDomain, kEmptyTextCode, kEmptyTextMessage});
     }
-    return getLRCSuccess(*bytes);
+    auto lines = parseLyricBytes(*bytes, false);
+    if (!lines)
+        return fail(core::Error{core::files::kDomain, ENOMEM, "cannot parse " + path + ": out of memory"});
+    return std::move(*lines);
 }
 
 void MWLRCManager::getLRCArrByStory(const std::shared_ptr<MWAStory>& story) {
@@ -81,6 +111,7 @@ void MWLRCManager::getLRCArrByStory(const std::shared_ptr<MWAStory>& story) {
 
 void MWLRCManager::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    ++generation_;
     if (request_) {
         request_->clearDelegatesAndCancel();
         request_.reset();
@@ -89,8 +120,11 @@ void MWLRCManager::cancel() {
 
 void MWLRCManager::startFetch(const std::string& address) {
     cancel();
+    ++generation_;
     receivedData_.clear();
     request_ = net::HttpRequest::create(address);
+    // A lyric reply is small; a larger one fails as it passes the cap, before it is kept.
+    request_->setMaxResponseBytes(kMaxLyricBytes);
     std::weak_ptr<MWLRCManager> weak = weak_from_this();
     request_->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock(); self && self->request_ == r) self->fetchFinished(r);
@@ -110,15 +144,31 @@ void MWLRCManager::fetchFinished(const std::shared_ptr<net::HttpRequest>& reques
         return;
     }
     receivedData_ = request->responseData();
-    auto text = decodeLyricBytes(receivedData_);
-    if (!text) {
+    // Decoding and parsing run on a thread of their own; the main thread only gets the lines.
+    if (parsing_.valid()) parsing_.wait();
+    std::weak_ptr<MWLRCManager> weak = weak_from_this();
+    const uint64_t generation = generation_;
+    parsing_ =
+        std::async(std::launch::async, [weak, bytes = receivedData_, url = request->url(), generation] {
+            auto lines = parseLyricBytes(bytes, true);
+            core::RunLoop::main()->post([weak, lines = std::move(lines), url, generation]() mutable {
+                if (auto self = weak.lock()) self->parseFinished(std::move(lines), url, generation);
+            });
+        });
+}
+
+void MWLRCManager::parseFinished(std::optional<std::vector<MWOneLineLrcInfo>> lines, const std::string& url,
+                                 uint64_t generation) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (generation != generation_) return; // cancelled, or a later load began
+    if (!lines) {
         reportFailure();
         return;
     }
     MWLRCCache cache;
     cache.setStory(story_);
-    cache.saveLRC(receivedData_, request->url());
-    reportSuccess(*text);
+    cache.saveLRC(receivedData_, url);
+    reportLines(*lines);
 }
 
 void MWLRCManager::fetchFailed() {
@@ -127,7 +177,15 @@ void MWLRCManager::fetchFailed() {
 }
 
 void MWLRCManager::reportSuccess(const std::string& text) {
-    auto lines = getLRCSuccess(text);
+    auto lines = parseLyricBytes(text, false);
+    if (!lines) {
+        reportFailure();
+        return;
+    }
+    reportLines(*lines);
+}
+
+void MWLRCManager::reportLines(const std::vector<MWOneLineLrcInfo>& lines) {
     if (auto d = delegate()) d->getSuccess(lines);
 }
 

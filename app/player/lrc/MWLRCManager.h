@@ -7,12 +7,20 @@
 //     manager->setDelegate(self);           // getSuccess(lines) or getFailed(), once
 //     manager->getLRCArrByPath(address);    // "http…": cache or fetch; anything else: a file path
 //
+// Lyrics are small: a text (fetched, cached or in a file) larger than kMaxLyricBytes is refused as a
+// failure, a fetched text is decoded and parsed off the main thread, and running out of memory while
+// parsing is a failure too, never an abort.
+//
 // Text is GB 18030 or UTF-8: decodeLyricBytes() takes valid UTF-8 as it stands and converts anything else
 // from GB 18030 with iconv. Only a 2xx reply counts as lyrics: an error page is neither shown nor cached.
 //
-// Thread contract: main thread only; the fetch reports on the main thread, a cache hit or a file path
-// reports synchronously inside getLRCArrByPath(). One manager serves one load. The delegate is not
-// retained; destroying the manager (or cancel()) cancels a running fetch and nothing is reported after it.
+// Thread contract: main thread only; the fetch reports on the main thread (after parsing on a thread of
+// its own), a cache hit or a file path reports synchronously inside getLRCArrByPath(). One manager serves one
+// load. The delegate is not retained; destroying the manager (or cancel()) cancels a running fetch and
+// nothing is reported after it.
+#include <cstddef>
+#include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +68,9 @@ public:
     static constexpr int kRemoteAddressCode = 101;
     static constexpr const char* kRemoteAddressMessage = "网络地址不能同步读取";
 
+    // The largest lyric text loaded, in bytes.
+    static constexpr size_t kMaxLyricBytes = 512 * 1024;
+
     // Sets the story and loads its lyric address when it has one.
     void getLRCArrByStory(const std::shared_ptr<MWAStory>& story);
     // Cancels a running fetch; nothing is reported after it.
@@ -85,10 +96,19 @@ private:
     void fetchFinished(const std::shared_ptr<net::HttpRequest>& request);
     void fetchFailed();
     void reportSuccess(const std::string& text);
+    void reportLines(const std::vector<MWOneLineLrcInfo>& lines);
     void reportFailure();
+    // The line records of lyric bytes (decoded first); nothing when they do not read, are too large, or
+    // memory runs out. Any thread.
+    static std::optional<std::vector<MWOneLineLrcInfo>> parseLyricBytes(const std::string& bytes,
+                                                                        bool decode);
+    void parseFinished(std::optional<std::vector<MWOneLineLrcInfo>> lines, const std::string& url,
+                       uint64_t generation);
 
     std::shared_ptr<MWAStory> story_;
     std::weak_ptr<MWLRCGetDelegate> delegate_;
     std::shared_ptr<net::HttpRequest> request_;
     std::string receivedData_;
+    uint64_t generation_ = 0;   // bumped by every fetch and cancel: a late parse of an earlier one is dropped
+    std::future<void> parsing_; // the running parse; waited for by the destructor
 };

@@ -90,9 +90,10 @@ struct SoundPipe::Internals {
     // the state is still 5 restarts it (data arrived before the feed tick noticed the gap).
     bool queuePausedEmpty = false;
 
-    // Status notifications raised on the main thread while the lock is held wait here until it is left.
+    // Status notifications raised on the main thread while the lock is held wait here (the states they
+    // announce, in order) until it is left.
     int mainLockDepth = 0;
-    int pendingMainNotifications = 0;
+    std::vector<int32_t> pendingMainNotifications;
 
     // The feeding thread.
     std::thread internalThread;
@@ -119,12 +120,12 @@ public:
         if (main_) ++pipe_.d_->mainLockDepth;
     }
     ~Locker() {
-        int pending = 0;
+        std::vector<int32_t> pending;
         if (main_ && --pipe_.d_->mainLockDepth == 0)
-            pending = std::exchange(pipe_.d_->pendingMainNotifications, 0);
+            pending = std::exchange(pipe_.d_->pendingMainNotifications, {});
         pipe_.lock_.unlock();
-        for (int i = 0; i < pending; ++i)
-            pipe_.postStatusChanged();
+        for (int32_t state : pending)
+            pipe_.postStatusChanged(state);
     }
     Locker(const Locker&) = delete;
     Locker& operator=(const Locker&) = delete;

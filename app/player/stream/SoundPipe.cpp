@@ -55,23 +55,24 @@ void SoundPipe::setState(int32_t state) {
     d_->doneCondition.notify_all();
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
-            ++d_->pendingMainNotifications;
+            d_->pendingMainNotifications.push_back(state);
         } else {
-            postStatusChanged();
+            postStatusChanged(state);
         }
         return;
     }
     if (auto self = weak_from_this().lock()) {
-        core::RunLoop::main()->post([self] { self->postStatusChanged(); });
+        core::RunLoop::main()->post([self, state] { self->postStatusChanged(state); });
     }
 }
 
-void SoundPipe::postStatusChanged() {
+void SoundPipe::postStatusChanged(int32_t state) {
     // A player being destroyed has no object left to post with; nobody can observe it any longer.
     auto self = weak_from_this().lock();
     if (!self) return;
-    core::NotificationCenter::defaultCenter().post(
-        kSPStatusChangedNotification, core::NotificationObject(std::shared_ptr<SoundPipe>(self)));
+    core::NotificationCenter::defaultCenter().post(kSPStatusChangedNotification,
+                                                   core::NotificationObject(std::shared_ptr<SoundPipe>(self)),
+                                                   core::Json{{kSPStatusChangedStateKey, state}});
 }
 
 void SoundPipe::postAlert() {

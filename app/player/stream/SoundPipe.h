@@ -35,8 +35,10 @@
 // Threads: public operations on the main thread (the accessors marked "any thread" may be read anywhere);
 // feeding, parsing and enqueueing on "InternalThread"; buffer completion and the queue's running
 // callback on the queue's thread. kSPStatusChangedNotification is always delivered on the main thread,
-// once per change of state. stop() never hangs: every wait of the feeding thread wakes on stop, and stop
-// gives up waiting after a deadline (the feeding thread still ends at its next turn).
+// once per change of state; its user information holds, under kSPStatusChangedStateKey, the state the
+// change announced (state() read on arrival may already be a later one). stop() never hangs: every wait of
+// the feeding thread wakes on stop, and stop gives up waiting after a deadline (the feeding thread still ends
+// at its next turn).
 //
 // Ownership: the feeding thread holds a strong reference to the player while it runs; owners call stop()
 // before dropping their reference.
@@ -57,6 +59,7 @@ class AudioSink;
 } // namespace media
 
 inline constexpr const char* kSPStatusChangedNotification = "SPStatusChangedNotification";
+inline constexpr const char* kSPStatusChangedStateKey = "state";
 inline constexpr const char* kSPPresentAlertWithTitleNotification = "SPPresentAlertWithTitleNotification";
 inline constexpr const char* kSPUpdateMetadataNotification = "SPUpdateMetadataNotification";
 
@@ -229,7 +232,7 @@ private:
     class Locker;
 
     void setState(int32_t state);
-    void postStatusChanged();
+    void postStatusChanged(int32_t state);
     void postAlert();
     bool runLoopShouldExit() const;
     // Ends the feeding thread's loop once runLoopShouldExit() holds (any thread).

@@ -125,8 +125,8 @@ TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
             << pipe->progress();
         EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
-        // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread; a notice
-        // queued from another thread reads the state as it is on arrival.
+        // One notification per change (1, 2, 4, 5, 7, 8), each delivered on the main thread and naming the
+        // state it announces (the pipe may have moved on by the time it arrives).
         EXPECT_EQ(recorder.states().size(), 6u) << recorder.describe();
         EXPECT_TRUE(recorder.passedThrough({1, 2, 5, 8})) << recorder.describe();
         EXPECT_FALSE(recorder.deliveredOffMain());

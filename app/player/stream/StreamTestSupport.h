@@ -89,7 +89,12 @@ public:
         token_ = core::NotificationCenter::defaultCenter().addObserver(
             kSPStatusChangedNotification, pipe, [this](const core::Notification& n) {
                 if (!core::isMainThread()) offMain_ = true;
-                if (auto p = n.objectAs<SoundPipe>()) states_.push_back(p->state());
+                // The state the notice announces (the pipe may have moved on before it arrived).
+                if (n.userInfo.is_object() && n.userInfo.contains(kSPStatusChangedStateKey)) {
+                    states_.push_back(n.userInfo[kSPStatusChangedStateKey].get<int32_t>());
+                } else if (auto p = n.objectAs<SoundPipe>()) {
+                    states_.push_back(p->state());
+                }
             });
     }
     const std::vector<int32_t>& states() const { return states_; }

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/video/FileChangeHub.h"
 #include "app/player/video/LoopbackConnection.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
@@ -75,18 +76,32 @@ bool GrowingFileReply::openFileIfNeeded() {
     if (aborted_.load() || closed_.load()) return false;
     std::lock_guard lock(mutex_);
     if (fileFD_ >= 0) return true;
+    if (wakeFD_ < 0) wakeFD_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFD_ < 0) {
+        LOG_ERROR(kReplyLogTag, "Unable to open file. filePath: " << filePath_);
+        return false;
+    }
     // The watch comes first: a write that lands between it and the first size check still wakes the reader.
-    watchFD_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (watchFD_ < 0 ||
-        ::inotify_add_watch(watchFD_, filePath_.c_str(),
-                            IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
+    // The connection's hub shares one watch per file among its replies and pokes wakeFD_.
+    auto connection = connection_.lock();
+    hub_ = connection ? connection->fileChangeHub() : nullptr;
+    bool watching = false;
+    if (hub_) {
+        hubToken_ = hub_->subscribe(filePath_, wakeFD_);
+        watching = hubToken_ != 0;
+    } else {
+        watchFD_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        watching = watchFD_ >= 0 && ::inotify_add_watch(watchFD_, filePath_.c_str(),
+                                                        IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB |
+                                                            IN_DELETE_SELF | IN_MOVE_SELF) >= 0;
+    }
+    if (!watching) {
         LOG_ERROR(kReplyLogTag, "Unable to watch file. filePath: " << filePath_ << " errno(" << errno << ")");
         closeFilesLocked();
         return false;
     }
-    wakeFD_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     fileFD_ = ::open(filePath_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (wakeFD_ < 0 || fileFD_ < 0) {
+    if (fileFD_ < 0) {
         LOG_ERROR(kReplyLogTag, "Unable to open file. filePath: " << filePath_);
         closeFilesLocked();
         return false;
@@ -105,6 +120,8 @@ bool GrowingFileReply::openFileIfNeeded() {
 
 void GrowingFileReply::closeFilesLocked() {
     // The eventfd stays open while the clock observer may still poke it; the destructor closes it last.
+    if (hubToken_) hub_->unsubscribe(hubToken_); // before the eventfd it pokes can close
+    hubToken_ = 0;
     if (fileFD_ >= 0) ::close(fileFD_);
     if (watchFD_ >= 0) ::close(watchFD_);
     fileFD_ = -1;
@@ -130,12 +147,14 @@ size_t GrowingFileReply::readDataOfLength(char* buffer, size_t length) {
     }
     struct ReaderScope {
         GrowingFileReply* self;
+        std::shared_ptr<LoopbackConnection> waitingIn; // the connection whose waiting slot this read holds
         ~ReaderScope() {
+            if (waitingIn) waitingIn->endWaiting();
             std::lock_guard lock(self->mutex_);
             self->readerActive_ = false;
             if (self->closed_.load()) self->closeFilesLocked();
         }
-    } scope{this};
+    } scope{this, nullptr};
 
     if (readOffset_ >= fileLength_) return 0;
     const size_t wanted = static_cast<size_t>(
@@ -176,6 +195,23 @@ size_t GrowingFileReply::readDataOfLength(char* buffer, size_t length) {
             abort();
             return 0;
         }
+        if (!scope.waitingIn) {
+            // A slot among the connection's waiting replies, held until this read returns; none left: give
+            // up.
+            std::shared_ptr<LoopbackConnection> connection;
+            {
+                std::lock_guard lock(mutex_);
+                connection = connection_.lock();
+            }
+            if (connection) {
+                if (!connection->beginWaiting()) {
+                    LOG_WARN(kReplyLogTag, "Too many replies waiting, giving up. filePath: " << filePath_);
+                    abort();
+                    return 0;
+                }
+                scope.waitingIn = std::move(connection);
+            }
+        }
         waitForChange(limit - idle);
     }
     return 0;
@@ -189,10 +225,11 @@ void GrowingFileReply::waitForChange(double seconds) {
     }
     // The socket is watched for its peer's close only (POLLRDHUP): a next request pipelined on the same
     // connection does not wake the reader.
+    // Without a watch of its own (the hub pokes wakeFD_) the first entry is ignored by poll.
     pollfd fds[3] = {{watchFD_, POLLIN, 0}, {wakeFD_, POLLIN, 0}, {peerSocket_, POLLRDHUP, 0}};
     int ready = ::poll(fds, peerSocket_ >= 0 ? 3 : 2, timeoutMs);
     if (ready > 0) {
-        if (fds[0].revents) drainReplyFD(watchFD_);
+        if (watchFD_ >= 0 && fds[0].revents) drainReplyFD(watchFD_);
         if (fds[1].revents) drainReplyFD(wakeFD_);
         if (peerSocket_ >= 0 && fds[2].revents) {
             LOG_DEBUG(kReplyLogTag,

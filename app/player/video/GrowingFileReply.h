@@ -9,10 +9,12 @@
 //     size_t n = reply->readDataOfLength(buffer, 262144);   // blocks until bytes are on disk
 //     if (n == 0) { /* gave up: close the connection */ }
 //
-// Waiting costs nothing: the reader sleeps until the file changes (inotify), the client closes its side of
-// the connection, the shared clock moves (tests) or connectionDidClose() wakes it. It never waits without
+// Waiting costs nothing: the reader sleeps until the file changes (inotify: through the connection's
+// FileChangeHub, one watch per file for every reply, else an instance of its own), the client closes its side
+// of the connection, the shared clock moves (tests) or connectionDidClose() wakes it. It never waits without
 // end: a reply that has handed out nothing for idleTimeoutSeconds() of core::Clock time gives up (a download
-// that stopped for good).
+// that stopped for good). Waiting replies are bounded: a read that must wait while the connection already
+// has LoopbackConnection::kMaxWaitingReplies waiting gives up at once.
 //
 // The one rule: call connectionDidClose() when the connection ends or the server stops; a reader blocked in
 // readDataOfLength() is woken and answers 0 at once.
@@ -27,6 +29,7 @@
 #include <string>
 #include <vector>
 
+class FileChangeHub;
 class LoopbackConnection;
 
 class GrowingFileReply {
@@ -97,4 +100,6 @@ private:
     bool readerActive_ = false;
     int peerSocket_ = -1;
     uint64_t clockObserver_ = 0;
+    std::shared_ptr<FileChangeHub> hub_; // the shared watch, when the connection has one
+    uint64_t hubToken_ = 0;
 };

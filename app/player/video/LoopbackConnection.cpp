@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
+#include "app/player/video/FileChangeHub.h"
 #include "app/player/video/GrowingFileReply.h"
+#include "platform/core/Files.h"
 #include "platform/net/LoopbackServer.h"
 
 namespace {
@@ -33,7 +35,19 @@ std::shared_ptr<LoopbackConnection> LoopbackConnection::create(std::string docum
 
 LoopbackConnection::LoopbackConnection(std::string documentRoot)
     : documentRoot_(std::move(documentRoot)),
-      idleTimeoutSeconds_(GrowingFileReply::kDefaultIdleTimeoutSeconds) {}
+      idleTimeoutSeconds_(GrowingFileReply::kDefaultIdleTimeoutSeconds), hub_(FileChangeHub::create()) {}
+
+bool LoopbackConnection::beginWaiting() {
+    size_t now = waiting_.load();
+    do {
+        if (now >= kMaxWaitingReplies) return false;
+    } while (!waiting_.compare_exchange_weak(now, now + 1));
+    return true;
+}
+
+void LoopbackConnection::endWaiting() {
+    waiting_.fetch_sub(1);
+}
 
 std::optional<std::string> LoopbackConnection::videoIDFromRequestPath(const std::string& path) {
     if (path.size() <= 1 || path.front() != '/') return std::nullopt;
@@ -75,8 +89,23 @@ void LoopbackConnection::install(net::LoopbackServer& server) {
             res.status = 404;
             return;
         }
-        reply->setPeerSocket(net::connectionSocket(req));
         uint64_t length = reply->contentLength();
+        if (self->waitingReplyCount() >= kMaxWaitingReplies && length > 0) {
+            // Every waiting slot is taken: a reply that would start by waiting is refused plainly rather
+            // than answered 200 and cut off.
+            uint64_t start = 0;
+            auto ranges = net::selectByteRanges(req.get_header_value("Range"), length);
+            if (ranges.kind == net::RangeSelection::Kind::Partial && !ranges.ranges.empty())
+                start = ranges.ranges.front().first;
+            auto onDisk = core::files::fileSize(reply->filePath());
+            if (!onDisk || *onDisk <= start) {
+                reply->connectionDidClose();
+                res.status = 503;
+                res.set_header("Retry-After", std::to_string(kRetryAfterSeconds));
+                return;
+            }
+        }
+        reply->setPeerSocket(net::connectionSocket(req));
         if (length == 0) {
             // No full length stored: an empty video, nothing handed out.
             reply->connectionDidClose();

@@ -11,6 +11,11 @@
 //     connection->closeAll();          // before server.stop(): wakes every reply still waiting for bytes
 //     server.stop();
 //
+// What waiting costs is bounded: the replies share one FileChangeHub (one inotify instance, one watch per
+// file), and at most kMaxWaitingReplies replies wait for bytes at once. Past that a request whose start is
+// not on disk yet is answered 503 with "Retry-After" (kRetryAfterSeconds), and a reply already sending
+// that would have to wait closes its connection; a request for bytes on disk is served as always.
+//
 // Only names "<video id>_save.mp4" (a decimal id, with an optional leading "-" for a course video) that
 // are regular files directly inside the document root are served: no folders, no other names, no symbolic
 // links, nothing outside the root.
@@ -21,6 +26,7 @@
 // Thread contract: install() before the server starts, on any one thread; httpResponseForMethod() runs on
 // the server's connection threads, several at once; closeAll() and the setters may be called from any
 // thread.
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -31,10 +37,14 @@
 namespace net {
 class LoopbackServer;
 }
+class FileChangeHub;
 class GrowingFileReply;
 
 class LoopbackConnection : public std::enable_shared_from_this<LoopbackConnection> {
 public:
+    static constexpr size_t kMaxWaitingReplies = 32;
+    static constexpr int kRetryAfterSeconds = 1;
+
     static std::shared_ptr<LoopbackConnection> create(std::string documentRoot);
     LoopbackConnection(const LoopbackConnection&) = delete;
     LoopbackConnection& operator=(const LoopbackConnection&) = delete;
@@ -62,6 +72,13 @@ public:
     // Replies made and not yet released by the server.
     size_t liveReplyCount();
 
+    // The watch the replies share (null when inotify could not be had: each reply then watches alone).
+    const std::shared_ptr<FileChangeHub>& fileChangeHub() const { return hub_; }
+    // A waiting slot for a reply's read: false when kMaxWaitingReplies are taken. endWaiting() gives it back.
+    bool beginWaiting();
+    void endWaiting();
+    size_t waitingReplyCount() const { return waiting_.load(); }
+
 private:
     explicit LoopbackConnection(std::string documentRoot);
 
@@ -70,4 +87,6 @@ private:
     bool closed_ = false;
     double idleTimeoutSeconds_;
     std::vector<std::weak_ptr<GrowingFileReply>> replies_;
+    const std::shared_ptr<FileChangeHub> hub_;
+    std::atomic<size_t> waiting_{0};
 };

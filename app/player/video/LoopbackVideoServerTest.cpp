@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/video/FileChangeHub.h"
 #include "app/player/video/GrowingFileReply.h"
 #include "app/player/video/LoopbackConnection.h"
 #include "platform/core/AppFolders.h"
@@ -36,6 +39,7 @@ struct LoopbackReply {
     int status = 0;
     std::string body;
     std::string contentRange;
+    std::string retryAfter;
     bool failed = false; // the connection ended before the whole announced body came
 };
 
@@ -83,6 +87,7 @@ protected:
             reply.status = result->status;
             reply.body = result->body;
             reply.contentRange = result->get_header_value("Content-Range");
+            reply.retryAfter = result->get_header_value("Retry-After");
             return reply;
         });
     }
@@ -303,6 +308,53 @@ TEST(GrowingFileReplyTest, ReadsStopAtTheAnnouncedLengthAndNeverPassTheWrittenBy
     EXPECT_EQ(whole->contentLength(), 10u) << "without a request path the file's size is announced";
     ASSERT_EQ(whole->readDataOfLength(buffer, 3), 3u) << "never more than asked";
     EXPECT_EQ(std::string(buffer, 3), "012");
+}
+
+// Many clients waiting on a file that does not grow: they share one watch of it, at most
+// kMaxWaitingReplies wait, the rest are refused plainly (503 with "Retry-After", or a closed connection),
+// never answered 2xx with a cut body; a client asking for bytes on disk is served meanwhile, and the
+// waiting ones get every byte once the file grows.
+TEST_F(LoopbackVideoServerTest, WaitingRepliesShareOneWatchAndAreBoundedWithAPlainRefusal) {
+    core::ManualClockScope clock; // never advanced: only bytes (or the end) end a wait
+    writeCache("124", 100000);
+    constexpr size_t kClients = 3 * LoopbackConnection::kMaxWaitingReplies;
+    const std::string tailRange = "bytes=" + std::to_string(kFull - 1000) + "-";
+    std::vector<std::future<LoopbackReply>> waiting;
+    for (size_t i = 0; i < kClients; ++i)
+        waiting.push_back(get("/124_save.mp4", tailRange));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (connection_->waitingReplyCount() < LoopbackConnection::kMaxWaitingReplies &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(connection_->waitingReplyCount(), LoopbackConnection::kMaxWaitingReplies);
+    ASSERT_TRUE(connection_->fileChangeHub());
+    EXPECT_EQ(connection_->fileChangeHub()->watchCount(), 1u)
+        << "one watch for the file, whatever the replies";
+
+    auto head = get("/124_save.mp4", "bytes=0-999");
+    LoopbackReply onDisk = await(head);
+    EXPECT_EQ(onDisk.status, 206);
+    EXPECT_TRUE(onDisk.body == data_.substr(0, 1000)) << "bytes on disk are served while the slots are taken";
+
+    append("124", 100000, kFull);
+    size_t served = 0, refused = 0;
+    for (auto& pending : waiting) {
+        LoopbackReply reply = await(pending);
+        if (reply.status == 206) {
+            EXPECT_TRUE(reply.body == data_.substr(kFull - 1000)) << "a 206 carries every byte";
+            ++served;
+        } else if (reply.status == 503) {
+            EXPECT_EQ(reply.retryAfter, std::to_string(LoopbackConnection::kRetryAfterSeconds));
+            ++refused;
+        } else {
+            EXPECT_TRUE(reply.failed)
+                << "status " << reply.status << " with " << reply.body.size() << " bytes";
+            ++refused;
+        }
+    }
+    EXPECT_GE(served, LoopbackConnection::kMaxWaitingReplies);
+    EXPECT_EQ(served + refused, kClients);
+    EXPECT_EQ(connection_->waitingReplyCount(), 0u);
 }
 
 } // namespace

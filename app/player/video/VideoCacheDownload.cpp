@@ -12,6 +12,8 @@
 #include "platform/core/Numbers.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/LoopbackServer.h"
+#include "platform/net/NetError.h"
+#include "platform/ui/Alert.h"
 
 namespace {
 
@@ -183,12 +185,14 @@ bool VideoCacheDownload::startFetchVideoUseNetCall(const std::string& videoID, c
     }
     videoID_ = videoID;
     hasLocalCache_ = false;
+    handedPlayURL_ = false;
     if (!isServerRunning() && !startServer()) return false;
     const std::string path = videoCachePath();
     if (core::files::isRegularFile(path)) {
         std::string url = *loopbackURL();
         bool hasItem = playerHasItem_ && playerHasItem_();
         if (!hasItem || needReset) {
+            handedPlayURL_ = true;
             if (playURL_) playURL_(url);
         } else if (resume_) {
             resume_();
@@ -208,7 +212,23 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
         request_.reset();
     }
     const std::string path = videoCachePath();
+    remoteURL_ = remoteURL;
+    // The file may grow to the cap, and never past what keeps the floor free on the disk. Free space that
+    // cannot be told leaves the cap alone (unknown is not full).
+    uint64_t cap = maxCacheFileBytes_;
+    if (auto freeSpace = videoCacheFreeSpace()) {
+        if (*freeSpace < kMinFreeSpace) {
+            LOG_WARN(kCacheLogTag, "the disk is below the video cache's floor; not caching");
+            ui::Toast::show(kDiskFullMessage);
+            playRemoteInstead();
+            return;
+        }
+        const auto room = static_cast<uint64_t>(*freeSpace - kMinFreeSpace);
+        const uint64_t onDisk = static_cast<uint64_t>(videoCacheFileSize(path));
+        cap = std::min(cap, onDisk + room);
+    }
     auto request = net::HttpRequest::create(remoteURL);
+    request->setMaxDownloadBytes(cap);
     request->setDelegate(weak_from_this());
     request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeout);
     // The bytes land straight in the file the loopback server reads; an existing file is continued from its
@@ -240,10 +260,39 @@ void VideoCacheDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<
             saveCacheDataToFile();
         }
         if (!hasLocalCache_) {
-            if (auto url = loopbackURL(); url && playURL_) playURL_(*url);
+            if (auto url = loopbackURL(); url && playURL_) {
+                handedPlayURL_ = true;
+                playURL_(*url);
+            }
         }
     }
     hasLocalCache_ = false;
+}
+
+void VideoCacheDownload::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (request != request_) return; // a replaced download
+    auto error = request->error();
+    if (!error || error->domain != net::kHttpErrorDomain) return;
+    if (error->code == net::kResponseTooLargeError) {
+        // Past the cap (or the room the disk has): the file can never be complete, so it goes, and the
+        // video plays from the network.
+        const bool diskBound = maxCacheFileBytes_ > request->maxDownloadBytes();
+        LOG_WARN(kCacheLogTag, "the video outgrew its cache (" << request->maxDownloadBytes() << " bytes)");
+        request_.reset();
+        core::files::remove(videoCachePath());
+        ui::Toast::show(diskBound ? kDiskFullMessage : kTooLargeMessage);
+        playRemoteInstead();
+    } else if (error->code == net::kFileManagementError) {
+        // The disk filled under the download: the file keeps what was written, and resumes later.
+        ui::Toast::show(kDiskFullMessage);
+    }
+}
+
+void VideoCacheDownload::playRemoteInstead() {
+    if (handedPlayURL_ || remoteURL_.empty() || !playURL_) return;
+    handedPlayURL_ = true;
+    playURL_(remoteURL_);
 }
 
 void VideoCacheDownload::saveCacheDataToFile() {

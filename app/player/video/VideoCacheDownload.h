@@ -47,6 +47,14 @@ public:
     static constexpr int kRetriesOnTimeout = 3;
     // The month's saved traffic never counts more than this many megabytes.
     static constexpr double kMaxSaveFlow = 1024000.0;
+    // The largest cache file of one video. A download announcing more is refused before a byte is written;
+    // a body that goes on past it (an endless one) stops there; the file is then dropped (it could never
+    // be complete), the user is told, and the player plays the remote address without caching.
+    static constexpr uint64_t kMaxCacheFileBytes = uint64_t{512} << 20;
+    // Shown when the disk is below kMinFreeSpace at a start, or fills during the download.
+    static constexpr const char* kDiskFullMessage = "哎呀，设备空间已满啦，删除一些内容后继续下载吧!";
+    // Shown when a video is larger than kMaxCacheFileBytes.
+    static constexpr const char* kTooLargeMessage = "视频太大，无法缓存，将直接播放";
 
     static std::shared_ptr<VideoCacheDownload> create();
     ~VideoCacheDownload() override;
@@ -70,8 +78,14 @@ public:
     // cannot name a cache file is refused (false).
     bool startFetchVideoUseNetCall(const std::string& videoID, const std::string& remoteURL,
                                    bool needReset = true);
-    // Replaces the running download by a new one for the current video.
+    // Replaces the running download by a new one for the current video. The download's file may grow to
+    // the smaller of maxCacheFileBytes() and what keeps kMinFreeSpace free on the disk; with the disk
+    // already below kMinFreeSpace nothing is downloaded, the user is told (kDiskFullMessage), and a player
+    // that has nothing to play is given the remote address.
     void requestRawVideoDataWithURL(const std::string& remoteURL);
+    // The cap of one cache file (kMaxCacheFileBytes by default; tests lower it).
+    uint64_t maxCacheFileBytes() const { return maxCacheFileBytes_; }
+    void setMaxCacheFileBytes(uint64_t bytes) { maxCacheFileBytes_ = bytes; }
     // The network-status monitor's change (0 none, 1 mobile, 2 Wi-Fi): with a network back, caching
     // allowed and a remote (not "file://") source address, the cached road starts again without reset.
     void networkChanged(int networkStatus, const std::optional<std::string>& sourceURL, bool allowCacheData);
@@ -114,6 +128,8 @@ public:
     // net::HttpRequestDelegate (main thread).
     void requestDidReceiveResponseHeaders(const std::shared_ptr<net::HttpRequest>& request,
                                           const net::HeaderMap& headers) override;
+    // A download past the cap or the disk's floor: the file is dropped or kept (see above), the user told.
+    void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
 
 private:
     VideoCacheDownload();
@@ -124,6 +140,12 @@ private:
     std::shared_ptr<net::LoopbackServer> httpServer_;
     std::shared_ptr<LoopbackConnection> connection_;
     std::shared_ptr<net::HttpRequest> request_;
+    // Gives the player the remote address when this start handed it nothing yet (a refused cache).
+    void playRemoteInstead();
+
     std::string videoID_;
+    std::string remoteURL_;
     bool hasLocalCache_ = false;
+    bool handedPlayURL_ = false; // this start gave the player an address
+    uint64_t maxCacheFileBytes_ = kMaxCacheFileBytes;
 };

@@ -23,6 +23,9 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/net/LoopbackServer.h"
+#include "platform/net/NetError.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -44,6 +47,7 @@ public:
         HoldAt,      // sends up to `limit`, then waits until released (a slow network)
         StopAt,      // sends up to `limit`, then drops the connection (a server that stops mid-file)
         IgnoreRange, // answers 200 with the whole body, whatever "Range" asks (length not announced)
+        Endless,     // answers 200 with a body that never ends (length not announced)
     };
 
     explicit VideoSource(const std::string& data) : data_(data) {
@@ -52,6 +56,12 @@ public:
             {
                 std::lock_guard lock(mutex_);
                 ranges_.push_back(req.get_header_value("Range"));
+            }
+            if (mode_ == Mode::Endless) {
+                res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
+                    return sink.write(data_.data() + offset % 65536, 65536);
+                });
+                return;
             }
             if (mode_ == Mode::IgnoreRange) {
                 res.set_chunked_content_provider("video/mp4", [this](size_t offset, httplib::DataSink& sink) {
@@ -153,6 +163,7 @@ protected:
         cache_ = makeCache();
     }
     ~VideoCacheDownloadTest() override {
+        dismissToasts();
         cache_->quit();
         core::files::setFreeSpaceSource(nullptr);
         core::UserDefaults::resetStandard();
@@ -177,6 +188,17 @@ protected:
     bool downloadEnded() {
         auto request = cache_->request();
         return runUntil([&] { return !request || request->isFinished(); });
+    }
+    static std::vector<std::string> toastTexts() {
+        std::vector<std::string> texts;
+        for (const auto& toast : ui::Application::shared().visibleToasts())
+            texts.push_back(toast->text());
+        return texts;
+    }
+    static void dismissToasts() {
+        auto toasts = ui::Application::shared().visibleToasts();
+        for (const auto& toast : toasts)
+            toast->dismiss();
     }
     static core::Json storedLength(const std::string& id) {
         return MWUtilityClass::getVideoContentLengthWithID(id);
@@ -389,6 +411,77 @@ TEST_F(VideoCacheDownloadTest, SavedTrafficAddsUpPerMonthAndIsCapped) {
         EXPECT_DOUBLE_EQ(after.value("saveFlowNum", -1.0), c.expected) << c.before.dump();
         EXPECT_EQ(after.value("saveFlowDate", 0), month);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A video the cache cannot hold (larger than its cap, an endless body, or more than the disk has room for
+// above its floor): the download stops at the bound, the partial file goes (it could never be complete),
+// the user is told, and the player plays the remote address instead.
+TEST_F(VideoCacheDownloadTest, AVideoPastItsBoundStopsThereIsDroppedAndPlaysFromTheNetwork) {
+    struct Case {
+        const char* name;
+        VideoSource::Mode mode;
+        uint64_t cap;
+        std::optional<uint64_t> freeSpace;
+        const char* message;
+    };
+    const uint64_t floor = static_cast<uint64_t>(VideoCacheDownload::kMinFreeSpace);
+    const Case cases[] = {
+        {"announced past the cap", VideoSource::Mode::Normal, 200000, uint64_t{1} << 40,
+         VideoCacheDownload::kTooLargeMessage},
+        {"endless body", VideoSource::Mode::Endless, 200000, uint64_t{1} << 40,
+         VideoCacheDownload::kTooLargeMessage},
+        {"endless body, free space unknown", VideoSource::Mode::Endless, 300000, std::nullopt,
+         VideoCacheDownload::kTooLargeMessage},
+        {"not announced, past the disk's room", VideoSource::Mode::IgnoreRange, 1 << 30, floor + 100000,
+         VideoCacheDownload::kDiskFullMessage},
+    };
+    int id = 601;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string videoID = std::to_string(id++);
+        played_.clear();
+        dismissToasts();
+        freeSpace_ = c.freeSpace;
+        source_.setMode(c.mode);
+        cache_->setMaxCacheFileBytes(c.cap);
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall(videoID, source_.url(videoID)));
+        auto request = cache_->request();
+        ASSERT_TRUE(request);
+        ASSERT_TRUE(runUntil([&] { return request->isFinished(); }));
+        ASSERT_TRUE(request->error());
+        EXPECT_EQ(request->error()->code, net::kResponseTooLargeError);
+        EXPECT_LE(request->totalBytesRead(), request->maxDownloadBytes()) << "nothing written past the bound";
+        EXPECT_FALSE(core::files::exists(cacheFile(videoID)))
+            << "no partial file is left to pass for the video";
+        EXPECT_FALSE(VideoCacheDownload::hasCompleteCache(videoID));
+        EXPECT_EQ(toastTexts(), std::vector<std::string>{c.message});
+        ASSERT_FALSE(played_.empty());
+        EXPECT_EQ(played_.back(), source_.url(videoID)) << "the video plays from the network";
+    }
+}
+
+// Below the disk's floor nothing is cached at all: the user gets the disk-full message and the video
+// plays from the network; a cache file already on disk still plays from the loopback server.
+TEST_F(VideoCacheDownloadTest, ADiskBelowTheFloorCachesNothingAndSaysSo) {
+    freeSpace_ = uint64_t{100} << 20;
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("611", source_.url("611")));
+    EXPECT_FALSE(cache_->request()) << "no download starts";
+    EXPECT_FALSE(core::files::exists(cacheFile("611")));
+    EXPECT_EQ(toastTexts(), std::vector<std::string>{VideoCacheDownload::kDiskFullMessage});
+    EXPECT_EQ(played_, std::vector<std::string>{source_.url("611")});
+
+    dismissToasts();
+    played_.clear();
+    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
+    ASSERT_TRUE(core::files::writeAtomically(cacheFile("612"), data_.substr(0, 1000)));
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("612", source_.url("612")));
+    ASSERT_EQ(played_.size(), 1u);
+    EXPECT_EQ(played_[0].rfind("http://127.0.0.1:", 0), 0u) << "the cached part plays locally";
+    EXPECT_TRUE(fileBytes("612") == data_.substr(0, 1000)) << "the cache file is left as it was";
 }
 
 } // namespace

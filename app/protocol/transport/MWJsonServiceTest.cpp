@@ -196,7 +196,7 @@ TEST_F(MWJsonServiceTest, UserUploadListBecomesAContestPage) {
     EXPECT_EQ(page->total, 4u);
     ASSERT_EQ(page->itemList.size(), 4u);
     EXPECT_EQ(page->itemList[0]->recordID, 1001);
-    EXPECT_EQ(page->itemList[0]->recordName, "The Little Star");
+    EXPECT_EQ(page->itemList[0]->recordName, "小星星");
     EXPECT_EQ(page->itemList[3]->perPlayCount, 7);
 }
 

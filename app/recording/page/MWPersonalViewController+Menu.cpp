@@ -73,8 +73,8 @@ void MWPersonalViewController::selectEvent(MWNewStoryMenuView& menu, int32_t fun
 }
 
 bool MWPersonalViewController::refuseIncomplete(const std::shared_ptr<CDRecord>& record) {
-    if (record->hasConvertMp3().value_or(false) && !record->isConvertingMp3()) return false;
-    ui::Toast::show("录音正在保存，请稍候", 1.0);
+    if (mp3Complete(*record)) return false;
+    ui::Toast::show(kSavingText, 1.0);
     return true;
 }
 
@@ -115,9 +115,14 @@ void MWPersonalViewController::uploadManagerFailed(const std::shared_ptr<CDRecor
         text = "参赛失败";
     }
     ui::Toast::show(text, 0.5);
+    refreshRowOf(record);
 }
 
-void MWPersonalViewController::uploadActionSucceeded() {
+void MWPersonalViewController::uploadActionSucceeded(const core::Notification& notice) {
+    // Only the queue's own success notice, which names the recording the server accepted: the whole body
+    // having gone out (100 %) is not a success yet.
+    const auto* held = notice.userObjectAs<std::shared_ptr<CDRecord>>();
+    if (!held || !*held) return;
     ui::Toast::show("上传成功", 0.5);
     auto nav = navigationController();
     auto& maker = MWRecordingHooks::babyShowPageMaker();
@@ -158,6 +163,7 @@ void MWPersonalViewController::recordPopMenuActivity(const std::shared_ptr<CDRec
         personalMenuAlert("参加比赛需要您为录音起个名字", "", "确定");
         return;
     }
+    if (isActivityButtonPress_) return; // a chooser is open (or reopens when the page shows again)
     if (record->audio_duration().value_or(0) < 10) {
         auto alert = std::make_shared<ui::AlertView>(
             "无法参加比赛", "参赛作品不能少于10秒，您可以将该作品上传“我的宝贝秀”",
@@ -171,7 +177,36 @@ void MWPersonalViewController::recordPopMenuActivity(const std::shared_ptr<CDRec
         alert->show();
         return;
     }
-    if (const auto& handler = joinHandler()) handler(record, *this);
+    isActivityButtonPress_ = true;
+    openActivityChooser();
+}
+
+void MWPersonalViewController::openActivityChooser() {
+    const auto& handler = joinHandler();
+    if (!handler || !operatingRecord_) {
+        isActivityButtonPress_ = false;
+        return;
+    }
+    handler(operatingRecord_, *this);
+}
+
+void MWPersonalViewController::activityChooserCancelled() {
+    isActivityButtonPress_ = false;
+}
+
+bool MWPersonalViewController::activityChooserJoin(const std::shared_ptr<CDRecord>& record,
+                                                   int32_t contestID) {
+    if (!MWUtilityClass::checkNetWorkAndShowAlert()) return false;
+    isActivityButtonPress_ = false;
+    if (!record) return false;
+    record->setGameID(contestID);
+    if (!MWAccountCommonMethod::isLogin()) {
+        isNeedToExecuteActiviy_ = true;
+        personalMenuSignIn(shared_from_this());
+        return false;
+    }
+    isClickActiviy_ = true;
+    return true;
 }
 
 void MWPersonalViewController::recordPopMenuDelete(const std::shared_ptr<CDRecord>& record) {
@@ -189,7 +224,7 @@ void MWPersonalViewController::recordPopMenuDelete(const std::shared_ptr<CDRecor
 }
 
 void MWPersonalViewController::recordPopMenuModify(const std::shared_ptr<CDRecord>& record) {
-    if (!record) return;
+    if (!record || refuseIncomplete(record)) return;
     auto alert = std::make_shared<ui::AlertView>("重命名", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消",
                                                  std::vector<std::string>{"完成"});
     alert->setAlertViewStyle(ui::AlertViewStyle::PlainTextInput);
@@ -210,11 +245,13 @@ void MWPersonalViewController::recordPopMenuModify(const std::shared_ptr<CDRecor
         auto field = shown.textFieldAtIndex(0);
         const std::string text = field ? field->text() : std::string{};
         if (!page->renameRecord(record, text)) {
-            // Refused (the button is disabled for such a name, so only a text set around it gets here):
-            // say why rather than closing as if it had been renamed.
+            // Refused (the button is disabled for such a name, so only a text set around it, or a
+            // conversion started meanwhile, gets here): say why rather than closing as if it had been
+            // renamed.
             const std::string name = MWRecordRows::normalisedName(text);
-            ui::Toast::show(CDRecord::hasRecord(name) ? MWRecordNameRules::kDuplicateTitle
-                                                      : MWRecordNameRules::kForbiddenTitle,
+            ui::Toast::show(!mp3Complete(*record)       ? kSavingText
+                            : CDRecord::hasRecord(name) ? MWRecordNameRules::kDuplicateTitle
+                                                        : MWRecordNameRules::kForbiddenTitle,
                             1.0);
         }
     });

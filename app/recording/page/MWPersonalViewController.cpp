@@ -9,6 +9,7 @@
 #include "app/account/MWMyHomePageController.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWEmptyView.h"
 #include "app/player/MWPlayerHelper.h"
@@ -20,6 +21,7 @@
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordNameRules.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -75,32 +77,41 @@ RowLook rowLook(CDRecord& record) {
     const int64_t state = record.uploadState().value_or(CDRecord::kUploadNone);
     char text[32];
     if (state == CDRecord::kUploading) {
-        std::snprintf(text, sizeof text, "上传%d%%", static_cast<int>(record.uploadProgress() * 100.0f));
+        look.progress = record.uploadProgress();
+        std::snprintf(text, sizeof text, "上传%d%%", static_cast<int>(look.progress * 100.0f));
         look.indicator = text;
-    } else if (!record.hasConvertMp3().value_or(false)) {
+        return look;
+    }
+    if (!record.hasConvertMp3().value_or(false)) {
         if (record.isConvertingMp3()) {
-            std::snprintf(text, sizeof text, "保存%d%%",
-                          static_cast<int>(record.pcmConvertToMp3Progress() * 100.0f));
+            look.progress = record.pcmConvertToMp3Progress();
+            std::snprintf(text, sizeof text, "保存%d%%", static_cast<int>(look.progress * 100.0f));
             look.indicator = text;
         } else {
             look.indicator = "保存失败";
         }
-    } else if (record.upload_audio_uploadState().value_or(0) != 0 || state == CDRecord::kUploadNone ||
-               state == CDRecord::kUploadDone) {
-        const int64_t seconds = record.audio_duration().value_or(0);
-        std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 60),
-                      static_cast<int>(seconds % 60));
-        look.timeLength = text;
-        if (!record.serverExist()) {
-            look.status = "未上传";
-        } else {
-            look.status = record.storedGameID().value_or(0) >= 1 ? "已参赛" : "已上传";
-        }
-    } else {
-        // Paused, waiting, failed or contest closed: the progress texts come with the state's change.
-        static const char* const kTexts[] = {"", "", "点击继续", "等待中", "上传失败", "", ""};
+        return look;
+    }
+    const bool audioSent = record.upload_audio_uploadState().value_or(0) != 0;
+    if (!audioSent && (state == CDRecord::kUploadPaused || state == CDRecord::kUploadWaiting ||
+                       state == CDRecord::kUploadFailed)) {
+        // What a change to these states draws; a row first drawn in one of them shows the same.
         look.keep = true;
-        if (state >= 0 && state <= 6 && kTexts[state][0] != '\0') look.indicator = kTexts[state];
+        look.indicator = state == CDRecord::kUploadPaused    ? "点击继续"
+                         : state == CDRecord::kUploadWaiting ? "等待中"
+                                                             : "上传失败";
+        return look;
+    }
+    // Not uploading, uploaded, or a contest entry the closed contest refused (6): the length and the
+    // server state.
+    const int64_t seconds = record.audio_duration().value_or(0);
+    std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(seconds / 60),
+                  static_cast<int>(seconds % 60));
+    look.timeLength = text;
+    if (!record.serverExist()) {
+        look.status = "未上传";
+    } else {
+        look.status = record.storedGameID().value_or(0) >= 1 ? "已参赛" : "已上传";
     }
     return look;
 }
@@ -200,13 +211,15 @@ const MWPersonalViewController::JoinHandler& MWPersonalViewController::joinHandl
 }
 
 MWPersonalViewController::MWPersonalViewController() {
+    setHidesBottomBarWhenPushed(true);
     auto& center = core::NotificationCenter::defaultCenter();
     auto reload = [this](const core::Notification&) { reloadRecords(); };
     observers_.push_back(center.addObserver("MWRecordSaveFinishNotification", reload));
-    observers_.push_back(center.addObserver(kMWRecordUploadActionSuccess, [this](const core::Notification&) {
-        reloadRecords();
-        uploadActionSucceeded();
-    }));
+    observers_.push_back(
+        center.addObserver(kMWRecordUploadActionSuccess, [this](const core::Notification& n) {
+            reloadRecords();
+            uploadActionSucceeded(n);
+        }));
     observers_.push_back(center.addObserver("MWAccountLoginNotification", [this](const core::Notification&) {
         reloadRecords();
         loginSuccess();
@@ -216,27 +229,31 @@ MWPersonalViewController::MWPersonalViewController() {
 MWPersonalViewController::~MWPersonalViewController() = default;
 
 void MWPersonalViewController::viewDidLoad() {
-    ui::ViewController::viewDidLoad();
+    MWBaseViewController::viewDidLoad();
     reloadRecords();
 }
 
 void MWPersonalViewController::viewWillAppear(bool animated) {
-    ui::ViewController::viewWillAppear(animated);
+    MWBaseViewController::viewWillAppear(animated);
     setTitle(kTitle);
+    setNavBarTitle(kTitle); // with the back arrow that pops the page
     if (isFromRecord_) {
-        auto back = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 9, 50, 28});
-        back->setImageNamed("nav_back_arrow_2.png");
-        back->addTarget(std::static_pointer_cast<MWPersonalViewController>(shared_from_this()),
-                        &MWPersonalViewController::fromRecordBackButtonPressed,
-                        ui::ControlEventTouchUpInside);
-        navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(back));
+        // Back leaves the whole recording flow instead.
+        setLeftItemButtonWithImgName("nav_back_arrow_2.png", ui::Rect{0, 9, 50, 28},
+                                     std::static_pointer_cast<MWPersonalViewController>(shared_from_this()),
+                                     &MWPersonalViewController::fromRecordBackButtonPressed);
     }
     MWUploadManager::sharedInstance()->setUploadDelegate(
         std::static_pointer_cast<MWPersonalViewController>(shared_from_this()));
+    if (isActivityButtonPress_) {
+        // Back from a contest's detail page opened in the chooser: a fresh chooser for the same recording.
+        MWUserDefaults::setBool(false, kNeedShowDetailKey);
+        openActivityChooser();
+    }
 }
 
 void MWPersonalViewController::viewWillDisappear(bool animated) {
-    ui::ViewController::viewWillDisappear(animated);
+    MWBaseViewController::viewWillDisappear(animated);
     auto manager = MWUploadManager::sharedInstance();
     if (manager->uploadDelegate().lock().get() == this) manager->setUploadDelegate({});
 }
@@ -308,10 +325,12 @@ void MWPersonalViewController::drawRows() {
             previous);
         cell->build();
         cell->setTag(static_cast<int>(i));
+        cell->setShowsBottomLine(i == allRecords_.size()); // the last row only
         cell->onTap = [weak, record] {
             auto self = weak.lock();
             if (!self) return;
             if (record) {
+                MWStatHelper::reportEvent(kPlayEvent);
                 self->recordSectionSelected(record);
             } else {
                 self->createNewRecord();
@@ -340,6 +359,7 @@ void MWPersonalViewController::createNewRecord() {
     MWPlayerHelper::pause();
     if (auto nav = navigationController())
         nav->pushViewController(std::make_shared<MWRecordController>(), true);
+    MWStatHelper::reportEvent("MWStat_4_3_record_begin");
 }
 
 std::vector<std::shared_ptr<MWRecordCell>> MWPersonalViewController::cells() const {
@@ -373,6 +393,7 @@ void MWPersonalViewController::recordSectionSelected(const std::shared_ptr<CDRec
         record->setUploadState(int64_t{CDRecord::kUploadPaused});
         manager->pauseUploadAction(record);
         (void)CDRecord::saveCurrentContext();
+        refreshRowOf(record);
         return;
     case CDRecord::kUploadPaused:
     case CDRecord::kUploadFailed:
@@ -381,6 +402,7 @@ void MWPersonalViewController::recordSectionSelected(const std::shared_ptr<CDRec
         manager->addOneUploadActionToQueue(record);
         record->setUploadProgress(record->getProgress());
         (void)CDRecord::saveCurrentContext();
+        refreshRowOf(record);
         return;
     case CDRecord::kUploadNone:
     case CDRecord::kUploadDone:
@@ -391,14 +413,16 @@ void MWPersonalViewController::recordSectionSelected(const std::shared_ptr<CDRec
     }
     auto player = MWPlayerManager::sharedInstance()->newRecordPlayer();
     const auto it = std::find(allRecords_.begin(), allRecords_.end(), record);
+    const int32_t index = it == allRecords_.end() ? 0 : static_cast<int32_t>(it - allRecords_.begin());
     player->setPlayList(allRecords_);
-    player->setRecordIndex(it == allRecords_.end() ? 0 : static_cast<int32_t>(it - allRecords_.begin()));
+    player->setRecordIndex(index);
     if (auto nav = navigationController()) nav->pushViewController(player, true);
     player->playRecord();
     if (auto created = record->create_ts()) {
         MWPlayerManager::sharedInstance()->setPlayingStoryId(
             std::to_string(static_cast<int64_t>(std::floor(*created))));
     }
+    MWStatHelper::reportEvent(kPlayEvent, std::to_string(index));
 }
 
 bool MWPersonalViewController::renameAllowed(const std::string& text) {
@@ -407,9 +431,21 @@ bool MWPersonalViewController::renameAllowed(const std::string& text) {
                                            MWRecordNameRules::isIncludeSpecialCharact(name));
 }
 
+void MWPersonalViewController::refreshRowOf(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    for (const auto& cell : cells()) {
+        if (cell->cellData() && cell->cellData()->objectID() == record->objectID())
+            cell->observeValueChanges();
+    }
+}
+
+bool MWPersonalViewController::mp3Complete(CDRecord& record) {
+    return record.hasConvertMp3().value_or(false) && !record.isConvertingMp3();
+}
+
 bool MWPersonalViewController::renameRecord(const std::shared_ptr<CDRecord>& record,
                                             const std::string& text) {
-    if (!record) return false;
+    if (!record || !mp3Complete(*record)) return false;
     std::string name = MWRecordRows::normalisedName(MWRecordNameRules::limitLength(text));
     if (name.empty()) {
         std::vector<std::string> names;

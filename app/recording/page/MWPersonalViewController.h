@@ -17,7 +17,9 @@
 // Rename: spaces (U+0020, U+2006) are removed first and the name rules are checked on that normalised
 // name, so "小 红帽" cannot slip past an existing "小红帽". An empty result takes the lowest free
 // "我的故事NN". The store is written on the serial work queue (the record fetched there by object id) and
-// the MP3 moved to its new name.
+// the MP3 moved to its new name. A recording whose MP3 is not complete is not renamed
+// ("录音正在保存，请稍候"): its conversion would finish under the old name, where the play page no longer
+// looks.
 //
 // Delete: the recording's upload and its MP3 conversion are cancelled first (by object id, so no reply
 // lands on a deleted object and no MP3 appears after it), then its files go, its row is removed by object
@@ -32,6 +34,8 @@
 // - contest entry: a network, the photo wall when signed in, a name, 10 s at least (a shorter one may be
 //   uploaded instead); then the contest subsystem's hook (setJoinHandler).
 //
+// A base screen that hides the tab bar when pushed; its bar shows the title and the back arrow.
+//
 // Thread contract: main thread only.
 #include <cstdint>
 #include <functional>
@@ -40,6 +44,7 @@
 #include <string>
 #include <vector>
 
+#include "app/kit/base/MWBaseViewController.h"
 #include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/recording/upload/MWUploadAlertView.h"
 #include "app/recording/upload/MWUploadManager.h"
@@ -65,11 +70,13 @@ int32_t cloudSyncType(CDRecord& record);
 // Records newest first, then those created on today's UTC day moved ahead (order otherwise kept).
 std::vector<std::shared_ptr<CDRecord>> orderedRecords(core::TimePoint now);
 
-// What a row shows: either the progress indicator's text, or the length, the status and no indicator.
-// `keep` is set when the row keeps what it showed (a state change draws the progress texts).
+// What a row shows: either the progress indicator's text and bar, or the length, the status and no
+// indicator. `keep` marks the paused, waiting and failed uploads, whose texts are those a change of state
+// draws ("点击继续", "等待中", "上传失败").
 struct RowLook {
     std::string title;
-    std::optional<std::string> indicator; // "上传42%", "保存30%", "保存失败"
+    std::optional<std::string> indicator; // "上传42%", "保存30%", "保存失败", "等待中", ...
+    float progress = 0;                   // the indicator's bar
     std::string timeLength;               // "%02d:%02d"
     std::string status;                   // "未上传", "已上传", "已参赛"
     bool keep = false;
@@ -92,7 +99,7 @@ std::string defaultName(const std::vector<std::string>& existingNames);
 
 } // namespace MWRecordRows
 
-class MWPersonalViewController : public ui::ViewController,
+class MWPersonalViewController : public MWBaseViewController,
                                  public MWNewStoryMenuViewSelectDelegate,
                                  public MWUploadAlertDelegate,
                                  public MWUploadManagerProgressDelegate,
@@ -100,15 +107,24 @@ class MWPersonalViewController : public ui::ViewController,
 public:
     static constexpr const char* kTitle = "本地录音";
     static constexpr const char* kPlayEvent = "MWStat_4_3_local_record_play";
+    // The toast of a menu action on a recording whose MP3 is not complete.
+    static constexpr const char* kSavingText = "录音正在保存，请稍候";
 
     // Entering a contest belongs to the contest subsystem: the menu's "参加比赛" hands the recording to
     // this hook (set at start-up) once the page's own checks passed (a complete MP3, a network, the photo
-    // wall when signed in, a name, at least 10 s; a shorter one gets the "无法参加比赛" alert whose "上传"
-    // runs the ordinary upload). The hook opens the contest chooser and enters the recording. Unset: the
-    // entry does nothing more.
+    // wall when signed in, a name, no chooser open already, at least 10 s; a shorter one gets the
+    // "无法参加比赛" alert whose "上传" runs the ordinary upload). The hook opens the contest chooser and
+    // tells the page what the user did there:
+    // - activityChooserCancelled(): the chooser was closed;
+    // - activityChooserJoin(record, contest): "参加" was tapped; the hook enters the recording when it
+    //   answers true;
+    // - a contest's detail page was opened: nothing; the chooser is open in the page's eyes, so it opens
+    //   again (the hook called once more) when the page shows again, and "needShowDetail" is written NO.
+    // Unset: the entry does nothing more.
     using JoinHandler = std::function<void(const std::shared_ptr<CDRecord>&, MWPersonalViewController&)>;
     static void setJoinHandler(JoinHandler handler);
     static const JoinHandler& joinHandler();
+    static constexpr const char* kNeedShowDetailKey = "needShowDetail";
 
     MWPersonalViewController();
     ~MWPersonalViewController() override;
@@ -129,7 +145,9 @@ public:
 
     // Rename: "完成" enabled for this text (the normalised name, not a duplicate, nothing forbidden).
     static bool renameAllowed(const std::string& text);
-    // Runs the rename and pumps nothing: false (and nothing written) when renameAllowed refuses the text.
+    // Runs the rename and pumps nothing: false (and nothing written) when renameAllowed refuses the text,
+    // or while the recording's MP3 is not complete (the conversion writes the MP3 under the name it
+    // started with, and the play page looks for it under the recording's current name).
     // The store is written on the serial work queue; the list is re-read when that block has run.
     bool renameRecord(const std::shared_ptr<CDRecord>& record, const std::string& text);
 
@@ -169,6 +187,17 @@ public:
     void uploadManagerFailed(const std::shared_ptr<CDRecord>& record,
                              const std::optional<core::Error>& error) override;
     const std::shared_ptr<CDRecord>& operatingRecord() const { return operatingRecord_; }
+
+    // ---- The contest chooser (see setJoinHandler) ----
+    // The chooser is open, or reopens when the page shows again.
+    bool isActivityButtonPress() const { return isActivityButtonPress_; }
+    void activityChooserCancelled();
+    // Without a network: the network alert and false (the chooser counts as open still). Else the chooser
+    // is closed and the recording takes the contest's id; signed in: true (the caller enters it), signed
+    // out: the sign-in starts and false (a sign-in started here does not enter the contest afterwards).
+    bool activityChooserJoin(const std::shared_ptr<CDRecord>& record, int32_t contestID);
+    bool isClickActiviy() const { return isClickActiviy_; }
+    bool isNeedToExecuteActiviy() const { return isNeedToExecuteActiviy_; }
     const std::shared_ptr<MWRecordShareFlow>& shareFlow() const { return shareFlow_; }
     bool isNeedToExecuteUpload() const { return isNeedToExecuteUpload_; }
 
@@ -189,7 +218,12 @@ private:
     void loginSuccess();
     // A menu action on a recording whose MP3 is still being made: refused with a toast.
     bool refuseIncomplete(const std::shared_ptr<CDRecord>& record);
-    void uploadActionSucceeded();
+    static bool mp3Complete(CDRecord& record);
+    // The row of `record` follows a change the page made to it.
+    void refreshRowOf(const std::shared_ptr<CDRecord>& record);
+    // The chooser for operatingRecord_ (the join hook).
+    void openActivityChooser();
+    void uploadActionSucceeded(const core::Notification& notice);
 
     std::vector<std::shared_ptr<CDRecord>> allRecords_;
     std::shared_ptr<MWNewStoryMenuView> menuView_;
@@ -198,6 +232,8 @@ private:
     std::shared_ptr<CDRecord> operatingRecord_;
     bool isNeedToExecuteUpload_ = false;
     bool isNeedToExecuteActiviy_ = false;
+    bool isActivityButtonPress_ = false;
+    bool isClickActiviy_ = false;
     std::shared_ptr<ui::ScrollView> rowsView_;
     std::vector<std::shared_ptr<ui::View>> rowViews_;
     bool isFromRecord_ = false;

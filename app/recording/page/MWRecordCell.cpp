@@ -1,8 +1,14 @@
 #include "app/recording/page/MWRecordCell.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/foundation/CDRecord.h"
+#include "app/recording/MWStoryRecorder.h"
 #include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/upload/MWUploadManager.h"
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Font.h"
 
 MWRecordCell::MWRecordCell(const ui::Rect& frame, std::shared_ptr<CDRecord> record,
@@ -71,7 +77,139 @@ void MWRecordCell::build() {
     lastHorizontalView_ = std::make_shared<ui::View>(ui::Rect(0, kHeight - 1, width, 1));
     lastHorizontalView_->setBackgroundColor(ui::Color::rgb(225, 225, 225));
     addSubview(lastHorizontalView_);
+    observeRecord();
     updateCell();
+}
+
+void MWRecordCell::setCellData(std::shared_ptr<CDRecord> record, std::shared_ptr<CDRecord> previous) {
+    cellData_ = std::move(record);
+    previousCellData_ = std::move(previous);
+    observeRecord();
+    updateCell();
+}
+
+MWRecordCell::Observed MWRecordCell::observe(CDRecord& record) {
+    Observed now;
+    now.convertProgress = record.pcmConvertToMp3Progress();
+    now.uploadState = record.uploadState().value_or(CDRecord::kUploadNone);
+    now.uploadProgress = record.uploadProgress();
+    now.audioHasShared = record.audio_hasShared();
+    return now;
+}
+
+bool MWRecordCell::isMine(const std::shared_ptr<CDRecord>& record) const {
+    return record && cellData_ && record->objectID() == cellData_->objectID();
+}
+
+void MWRecordCell::observeRecord() {
+    observers_.clear();
+    if (!cellData_) return;
+    seen_ = observe(*cellData_);
+    std::weak_ptr<MWRecordCell> weak = std::static_pointer_cast<MWRecordCell>(shared_from_this());
+    auto& center = core::NotificationCenter::defaultCenter();
+    // The recording as the notice's object (the recorder, the contest entry) or as its user object (the
+    // upload queue).
+    const auto recordOf = [](const core::Notification& n) {
+        if (auto record = n.objectAs<CDRecord>()) return record;
+        const auto* held = n.userObjectAs<std::shared_ptr<CDRecord>>();
+        return held ? *held : std::shared_ptr<CDRecord>();
+    };
+    observers_.push_back(center.addObserver(kCellUpdateNotification, [weak, recordOf](const auto& n) {
+        auto self = weak.lock();
+        if (!self || !self->isMine(recordOf(n))) return;
+        self->seen_ = observe(*self->cellData_);
+        self->updateCell();
+    }));
+    for (const char* name : {kMWRecordConvertProgressNotification, kMWRecordConvertFailedNotification,
+                             kMWRecordUploadActionSuccess, kMWRecordUploadActionFailed}) {
+        observers_.push_back(center.addObserver(name, [weak, recordOf](const auto& n) {
+            auto self = weak.lock();
+            if (self && self->isMine(recordOf(n))) self->observeValueChanges();
+        }));
+    }
+    observers_.push_back(center.addObserver(kUploadProgressFromRequest, [weak](const core::Notification& n) {
+        const auto& info = n.userInfo;
+        if (!info.is_object() || !info.contains("newProgress") || !info["newProgress"].is_number()) return;
+        const float progress = info["newProgress"].get<float>();
+        auto apply = [weak, progress] {
+            if (auto self = weak.lock()) self->requestProgressChanged(progress);
+        };
+        if (core::RunLoop::main()->isCurrent()) {
+            apply();
+        } else {
+            core::RunLoop::main()->post(apply);
+        }
+    }));
+}
+
+void MWRecordCell::observeValueChanges() {
+    if (!cellData_) return;
+    const Observed now = observe(*cellData_);
+    const Observed before = seen_;
+    seen_ = now;
+    if (now.convertProgress != before.convertProgress) convertProgressChanged(now.convertProgress);
+    if (now.uploadState != before.uploadState) uploadStateChanged(now.uploadState);
+    if (now.uploadProgress != before.uploadProgress) uploadProgressChanged(now.uploadProgress);
+    if (now.audioHasShared != before.audioHasShared) updateCell();
+    // A conversion that failed leaves its progress where it was reset to: the row says so.
+    if (now == before) updateCell();
+}
+
+void MWRecordCell::showIndicator(bool shown) {
+    indicator_->setHidden(!shown);
+    timeLength_->setHidden(shown);
+    verifyLabel_->setHidden(shown);
+}
+
+void MWRecordCell::convertProgressChanged(float progress) {
+    if (!cellData_->isConvertingMp3()) {
+        // The conversion ended (its failure resets the progress): the row shows the outcome.
+        updateCell();
+        return;
+    }
+    if (progress >= 1.0f) {
+        indicator_->progressView()->setProgress(0);
+        showIndicator(false);
+        return;
+    }
+    showIndicator(true);
+    indicator_->setCovertToMp3progress(progress);
+}
+
+void MWRecordCell::uploadStateChanged(int64_t state) {
+    switch (state) {
+    case CDRecord::kUploadPaused:
+        indicator_->label()->setText("点击继续");
+        break;
+    case CDRecord::kUploadWaiting:
+        indicator_->label()->setText("等待中");
+        break;
+    case CDRecord::kUploadFailed:
+        indicator_->label()->setText("上传失败");
+        break;
+    default:
+        break;
+    }
+    updateCell();
+}
+
+void MWRecordCell::uploadProgressChanged(float progress) {
+    indicator_->setUploadProgress(progress);
+    updateCell();
+    if (progress >= 1.0f) indicator_->progressView()->setProgress(0);
+}
+
+void MWRecordCell::requestProgressChanged(float progress) {
+    if (!cellData_ || !std::isfinite(progress)) return;
+    // The notice names no recording: it belongs to the queue's running upload.
+    auto manager = MWUploadManager::sharedInstance();
+    const auto& actions = manager->uploadActions();
+    if (!manager->isUploadQueueGo() || actions.empty()) return;
+    const auto& running = actions.front();
+    if (running->tag() != manager->currentIndex() || running->data().uploadobjectID != cellData_->objectID())
+        return;
+    showIndicator(true);
+    indicator_->setUploadProgress(std::clamp(progress, 0.0f, 1.0f));
 }
 
 void MWRecordCell::updateCell() {
@@ -89,10 +227,9 @@ void MWRecordCell::updateCell() {
     }
     const auto look = MWRecordRows::rowLook(*cellData_);
     title_->setText(look.title);
-    indicator_->setHidden(!look.indicator);
-    timeLength_->setHidden(bool(look.indicator));
-    verifyLabel_->setHidden(bool(look.indicator));
+    showIndicator(bool(look.indicator));
     if (look.indicator) {
+        indicator_->progressView()->setProgress(look.progress);
         indicator_->label()->setText(*look.indicator);
     } else {
         timeLength_->setText(look.timeLength);

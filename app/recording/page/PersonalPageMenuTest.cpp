@@ -7,11 +7,17 @@
 
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWMyHomePageController.h"
+#include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/join/MWActivityChooseView.h"
+#include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/page/MWMatchRankController.h"
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/transport/MWGVData.h"
+#include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/page/MWRecordCell.h"
@@ -277,6 +283,163 @@ TEST_F(PersonalPageMenuTest, RowsShowTheirDayOnceTheirStateAndOpenTheirMenu) {
     EXPECT_EQ(page_->menuView()->title(), "前天的");
 }
 
+// A rename before the MP3 is complete would leave the recording unplayable: the conversion writes the MP3
+// where it was told when it started, and the play page looks under the recording's new name.
+TEST_F(PersonalPageMenuTest, ARecordingIsNotRenamedUntilItsMp3IsComplete) {
+    MWStoryRecorder::createRecordsFolder();
+    const std::string stamp = "20140501120000000";
+    media::PcmBuffer pcm;
+    pcm.sampleRate = 11025;
+    pcm.channels = 2;
+    pcm.samples.assign(size_t(11025) * 3 * 2, int16_t{800});
+    ASSERT_TRUE(
+        media::writeWav(MWStoryRecorder::recordsPath() + "/" + stamp, pcm, MWStoryRecorder::kPcmHeaderBytes));
+    auto record = makeRecord("旧名字", std::nullopt, 3);
+    record->setHasConvertMp3(false); // its first conversion was interrupted
+    ASSERT_TRUE(record->setPcm_fileName(stamp));
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    page_->reloadRecords();
+
+    // The menu's "重命名" says why instead of opening the dialog.
+    page_->recordPopMenuModify(record);
+    EXPECT_FALSE(page_->renameAlert());
+    ASSERT_EQ(ui::Application::shared().visibleToasts().size(), 1u);
+    EXPECT_EQ(ui::Application::shared().visibleToasts()[0]->text(), MWPersonalViewController::kSavingText);
+
+    if (page_->renameRecord(record, "新名字")) {
+        ASSERT_TRUE(waitFor([&] { return page_->recordNamed("新名字") != nullptr; }));
+    }
+    record = page_->allRecords().at(0);
+    page_->recordSectionSelected(record); // the tap converts it again
+    ASSERT_TRUE(record->isConvertingMp3());
+    EXPECT_FALSE(page_->renameRecord(record, "又一个名字")) << "nor while the conversion runs";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return record->hasConvertMp3().value_or(false); },
+                                                std::chrono::seconds(30)));
+    EXPECT_EQ(record->display_name(), "旧名字");
+    EXPECT_TRUE(record->localExist()) << "the play page finds the MP3 under the recording's name";
+
+    // Complete now: the rename goes through and the MP3 moves with it.
+    ASSERT_TRUE(page_->renameRecord(record, "新名字"));
+    ASSERT_TRUE(waitFor([&] { return page_->recordNamed("新名字") != nullptr; }));
+    EXPECT_TRUE(page_->recordNamed("新名字")->localExist());
+}
+
+// The contest subsystem's chooser tells the page what happened: a contest's detail page is pushed over the
+// page and the chooser comes back with the page; tapping outside closes it for good.
+TEST_F(PersonalPageMenuTest, TheContestChooserComesBackFromADetailPageOverThePage) {
+    addWallPhoto();
+    auto list = std::make_shared<MWGVData>();
+    auto contest = std::make_shared<MWMatchData>();
+    contest->ID = 7;
+    contest->activityId = 70;
+    contest->title = std::string("春天的故事");
+    contest->beginTime = kNoon - 3600;
+    contest->endTime = kNoon + 3600;
+    list->matchList.push_back(contest);
+    bool stored = false;
+    BGVCacheHelper::setMatchList(list, [&](const core::Status&) { stored = true; });
+    ASSERT_TRUE(waitFor([&] { return stored; }));
+    MWPersonalViewController::setJoinHandler(
+        [](const std::shared_ptr<CDRecord>& record, MWPersonalViewController& page) {
+            MWContestJoinHandOffs::chooseContestAndJoin(
+                record, std::static_pointer_cast<MWPersonalViewController>(page.shared_from_this()));
+        });
+    std::vector<std::shared_ptr<ui::ViewController>> hosts;
+    MWContestJoinHandOffs::setDetailPageOpener(
+        [&](const std::shared_ptr<ui::ViewController>& host, int32_t activityId) {
+            EXPECT_EQ(activityId, 70);
+            hosts.push_back(host);
+            host->navigationController()->pushViewController(std::make_shared<ui::ViewController>(), false);
+        });
+    const auto chooser = [&]() -> std::shared_ptr<MWActivityChooseView> {
+        for (const auto& view : window_->subviews())
+            if (auto found = std::dynamic_pointer_cast<MWActivityChooseView>(view)) return found;
+        return nullptr;
+    };
+    auto record = makeRecord("选比赛", bytesOf(20000, 9), 30);
+    page_->recordPopMenuActivity(record);
+    auto first = chooser();
+    ASSERT_TRUE(first);
+    ui::TestDriver::advance(1.0);
+    ASSERT_EQ(first->list().size(), 1u);
+    first->didSelectRowAtIndexPath(*first->table(), ui::IndexPath{0, 0});
+    ui::TestDriver::advance(1.0);
+    ASSERT_EQ(hosts, (std::vector<std::shared_ptr<ui::ViewController>>{page_}));
+    EXPECT_FALSE(chooser());
+    EXPECT_TRUE(page_->isActivityButtonPress());
+
+    nav_->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    auto again = chooser();
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, first);
+    ui::TestDriver::advance(1.0);
+    again->tapCancel();
+    ui::TestDriver::advance(1.0);
+    EXPECT_FALSE(chooser());
+    EXPECT_FALSE(page_->isActivityButtonPress());
+    MWContestJoinHandOffs::setDetailPageOpener({});
+}
+
+// The contest chooser: open once at a time; a contest's detail page keeps it open in the page's eyes, so it
+// comes back when the page shows again; a cancel or a join closes it.
+TEST_F(PersonalPageMenuTest, TheContestChooserReopensAfterAContestsDetailPage) {
+    addWallPhoto();
+    int opened = 0;
+    MWPersonalViewController::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>&, MWPersonalViewController&) { ++opened; });
+    auto record = makeRecord("参赛的", bytesOf(20000, 8), 30);
+    page_->reloadRecords();
+    page_->recordPopMenuActivity(record);
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(page_->isActivityButtonPress());
+    page_->recordPopMenuActivity(record);
+    EXPECT_EQ(opened, 1) << "one chooser at a time";
+
+    // A contest's detail page over the page, then back.
+    MWUserDefaults::setBool(true, MWPersonalViewController::kNeedShowDetailKey);
+    nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+    core::RunLoop::main()->runUntilIdle();
+    nav_->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(opened, 2) << "a fresh chooser";
+    EXPECT_FALSE(MWUserDefaults::boolForKey(MWPersonalViewController::kNeedShowDetailKey));
+
+    // Cancelled: nothing comes back.
+    page_->activityChooserCancelled();
+    nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+    nav_->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(opened, 2);
+
+    // "参加": offline the chooser stays open; online the recording takes the contest.
+    page_->recordPopMenuActivity(record);
+    ASSERT_EQ(opened, 3);
+    net::Reachability::setNetworkStatus(net::NotReachable);
+    EXPECT_FALSE(page_->activityChooserJoin(record, 7));
+    EXPECT_EQ(alertText(), "网络读取失败|当前无网络，请联网后重试。");
+    closeAlerts();
+    EXPECT_TRUE(page_->isActivityButtonPress());
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    EXPECT_TRUE(page_->activityChooserJoin(record, 7));
+    EXPECT_FALSE(page_->isActivityButtonPress());
+    EXPECT_TRUE(page_->isClickActiviy());
+    EXPECT_EQ(record->gameID(), 7);
+
+    // Signed out: the sign-in starts, and signing in does not enter the contest (nor run an upload).
+    upload_test::signIn(false);
+    page_->recordPopMenuActivity(record);
+    ASSERT_EQ(opened, 4);
+    EXPECT_FALSE(page_->activityChooserJoin(record, 7));
+    EXPECT_TRUE(page_->isNeedToExecuteActiviy());
+    closeAlerts();
+    upload_test::signIn(true);
+    core::NotificationCenter::defaultCenter().post(kMWAccountLoginNotification);
+    EXPECT_FALSE(page_->isNeedToExecuteActiviy());
+    EXPECT_FALSE(queued(record));
+    EXPECT_EQ(opened, 4);
+}
+
 } // namespace
 
 TEST_F(PersonalPageMenuTest, TheRenameDialogFollowsTheTypedNameAndKeepsTwentyCharacters) {
@@ -366,7 +529,7 @@ TEST_F(PersonalPageMenuTest, BackFromTheRecordingFlowLeavesItForTheScreenItStart
         stack.push_back(page);
         nav_->setViewControllers(stack, false);
         core::RunLoop::main()->runUntilIdle();
-        ASSERT_TRUE(page->navigationItem()->leftBarButtonItem()) << c.what;
+        ASSERT_TRUE(page->leftItemButton()) << c.what;
         page->fromRecordBackButtonPressed();
         ui::TestDriver::advance(1.0);
         EXPECT_EQ(nav_->topViewController(), c.expected ? c.expected : page) << c.what;

@@ -6,6 +6,7 @@
 #include "app/player/stream/AudioModel.h"
 #include "app/recording/MWRecordBgMusicAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/MWRecordConvertOp.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
@@ -13,6 +14,7 @@
 #include "app/recording/screens/MWRecordProgressView.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Files.h"
+#include "platform/core/Log.h"
 #include "platform/net/HttpRequest.h"
 
 void MWNewRecordComfirmPlayView::addBgMusic() {
@@ -158,6 +160,7 @@ void MWNewRecordComfirmPlayView::stopPreview() {
 void MWNewRecordComfirmPlayView::playAudioModel(const std::string& path) {
     if (path.empty() || !core::files::exists(path)) return;
     stopPreview();
+    dropRemix(); // the preview's mix rewrites the same file
     auto manager = MWRecordBgMusicManager::shareInstance();
     if (manager->bgMusicID() < 1) return;
     bgMusicID_ = manager->bgMusicID();
@@ -255,13 +258,91 @@ void MWNewRecordComfirmPlayView::resumeBgMusicUI() {
     isSelectSave_ = false;
     isFinishConver_ = false;
     stopPreview();
-    // The "bg" file holds the mix of the music previewed last: when that is not the confirmed music, mix
-    // the confirmed one again (in the background, nothing plays) so that saving takes the right music.
     manager->setBgMusicID(bgSaveMusicID_);
-    if (bgSaveMusicID_ >= 1 && mixedMusicID_ != bgSaveMusicID_ && !pcmFileName_.empty()) {
-        if (manager->startDownLoadMusic(bgSaveMusicID_) && manager->playMusicPath()) {
-            mixedMusicID_ = bgSaveMusicID_;
-            (void)manager->StartmixAudio(0, pcmFileName_, *manager->playMusicPath(), pcmFileName_);
+    startRemixIfNeeded();
+}
+
+namespace {
+
+// The confirm screen's ear on its re-mix: only the end matters (nothing plays it).
+struct RemixListener : MWRecordConvertDelegate {
+    std::weak_ptr<MWNewRecordComfirmPlayView> screen;
+    void recordFinishConvert() override {
+        if (auto s = screen.lock()) s->remixFinished();
+    }
+};
+
+} // namespace
+
+void MWNewRecordComfirmPlayView::startRemixIfNeeded() {
+    // The "bg" file holds the mix of the music previewed last: when that is not the confirmed music, mix
+    // the confirmed one again, on the mix operation's thread (nothing plays it), so that saving takes the
+    // right music. One mix at a time: a running one is followed by the next when it ends.
+    if (remixOp_ || bgSaveMusicID_ < 1 || mixedMusicID_ == bgSaveMusicID_ || pcmFileName_.empty()) return;
+    auto manager = MWRecordBgMusicManager::shareInstance();
+    if (!manager->bConFinish()) return; // a preview's mix still ends; the chooser's exit dropped it
+    if (!manager->startDownLoadMusic(bgSaveMusicID_) || !manager->playMusicPath()) return;
+    mixedMusicID_ = bgSaveMusicID_;
+    auto listener = std::make_shared<RemixListener>();
+    listener->screen = me();
+    remixListener_ = listener;
+    remixOp_ = MWRecordConvertOp::create(listener);
+    remixOp_->beganWithLocal(pcmFileName_, *manager->playMusicPath(), pcmFileName_);
+}
+
+void MWNewRecordComfirmPlayView::remixFinished() {
+    auto op = std::exchange(remixOp_, nullptr);
+    remixListener_.reset();
+    bool failed = false;
+    if (op) {
+        // Its thread has sent its last message: joining it here waits for the files to close only.
+        op->cancel();
+        op->waitUntilFinished();
+        if (op->status() != 0) {
+            LOG_WARN("recording", "the confirmed music could not be mixed again: " << op->status());
+            // A broken mix is not saved: the recording goes alone, and the next exit of the chooser retries.
+            core::files::remove(recordedFile_ + "bg");
+            mixedMusicID_ = 0;
+            failed = true;
         }
+    }
+    if (!failed) {
+        startRemixIfNeeded(); // the confirmed music changed while this one mixed
+        if (remixOp_) return;
+    }
+    const AfterRemix next = std::exchange(afterRemix_, AfterRemix::Nothing);
+    if (auto waiting = remixWaitingAlert_.lock()) waiting->dismissWithClickedButtonIndex(-1, false);
+    remixWaitingAlert_.reset();
+    switch (next) {
+    case AfterRemix::Play:
+        playRecord();
+        break;
+    case AfterRemix::Save:
+        saveButtonPressed();
+        break;
+    case AfterRemix::Nothing:
+        break;
+    }
+}
+
+void MWNewRecordComfirmPlayView::waitForRemix(AfterRemix next) {
+    // Saving wins over playing: the name dialog comes once the mix is done.
+    if (afterRemix_ != AfterRemix::Save) afterRemix_ = next;
+    if (remixWaitingAlert_.lock()) return;
+    auto waiting = std::make_shared<ui::AlertView>("合成中", "", me(), "取消");
+    waiting->setTag(kRemixWaitingAlertTag);
+    waiting->show();
+    remixWaitingAlert_ = waiting;
+}
+
+void MWNewRecordComfirmPlayView::dropRemix() {
+    afterRemix_ = AfterRemix::Nothing;
+    if (auto waiting = remixWaitingAlert_.lock()) waiting->dismissWithClickedButtonIndex(-1, false);
+    remixWaitingAlert_.reset();
+    remixListener_.reset();
+    // The mixer cannot stop half-way: its end is waited for before its files are touched.
+    if (auto op = std::exchange(remixOp_, nullptr)) {
+        op->cancel();
+        op->waitUntilFinished();
     }
 }

@@ -50,6 +50,10 @@ void MWNewRecordComfirmPlayView::saveButtonPressed() {
         }
         return;
     }
+    if (isRemixing()) {
+        waitForRemix(AfterRemix::Save); // the name dialog once the confirmed music is mixed
+        return;
+    }
     if (saved_ || pcmFileName_.empty() || !core::files::exists(recordedFile_)) {
         showToast(saved_ ? "这段录音已经保存过了" : "录音文件不存在，无法保存");
         return;

@@ -170,6 +170,10 @@ void MWNewRecordComfirmPlayView::viewWillDisappear(bool animated) {
 }
 
 void MWNewRecordComfirmPlayView::playRecord() {
+    if (isRemixing()) {
+        waitForRemix(AfterRemix::Play); // the mix it would play is still being made
+        return;
+    }
     progressView_->setTotalTime(recordDuration_);
     progressView_->setCurrentTime(0);
     progressView_->setCacheProgress(0);
@@ -229,6 +233,7 @@ void MWNewRecordComfirmPlayView::showRerecordConfirmAlert() {
 void MWNewRecordComfirmPlayView::enterRerecord() {
     stopStory();
     stopPreview();
+    dropRemix(); // the recording screen removes the files it writes
     core::NotificationCenter::defaultCenter().post(kReRecordNotification);
     if (auto nav = navigationController()) nav->popViewController(true);
 }
@@ -243,6 +248,9 @@ void MWNewRecordComfirmPlayView::alertViewClickedButtonAtIndex(ui::AlertView& al
             auto field = alert.textFieldAtIndex(0);
             if (field && nameDoneEnabled_) alertDoneWithName(field->text());
         }
+        break;
+    case kRemixWaitingAlertTag:
+        if (buttonIndex == 0) afterRemix_ = AfterRemix::Nothing; // "取消": the mix goes on, nothing waits
         break;
     case kDownloadAlertTag:
         if (buttonIndex == 1) {

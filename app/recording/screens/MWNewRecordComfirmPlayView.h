@@ -14,8 +14,10 @@
 // save whose raw file is gone, is refused with a toast instead of a dialog that never closes); a failed
 // conversion closes the progress dialog and says so (the raw file stays for another try). The screen
 // after saving is made by the hand-off set with setAfterSaveScreenMaker (nothing is pushed without one).
-// Confirming a music whose preview mix was of another music mixes the confirmed one again, so that the
-// saved MP3 holds the music confirmed.
+// Leaving the chooser with a confirmed music whose preview mix was of another music mixes the confirmed one
+// again, on a mix operation's thread of its own, so that the saved MP3 holds the music confirmed; the
+// screen stays usable meanwhile, and playing or saving waits behind the "合成中" alert until the mix is
+// done (its "取消" gives the wait up, the mix goes on).
 //
 // Thread contract: main thread only (the record is created on the serial work queue's thread).
 #include <cstdint>
@@ -33,6 +35,8 @@
 
 class AudioModel;
 class MWNewRecordRePlayView;
+class MWRecordConvertDelegate;
+class MWRecordConvertOp;
 namespace net {
 class HttpRequest;
 }
@@ -46,6 +50,7 @@ public:
     static constexpr int kRerecordAlertTag = 101;
     static constexpr int kDownloadAlertTag = 104;
     static constexpr int kNameAlertTag = 106;
+    static constexpr int kRemixWaitingAlertTag = 107;
     static constexpr double kPreviewTick = 0.25;
     static constexpr const char* kSaveEvent = "MWStat_4_3_record_save";
     static constexpr const char* kSaveWithMusicEvent = "MWStat_4_3_record_complete_with_bg_music";
@@ -110,6 +115,10 @@ public:
     void audioState(const std::shared_ptr<AudioModel>& model);
     void changePlayView() override;
     void updateBgMusicPlayer();
+    // The confirmed music is being mixed again (see above).
+    bool isRemixing() const { return remixOp_ != nullptr; }
+    // The mix started by leaving the chooser has ended (its listener, main thread).
+    void remixFinished();
 
     // ---- Properties ----
     int32_t recordDuration() const { return recordDuration_; }
@@ -150,6 +159,11 @@ private:
     void startPreviewTimer();
     void watchConversion();
     void conversionFailed();
+    // What waits for the re-mix.
+    enum class AfterRemix { Nothing, Play, Save };
+    void startRemixIfNeeded();
+    void waitForRemix(AfterRemix next);
+    void dropRemix();
     std::shared_ptr<MWNewRecordComfirmPlayView> me();
 
     int32_t recordDuration_ = 0;
@@ -170,6 +184,9 @@ private:
     std::string pcmFileName_;
     std::shared_ptr<CDRecord> convertingRecord_;
     std::shared_ptr<AudioModel> audioModel_;
+    std::shared_ptr<MWRecordConvertDelegate> remixListener_;
+    std::shared_ptr<MWRecordConvertOp> remixOp_;
+    AfterRemix afterRemix_ = AfterRemix::Nothing;
 
     std::shared_ptr<ui::Button> addBgButton_;
     std::shared_ptr<ui::Label> addBgLabel_;
@@ -182,6 +199,7 @@ private:
     std::weak_ptr<ui::AlertView> nameAlert_;
     std::weak_ptr<ui::AlertView> progressAlert_;
     std::weak_ptr<ui::AlertView> waitingAlert_;
+    std::weak_ptr<ui::AlertView> remixWaitingAlert_;
     std::shared_ptr<net::HttpRequest> download_;
     core::Timer previewTimer_;
     core::ObserverToken convertFinishToken_;

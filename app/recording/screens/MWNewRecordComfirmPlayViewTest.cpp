@@ -1,5 +1,8 @@
 // The confirm screen: the naming rules, saving into the store and the MP3 made from it (decoded again), a
 // second save refused, and the background music confirmed being the one in the mix.
+#include <condition_variable>
+#include <mutex>
+
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/recording/MWRecordBgMusicManager.h"
@@ -7,6 +10,7 @@
 #include "app/recording/screens/RecordingScreensTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/Thread.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/Mp3Decoder.h"
 #include "platform/ui/TextField.h"
@@ -25,6 +29,41 @@ protected:
         auto confirm = confirmScreen();
         EXPECT_TRUE(confirm);
         return confirm;
+    }
+    // Two downloaded musics: a quiet one (1) and a loud one (2).
+    static void writeTwoMusics() {
+        core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
+        core::Json list = core::Json::object();
+        list["1"] = {{"id", 11}, {"name", "quiet"}, {"audiourl", "http://x/quiet.mp3"}};
+        list["2"] = {{"id", 12}, {"name", "loud"}, {"audiourl", "http://x/loud.mp3"}};
+        ASSERT_TRUE(core::PropertyList::write(MWRecordBgMusicManager::musicsPlistPath(), list));
+        writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/quiet", 11025, 2, 11025, 0);
+        writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/loud", 11025, 2, 11025, 20000);
+    }
+    // Confirms the quiet music, then previews the loud one: leaving the chooser now mixes the quiet again.
+    static void confirmQuietThenPreviewLoud(const std::shared_ptr<MWNewRecordComfirmPlayView>& confirm) {
+        confirm->addBgMusic();
+        confirm->setBgMusic(1);
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); },
+                                                    std::chrono::seconds(20)));
+        confirm->saveButtonPressed(); // confirm the quiet music
+        EXPECT_EQ(confirm->bgSaveMusicID(), 1);
+        EXPECT_EQ(confirm->addBgLabel()->text(), "quiet");
+        confirm->addBgMusic();
+        confirm->setBgMusic(2);
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); },
+                                                    std::chrono::seconds(20)));
+    }
+    // Mixing with silence leaves the recording as it was: the mix holds the quiet music.
+    static void expectTheQuietMix(const std::shared_ptr<MWNewRecordComfirmPlayView>& confirm) {
+        auto read = media::readWav(confirm->recordedFile() + "bg");
+        ASSERT_TRUE(read);
+        auto rawRead = media::readWav(confirm->recordedFile());
+        ASSERT_TRUE(rawRead);
+        // The mix is written in whole blocks: its last block runs on with the (silent) background.
+        ASSERT_GE(read->samples.size(), rawRead->samples.size());
+        read->samples.resize(rawRead->samples.size());
+        EXPECT_EQ(read->samples, rawRead->samples) << "mixing with silence leaves the recording as it was";
     }
     static std::shared_ptr<ui::TextField> nameField() {
         auto alert = topAlert();
@@ -134,43 +173,87 @@ TEST_F(MWNewRecordComfirmPlayViewTest, SavingMakesTheRecordAndACompleteMp3AndRef
 }
 
 TEST_F(MWNewRecordComfirmPlayViewTest, TheSavedMixHoldsTheConfirmedMusicNotTheLastPreviewed) {
-    // Two downloaded musics: a quiet one (1) and a loud one (2).
-    core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
-    core::Json list = core::Json::object();
-    list["1"] = {{"id", 11}, {"name", "quiet"}, {"audiourl", "http://x/quiet.mp3"}};
-    list["2"] = {{"id", 12}, {"name", "loud"}, {"audiourl", "http://x/loud.mp3"}};
-    ASSERT_TRUE(core::PropertyList::write(MWRecordBgMusicManager::musicsPlistPath(), list));
-    writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/quiet", 11025, 2, 11025, 0);
-    writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/loud", 11025, 2, 11025, 20000);
-
+    writeTwoMusics();
     auto confirm = recordAndConfirm(2);
     ASSERT_TRUE(confirm);
     EXPECT_FALSE(confirm->addBgButton()->isHidden());
-    confirm->addBgMusic();
-    confirm->setBgMusic(1);
-    ASSERT_TRUE(
-        core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
-    confirm->saveButtonPressed(); // confirm the quiet music
-    EXPECT_EQ(confirm->bgSaveMusicID(), 1);
-    EXPECT_EQ(confirm->addBgLabel()->text(), "quiet");
-    // Preview the loud one, then leave the chooser without confirming.
-    confirm->addBgMusic();
-    confirm->setBgMusic(2);
-    ASSERT_TRUE(
-        core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
+    confirmQuietThenPreviewLoud(confirm);
+    if (HasFatalFailure()) return;
+    // Leave the chooser without confirming the loud one.
     confirm->navViewBackPress();
     EXPECT_EQ(confirm->bgSaveMusicID(), 1);
     EXPECT_EQ(confirm->mixedMusicID(), 1);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return !confirm->isRemixing(); }, std::chrono::seconds(20)));
+    expectTheQuietMix(confirm);
+}
 
-    // The mix under the recording is the quiet music's: the recording's own samples come through.
-    auto read = media::readWav(confirm->recordedFile() + "bg");
-    ASSERT_TRUE(read);
-    auto rawRead = media::readWav(confirm->recordedFile());
-    ASSERT_TRUE(rawRead);
-    // The mix is written in whole blocks: its last block runs on with the (silent) background.
-    ASSERT_GE(read->samples.size(), rawRead->samples.size());
-    read->samples.resize(rawRead->samples.size());
-    EXPECT_EQ(read->samples, rawRead->samples) << "mixing with silence leaves the recording as it was";
+TEST_F(MWNewRecordComfirmPlayViewTest, TheConfirmedMusicIsMixedAgainOffTheMainThreadWhilePlayAndSaveWait) {
+    writeTwoMusics();
+    auto confirm = recordAndConfirm(2);
+    ASSERT_TRUE(confirm);
+    confirmQuietThenPreviewLoud(confirm);
+    if (HasFatalFailure()) return;
+
+    // The next mix parks where it starts (a mix on the main thread is only noted: parking it would hang).
+    struct Park {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool parked = false, released = false, onMain = false;
+    };
+    auto park = std::make_shared<Park>();
+    MWRecordBgMusicManager::setMixStartHookForTesting([park] {
+        std::unique_lock lock(park->mutex);
+        if (core::isMainThread()) {
+            park->onMain = true;
+            return;
+        }
+        park->parked = true;
+        park->changed.notify_all();
+        park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->released; });
+    });
+    struct Unhook {
+        std::shared_ptr<Park> park;
+        ~Unhook() {
+            MWRecordBgMusicManager::setMixStartHookForTesting(nullptr);
+            std::lock_guard lock(park->mutex);
+            park->released = true;
+            park->changed.notify_all();
+        }
+    } unhook{park};
+    auto release = [&] {
+        std::lock_guard lock(park->mutex);
+        park->released = true;
+        park->changed.notify_all();
+    };
+
+    confirm->navViewBackPress();
+    {
+        std::unique_lock lock(park->mutex);
+        ASSERT_FALSE(park->onMain) << "leaving the chooser mixed on the main thread";
+        ASSERT_TRUE(park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->parked; }));
+    }
+    EXPECT_TRUE(confirm->isRemixing());
+    EXPECT_EQ(confirm->addBgLabel()->text(), "quiet") << "the screen is back in its main mode";
+
+    // Playing waits for the mix; "取消" gives the wait up and the mix goes on.
+    confirm->playRecord();
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "合成中");
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("取消"));
+    EXPECT_FALSE(topAlert());
+    EXPECT_TRUE(confirm->isRemixing());
+
+    // Saving waits too, and asks for the name once the mix is done.
+    ui::TestDriver::tap(confirm->saveButton());
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "合成中");
+    EXPECT_FALSE(nameField());
+    release();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !confirm->isRemixing() && nameField(); },
+                                                std::chrono::seconds(20)));
+    EXPECT_EQ(topAlert()->title(), "请为录音取个名字");
+    expectTheQuietMix(confirm);
 }
 
 } // namespace

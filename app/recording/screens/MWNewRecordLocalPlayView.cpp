@@ -4,7 +4,9 @@
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
@@ -16,12 +18,24 @@
 #include "app/recording/screens/MWRecordProgressView.h"
 #include "app/recording/share/MWRecordShareFlow.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
 #include "platform/core/Numbers.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ScrollView.h"
 
 namespace {
+
+constexpr const char* kNeedShowDetailKey = "needShowDetail";
+constexpr const char* kPhotoWallNeededTitle = "参加活动需要您设置照片墙";
+
+// The recording an upload notice names ("record").
+std::shared_ptr<CDRecord> noticeRecord(const core::Notification& n) {
+    auto record = n.userObjectAs<std::shared_ptr<CDRecord>>();
+    return record ? *record : nullptr;
+}
 
 MWNewRecordLocalPlayView::OpenContestTest& openContestTest() {
     static MWNewRecordLocalPlayView::OpenContestTest test;
@@ -70,15 +84,61 @@ void MWNewRecordLocalPlayView::viewDidLoad() {
     rootScrollView_->addSubview(progressView_);
     initBottomView();
     shareFlow_ = std::make_shared<MWRecordShareFlow>(me);
-    std::weak_ptr<MWNewRecordLocalPlayView> weak = me;
-    cellUpdateToken_ = core::NotificationCenter::defaultCenter().addObserver(
-        kCellUpdateNotification, [weak](const core::Notification& n) {
-            auto s = weak.lock();
-            if (!s) return;
-            auto changed = n.objectAs<CDRecord>();
-            auto current = s->currentRecord();
-            if (changed && current && changed->objectID() == current->objectID()) s->setActivityState();
+    observeForLife();
+}
+
+void MWNewRecordLocalPlayView::observeForLife() {
+    std::weak_ptr<MWNewRecordLocalPlayView> weak =
+        std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this());
+    auto& center = core::NotificationCenter::defaultCenter();
+    cellUpdateToken_ = center.addObserver(kCellUpdateNotification, [weak](const core::Notification& n) {
+        auto s = weak.lock();
+        if (s && s->isCurrent(n.objectAs<CDRecord>())) s->setActivityState();
+    });
+    // The stream player saves on its loading thread.
+    cacheSavedToken_ =
+        center.addObserver(kSaveRecordCacheFileSuccessfulNotification, [weak](const core::Notification&) {
+            auto apply = [weak] {
+                if (auto s = weak.lock()) s->saveRecordCacheFilePath();
+            };
+            if (core::RunLoop::main()->isCurrent()) {
+                apply();
+            } else {
+                core::RunLoop::main()->post(apply);
+            }
         });
+    uploadSuccessToken_ =
+        center.addObserver(kMWRecordUploadActionSuccess, [weak](const core::Notification& n) {
+            if (auto s = weak.lock()) s->recordActivitySuccess(noticeRecord(n));
+        });
+    uploadFailedToken_ = center.addObserver(kMWRecordUploadActionFailed, [weak](const core::Notification& n) {
+        if (auto s = weak.lock()) s->recordActivityFailed(noticeRecord(n));
+    });
+}
+
+void MWNewRecordLocalPlayView::observeWhileShown() {
+    std::weak_ptr<MWNewRecordLocalPlayView> weak =
+        std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this());
+    progressToken_ = core::NotificationCenter::defaultCenter().addObserver(
+        kUploadProgressFromRequest, [weak](const core::Notification& n) {
+            const auto& info = n.userInfo;
+            if (!info.is_object() || !info.contains("newProgress") || !info["newProgress"].is_number())
+                return;
+            const float progress = info["newProgress"].get<float>();
+            auto apply = [weak, progress] {
+                if (auto s = weak.lock()) s->uploadProgressChange(progress);
+            };
+            if (core::RunLoop::main()->isCurrent()) {
+                apply();
+            } else {
+                core::RunLoop::main()->post(apply);
+            }
+        });
+}
+
+bool MWNewRecordLocalPlayView::isCurrent(const std::shared_ptr<CDRecord>& record) const {
+    auto current = currentRecord();
+    return record && current && record->objectID() == current->objectID();
 }
 
 void MWNewRecordLocalPlayView::initBottomView() {
@@ -106,15 +166,32 @@ void MWNewRecordLocalPlayView::initBottomView() {
 void MWNewRecordLocalPlayView::viewWillAppear(bool animated) {
     MWRecordPlayPageController::viewWillAppear(animated);
     MWPlayerHelper::pause();
+    observeWhileShown();
     setActivityState();
     showPhotos();
+    // Back from a contest's detail page opened from the popup: the choice comes back.
+    if (MWUserDefaults::boolForKey(kNeedShowDetailKey)) {
+        MWUserDefaults::setBool(false, kNeedShowDetailKey);
+        if (auto record = completeRecord()) openContestPopup(record);
+    }
     hideFunBar(false);
+}
+
+void MWNewRecordLocalPlayView::viewDidAppear(bool animated) {
+    MWRecordPlayPageController::viewDidAppear(animated);
+    MWUploadManager::sharedInstance()->setUploadDelegate({});
 }
 
 void MWNewRecordLocalPlayView::viewWillDisappear(bool animated) {
     MWRecordPlayPageController::viewWillDisappear(animated);
     pauseStory();
+    progressToken_.reset();
     hideTimer_.invalidate();
+}
+
+void MWNewRecordLocalPlayView::viewDidDisappear(bool animated) {
+    MWRecordPlayPageController::viewDidDisappear(animated);
+    imageView_->removeAlert();
 }
 
 void MWNewRecordLocalPlayView::playRecord() {
@@ -138,6 +215,11 @@ void MWNewRecordLocalPlayView::playRecord() {
     hideTimer_.start(kHideBarsSeconds, false, [weak] {
         if (auto s = weak.lock()) s->hideFunBar(true);
     });
+}
+
+void MWNewRecordLocalPlayView::cancel() {
+    MWRecordPlayPageController::cancel();
+    hideTimer_.invalidate();
 }
 
 void MWNewRecordLocalPlayView::addPhotosPress() {
@@ -176,8 +258,14 @@ void MWNewRecordLocalPlayView::setActivityState() {
 
 std::shared_ptr<CDRecord> MWNewRecordLocalPlayView::completeRecord() const {
     auto record = currentRecord();
-    if (!record || !record->hasConvertMp3().value_or(false) || record->isConvertingMp3()) return nullptr;
+    if (!record || record->isConvertingMp3()) return nullptr;
+    // Made by the converter, or saved from the stream of its uploaded copy.
+    if (!record->hasConvertMp3().value_or(false) && record->localCached().value_or(0) != 1) return nullptr;
     return record;
+}
+
+void MWNewRecordLocalPlayView::startSignIn() {
+    GWSignUpManager::signInWithQQ(shared_from_this());
 }
 
 void MWNewRecordLocalPlayView::uploadRecord() {
@@ -185,22 +273,78 @@ void MWNewRecordLocalPlayView::uploadRecord() {
     if (!record) return;
     if (!MWUtilityClass::checkNetWorkAndShowAlert()) return;
     if (!MWAccountCommonMethod::isLogin()) {
-        GWSignUpManager::signInWithQQ(shared_from_this());
+        startSignIn();
         return;
     }
     MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
-    showUploadAlert();
+    showUploadAlert(record);
 }
 
-void MWNewRecordLocalPlayView::showUploadAlert() {
-    if (uploadAlert_ && uploadAlert_->isShowing()) return;
+void MWNewRecordLocalPlayView::showUploadAlert(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (uploadAlert_ && uploadAlert_->isShowing()) {
+        if (record->objectID() == uploadAlertRecordID_) return;
+        uploadAlert_->removeAlert();
+    }
+    uploadAlertRecordID_ = record->objectID();
     uploadAlert_ = MWUploadAlertView::create(view()->bounds());
+    uploadAlert_->followHost();
     uploadAlert_->setDelegate(std::static_pointer_cast<MWNewRecordLocalPlayView>(shared_from_this()));
     view()->addSubview(uploadAlert_);
 }
 
+void MWNewRecordLocalPlayView::uploadProgressChange(float progress) {
+    if (!uploadAlert_ || !uploadAlert_->isShowing()) return;
+    // The notice names no recording: it is the panel's only while the queue runs that recording's upload.
+    auto manager = MWUploadManager::sharedInstance();
+    const auto& actions = manager->uploadActions();
+    if (!manager->isUploadQueueGo() || actions.empty() || actions.front()->tag() != manager->currentIndex() ||
+        actions.front()->data().uploadobjectID != uploadAlertRecordID_) {
+        return;
+    }
+    uploadAlert_->updateProgress(progress);
+}
+
+void MWNewRecordLocalPlayView::recordActivitySuccess(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (isCurrent(record)) setActivityState();
+    if (record->objectID() != uploadAlertRecordID_) return;
+    uploadAlertRecordID_ = {};
+    if (auto panel = uploadAlert_) panel->finish();
+}
+
+void MWNewRecordLocalPlayView::recordActivityFailed(const std::shared_ptr<CDRecord>& record) {
+    if (!record) return;
+    if (isCurrent(record)) setActivityState();
+    if (record->objectID() != uploadAlertRecordID_) return;
+    uploadAlertRecordID_ = {};
+    if (auto panel = uploadAlert_) panel->removeAlert();
+}
+
 void MWNewRecordLocalPlayView::uploadAlertCancelClick() {
-    if (auto record = currentRecord()) MWUploadManager::sharedInstance()->pauseUploadAction(record);
+    const store::ObjectID id = uploadAlertRecordID_;
+    uploadAlertRecordID_ = {};
+    if (id) MWUploadManager::sharedInstance()->pauseUploadActionWithID(id);
+}
+
+void MWNewRecordLocalPlayView::saveRecordCacheFilePath() {
+    const std::string path = playAction()->recordUrl();
+    auto played = playAction()->recordData();
+    if (path.empty() || !played) return;
+    // The notice names no file: only a recording whose saved file is there takes it.
+    const auto size = core::files::fileSize(path);
+    if (!size || *size == 0) return;
+    auto record = CDRecord::getCurrentThreadRecordWithID(played->objectID());
+    if (!record) return;
+    const auto slash = path.find_last_of('/');
+    if (!record->setAudio_fileName(slash == std::string::npos ? path : path.substr(slash + 1))) return;
+    record->setAudio_path(path);
+    record->setUpload_audio_uploadState(1);
+    record->setLocalCached(1);
+    if (auto status = CDRecord::saveCurrentContext(); !status) {
+        LOG_WARN("recording",
+                 "the saved stream of a recording could not be stored: " << status.error().message);
+    }
 }
 
 void MWNewRecordLocalPlayView::uploadAlertFinish() {
@@ -231,6 +375,20 @@ void MWNewRecordLocalPlayView::joinOneActivity() {
         alert->show();
         return;
     }
+    if (!MWAccountCommonMethod::isLogin()) {
+        startSignIn();
+        return;
+    }
+    if (MWPhotoWallHelper::getAllPhotoData().empty()) {
+        auto alert = std::make_shared<ui::AlertView>(kPhotoWallNeededTitle, "",
+                                                     std::weak_ptr<ui::AlertViewDelegate>{}, "确定");
+        alert->show();
+        return;
+    }
+    openContestPopup(record);
+}
+
+void MWNewRecordLocalPlayView::openContestPopup(const std::shared_ptr<CDRecord>& record) {
     if (auto& handler = localPlayJoinHandler()) handler(record, *this);
 }
 

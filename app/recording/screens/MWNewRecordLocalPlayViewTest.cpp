@@ -1,17 +1,21 @@
 // The local record play page and the play page base under it: previous and next over the list with their
 // 1.0 s guard, the bars hiding after a recording starts, the bottom buttons' states, and the hand-offs
-// gated on a complete MP3.
+// gated on a complete MP3, a sign-in and photos on the wall.
 #include "app/recording/MWNewRecordLocalPlayView.h"
+#include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
 #include "app/community/MWSharePreparingView.h"
+#include "app/foundation/CDPhoto.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/RecordingScreensTestSupport.h"
 #include "app/recording/upload/MWShareUploadManager.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "app/recording/upload/UploadTestSupport.h"
 #include "platform/net/Reachability.h"
 
 namespace {
@@ -25,10 +29,25 @@ protected:
         MWSharePreparingView::destroyInstance();
         MWUploadManager::destorySharedInstance();
         MWNewRecordLocalPlayView::setOpenContestTest({});
+        MWUserDefaults::setBool(false, "needShowDetail");
+        upload_test::signIn(false);
         if (page_) page_->stopStory();
         page_.reset();
         RecordingScreensTest::TearDown();
     }
+    static void signInOnly() {
+        upload_test::signIn(true);
+        upload_test::setBabyName("小明");
+    }
+    // Signed in with one photo on the wall: what entering a contest asks for.
+    static void signInWithAWallPhoto() {
+        signInOnly();
+        auto photo = CDPhoto::createNewObject();
+        photo->setPhotoID(int64_t{1});
+        photo->setIndex(int64_t{0});
+        ASSERT_TRUE(CDPhoto::saveCurrentContext());
+    }
+    static bool signInShown() { return GWSignUpManager::sharedInstance()->page() != nullptr; }
     // A page over three stored recordings (no files: each play ends at once with an error), at `index`.
     void openPage(int32_t index) {
         std::vector<std::shared_ptr<CDRecord>> list;
@@ -106,6 +125,7 @@ TEST_F(MWNewRecordLocalPlayViewTest, TheBottomButtonsFollowTheRecordingsServerSt
 
 TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {
     net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    signInWithAWallPhoto();
     std::vector<std::string> joined;
     MWNewRecordLocalPlayView::setJoinHandler(
         [&](const std::shared_ptr<CDRecord>& r, MWNewRecordLocalPlayView&) {
@@ -154,8 +174,88 @@ TEST_F(MWNewRecordLocalPlayViewTest, JoiningNeedsANetworkAndTenSecondsAShorterOn
     EXPECT_TRUE(MWUploadManager::sharedInstance()->uploadActions().empty());
 
     record->setAudio_duration(10);
+    signInWithAWallPhoto();
     page_->joinOneActivity(); // the sign-in page is over the window now
     EXPECT_EQ(joined, std::vector<std::string>{"一"});
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, JoiningAsksForASignInThenForPhotosOnTheWallBeforeTheContestList) {
+    int joined = 0;
+    MWNewRecordLocalPlayView::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>&, MWNewRecordLocalPlayView&) { ++joined; });
+    MWNewRecordLocalPlayView::setOpenContestTest([] { return true; });
+    openPage(0);
+    page_->currentRecord()->setHasConvertMp3(true);
+
+    ui::TestDriver::tap(page_->joinButton());
+    EXPECT_TRUE(signInShown()) << "signed out: the sign-in";
+    EXPECT_FALSE(topAlert());
+    EXPECT_EQ(joined, 0);
+
+    signInOnly();
+    page_->joinOneActivity(); // the sign-in page is over the window now
+    ASSERT_TRUE(topAlert()) << "signed in without photos on the wall";
+    EXPECT_EQ(topAlert()->title(), "参加活动需要您设置照片墙");
+    EXPECT_EQ(topAlert()->buttonTitleAtIndex(0), "确定");
+    EXPECT_EQ(joined, 0);
+    topAlert()->clickButtonAtIndex(0);
+
+    signInWithAWallPhoto();
+    page_->joinOneActivity();
+    EXPECT_FALSE(topAlert());
+    EXPECT_EQ(joined, 1);
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, ComingBackFromAContestsDetailPageOpensTheContestListAgainOnce) {
+    std::vector<std::string> opened;
+    MWNewRecordLocalPlayView::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>& r, MWNewRecordLocalPlayView&) {
+            opened.push_back(r->display_name().value_or(""));
+        });
+    MWNewRecordLocalPlayView::setOpenContestTest([] { return true; });
+    signInWithAWallPhoto();
+    openPage(1);
+    page_->currentRecord()->setHasConvertMp3(true);
+    EXPECT_TRUE(opened.empty());
+
+    // The popup's detail button sets the flag and the detail page goes over the page.
+    MWUserDefaults::setBool(true, "needShowDetail");
+    nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(opened.empty());
+    nav_->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(opened, std::vector<std::string>{"二"});
+    EXPECT_FALSE(MWUserDefaults::boolForKey("needShowDetail"));
+
+    nav_->pushViewController(std::make_shared<ui::ViewController>(), false);
+    nav_->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(opened.size(), 1u) << "once";
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, UploadNoticesOfTheShownRecordingRefreshTheButtonsAtOnce) {
+    openPage(0);
+    auto shown = page_->currentRecord();
+    auto other = page_->playList()[1];
+    auto& center = core::NotificationCenter::defaultCenter();
+    const auto post = [&](const char* name, const std::shared_ptr<CDRecord>& record) {
+        center.post(name, {}, core::Json{{"error", {{"code", 42}}}}, record);
+    };
+    ASSERT_TRUE(page_->uploadButton()->isEnabled());
+
+    // What the upload queue writes before it tells: the server has the recording.
+    other->setAudio_hasShared(int64_t{1});
+    shown->setAudio_hasShared(int64_t{1});
+    post(kMWRecordUploadActionSuccess, other);
+    EXPECT_TRUE(page_->uploadButton()->isEnabled()) << "another recording's notice";
+    post(kMWRecordUploadActionSuccess, shown);
+    EXPECT_FALSE(page_->uploadButton()->isEnabled());
+    EXPECT_EQ(page_->uploadButton()->currentTitle(), "已上传");
+
+    shown->setAudio_hasShared(std::nullopt);
+    post(kMWRecordUploadActionFailed, shown);
+    EXPECT_TRUE(page_->uploadButton()->isEnabled());
 }
 
 TEST(MWRecordPlayPageSeekTest, ReleasingTheSliderSeeksWithinWhatIsLoaded) {

@@ -1,7 +1,17 @@
 #include "app/recording/screens/MWRecordImageView.h"
 
+#include <algorithm>
+#include <array>
+
+#include "app/foundation/MWUtilityClass.h"
 #include "app/recording/screens/MWRecordBackRoundView.h"
 #include "platform/core/Random.h"
+#include "platform/ui/Animation.h"
+
+namespace {
+constexpr std::array<const char*, 4> kTransitionTypes = {"fade", "reveal", "moveIn", "push"};
+constexpr std::array<const char*, 4> kTransitionSides = {"fromLeft", "fromBottom", "fromRight", "fromTop"};
+} // namespace
 
 std::shared_ptr<MWRecordImageView> MWRecordImageView::create(const ui::Rect& frame) {
     auto view = std::make_shared<MWRecordImageView>(frame);
@@ -9,48 +19,139 @@ std::shared_ptr<MWRecordImageView> MWRecordImageView::create(const ui::Rect& fra
     return view;
 }
 
+MWRecordImageView::~MWRecordImageView() {
+    cancelLoads();
+}
+
 void MWRecordImageView::build() {
     setClipsToBounds(true);
-    imageView_ = std::make_shared<ui::ImageView>(bounds());
-    imageView_->setImageNamed(kDefaultPicture);
-    addSubview(imageView_);
+    imageView1_ = std::make_shared<ui::ImageView>(bounds());
+    imageView1_->setImageNamed(kDefaultPicture);
+    imageView2_ = std::make_shared<ui::ImageView>(bounds());
+    imageView2_->setHidden(true);
+    addSubview(imageView2_);
+    addSubview(imageView1_);
 }
 
-void MWRecordImageView::show(const ui::ImagePtr& image) {
-    imageView_->setImage(image);
+const std::shared_ptr<ui::ImageView>& MWRecordImageView::visibleImageView() const {
+    return imageView1_->isHidden() ? imageView2_ : imageView1_;
 }
 
-void MWRecordImageView::setImageURLs(const std::vector<std::string>& paths) {
-    imageView_->setImageNamed(kDefaultPicture);
-    if (paths.empty()) return;
-    removeAllImages();
-    for (const auto& path : paths) {
-        if (path.empty()) break;
-        if (path.rfind("http", 0) == 0) continue;
-        if (auto image = ui::Image::fromFile(path)) images_.push_back(*image);
+ui::ImagePtr MWRecordImageView::shownImage() const {
+    return visibleImageView()->image();
+}
+
+void MWRecordImageView::cancelLoads() {
+    auto loaders = std::move(loadingViews_);
+    loadingViews_.clear();
+    for (const auto& loader : loaders) {
+        loader->setActivityDelegate({});
+        loader->stopLoading();
     }
-    if (!images_.empty()) {
-        show(images_.back());
-        beganImageAnimation();
+}
+
+void MWRecordImageView::removeTransitions() {
+    imageView1_->layer().removeAnimationForKey(kTransitionKey);
+    imageView2_->layer().removeAnimationForKey(kTransitionKey);
+}
+
+void MWRecordImageView::setImageURLs(const std::vector<std::string>& urls) {
+    removeTransitions();
+    visibleImageView()->setImageNamed(kDefaultPicture);
+    if (urls.empty()) return;
+    stopImageAnimation();
+    cancelLoads();
+    images_.clear();
+    awaitingFirst_ = true;
+    std::weak_ptr<MWActivityImageViewDelegate> me =
+        std::static_pointer_cast<MWRecordImageView>(shared_from_this());
+    ui::ImagePtr lastLocal;
+    for (const auto& url : urls) {
+        if (url.empty()) break;
+        if (MWUtilityClass::isNetUrl(url)) {
+            auto loader = std::make_shared<MWActivityImageView>(ui::Rect(0, 0, kSide, kSide));
+            loader->setActivityDelegate(me);
+            // Held before it loads: a picture in the memory cache arrives inside setUrlPath.
+            loadingViews_.push_back(loader);
+            loader->setUrlPath(url);
+        } else if (auto image = ui::Image::fromFile(url)) {
+            images_.push_back(*image);
+            lastLocal = *image;
+        }
     }
+    if (lastLocal && awaitingFirst_) showFirst(lastLocal);
+}
+
+void MWRecordImageView::showFirst(const ui::ImagePtr& image) {
+    awaitingFirst_ = false;
+    animation(image);
+    beganImageAnimation();
+}
+
+void MWRecordImageView::netImageViewFinishShowImage(MWNetImageView& view, const ui::ImagePtr& image) {
+    auto it = std::find_if(loadingViews_.begin(), loadingViews_.end(),
+                           [&](const auto& loader) { return loader.get() == &view; });
+    if (it == loadingViews_.end()) return;
+    auto loader = *it; // the loader reports from inside itself
+    loadingViews_.erase(it);
+    loader->setActivityDelegate({});
+    if (!image) return;
+    images_.push_back(image);
+    if (awaitingFirst_) showFirst(image);
+}
+
+void MWRecordImageView::netImageViewDidFailLoadWithError(MWNetImageView& view,
+                                                         const std::optional<core::Error>&) {
+    auto it = std::find_if(loadingViews_.begin(), loadingViews_.end(),
+                           [&](const auto& loader) { return loader.get() == &view; });
+    if (it == loadingViews_.end()) return;
+    auto loader = *it;
+    loadingViews_.erase(it);
+    loader->setActivityDelegate({});
 }
 
 void MWRecordImageView::addOnePhoto(const ui::ImagePtr& image) {
     if (!image) return;
     images_.push_back(image);
     if (images_.size() == 1) {
-        show(image);
+        awaitingFirst_ = false;
+        removeTransitions();
+        animation(image);
         beganImageAnimation();
     }
+}
+
+bool MWRecordImageView::animation(const ui::ImagePtr& image) {
+    if (imageView1_->layer().animationForKey(kTransitionKey) ||
+        imageView2_->layer().animationForKey(kTransitionKey)) {
+        return false;
+    }
+    auto random = core::Random::shared();
+    ui::Transition transition;
+    transition.setType(kTransitionTypes[random->below(uint32_t(kTransitionTypes.size()))]);
+    transition.setSubtype(kTransitionSides[random->below(uint32_t(kTransitionSides.size()))]);
+    transition.setDuration(kTransitionSeconds);
+    const auto& hidden = imageView1_->isHidden() ? imageView1_ : imageView2_;
+    hidden->setImage(image);
+    imageView1_->layer().addAnimation(transition, kTransitionKey);
+    imageView2_->layer().addAnimation(transition, kTransitionKey);
+    const bool firstHidden = imageView1_->isHidden();
+    imageView1_->setHidden(!firstHidden);
+    imageView2_->setHidden(firstHidden);
+    return true;
+}
+
+void MWRecordImageView::scheduleChange() {
+    std::weak_ptr<MWRecordImageView> weak = std::static_pointer_cast<MWRecordImageView>(shared_from_this());
+    timer_.start(kChangeSeconds, false, [weak] {
+        if (auto self = weak.lock()) self->exchangeImage();
+    });
 }
 
 void MWRecordImageView::beganImageAnimation() {
     if (running_) return;
     running_ = true;
-    std::weak_ptr<MWRecordImageView> weak = std::static_pointer_cast<MWRecordImageView>(shared_from_this());
-    timer_.start(kChangeSeconds, true, [weak] {
-        if (auto self = weak.lock()) self->exchangeImage();
-    });
+    scheduleChange();
 }
 
 void MWRecordImageView::stopImageAnimation() {
@@ -60,21 +161,23 @@ void MWRecordImageView::stopImageAnimation() {
 
 void MWRecordImageView::removeAllImages() {
     stopImageAnimation();
+    cancelLoads();
     images_.clear();
-    imageView_->setImageNamed(kDefaultPicture);
+    awaitingFirst_ = false;
+    removeTransitions();
+    visibleImageView()->setImageNamed(kDefaultPicture);
 }
 
 void MWRecordImageView::exchangeImage() {
-    if (images_.size() < 2) return;
-    const auto shown = imageView_->image();
-    auto random = core::Random::shared();
-    for (;;) {
-        const auto& pick = images_[random->below(uint32_t(images_.size()))];
-        if (pick != shown) {
-            show(pick);
-            return;
+    if (images_.size() >= 2) {
+        const auto shown = shownImage();
+        std::vector<ui::ImagePtr> others;
+        for (const auto& image : images_) {
+            if (image != shown) others.push_back(image);
         }
+        if (!others.empty()) animation(others[core::Random::shared()->below(uint32_t(others.size()))]);
     }
+    if (running_) scheduleChange();
 }
 
 std::shared_ptr<ui::Button> MWRecordImageView::addPhotoButton(const ui::Rect& frame, const char* picture) {

@@ -93,6 +93,11 @@ void MWRecordPlayPageController::stopStory() {
     }
 }
 
+void MWRecordPlayPageController::cancel() {
+    buttonGuard_.invalidate();
+    buttonPressFlag_ = true;
+}
+
 void MWRecordPlayPageController::updateMusicPlayer() {
     const auto& player = playAction()->player();
     if (!player || !progressView_) return;

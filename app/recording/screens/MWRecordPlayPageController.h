@@ -82,6 +82,8 @@ public:
     // Plays a file path or address.
     void playRecordAtPath(const std::string& path);
     void stopStory() override;
+    // Cancels the page's delayed calls (previous and next are accepted again at once).
+    virtual void cancel();
     // The progress timer's tick.
     void updateMusicPlayer();
 

@@ -6,6 +6,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/recording/MWRecordSharer.h"
 #include "app/recording/upload/MWShareUploadManager.h"
+#include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Alert.h"
@@ -33,6 +34,7 @@ public:
     std::weak_ptr<ui::ViewController> screen_;
     std::shared_ptr<CDRecord> record_;
     std::shared_ptr<sdk::MessageComposer> composer_;
+    std::string finishedEvent_;
 };
 
 MWRecordShareFlow::MWRecordShareFlow(std::weak_ptr<ui::ViewController> screen)
@@ -50,6 +52,10 @@ std::shared_ptr<CDRecord> MWRecordShareFlow::record() const {
 
 void MWRecordShareFlow::shareItemClick(int tag) {
     impl_->shareItemClick(tag);
+}
+
+void MWRecordShareFlow::setShareUploadFinishedEvent(std::string event) {
+    impl_->finishedEvent_ = std::move(event);
 }
 
 bool MWRecordShareFlow::Impl::shareRecord(const std::shared_ptr<CDRecord>& record) {
@@ -81,6 +87,7 @@ void MWRecordShareFlow::Impl::sharePrepareWorkFinish() {
     const std::string web = manager->shareWebUrl().value_or("");
     record_->setLocalShareAudioUrl(audio);
     record_->setLocalShareWebUrl(web);
+    if (!finishedEvent_.empty()) MWStatHelper::reportEvent(finishedEvent_);
     const store::ObjectID id = record_->objectID();
     auto save = [id, audio, web] {
         auto mine = CDRecord::getCurrentThreadRecordWithID(id);

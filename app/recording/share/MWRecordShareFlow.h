@@ -18,6 +18,7 @@
 //
 // Thread contract: main thread only. The screen is not retained.
 #include <memory>
+#include <string>
 
 #include "platform/ui/ViewController.h"
 
@@ -37,6 +38,8 @@ public:
     std::shared_ptr<CDRecord> record() const;
     // A target of the panel (what the panel's buttons call through the delegate).
     void shareItemClick(int tag);
+    // A statistics event sent each time the share upload has finished (empty, the default: none).
+    void setShareUploadFinishedEvent(std::string event);
 
     class Impl;
 

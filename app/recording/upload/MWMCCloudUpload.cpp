@@ -16,6 +16,7 @@
 #include "app/recording/upload/MWUploadManager.h"
 #include "platform/core/Config.h"
 #include "platform/core/Dates.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpRequest.h"
@@ -276,6 +277,7 @@ std::optional<std::string> MWMCUploadfileSerice::chunkBody(size_t count) {
         got += static_cast<size_t>(n);
     }
     body.resize(head + got);
+    sentChunkEnd_ = uint64_t{dataUpLoadOffset_} + got;
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
     writeChunkHead(reinterpret_cast<uint8_t*>(body.data()), info_.csum, info_.sha1Str, size,
                    dataUpLoadOffset_, static_cast<uint32_t>(got));
@@ -369,6 +371,17 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
         fail(MWUploadErrors::error(MWUploadErrors::kUnusableReply));
         return;
     case FtnReply::Kind::Complete: {
+        // The reply carries no length, so the length is checked on this side: the chunk it answers must
+        // have ended at the file's size, and the file must still have that size (the SHA-1 every chunk
+        // carries was taken of it). A store that claims bytes it was never sent has not stored the file.
+        const auto onDisk = core::files::fileSize(info_.filePath);
+        if (info_.fileSize < 0 || sentChunkEnd_ != static_cast<uint64_t>(info_.fileSize) || !onDisk ||
+            *onDisk != static_cast<uint64_t>(info_.fileSize)) {
+            fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
+                                  "微云上传过程中失败（文件没有传完就说完成了）,%d(0是照片，1是音乐)",
+                                  type_));
+            return;
+        }
         const int type = type_;
         const int64_t size = info_.fileSize;
         changeRecordOnQueue(info_.objectID, [type, size](CDRecord& record) {

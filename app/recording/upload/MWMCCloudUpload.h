@@ -19,7 +19,9 @@
 // Bounds: a reply too short for what its status needs fails (-40001); a store that names an offset past
 // the file fails (-40001); one that does not move forward for kMaxStalledReplies replies in a row, or keeps
 // the upload going for more than twice the file's chunk count (plus a margin), fails (-40001): the loop
-// always ends. Certificate checks stay on for both requests.
+// always ends. A "complete" that does not answer a chunk ending at the file's size (the store claims bytes
+// it was never sent), or that comes after the file's size changed, fails (-40001) and stores nothing.
+// Certificate checks stay on for both requests.
 //
 // Thread contract: main thread only; the HTTP client reports on the main thread. Delegates are not retained.
 #include <cstdint>
@@ -155,6 +157,9 @@ private:
     int file_ = -1; // the file, opened by the first chunk and kept open for the rest
     int type_ = 0;
     uint32_t dataUpLoadOffset_ = 0;
+    // Where the chunk in flight ends: a "complete" is believed only once the store has been sent the
+    // file's last byte in a chunk it took.
+    uint64_t sentChunkEnd_ = 0;
     int stalled_ = 0;
     int requestsSent_ = 0;
     std::shared_ptr<net::HttpRequest> request_;

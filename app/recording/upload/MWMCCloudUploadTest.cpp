@@ -9,6 +9,7 @@
 #include "app/recording/upload/FtnFraming.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Digest.h"
+#include "platform/net/LoopbackServer.h"
 
 namespace {
 
@@ -334,6 +335,56 @@ TEST_F(CloudUploadTest, AMisbehavingStoreEndsTheUploadAndTheRecordKeepsItsFile) 
         }
         EXPECT_FALSE(fresh(record)->upload_pic_uploadState());
     }
+}
+
+} // namespace
+
+namespace {
+
+std::string ftnReply(uint8_t status) {
+    std::string s;
+    for (uint32_t v : {kFtnMagic, 0u, 0u, 1u})
+        for (int shift : {24, 16, 8, 0})
+            s.push_back(char((v >> shift) & 0xff));
+    return s + char(status);
+}
+
+// A store that answers "complete" to a chunk that does not end at the file's size (it claims bytes it was
+// never sent) has not stored the file: the upload fails and the recording is not marked stored.
+TEST_F(CloudUploadTest, ACompleteForBytesTheStoreWasNeverSentIsAFailure) {
+    auto record = recordWithPicture(200000); // two chunks
+    record->setValue("upload_pic_uploadState", store::Value());
+    record->setValue("upload_pic_offset", store::Value());
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    net::LoopbackServer store;
+    std::atomic<int> chunks{0};
+    store.setPayloadMaxLength(size_t{1} << 20);
+    store.http().Post("/ftn_handler", [&chunks](const httplib::Request&, httplib::Response& res) {
+        ++chunks;
+        res.set_content(ftnReply(1), "application/octet-stream");
+    });
+    ASSERT_TRUE(store.start().ok());
+
+    MWOneUploadFileInfo info;
+    info.filePath = *record->pic_path();
+    info.fileSize = int64_t(picture_.size());
+    info.sha1Str = core::digest::sha1Hex(picture_);
+    info.md5Str = core::digest::md5Hex(picture_);
+    info.csum = std::string(kFtnCheckSumSize * 2, 'a');
+    info.host_port = store.baseUrl() + "/ftn_handler";
+    info.type = 0;
+    info.objectID = record->objectID();
+    auto self = std::shared_ptr<CloudUploadTest>(this, [](CloudUploadTest*) {});
+    files_ = std::make_shared<MWMCUploadfileSerice>(info);
+    files_->setDelegate(std::static_pointer_cast<MWMCUploadFileServiceDelegate>(self));
+    files_->start();
+    ASSERT_TRUE(waitFor([&] { return stored_ || error_; }));
+    onWorkQueue([] {});
+    EXPECT_FALSE(stored_);
+    ASSERT_TRUE(error_);
+    EXPECT_EQ(error_->code, MWUploadErrors::kCloudUploadFailed);
+    EXPECT_EQ(chunks.load(), 1);
+    EXPECT_FALSE(fresh(record)->upload_pic_uploadState());
 }
 
 } // namespace

@@ -74,16 +74,24 @@ void MWUploadAlertView::updateProgress(float progress) {
     std::snprintf(text, sizeof text, "%d%%", static_cast<int>(std::clamp(progress, 0.0f, 1.0f) * 100.0f));
     label_->setText(text);
     indicator_->setProgress(std::clamp(progress, 0.0f, 1.0f));
-    if (progress >= 1.0f) {
-        auto self = shared_from_this(); // the delegate may drop its last reference
-        if (auto d = delegate_.lock()) d->uploadAlertFinish();
-        removeAlert();
-    }
+    if (progress >= 1.0f && !followsHost_) finish();
+}
+
+void MWUploadAlertView::followHost() {
+    followsHost_ = true;
+    progressToken_.reset();
+}
+
+void MWUploadAlertView::finish() {
+    if (!showing_) return;
+    auto self = shared_from_this(); // the delegate may drop its last reference
+    if (auto d = delegate_.lock()) d->uploadAlertFinish();
+    removeAlert();
 }
 
 void MWUploadAlertView::cancelPressed() {
     auto self = shared_from_this();
-    if (progress_ < 1.0f) {
+    if (progress_ < 1.0f || followsHost_) {
         if (auto d = delegate_.lock()) d->uploadAlertCancelClick();
     }
     removeAlert();

@@ -42,12 +42,20 @@ public:
     void setDelegate(std::weak_ptr<MWUploadAlertDelegate> d) { delegate_ = std::move(d); }
     // The label reads "N%" (the fraction dropped) and the bar shows the progress; 1.0 or more finishes.
     void updateProgress(float progress);
+    // A host that knows which recording it uploads drives the panel itself: the panel stops following
+    // "UploadProgressFromRequest" (the notice names no recording), 1.0 no longer finishes it (every byte
+    // sent is not yet the server's answer) and "取消" pauses at any progress. The host calls finish() on
+    // that upload's own success notice and removeAlert() on its failure.
+    void followHost();
+    // Tells the delegate uploadAlertFinish and removes the panel (nothing when it is no longer up).
+    void finish();
     // The button.
     void cancelPressed();
     // Dismisses the alert and leaves the superview; later progress is ignored.
     void removeAlert();
 
     bool isShowing() const { return showing_; }
+    bool followsHost() const { return followsHost_; }
     float progress() const { return progress_; }
     const std::string& progressText() const;
     const std::shared_ptr<ui::AlertView>& alert() const { return alert_; }
@@ -62,4 +70,5 @@ private:
     core::ObserverToken progressToken_;
     float progress_ = 0;
     bool showing_ = false;
+    bool followsHost_ = false;
 };

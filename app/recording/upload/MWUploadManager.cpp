@@ -10,6 +10,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
@@ -29,7 +30,7 @@ core::SharedSlot<MWUploadManager>& uploadManagerSlot() {
 
 int32_t uploadWholeSeconds(std::optional<core::TimePoint> t) {
     if (!t) return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(*t));
+    return core::Numbers::clampFromDouble<int32_t>(*t);
 }
 
 void saveUploadRecords() {
@@ -117,21 +118,21 @@ void MWMCUploadAction::receiveData(const MWServiceResponse& response) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto keep = shared_from_this();
     service_.reset();
-    const core::Json* id = nullptr;
+    // "%d" of the number's integer value: a number that no 32-bit integer holds (or NaN) names no stored
+    // recording, and is taken as no id at all.
+    std::optional<int32_t> id;
     if (!response.kError && response.reply.is_object()) {
         auto it = response.reply.find("response");
         if (it != response.reply.end() && it->is_object()) {
             auto idIt = it->find("id");
-            if (idIt != it->end() && idIt->is_number()) id = &*idIt;
+            if (idIt != it->end()) id = core::Numbers::toInt32(*idIt);
         }
     }
     if (!id) {
         reportFailure(MWUploadErrors::kUnusableReply);
         return;
     }
-    // "%d" of the number's integer value.
-    const int32_t value = id->is_number_integer() ? static_cast<int32_t>(id->get<int64_t>())
-                                                  : static_cast<int32_t>(id->get<double>());
+    const int32_t value = *id;
     if (record_ && CDRecord::getCurrentThreadRecordWithID(data_.uploadobjectID)) {
         record_->setUpload_GWService_ID(std::to_string(value));
     }

@@ -1,5 +1,7 @@
 #include "app/recording/upload/MWUploadManager.h"
 
+#include <cmath>
+
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/recording/upload/MW501UploadService.h"
 #include "app/recording/upload/UploadTestSupport.h"
@@ -228,6 +230,58 @@ TEST_F(MWUploadManagerTest, UploadDataIsRefusedWithoutTheFieldsTheServerNeeds) {
         manager()->addOneUploadActionToQueue(r);
         EXPECT_TRUE(manager()->uploadActions().empty());
         EXPECT_FALSE(manager()->isUploadQueueGo());
+    }
+}
+
+TEST_F(MWUploadManagerTest, TheReplysIdIsKeptOnlyWhenA32BitIntegerHoldsIt) {
+    class ActionRecorder : public MWMCUploadActionDelegate {
+    public:
+        void uploadActionSuccess(const std::shared_ptr<MWMCUploadAction>&) override { ++successes; }
+        void uploadActionFailed(const std::shared_ptr<MWMCUploadAction>&,
+                                const std::optional<core::Error>& error) override {
+            codes.push_back(error ? error->code : 0);
+        }
+        int successes = 0;
+        std::vector<int64_t> codes;
+    };
+    struct Case {
+        const char* name;
+        core::Json id;
+        std::optional<std::string> kept; // nothing: refused as a reply without an id
+    };
+    const Case cases[] = {
+        {"integer", 4711, "4711"},
+        {"floating, fraction dropped", 4711.9, "4711"},
+        {"negative", -5, "-5"},
+        {"largest", 2147483647, "2147483647"},
+        {"past 32 bits", int64_t{4294967296}, std::nullopt},
+        {"past 32 bits, floating", 2147483648.0, std::nullopt},
+        {"huge", 1e300, std::nullopt},
+        {"huge negative", -1e300, std::nullopt},
+        {"not a number", std::nan(""), std::nullopt},
+        {"text", "12", std::nullopt},
+        {"flag", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto record = makeRecord(std::string("id-") + c.name, bytesOf(100, 1));
+        auto data = MWMCUploadData::fromRecord(*record);
+        ASSERT_TRUE(data);
+        auto action = std::make_shared<MWMCUploadAction>(*data);
+        action->setRecord(record);
+        auto recorder = std::make_shared<ActionRecorder>();
+        action->setDelegate(recorder);
+        MWServiceResponse response;
+        response.reply = {{"ret", 0}, {"response", {{"id", c.id}}}};
+        action->receiveData(response);
+        if (c.kept) {
+            EXPECT_EQ(recorder->successes, 1);
+            EXPECT_EQ(record->upload_GWService_ID(), c.kept);
+        } else {
+            EXPECT_EQ(recorder->successes, 0);
+            EXPECT_EQ(recorder->codes, std::vector<int64_t>{MWUploadErrors::kUnusableReply});
+            EXPECT_FALSE(record->upload_GWService_ID());
+        }
     }
 }
 

@@ -278,6 +278,8 @@ void MWTabBarController::setHidden(bool hidden) {
     }
     playingController_->view()->setHidden(hidden);
     bar->setUserInteractionEnabled(!hidden);
+    // A screen that hides the tab bar reaches the foot of the window.
+    setContentExtendsUnderTabBar(hidden);
 }
 
 void MWTabBarController::movePlayingView(double top, double duration, SlideGuard* busyFlag,

@@ -2,6 +2,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/page/MWActivityDetailViewController.h"
 #include "app/contest/page/MWMatchRankController.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWRecordingHooks.h"
@@ -11,6 +12,14 @@ void installRecordingHooks() {
     MWRecordingHooks::matchListProvider() = [] {
         auto list = BGVCacheHelper::getMatchList();
         return list ? list->matchList : std::vector<std::shared_ptr<MWMatchData>>();
+    };
+    MWRecordingHooks::contestDetailPageMaker() =
+        [](int32_t activityId) -> std::shared_ptr<ui::ViewController> {
+        if (activityId <= 0) return nullptr;
+        auto page =
+            MWOneActivityWholeDetailViewController::initWithActiviyId(static_cast<uint32_t>(activityId));
+        page->setNotShowJumpLink(true);
+        return page;
     };
     MWRecordingHooks::contestScreenKind() = [](const std::shared_ptr<ui::ViewController>& screen) {
         using Kind = MWRecordingHooks::ContestScreen;

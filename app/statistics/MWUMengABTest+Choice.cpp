@@ -1,3 +1,4 @@
+// The file name carries a feature: a name ending in "Test.cpp" is taken for a test source by the build.
 #include "app/statistics/MWUMengABTest.h"
 
 #include "app/foundation/MWUserDefaults.h"

@@ -1,0 +1,226 @@
+#include "testing/content-server/CoverArt.h"
+
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+namespace content_server {
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+struct Palette {
+    Rgb skyTop, skyBottom, ground, accent, disc;
+};
+
+Rgb hex(uint32_t v) {
+    return Rgb{((v >> 16) & 0xff) / 255.0, ((v >> 8) & 0xff) / 255.0, (v & 0xff) / 255.0};
+}
+
+// Soft children's-book colours; the accent and the disc stay dark enough for white text.
+const std::array<Palette, 8>& palettes() {
+    static const std::array<Palette, 8> kPalettes = {{
+        {hex(0x8ec5fc), hex(0xe0f3ff), hex(0x7bc47f), hex(0xf6c453), hex(0xe5735a)},
+        {hex(0xffd3a5), hex(0xfff1e0), hex(0xc9a26b), hex(0xe86a5c), hex(0x9b5de5)},
+        {hex(0x1d2b64), hex(0x4b5d9c), hex(0x2e4057), hex(0xfff3b0), hex(0x3a86ff)},
+        {hex(0xa8e6cf), hex(0xe8fff4), hex(0x3d9970), hex(0xff8b94), hex(0x2a9d8f)},
+        {hex(0xfbc2eb), hex(0xfdeff9), hex(0x8fbf6a), hex(0xffffff), hex(0xd63384)},
+        {hex(0x74c0fc), hex(0xd0ebff), hex(0x1c7ed6), hex(0xffe066), hex(0x1864ab)},
+        {hex(0xffe8a3), hex(0xfff9e6), hex(0xe9a23b), hex(0x6a994e), hex(0xbc4749)},
+        {hex(0xc3aed6), hex(0xf1eaf8), hex(0x6d597a), hex(0xf4a261), hex(0x6d28d9)},
+    }};
+    return kPalettes;
+}
+
+void setColour(cairo_t* cr, Rgb c, double alpha = 1.0) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+// One of six scenes: hills with a sun, the sea with waves, a night with stars and a moon, a forest of
+// round trees, a meadow of flowers, a town of little houses.
+void drawScene(cairo_t* cr, int w, int h, uint32_t id, const Palette& p) {
+    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(sky, 0, p.skyTop.r, p.skyTop.g, p.skyTop.b);
+    cairo_pattern_add_color_stop_rgb(sky, 1, p.skyBottom.r, p.skyBottom.g, p.skyBottom.b);
+    cairo_set_source(cr, sky);
+    cairo_paint(cr);
+    cairo_pattern_destroy(sky);
+    const double W = w, H = h, m = std::min(W, H);
+    const uint32_t scene = (id / 8) % 6;
+    const double shift = (id % 5) * 0.07;
+    switch (scene) {
+    case 0: // hills and a sun
+        setColour(cr, p.accent);
+        cairo_arc(cr, W * (0.75 - shift), H * 0.25, m * 0.12, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        for (int i = 0; i < 3; ++i) {
+            setColour(cr, p.ground, 0.55 + 0.2 * i);
+            cairo_arc(cr, W * (0.15 + 0.4 * i), H * (1.05 - 0.02 * i), m * (0.45 - 0.05 * i), 0,
+                      2 * std::numbers::pi);
+            cairo_fill(cr);
+        }
+        break;
+    case 1: // the sea
+        setColour(cr, p.ground);
+        cairo_rectangle(cr, 0, H * 0.68, W, H * 0.32);
+        cairo_fill(cr);
+        setColour(cr, Rgb{1, 1, 1}, 0.7);
+        cairo_set_line_width(cr, m * 0.02);
+        for (int row = 0; row < 2; ++row) {
+            cairo_move_to(cr, 0, H * (0.76 + 0.1 * row));
+            for (int k = 0; k < 6; ++k)
+                cairo_rel_curve_to(cr, W / 12, -H * 0.03, W / 12, H * 0.03, W / 6, 0);
+            cairo_stroke(cr);
+        }
+        setColour(cr, p.accent); // a sail
+        cairo_move_to(cr, W * (0.2 + shift), H * 0.66);
+        cairo_line_to(cr, W * (0.3 + shift), H * 0.4);
+        cairo_line_to(cr, W * (0.38 + shift), H * 0.66);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        break;
+    case 2: // night
+        setColour(cr, p.accent);
+        cairo_arc(cr, W * 0.72, H * 0.28, m * 0.13, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        setColour(cr, p.skyTop);
+        cairo_arc(cr, W * 0.77, H * 0.24, m * 0.12, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        setColour(cr, Rgb{1, 1, 0.85});
+        for (int k = 0; k < 9; ++k) {
+            const double x = W * ((k * 37 + id * 13) % 100) / 100.0, y = H * ((k * 53 + id * 7) % 60) / 100.0;
+            cairo_arc(cr, x, y, m * 0.012, 0, 2 * std::numbers::pi);
+            cairo_fill(cr);
+        }
+        setColour(cr, p.ground);
+        cairo_rectangle(cr, 0, H * 0.82, W, H * 0.18);
+        cairo_fill(cr);
+        break;
+    case 3: // forest
+        setColour(cr, p.ground, 0.5);
+        cairo_rectangle(cr, 0, H * 0.8, W, H * 0.2);
+        cairo_fill(cr);
+        for (int k = 0; k < 4; ++k) {
+            const double x = W * (0.12 + 0.26 * k + shift / 2);
+            setColour(cr, hex(0x7f5539));
+            cairo_rectangle(cr, x - m * 0.02, H * 0.6, m * 0.04, H * 0.22);
+            cairo_fill(cr);
+            setColour(cr, p.ground, 0.85);
+            cairo_arc(cr, x, H * (0.52 - 0.04 * (k % 2)), m * 0.12, 0, 2 * std::numbers::pi);
+            cairo_fill(cr);
+        }
+        break;
+    case 4: // meadow
+        setColour(cr, p.ground);
+        cairo_rectangle(cr, 0, H * 0.72, W, H * 0.28);
+        cairo_fill(cr);
+        for (int k = 0; k < 7; ++k) {
+            const double x = W * (0.07 + 0.14 * k), y = H * (0.8 + 0.06 * (k % 2));
+            for (int petal = 0; petal < 5; ++petal) {
+                const double a = petal * 2 * std::numbers::pi / 5;
+                setColour(cr, k % 2 ? p.accent : p.disc, 0.9);
+                cairo_arc(cr, x + std::cos(a) * m * 0.025, y + std::sin(a) * m * 0.025, m * 0.02, 0,
+                          2 * std::numbers::pi);
+                cairo_fill(cr);
+            }
+        }
+        break;
+    default: // town
+        setColour(cr, p.ground, 0.6);
+        cairo_rectangle(cr, 0, H * 0.85, W, H * 0.15);
+        cairo_fill(cr);
+        for (int k = 0; k < 3; ++k) {
+            const double x = W * (0.08 + 0.31 * k), bw = W * 0.24, top = H * (0.6 + 0.05 * (k % 2));
+            setColour(cr, k == 1 ? p.accent : p.skyBottom);
+            cairo_rectangle(cr, x, top, bw, H * 0.85 - top);
+            cairo_fill(cr);
+            setColour(cr, p.disc);
+            cairo_move_to(cr, x - W * 0.02, top);
+            cairo_line_to(cr, x + bw / 2, top - H * 0.12);
+            cairo_line_to(cr, x + bw + W * 0.02, top);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
+        break;
+    }
+}
+
+void drawText(cairo_t* cr, const std::string& text, double centreX, double centreY, double pixelSize,
+              double maxWidth) {
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Micro Hei Bold");
+    pango_font_description_set_absolute_size(font, pixelSize * PANGO_SCALE);
+    pango_layout_set_font_description(layout, font);
+    pango_layout_set_text(layout, text.c_str(), -1);
+    pango_layout_set_width(layout, static_cast<int>(maxWidth * PANGO_SCALE));
+    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+    int tw = 0, th = 0;
+    pango_layout_get_pixel_size(layout, &tw, &th);
+    cairo_move_to(cr, centreX - maxWidth / 2, centreY - th / 2.0);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+}
+
+} // namespace
+
+std::string CoverArt::firstCharacter(const std::string& text) {
+    if (text.empty()) return "";
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
+    return text.substr(0, std::min(length, text.size()));
+}
+
+core::Status CoverArt::draw(const std::string& path, int width, int height, uint32_t id,
+                            const std::string& title, Style style) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return core::Error{"content_server", 1, "cannot create a surface"};
+    }
+    cairo_t* cr = cairo_create(surface);
+    const Palette& p = palettes()[id % palettes().size()];
+    const double W = width, H = height, m = std::min(W, H);
+    if (style == Style::Avatar) {
+        setColour(cr, p.skyBottom);
+        cairo_paint(cr);
+        setColour(cr, p.disc);
+        cairo_arc(cr, W / 2, H / 2, m * 0.46, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        setColour(cr, Rgb{1, 1, 1});
+        drawText(cr, firstCharacter(title), W / 2, H / 2, m * 0.5, W);
+    } else {
+        drawScene(cr, width, height, id, p);
+        if (style == Style::Cover) {
+            setColour(cr, p.disc, 0.92);
+            cairo_arc(cr, W * 0.3, H * 0.36, m * 0.2, 0, 2 * std::numbers::pi);
+            cairo_fill(cr);
+            setColour(cr, Rgb{1, 1, 1});
+            drawText(cr, firstCharacter(title), W * 0.3, H * 0.36, m * 0.22, m * 0.4);
+        } else if (style == Style::Banner) {
+            setColour(cr, p.disc, 0.85);
+            cairo_rectangle(cr, 0, H * 0.32, W, H * 0.36);
+            cairo_fill(cr);
+            setColour(cr, Rgb{1, 1, 1});
+            drawText(cr, title, W / 2, H / 2, H * 0.2, W * 0.9);
+        }
+    }
+    cairo_destroy(cr);
+    const std::string tmp = path + ".tmp";
+    const cairo_status_t status = cairo_surface_write_to_png(surface, tmp.c_str());
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) return core::Error{"content_server", 1, "cannot write " + tmp};
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp};
+    return core::Status::success();
+}
+
+} // namespace content_server

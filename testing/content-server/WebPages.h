@@ -1,0 +1,28 @@
+#pragma once
+// The web pages of the content server: the sign-in ("authorisation") pages of the account and sharing
+// services, and the pages that home entries, banners and the tour's deep link open in the in-app browser.
+// Pages are small, phone-sized HTML with their style inline; buttons are plain links styled by CSS (class
+// "button"), so a tap follows the link.
+//
+// Thread contract: the page makers are pure; install() as ContentServer::handle.
+#include <string>
+
+namespace content_server {
+
+class ContentServer;
+
+class WebPages {
+public:
+    // A sign-in page: `prompt` as a paragraph and one button link to `approveHref` (an address the page's
+    // caller has escaped for a query; it is HTML-escaped here).
+    static std::string signInPage(const std::string& title, const std::string& prompt,
+                                  const std::string& button, const std::string& approveHref);
+    // An error page with a title and a message.
+    static std::string errorPage(const std::string& title, const std::string& message);
+    // The page served at `path` ("/web/activity", ...), or "" when there is none.
+    static std::string infoPage(const std::string& path);
+    // Serves "/web/activity", "/web/mama", "/web/site" and "/tour".
+    static void install(ContentServer& server);
+};
+
+} // namespace content_server
