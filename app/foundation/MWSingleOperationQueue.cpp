@@ -1,5 +1,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 
+#include <chrono>
+
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
@@ -41,6 +43,10 @@ struct DoneSignal {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [&] { return done; });
     }
+    bool isDone() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    }
 };
 
 struct SignalOnDestroy {
@@ -59,6 +65,15 @@ void runOnLoopAndWait(const std::shared_ptr<core::RunLoop>& loop,
         guard.reset();
     });
     guard.reset(); // the posted task now holds the only reference
+    if (gShutDown && core::isMainThread() && loop != core::RunLoop::main()) {
+        // After the shutdown the main thread runs operations itself, while an operation that outlived the
+        // shutdown's limit may still be running on the internal thread and waiting for the main thread (a
+        // store save merging into the main context): the main loop keeps turning while it waits.
+        while (!done->isDone()) {
+            core::RunLoop::main()->runUntil([&] { return done->isDone(); }, std::chrono::milliseconds(50));
+        }
+        return;
+    }
     done->wait();
 }
 

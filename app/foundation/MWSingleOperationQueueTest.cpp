@@ -180,6 +180,28 @@ TEST_F(MWSingleOperationQueueShutdownTest, AfterShutdownMainThreadWorkRunsInPlac
     EXPECT_EQ(eventCount(), 2u);
 }
 
+// Work that outlived the shutdown may still wait on the internal thread for the main thread (a store save
+// merging into the main context) while the main thread runs an operation of its own, which goes through the
+// internal thread: the main thread keeps its loop turning meanwhile instead of both waiting for ever.
+TEST_F(MWSingleOperationQueueShutdownTest,
+       AMainThreadOperationAfterShutdownLetsWorkWaitingForTheMainThreadEnd) {
+    EXPECT_TRUE(MWSingleOperationQueue::shutdown(std::chrono::seconds(5)));
+    std::atomic<bool> waitingForMain{false};
+    std::thread other([&] {
+        MWSingleOperationQueue::sharedQueue()->performBlock([&] {
+            waitingForMain = true;
+            MWSingleOperationQueue::runOnMainAndWait([&] { record("merged on main"); });
+        });
+    });
+    while (!waitingForMain)
+        std::this_thread::yield();
+    auto onMain = MWSingleOperationQueue::operationWithBlock([&] { record("main work"); }, nullptr);
+    MWSingleOperationQueue::addOperation(onMain);
+    other.join();
+    EXPECT_TRUE(onMain->isFinished());
+    EXPECT_EQ(events_, (std::vector<std::string>{"merged on main", "main work"}));
+}
+
 TEST_F(MWSingleOperationQueueShutdownTest, ShutdownGivesUpAtItsLimitAndDropsWhatHasNotStarted) {
     struct Gate {
         std::mutex mutex;
