@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/kit/base/MWTableViewController.h"
@@ -355,6 +357,12 @@ TEST_F(CustomListScreensTest, DeleteFromTheListMenuCoversTheScreenAndIgnoresASec
     auto other = makeList("路上");
     auto screen = open(std::make_shared<MWCustomListContrller>());
 
+    // The work queue is held while the delete is looked at in flight (bounded: a failing test does not hang
+    // the queue's thread); a loaded machine could otherwise finish it before the first look.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [released] { released.wait_for(std::chrono::seconds(20)); }, {}));
     ASSERT_TRUE(openListMenu(*screen, "睡前"));
     ASSERT_TRUE(chooseInSheet("删除"));
     ASSERT_TRUE(screen->isDeletePending());
@@ -364,6 +372,7 @@ TEST_F(CustomListScreensTest, DeleteFromTheListMenuCoversTheScreenAndIgnoresASec
     EXPECT_FALSE(Driver::selectRow(screen->tableView(), {0, 0})); // covered: no tap reaches the rows
 
     screen->deleteOneCustomList(other); // while the first delete runs: ignored
+    release.set_value();
     drain();
 
     EXPECT_FALSE(screen->isDeletePending());
