@@ -32,24 +32,11 @@ public:
 
 class LocalPlayPageServerTest : public RecordingScreensTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { upload_test::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { upload_test::stopSuiteServer(root_, server_); }
     void SetUp() override {
         RecordingScreensTest::SetUp();
-        server_->protocol().reset();
-        const core::Json config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        upload_test::pointAppAt(*server_);
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
         upload_test::signIn();
         upload_test::setBabyName("小明");

@@ -75,30 +75,38 @@ public:
     std::vector<std::optional<core::Error>> errors;
 };
 
+// One content server for a whole test suite, in a folder of its own.
+inline void startSuiteServer(testing_support::TempDir*& root, content_server::ContentServer*& server) {
+    root = new testing_support::TempDir();
+    server = new content_server::ContentServer();
+    auto status = server->start((root->path() / "data").string());
+    ASSERT_TRUE(status.ok()) << status.error().message;
+}
+inline void stopSuiteServer(testing_support::TempDir*& root, content_server::ContentServer*& server) {
+    delete server;
+    server = nullptr;
+    delete root;
+    root = nullptr;
+}
+// Each test: the server forgets earlier tests' requests and the app's hosts point at it.
+inline void pointAppAt(content_server::ContentServer& server) {
+    server.protocol().reset();
+    const core::Json config = server.appConfig();
+    for (const auto& [key, value] : config.items())
+        core::Config::shared().set(key, value);
+}
+
 } // namespace upload_test
 
 class UploadTestHome : public MWStoreTestHome {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { upload_test::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { upload_test::stopSuiteServer(root_, server_); }
 
     void SetUp() override {
         MWStoreTestHome::SetUp();
         ui::Application::reset();
-        server_->protocol().reset();
-        const core::Json config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        upload_test::pointAppAt(*server_);
         upload_test::signIn();
         upload_test::setBabyName("小明");
         MWUploadManager::destorySharedInstance();
