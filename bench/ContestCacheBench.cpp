@@ -8,6 +8,9 @@
 //   RawSqlite/WriteAndRead      the same rows through hand-written SQL with prepared statements (the same
 //                               WAL mode and synchronous=FULL as the store), read back into MWGVMetaData
 //
+// Every round writes new counters into every entry (two sets of pages taken in turn), as a refresh from the
+// server does, so neither side can skip a write of unchanged rows.
+//
 // Goal: the cache runs at least half as fast as raw SQLite (time ratio <= 2). Real time counts, since
 // the writes wait for the disk on another thread.
 #include <benchmark/benchmark.h>
@@ -30,7 +33,7 @@ namespace {
 constexpr int kContests = 50;
 constexpr int kEntries = 200;
 
-std::shared_ptr<MWGVMetaData> makeEntry(int contest, int index) {
+std::shared_ptr<MWGVMetaData> makeEntry(int contest, int index, int round) {
     auto e = std::make_shared<MWGVMetaData>();
     e->recordID = contest * 1000 + index;
     e->recordName = "Entry " + std::to_string(e->recordID);
@@ -44,8 +47,8 @@ std::shared_ptr<MWGVMetaData> makeEntry(int contest, int index) {
     e->authorID = 5000 + index % 37;
     e->babyAge = 94608000;
     e->babyGender = 1 + index % 2;
-    e->perPraiseCount = index * 3;
-    e->perPlayCount = index * 11;
+    e->perPraiseCount = index * 3 + round;
+    e->perPlayCount = index * 11 + round;
     e->creatTime = 1500000000u + static_cast<uint32_t>(index);
     e->gameCount = static_cast<uint32_t>(index);
     e->gamePraise = static_cast<uint32_t>(index / 2);
@@ -60,14 +63,14 @@ std::shared_ptr<MWGVMetaData> makeEntry(int contest, int index) {
     return e;
 }
 
-std::vector<std::shared_ptr<MWGVData>> makePages() {
+std::vector<std::shared_ptr<MWGVData>> makePages(int round) {
     std::vector<std::shared_ptr<MWGVData>> pages;
     for (int c = 1; c <= kContests; ++c) {
         auto page = std::make_shared<MWGVData>();
         page->stamp = 7;
         page->total = kEntries;
         for (int i = 0; i < kEntries; ++i)
-            page->itemList.push_back(makeEntry(c, i));
+            page->itemList.push_back(makeEntry(c, i, round));
         pages.push_back(page);
     }
     return pages;
@@ -119,10 +122,12 @@ void ContestCacheWriteAndRead(benchmark::State& state) {
     TempHome home;
     GWStore::resetRegistry();
     GWStore::init();
-    const auto pages = makePages();
+    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
     const auto list = makeContestList();
     size_t read = 0;
+    size_t round = 0;
     for (auto _ : state) {
+        const auto& pages = rounds[round++ % 2];
         for (int c = 1; c <= kContests; ++c)
             BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
         BGVCacheHelper::setMatchList(list);
@@ -147,8 +152,10 @@ void ContestCacheWrite(benchmark::State& state) {
     TempHome home;
     GWStore::resetRegistry();
     GWStore::init();
-    const auto pages = makePages();
+    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
+    size_t round = 0;
     for (auto _ : state) {
+        const auto& pages = rounds[round++ % 2];
         for (int c = 1; c <= kContests; ++c)
             BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
         if (!drainQueue()) state.SkipWithError("the work queue did not finish");
@@ -162,7 +169,7 @@ void ContestCacheRead(benchmark::State& state) {
     TempHome home;
     GWStore::resetRegistry();
     GWStore::init();
-    const auto pages = makePages();
+    const auto pages = makePages(0);
     for (int c = 1; c <= kContests; ++c)
         BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
     if (!drainQueue()) state.SkipWithError("the work queue did not finish");
@@ -234,10 +241,12 @@ void RawSqliteWriteAndRead(benchmark::State& state) {
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO match VALUES (?,?,?,?,?,?,?,?,?)", -1, &putMatch, nullptr);
     sqlite3_prepare_v2(db, "SELECT * FROM match ORDER BY sort", -1, &getMatches, nullptr);
 
-    const auto pages = makePages();
+    const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
     const auto list = makeContestList();
     size_t read = 0;
+    size_t round = 0;
     for (auto _ : state) {
+        const auto& pages = rounds[round++ % 2];
         for (int c = 1; c <= kContests; ++c) {
             const auto& page = *pages[static_cast<size_t>(c - 1)];
             exec(db, "BEGIN IMMEDIATE");

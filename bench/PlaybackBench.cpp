@@ -1,18 +1,24 @@
 // Playback through the stream player against mpg123 alone, in one run:
 //
-// - BM_PlayTenMinuteStory: a 10-minute story (LAME, 64 kbps mono, 44.1 kHz) held in memory is played by
-//   SoundPipe (parser, 16 queue buffers, the queue's mpg123 decoder) into a sink that takes samples at once,
-//   and the same bytes are decoded by media::Mp3Decoder alone. Both are measured in process CPU time
-//   (every thread: the feeding thread and the queue's thread do the player's work), and the counter
-//   "ratio" is player / decoder. Goal: ratio <= 1.25.
+// - BM_PlayRealTime: a story (LAME, 64 kbps mono, 44.1 kHz; the argument is its length in seconds) is
+//   played by SoundPipe into the platform's default sink, which takes each buffer's duration on the system
+//   clock, as a phone's output does: the player's threads wake as real playing makes them. Measured: the
+//   CPU time of the player's threads (the process less the benchmark's main thread, which only waits for the
+//   end) per minute of audio, and mpg123 decoding the same bytes in 2048-byte pieces. The counter "ratio" is
+//   player / decoder. Goal: ratio <= 2 (the rest is waking up: the decoding is the same).
+// - BM_PlayTenMinuteStory: a 10-minute story held in memory is played by SoundPipe (parser, 16 queue
+//   buffers, the queue's mpg123 decoder) into a sink that takes samples at once, and the same bytes are
+//   decoded by media::Mp3Decoder alone. Both are measured in process CPU time (every thread: the feeding
+//   thread and the queue's thread do the player's work), and the counter "ratio" is player / decoder.
+//   Goal: ratio <= 1.25.
 // - BM_ResidentMemorySixtyMinutes: a 60-minute story (32 kbps mono, 22.05 kHz) is played the same way;
 //   counters give the growth of resident memory (MB) over the figure taken once playback had started, at a
 //   quarter, half, three quarters and the end of the story. Goal: no growth with the story's length (the
 //   held bytes are in memory before the first figure).
 //
-// The feed timer (0.01 s) runs on a ManualClock that the benchmark moves in large steps, so the player is
-// not paced by wall time; the benchmark thread sleeps in the main run loop between steps (no CPU spent
-// spinning). On a busy machine compare with --benchmark_repetitions=3.
+// In the two unpaced cases the clock is a ManualClock that the benchmark moves in large steps, so the
+// player is not paced by wall time; the benchmark thread sleeps in the main run loop between steps (no CPU
+// spent spinning). On a busy machine compare with --benchmark_repetitions=3.
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +35,7 @@
 #include "app/player/stream/SoundPipe.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/AudioSink.h"
@@ -134,6 +141,98 @@ bool playToEnd(const std::string& story, core::ManualClock& clock, double step,
     return ended;
 }
 
+double threadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// A story of `seconds` seconds (whole LAME-encoded stretches of tones, as makeStory).
+std::string makeShortStory(int seconds, int sampleRate, int kbps) {
+    media::PcmBuffer pcm = media::makeTone(sampleRate, 1, 330.0, double(seconds) / 2, 0.4);
+    const media::PcmBuffer second = media::makeTone(sampleRate, 1, 550.0, double(seconds) / 2, 0.4);
+    pcm.samples.insert(pcm.samples.end(), second.samples.begin(), second.samples.end());
+    media::Mp3EncoderSettings settings;
+    settings.inSampleRate = sampleRate;
+    settings.outSampleRate = sampleRate;
+    settings.channels = 1;
+    settings.bitRate = kbps;
+    settings.writeInfoTag = false;
+    auto bytes = media::Mp3Encoder::encodeAll(pcm, settings);
+    if (!bytes.ok()) return {};
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// mpg123 alone on `story`, fed in the player's 2048-byte pieces into one reused sample buffer. Answers the
+// samples decoded, or -1.
+int64_t decodeAlone(const std::string& story) {
+    auto decoder = media::Mp3Decoder::create();
+    if (!decoder.ok()) return -1;
+    std::vector<int16_t> pcm;
+    pcm.reserve(1 << 16);
+    int64_t samples = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
+    for (size_t at = 0; at < story.size(); at += 2048) {
+        pcm.clear();
+        (void)(*decoder)->decode(bytes + at, std::min<size_t>(2048, story.size() - at), pcm);
+        samples += int64_t(pcm.size());
+    }
+    benchmark::DoNotOptimize(samples);
+    return samples;
+}
+
+void BM_PlayRealTime(benchmark::State& state) {
+    BenchHome home;
+    const int seconds = int(state.range(0));
+    const std::string story = makeShortStory(seconds, 44100, 64);
+    if (story.empty()) {
+        state.SkipWithError("LAME refused");
+        return;
+    }
+    double playerCpu = 0, mainCpu = 0, decodeCpu = 0, played = 0;
+    bool ended = true;
+    for (auto _ : state) {
+        auto loop = core::RunLoop::main();
+        auto pipe = std::make_shared<BenchPipe>();
+        pipe->setTempAudioData(story);
+        pipe->setFileLength(int32_t(story.size()));
+        // The main thread sleeps in its loop until the player reports its stop: no polling of its own.
+        auto token = core::NotificationCenter::defaultCenter().addObserver(kSPStatusChangedNotification,
+                                                                           [&](const core::Notification&) {
+                                                                               if (pipe->isStopped())
+                                                                                   loop->stop();
+                                                                           });
+        const double process0 = processCpuSeconds();
+        const double main0 = threadCpuSeconds();
+        const auto wall0 = std::chrono::steady_clock::now();
+        pipe->start();
+        loop->run();
+        played += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        ended = ended && pipe->stopReason() == SoundPipe::StopReasonEOF;
+        pipe->stop();
+        const double mainUsed = threadCpuSeconds() - main0;
+        playerCpu += processCpuSeconds() - process0 - mainUsed;
+        mainCpu += mainUsed;
+        token.reset();
+        loop->runUntilIdle();
+
+        const double t0 = processCpuSeconds();
+        if (decodeAlone(story) < 0) {
+            state.SkipWithError("mpg123 refused");
+            return;
+        }
+        decodeCpu += processCpuSeconds() - t0;
+        MWPlayerVolumemanager::resetRamp();
+    }
+    const double perMinute = 60.0 / (double(seconds) * double(state.iterations()));
+    state.counters["player_cpu_ms_per_min"] = playerCpu * perMinute * 1e3;
+    state.counters["main_cpu_ms_per_min"] = mainCpu * perMinute * 1e3;
+    state.counters["mpg123_cpu_ms_per_min"] = decodeCpu * perMinute * 1e3;
+    state.counters["ratio"] = decodeCpu > 0 ? playerCpu / decodeCpu : 0;
+    state.counters["wall_s"] = played / double(state.iterations());
+    state.counters["ended"] = ended ? 1 : 0;
+}
+
 void BM_PlayTenMinuteStory(benchmark::State& state) {
     BenchHome home;
     core::ManualClockScope clock;
@@ -148,21 +247,10 @@ void BM_PlayTenMinuteStory(benchmark::State& state) {
         // mpg123 alone on the same bytes, fed in the player's 2048-byte pieces into one reused sample
         // buffer (a whole-file decode would mostly measure the growth of a 10-minute sample vector).
         t0 = processCpuSeconds();
-        auto decoder = media::Mp3Decoder::create();
-        if (!decoder.ok()) {
+        if (decodeAlone(story) < 0) {
             state.SkipWithError("mpg123 refused");
             return;
         }
-        std::vector<int16_t> pcm;
-        pcm.reserve(1 << 16);
-        uint64_t samples = 0;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
-        for (size_t at = 0; at < story.size(); at += 2048) {
-            pcm.clear();
-            (void)(*decoder)->decode(bytes + at, std::min<size_t>(2048, story.size() - at), pcm);
-            samples += pcm.size();
-        }
-        benchmark::DoNotOptimize(samples);
         decodeCpu += processCpuSeconds() - t0;
         MWPlayerVolumemanager::resetRamp();
     }
@@ -202,6 +290,7 @@ void BM_ResidentMemorySixtyMinutes(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_PlayRealTime)->Arg(30)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_PlayTenMinuteStory)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_ResidentMemorySixtyMinutes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

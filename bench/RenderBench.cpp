@@ -1,7 +1,8 @@
 // Drawing a whole screen: a 320 x 480 window at scale 2 holding a table of 10 rows, each a picture cell
 // (a network picture view answered from the memory cache) with a title and a subtitle, rendered with
 // ui::Renderer and encoded as PNG. Reports the time per frame (render + PNG), per render alone, per layout
-// pass (reload + layout of the table), and the blur of the player's background picture.
+// pass (reload + layout of the table), a frame of a scrolling list with and without kept layers, and the
+// blur of the player's background picture.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 #include <unistd.h>
@@ -99,6 +100,56 @@ void BM_RenderFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderFrame)->Unit(benchmark::kMillisecond);
+
+// A finger scrolling the list: each frame moves the rows by 6 points (back to the top past the end), lays
+// the window out and draws it, as the desktop window does while a list scrolls. Arg 1 composes the rows
+// from their kept layers (what the program does); arg 0 draws every view of every frame, in the same run.
+// The table holds 200 rows so that rows come and go while it scrolls.
+class ManyStoryRows : public StoryRows {
+public:
+    int numberOfRowsInSection(ui::TableView&, int) override { return 200; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("scrolling");
+        if (!cell) {
+            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Subtitle, "scrolling");
+            cell->setAccessoryType(ui::TableViewCellAccessory::DisclosureIndicator);
+        }
+        cell->imageView()->setImage(
+            MWNetImageView::sharedImageCache()->imageForURL<ui::Image>(pictureURL(ip.row)));
+        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
+        cell->detailTextLabel()->setText("Story " + std::to_string(ip.row + 1) + " · 05:32");
+        return cell;
+    }
+};
+
+void BM_ScrollFrame(benchmark::State& state) {
+    Screen screen;
+    auto rows = std::make_shared<ManyStoryRows>();
+    screen.table->setDelegate(rows);
+    screen.table->setDataSource(rows);
+    screen.window->layoutIfNeeded();
+    ui::Renderer::setKeepsLayers(state.range(0) != 0);
+    const auto before = ui::Renderer::keptLayerCounts();
+    long frames = 0;
+    for (auto _ : state) {
+        double y = screen.table->contentOffset().y + 6;
+        if (y > screen.table->contentSize().height - screen.table->bounds().height()) y = 0;
+        screen.table->setContentOffset(ui::Point{0, y});
+        screen.window->layoutIfNeeded();
+        auto frame = ui::Renderer::renderScreen(2.0);
+        benchmark::DoNotOptimize(frame.get());
+        ++frames;
+    }
+    const auto after = ui::Renderer::keptLayerCounts();
+    ui::Renderer::setKeepsLayers(true);
+    if (frames > 0) {
+        state.counters["rows_drawn_per_frame"] = static_cast<double>(after.drawn - before.drawn) / frames;
+        state.counters["rows_composed_per_frame"] =
+            static_cast<double>(after.composed - before.composed) / frames;
+    }
+}
+BENCHMARK(BM_ScrollFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void BM_LayoutPass(benchmark::State& state) {
     Screen screen;

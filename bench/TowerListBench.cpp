@@ -69,7 +69,14 @@ void scrollLayOutAndRender(ui::Window& window, ui::TableView& table) {
     benchmark::DoNotOptimize(ui::Renderer::render(window, 2.0));
 }
 
+// Arg 1 (layers): rows composed from kept layers where they can be (the program's way); 0 draws every view
+// of every frame. Each screen height brings new entries into reused rows, so rows are drawn either way.
+void keepLayers(benchmark::State& state) {
+    ui::Renderer::setKeepsLayers(state.range(1) != 0);
+}
+
 void BM_TowerList(benchmark::State& state) {
+    keepLayers(state);
     ui::Application::reset();
     net::ImageRequestQueue::shared()->setSuspended(true);
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
@@ -90,10 +97,12 @@ void BM_TowerList(benchmark::State& state) {
     }
     state.counters["rows"] = table.numberOfRowsInSection(0);
     screen->view()->removeFromSuperview();
+    ui::Renderer::setKeepsLayers(true);
 }
-BENCHMARK(BM_TowerList)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TowerList)->Args({kEntries, 1})->Args({kEntries, 0})->Unit(benchmark::kMillisecond);
 
 void BM_BaseListScreen(benchmark::State& state) {
+    keepLayers(state);
     ui::Application::reset();
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
     const int rows = (static_cast<int>(state.range(0)) + 2) / 3;
@@ -107,8 +116,9 @@ void BM_BaseListScreen(benchmark::State& state) {
     }
     state.counters["rows"] = rows;
     screen->view()->removeFromSuperview();
+    ui::Renderer::setKeepsLayers(true);
 }
-BENCHMARK(BM_BaseListScreen)->Arg(kEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaseListScreen)->Args({kEntries, 1})->Args({kEntries, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

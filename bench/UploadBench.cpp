@@ -1,19 +1,26 @@
-// A 20 MB file through the cloud store's chunked upload against a plain POST of the same bytes, on
-// loopback, in one process.
+// A 20 MB file through the cloud store's chunked upload against a plain POST of the same file, on loopback,
+// in one process, both doing the same work at each end:
 //
-// BM_CloudChunks20MB asks the local content server (playing the cloud store) for an address, then times
-// MWMCUploadfileSerice sending the file in 128 KiB framed chunks, one request each, with the resume offset
-// written to the recording on the work queue after every chunk; the store checks every frame and the
-// whole file's SHA-1. BM_PlainPost20MB posts the same bytes in one request to a route that only reads
-// them. BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and reports both rates
-// and chunked/plain, which should be at least 0.8.
+// - the client reads the file's MD5 and SHA-1 (the same function for both) and then sends the file from
+//   the disk;
+// - the server writes the bytes to a file of the upload and takes their SHA-1, which must match the one
+//   the client sent.
+//
+// BM_CloudChunks20MB times MWMCUploadAddService (the digests, read off the main thread, and the address
+// request to the local content server playing the cloud store) and MWMCUploadfileSerice sending the file
+// in 128 KiB framed chunks, one request each, with the resume offset written to the recording on the work
+// queue after every chunk, until the store has checked the whole file. BM_PlainPost20MB times the digests
+// and one POST of the file, carrying its SHA-1 in a header, to a route that writes and hashes the body
+// before it answers. BM_Upload20MB_Ratio runs both in every iteration (taking turns to go first) and
+// reports both rates and chunked/plain, which should be at least 0.8.
 //
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <fcntl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -28,6 +35,7 @@
 #include "app/recording/upload/MWMCCloudUpload.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
+#include "platform/core/Digest.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -68,15 +76,16 @@ public:
                                 "upload_pic_offset", "upload_pic_uploadState", "upload_pic_url_date"})
             record->setValue(key, store::Value());
         (void)CDRecord::saveCurrentContext();
+        if (!drainWorkQueue()) return -1;
         address_.reset();
         failed_ = false;
         stored_ = false;
+        const auto begin = std::chrono::steady_clock::now();
         auto address = std::make_shared<MWMCUploadAddService>(0, "big.jpg", path_, recordID_);
         address->setDelegate(asAddressDelegate_);
         address->start();
         core::RunLoop::main()->runUntil([&] { return address_ || failed_; }, std::chrono::seconds(60));
         if (!address_) return -1;
-        auto begin = std::chrono::steady_clock::now();
         auto files = std::make_shared<MWMCUploadfileSerice>(*address_);
         files->setDelegate(asFileDelegate_);
         files->start();
@@ -88,16 +97,21 @@ public:
     }
 
     double runPlain() {
+        const auto begin = std::chrono::steady_clock::now();
+        const auto digests = MWMCDigestsOfFile(path_);
+        if (!digests) return -1;
         auto request = net::HttpRequest::create(sink_.baseUrl() + "/bench/sink");
         request->setAllowCompressedResponse(false);
-        request->setPostBody(bytes_);
-        auto begin = std::chrono::steady_clock::now();
+        request->setRequestMethod("POST");
+        request->addRequestHeader("X-Content-SHA1", digests->sha1Hex);
+        request->setPostBodyFilePath(path_);
         request->startAsynchronous();
         bool ended =
             core::RunLoop::main()->runUntil([&] { return request->isFinished(); }, std::chrono::seconds(120));
         const double elapsed = seconds(std::chrono::steady_clock::now() - begin);
         return ended && request->state() == net::HttpRequest::State::Finished &&
-                       request->responseStatusCode() == 200
+                       request->responseStatusCode() == 200 &&
+                       request->responseString() == std::to_string(kFileSize)
                    ? elapsed
                    : -1;
     }
@@ -127,9 +141,20 @@ private:
             std::abort();
         }
         // The content server takes bodies up to 16 MiB; the plain post goes to a loopback server of the
-        // same kind that takes the whole file.
+        // same kind that takes the whole file, writes it and checks its SHA-1 as the cloud store does.
         sink_.setPayloadMaxLength(size_t{64} << 20);
-        sink_.http().Post("/bench/sink", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string kept = (dir_ / "plain-upload").string();
+        sink_.http().Post("/bench/sink", [kept](const httplib::Request& req, httplib::Response& res) {
+            const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            size_t written = 0;
+            while (fd >= 0 && written < req.body.size()) {
+                const ssize_t n = ::write(fd, req.body.data() + written, req.body.size() - written);
+                if (n <= 0) break;
+                written += static_cast<size_t>(n);
+            }
+            if (fd >= 0) ::close(fd);
+            const bool matches = core::digest::sha1Hex(req.body) == req.get_header_value("X-Content-SHA1");
+            res.status = written == req.body.size() && matches ? 200 : 400;
             res.set_content(std::to_string(req.body.size()), "text/plain");
         });
         if (auto status = sink_.start(); !status) {
@@ -143,14 +168,14 @@ private:
         GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
         GWStore::resetRegistry();
         GWStore::init();
-        bytes_.resize(kFileSize);
+        std::string bytes(kFileSize, '\0');
         uint32_t x = 12345;
-        for (auto& c : bytes_) {
+        for (auto& c : bytes) {
             x = x * 1664525u + 1013904223u;
             c = static_cast<char>(x >> 24);
         }
         path_ = (dir_ / "big.jpg").string();
-        (void)core::files::writeAtomically(path_, bytes_);
+        (void)core::files::writeAtomically(path_, bytes);
         auto record = CDRecord::createNewObject();
         record->setPic_path(path_);
         (void)CDRecord::saveCurrentContext();
@@ -164,7 +189,6 @@ private:
     core::AppHomeScope home_;
     content_server::ContentServer server_;
     net::LoopbackServer sink_;
-    std::string bytes_;
     std::string path_;
     store::ObjectID recordID_;
     std::optional<MWOneUploadFileInfo> address_;

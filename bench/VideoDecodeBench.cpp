@@ -1,12 +1,13 @@
 // Video decoding through the video player against FFmpeg decoding the same file alone, in one run:
 //
-// - BM_VideoDecode_Ratio: a 30-second sample clip (the content server's test pattern: MPEG-4 video
-//   160×120 at 15 frames a second, AAC mono) is played to its end by media::Player on a ManualClock moved one
-//   frame at a time; each step waits for the player's frame and takes it as the layer does, and the sound
-//   goes to a sink that takes it at once. The same file is then decoded by libavformat/libavcodec alone,
-//   with the same conversions (pictures to RGBA with libswscale, sound to 16-bit with libswresample).
-//   Both are measured in process CPU time (the player's decoding runs on its worker thread); the counter
-//   "ratio" is player / alone. Goal: ratio <= 1.2.
+// - BM_VideoDecode_Ratio/W/H: a 30-second clip (the content server's test pattern: MPEG-4 video at 15 frames
+//   a second, AAC mono) at W×H, 640×360 (a phone's video) and 160×120 (the served sample clips, where the
+//   per-frame cost of handing a frame over is as large as decoding it), is played to its end by media::Player
+//   on a ManualClock moved one frame at a time; each step waits for the player's frame and takes it as the
+//   layer does, and the sound goes to a sink that takes it at once. The same file is then decoded by
+//   libavformat/libavcodec alone, with the same conversions (pictures to RGBA with libswscale, sound to
+//   16-bit with libswresample). Both are measured in process CPU time (the player's decoding runs on its
+//   worker thread); the counter "ratio" is player / alone. Goal: ratio <= 1.2.
 //
 // The benchmark thread sleeps on a condition while the worker decodes (no CPU spent spinning). On a busy
 // machine compare with --benchmark_repetitions=3.
@@ -24,7 +25,9 @@ extern "C" {
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,22 +67,34 @@ double processCpuSeconds() {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-const std::string& clipPath() {
-    static const std::string path = [] {
-        const fs::path dir = fs::temp_directory_path() / ("video-bench-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
-        const std::string file = (dir / "clip.mp4").string();
+fs::path clipFolder() {
+    static const fs::path dir = fs::temp_directory_path() / ("video-bench-" + std::to_string(::getpid()));
+    return dir;
+}
+
+// The clip at width×height, encoded on first use; empty when it cannot be.
+std::string clipPath(int width, int height) {
+    static std::mutex mutex;
+    static std::map<std::pair<int, int>, std::string> paths;
+    std::lock_guard lock(mutex);
+    auto [it, fresh] = paths.try_emplace({width, height});
+    if (fresh) {
+        fs::create_directories(clipFolder());
+        const std::string file =
+            (clipFolder() / ("clip-" + std::to_string(width) + "x" + std::to_string(height) + ".mp4"))
+                .string();
         content_server::VideoFiles::Clip clip{"bench", kClipSeconds, 440};
-        if (!content_server::VideoFiles::encode(file, clip).ok()) return std::string();
-        return file;
-    }();
-    return path;
+        clip.width = width;
+        clip.height = height;
+        if (content_server::VideoFiles::encode(file, clip).ok()) it->second = file;
+    }
+    return it->second;
 }
 
 // Plays the clip to its end, one frame of clock at a time. Answers the frames taken.
-int playThroughPlayer(core::ManualClock& clock) {
+int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
     auto loop = core::RunLoop::main();
-    auto item = media::PlayerItem::withUrl(clipPath());
+    auto item = media::PlayerItem::withUrl(path);
     auto player = media::Player::create(item);
     auto sink = std::make_shared<CountingSink>();
     player->setAudioSink(sink);
@@ -127,9 +142,9 @@ std::unique_ptr<AVCodecContext, CodecCloser> openCodec(AVFormatContext* format, 
 }
 
 // Decodes the clip with FFmpeg alone, converting as the player does. Answers the pictures decoded.
-int decodeAlone() {
+int decodeAlone(const std::string& path) {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, clipPath().c_str(), nullptr, nullptr) < 0) return -1;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return -1;
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0) return -1;
     int videoIndex = -1;
@@ -152,8 +167,9 @@ int decodeAlone() {
     auto drain = [&](AVCodecContext* codec, bool isVideo) {
         while (avcodec_receive_frame(codec, frame) == 0) {
             if (isVideo) {
-                // A fresh buffer a picture, as the player hands each frame on.
-                rgba.assign(size_t(frame->width) * size_t(frame->height) * 4, 0);
+                // One picture buffer, reused: the player too converts into buffers it takes back from frames
+                // no longer shown.
+                rgba.resize(size_t(frame->width) * size_t(frame->height) * 4);
                 sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
                                            frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR,
                                            nullptr, nullptr, nullptr);
@@ -195,7 +211,8 @@ int decodeAlone() {
 }
 
 void BM_VideoDecode_Ratio(benchmark::State& state) {
-    if (clipPath().empty()) {
+    const std::string path = clipPath(int(state.range(0)), int(state.range(1)));
+    if (path.empty()) {
         state.SkipWithError("cannot encode the sample clip");
         return;
     }
@@ -208,10 +225,10 @@ void BM_VideoDecode_Ratio(benchmark::State& state) {
     for (auto _ : state) {
         const double a = processCpuSeconds();
         const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        playerFrames = playThroughPlayer(clock.clock());
+        playerFrames = playThroughPlayer(clock.clock(), path);
         mainTotal += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
         const double b = processCpuSeconds();
-        aloneFrames = decodeAlone();
+        aloneFrames = decodeAlone(path);
         const double c = processCpuSeconds();
         if (playerFrames <= 0 || aloneFrames <= 0) {
             state.SkipWithError("a clip did not play");
@@ -231,7 +248,13 @@ void BM_VideoDecode_Ratio(benchmark::State& state) {
     state.counters["player_frames"] = playerFrames;
     state.counters["alone_frames"] = aloneFrames;
 }
-BENCHMARK(BM_VideoDecode_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_VideoDecode_Ratio)
+    ->Args({640, 360})
+    ->Args({160, 120})
+    ->ArgNames({"w", "h"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0);
 
 } // namespace
 
@@ -241,6 +264,6 @@ int main(int argc, char** argv) {
     ::benchmark::RunSpecifiedBenchmarks();
     ::benchmark::Shutdown();
     std::error_code ec;
-    if (!clipPath().empty()) fs::remove_all(fs::path(clipPath()).parent_path(), ec);
+    fs::remove_all(clipFolder(), ec);
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "testing/content-server/AccountServant.h"
 #include "testing/content-server/PhotoWallServant.h"
 
@@ -168,7 +169,14 @@ TEST_F(BabyShowViewsTest, EmptyWallsDifferBetweenTheOwnPageAndAnotherUsers) {
         header->setIsSelf(c.isSelf);
         MWHomePageData data;
         data.gender = c.gender;
+        data.userName = "小星星";
+        data.districtCode = 440300;
         header->updateUserInfo(data);
+        // The strip lies under the name block: nothing in the header is drawn over another text.
+        for (const auto& finding : ui::ScreenAudit().runOn(*header).findings) {
+            EXPECT_NE(finding.rule, ui::AuditRule::OverlappingText)
+                << finding.viewPath << ": " << finding.reason;
+        }
         EXPECT_EQ(header->setWallButton()->isHidden(), !c.setWallShown);
         EXPECT_FALSE(header->countLabel()->isHidden());
         EXPECT_EQ(header->countLabel()->text(), "(0张)");

@@ -8,6 +8,7 @@
 #include "app/account/GWLoginAction.h"
 #include "app/account/GWLoginGetAction.h"
 #include "app/account/GWLoginKeyChainHelper.h"
+#include "app/account/GWSignInCallback.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
@@ -41,31 +42,6 @@ std::weak_ptr<ui::ViewController>& signInRoot() {
 std::weak_ptr<ui::NavigationController>& signInCurrentView() {
     static auto* current = new std::weak_ptr<ui::NavigationController>();
     return *current;
-}
-
-// The address without its query or fragment.
-std::string withoutQuery(const std::string& url) {
-    return url.substr(0, url.find_first_of("?#"));
-}
-
-// The query's key/value pairs, each percent-decoded; pieces that are not one "=" pair, or do not decode,
-// are skipped. A key given twice (also once plain and once encoded) makes the whole query unusable: which
-// of two states or codes counts would be the sender's choice, so neither does.
-std::optional<std::map<std::string, std::string>> queryPairs(const std::string& url) {
-    std::map<std::string, std::string> pairs;
-    const auto mark = url.find('?');
-    if (mark == std::string::npos) return pairs;
-    std::string query = url.substr(mark + 1);
-    query = query.substr(0, query.find('#'));
-    std::stringstream pieces(query);
-    for (std::string piece; std::getline(pieces, piece, '&');) {
-        const auto eq = piece.find('=');
-        if (eq == std::string::npos || piece.find('=', eq + 1) != std::string::npos) continue;
-        auto key = core::url::percentUnescape(piece.substr(0, eq));
-        auto value = core::url::percentUnescape(piece.substr(eq + 1));
-        if (key && value && !pairs.emplace(std::move(*key), std::move(*value)).second) return std::nullopt;
-    }
-    return pairs;
 }
 
 std::string freshState() {
@@ -172,29 +148,26 @@ void GWSignUpManager::closePage() {
 }
 
 bool GWSignUpManager::isCallbackURL(const std::string& url) {
-    return !item_.callBackURL.empty() && withoutQuery(url) == item_.callBackURL;
+    return GWSignInCallback::isCallbackURL(url, item_.callBackURL);
 }
 
 void GWSignUpManager::getCallbackURL(const std::string& url, const std::optional<std::string>& uin) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!isCallbackURL(url)) return;
     closePage();
-    const auto query = queryPairs(url);
-    const std::map<std::string, std::string> pairs = query.value_or(std::map<std::string, std::string>{});
-    auto state = pairs.find("state");
-    auto code = pairs.find("code");
-    const bool stateMatches = !state_.empty() && state != pairs.end() && state->second == state_;
+    const auto callback = GWSignInCallback::judge(url, item_.callBackURL, state_);
     state_.clear(); // each state is good for one return
-    if (!stateMatches || code == pairs.end() || code->second.empty()) {
+    if (callback.verdict != GWSignInCallback::Verdict::Accepted) {
         // A forged or stale redirect, or the provider gave no code: nothing goes to the server, and the
         // retry asks for a new authorisation.
-        const char* problem =
-            stateMatches ? "the callback carries no code" : "the callback's state does not match";
+        const char* problem = callback.verdict == GWSignInCallback::Verdict::NoCode
+                                  ? "the callback carries no code"
+                                  : "the callback's state does not match";
         LOG_WARN(kSignInTag, problem);
         showAlert(kAlertRejectedTag);
         return;
     }
-    requestInGWServer(code->second, uin);
+    requestInGWServer(callback.code, uin);
 }
 
 void GWSignUpManager::requestInGWServer(const std::optional<std::string>& code,

@@ -12,7 +12,8 @@
 namespace {
 
 const ui::Color kGreyText = ui::Color::rgb(110, 110, 110);
-const ui::Rect kStripFrame{89, 80, 320 - 89, 40};
+// From the avatar's right edge to the header's right, 40 high, its foot 7 above the header's foot.
+const ui::Rect kStripFrame{89, 167 - 7 - 40, 320 - 89, 40};
 
 std::shared_ptr<ui::Label> greyLabel(const ui::Rect& frame, const std::string& text) {
     auto label = std::make_shared<ui::Label>(frame);

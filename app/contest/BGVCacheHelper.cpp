@@ -7,6 +7,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "app/contest/BGVCacheEntries.h"
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
@@ -99,11 +100,19 @@ std::shared_ptr<MWGVMetaData> cacheEntryFromRecord(store::ManagedObject& record)
     return entry;
 }
 
-// Finds (by recordID, one fetch for the whole list) or creates the records of the entries, copies each
-// entry into its record, and answers the records (each once) with the ids in list order.
+// What a write did to the entries: the records linked (each once), the ids in list order, the entries
+// as they now read back (in list order), and the records that existed before and changed.
+struct cacheUpserted {
+    cacheObjects records;
+    std::vector<int64_t> ids;
+    std::vector<MWGVMetaData> stored;
+    cacheObjects changed;
+};
+
+// Finds (by recordID, one fetch for the whole list) or creates the records of the entries and copies each
+// entry into its record.
 core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
-                                const std::vector<MWGVMetaData>& entries, cacheObjects& records,
-                                std::vector<int64_t>& ids) {
+                                const std::vector<MWGVMetaData>& entries, cacheUpserted& out) {
     std::vector<store::Value> wanted;
     wanted.reserve(entries.size());
     for (const auto& e : entries)
@@ -115,29 +124,88 @@ core::Status cacheUpsertRecords(const std::shared_ptr<store::Context>& context,
         for (auto& r : found.value())
             byID[r->integer("recordID")] = r; // the last one fetched wins
     }
-    std::set<const store::ManagedObject*> linked;
+    std::set<const store::ManagedObject*> linked, changed;
+    out.stored.reserve(out.stored.size() + entries.size());
     for (const auto& e : entries) {
         cacheObject& record = byID[e.recordID];
         if (!record) record = context->insertNewObject("BGVCDRecord");
         if (!record) return core::Error{kCacheTag, -1, "the contest cache has no record entity"};
+        const bool updatedBefore = record->isUpdated();
         transformFromMWGVMetaDataToBGVCDRecord(e, *record);
-        ids.push_back(e.recordID);
-        if (linked.insert(record.get()).second) records.push_back(record);
+        if (!record->isInserted() && !updatedBefore && record->isUpdated() &&
+            changed.insert(record.get()).second)
+            out.changed.push_back(record);
+        out.ids.push_back(e.recordID);
+        // The entry as the record now holds it: an empty summary keeps the stored one.
+        out.stored.push_back(e);
+        if (!e.summary || e.summary->empty()) out.stored.back().summary = cacheOptString(*record, "summary");
+        if (linked.insert(record.get()).second) out.records.push_back(record);
     }
     return {};
 }
 
-// The members of an owner's to-many, read with one fetch (their values come with the rows, instead of one
-// load per member).
-cacheObjects cacheMembers(const std::shared_ptr<store::Context>& context, const char* entity,
-                          const char* inverse, store::ManagedObject& owner) {
-    const auto* description = context->entityForName(entity);
-    const auto* relation = description ? description->relationshipNamed(inverse) : nullptr;
-    if (!relation) return {};
-    auto predicate =
-        relation->toMany ? Key(inverse).contains(owner.objectID()) : Key(inverse) == owner.objectID();
-    auto found = cacheFetch(context, entity, predicate);
+store::Bytes cacheEncode(const std::vector<MWGVMetaData>& entries) {
+    std::vector<const MWGVMetaData*> pointers;
+    pointers.reserve(entries.size());
+    for (const auto& e : entries)
+        pointers.push_back(&e);
+    return encodeCacheEntries(pointers);
+}
+
+// The members of an owner's to-many, read with one lookup of the keys and one fetch by key (their values
+// come with the rows, instead of one load per member).
+cacheObjects cacheMembers(const std::shared_ptr<store::Context>& context, store::ManagedObject& owner,
+                          const char* relationship) {
+    const auto* relation = owner.entity().relationshipNamed(relationship);
+    if (!relation || !relation->destination) return {};
+    std::vector<store::ObjectID> ids;
+    for (int64_t key : owner.relatedKeys(*relation))
+        ids.push_back(store::ObjectID{context->storeIdentifier(), relation->destination->name, key});
+    if (ids.empty()) return {};
+    auto found = cacheFetch(context, relation->destination->name.c_str(), store::self().inObjects(ids));
     return found ? std::move(found.value()) : cacheObjects{};
+}
+
+// An owner's entries read from its linked records, in its order.
+std::vector<std::shared_ptr<MWGVMetaData>> cacheLinkedEntries(const std::shared_ptr<store::Context>& context,
+                                                              store::ManagedObject& owner) {
+    cacheObjects records = cacheMembers(context, owner, "theRecords");
+    if (records.size() >= 2) cacheOrderBySort(records, "recordID", cacheOptString(owner, "sort"));
+    std::vector<std::shared_ptr<MWGVMetaData>> entries;
+    entries.reserve(records.size());
+    for (const auto& r : records)
+        entries.push_back(cacheEntryFromRecord(*r));
+    return entries;
+}
+
+// An owner's entries: its stored value, else (a file from before it, or a value that does not decode) its
+// linked records.
+std::vector<std::shared_ptr<MWGVMetaData>> cacheOwnerEntries(const std::shared_ptr<store::Context>& context,
+                                                             store::ManagedObject& owner) {
+    auto stored = owner.value("entries");
+    if (stored.isBytes())
+        if (auto entries = decodeCacheEntries(std::get<store::Bytes>(stored.storage()))) return *entries;
+    return cacheLinkedEntries(context, owner);
+}
+
+// Writes again the entries value of every other owner (page or rank class) that links a record this write
+// changed, so no owner reads an entry older than its record. `writing`: the owners this write sets itself.
+void cacheRefreshOtherOwners(const std::shared_ptr<store::Context>& context, const cacheObjects& changed,
+                             const std::set<const store::ManagedObject*>& writing) {
+    std::set<const store::ManagedObject*> seen;
+    cacheObjects owners;
+    for (const auto& record : changed)
+        for (const char* relationship : {"ranks", "rankInfos"})
+            for (auto& owner : record->objects(relationship))
+                if (!writing.count(owner.get()) && seen.insert(owner.get()).second)
+                    owners.push_back(std::move(owner));
+    for (const auto& owner : owners) {
+        auto entries = cacheLinkedEntries(context, *owner);
+        std::vector<const MWGVMetaData*> pointers;
+        for (const auto& e : entries)
+            pointers.push_back(e.get());
+        owner->setValue("entries", encodeCacheEntries(pointers));
+    }
 }
 
 bool cacheLinkedNowhere(store::ManagedObject& record) {
@@ -190,7 +258,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
     list->setValue("stamp", stamp);
     list->setValue("total", total);
 
-    cacheObjects infos, orphanCandidates;
+    cacheObjects infos, orphanCandidates, changed;
     std::vector<int64_t> classIDs;
     std::set<const store::ManagedObject*> kept;
     for (const auto& c : classes) {
@@ -198,14 +266,17 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
         if (!found) return found.error();
         cacheObject info =
             found.value().empty() ? context->insertNewObject("BGVCDRankInfo") : found.value().back();
+        if (!info) return core::Error{kCacheTag, -1, "the contest cache has no rank class entity"};
         for (auto& r : info->objects("theRecords"))
             orphanCandidates.push_back(std::move(r));
         transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
-        cacheObjects records;
-        std::vector<int64_t> ids;
-        if (auto status = cacheUpsertRecords(context, c.children, records, ids); !status) return status;
-        info->setObjects("theRecords", records);
-        info->setValue("sort", stringFromIds(ids));
+        cacheUpserted upserted;
+        if (auto status = cacheUpsertRecords(context, c.children, upserted); !status) return status;
+        info->setObjects("theRecords", upserted.records);
+        info->setValue("sort", stringFromIds(upserted.ids));
+        info->setValue("entries", cacheEncode(upserted.stored));
+        for (auto& r : upserted.changed)
+            changed.push_back(std::move(r));
         if (kept.insert(info.get()).second) infos.push_back(info);
         classIDs.push_back(c.fields.baseID);
     }
@@ -218,6 +289,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
         context->deleteObject(info);
     }
     cacheDeleteOrphanRecords(context, orphanCandidates);
+    cacheRefreshOtherOwners(context, changed, kept);
     return cacheSave(context);
 }
 
@@ -237,18 +309,19 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     }
     page->setValue("stamp", stamp);
     page->setValue("total", total);
-    cacheObjects records;
-    std::vector<int64_t> ids;
-    if (auto status = cacheUpsertRecords(context, entries, records, ids); !status) return status;
+    cacheUpserted upserted;
+    if (auto status = cacheUpsertRecords(context, entries, upserted); !status) return status;
     std::set<const store::ManagedObject*> kept;
-    for (const auto& r : records)
+    for (const auto& r : upserted.records)
         kept.insert(r.get());
     cacheObjects dropped;
     for (auto& r : page->objects("theRecords"))
         if (!kept.count(r.get())) dropped.push_back(std::move(r));
-    page->setObjects("theRecords", records);
-    page->setValue("sort", stringFromIds(ids));
+    page->setObjects("theRecords", upserted.records);
+    page->setValue("sort", stringFromIds(upserted.ids));
+    page->setValue("entries", cacheEncode(upserted.stored));
     cacheDeleteOrphanRecords(context, dropped);
+    cacheRefreshOtherOwners(context, upserted.changed, {page.get()});
     return cacheSave(context);
 }
 
@@ -486,15 +559,12 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getRankList() {
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
-    cacheObjects infos = cacheMembers(context, "BGVCDRankInfo", "rankList", *stored);
+    cacheObjects infos = cacheMembers(context, *stored, "rankInfos");
     if (infos.size() >= 2) cacheOrderBySort(infos, "rankID", cacheOptString(*stored, "sort"));
     for (const auto& info : infos) {
         auto rankClass = std::make_shared<MWRankClassMetaData>();
         transformFromBGVCDRankInfoToMWRankClassMetaData(*info, *rankClass);
-        cacheObjects records = cacheMembers(context, "BGVCDRecord", "rankInfos", *info);
-        if (!records.empty()) cacheOrderBySort(records, "recordID", cacheOptString(*info, "sort"));
-        for (const auto& r : records)
-            rankClass->storyChildren.push_back(cacheEntryFromRecord(*r));
+        rankClass->storyChildren = cacheOwnerEntries(context, *info);
         page->classList.push_back(std::move(rankClass));
     }
     std::lock_guard lock(cacheMemoryMutex());
@@ -530,14 +600,11 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getMatchDataByID(int32_t id, int32_t t
     auto found = cacheFetch(context, "BGVCDRank", Key("rankID") == id && Key("rankType") == type);
     if (!found || found.value().empty()) return nullptr;
     auto& stored = found.value().back();
-    cacheObjects records = cacheMembers(context, "BGVCDRecord", "ranks", *stored);
-    if (records.size() >= 2) cacheOrderBySort(records, "recordID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();
     page->stamp = static_cast<uint32_t>(stored->integer("stamp"));
     page->total = static_cast<uint32_t>(stored->integer("total"));
-    page->itemList.reserve(records.size());
-    for (const auto& r : records)
-        page->itemList.push_back(cacheEntryFromRecord(*r));
+    auto entries = cacheOwnerEntries(context, *stored);
+    page->itemList.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
     return page;
 }
 
@@ -555,7 +622,7 @@ std::shared_ptr<MWGVData> BGVCacheHelper::getMatchList() {
     auto lists = cacheFetch(context, "BGVCDMatchList");
     if (!lists || lists.value().empty()) return nullptr;
     auto& stored = lists.value().back();
-    cacheObjects matches = cacheMembers(context, "BGVCDMatch", "matchList", *stored);
+    cacheObjects matches = cacheMembers(context, *stored, "matches");
     if (matches.empty()) return nullptr;
     if (matches.size() >= 2) cacheOrderBySort(matches, "matchID", cacheOptString(*stored, "sort"));
     auto page = std::make_shared<MWGVData>();

@@ -2,6 +2,7 @@
 // queued writes, orphan cleaning, and what survives a new launch.
 #include <gtest/gtest.h>
 
+#include "app/contest/BGVCacheEntries.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/MWStoreTestSupport.h"
@@ -151,6 +152,135 @@ TEST_F(BGVCacheHelperTest, PagesAreKeyedByIdAndTypeAndReadInTheirOrder) {
     EXPECT_EQ(e->userPhotos, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(e->gameID, 0);
     EXPECT_TRUE(e->isActivity);
+}
+
+// One record shared by pages and classes: a write that changes it shows in every owner that links it,
+// each in its own order, the owner written last included.
+TEST_F(BGVCacheHelperTest, AChangedEntryShowsInEveryOwnerThatLinksIt) {
+    BGVCacheHelper::setMatchData(page({1, 2, 3}), 5, 1);
+    BGVCacheHelper::setMatchData(page({2, 1}), 5, 2);
+    auto classes = std::make_shared<MWGVData>();
+    classes->classList = {rankClass(7, {3, 2})};
+    BGVCacheHelper::setRankList(classes);
+    auto newer = page({4, 2});
+    newer->itemList[1]->perPlayCount = 77;
+    newer->itemList[1]->recordName = "renamed";
+    BGVCacheHelper::setMatchData(newer, 6, 1);
+    relaunch();
+
+    auto played = [](const std::shared_ptr<MWGVData>& p) {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (const auto& e : p->itemList)
+            out.emplace_back(e->recordID, e->perPlayCount);
+        return out;
+    };
+    using Plays = std::vector<std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(played(BGVCacheHelper::getMatchDataByID(5, 1)), (Plays{{1, 0}, {2, 77}, {3, 0}}));
+    EXPECT_EQ(played(BGVCacheHelper::getMatchDataByID(5, 2)), (Plays{{2, 77}, {1, 0}}));
+    EXPECT_EQ(played(BGVCacheHelper::getMatchDataByID(6, 1)), (Plays{{4, 0}, {2, 77}}));
+    EXPECT_EQ(BGVCacheHelper::getMatchDataByID(5, 2)->itemList[0]->recordName, "renamed");
+    auto read = BGVCacheHelper::getRankList();
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->classList.size(), 1u);
+    const auto& children = read->classList[0]->storyChildren;
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[1]->recordID, 2);
+    EXPECT_EQ(children[1]->perPlayCount, 77);
+    EXPECT_EQ(countOf("BGVCDRecord"), 4u);
+}
+
+// A file written before pages kept their entries in one value (or one whose value is damaged) still reads:
+// the entries come from the linked records in the page's order, and the next write puts the value back.
+TEST_F(BGVCacheHelperTest, APageWithoutItsEntriesValueReadsItsLinkedRecords) {
+    const std::vector<std::pair<const char*, store::Value>> cases = {
+        {"no value", store::Value()},
+        {"another version", store::Value(store::Bytes{9, 0, 0, 0, 0})},
+        {"cut short", store::Value(store::Bytes{1, 3, 0, 0, 0, 30, 0})},
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        BGVCacheHelper::setMatchData(page({30, 10, 20}, 4), 42, 2);
+        drain();
+        onWorkQueue([value = value] {
+            store::FetchRequest request("BGVCDRank");
+            auto context = BGVCDRecord::contextForCurrentThread();
+            auto pages = context->execute(request);
+            ASSERT_TRUE(pages);
+            for (const auto& p : pages.value())
+                p->setValue("entries", value);
+            ASSERT_TRUE(context->save().ok());
+        });
+        auto read = BGVCacheHelper::getMatchDataByID(42, 2);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->stamp, 4u);
+        EXPECT_EQ(idsOf(read), (std::vector<int32_t>{30, 10, 20}));
+        EXPECT_EQ(read->itemList[0]->picUrl, "p30");
+        EXPECT_EQ(std::dynamic_pointer_cast<MWGVMetaData>(read->itemList[0])->userPhotos,
+                  (std::vector<std::string>{"a", "b"}));
+    }
+}
+
+TEST(BGVCacheEntriesTest, EntriesComeBackAsWrittenAndDamagedValuesAreRefused) {
+    MWGVMetaData full;
+    full.recordID = -5;
+    full.recordName = "名字";
+    full.duration = 61;
+    full.audioUrl = "a";
+    full.picUrl = "";
+    full.author = "au";
+    full.authorID = 3;
+    full.babyAge = 94608000;
+    full.babyGender = 2;
+    full.perPraiseCount = -1;
+    full.creatTime = 4000000001u;
+    full.gamePraise = 4000000000u;
+    full.sharecount = 9;
+    full.shareURL = "s";
+    full.commentNum = 4;
+    full.userPhotos = {"x", "", "y"};
+    full.onLineDate = 4000000002u;
+    full.summary = "sum";
+    full.gameID = 101; // not kept
+    full.isActivity = false;
+    MWGVMetaData empty;
+    const store::Bytes bytes = encodeCacheEntries({&full, &empty});
+    auto back = decodeCacheEntries(bytes);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), 2u);
+    const auto& e = *(*back)[0];
+    EXPECT_EQ(e.recordID, -5);
+    EXPECT_EQ(e.recordName, "名字");
+    EXPECT_EQ(e.picUrl, "");
+    EXPECT_EQ(e.iconPicUrl, std::nullopt);
+    EXPECT_EQ(e.babyAge, 94608000);
+    EXPECT_EQ(e.perPraiseCount, -1);
+    EXPECT_EQ(e.creatTime, 4000000001u);
+    EXPECT_EQ(e.gamePraise, 4000000000u);
+    EXPECT_EQ(e.userPhotos, (std::vector<std::string>{"x", "", "y"}));
+    EXPECT_EQ(e.onLineDate, 4000000002u);
+    EXPECT_EQ(e.summary, "sum");
+    EXPECT_EQ(e.gameID, 0);
+    EXPECT_TRUE(e.isActivity);
+    EXPECT_EQ((*back)[1]->recordName, std::nullopt);
+    EXPECT_TRUE((*back)[1]->userPhotos.empty());
+    ASSERT_TRUE(decodeCacheEntries(encodeCacheEntries({})));
+    EXPECT_TRUE(decodeCacheEntries(encodeCacheEntries({}))->empty());
+
+    // Every cut of the value, a stray byte after it, another version, and counts it cannot hold.
+    for (size_t size = 0; size < bytes.size(); ++size)
+        EXPECT_FALSE(decodeCacheEntries(store::Bytes(bytes.begin(), bytes.begin() + long(size)))) << size;
+    auto longer = bytes;
+    longer.push_back(0);
+    EXPECT_FALSE(decodeCacheEntries(longer));
+    auto otherVersion = bytes;
+    otherVersion[0] = 2;
+    EXPECT_FALSE(decodeCacheEntries(otherVersion));
+    auto hugeCount = bytes;
+    hugeCount[1] = hugeCount[2] = hugeCount[3] = hugeCount[4] = 0xff;
+    EXPECT_FALSE(decodeCacheEntries(hugeCount));
+    auto badPresence = encodeCacheEntries({&empty});
+    badPresence[1 + 4 + 4] = 2; // recordName's presence byte
+    EXPECT_FALSE(decodeCacheEntries(badPresence));
 }
 
 TEST_F(BGVCacheHelperTest, AnEmptySummaryKeepsTheStoredOne) {

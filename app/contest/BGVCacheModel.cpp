@@ -60,6 +60,7 @@ void declareVideRadurCacheModel(store::Model& m) {
         .attribute("type", I)
         .attribute("ctype", I)
         .attribute("sort", S)
+        .attribute("entries", AttributeType::Binary)
         .toOne("rankList", "BGVCDRankList", "rankInfos", DeleteRule::Nullify)
         .toMany("theRecords", "BGVCDRecord", "rankInfos", DeleteRule::Nullify)
         .index("rankID")
@@ -68,6 +69,7 @@ void declareVideRadurCacheModel(store::Model& m) {
         .toMany("rankInfos", "BGVCDRankInfo", "rankList", DeleteRule::Nullify)
         .objectClass<BGVCDRankList>();
     withPageAttributes(m.entity("BGVCDRank").attribute("rankID", I).attribute("rankType", I))
+        .attribute("entries", AttributeType::Binary)
         .toMany("theRecords", "BGVCDRecord", "ranks", DeleteRule::Nullify)
         .index("rankID")
         .objectClass<BGVCDRank>();

@@ -5,6 +5,13 @@
 // list (BGVCDMatchList, BGVCDMatch). The to-many relationships are sets: each owner keeps its members' ids
 // in list order in its "sort" text ("812/77/5120").
 //
+// A page (BGVCDRank) and a rank class (BGVCDRankInfo) also keep their entries as they read back, in list
+// order, in one value ("entries", BGVCacheEntries.h), so a read is one indexed lookup of the owner and no
+// lookup per entry. Every write that changes a stored entry writes the entries of each owner that links
+// it again in the same save, so the two never disagree. Files from before the "entries" value open as they
+// are (the value is added empty): an owner without it, or with one that does not decode, is read from its
+// linked entries and gets the value with its next write.
+//
 // Thread contract: objects are used on the thread of their context (BGVCacheHelper reads on the caller's
 // thread and writes on the serial work queue).
 #include "app/foundation/NSManagedObject+ActiveRecord.h"

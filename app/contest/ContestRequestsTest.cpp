@@ -86,7 +86,7 @@ TEST_F(ContestRequestsTest, ContestListFillsCacheAndSettingsFromTheSampleServer)
     ASSERT_EQ(matches->size(), 3u);
     EXPECT_EQ((*matches)[0]->ID, ContestCatalogue::kRunningContest);
     EXPECT_TRUE((*matches)[0]->hasHot);
-    EXPECT_EQ((*matches)[0]->titles, (std::vector<std::string>{"Gold", "Silver", "Bronze"}));
+    EXPECT_EQ((*matches)[0]->titles, (std::vector<std::string>{"金奖", "银奖", "铜奖"}));
 
     auto sent = sentRequest();
     EXPECT_EQ(sent["cid"], 514);
@@ -231,7 +231,7 @@ TEST_F(ContestRequestsTest, HottestPageComesInPraiseOrderAndPagesOn) {
     auto more = run(std::make_shared<MWMatchRankNewLoadMoreAction>(101, last))->datas[0].as<MWGVData>();
     ASSERT_FALSE(more->itemList.empty());
     EXPECT_EQ(newest->itemList.size() + more->itemList.size(),
-              static_cast<size_t>(ContestCatalogue::kEntriesPerContest));
+              std::min<size_t>(2 * newest->itemList.size(), ContestCatalogue::kEntriesPerContest));
     EXPECT_NE(more->itemList[0]->recordID, last);
 }
 

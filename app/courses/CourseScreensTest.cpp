@@ -143,7 +143,7 @@ TEST_F(CourseScreensTest, CourseListShowsCardsAndLoadsThePageAfterTheLastShownCo
     EXPECT_EQ(table.rectForRowAtIndexPath(ui::IndexPath{0, 1}).height(), 117);
     auto card = cellAt<MWGetCoursesCell>(table, 0, 0);
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->nameLabel()->text(), "Teacher Lan");
+    EXPECT_EQ(card->nameLabel()->text(), "蓝老师");
     EXPECT_EQ(card->playLabel()->text(), "140次播放");
     const double width = card->playLabel()->sizeThatFits(ui::Size{0, 0}).width;
     EXPECT_DOUBLE_EQ(card->playLabel()->frame().x(), 320 - width - 17);
@@ -258,14 +258,14 @@ TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncemen
     EXPECT_EQ(current->playCount()->text(), "140  次播放");
     auto next = cellAt<MWEducationCell>(table, 1, 0);
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->nextIntro()->text(), "Songs at bedtime");
+    EXPECT_EQ(next->nextIntro()->text(), "睡前儿歌怎么唱");
     EXPECT_EQ(next->time()->text(), "01-01");
     EXPECT_EQ(next->weak()->text(), "星期四");
     EXPECT_TRUE(next->arrowImageView()->isHidden());
     auto past = cellAt<MWEducationCell>(table, 2, 0);
     ASSERT_TRUE(past);
     EXPECT_EQ(past->title()->text(), "第13期");
-    EXPECT_EQ(past->oldStrInfo()->text(), "Listening lesson 13");
+    EXPECT_EQ(past->oldStrInfo()->text(), "亲子共读第13课：听故事学说话");
     EXPECT_EQ(past->playCount()->text(), "播放 : 130次");
     EXPECT_FALSE(past->arrowImageView()->isHidden());
 

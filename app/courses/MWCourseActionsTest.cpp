@@ -68,8 +68,8 @@ TEST_F(CourseActionsTest, CourseListDecodesEveryFieldAndPagesAfterTheLastShownCo
     EXPECT_EQ(c.courseID(), 7014);
     EXPECT_TRUE(c.isCurrent());
     EXPECT_FALSE(first[1]->isCurrent());
-    EXPECT_EQ(c.strName(), "Listening lesson 14");
-    EXPECT_EQ(c.strIntro(), "Lesson 14 of the listening course.");
+    EXPECT_EQ(c.strName(), "亲子共读第14课：一起读童话的乐趣");
+    EXPECT_EQ(c.strIntro(), "亲子共读课程第14课。");
     EXPECT_EQ(c.strInfo(), ""); // lists carry no detail text
     const std::string base = server().baseUrl() + "/";
     EXPECT_EQ(c.strIcon(), base + "images/course_7014.png");
@@ -81,11 +81,11 @@ TEST_F(CourseActionsTest, CourseListDecodesEveryFieldAndPagesAfterTheLastShownCo
     EXPECT_EQ(c.courseStamp(), 114);
     EXPECT_TRUE(c.isAudio());
     EXPECT_EQ(c.speciaID(), CourseCatalogue::kAudioSpecialist);
-    EXPECT_EQ(c.speciaName(), "Teacher Lan");
+    EXPECT_EQ(c.speciaName(), "蓝老师");
     EXPECT_EQ(c.speciaIcon(), base + "images/specialist_501.png");
     EXPECT_EQ(c.speciaPage(), base + "specialist/501");
     EXPECT_EQ(c.speciaStamp(), 3);
-    EXPECT_EQ(c.speciaIntro(), "Reading aloud with small children.");
+    EXPECT_EQ(c.speciaIntro(), "幼儿阅读指导老师，陪爸爸妈妈学会给孩子讲故事。");
     ASSERT_EQ(c.courseArray().size(), 1u); // even lessons carry story 1003
     EXPECT_EQ(c.courseArray()[0]->storyID(), 1003);
     EXPECT_EQ(first[4]->courseID(), 7010);
@@ -255,8 +255,8 @@ TEST_F(CourseActionsTest, SpecialistListPutsTheAnnouncementSecondAndNumbersPastL
     EXPECT_TRUE(next.isNext());
     EXPECT_EQ(next.courseID(), CourseCatalogue::kNextCourseID);
     EXPECT_EQ(next.uStart(), 1767225600);
-    EXPECT_EQ(next.strName(), "Songs at bedtime");
-    EXPECT_EQ(next.speciaName(), "Teacher Lan");
+    EXPECT_EQ(next.strName(), "睡前儿歌怎么唱");
+    EXPECT_EQ(next.speciaName(), "蓝老师");
     EXPECT_EQ(next.speciaID(), CourseCatalogue::kAudioSpecialist);
     EXPECT_TRUE(next.isAudio());
     EXPECT_EQ(records[2]->courseIndex(), 13);
@@ -334,7 +334,7 @@ TEST_F(CourseActionsTest, DetailFillsAnEmptyTextOnceAndKeepsAFilledOne) {
     EXPECT_EQ(request->uID, 7005u);
     EXPECT_EQ(request->sComm.uLastID, 0u);
     EXPECT_EQ(request->sComm.uCount, 99u);
-    EXPECT_EQ(course->strInfo(), "Detail of listening lesson 5.");
+    EXPECT_EQ(course->strInfo(), "本课讲“儿歌里的节奏感”：先听老师示范，再和孩子一起练习。");
     EXPECT_EQ(delegate->datas.back().as<MWCourse>(), course);
 
     const size_t sent = protocol().requestCount(content_server::ServerPaths::kWup);
@@ -368,7 +368,7 @@ TEST_F(CourseActionsTest, TeacherPairAsksItsOwnFunctions) {
     auto course = std::make_shared<MWCourse>();
     course->setCourseID(7101);
     run(std::make_shared<MWGetLarkCourseDetailAction>(course));
-    EXPECT_EQ(course->strInfo(), "Detail of video lesson 1.");
+    EXPECT_EQ(course->strInfo(), "本讲内容：宝宝发烧怎么办。");
     EXPECT_EQ(lastRequest<SGetLarkCourseDetailReq>()->sComm.ePic, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -118,6 +119,13 @@ std::optional<ui::Point> fingerPoint(const ui::View& view, ui::ViewPtr& cover) {
     if (hit) {
         const ui::View* owner = touchOwner(&view);
         if (owner && owner == touchOwner(hit.get())) return centre;
+        // A text that takes no touch of its own under a clear button laid over it (an avatar's caption
+        // under the avatar's button): the finger on the text presses that button.
+        const auto* button = dynamic_cast<const ui::Button*>(touchOwner(hit.get()));
+        if (!owner && button && button->backgroundColor().isClear() && !button->currentImage() &&
+            !button->currentBackgroundImage() && button->currentTitle().empty()) {
+            return centre;
+        }
     }
     if (!cover) cover = hit;
     return std::nullopt;

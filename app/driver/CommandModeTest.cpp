@@ -33,6 +33,7 @@
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "testing/content-server/ContentServer.h"
@@ -241,6 +242,22 @@ TEST_F(CommandModeTest, TapsLandWhereAFingerWouldAndTheFirstStartIsPassedByItsBu
     EXPECT_NE(run("tap 在下面\n").find("ok"), std::string::npos);
     EXPECT_EQ(pressed, 1);
     button->removeFromSuperview();
+
+    // A caption under a clear button laid over it (an avatar's "未登录") presses that button; under a
+    // button that draws something it is covered.
+    auto caption = std::make_shared<ui::Label>(ui::Rect{20, 300, 60, 15});
+    caption->setText("说明文字");
+    window->addSubview(caption);
+    auto clear = std::make_shared<ui::Button>(ui::Rect{10, 280, 80, 60});
+    clear->addHandler(ui::ControlEventTouchUpInside, [&](ui::Control&) { ++pressed; });
+    window->addSubview(clear);
+    EXPECT_NE(run("tap 说明文字\n").find("ok"), std::string::npos);
+    EXPECT_EQ(pressed, 2);
+    clear->setBackgroundColor(ui::Color::whiteColor());
+    EXPECT_NE(run("tap 说明文字\n").find("is covered by Button"), std::string::npos);
+    EXPECT_EQ(pressed, 2);
+    clear->removeFromSuperview();
+    caption->removeFromSuperview();
 
     auto rows = std::make_shared<TextRows>();
     auto table = std::make_shared<ui::TableView>(ui::Rect{0, 0, 320, 480});

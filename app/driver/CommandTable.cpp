@@ -7,6 +7,7 @@
 
 #include "app/driver/AccountScreens.h"
 #include "app/driver/BasicCommands.h"
+#include "app/driver/CatalogueCommand.h"
 #include "app/driver/CompanionCommands.h"
 #include "app/driver/CompanionManagerCommands.h"
 #include "app/driver/CompanionScreenCommands.h"
@@ -17,6 +18,7 @@
 #include "app/driver/HomeCommands.h"
 #include "app/driver/OpenCommand.h"
 #include "app/driver/PlayingScreenCommands.h"
+#include "app/driver/RecordedCommand.h"
 #include "app/driver/RecordingPageCommands.h"
 #include "app/driver/RecordingScreens.h"
 #include "app/driver/SettingsScreens.h"
@@ -41,6 +43,10 @@ constexpr CommandSpec kCommands[] = {
     {"back", "", 0, 0, "",
      "pop the selected tab's navigation controller",
      [](CommandMode&, const std::string&, std::ostream&) { return backCommand(); }},
+    {"catalogue", "", 0, 0, "",
+     "the sample ids of the server the app points at (categories by age, albums, a few stories, courses, "
+     "contests), for open category ID, open album ID and play ID",
+     [](CommandMode&, const std::string&, std::ostream& out) { return catalogueCommand(out); }},
     {"companion", "[picker|suit N|normal]", 0, kAnyWords, "",
      "the companion playing screen: its state, the suit picker, pick background suit N, or back to the "
      "normal playing screen",
@@ -132,6 +138,10 @@ constexpr CommandSpec kCommands[] = {
     {"record", "start|pause|stop|music N|save NAME", 0, kAnyWords, "",
      "drive the recording screen (open record) and the confirm screen",
      [](CommandMode&, const std::string& args, std::ostream&) { return recordCommand(args); }},
+    {"recorded", "", 0, 0, "",
+     "the recordings as stored, newest first: converted (with the length of the MP3, or why it cannot be "
+     "read), converting, or not converted",
+     [](CommandMode&, const std::string&, std::ostream& out) { return recordedCommand(out); }},
     {"recordings", "rename OLD NEW|delete NAME|menu NAME|share NAME [TARGET]|type NAME TEXT",
      0, kAnyWords, "",
      "rename or delete a recording as the recordings page does, open its row menu, or share it (TARGET: "

@@ -29,11 +29,11 @@ protected:
 
 TEST_F(ContestScreensTest, ListRanksAndMine) {
     auto lines = run("contest list\ncontest ranks 101\ncontest ranks 101 total\ncontest mine\n");
-    EXPECT_TRUE(has(lines, "contest 101 running \"Spring Stories\"")) << ::testing::PrintToString(lines);
-    EXPECT_TRUE(has(lines, "contest 102 ended \"Winter Tales\""));
-    EXPECT_TRUE(has(lines, "contest 103 upcoming \"Summer Songs\""));
+    EXPECT_TRUE(has(lines, "contest 101 running \"春天的故事会\"")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has(lines, "contest 102 ended \"冬日童话朗读赛\""));
+    EXPECT_TRUE(has(lines, "contest 103 upcoming \"夏日儿歌大赛\""));
     EXPECT_TRUE(has(lines, "3 contests"));
-    EXPECT_TRUE(has(lines, "30 of 30 entries")); // the hottest page (51 a page)
+    EXPECT_TRUE(has(lines, "51 of 60 entries")); // the hottest page (51 a page)
     // Signed out: the user's entries are refused.
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("failed: contest mine: com.garrow.ZazizUvuzoErrorDomain -30002", 0), 0u)

@@ -29,8 +29,8 @@ TEST_F(SettingsCommandTest, TheAppsListShowsTheServersRecommendedApps) {
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !list->isLoading() && !list->items().empty(); },
                                                 std::chrono::seconds(20)));
     ASSERT_EQ(list->items().size(), 1u);
-    EXPECT_EQ(list->items()[0].title, "Picture books");
-    EXPECT_EQ(list->items()[0].desc, "Picture books for young readers");
+    EXPECT_EQ(list->items()[0].title, "绘本精选");
+    EXPECT_EQ(list->items()[0].desc, "精选绘本，陪孩子看图讲故事");
     EXPECT_EQ(list->items()[0].runUrl, "http://127.0.0.1/activity/201");
     EXPECT_EQ(list->emptyView(), nullptr);
 

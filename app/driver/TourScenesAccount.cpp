@@ -195,7 +195,7 @@ Reached reachSettingsFeedback(TourState& state) {
 Reached reachSettingsApps(TourState& state) {
     bool apps = state.run("open apps");
     pump(1.0);
-    return {apps && ui::TestDriver::findView("Picture books")};
+    return {apps && ui::TestDriver::findView("绘本精选")};
 }
 
 // The message centre: one poll brings the signed-in user's new messages into the cache, the page lists

@@ -133,7 +133,7 @@ Reached reachDiscoverNewest(TourState& state) {
 
 Reached reachDiscoverSearch(TourState& state) {
     auto nav = state.nav;
-    bool searched = nav && state.run("open search story") &&
+    bool searched = nav && state.run("open search 故事") &&
                     waitFor(
                         [nav] {
                             auto s = std::dynamic_pointer_cast<MWSearchController>(nav->topViewController());
@@ -231,6 +231,8 @@ Reached reachRadio(TourState& state) {
     state.tabs->switchTab(0);
     pump(0.3);
     state.held = state.run("open radio");
+    // The bar's title turns to "儿童电台" once the programme on air has come.
+    waitFor([] { return ui::TestDriver::findView("儿童电台") != nullptr; }, 10);
     pump(0.5);
     return {state.held};
 }

@@ -80,7 +80,7 @@ const std::vector<Step>& steps() {
         {"playing", "tab-playing-button", StepKind::Screen,
          "the tab bar's playing button animates while the story plays",
          hasTabs, reachTabPlayingButton, leaveTabPlayingButton,
-         {"!@MWAnimationView", "?@MWMelodyView"}},
+         {"!@MWAnimationView", "@MWMelodyView"}},
 
         {"library", "my-stories-local", StepKind::Screen,
          "my stories: the downloaded story is on the local list",
@@ -192,7 +192,7 @@ const std::vector<Step>& steps() {
 
         {"radio", "radio", StepKind::Screen, "the live radio opened from the home entry",
          hasTabs, reachRadio, nullptr,
-         {"电台", "正在直播", "更多电台"}},
+         {"儿童电台", "正在直播", "更多电台"}},
         {"radio", "radio-on-air", StepKind::Screen, "the live radio plays the programme on air",
          hasTabs, reachRadioOnAir, nullptr,
          {"正在直播", "午后儿歌"}},

@@ -4,10 +4,23 @@
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 
 namespace {
+
+// Saves run on the work queue too: the toast is shown on the main thread, not again while one shows.
+void reportDiskFull() {
+    core::RunLoop::main()->post([] {
+        for (const auto& toast : ui::Application::shared().visibleToasts()) {
+            if (toast->text() == GWStore::kDiskFullMessage) return;
+        }
+        ui::Toast::show(GWStore::kDiskFullMessage);
+    });
+}
 
 struct Registry {
     std::recursive_mutex mutex; // the class lock: re-entrant, storeForObject() may make the shared store
@@ -147,12 +160,20 @@ void GWStore::resetRegistry() {
         s->resetPersistentStore();
 }
 
+bool GWStore::isDiskFullError(const core::Error& error) {
+    constexpr int64_t kSqliteFull = 13; // SQLITE_FULL, the primary code under any extended one
+    return error.domain == "store.sqlite" && (error.code & 0xff) == kSqliteFull;
+}
+
 core::Status GWStore::saveContext(const std::shared_ptr<store::Context>& context) {
     if (!context) return {};
     core::Status status;
     if (context->hasChanges()) {
         status = context->save();
-        if (!status) LOG_ERROR("GWStore", "save failed: " << status.error().describe());
+        if (!status) {
+            LOG_ERROR("GWStore", "save failed: " << status.error().describe());
+            if (isDiskFullError(status.error())) reportDiskFull();
+        }
     }
     if (!core::isMainThread()) context->reset();
     return status;

@@ -47,6 +47,11 @@ public:
     // Saves the context if it has changes; off the main thread then resets it, saved or not (objects
     // fetched there before must be fetched again). A null context does nothing.
     static core::Status saveContext(const std::shared_ptr<store::Context>& context);
+    // What the user is told (a toast, on the main thread, once while it shows) when a save fails because
+    // the disk has no room; the changes wait in the context for the next save.
+    static constexpr const char* kDiskFullMessage = "哎呀，设备空间已满啦，删除一些内容后继续下载吧!";
+    // Whether a store error means the disk (or the store's file) has no room.
+    static bool isDiskFullError(const core::Error& error);
 
     // Model declarations by model file name. The built-in ones are registered by init(); tests may add more.
     static void registerModel(const std::string& modelFile, ModelBuilder builder);

@@ -334,6 +334,33 @@ void MWLocalStoryHandler::addStorysToMyLove(const Stories& stories) {
         postOnMain(kIsFavoriteNotification, s);
 }
 
+bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) {
+    auto download = MWLocalStoryHelper::getCurrentThreadFolder(MWLocalStoryHelper::getDownloadFolder());
+    auto local = MWLocalStoryHelper::getLocalFolder();
+    auto localVideo = MWLocalStoryHelper::getLocalVideoFolder();
+    bool added = true;
+    for (const auto& story : stories) {
+        if (!story) continue;
+        auto stored = MWLocalStoryHelper::getStoryFromDB(*story);
+        const auto& folder = story->isVideoItem() ? localVideo : local;
+        if (!stored || !folder) {
+            added = false;
+            continue;
+        }
+        stored->setDownloadStamp(story->downloadStamp());
+        stored->setPlayCounts(story->playCounts());
+        stored->setIsUpdate(story->isUpdate());
+        folder->addOneStory(stored);
+        if (download && download->containsObject("storys", stored)) {
+            // Still in the local folder: the story stays, only this folder's entry goes (no save here).
+            stored->stampDic().erase(download->keyName());
+            stored->setFoldersInfo(stored->stampDic());
+            download->removeObject("storys", stored);
+        }
+    }
+    return save() && added;
+}
+
 // ---- Removing ----
 
 bool MWLocalStoryHandler::removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder) {

@@ -87,6 +87,10 @@ public:
     static void addStorysToDownload(const Stories& stories); // + "MWStoryStartDownloadingNotification"
     static void addStorysToLocal(const Stories& stories);    // + "MWStoryStartDownloadingNotification"
     static void addStorysToMyLove(const Stories& stories);   // + "MWStoryIsFavoriteNotification"
+    // Finished downloads into the library in one save: each story (downloadStamp, playCounts and isUpdate
+    // copied) joins the local folder of its kind and leaves the downloading folder. A process that ends
+    // meanwhile finds each story in one folder or the other, never in none.
+    static bool moveStorysFromDownloadToLocal(const Stories& stories);
 
     // ---- Removing ----
     static bool removeStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,34 @@ struct NoticeLog {
     }
     std::vector<Entry> entries;
     std::vector<core::ObserverToken> tokens;
+};
+
+// Holds every GET of one file of the suite's server until released, then answers the bytes whole (200,
+// with their length): a test looks at a transfer that has started and cannot have finished. The route
+// stays with the server (a later GET answers at once); the wait is bounded, so a failing test does not
+// keep a server thread for good.
+class ReplyHold {
+public:
+    ReplyHold(content_server::ContentServer& server, const std::string& requestPath, std::string bytes) {
+        server.handle("GET", requestPath,
+                      [released = released_, bytes = std::move(bytes)](const httplib::Request&,
+                                                                       httplib::Response& res) {
+                          released.wait_for(std::chrono::seconds(20));
+                          res.set_content(bytes, "audio/mpeg");
+                      });
+    }
+    ~ReplyHold() { release(); }
+    ReplyHold(const ReplyHold&) = delete;
+    ReplyHold& operator=(const ReplyHold&) = delete;
+    void release() {
+        if (!ended_) release_.set_value();
+        ended_ = true;
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    bool ended_ = false;
 };
 
 class DownloadTest : public ServerCallTest {

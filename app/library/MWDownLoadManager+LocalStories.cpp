@@ -70,6 +70,39 @@ void MWDownLoadManager::addStoryToLocal(const std::shared_ptr<MWAStory>& story) 
         localAndDownloadStoryIDs_.push_back(id);
 }
 
+void MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) {
+    if (batch.empty()) return;
+    std::vector<std::shared_ptr<MWAStory>> stored;
+    for (const auto& finished : batch) {
+        // A copy: the screens keep changing the listed object on the main thread.
+        auto copy = std::make_shared<MWAStory>(*finished.story);
+        copy->setBIsInLocal(true);
+        stored.push_back(std::move(copy));
+    }
+    // Into the library and out of the downloading folder, every story of the batch in one save.
+    MWLocalStoryHandler::moveStorysFromDownloadToLocal(stored);
+    for (const auto& finished : batch) {
+        const auto& story = finished.story;
+        core::files::remove(partialFilePath(*story)); // a taken-over story may have left one
+        dropPartialRecord(*story);
+        if (story->isVideoItem()) {
+            MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
+            MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();
+        } else {
+            MWMyStoryBadgeHelper::increaseLocalBadgeCounts();
+        }
+        MWMyStoryBadgeHelper::decreaseDownloadingBadgeCounts();
+        MWMyStoriesManager::sharedInstance()->increaseCount(countKindOf(*story));
+        const int64_t id = story->storyID();
+        std::lock_guard lock(listMutex_);
+        std::erase_if(downLoadingStorys_, [id](const auto& s) { return s->storyID() == id; });
+        // Listed while it was downloading: kept once, so that one removal unlists it.
+        if (id != 0 && std::find(localAndDownloadStoryIDs_.begin(), localAndDownloadStoryIDs_.end(), id) ==
+                           localAndDownloadStoryIDs_.end())
+            localAndDownloadStoryIDs_.push_back(id);
+    }
+}
+
 void MWDownLoadManager::removeStoryFromLocal(const std::shared_ptr<MWAStory>& story) {
     if (!story) return;
     onMain([story](MWDownLoadManager&) { story->setBIsInLocal(false); });

@@ -19,6 +19,7 @@
 #include "platform/core/SharedSlot.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/NetError.h"
+#include "platform/ui/Alert.h"
 
 namespace {
 
@@ -101,6 +102,17 @@ void writePendingAdds(const std::string& path, const std::vector<core::Json>& en
     if (auto status = core::files::writeAtomically(path, core::Json(entries).dump()); !status) {
         LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
     }
+}
+
+// A download that ran out of room says so, once while the alert is up (every queued story would fail
+// the same way); the story waits, failed, with its partial file, for the user to start it again.
+void showDiskFullAlert() {
+    static auto* shown = new std::weak_ptr<ui::AlertView>; // main thread only; never destroyed
+    if (auto alert = shown->lock(); alert && alert->isVisible()) return;
+    auto alert = std::make_shared<ui::AlertView>("哎呀，设备空间已满啦，删除一些内容后继续下载吧!", "",
+                                                 std::weak_ptr<ui::AlertViewDelegate>(), "知道了");
+    alert->show();
+    *shown = alert;
 }
 
 } // namespace
@@ -333,6 +345,8 @@ void MWDownLoadManager::storeListedStory(const std::shared_ptr<MWAStory>& story,
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [weak, stored] {
             MWLocalStoryHandler::addStoryToDownload(stored);
+            // A folder write that failed (a full disk) keeps the pending record: the next launch lists it.
+            if (!MWLocalStoryHandler::hasStoryInDownload(stored->storyID())) return;
             if (auto self = weak.lock()) self->clearPendingAdd(stored->storyID());
         },
         std::move(completion)));
@@ -669,8 +683,13 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
     }
     const std::string destination = finishedFilePath(story);
     fs::create_directories(fs::path(destination).parent_path(), ec);
-    fs::rename(partial, destination, ec);
-    if (ec) {
+    auto moved = core::files::rename(partial, destination);
+    if (!moved && core::files::isDiskFull(moved.error())) {
+        // The whole file stays under its partial name with its record: the next attempt finds it complete.
+        showDiskFullAlert();
+        return false;
+    }
+    if (!moved) {
         // Another file system: copy beside the destination, then rename into place.
         const std::string tmp = destination + ".tmp";
         std::error_code copyError;
@@ -736,6 +755,9 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
     }
     LOG_WARN("download", "story " << story->storyID() << " failed: " << (error ? error->message : "unknown"));
     story->setState(kStateFailed);
+    if (error && error->domain == net::kHttpErrorDomain && error->code == net::kDiskFullError) {
+        showDiskFullAlert();
+    }
 }
 
 // --- Leaving the list -----------------------------------------------------------------------------------
@@ -757,30 +779,53 @@ void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStor
     }
 }
 
+bool MWDownLoadManager::hasPendingAdd(int64_t storyID) {
+    std::lock_guard lock(pendingMutex_);
+    return std::any_of(pendingAdds_.begin(), pendingAdds_.end(),
+                       [storyID](const core::Json& e) { return e.value("id", int64_t{0}) == storyID; });
+}
+
 void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded) {
+    auto batch = std::make_shared<FinishBatch>();
+    if (hasPendingAdd(story->storyID())) {
+        // Its folder write still waits: this step goes behind it, alone.
+        batch->stories.push_back({story, downloaded});
+    } else {
+        std::lock_guard lock(finishingMutex_);
+        if (auto open = openBatch_.lock(); open && !open->taken) {
+            open->stories.push_back({story, downloaded}); // the step already queued takes it along
+            return;
+        }
+        batch->stories.push_back({story, downloaded});
+        openBatch_ = batch;
+    }
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [weak, story] {
-            if (auto self = weak.lock()) {
-                // Local first, then out of the downloading list: each is its own save, and a story killed
-                // between the two is then still in a folder (the store drops a story that is in none).
-                auto stored = std::make_shared<MWAStory>(*story);
-                stored->setBIsInLocal(true);
-                self->addStoryToLocal(stored);
-                self->removeStoryFromDownLoading(story, true);
+        [weak, batch] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<Finished> stories;
+            {
+                std::lock_guard lock(self->finishingMutex_);
+                batch->taken = true;
+                stories = batch->stories;
             }
+            self->moveFinishedStories(stories);
         },
-        [story, downloaded] {
-            story->setBIsInLocal(true);
+        [batch] {
+            // After the step: the batch no longer changes.
             auto& center = core::NotificationCenter::defaultCenter();
-            if (downloaded) {
-                // The progress delegate was told when the file arrived (requestFinished).
-                center.post(kUpdateBadgeCountsNotification);
-                center.post(kRefreshMystoryViewNotification);
-                MWMyStoryBadgeHelper::showMineUpdate();
-            } else {
-                center.post(kUpdateBadgeCountsNotification);
-                center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
+            for (const auto& [story, downloaded] : batch->stories) {
+                story->setBIsInLocal(true);
+                if (downloaded) {
+                    // The progress delegate was told when the file arrived (requestFinished).
+                    center.post(kUpdateBadgeCountsNotification);
+                    center.post(kRefreshMystoryViewNotification);
+                    MWMyStoryBadgeHelper::showMineUpdate();
+                } else {
+                    center.post(kUpdateBadgeCountsNotification);
+                    center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
+                }
             }
         }));
 }
@@ -933,14 +978,30 @@ void MWDownLoadManager::removeAllDownload(bool report) {
         }
     }
     // Only what was removed leaves the downloading folder: the videos kept while "videoEnable" is off stay
-    // listed and stored, and so does their badge.
-    onWorkQueue([all, removed] {
+    // listed and stored, and so does their badge. The folder may also hold stories this engine never
+    // listed (stored behind its back after it read the folder: a migration joining an older build's list);
+    // the drop takes those of the removed kinds too, so that it is the last word on everything queued
+    // before it. A story listed again since the drop keeps its entry.
+    std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+    onWorkQueue([weak, all, removed] {
         if (all) {
             MWLocalStoryHandler::removeAllFromDownload();
             MWUserDefaults::setDownloadingVideoBadgeCounts(0);
-        } else {
-            for (const auto& story : removed) {
-                MWLocalStoryHandler::removeStoryFromDownload(story);
+            return;
+        }
+        for (const auto& story : removed) {
+            MWLocalStoryHandler::removeStoryFromDownload(story);
+        }
+        auto self = weak.lock();
+        auto listed = [&self](int64_t storyID) {
+            if (!self) return false;
+            std::lock_guard lock(self->listMutex_);
+            return std::any_of(self->downLoadingStorys_.begin(), self->downLoadingStorys_.end(),
+                               [storyID](const auto& s) { return s->storyID() == storyID; });
+        };
+        for (const auto& stored : MWLocalStoryHandler::readStorysFromDownload()) {
+            if (!stored->isVideoItem() && !listed(stored->storyID())) {
+                MWLocalStoryHandler::removeStoryFromDownload(stored);
             }
         }
     });

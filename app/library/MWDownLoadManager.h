@@ -285,7 +285,17 @@ private:
     // `keepID`: the story becomes local, so its id stays listed.
     void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
     // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
+    // Stories that finish while that step waits join it: they move into the library in one save. A story
+    // whose folder write has not run yet gets a step of its own, behind that write.
     void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
+    struct Finished {
+        std::shared_ptr<MWAStory> story;
+        bool downloaded = false;
+    };
+    // Work queue: the stories out of the downloading list into the library (one save), their files,
+    // lists and badges.
+    void moveFinishedStories(const std::vector<Finished>& batch);
+    bool hasPendingAdd(int64_t storyID);
     // Runs `task` now when on the serial work queue's thread, else queues it there.
     static void onWorkQueue(std::function<void()> task);
 
@@ -328,6 +338,14 @@ private:
     std::map<std::string, PartialRecord> partialRecords_;         // by partial file path
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
+
+    // The stories of one finish step; `taken` once the step has begun (nothing joins it then).
+    struct FinishBatch {
+        std::vector<Finished> stories;
+        bool taken = false;
+    };
+    std::mutex finishingMutex_;            // guards openBatch_ and the open batch's members
+    std::weak_ptr<FinishBatch> openBatch_; // held by its queued step (gone if the queue dropped it)
 
     std::mutex pendingMutex_; // guards pendingAdds_ and the file that mirrors it
     std::vector<core::Json> pendingAdds_;

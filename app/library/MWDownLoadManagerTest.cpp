@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "app/foundation/MWHelper.h"
 #include "app/library/DownloadTestSupport.h"
+#include "app/library/MWMyStoryBadgeHelper.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace download_test {
@@ -49,6 +51,62 @@ TEST_F(MWDownLoadManagerTest, AStoryGoesFromTheListToTheLibraryWithItsFiles) {
     EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), 1u);
     for (const auto& e : log.entries)
         EXPECT_TRUE(e.onMain) << e.name;
+}
+
+// Stories that finish while the work queue is busy move into the library together, once it is free: each
+// local and out of the downloading folder, the badges counted once per story, each story announced. A
+// story whose folder write has not run when it finishes moves behind that write.
+TEST_F(MWDownLoadManagerTest, StoriesFinishedWhileTheWorkQueueIsBusyMoveIntoTheLibraryTogether) {
+    const std::vector<int64_t> written = {7011, 7012, 7013}; // their folder writes ran before the hold
+    const int64_t late = 7014;                               // added while the queue is held
+    auto engine = Engine::sharedInstance();
+    bool allowed = false;
+    engine->setDownloadAllowedSource([&allowed] { return allowed; });
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (int64_t id : written) {
+        stories.push_back(serveStory(id, patternBytes(40000, static_cast<uint32_t>(id))));
+        engine->addNewDownLoadTask(stories.back());
+    }
+    ASSERT_TRUE(drainWorkQueue());
+    MWMyStoryBadgeHelper::recordDownloadingCounts(4);
+    MWMyStoryBadgeHelper::recordLocalBadgeCounts(0);
+
+    std::promise<void> release;
+    auto released = release.get_future().share();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [released] { released.wait_for(std::chrono::seconds(20)); }, {}));
+    NoticeLog log;
+    allowed = true;
+    stories.push_back(serveStory(late, patternBytes(40000, static_cast<uint32_t>(late))));
+    engine->addNewDownLoadTask(stories.back());
+    engine->startAll();
+    const bool finished = waitUntil([&] {
+        return std::all_of(stories.begin(), stories.end(),
+                           [](const auto& s) { return s->state() == Engine::kStateFinished; });
+    });
+    // Nothing has moved while the queue is held: every story is still in a folder.
+    for (int64_t id : written)
+        EXPECT_TRUE(MWLocalStoryHandler::hasStoryInDownload(id)) << id;
+    release.set_value();
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(drainWorkQueue());
+
+    for (const auto& story : stories) {
+        const int64_t id = story->storyID();
+        EXPECT_TRUE(MWLocalStoryHandler::hasStoryInLocal(id)) << id;
+        EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(id)) << id;
+        EXPECT_TRUE(story->bIsInLocal()) << id;
+        EXPECT_TRUE(engine->isInMyStoryList(story)) << id;
+    }
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 0);
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnLocalBadgeCounts(), 4);
+    EXPECT_EQ(log.count(Engine::kUpdateBadgeCountsNotification), 4u);
+    EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), 4u);
+    // A new launch finds them local, none downloading.
+    Engine::destorySharedInstance();
+    EXPECT_TRUE(Engine::sharedInstance()->downLoadingStorys().empty());
+    EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 4u);
 }
 
 TEST_F(MWDownLoadManagerTest, AQuickDoubleAddQueuesTheStoryOnce) {
@@ -211,6 +269,42 @@ TEST_F(MWDownLoadManagerTest, DeleteAllWithVideoOffRemovesOnlyTheAudioStories) {
     auto relaunched = Engine::sharedInstance();
     ASSERT_EQ(relaunched->downLoadingStorys().size(), 1u);
     EXPECT_EQ(relaunched->downLoadingStorys().front()->storyID(), 7202);
+}
+
+// Stories stored in the downloading folder after the engine read it (an upgrade joining an older build's
+// list) are dropped by delete all like the listed ones; a video stays while "videoEnable" is off.
+TEST_F(MWDownLoadManagerTest, DeleteAllAlsoDropsStoriesStoredBehindTheEngine) {
+    for (const bool videoOn : {false, true}) {
+        SCOPED_TRACE(videoOn ? "video on" : "video off");
+        MWUserDefaults::setBool(true, "videoEnable");
+        Engine::destorySharedInstance();
+        auto engine = Engine::sharedInstance();
+        engine->setDownloadAllowedSource([] { return false; });
+        auto listed = serveStory(7211, "l");
+        engine->addNewDownLoadTask(listed);
+        auto unlistedAudio = serveStory(7212, "a");
+        auto unlistedVideo = serveStory(7213, "v");
+        unlistedVideo->setIsVideo(true);
+        ASSERT_TRUE(runOnWorkQueueAndWait([&] {
+            MWLocalStoryHandler::addStoryToDownload(unlistedAudio);
+            MWLocalStoryHandler::addStoryToDownload(unlistedVideo);
+        }));
+        ASSERT_TRUE(drainWorkQueue());
+        MWUserDefaults::setBool(videoOn, "videoEnable");
+
+        ASSERT_TRUE(runOnWorkQueueAndWait([engine] { engine->removeAllDownload(false); }));
+        ASSERT_TRUE(drainWorkQueue());
+
+        EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7211));
+        EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7212));
+        EXPECT_EQ(MWLocalStoryHandler::hasStoryInDownload(7213), !videoOn);
+        EXPECT_TRUE(engine->downLoadingStorys().empty());
+        // A new launch lists what the folder kept, nothing more.
+        MWUserDefaults::setBool(true, "videoEnable");
+        Engine::destorySharedInstance();
+        EXPECT_EQ(Engine::sharedInstance()->downLoadingStorys().size(), videoOn ? 0u : 1u);
+        ASSERT_TRUE(runOnWorkQueueAndWait([] { MWLocalStoryHandler::removeAllFromDownload(); }));
+    }
 }
 
 TEST_F(MWDownLoadManagerTest, StartAllAndPauseAllFromTheWorkQueueActOnTheMainThread) {

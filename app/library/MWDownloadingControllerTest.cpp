@@ -142,11 +142,16 @@ TEST_F(MWDownloadingControllerTest, AFinishedStoryLeavesTheListAtOnceWhileTheWor
     } hold;
 
     auto story = served(9131, false);
+    // The audio reply waits until the row has been looked at: a loopback transfer would otherwise finish
+    // while the screen opens.
+    download_test::ReplyHold reply(server(), audioPath(9131),
+                                   download_test::patternBytes(kAudioSize, static_cast<uint32_t>(9131)));
     engine->addNewDownLoadTask(story);
     MWMyStoryBadgeHelper::recordDownloadingCounts(1);
     open();
     EXPECT_EQ(titles(), (std::vector<std::string>{"story 9131"}));
 
+    reply.release();
     ASSERT_TRUE(waitUntil([&] { return story->state() == Engine::kStateFinished; }));
     EXPECT_TRUE(titles().empty());
     expectEmptyState();

@@ -179,9 +179,7 @@ std::optional<std::string> MWPlayCache::reNameCacheFile(const LoaderState& state
         name.replace(digitsStart, name.find('_', digitsStart) - digitsStart,
                      std::to_string(parsed->quality - 1));
         std::filesystem::path to = from.parent_path() / name;
-        std::error_code error;
-        std::filesystem::rename(from, to, error);
-        if (error) {
+        if (!core::files::rename(from.string(), to.string())) {
             LOG_WARN("cache", "could not mark a play cache file complete");
             return std::nullopt;
         }

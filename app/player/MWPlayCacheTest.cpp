@@ -271,3 +271,48 @@ TEST_F(MWPlayCacheTest, CompleteFileIsRenamedOnlyWhenWhollyLoaded) {
 }
 
 } // namespace
+
+namespace {
+
+// A full disk under the play cache, at each call of a save and of marking a file complete: nothing is
+// listed or named complete that is not whole, the story stays playable from its address, and the same save
+// succeeds once there is room.
+TEST_F(MWPlayCacheTest, AFullDiskCachesNothingPartialAndTheNextSaveWorks) {
+    using core::files::WriteCall;
+    for (WriteCall call : {WriteCall::Create, WriteCall::Write, WriteCall::Sync, WriteCall::Rename}) {
+        SCOPED_TRACE(int(call));
+        core::files::remove(cachePath(1, "7"));
+        core::files::remove(cachePath(0, "7"));
+        core::files::remove(MWPlayCache::cacheListPath());
+        {
+            core::files::ScopedWriteFault full({.call = call, .pathContains = "cache_1_7"});
+            EXPECT_FALSE(MWPlayCache::saveDataToFile(stateFor(cachePath(1, "7")), false));
+            ASSERT_TRUE(core::files::writeFaultFired());
+        }
+        EXPECT_FALSE(core::files::exists(cachePath(1, "7")));
+        EXPECT_EQ(list(), std::vector<std::string>{});
+        ASSERT_TRUE(MWPlayCache::saveDataToFile(stateFor(cachePath(1, "7")), false));
+        EXPECT_EQ(list(), std::vector<std::string>{"7"});
+
+        // Marking the whole file complete is a rename: when it fails, the file keeps its loading name.
+        MWPlayCache::LoaderState state;
+        state.savingPath = cachePath(1, "7");
+        state.fileLength = static_cast<int64_t>(data_.size());
+        state.isFinishLoading = true;
+        std::optional<std::string> renamed;
+        {
+            core::files::ScopedWriteFault full({.call = call, .pathContains = "cache_0_7"});
+            renamed = MWPlayCache::reNameCacheFile(state);
+        }
+        if (call == WriteCall::Rename) {
+            EXPECT_EQ(renamed, std::nullopt);
+            EXPECT_FALSE(core::files::exists(cachePath(0, "7")));
+            EXPECT_TRUE(core::files::exists(cachePath(1, "7")));
+            renamed = MWPlayCache::reNameCacheFile(state);
+        }
+        EXPECT_EQ(renamed, cachePath(0, "7"));
+        EXPECT_EQ(core::files::readAll(cachePath(0, "7")), data_);
+    }
+}
+
+} // namespace

@@ -77,8 +77,9 @@ MWStreamingRadioController::MWStreamingRadioController()
 MWStreamingRadioController::MWStreamingRadioController(int32_t homeID, std::string title,
                                                        std::optional<ui::Color> color)
     : homeID_(homeID), theTitle_(std::move(title)), bgColor_(color.value_or(liveRadioDefaultBarColor())) {
+    // The title is hung in the bar with the back arrow when the screen appears (setNewNavBarTitle), not
+    // given to the bar's own title label as well (the two would be drawn over each other).
     setHidesBottomBarWhenPushed(true);
-    setTitle(theTitle_);
 }
 
 MWStreamingRadioController::~MWStreamingRadioController() {
@@ -106,7 +107,8 @@ std::shared_ptr<MWStreamingRadioController> MWStreamingRadioController::self() {
 
 void MWStreamingRadioController::setTheTitle(std::string title) {
     theTitle_ = std::move(title);
-    setTitle(theTitle_);
+    // The title lives in the bar only while this screen is the one on top; viewWillAppear hangs it again.
+    if (isViewLoaded() && isCurrentController()) setNewNavBarTitle(theTitle_);
 }
 
 // ---- Play state ----
@@ -819,7 +821,8 @@ void MWStreamingRadioController::viewDidLoad() {
 void MWStreamingRadioController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     MWPlayerHelper::setStreamerRadioController(self());
-    setTitle(theTitle_);
+    // The white title with the back arrow: the screen is pushed and its back button pops it.
+    setNewNavBarTitle(theTitle_);
     setNavBarBackgroundWithImage(MWImageEffects::imageWithColor(bgColor_, ui::Size{320, 44}));
     if (zirudaziBg_) {
         auto frame = zirudaziBg_->frame();

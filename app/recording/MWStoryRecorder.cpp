@@ -97,7 +97,7 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
 
     // The aside name tells which source was read (see resumeUnfinishedConversions).
     const std::string temporary = destination + temporarySuffix(source);
-    File out(std::fopen(temporary.c_str(), "wb"));
+    File out(core::files::openFile(temporary, "wb"));
     if (!out) return core::Error{"MWStoryRecorder", 3, "cannot create the MP3"};
     auto fail = [&](core::Error error) -> core::Status {
         out.reset();
@@ -124,7 +124,7 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
         if (firstFrameAt == std::numeric_limits<size_t>::max() && !mp3.empty()) {
             firstFrameAt = bytesWritten + media::id3v2TagSize(mp3.data(), mp3.size());
         }
-        if (!mp3.empty() && std::fwrite(mp3.data(), 1, mp3.size(), out.get()) != mp3.size()) {
+        if (!core::files::writeFile(out.get(), mp3.data(), mp3.size())) {
             return fail(core::Error{"MWStoryRecorder", 5, "write error"});
         }
         bytesWritten += mp3.size();
@@ -134,16 +134,16 @@ core::Status MWStoryRecorder::encodeRecording(const std::string& source, const s
     const auto info = (*encoder)->infoTagFrame();
     if (!info.empty() && firstFrameAt + info.size() <= bytesWritten) {
         if (std::fseek(out.get(), long(firstFrameAt), SEEK_SET) != 0 ||
-            std::fwrite(info.data(), 1, info.size(), out.get()) != info.size()) {
+            !core::files::writeFile(out.get(), info.data(), info.size())) {
             return fail(core::Error{"MWStoryRecorder", 5, "write error"});
         }
     }
-    if (std::fflush(out.get()) != 0) return fail(core::Error{"MWStoryRecorder", 5, "write error"});
+    if (!core::files::flushFile(out.get())) return fail(core::Error{"MWStoryRecorder", 5, "write error"});
     if (std::fclose(out.release()) != 0) {
         core::files::remove(temporary);
         return core::Error{"MWStoryRecorder", 5, "close error"};
     }
-    if (std::rename(temporary.c_str(), destination.c_str()) != 0) {
+    if (!core::files::rename(temporary, destination)) {
         core::files::remove(temporary);
         return core::Error{"MWStoryRecorder", 6, "cannot move the MP3 into place"};
     }

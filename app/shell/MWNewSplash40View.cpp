@@ -91,18 +91,22 @@ void MWNewSplash40View::initForSomeUsers() {
     addSubview(pageControlView_);
 
     std::shared_ptr<ui::ImageView> last;
+    pages_.assign(pages, nullptr);
+    pendingPictures_.assign(pages, std::string());
     for (unsigned n = 1; n <= pages; ++n) {
         std::string name = prefix + std::to_string(n) + (height >= 568 ? "@5" : "");
         if (!ui::Image::existsNamed(name)) {
             continue; // the page stays empty; the next keeps its place
         }
         auto page = std::make_shared<ui::ImageView>(ui::Rect((n - 1) * 320.0, 0, width, height));
-        page->setImageNamed(name);
         scrollView_->addSubview(page);
+        pages_[n - 1] = page;
+        pendingPictures_[n - 1] = std::move(name);
         if (n == pages) {
             last = page;
         }
     }
+    loadPagePicturesNear(0);
     if (last) {
         last->setUserInteractionEnabled(true);
         double bottom = last->frame().origin.y + last->frame().size.height;
@@ -123,6 +127,18 @@ void MWNewSplash40View::scrollViewDidScroll(ui::ScrollView& scrollView) {
     double page = std::floor((scrollView.contentOffset().x - width / 2) / width) + 1;
     if (page >= 0) {
         pageControlView_->setCurrentPage(static_cast<unsigned>(page));
+        loadPagePicturesNear(static_cast<unsigned>(page));
+    }
+}
+
+void MWNewSplash40View::loadPagePicturesNear(unsigned page) {
+    // While a page is dragged its neighbour shows beside it: both sides are ready before they are seen.
+    const unsigned first = page == 0 ? 0 : page - 1;
+    for (unsigned i = first; i <= page + 1 && i < pages_.size(); ++i) {
+        if (pages_[i] && !pendingPictures_[i].empty()) {
+            pages_[i]->setImageNamed(pendingPictures_[i]);
+            pendingPictures_[i].clear();
+        }
     }
 }
 

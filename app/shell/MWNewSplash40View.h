@@ -2,6 +2,8 @@
 // The welcome pages shown on the first launch of each installed version: full-screen pictures swiped
 // through, page dots, a done button on the last page. New users (no age stored) see five pages with the
 // age-confirmation view lying beneath; others see two. A missing page picture leaves its page empty.
+// A page's picture (a full screen of pixels) is read when the page or its neighbour is shown, not all at
+// launch: the first launch shows the first page sooner and holds two or three pictures, not five.
 //
 // Thread contract: main thread.
 #include <cstdint>
@@ -61,7 +63,12 @@ private:
     void initUI();
     void initForAllUsers();
     void initForSomeUsers();
+    // Gives the pages next to `page` (and it) their pictures.
+    void loadPagePicturesNear(unsigned page);
     bool canExit_ = false;
+    // Per page: its view and its picture's name (empty when the picture is missing or already set).
+    std::vector<std::shared_ptr<ui::ImageView>> pages_;
+    std::vector<std::string> pendingPictures_;
     std::shared_ptr<ui::ScrollView> scrollView_;
     std::shared_ptr<MWPageControlView> pageControlView_;
     std::shared_ptr<ui::Button> doneButton_;

@@ -244,10 +244,17 @@ TEST_F(MigrationWithoutFoldersTest, StoriesWithoutTheirFolderWaitForALaterStartA
     EXPECT_FALSE(MWVersionUpdateManager::handleWhenVersionUpdate());
     EXPECT_EQ(storedRecords(), 0u) << "no story stored outside every folder";
     EXPECT_EQ(MWUserDefaults::internalVersion(), 3500);
+    // What that start queued runs before the next one: its drop of the older downloads makes the download
+    // engine, which then lists nothing (the next start stores the old list behind its back).
+    drainWorkQueue();
 
     MWIPhoneStartEngine::createLibraryFolders();
     EXPECT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
-    drainWorkQueue();
+    // Several rounds: work queued by the queued work (the engine's folder writes, the main-thread
+    // bookkeeping it hands back) must not bring a dropped download back.
+    for (int round = 0; round < 4; ++round) {
+        drainWorkQueue();
+    }
     EXPECT_EQ(idsOf(MWLocalStoryHandler::readStorysFromLocal()), (std::vector<int64_t>{51}));
     // The old download list joined the downloads, and every download of the older build is then dropped.
     EXPECT_TRUE(MWLocalStoryHandler::readStorysFromDownload().empty());

@@ -6,12 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/Clock.h"
@@ -27,10 +29,61 @@ Error ioError(const std::string& what, const std::string& path, int err) {
     return Error{kDomain, err, what + " " + path + ": " + std::strerror(err)};
 }
 
-bool writeFully(int fd, std::string_view bytes) {
+// The fault plan: armed_ is read on every call, the rest only while armed, under its lock.
+struct FaultState {
+    std::atomic<bool> armed{false};
+    std::mutex mutex;
+    WriteFault fault;
+    int seen = 0;
+    bool fired = false;
+    // Files opened while armed whose path matched the filter: their writes and flushes count.
+    std::set<const void*> files;
+    std::set<int> descriptors;
+};
+
+FaultState& faultState() {
+    static auto* s = new FaultState; // never destroyed: writers on other threads may outlive statics
+    return *s;
+}
+
+bool matchesLocked(const FaultState& s, const char* path, const void* file, int fd) {
+    if (s.fault.pathContains.empty()) return true;
+    if (path) return std::string_view(path).find(s.fault.pathContains) != std::string_view::npos;
+    if (file) return s.files.count(file) > 0;
+    return fd >= 0 && s.descriptors.count(fd) > 0;
+}
+
+// 0, or the errno the call must fail with (then also set in errno). The call is on the file named by
+// `path`, or by the handle `file` or `fd`.
+int checkFault(WriteCall call, const char* path, const void* file = nullptr, int fd = -1) {
+    auto& s = faultState();
+    if (!s.armed.load(std::memory_order_relaxed)) return 0;
+    std::lock_guard lock(s.mutex);
+    if (!s.armed.load(std::memory_order_relaxed)) return 0;
+    if (!matchesLocked(s, path, file, fd)) return 0;
+    if (s.fault.call != WriteCall::Any && s.fault.call != call) return 0;
+    ++s.seen;
+    if (s.seen < s.fault.nth || (s.seen > s.fault.nth && !s.fault.sticky)) return 0;
+    s.fired = true;
+    errno = s.fault.error;
+    return s.fault.error;
+}
+
+// Remembers a file just opened under a filtered fault, so that its later writes count.
+void trackOpened(const std::string& path, const void* file, int fd) {
+    auto& s = faultState();
+    if (!s.armed.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(s.mutex);
+    if (s.fault.pathContains.empty() || path.find(s.fault.pathContains) == std::string::npos) return;
+    if (file) s.files.insert(file);
+    if (fd >= 0) s.descriptors.insert(fd);
+}
+
+bool writeAllChecked(int fd, std::string_view bytes, const char* path) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
+        if (checkFault(WriteCall::Write, path, nullptr, fd)) return false;
         ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -40,6 +93,10 @@ bool writeFully(int fd, std::string_view bytes) {
         left -= static_cast<size_t>(n);
     }
     return true;
+}
+
+bool writesToFile(const char* mode) {
+    return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
 }
 
 std::mutex& sourceMutex() {
@@ -57,16 +114,17 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
     fs::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     std::string pattern = folder + "/." + target.filename().string() + ".tmp-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    int fd = checkFault(WriteCall::Create, path.c_str()) ? -1 : ::mkstemp(pattern.data());
     if (fd < 0) return ioError("cannot create a temporary file for", path, errno);
     // mkstemp makes the file 0600, which it keeps: what the app writes is private to its user.
-    bool ok = writeFully(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = writeAllChecked(fd, bytes, path.c_str()) && !checkFault(WriteCall::Sync, path.c_str()) &&
+              ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(pattern.c_str(), path.c_str()) != 0) {
+    if (ok && (checkFault(WriteCall::Rename, path.c_str()) || ::rename(pattern.c_str(), path.c_str()) != 0)) {
         ok = false;
         err = errno;
     }
@@ -84,13 +142,91 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
 }
 
 Status append(const std::string& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    int fd = openForWriting(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) return ioError("cannot open", path, errno);
-    bool ok = writeFully(fd, bytes);
+    bool ok = writeAllChecked(fd, bytes, path.c_str());
     int err = errno;
     ::close(fd);
     if (!ok) return ioError("cannot append to", path, err);
     return Status::success();
+}
+
+int openForWriting(const std::string& path, int flags, unsigned mode) {
+    if ((flags & O_CREAT) && checkFault(WriteCall::Create, path.c_str())) return -1;
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0) trackOpened(path, nullptr, fd);
+    return fd;
+}
+
+std::FILE* openFile(const std::string& path, const char* mode) {
+    const bool writes = writesToFile(mode);
+    if (writes && checkFault(WriteCall::Create, path.c_str())) return nullptr;
+    std::FILE* file = std::fopen(path.c_str(), mode);
+    if (file && writes) trackOpened(path, file, -1);
+    return file;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    return writeAllChecked(fd, bytes, nullptr);
+}
+
+bool writeFile(std::FILE* out, const void* bytes, size_t size) {
+    if (size == 0) return true;
+    if (checkFault(WriteCall::Write, nullptr, out)) return false;
+    return std::fwrite(bytes, 1, size, out) == size;
+}
+
+bool flushFile(std::FILE* out) {
+    if (checkFault(WriteCall::Sync, nullptr, out)) return false;
+    return std::fflush(out) == 0;
+}
+
+bool syncFile(int fd) {
+    if (checkFault(WriteCall::Sync, nullptr, nullptr, fd)) return false;
+    return ::fsync(fd) == 0;
+}
+
+Status rename(const std::string& from, const std::string& to) {
+    if (checkFault(WriteCall::Rename, to.c_str()) || ::rename(from.c_str(), to.c_str()) != 0) {
+        const int err = errno;
+        return Error{kDomain, err, "cannot move " + from + " to " + to + ": " + std::strerror(err)};
+    }
+    return Status::success();
+}
+
+bool isDiskFull(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
+bool isDiskFull(const Error& error) {
+    return error.domain == kDomain && isDiskFull(static_cast<int>(error.code));
+}
+
+void setWriteFault(WriteFault fault) {
+    auto& s = faultState();
+    std::lock_guard lock(s.mutex);
+    s.fault = std::move(fault);
+    s.seen = 0;
+    s.fired = false;
+    s.files.clear();
+    s.descriptors.clear();
+    s.armed.store(true, std::memory_order_relaxed);
+}
+
+void clearWriteFault() {
+    auto& s = faultState();
+    std::lock_guard lock(s.mutex);
+    s.armed.store(false, std::memory_order_relaxed);
+}
+
+bool writeFaultFired() {
+    auto& s = faultState();
+    std::lock_guard lock(s.mutex);
+    return s.fired;
+}
+
+int injectedWriteError(WriteCall call, const char* path) {
+    return checkFault(call, path ? path : "");
 }
 
 std::optional<std::string> readAll(const std::string& path) {

@@ -4,7 +4,9 @@
 // Thread contract: every function may be called from any thread; none keeps state except the free-space
 // source, which is swapped atomically. Two threads writing the same path atomically each leave one whole
 // version (the last rename wins); callers that read-modify-write a file serialise that themselves.
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +42,64 @@ bool isInsideFolder(const std::string& path, const std::string& folder);
 // Moves a damaged file out of the way, next to where it was, under "<name>.corrupt-<yyyyMMdd-HHmmss>"
 // (with a counter when that name is taken). Answers the new path, or nothing when the move failed.
 std::optional<std::string> moveAside(const std::string& path);
+
+// --- Writing through the layer ---------------------------------------------------------------------------
+// Every place that writes a file the app keeps goes through these (or through writeAtomically and append),
+// so that a full disk can be made to order in tests (see WriteFault). They behave as the system calls they
+// wrap: false or nullptr with errno set on failure.
+//
+//     std::FILE* out = files::openFile(path, "wb");
+//     bool ok = out && files::writeFile(out, data, size) && files::flushFile(out);
+//     if (!ok && files::isDiskFull(errno)) ...tell the user, keep nothing marked complete...
+
+// open(2) with O_WRONLY or O_RDWR (a Create call when it may create the file).
+int openForWriting(const std::string& path, int flags, unsigned mode = 0600);
+// fopen(3) for writing or appending ("w", "a", "r+" with or without "b"); reading modes pass unchecked.
+std::FILE* openFile(const std::string& path, const char* mode);
+// Writes all the bytes, retrying short writes and EINTR.
+bool writeAll(int fd, std::string_view bytes);
+bool writeFile(std::FILE* out, const void* bytes, size_t size);
+bool flushFile(std::FILE* out);
+bool syncFile(int fd);
+// rename(2), as an error carrying errno (code) when it fails.
+Status rename(const std::string& from, const std::string& to);
+
+// Whether the error (an errno, or an error of this layer) means the disk has no room: ENOSPC, EDQUOT, EFBIG.
+bool isDiskFull(int err);
+bool isDiskFull(const Error& error);
+
+// --- Write faults (tests) ---------------------------------------------------------------------------------
+// A full disk made to order, the way a file-system test would: from the moment it is set, the `nth` call
+// (from 1) of the chosen kind through this layer fails with `error`, and when `sticky` every later one too
+// (the disk stays full) until clearWriteFault() frees the room again. Tests walk nth = 1, 2, ... until
+// writeFaultFired() answers false: then the operation ran to its end with every earlier call failing once.
+// Off, each call costs one relaxed atomic load. Process-wide; the SQLite store reaches it through its VFS.
+enum class WriteCall { Create, Write, Sync, Rename, Any };
+struct WriteFault {
+    WriteCall call = WriteCall::Any;
+    int nth = 1;
+    int error = ENOSPC;
+    bool sticky = true;
+    // Only calls on files whose path contains this (empty: every file). Writes and flushes count for a
+    // file opened through openFile/openForWriting or the store's VFS after the fault was set.
+    std::string pathContains;
+};
+void setWriteFault(WriteFault fault);
+void clearWriteFault();
+// Whether the fault set last has failed a call since it was set.
+bool writeFaultFired();
+// For layers that write without this file's helpers (the store's VFS): answers the errno the call of that
+// kind on that file must fail with, or 0; counts the call.
+int injectedWriteError(WriteCall call, const char* path);
+
+// Sets the fault for a scope and clears it when the scope ends.
+class ScopedWriteFault {
+public:
+    explicit ScopedWriteFault(WriteFault fault) { setWriteFault(fault); }
+    ~ScopedWriteFault() { clearWriteFault(); }
+    ScopedWriteFault(const ScopedWriteFault&) = delete;
+    ScopedWriteFault& operator=(const ScopedWriteFault&) = delete;
+};
 
 // Free bytes for an unprivileged user of the file system holding the path; nothing when it cannot be told
 // (which is not the same as none).

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "platform/core/AppFolders.h"
@@ -207,3 +208,87 @@ TEST(AppFoldersTest, TheHomeAndWhatTheAppWritesArePrivate) {
 }
 
 } // namespace
+
+// A full disk at every call of each writer: each failure is an error that says so, the old contents stay
+// whole, no temporary file is left behind, and once there is room again the same write succeeds.
+TEST(FilesWriteFaultTest, EveryFailingCallOfEveryWriterIsReportedAndKeepsTheOldFile) {
+    using core::files::WriteCall;
+    struct Writer {
+        const char* name;
+        std::function<core::Status(const std::string&)> write;
+        std::string expected; // the file after a successful write over "old"
+    };
+    const std::string big(200000, 'n'); // several write calls
+    const Writer writers[] = {
+        {"writeAtomically", [&](const std::string& p) { return core::files::writeAtomically(p, big); }, big},
+        {"append", [&](const std::string& p) { return core::files::append(p, "new"); }, "oldnew"},
+    };
+    const WriteCall calls[] = {WriteCall::Create, WriteCall::Write, WriteCall::Sync, WriteCall::Rename,
+                               WriteCall::Any};
+    for (const auto& writer : writers) {
+        for (WriteCall call : calls) {
+            const bool appends = std::string(writer.name) == "append";
+            if (appends && (call == WriteCall::Sync || call == WriteCall::Rename)) continue; // makes neither
+            for (int nth = 1;; ++nth) {
+                SCOPED_TRACE(std::string(writer.name) + " call " + std::to_string(int(call)) + " nth " +
+                             std::to_string(nth));
+                TempDir dir;
+                const std::string path = (dir / "data").string();
+                ASSERT_TRUE(core::files::writeAtomically(path, "old").ok());
+                core::Status status;
+                bool fired = false;
+                {
+                    core::files::ScopedWriteFault full({.call = call, .nth = nth});
+                    status = writer.write(path);
+                    fired = core::files::writeFaultFired();
+                }
+                if (!fired) {
+                    EXPECT_GT(nth, 1) << "the writer never made that call";
+                    EXPECT_TRUE(status.ok());
+                    EXPECT_EQ(core::files::readAll(path), writer.expected);
+                    break;
+                }
+                ASSERT_FALSE(status.ok());
+                EXPECT_TRUE(core::files::isDiskFull(status.error())) << status.error().describe();
+                // append is not atomic: a part may have landed, but never a write after the failure.
+                const auto after = core::files::readAll(path).value_or("");
+                EXPECT_TRUE(after == "old" || appends) << after;
+                EXPECT_EQ(core::files::list(dir.str()), std::vector<std::string>{"data"});
+                ASSERT_TRUE(writer.write(path).ok()) << "room again";
+                ASSERT_LT(nth, 50) << "the walk never ended";
+            }
+        }
+    }
+}
+
+TEST(FilesWriteFaultTest, AOneOffFaultFailsOnlyTheChosenCallAndTheHelpersReportErrno) {
+    TempDir dir;
+    const std::string path = (dir / "f").string();
+    {
+        core::files::ScopedWriteFault once(
+            {.call = core::files::WriteCall::Write, .nth = 2, .error = EDQUOT, .sticky = false});
+        std::FILE* out = core::files::openFile(path, "wb");
+        ASSERT_NE(out, nullptr);
+        EXPECT_TRUE(core::files::writeFile(out, "a", 1));
+        EXPECT_FALSE(core::files::writeFile(out, "b", 1));
+        EXPECT_EQ(errno, EDQUOT);
+        EXPECT_TRUE(core::files::isDiskFull(errno));
+        EXPECT_TRUE(core::files::writeFile(out, "c", 1));
+        EXPECT_TRUE(core::files::flushFile(out));
+        std::fclose(out);
+        // Reading is never failed.
+        std::FILE* in = core::files::openFile(path, "rb");
+        ASSERT_NE(in, nullptr);
+        std::fclose(in);
+    }
+    EXPECT_EQ(core::files::readAll(path), "ac");
+    {
+        core::files::ScopedWriteFault full({.call = core::files::WriteCall::Rename});
+        auto moved = core::files::rename(path, path + ".2");
+        ASSERT_FALSE(moved.ok());
+        EXPECT_TRUE(core::files::isDiskFull(moved.error()));
+    }
+    EXPECT_TRUE(core::files::rename(path, path + ".2").ok());
+    EXPECT_FALSE(core::files::isDiskFull(EACCES));
+    EXPECT_FALSE(core::files::isDiskFull(core::Error{"other", ENOSPC, ""}));
+}

@@ -176,3 +176,43 @@ TEST(UserDefaultsTest, StandardFollowsTheHome) {
 }
 
 } // namespace
+
+namespace {
+
+// A full disk at each call of a preferences save: the save answers the error, the file still reads as the
+// last good save, the changes stay pending, and the next save (once there is room) writes them all.
+TEST(UserDefaultsDiskFullTest, AFailedSaveAtEveryCallKeepsTheFileAndTheChangesForTheNextSave) {
+    using core::files::WriteCall;
+    for (WriteCall call : {WriteCall::Create, WriteCall::Write, WriteCall::Sync, WriteCall::Rename}) {
+        SCOPED_TRACE(int(call));
+        TempDir dir;
+        const std::string path = (dir / "prefs.plist").string();
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.setString("name", "old").ok());
+        ASSERT_TRUE(defaults.synchronize().ok());
+
+        ASSERT_TRUE(defaults.setString("name", "new").ok());
+        ASSERT_TRUE(defaults.setInteger("count", 7).ok());
+        core::Status saved;
+        {
+            core::files::ScopedWriteFault full({.call = call, .pathContains = "prefs.plist"});
+            saved = defaults.synchronize();
+            ASSERT_TRUE(core::files::writeFaultFired());
+        }
+        ASSERT_FALSE(saved.ok());
+        EXPECT_TRUE(core::files::isDiskFull(saved.error())) << saved.error().describe();
+        EXPECT_TRUE(defaults.hasPendingChanges());
+        auto onDisk = core::PropertyList::read(path);
+        ASSERT_TRUE(onDisk) << "the file stays readable";
+        EXPECT_EQ((*onDisk)["name"], "old");
+        EXPECT_EQ(core::files::list(dir.str()), std::vector<std::string>{"prefs.plist"});
+
+        ASSERT_TRUE(defaults.synchronize().ok());
+        EXPECT_FALSE(defaults.hasPendingChanges());
+        UserDefaults relaunched(path);
+        EXPECT_EQ(relaunched.string("name"), "new");
+        EXPECT_EQ(relaunched.integer("count"), 7);
+    }
+}
+
+} // namespace

@@ -161,8 +161,9 @@ core::Status WavWriter::open(const std::string& path, int sampleRate, int channe
     if (channels < 1 || sampleRate < 1 || !validHeaderBytes(headerBytes)) {
         return wavError(kErrorInvalidArgument, "bad format or header size");
     }
-    file_ = std::fopen(path.c_str(), "wb");
+    file_ = core::files::openFile(path, "wb");
     if (!file_) return wavError(kErrorIo, "cannot create " + path);
+    failed_ = false;
     path_ = path;
     sampleRate_ = sampleRate;
     channels_ = channels;
@@ -171,7 +172,7 @@ core::Status WavWriter::open(const std::string& path, int sampleRate, int channe
     // Sizes stay 0 until finish(): a reader of an unfinished file takes everything up to its end.
     std::string header = wavHeader(sampleRate, channels, 0, headerBytes);
     std::memset(header.data() + 4, 0, 4);
-    if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) {
+    if (!core::files::writeFile(file_, header.data(), header.size())) {
         std::fclose(file_);
         file_ = nullptr;
         return wavError(kErrorIo, "cannot write " + path);
@@ -182,8 +183,12 @@ core::Status WavWriter::open(const std::string& path, int sampleRate, int channe
 core::Status WavWriter::append(const int16_t* samples, size_t frames) {
     if (!file_) return wavError(kErrorState, "writer not open");
     if (frames == 0) return {};
+    // After a failed write (a full disk) nothing more is added: later samples would follow a gap, and the
+    // header written at the end counts only what went before.
+    if (failed_) return wavError(kErrorIo, "cannot write " + path_);
     const size_t count = frames * size_t(channels_);
-    if (std::fwrite(samples, sizeof(int16_t), count, file_) != count) {
+    if (!core::files::writeFile(file_, samples, count * sizeof(int16_t))) {
+        failed_ = true;
         return wavError(kErrorIo, "cannot write " + path_);
     }
     frames_ += frames;
@@ -195,8 +200,8 @@ core::Status WavWriter::finish() {
     const std::string header =
         wavHeader(sampleRate_, channels_, frames_ * 2 * uint64_t(channels_), headerBytes_);
     bool ok = std::fseek(file_, 0, SEEK_SET) == 0 &&
-              std::fwrite(header.data(), 1, header.size(), file_) == header.size() && std::fflush(file_) == 0;
-    ok = std::fclose(file_) == 0 && ok;
+              core::files::writeFile(file_, header.data(), header.size()) && core::files::flushFile(file_);
+    ok = std::fclose(file_) == 0 && ok && !failed_;
     file_ = nullptr;
     if (!ok) return wavError(kErrorIo, "cannot finish " + path_);
     return {};

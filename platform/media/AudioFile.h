@@ -53,8 +53,10 @@ public:
     WavWriter& operator=(const WavWriter&) = delete;
 
     core::Status open(const std::string& path, int sampleRate, int channels, uint32_t headerBytes = 0);
+    // After a failed write (a full disk) every later append fails too: the file never holds a gap.
     core::Status append(const int16_t* samples, size_t frames);
-    // Writes the sizes and closes the file. Idempotent.
+    // Writes the sizes of what was appended and closes the file; an error when any write failed (the file
+    // then holds the samples before the failure, with a header that counts them). Idempotent.
     core::Status finish();
     bool isOpen() const { return file_ != nullptr; }
     uint64_t framesWritten() const { return frames_; }
@@ -67,6 +69,7 @@ private:
     int channels_ = 0;
     uint32_t headerBytes_ = 0;
     uint64_t frames_ = 0;
+    bool failed_ = false;
 };
 
 // Reads the samples of a WAVE file in pieces.

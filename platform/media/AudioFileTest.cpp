@@ -178,3 +178,25 @@ TEST(Mp3EncoderTest, WritesId3v2TagsThatAReReadFinds) {
 
 } // namespace
 } // namespace media
+
+// A write that fails for want of room ends what the file takes: a later append that would succeed is
+// refused (no gap in the middle of the samples), the header counts what went before, and finish() says so.
+TEST(WavWriterDiskFullTest, AFailedAppendEndsTheFileWithItsHeaderCountingWhatWentBefore) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "rec.wav").string();
+    media::WavWriter writer;
+    ASSERT_TRUE(writer.open(path, 8000, 1).ok());
+    const std::vector<int16_t> first(800, 100), second(800, 200), third(800, 300);
+    ASSERT_TRUE(writer.append(first.data(), first.size()).ok());
+    {
+        // The disk is full for one write only, as when another program frees room at once.
+        core::files::ScopedWriteFault once(
+            {.call = core::files::WriteCall::Write, .nth = 1, .sticky = false});
+        EXPECT_FALSE(writer.append(second.data(), second.size()).ok());
+    }
+    EXPECT_FALSE(writer.append(third.data(), third.size()).ok());
+    EXPECT_FALSE(writer.finish().ok());
+    auto pcm = media::readWav(path);
+    ASSERT_TRUE(pcm);
+    EXPECT_EQ(pcm->samples, first);
+}

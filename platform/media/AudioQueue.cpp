@@ -110,7 +110,9 @@ core::Status AudioQueue::enqueueBuffer(Buffer* buffer, uint32_t numberPackets,
         }
         buffer->queued = true;
         queue_.push_back(buffer);
-        if ((state_ != RunState::Running && state_ != RunState::Draining) || current_) return {};
+        if ((state_ != RunState::Running && state_ != RunState::Draining) || current_ || pumpPosted_)
+            return {};
+        pumpPosted_ = true;
     }
     post([](AudioQueue& q) { q.pump(std::nullopt); });
     return {};
@@ -372,8 +374,9 @@ bool AudioQueue::isPlayingBuffer() const {
     return current_ && current_->timer != 0;
 }
 
-std::vector<int16_t> AudioQueue::render(Buffer* buffer, int& sampleRate, int& channels) {
-    std::vector<int16_t> pcm;
+void AudioQueue::render(Buffer* buffer, int& sampleRate, int& channels) {
+    std::vector<int16_t>& pcm = pcm_;
+    pcm.clear();
     sampleRate = int(format_.sampleRate);
     channels = int(format_.channelsPerFrame);
     if (decoder_) {
@@ -413,7 +416,6 @@ std::vector<int16_t> AudioQueue::render(Buffer* buffer, int& sampleRate, int& ch
         for (auto& s : pcm)
             s = int16_t(std::lround(float(s) * gain));
     }
-    return pcm;
 }
 
 void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
@@ -422,6 +424,7 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         uint64_t generation = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            pumpPosted_ = false; // what is queued from now on needs a pump of its own
             if (disposed_ || current_ || (state_ != RunState::Running && state_ != RunState::Draining))
                 return;
             if (queue_.empty()) {
@@ -452,7 +455,8 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         }
         int rate = 0;
         int channels = 0;
-        std::vector<int16_t> pcm = render(buffer, rate, channels);
+        render(buffer, rate, channels);
+        const std::vector<int16_t>& pcm = pcm_;
         const size_t frames = pcm.size() / size_t(channels);
         if (frames > 0) {
             if (rate != sinkRate_ || channels != sinkChannels_) {
@@ -462,8 +466,9 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
             }
             (void)sink_->write(pcm.data(), frames);
         }
-        const auto levels = metering_ ? measureLevels(pcm.data(), frames, channels)
-                                      : std::vector<LevelMeterState>(size_t(channels));
+        const bool metering = metering_.load();
+        std::vector<LevelMeterState> levels;
+        if (metering) levels = measureLevels(pcm.data(), frames, channels);
         const core::TimePoint now = core::Clock::current();
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -471,7 +476,11 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
                 return; // stopped meanwhile
             queue_.pop_front();
             rate_ = rate;
-            levels_ = levels;
+            if (metering) {
+                levels_ = std::move(levels);
+            } else {
+                levels_.assign(size_t(channels), LevelMeterState{}); // no allocation once sized
+            }
             if (frames > 0 && sink_->pacedByClock()) {
                 current_ = Slice{buffer, frames, 0, 0, 0, nextSliceId_++};
                 if (state_ == RunState::Running || state_ == RunState::Draining) {

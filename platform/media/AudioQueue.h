@@ -136,7 +136,8 @@ private:
     void onSliceEnd(uint64_t sliceId);
     void scheduleSliceEndLocked(core::TimePoint now);
     double playedInSliceLocked(core::TimePoint now) const;
-    std::vector<int16_t> render(Buffer* buffer, int& sampleRate, int& channels);
+    // Decodes (or copies) the buffer into pcm_, after volume.
+    void render(Buffer* buffer, int& sampleRate, int& channels);
     bool onQueueThread() const;
 
     const StreamDescription format_;
@@ -160,6 +161,9 @@ private:
     uint64_t stopsRequested_ = 0;
     uint64_t stopsAcknowledged_ = 0;
     uint64_t nextSliceId_ = 1;
+    // A pump posted by enqueueBuffer() and not yet begun: buffers queued meanwhile ride on it, so a feeder
+    // queueing several buffers in a row wakes the queue's thread once.
+    bool pumpPosted_ = false;
     std::atomic<int> outstanding_{0}; // tasks and slice timers handed to loop_ and not yet finished
     std::vector<LevelMeterState> levels_;
 
@@ -169,6 +173,7 @@ private:
     // Used on the queue's thread only.
     std::unique_ptr<Mp3Decoder> decoder_;
     uint64_t decoderGeneration_ = 0;
+    std::vector<int16_t> pcm_; // the buffer being rendered; its storage is kept from one to the next
     int sinkRate_ = 0;
     int sinkChannels_ = 0;
 

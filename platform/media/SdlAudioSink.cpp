@@ -91,9 +91,13 @@ core::Status SdlAudioSink::write(const int16_t* samples, size_t frames) {
     const size_t channels = size_t(std::max(1, channels_));
     size_t left = frames * channels;
     std::unique_lock<std::mutex> lock(mutex_);
+    // Half the ring at a time: fewer, larger hand-overs, with a tenth of a second still queued to play.
+    const size_t half = std::max(channels, (ring_.size() / 2) / channels * channels);
     while (left > 0) {
-        const bool room =
-            drained_.wait_for(lock, stallTime_, [&] { return size_ < ring_.size() || !hasDevice(); });
+        wantRoom_ = std::min(left, half);
+        const bool room = drained_.wait_for(
+            lock, stallTime_, [&] { return ring_.size() - size_ >= wantRoom_ || !hasDevice(); });
+        wantRoom_ = 0;
         if (!hasDevice()) break;
         if (!room) {
             lock.unlock();
@@ -125,6 +129,7 @@ void SdlAudioSink::fill(uint8_t* stream, int len) {
     const size_t wanted = size_t(std::max(0, len)) / sizeof(int16_t);
     auto* out = reinterpret_cast<int16_t*>(stream);
     size_t taken = 0;
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         taken = std::min(wanted, size_);
@@ -133,11 +138,12 @@ void SdlAudioSink::fill(uint8_t* stream, int len) {
         }
         if (!ring_.empty()) head_ = (head_ + taken) % ring_.size();
         size_ -= taken;
+        wake = wantRoom_ > 0 && ring_.size() - size_ >= wantRoom_;
     }
     // An empty ring plays silence (the queue was paused or is late).
     if (taken < wanted) std::memset(out + taken, 0, (wanted - taken) * sizeof(int16_t));
     if (channels_ > 0) framesPlayed_ += taken / size_t(channels_);
-    drained_.notify_all();
+    if (wake) drained_.notify_all();
 }
 
 void SdlAudioSink::deviceLost() {

@@ -6,7 +6,9 @@
 //
 // The device paces playback: write() hands the samples to a small buffer that SDL's audio thread drains
 // and blocks while that buffer is full, so an output queue's time moves as the device plays (the sink is
-// not paced by the clock while it has a device).
+// not paced by the clock while it has a device). A blocked write() is woken once half the buffer is free
+// (or all it still has to hand over fits), not on every callback of the device: the queue's thread wakes a
+// few times a second while a story plays.
 //
 // The one rule: a device never hangs the queue. When no device can be opened, open() answers the error
 // and the sink behaves as the clock-paced NullSink (silent playback keeps its timing). When the device
@@ -80,8 +82,9 @@ private:
     std::mutex mutex_;
     std::condition_variable drained_;
     std::vector<int16_t> ring_;
-    size_t head_ = 0; // next sample to play
-    size_t size_ = 0; // samples held
+    size_t head_ = 0;     // next sample to play
+    size_t size_ = 0;     // samples held
+    size_t wantRoom_ = 0; // room a blocked write() waits for; the device's callback wakes it only then
 };
 
 } // namespace media

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/core/Files.h"
 #include "platform/net/Gzip.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/HttpTransfer.h"
@@ -110,7 +111,7 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
             return false;
         }
         fileBytes = resumeFrom;
-        out = std::fopen(tempPath.c_str(), resumeFrom > 0 ? "ab" : "wb");
+        out = core::files::openFile(tempPath, resumeFrom > 0 ? "ab" : "wb");
     } else {
         // A full reply: the partial file, if any, starts over.
         if (config->maxDownloadBytes && expected > config->maxDownloadBytes) {
@@ -119,20 +120,21 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
         }
         resumeFrom = 0;
         fileBytes = 0;
-        out = std::fopen(tempPath.c_str(), "wb");
+        out = core::files::openFile(tempPath, "wb");
     }
     if (!out) {
-        abortError = makeHttpError(kFileManagementError, "Failed to write file at path '" + tempPath + "'");
+        abortError = fileWriteError(tempPath, errno);
         return false;
     }
     return true;
 }
 
 core::Status Transfer::completeDownload() {
-    bool flushed = !out || std::fflush(out) == 0;
+    bool flushed = !out || core::files::flushFile(out);
+    const int flushError = errno;
     closeFiles();
     if (!flushed) {
-        return makeHttpError(kFileManagementError, "Failed to write file at path '" + tempPath + "'");
+        return fileWriteError(tempPath, flushError);
     }
     if (!config->removeTemporaryAfterDownload) {
         return core::Status::success();
@@ -154,9 +156,8 @@ core::Status Transfer::completeDownload() {
         }
         std::filesystem::remove(tempPath, ec);
     } else if (tempPath != destination) {
-        std::filesystem::rename(tempPath, destination, ec);
-        if (ec) {
-            return makeHttpError(kFileManagementError, "Failed to move file to path '" + destination + "'");
+        if (auto moved = core::files::rename(tempPath, destination); !moved) {
+            return fileWriteError(destination, static_cast<int>(moved.error().code), "move");
         }
     }
     return core::Status::success();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
@@ -46,6 +47,12 @@ core::Error tooLarge(uint64_t cap) {
 }
 
 } // namespace
+
+core::Error fileWriteError(const std::string& path, int err, const char* what) {
+    const std::string message = std::string("Failed to ") + what + " file at path '" + path + "'";
+    return core::files::isDiskFull(err) ? makeHttpError(kDiskFullError, message + ": no space left")
+                                        : makeHttpError(kFileManagementError, message);
+}
 
 core::Error tooLargeDownload(uint64_t cap) {
     return makeHttpError(kResponseTooLargeError,
@@ -289,9 +296,8 @@ size_t Transfer::onWrite(char* buffer, size_t size, size_t count, void* user) {
             return 0;
         }
         t->fileBytes += n;
-        if (std::fwrite(buffer, 1, n, t->out) != n) {
-            t->abortError =
-                makeHttpError(kFileManagementError, "Failed to write file at path '" + t->tempPath + "'");
+        if (!core::files::writeFile(t->out, buffer, n)) {
+            t->abortError = fileWriteError(t->tempPath, errno);
             return 0;
         }
         std::lock_guard<std::mutex> lock(t->request->mutex_);

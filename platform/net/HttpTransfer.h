@@ -39,6 +39,9 @@ std::optional<uint64_t> parseLength(const HeaderMap& headers, const char* name);
 
 // The failure of a file download that passed RequestConfig::maxDownloadBytes.
 core::Error tooLargeDownload(uint64_t cap);
+// A download file that could not be written (`what`: "write", "move"): kDiskFullError when errno says the
+// disk has no room, else kFileManagementError.
+core::Error fileWriteError(const std::string& path, int err, const char* what = "write");
 
 // Progress figures waiting for the main loop. One delivery at a time is posted and it hands over the newest
 // figures: a transfer moves many times between two turns of the main loop, and a post for each move would

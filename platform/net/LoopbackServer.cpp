@@ -97,6 +97,9 @@ struct Connection {
     RequestDeadlines* owner = nullptr;
     SocketId socket;
     Clock::time_point deadline = Clock::time_point::max(); // max: not reading a request
+    // Since when a thread has been reading its request head (max: not reading a head, or still waiting for
+    // a thread). While connections wait for a thread, a head gets kBusyRequestDeadline from here.
+    Clock::time_point headSince = Clock::time_point::max();
 };
 
 // The connection served on this thread (set for the length of its job).
@@ -107,6 +110,10 @@ thread_local Connection* tConnection = nullptr;
 // would otherwise hold its thread for as long as it likes. A watchdog thread shuts the connection down at
 // the deadline. httplib does not tell which descriptor a job serves, so a connection is found by its
 // socket: the accepted socket on our port that no connection holds yet.
+// While every connection thread is taken and connections wait for one (busy), a client still sending its
+// request head is given kBusyRequestDeadline: a crowd of slow clients would otherwise keep every further
+// client waiting until their silence time-outs or request deadlines (seconds). Clients that send their
+// head at once, and connections in a handler or reading a body, are not touched.
 class RequestDeadlines {
 public:
     RequestDeadlines(uint16_t port, std::chrono::milliseconds limit)
@@ -145,10 +152,32 @@ public:
         std::erase(connections_, connection);
     }
 
+    // `running`: the connection reads a body (its deadline runs); else it is being served.
     void set(Connection& connection, bool running) {
         std::lock_guard<std::mutex> lock(mutex_);
         connection.deadline = running ? Clock::now() + limit_ : Clock::time_point::max();
+        connection.headSince = Clock::time_point::max();
         wakeIfEarlier(connection.deadline);
+    }
+
+    // The connection's thread reads a request head: the first (from a thread taking the connection; its
+    // deadline has run since the accept) or the next one after a reply (the deadline starts again).
+    void headBegins(Connection& connection, bool restartDeadline) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = Clock::now();
+        if (restartDeadline) connection.deadline = now + limit_;
+        connection.headSince = now;
+        wakeIfEarlier(effectiveDeadline(connection));
+    }
+
+    void setBusy(bool busy) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (busy_ == busy) return;
+        busy_ = busy;
+        if (busy) {
+            wakeAt_ = Clock::time_point::min();
+            cv_.notify_all();
+        }
     }
 
 private:
@@ -161,22 +190,34 @@ private:
         }
     }
 
+    Clock::time_point effectiveDeadline(const Connection& connection) const {
+        if (!busy_ || connection.headSince == Clock::time_point::max()) return connection.deadline;
+        return std::min(connection.deadline, connection.headSince + LoopbackServer::kBusyRequestDeadline);
+    }
+
     void watch() {
         std::unique_lock<std::mutex> lock(mutex_);
         while (!stopping_) {
             auto next = Clock::time_point::max();
             auto now = Clock::now();
+            size_t dropped = 0;
             for (const auto& connection : connections_) {
-                if (connection->deadline <= now) {
+                if (effectiveDeadline(*connection) <= now) {
                     // A job closes its socket before its connection is forgotten: check the descriptor is
                     // still that socket.
                     if (stillOpen(connection->socket)) {
-                        LOG_WARN("net", "loopback server drops a connection whose request is late");
+                        ++dropped;
                         ::shutdown(connection->socket.fd, SHUT_RDWR);
                     }
                     connection->deadline = Clock::time_point::max();
+                    connection->headSince = Clock::time_point::max();
                 }
-                next = std::min(next, connection->deadline);
+                next = std::min(next, effectiveDeadline(*connection));
+            }
+            if (dropped > 0) {
+                LOG_WARN("net", "loopback server drops "
+                                    << dropped << " connection(s) whose request is late"
+                                    << (busy_ ? " (every connection thread taken)" : ""));
             }
             wakeAt_ = next;
             if (next == Clock::time_point::max()) {
@@ -194,6 +235,7 @@ private:
     std::vector<std::shared_ptr<Connection>> connections_;
     // When the watchdog looks next (min: it has not gone to sleep yet).
     Clock::time_point wakeAt_ = Clock::time_point::min();
+    bool busy_ = false; // connections wait for a thread
     bool stopping_ = false;
     std::thread watchdog_; // last: starts once the rest is set up
 };
@@ -201,6 +243,9 @@ private:
 // Marks of the connection served on this thread (no effect on other threads).
 void requestDeadlineRuns(bool running) {
     if (tConnection) tConnection->owner->set(*tConnection, running);
+}
+void requestHeadBegins(bool restartDeadline) {
+    if (tConnection) tConnection->owner->headBegins(*tConnection, restartDeadline);
 }
 
 // A thread for each connection: httplib's fixed pool lets a few slow clients (each holding its worker for
@@ -219,15 +264,21 @@ public:
 
     void enqueue(std::function<void()> fn) override {
         auto connection = deadlines_.track();
-        std::lock_guard<std::mutex> lock(mutex_);
-        jobs_.push_back([this, connection, fn = std::move(fn)] {
-            tConnection = connection.get();
-            fn();
-            tConnection = nullptr;
-            if (connection) deadlines_.forget(connection);
-        });
-        if (idle_ < jobs_.size() && threads_.size() < cap_) startThread();
-        cv_.notify_one();
+        bool busy = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back([this, connection, fn = std::move(fn)] {
+                tConnection = connection.get();
+                requestHeadBegins(false);
+                fn();
+                tConnection = nullptr;
+                if (connection) deadlines_.forget(connection);
+            });
+            if (idle_ < jobs_.size() && threads_.size() < cap_) startThread();
+            busy = isBusy();
+            cv_.notify_one();
+        }
+        deadlines_.setBusy(busy);
     }
 
     // Runs what is queued (httplib closes those connections at once, the server being stopped), then joins.
@@ -253,6 +304,9 @@ private:
         }
     }
 
+    // Connections wait for a thread and no thread can be added. Under mutex_.
+    bool isBusy() const { return jobs_.size() > idle_ && threads_.size() >= cap_; }
+
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
@@ -262,7 +316,9 @@ private:
             if (jobs_.empty()) return;
             auto job = std::move(jobs_.front());
             jobs_.pop_front();
+            const bool busy = isBusy();
             lock.unlock();
+            deadlines_.setBusy(busy);
             job();
             lock.lock();
         }
@@ -456,13 +512,21 @@ LoopbackServer::LoopbackServer(size_t workers) {
         return new ConnectionThreads(workers, kMaxConnectionThreads, port_, requestDeadline_.load());
     };
     // The request deadline runs while a request is read: from the accept or the previous reply to the end
-    // of the head, and again while a body is read (LoopbackRoutes).
+    // of the head, and again while a body is read (LoopbackRoutes). A body still to come keeps it running
+    // here: for a request no route of ours takes (a path without a handler), httplib reads the body itself
+    // (for these methods even without a length: until the connection ends), and a client trickling it
+    // would otherwise hold its thread for as long as it trickles.
     server_.set_pre_routing_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response&) {
-            requestDeadlineRuns(false);
+        httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response&) {
+            const std::string length = req.get_header_value("Content-Length");
+            const bool bodyToCome =
+                req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
+                req.method == "DELETE" || req.method == "PRI" || (!length.empty() && length != "0") ||
+                req.get_header_value("Transfer-Encoding").find("chunked") != std::string::npos;
+            requestDeadlineRuns(bodyToCome);
             return httplib::Server::HandlerResponse::Unhandled;
         }));
-    server_.set_logger([](const httplib::Request&, const httplib::Response&) { requestDeadlineRuns(true); });
+    server_.set_logger([](const httplib::Request&, const httplib::Response&) { requestHeadBegins(true); });
     // A silent client (one that stops sending its request or stops reading the reply) is dropped soon; a
     // trickling one holds only its own connection's thread, until the request deadline.
     server_.set_read_timeout(kSocketTimeoutSeconds, 0);

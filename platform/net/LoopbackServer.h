@@ -20,7 +20,9 @@
 //   holds its own thread only, never the service (further connections wait in a listen queue of
 //   kListenBacklog); a socket silent for kSocketTimeoutSeconds in either direction is closed, and a
 //   request that has not arrived whole within the request deadline (kDefaultRequestDeadline) of the moment
-//   its connection was ready for it has its connection shut down, however it trickles;
+//   its connection was ready for it has its connection shut down, however it trickles; while every thread
+//   is taken and connections wait for one, a request head still coming after kBusyRequestDeadline on its
+//   thread has its connection shut down, so that a crowd of slow clients cannot hold the others off;
 // - a request body is read into memory up to payloadMaxLength() (counted after inflating a gzip body,
 //   unless setInflateRequestBodies(false)); a larger one is answered 413 without calling the handler;
 // - the "Range" of a GET is answered by the HTTP rules (selectByteRanges below), whatever the handler set:
@@ -131,6 +133,8 @@ public:
     static constexpr int kSocketTimeoutSeconds = 5;
     static constexpr size_t kDefaultPayloadMaxLength = size_t{16} << 20;
     static constexpr std::chrono::milliseconds kDefaultRequestDeadline{15000};
+    // A request head's deadline while connections wait for a thread.
+    static constexpr std::chrono::milliseconds kBusyRequestDeadline{250};
     // Requests served on one kept-alive connection before the server closes it.
     static constexpr size_t kKeepAliveMaxRequests = 1000;
 

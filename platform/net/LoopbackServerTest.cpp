@@ -186,6 +186,33 @@ TEST(LoopbackServer, ClientsHoldingUnfinishedRequestsDoNotBlockOthers) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
 }
 
+// More clients than there are connection threads open connections and send part of a request head (a
+// crowd of slow clients): a further client is still answered at once. While connections wait for a thread,
+// heads still coming after kBusyRequestDeadline are cut (they used to hold every thread until their
+// silence time-out, or, trickling, until their request deadline).
+TEST(LoopbackServer, ACrowdOfSlowClientsPastTheThreadCapDoesNotBlockOthers) {
+    LoopbackServer server;
+    server.setRequestDeadline(std::chrono::minutes(10)); // only the crowd rule may cut them
+    server.http().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("pong", "text/plain");
+    });
+    ASSERT_TRUE(server.start().ok());
+    std::vector<std::unique_ptr<RawClient>> slow;
+    for (size_t i = 0; i < LoopbackServer::kMaxConnectionThreads + 44; ++i) {
+        slow.push_back(std::make_unique<RawClient>(server.port()));
+        ASSERT_TRUE(slow.back()->connected());
+        ASSERT_TRUE(slow.back()->send("GET /ping HTTP/1.1\r\nHost: 127"));
+    }
+    // One more byte each: no silence time-out can free a thread for the next kSocketTimeoutSeconds.
+    for (auto& client : slow)
+        ASSERT_TRUE(client->send("."));
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_read_timeout(std::chrono::seconds(LoopbackServer::kSocketTimeoutSeconds - 1));
+    auto res = client.Get("/ping");
+    ASSERT_TRUE(res) << "no answer while slow clients hold every connection thread";
+    EXPECT_EQ(res->body, "pong");
+}
+
 // A request has a deadline, however it trickles; a handler that takes long after its request arrived does
 // not.
 TEST(LoopbackServer, ARequestThatTricklesPastItsDeadlineIsCut) {
@@ -219,6 +246,35 @@ TEST(LoopbackServer, ARequestThatTricklesPastItsDeadlineIsCut) {
     ASSERT_TRUE(slowHandler);
     EXPECT_EQ(slowHandler->status, 200);
     EXPECT_EQ(slowHandler->body, "done");
+}
+
+// A request body trickled byte by byte is cut at the request deadline too, whether a route reads it or
+// httplib does (a path without a handler: it used to read such a body for as long as it came, and one
+// without a length until the connection ended).
+TEST(LoopbackServer, ABodyThatTricklesPastTheDeadlineIsCutWhateverThePath) {
+    struct Case {
+        const char* path;
+        const char* length; // the head's length line
+    };
+    for (const Case& c : {Case{"/echo", "Content-Length: 1000\r\n"},
+                          Case{"/nowhere", "Content-Length: 1000\r\n"}, Case{"/nowhere", ""}}) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.length);
+        LoopbackServer server;
+        server.setRequestDeadline(std::chrono::milliseconds(300));
+        server.http().Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.body, "text/plain");
+        });
+        ASSERT_TRUE(server.start().ok());
+        RawClient trickler(server.port());
+        ASSERT_TRUE(trickler.connected());
+        ASSERT_TRUE(trickler.send(std::string("POST ") + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                  c.length + "\r\nabc"));
+        bool closedByServer = false;
+        for (int i = 0; i < 100 && !closedByServer; ++i) { // gives up after about 5 s
+            closedByServer = !trickler.send("x") || trickler.closedWithin(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(closedByServer);
+    }
 }
 
 // A client that keeps a request coming, byte by byte, defeats every silence time-out; stop() shuts its

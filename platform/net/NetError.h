@@ -23,6 +23,7 @@ enum HttpErrorCode : int64_t {
     kHttpStatusError = 12,       // a non-2xx answer where one is not acceptable (file downloads)
     kBadContentRangeError = 13,  // a 206 answer whose "Content-Range" does not continue the file
     kResponseTooLargeError = 14, // a reply kept in memory passed the request's maxResponseBytes
+    kDiskFullError = 15,         // a download file could not be written or moved: the disk has no room
 };
 
 inline core::Error makeHttpError(HttpErrorCode code, std::string message) {

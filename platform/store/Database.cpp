@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/Collation.h"
+#include "platform/store/FaultVfs.h"
 
 namespace store {
 
@@ -86,8 +87,9 @@ Value Statement::column(int index) const {
 
 core::Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        detail::faultAwareVfsName());
     if (rc != SQLITE_OK) {
         core::Error e{"store.sqlite", rc,
                       std::string("open: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};

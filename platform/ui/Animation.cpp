@@ -387,6 +387,9 @@ void Layer::addAnimation(const Animation& animation, const std::string& keyIn) {
         core::RunLoop::main()->post([start] { start(); });
     }
     animations_.emplace_back(key, std::move(r));
+    // What the layer shows now moves with the clock: no kept layer may hold it.
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
 }
 
 void Layer::scheduleEnd(const std::string& key, Running& r) {
@@ -442,6 +445,8 @@ void Layer::timingChanged() {
     for (auto& [key, running] : animations_) {
         scheduleEnd(key, running);
     }
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
 }
 
 double Layer::convertTime(double time, const Layer* from) const {
@@ -472,6 +477,8 @@ void Layer::finishAnimation(const std::string& key, bool finished) {
     if (!finished || anim->isRemovedOnCompletion()) {
         animations_.erase(it);
     }
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
     if (anim->completion()) {
         auto completion = anim->completion();
         completion(finished);

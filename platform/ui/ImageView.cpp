@@ -19,11 +19,13 @@ ImageView::ImageView(ImagePtr image)
 void ImageView::setImage(ImagePtr image) {
     image_ = std::move(image);
     requestedName_.clear();
+    setNeedsDisplay();
 }
 
 void ImageView::setImageNamed(const std::string& name) {
     image_ = Image::named(name);
     requestedName_ = name;
+    setNeedsDisplay();
 }
 
 std::string ImageView::imageName() const {
@@ -44,10 +46,12 @@ void ImageView::startAnimating() {
     }
     animating_ = true;
     animationStart_ = core::Clock::current();
+    setNeedsDisplay();
 }
 
 void ImageView::stopAnimating() {
     animating_ = false;
+    setNeedsDisplay();
 }
 
 bool ImageView::isAnimating() const {

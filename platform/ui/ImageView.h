@@ -22,18 +22,20 @@ public:
     // The picture's name: the name it was asked by, else the picture's own name.
     std::string imageName() const;
     const ImagePtr& highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
+    void setHighlightedImage(ImagePtr image) { setDrawingState(highlightedImage_, std::move(image)); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) { setDrawingState(highlighted_, h); }
 
     const std::vector<ImagePtr>& animationImages() const { return animationImages_; }
-    void setAnimationImages(std::vector<ImagePtr> images) { animationImages_ = std::move(images); }
+    void setAnimationImages(std::vector<ImagePtr> images) {
+        setDrawingState(animationImages_, std::move(images));
+    }
     // One cycle through every picture; 0 means 1/30 s per picture.
     double animationDuration() const { return animationDuration_; }
-    void setAnimationDuration(double d) { animationDuration_ = d; }
+    void setAnimationDuration(double d) { setDrawingState(animationDuration_, d); }
     // 0 repeats for ever.
     int animationRepeatCount() const { return animationRepeatCount_; }
-    void setAnimationRepeatCount(int n) { animationRepeatCount_ = n; }
+    void setAnimationRepeatCount(int n) { setDrawingState(animationRepeatCount_, n); }
     void startAnimating();
     void stopAnimating();
     bool isAnimating() const;

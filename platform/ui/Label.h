@@ -14,30 +14,30 @@ public:
     explicit Label(Rect frame = {});
 
     const std::string& text() const { return text_; }
-    void setText(const std::string& text) { text_ = text; }
+    void setText(const std::string& text) { setDrawingState(text_, text); }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& c) { textColor_ = c; }
+    void setTextColor(const Color& c) { setDrawingState(textColor_, c); }
     const Color& highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(const Color& c) { highlightedTextColor_ = c; }
+    void setHighlightedTextColor(const Color& c) { setDrawingState(highlightedTextColor_, c); }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) { setDrawingState(highlighted_, h); }
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) { setDrawingState(font_, f); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawingState(alignment_, a); }
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(int n) { numberOfLines_ = n; }
+    void setNumberOfLines(int n) { setDrawingState(numberOfLines_, n); }
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
-    void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
+    void setLineBreakMode(LineBreakMode m) { setDrawingState(lineBreakMode_, m); }
     const Color& shadowColor() const { return shadowColor_; }
-    void setShadowColor(const Color& c) { shadowColor_ = c; }
+    void setShadowColor(const Color& c) { setDrawingState(shadowColor_, c); }
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s) { setDrawingState(shadowOffset_, s); }
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
-    void setAdjustsFontSizeToFitWidth(bool v) { adjustsFontSize_ = v; }
+    void setAdjustsFontSizeToFitWidth(bool v) { setDrawingState(adjustsFontSize_, v); }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool e) { enabled_ = e; }
+    void setEnabled(bool e) { setDrawingState(enabled_, e); }
 
     // Fits within `size.width` (0: unbounded) honouring numberOfLines.
     Size sizeThatFits(Size size) const override;

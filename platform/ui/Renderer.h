@@ -7,7 +7,15 @@
 //
 // A RenderRecorder installed on the thread makes the renderer note what it draws (the texts with where their
 // glyphs went, the placeholders of missing pictures), or leave the texts out: the screen audit judges a
-// screen from that. Main thread only.
+// screen from that.
+//
+// Views that keep a layer (View::keepsLayer, the rows of tables) are drawn into a picture of their own at
+// the first frame that finds them unchanged since the frame before, and composed from it until something in
+// them marks a change (View::setNeedsDisplay); the composed frame
+// is pixel for pixel the frame that drawing everything gives, and where that could not hold (a transform,
+// alpha, a mask, a clip or a position between device pixels, an animation, a class whose drawing changes
+// without a mark, partly transparent pixels) the view is drawn as usual. A recorder turns layers off.
+// Main thread only.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,6 +146,21 @@ public:
     // Adds a rectangle with round corners (radius clamped to half the shorter side; a plain rectangle at
     // radius 0 or less) to the current path, for views that draw their own content.
     static void addRoundedRectPath(cairo_t* cr, const Rect& rect, double radius);
+
+    // Kept layers (on by default, off with STORYAPP_KEPT_LAYERS=0 in the environment; off draws every view
+    // every frame, as a reference), and how often a layer was drawn and composed as it stood, on this
+    // thread.
+    static void setKeepsLayers(bool keeps);
+    struct KeptLayerCounts {
+        long drawn = 0;
+        long composed = 0;
+    };
+    static KeptLayerCounts keptLayerCounts();
+
+private:
+    // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);
+    // false when the view must be drawn as usual instead (see Renderer.cpp).
+    static bool drawKeptLayer(cairo_t* cr, View& view);
 };
 
 } // namespace ui

@@ -257,6 +257,10 @@ void TableView::layoutVisibleRows() {
             continue;
         }
         cell->setTableView(self);
+        // A row is drawn once and composed from its layer while it scrolls.
+        if (!cell->keepsLayer()) {
+            cell->setKeepsLayer(true);
+        }
         cell->setFrame(rowRect);
         cell->setSelected(selected_.count(ip) > 0, false);
         if (cell->isEditing() != editing_) {
@@ -573,6 +577,24 @@ void TableView::describe(std::ostream& out) const {
     out << " offset=" << toString(contentOffset()) << " content=" << formatNumber(contentSize().height);
     if (editing_) {
         out << " editing";
+    }
+}
+
+} // namespace ui
+
+namespace ui {
+
+void TableView::setSeparatorStyle(TableViewSeparatorStyle s) {
+    separatorStyle_ = s;
+    for (auto& [ip, cell] : visible_) {
+        cell->setNeedsDisplay();
+    }
+}
+
+void TableView::setSeparatorColor(const Color& c) {
+    separatorColor_ = c;
+    for (auto& [ip, cell] : visible_) {
+        cell->setNeedsDisplay();
     }
 }
 

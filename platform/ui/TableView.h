@@ -101,9 +101,10 @@ public:
         reloadData();
     }
     TableViewSeparatorStyle separatorStyle() const { return separatorStyle_; }
-    void setSeparatorStyle(TableViewSeparatorStyle s) { separatorStyle_ = s; }
+    // Both mark the visible rows, which draw the separator.
+    void setSeparatorStyle(TableViewSeparatorStyle s);
     const Color& separatorColor() const { return separatorColor_; }
-    void setSeparatorColor(const Color& c) { separatorColor_ = c; }
+    void setSeparatorColor(const Color& c);
     const ViewPtr& tableHeaderView() const { return tableHeaderView_; }
     void setTableHeaderView(ViewPtr v);
     const ViewPtr& tableFooterView() const { return tableFooterView_; }

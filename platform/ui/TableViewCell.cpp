@@ -77,21 +77,25 @@ void TableViewCell::setSelectedBackgroundView(ViewPtr v) {
     }
     selectedBackgroundView_ = std::move(v);
     setNeedsLayout();
+    setNeedsDisplay(); // a selected cell without one draws its own selection colour
 }
 
 void TableViewCell::setSelected(bool selected, bool) {
     selected_ = selected;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void TableViewCell::setHighlighted(bool highlighted, bool) {
     highlighted_ = highlighted;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void TableViewCell::setEditing(bool editing, bool) {
     editing_ = editing;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 bool TableViewCell::handleTap(const Touch&) {

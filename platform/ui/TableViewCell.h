@@ -33,11 +33,15 @@ public:
     void setAccessoryType(TableViewCellAccessory a) {
         accessory_ = a;
         setNeedsLayout();
+        setNeedsDisplay();
     }
     const ViewPtr& accessoryView() const { return accessoryView_; }
     void setAccessoryView(ViewPtr v);
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
-    void setSelectionStyle(TableViewCellSelectionStyle s) { selectionStyle_ = s; }
+    void setSelectionStyle(TableViewCellSelectionStyle s) {
+        selectionStyle_ = s;
+        setNeedsDisplay();
+    }
     const ViewPtr& backgroundView() const { return backgroundView_; }
     void setBackgroundView(ViewPtr v);
     const ViewPtr& selectedBackgroundView() const { return selectedBackgroundView_; }
@@ -54,7 +58,11 @@ public:
 
     // The table showing this cell, if any.
     std::shared_ptr<TableView> tableView() const { return table_.lock(); }
-    void setTableView(std::weak_ptr<TableView> t) { table_ = std::move(t); }
+    // The separator follows the table's style: a new table marks the cell.
+    void setTableView(std::weak_ptr<TableView> t) {
+        table_ = std::move(t);
+        setNeedsDisplay();
+    }
 
     bool handleTap(const Touch& touch) override;
     void layoutSubviews() override;

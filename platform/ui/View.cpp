@@ -1,5 +1,6 @@
 #include "platform/ui/View.h"
 
+#include <cairo.h>
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -82,6 +83,46 @@ View::~View() {
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;
     }
+    if (keptLayer_) {
+        cairo_surface_destroy(keptLayer_);
+    }
+}
+
+void View::setNeedsDisplay() {
+    // Every layer kept on the way up shows this view.
+    for (View* v = this; v; v = v->superview_) {
+        v->keptLayerState_ = KeptLayerState::Stale;
+    }
+}
+
+void View::setKeepsLayer(bool keeps) {
+    keepsLayer_ = keeps;
+    if (!keeps && keptLayer_) {
+        cairo_surface_destroy(keptLayer_);
+        keptLayer_ = nullptr;
+    }
+    setNeedsDisplay();
+}
+
+void View::setHidden(bool hidden) {
+    if (hidden == hidden_) {
+        return;
+    }
+    hidden_ = hidden;
+    superviewNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool clips) {
+    if (clips == clipsToBounds_) {
+        return;
+    }
+    clipsToBounds_ = clips;
+    setNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode mode) {
+    contentMode_ = mode;
+    setNeedsDisplay();
 }
 
 ViewPtr View::superview() const {
@@ -115,6 +156,8 @@ void View::setBounds(const Rect& bounds) {
     Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
     Size old = bounds_.size;
     bounds_ = bounds;
+    setNeedsDisplay();
+    superviewNeedsDisplay();
     if (old != bounds.size) {
         boundsSizeDidChange(old);
     }
@@ -126,6 +169,7 @@ void View::setCenter(Point center) {
     }
     Animator::shared().record(*this, ViewProperty::Center, center_, center);
     center_ = center;
+    superviewNeedsDisplay();
 }
 
 void View::setTransform(const AffineTransform& t) {
@@ -139,6 +183,7 @@ void View::setAlpha(double alpha) {
     }
     Animator::shared().record(*this, ViewProperty::Alpha, alpha_, alpha);
     alpha_ = alpha;
+    superviewNeedsDisplay();
 }
 
 void View::setBackgroundColor(const Color& color) {
@@ -147,6 +192,7 @@ void View::setBackgroundColor(const Color& color) {
     }
     Animator::shared().record(*this, ViewProperty::BackgroundColor, backgroundColor_, color);
     backgroundColor_ = color;
+    setNeedsDisplay();
 }
 
 void View::boundsSizeDidChange(Size oldSize) {
@@ -208,6 +254,7 @@ void View::attach(const ViewPtr& view, size_t index) {
     // Keep it alive while it moves between superviews.
     ViewPtr keep = view;
     if (View* old = view->superview_) {
+        old->setNeedsDisplay();
         auto& subs = old->subviews_;
         auto it = std::find(subs.begin(), subs.end(), view);
         if (it != subs.end()) {
@@ -226,6 +273,7 @@ void View::attach(const ViewPtr& view, size_t index) {
     keep->superview_ = this;
     keep->setNeedsLayout();
     setNeedsLayout();
+    setNeedsDisplay();
     if (moved) {
         keep->didMoveToSuperview();
         didAddSubview(*keep);
@@ -282,6 +330,7 @@ void View::removeFromSuperview() {
                subs.end());
     superview_ = nullptr;
     parent->setNeedsLayout();
+    parent->setNeedsDisplay();
     didMoveToSuperview();
     if (hadWindow) {
         notifyWindowChange(*this);
@@ -294,6 +343,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
         ViewPtr v = *it;
         subviews_.erase(it);
         subviews_.push_back(v);
+        setNeedsDisplay();
     }
 }
 
@@ -303,12 +353,14 @@ void View::sendSubviewToBack(const ViewPtr& view) {
         ViewPtr v = *it;
         subviews_.erase(it);
         subviews_.insert(subviews_.begin(), v);
+        setNeedsDisplay();
     }
 }
 
 void View::exchangeSubviews(size_t a, size_t b) {
     if (a < subviews_.size() && b < subviews_.size()) {
         std::swap(subviews_[a], subviews_[b]);
+        setNeedsDisplay();
     }
 }
 
@@ -655,6 +707,65 @@ void Layer::setTransform(const Transform3D& t) {
     }
     Animator::shared().record(view_, ViewProperty::Transform, transform_, t);
     transform_ = t;
+    view_.superviewNeedsDisplay();
+}
+
+// What a layer draws: each change marks its view (the shadow falls outside the bounds, and a z position
+// reorders the siblings, so those mark the superview as well).
+
+void Layer::setCornerRadius(double r) {
+    cornerRadius_ = r;
+    view_.setNeedsDisplay();
+}
+
+void Layer::setBorderWidth(double w) {
+    borderWidth_ = w;
+    view_.setNeedsDisplay();
+}
+
+void Layer::setBorderColor(const Color& c) {
+    borderColor_ = c;
+    view_.setNeedsDisplay();
+}
+
+void Layer::setShadowColor(const Color& c) {
+    shadowColor_ = c;
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
+}
+
+void Layer::setShadowOpacity(double o) {
+    shadowOpacity_ = o;
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
+}
+
+void Layer::setShadowOffset(Size s) {
+    shadowOffset_ = s;
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
+}
+
+void Layer::setShadowRadius(double r) {
+    shadowRadius_ = r;
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
+}
+
+void Layer::setMask(ViewPtr mask) {
+    mask_ = std::move(mask);
+    view_.setNeedsDisplay();
+}
+
+void Layer::setZPosition(double z) {
+    zPosition_ = z;
+    view_.setNeedsDisplay();
+    view_.superviewNeedsDisplay();
+}
+
+void Layer::setPreservesDepth(bool v) {
+    preservesDepth_ = v;
+    view_.setNeedsDisplay();
 }
 
 } // namespace ui

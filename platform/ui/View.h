@@ -21,6 +21,7 @@
 #include "platform/ui/TouchEvent.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -81,25 +82,25 @@ public:
     ~Layer();
 
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double r) { cornerRadius_ = r; }
+    void setCornerRadius(double r);
     bool masksToBounds() const;
     void setMasksToBounds(bool v);
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double w) { borderWidth_ = w; }
+    void setBorderWidth(double w);
     const Color& borderColor() const { return borderColor_; }
-    void setBorderColor(const Color& c) { borderColor_ = c; }
+    void setBorderColor(const Color& c);
     const Color& shadowColor() const { return shadowColor_; }
-    void setShadowColor(const Color& c) { shadowColor_ = c; }
+    void setShadowColor(const Color& c);
     double shadowOpacity() const { return shadowOpacity_; }
-    void setShadowOpacity(double o) { shadowOpacity_ = o; }
+    void setShadowOpacity(double o);
     Size shadowOffset() const { return shadowOffset_; }
-    void setShadowOffset(Size s) { shadowOffset_ = s; }
+    void setShadowOffset(Size s);
     double shadowRadius() const { return shadowRadius_; }
-    void setShadowRadius(double r) { shadowRadius_ = r; }
+    void setShadowRadius(double r);
     // The mask: only where the mask view draws (its background, content and subviews, by alpha) does this
     // layer show. Its frame is in this view's bounds coordinates.
     const ViewPtr& mask() const { return mask_; }
-    void setMask(ViewPtr mask) { mask_ = std::move(mask); }
+    void setMask(ViewPtr mask);
     double opacity() const;
     void setOpacity(double o);
     const Transform3D& transform() const { return transform_; }
@@ -107,12 +108,12 @@ public:
     // The transform on screen now: a keyed animation of "transform" where one runs, else the model value.
     Transform3D presentationTransform3D() const;
     double zPosition() const { return zPosition_; }
-    void setZPosition(double z) { zPosition_ = z; }
+    void setZPosition(double z);
     // A layer that keeps its children's depth (the platform's transform layer): the renderer places each
     // child by the child's own 3-D transform followed by this layer's, and draws nothing of this layer's
     // own (no background, border or shadow).
     bool preservesDepth() const { return preservesDepth_; }
-    void setPreservesDepth(bool v) { preservesDepth_ = v; }
+    void setPreservesDepth(bool v);
 
     // Timing. The layer's local time is (media time - beginTime) x speed + timeOffset, media time being
     // the clock (currentMediaTime()). Its keyed animations run on that local time: speed 0 freezes them
@@ -245,19 +246,19 @@ public:
 
     // Appearance.
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden);
     double alpha() const { return alpha_; }
     void setAlpha(double alpha);
     const Color& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(const Color& color);
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool clips) { clipsToBounds_ = clips; }
+    void setClipsToBounds(bool clips);
     bool isOpaque() const { return opaque_; }
     void setOpaque(bool opaque) { opaque_ = opaque; }
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    void setContentMode(ContentMode mode);
     Layer& layer() { return layer_; }
     const Layer& layer() const { return layer_; }
 
@@ -284,7 +285,15 @@ public:
     void setLayoutHandler(std::function<void(View&)> handler) { layoutHandler_ = std::move(handler); }
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
-    void setNeedsDisplay() {}
+    // The view's drawing changed: the renderer's kept layers of this view and of its ancestors are redrawn
+    // on the next frame. The view's own properties mark by themselves; a class that keeps drawing state of
+    // its own marks when that changes.
+    void setNeedsDisplay();
+    // Whether the renderer keeps this view's drawing (its subtree included) as a layer between frames and
+    // composes frames from it until something inside marks a change (see Renderer). Table views turn it on
+    // for their rows.
+    bool keepsLayer() const { return keepsLayer_; }
+    void setKeepsLayer(bool keeps);
 
     // Hit testing, in this view's bounds coordinates. Hidden views, views with alpha below 0.01 and views
     // with user interaction off receive nothing, nor do their subviews.
@@ -367,6 +376,12 @@ public:
     static void performWithoutAnimation(const std::function<void()>& changes);
 
 protected:
+    // Sets a field that drawing reads, marking the view when the value changes.
+    template <typename T, typename U> void setDrawingState(T& field, U&& value) {
+        if (field == value) return;
+        field = std::forward<U>(value);
+        setNeedsDisplay();
+    }
     virtual void willMoveToSuperview(View* newSuperview) { (void)newSuperview; }
     virtual void didMoveToSuperview() {}
     virtual void didMoveToWindow() {}
@@ -378,6 +393,11 @@ protected:
 private:
     friend class Animator;
     friend class Layer;
+    friend class Renderer;
+    // The superview's drawing changed (this view moved, showed, hid or faded).
+    void superviewNeedsDisplay() {
+        if (superview_) superview_->setNeedsDisplay();
+    }
     void attach(const ViewPtr& view, size_t index);
     void detachFromSuperview();
     void autoresizeSubview(View& sub, Size oldSize, Size newSize);
@@ -406,6 +426,15 @@ private:
     std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
     std::weak_ptr<ViewController> controller_;
     std::map<int, std::shared_ptr<RunningPropertyAnimation>> running_;
+    // The renderer's kept layer (owned; see Renderer) and what it knows of the subtree: changed since the
+    // last frame, unchanged since a frame drew it as usual, shown by the layer, or refused (it cannot be
+    // kept: drawn as usual until a mark).
+    enum class KeptLayerState : unsigned char { Stale, Unchanged, Current, Refused };
+    bool keepsLayer_ = false;
+    KeptLayerState keptLayerState_ = KeptLayerState::Stale;
+    cairo_surface_t* keptLayer_ = nullptr;
+    Rect keptLayerRect_;        // device pixels, from the device point of the bounds' origin
+    double keptLayerScale_ = 0; // device pixels per point when it was drawn
 };
 
 // Makes a view of type T with a frame: auto v = ui::make<ui::Label>(ui::Rect(0, 0, 100, 20)).

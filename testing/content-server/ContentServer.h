@@ -78,6 +78,9 @@ public:
     // serves on 127.0.0.1:port.
     core::Status start(const std::string& dataDir, uint16_t port = 0);
     void setSampleOptions(SampleData::Options options) { sampleOptions_ = std::move(options); }
+    // How long a client has to send a whole request (net::LoopbackServer::setRequestDeadline). Before
+    // start().
+    void setRequestDeadline(std::chrono::milliseconds limit) { server_.setRequestDeadline(limit); }
     void stop();
     uint16_t port() const { return server_.port(); }
     std::string baseUrl() const { return server_.baseUrl(); }

@@ -3,7 +3,9 @@
 // an empty DIR. Prints the port on standard output (one line), then serves until SIGINT or SIGTERM.
 // The sample stories are read aloud with espeak-ng when it is installed (the first time takes a minute or
 // two and shows its progress on standard error; the speech is kept in the speech cache, by default
-// $XDG_CACHE_HOME/storyapp-server/speech, for later generations); --tones makes them tones instead.
+// $XDG_CACHE_HOME/storyapp-server/speech, for later generations); --tones makes them tones instead. The
+// pictures are kept beside it ($XDG_CACHE_HOME/storyapp-server/covers), so that making the data folder
+// again takes a moment.
 #include <signal.h>
 
 #include <cstdlib>
@@ -29,10 +31,13 @@ int main(int argc, char** argv) {
     std::string data;
     bool tones = false;
     content_server::SpokenStories::Settings speech;
+    std::string covers;
     if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
         speech.cacheDir = std::string(cache) + "/storyapp-server/speech";
+        covers = std::string(cache) + "/storyapp-server/covers";
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         speech.cacheDir = std::string(home) + "/.cache/storyapp-server/speech";
+        covers = std::string(home) + "/.cache/storyapp-server/covers";
     }
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -70,6 +75,7 @@ int main(int argc, char** argv) {
     content_server::ContentServer server;
     content_server::SampleData::Options options;
     options.speechSettings = speech;
+    options.coverCache = covers;
     options.speech = !tones && content_server::SpokenStories::available(speech);
     if (!tones && !options.speech) {
         std::cerr << "content-server: " << speech.program

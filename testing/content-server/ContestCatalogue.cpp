@@ -2,62 +2,130 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <span>
+
+#include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
 
 namespace {
 constexpr double kContestDay = 86400;
-constexpr int32_t kContestAuthors = 7;
+
+struct ContestName {
+    int32_t id;
+    const char* name;
+    const char* theme;
+};
+constexpr ContestName kContestNames[] = {
+    {ContestCatalogue::kRunningContest, "春天的故事会", "讲一个关于春天的故事"},
+    {ContestCatalogue::kEndedContest, "冬日童话朗读赛", "读一篇温暖的童话"},
+    {ContestCatalogue::kUpcomingContest, "夏日儿歌大赛", "唱一首好听的儿歌"},
+};
+struct BusinessItem {
+    int32_t id;
+    int64_t type;
+    const char* title;
+    const char* desc;
+    int hot;
+};
+constexpr BusinessItem kBusinessItems[] = {
+    {301, 3, "亲子阅读周", "每天读一本书，和孩子一起养成阅读好习惯", 1},
+    {302, 3, "睡前故事马拉松", "连续七晚讲睡前故事，赢取晚安礼包", 0},
+    {201, 2, "绘本精选", "精选绘本，陪孩子看图讲故事", 0},
+};
+struct RankClass {
+    int32_t id;
+    const char* name;
+    int type, ctype;
+};
+constexpr RankClass kRankClasses[] = {
+    {ContestCatalogue::kRecommendClass, "编辑推荐", 3, 1},
+    {ContestCatalogue::kHotClass, "最热作品", 2, 1},
+    {ContestCatalogue::kUserClass, "新晋小主播", 1, 2},
+};
+constexpr int kPhotosPerAuthor = 2;
+
+std::string entryPictureName(int32_t id) {
+    return "entry_" + std::to_string(id) + ".png";
+}
+std::string avatarName(int32_t authorID) {
+    return "avatar_" + std::to_string(authorID) + ".png";
+}
+std::string photoName(int32_t authorID, int n) {
+    return "photo_" + std::to_string(authorID) + "_" + std::to_string(n) + ".png";
+}
+// The story an entry reads: the texts in turn, each contest starting at its own place.
+const StoryText& entryText(int32_t contest, int32_t index) {
+    const auto texts = StoryTexts::all();
+    return texts[static_cast<size_t>(contest * 7 + index) % texts.size()];
+}
 } // namespace
 
-ContestCatalogue::ContestCatalogue(double now, std::string audioUrl)
-    : now_(std::floor(now)), audioUrl_(std::move(audioUrl)) {}
+ContestCatalogue::ContestCatalogue(double now, std::string audioUrl, std::string base)
+    : now_(std::floor(now)), audioUrl_(std::move(audioUrl)), base_(std::move(base)) {}
+
+std::string ContestCatalogue::picture(const std::string& name) const {
+    return base_ + "/images/contest/" + name;
+}
+
+std::string ContestCatalogue::authorName(int32_t authorIndex) {
+    // Sixty different names: a family name and a pet name, paired so that none comes twice.
+    static const char* const kFamily[] = {"王", "李", "张", "刘", "陈", "杨",
+                                          "赵", "黄", "周", "吴", "徐", "孙"};
+    static const char* const kGiven[] = {"乐乐", "豆豆", "朵朵", "果果", "天天", "米米", "糖糖",
+                                         "牛牛", "悠悠", "可可", "贝贝", "多多", "甜甜", "小雨",
+                                         "小宇", "皮皮", "壮壮", "妞妞", "萌萌", "安安"};
+    const auto i = static_cast<size_t>(std::max(authorIndex, 0));
+    return std::string(kFamily[i % std::size(kFamily)]) + kGiven[(i * 7) % std::size(kGiven)];
+}
 
 core::Json ContestCatalogue::contests() const {
-    auto contest = [&](int32_t id, const char* name, double begin, double end, int hasHot) {
-        return core::Json{{"id", id},
-                          {"name", name},
-                          {"desc", std::string(name) + " — read a story in your own voice"},
+    auto contest = [&](const ContestName& c, double begin, double end, int hasHot) {
+        return core::Json{{"id", c.id},
+                          {"name", c.name},
+                          {"desc", std::string(c.name) + "——" + c.theme + "，用你自己的声音"},
                           {"begin", begin},
                           {"end", end},
-                          {"msgid", id + 900},
-                          {"pic", audioUrl_ + "?pic=" + std::to_string(id)},
+                          {"msgid", c.id + 900},
+                          {"pic", picture("contest_" + std::to_string(c.id) + ".png")},
                           {"audio", audioUrl_},
-                          {"intro", "Contest " + std::to_string(id)},
-                          {"title", core::Json::array({"Gold", "Silver", "Bronze"})},
+                          {"intro", std::string("第") + std::to_string(c.id - 100) + "届" + c.name},
+                          {"title", core::Json::array({"金奖", "银奖", "铜奖"})},
                           {"seconds", 12},
-                          {"watermark", "mark" + std::to_string(id)},
+                          {"watermark", "mark" + std::to_string(c.id)},
                           {"hasHot", hasHot}};
     };
-    return core::Json::array(
-        {contest(kRunningContest, "Spring Stories", now_ - kContestDay, now_ + kContestDay, 1),
-         contest(kEndedContest, "Winter Tales", now_ - 10 * kContestDay, now_ - 2 * kContestDay, 0),
-         contest(kUpcomingContest, "Summer Songs", now_ + 2 * kContestDay, now_ + 10 * kContestDay, 0)});
+    return core::Json::array({contest(kContestNames[0], now_ - kContestDay, now_ + kContestDay, 1),
+                              contest(kContestNames[1], now_ - 10 * kContestDay, now_ - 2 * kContestDay, 0),
+                              contest(kContestNames[2], now_ + 2 * kContestDay, now_ + 10 * kContestDay, 0)});
 }
 
 core::Json ContestCatalogue::user(int32_t authorIndex) const {
     const int32_t id = kFirstAuthor + authorIndex;
-    return core::Json{
-        {"age", (3 + authorIndex) * 31536000},
-        {"district", 110000 + authorIndex},
-        {"figure", audioUrl_ + "?figure=" + std::to_string(id)},
-        {"gender", 1 + authorIndex % 2},
-        {"name", "Child " + std::to_string(id)},
-        {"id", id},
-        {"photos", core::Json::array({audioUrl_ + "?photo=1", {{"url", audioUrl_ + "?photo=2"}}})}};
+    core::Json photos = core::Json::array({picture(photoName(id, 1)), {{"url", picture(photoName(id, 2))}}});
+    return core::Json{{"age", (3 + authorIndex % 5) * 31536000},
+                      {"district", 110000 + authorIndex},
+                      {"figure", picture(avatarName(id))},
+                      {"gender", 1 + authorIndex % 2},
+                      {"name", authorName(authorIndex)},
+                      {"id", id},
+                      {"photos", std::move(photos)}};
 }
 
 core::Json ContestCatalogue::entry(int32_t contest, int32_t index) const {
     const int32_t id = contest * 1000 + index + 1;
     // Counters that order differently by listens, praise and age.
-    const int32_t praise = (index * 7) % kEntriesPerContest;
-    const int32_t listens = (index * 11) % kEntriesPerContest + 10;
+    const int32_t praise = (index * 7) % kCounterCycle;
+    const int32_t listens = (index * 11) % kCounterCycle + 10;
+    const StoryText& text = entryText(contest, index);
+    const int32_t author = index % kAuthors;
     return core::Json{{"id", id},
-                      {"name", "Entry " + std::to_string(id)},
+                      {"name", text.title},
                       {"seconds", 3},
                       {"state", 0},
-                      {"picurl", audioUrl_ + "?entry=" + std::to_string(id) + "&size="},
-                      {"zoompicurl", audioUrl_ + "?zoom=" + std::to_string(id) + "&size="},
+                      {"picurl", picture(entryPictureName(id)) + "?size="},
+                      {"zoompicurl", picture(entryPictureName(id)) + "?zoom=1&size="},
                       {"audurl", audioUrl_},
                       {"gameid", contest},
                       {"shareurl", audioUrl_ + "?share=" + std::to_string(id)},
@@ -68,9 +136,9 @@ core::Json ContestCatalogue::entry(int32_t contest, int32_t index) const {
                       {"praise", praise + 100},
                       {"count", listens + 100},
                       {"comment_count", index % 4},
-                      {"intro", "Entry of contest " + std::to_string(contest)},
+                      {"intro", authorName(author) + "讲的《" + text.title + "》"},
                       {"online", static_cast<int64_t>(now_) - 3600 * index},
-                      {"user", user(index % kContestAuthors)}};
+                      {"user", user(author)}};
 }
 
 std::optional<core::Json> ContestCatalogue::entryWithID(int64_t recordID) const {
@@ -98,7 +166,7 @@ std::optional<std::vector<core::Json>> ContestCatalogue::classItems(int32_t clas
     if (classID == kHotClass) return rankedEntries(kRunningContest, 2);
     if (classID == kUserClass) {
         std::vector<core::Json> users;
-        for (int32_t i = 0; i < kContestAuthors; ++i)
+        for (int32_t i = 0; i < kAuthors; ++i)
             users.push_back(user(i));
         return users;
     }
@@ -107,19 +175,13 @@ std::optional<std::vector<core::Json>> ContestCatalogue::classItems(int32_t clas
 
 core::Json ContestCatalogue::rankClasses(size_t childCount) const {
     core::Json classes = core::Json::array();
-    struct Class {
-        int32_t id;
-        const char* name;
-        int type, ctype;
-    };
-    for (const Class& c : {Class{kRecommendClass, "Recommended", 3, 1}, Class{kHotClass, "Hottest", 2, 1},
-                           Class{kUserClass, "New voices", 1, 2}}) {
+    for (const RankClass& c : kRankClasses) {
         auto items = *classItems(c.id);
         items.resize(std::min(items.size(), childCount));
         classes.push_back({{"id", c.id},
                            {"name", c.name},
                            {"type", c.type},
-                           {"pic", audioUrl_ + "?class=" + std::to_string(c.id)},
+                           {"pic", picture("class_" + std::to_string(c.id) + ".png")},
                            {"ctype", c.ctype},
                            {"childs", items}});
     }
@@ -138,22 +200,17 @@ std::vector<core::Json> ContestCatalogue::entriesOf(int64_t author) const {
 
 core::Json ContestCatalogue::businessItems(int64_t type) const {
     core::Json items = core::Json::array();
-    auto item = [&](int32_t id, const char* title, int hot) {
-        return core::Json{{"id", id},
-                          {"title", title},
-                          {"img", audioUrl_ + "?business=" + std::to_string(id)},
-                          {"cmd", "http://127.0.0.1/activity/" + std::to_string(id)},
-                          {"desc", std::string(title) + " for young readers"},
-                          {"hot", hot},
-                          {"type", type},
-                          {"btime", now_ - kContestDay},
-                          {"etime", now_ + 7 * kContestDay}};
-    };
-    if (type == 3) {
-        items.push_back(item(301, "Reading week", 1));
-        items.push_back(item(302, "Bedtime marathon", 0));
-    } else if (type == 2) {
-        items.push_back(item(201, "Picture books", 0));
+    for (const BusinessItem& b : kBusinessItems) {
+        if (b.type != type) continue;
+        items.push_back({{"id", b.id},
+                         {"title", b.title},
+                         {"img", picture("business_" + std::to_string(b.id) + ".png")},
+                         {"cmd", "http://127.0.0.1/activity/" + std::to_string(b.id)},
+                         {"desc", b.desc},
+                         {"hot", b.hot},
+                         {"type", type},
+                         {"btime", now_ - kContestDay},
+                         {"etime", now_ + 7 * kContestDay}});
     }
     return items;
 }
@@ -168,6 +225,41 @@ core::Json ContestCatalogue::page(const std::vector<core::Json>& items, int64_t 
     for (size_t i = start; i < items.size() && count > 0; ++i, --count)
         out.push_back(items[i]);
     return out;
+}
+
+core::Status ContestCatalogue::generatePictures(const std::string& dir, CoverArt::Batch& covers) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(dir) / "images" / "contest";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return core::Error{"content_server", 1, "cannot create " + folder.string()};
+    auto add = [&](const std::string& name, int w, int h, uint32_t id, const std::string& title,
+                   CoverArt::Style style) {
+        covers.add({(folder / name).string(), w, h, id, title, style, {}});
+    };
+    for (const ContestName& c : kContestNames)
+        add("contest_" + std::to_string(c.id) + ".png", 600, 300, static_cast<uint32_t>(c.id), c.name,
+            CoverArt::Style::Banner);
+    for (const ContestName& c : kContestNames) {
+        for (int32_t i = 0; i < kEntriesPerContest; ++i) {
+            const int32_t id = c.id * 1000 + i + 1;
+            add(entryPictureName(id), 240, 240, static_cast<uint32_t>(id), entryText(c.id, i).title,
+                CoverArt::Style::Cover);
+        }
+    }
+    for (int32_t i = 0; i < kAuthors; ++i) {
+        const int32_t id = kFirstAuthor + i;
+        add(avatarName(id), 120, 120, static_cast<uint32_t>(id), authorName(i), CoverArt::Style::Avatar);
+        for (int n = 1; n <= kPhotosPerAuthor; ++n)
+            add(photoName(id, n), 320, 320, static_cast<uint32_t>(id * 3 + n), "", CoverArt::Style::Photo);
+    }
+    for (const RankClass& c : kRankClasses)
+        add("class_" + std::to_string(c.id) + ".png", 160, 160, static_cast<uint32_t>(c.id + 40), c.name,
+            CoverArt::Style::Cover);
+    for (const BusinessItem& b : kBusinessItems)
+        add("business_" + std::to_string(b.id) + ".png", 600, 240, static_cast<uint32_t>(b.id), b.title,
+            CoverArt::Style::Banner);
+    return core::Status::success();
 }
 
 } // namespace content_server

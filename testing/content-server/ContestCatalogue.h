@@ -3,19 +3,24 @@
 // contest running, one ended and one still to come:
 // - contests kRunningContest (began a day ago, ends in a day, with reference audio), kEndedContest (ten to
 //   two days ago) and kUpcomingContest (in two to ten days);
-// - kEntriesPerContest entries in each (record ids contest * 1000 + 1 ...), with deterministic counters,
-//   authors (ids kFirstAuthor ...) and creation times; entry audio is a sample story's MP3 of the data
-//   folder, served with byte ranges by the file server;
+// - kEntriesPerContest entries in each (record ids contest * 1000 + 1 ...), with deterministic counters
+//   (they repeat every kCounterCycle entries), authors (kAuthors children, ids kFirstAuthor ...) and
+//   creation times; entry audio is a sample story's MP3 of the data folder, served with byte ranges by the
+//   file server;
 // - baby-show rank classes: kRecommendClass (recordings, type 3), kHotClass (recordings, type 2) and
 //   kUserClass (users, type 1, ctype 2);
 // - business items: two activities (type 3) and one recommended application (type 2).
+// Names and texts are Chinese; every picture address names a picture that generatePictures() draws into
+// the data folder ("images/contest/..."), under the server address `base` given to the constructor.
 // Pure functions of their arguments; any thread.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -24,15 +29,24 @@ public:
     static constexpr int32_t kRunningContest = 101;
     static constexpr int32_t kEndedContest = 102;
     static constexpr int32_t kUpcomingContest = 103;
-    static constexpr int32_t kEntriesPerContest = 30;
+    static constexpr int32_t kEntriesPerContest = 60;
+    static constexpr int32_t kCounterCycle = 30;
     static constexpr int32_t kFirstAuthor = 5001;
+    static constexpr int32_t kAuthors = 60;
     static constexpr int32_t kRecommendClass = 1;
     static constexpr int32_t kHotClass = 2;
     static constexpr int32_t kUserClass = 3;
     static constexpr uint32_t kStamp = 7;
 
-    // `now`: the server's time (seconds since 1970); `audioUrl`: the address entries play.
-    ContestCatalogue(double now, std::string audioUrl);
+    // `now`: the server's time (seconds since 1970); `audioUrl`: the address entries play; `base`: the
+    // server's address ("http://host:port"), in front of the picture paths.
+    ContestCatalogue(double now, std::string audioUrl, std::string base = {});
+
+    // Adds the pictures every address of the catalogue names (contests, entries, authors' avatars and
+    // photos, rank classes, business items) to `covers`, as files under `dir`.
+    static core::Status generatePictures(const std::string& dir, CoverArt::Batch& covers);
+    // A child's name (authorIndex 0 .. kAuthors - 1).
+    static std::string authorName(int32_t authorIndex);
 
     // The contest objects of the 514 reply, in list order.
     core::Json contests() const;
@@ -56,8 +70,10 @@ public:
 private:
     core::Json entry(int32_t contest, int32_t index) const;
     core::Json user(int32_t authorIndex) const;
+    std::string picture(const std::string& name) const;
     double now_;
     std::string audioUrl_;
+    std::string base_;
 };
 
 } // namespace content_server

@@ -20,16 +20,15 @@ std::optional<int64_t> contestPageRequestNumber(const core::Json& envelope, cons
     return request[key].get<int64_t>();
 }
 
+// Who reads the reference stories.
+constexpr const char* kReferenceReaders[] = {"蓝老师", "林老师", "方老师", "白老师"};
+
 core::Json contestPageLinks(int64_t activityId) {
     const std::string id = std::to_string(activityId);
     return core::Json::array({
-        {{"urltext", "How to take part"},
-         {"url", "self://webview/http://127.0.0.1/rules/" + id},
-         {"type", 14}},
-        {{"urltext", "Listen to last year's winners"},
-         {"url", "self://babyshow/rank/1/2/Winners"},
-         {"type", 9}},
-        {{"urltext", "Our newest stories"}, {"url", "self://newest/1/Newest"}, {"type", 2}},
+        {{"urltext", "怎样参加比赛"}, {"url", "self://webview/http://127.0.0.1/rules/" + id}, {"type", 14}},
+        {{"urltext", "听听去年的获奖作品"}, {"url", "self://babyshow/rank/1/2/Winners"}, {"type", 9}},
+        {{"urltext", "我们的新故事"}, {"url", "self://newest/1/Newest"}, {"type", 2}},
     });
 }
 
@@ -37,7 +36,7 @@ core::Json contestPageLinks(int64_t activityId) {
 
 core::Json ContestPageServant::activityDetail(int64_t activityId, bool whole, double now,
                                               const std::string& baseUrl) {
-    ContestCatalogue catalogue(now, baseUrl + "/audio/1.mp3");
+    ContestCatalogue catalogue(now, baseUrl + "/audio/1.mp3", baseUrl);
     core::Json record;
     for (const auto& contest : catalogue.contests()) {
         if (contest.value("id", int64_t{0}) + kActivityIdOffset != activityId) continue;
@@ -60,8 +59,8 @@ core::Json ContestPageServant::activityDetail(int64_t activityId, bool whole, do
     if (record.is_null()) return nullptr;
     const std::string title = record.value("title", "");
     core::Json response{{"id", activityId},
-                        {"content", title + "\n\nTell a story in your own voice.\n\nThe best readings win a "
-                                            "prize and are played on the radio."},
+                        {"content", title + "\n\n用你自己的声音讲一个故事。\n\n讲得最好的作品会得到奖品，"
+                                            "还会在儿童电台里播出。"},
                         {"urllist", contestPageLinks(activityId)}};
     if (whole) response.update(record);
     return response;
@@ -88,7 +87,7 @@ void ContestPageServant::install(ProtocolDispatch& dispatch, ContentServer& serv
         const std::string audio = base->baseUrl() + "/" + s.value("audio", "");
         stories.push_back({{"id", s.value("id", 0)},
                            {"name", s.value("name", "")},
-                           {"author", "Teacher " + std::to_string(stories.size() + 1)},
+                           {"author", kReferenceReaders[stories.size() % std::size(kReferenceReaders)]},
                            {"hstory", audio},
                            {"lstory", audio + "?quality=low"},
                            {"spic", base->baseUrl() + "/" + s.value("picture", "")},

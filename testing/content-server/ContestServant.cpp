@@ -59,7 +59,8 @@ void ContestServant::install(ProtocolDispatch& dispatch, ContentServer& server, 
     // The catalogue at the moment of a request (its contests move with the server's clock).
     auto at = [base, storyID] {
         return ContestCatalogue(core::Clock::current(),
-                                base->baseUrl() + "/audio/" + std::to_string(storyID) + ".mp3");
+                                base->baseUrl() + "/audio/" + std::to_string(storyID) + ".mp3",
+                                base->baseUrl());
     };
     auto host = [base] { return base->baseUrl().substr(std::string("http://").size()); };
 

@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 constexpr double kCourseSeconds = 2.0;
 constexpr double kVideoSeconds = 6.0;
 
+// The lessons of the two series, in order (lesson n is entry n - 1).
+constexpr const char* kListeningLessons[] = {
+    "怎样给宝宝读绘本", "睡前故事的魔力",   "用声音讲出角色", "和孩子一起编故事", "儿歌里的节奏感",
+    "读书时的提问技巧", "让孩子爱上图书馆", "故事里的好习惯", "亲子共读的时间表", "寓言故事怎么讲",
+    "陪孩子认识情绪",   "古诗启蒙小方法",   "听故事学说话",   "一起读童话的乐趣",
+};
+constexpr const char* kVideoLessons[] = {
+    "宝宝发烧怎么办", "换季如何防感冒", "小牙齿的保护",     "宝宝吃饭不挑食", "安全睡眠小知识",
+    "户外活动防晒",   "宝宝咳嗽的护理", "视力保护从小做起", "家庭急救常识",   "培养规律作息",
+};
+
 core::Status writeCourseFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
     tmp += ".tmp";
@@ -44,7 +55,7 @@ SStory courseStory(const core::Json& s, const std::string& base) {
     SStory story;
     story.uID = s.value("id", 0u);
     story.strName = s.value("name", "");
-    story.strAnnouncer = "Storyteller";
+    story.strAnnouncer = "故事姐姐";
     story.uSeconds = s.value("duration", 0u);
     story.uStamp = 1;
     story.sPic = SPFile{};
@@ -130,7 +141,8 @@ std::shared_ptr<SGetSpecialistCourseRsp> specialistAnswer(const core::Json& cata
 
 } // namespace
 
-core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catalogue) {
+core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catalogue,
+                                       CoverArt::Batch& covers) {
     const fs::path root(dir);
     std::error_code ec;
     fs::create_directories(root / "video", ec);
@@ -138,21 +150,21 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
 
     catalogue["specialists"] =
         core::Json::array({{{"id", kAudioSpecialist},
-                            {"name", "Teacher Lan"},
-                            {"intro", "Reading aloud with small children."},
+                            {"name", "蓝老师"},
+                            {"intro", "幼儿阅读指导老师，陪爸爸妈妈学会给孩子讲故事。"},
                             {"stamp", 3},
                             {"picture", "images/specialist_501.png"},
                             {"next",
                              {{"id", kNextCourseID},
-                              {"name", "Songs at bedtime"},
-                              {"intro", "Next week."},
+                              {"name", "睡前儿歌怎么唱"},
+                              {"intro", "下周开讲，敬请期待。"},
                               {"specialistId", kAudioSpecialist},
                               {"type", 1},
                               {"start", 1767225600}, // 2026-01-01 00:00 UTC, a Thursday
                               {"picture", "images/course_7099.png"}}}},
                            {{"id", kVideoSpecialist},
-                            {"name", "Doctor Wu"},
-                            {"intro", "Health questions of the first years."},
+                            {"name", "吴医生"},
+                            {"intro", "儿科医生，讲解宝宝成长中的健康问题。"},
                             {"stamp", 5},
                             {"picture", "images/specialist_502.png"}}});
 
@@ -163,9 +175,10 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
         return core::Json{{"id", id},
                           {"homeId", kHomeID},
                           {"specialistId", kAudioSpecialist},
-                          {"name", "Listening lesson " + std::to_string(n)},
-                          {"intro", "Lesson " + std::to_string(n) + " of the listening course."},
-                          {"info", "Detail of listening lesson " + std::to_string(n) + "."},
+                          {"name", "亲子共读第" + std::to_string(n) + "课：" + kListeningLessons[n - 1]},
+                          {"intro", "亲子共读课程第" + std::to_string(n) + "课。"},
+                          {"info", std::string("本课讲“") + kListeningLessons[n - 1] +
+                                       "”：先听老师示范，再和孩子一起练习。"},
                           {"type", 1},
                           {"seconds", static_cast<int>(kCourseSeconds)},
                           {"plays", n == 1 ? 0 : 10 * n},
@@ -179,9 +192,9 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
         return core::Json{{"id", id},
                           {"homeId", kHomeID},
                           {"specialistId", kVideoSpecialist},
-                          {"name", "Video lesson " + std::to_string(n)},
-                          {"intro", "Lesson " + std::to_string(n) + " in pictures."},
-                          {"info", "Detail of video lesson " + std::to_string(n) + "."},
+                          {"name", "育儿小课堂第" + std::to_string(n) + "讲：" + kVideoLessons[n - 1]},
+                          {"intro", "看视频学育儿，第" + std::to_string(n) + "讲。"},
+                          {"info", std::string("本讲内容：") + kVideoLessons[n - 1] + "。"},
                           {"type", 2},
                           {"seconds", static_cast<int>(kVideoSeconds)},
                           {"plays", 5 * n},
@@ -197,26 +210,33 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
     catalogue["courses"] = courses;
 
     for (const auto& sp : catalogue["specialists"]) {
-        if (auto s = SampleData::drawPicture((root / sp["picture"].get<std::string>()).string(), 76, 76,
-                                             sp["id"].get<int>());
-            !s) {
-            return s;
-        }
+        covers.add({(root / sp["picture"].get<std::string>()).string(),
+                    76,
+                    76,
+                    sp["id"].get<uint32_t>(),
+                    sp["name"].get<std::string>(),
+                    CoverArt::Style::Avatar,
+                    {}});
         if (sp.contains("next")) {
             const auto& next = sp["next"];
-            if (auto s = SampleData::drawPicture((root / next["picture"].get<std::string>()).string(), 306,
-                                                 100, next["id"].get<int>());
-                !s) {
-                return s;
-            }
+            covers.add({(root / next["picture"].get<std::string>()).string(),
+                        306,
+                        100,
+                        next["id"].get<uint32_t>(),
+                        next["name"].get<std::string>(),
+                        CoverArt::Style::Banner,
+                        {}});
         }
     }
     for (const auto& c : catalogue["courses"]) {
         const int id = c["id"].get<int>();
-        if (auto s = SampleData::drawPicture((root / c["picture"].get<std::string>()).string(), 306, 100, id);
-            !s) {
-            return s;
-        }
+        covers.add({(root / c["picture"].get<std::string>()).string(),
+                    306,
+                    100,
+                    static_cast<uint32_t>(id),
+                    c["name"].get<std::string>(),
+                    CoverArt::Style::Banner,
+                    {}});
         const std::string media = c["media"].get<std::string>();
         if (c["type"].get<int>() == 1) {
             const double base = 300 + 10 * (id % 20);

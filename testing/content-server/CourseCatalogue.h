@@ -19,6 +19,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -32,7 +33,7 @@ struct CourseCatalogue {
     static constexpr uint32_t kNextCourseID = 7099;   // the announced course of kAudioSpecialist
 
     // Writes the course media into `dir` and adds "courses" and "specialists" to `catalogue`.
-    static core::Status generate(const std::string& dir, core::Json& catalogue);
+    static core::Status generate(const std::string& dir, core::Json& catalogue, CoverArt::Batch& covers);
     // Registers the course functions of the story servant.
     static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
 };

@@ -3,10 +3,16 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <thread>
+
+#include "platform/core/Digest.h"
 
 namespace content_server {
 
@@ -196,6 +202,17 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
         cairo_fill(cr);
         setColour(cr, Rgb{1, 1, 1});
         drawText(cr, firstCharacter(title), W / 2, H / 2, m * 0.5, W);
+    } else if (style == Style::Tile) {
+        setColour(cr, p.disc);
+        cairo_paint(cr);
+        setColour(cr, p.accent, 0.9);
+        cairo_arc(cr, W * 0.82, H * 0.22, m * 0.16, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        setColour(cr, Rgb{1, 1, 1});
+        cairo_rectangle(cr, 0, H * 0.52, W, H * 0.26);
+        cairo_fill(cr);
+        setColour(cr, Rgb{1, 1, 1});
+        drawText(cr, firstCharacter(title), W * 0.16, H * 0.26, m * 0.26, m * 0.4);
     } else {
         drawScene(cr, width, height, id, p);
         if (style == Style::Cover) {
@@ -221,6 +238,94 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
     std::filesystem::rename(tmp, path, ec);
     if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp};
     return core::Status::success();
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A link to `from` at `to` (replacing what is there), or a copy where links cannot be made.
+core::Status linkOrCopy(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::path tmp = to;
+    tmp += ".tmp";
+    fs::remove(tmp, ec);
+    fs::create_hard_link(from, tmp, ec);
+    if (ec) {
+        ec.clear();
+        fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
+        if (ec) return core::Error{"content_server", 1, "cannot copy " + from.string()};
+    }
+    fs::rename(tmp, to, ec);
+    if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
+    return core::Status::success();
+}
+
+} // namespace
+
+std::string CoverArt::cacheName(const Job& job) {
+    return core::digest::sha1Hex(std::to_string(kGeneratorVersion) + "\n" +
+                                 std::to_string(static_cast<int>(job.style)) + "\n" +
+                                 std::to_string(job.width) + "x" + std::to_string(job.height) + "\n" +
+                                 std::to_string(job.id) + "\n" + job.title) +
+           ".png";
+}
+
+CoverArt::Batch::Batch(std::string cacheDir, unsigned workers)
+    : cacheDir_(std::move(cacheDir)), workers_(workers) {}
+
+void CoverArt::Batch::add(Job job) {
+    jobs_.push_back(std::move(job));
+}
+
+core::Status CoverArt::Batch::one(const Job& job) {
+    bool fromCache = false;
+    if (!cacheDir_.empty()) {
+        const fs::path cached = fs::path(cacheDir_) / cacheName(job);
+        std::error_code ec;
+        if (fs::is_regular_file(cached, ec) && fs::file_size(cached, ec) > 0 && !ec) {
+            if (auto status = linkOrCopy(cached, job.path); !status) return status;
+            fromCache = true;
+        } else {
+            if (auto status = draw(job.path, job.width, job.height, job.id, job.title, job.style); !status)
+                return status;
+            // A cache that cannot be written only costs the next generation its time.
+            fs::create_directories(cacheDir_, ec);
+            (void)linkOrCopy(job.path, cached);
+        }
+    } else if (auto status = draw(job.path, job.width, job.height, job.id, job.title, job.style); !status) {
+        return status;
+    }
+    for (const auto& copy : job.copies) {
+        if (auto status = linkOrCopy(job.path, copy); !status) return status;
+    }
+    std::lock_guard lock(mutex_);
+    ++(fromCache ? cached_ : drawn_);
+    return core::Status::success();
+}
+
+core::Status CoverArt::Batch::run() {
+    std::atomic<size_t> next{0};
+    std::mutex failureLock;
+    core::Status failure = core::Status::success();
+    auto work = [&] {
+        for (size_t i = next++; i < jobs_.size(); i = next++) {
+            if (auto status = one(jobs_[i]); !status) {
+                std::lock_guard lock(failureLock);
+                if (failure) failure = status;
+            }
+        }
+    };
+    unsigned workers = workers_ != 0 ? workers_ : std::thread::hardware_concurrency();
+    workers = std::clamp<unsigned>(workers, 1, static_cast<unsigned>(std::max<size_t>(jobs_.size(), 1)));
+    std::vector<std::thread> threads;
+    for (unsigned i = 1; i < workers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (auto& t : threads)
+        t.join();
+    jobs_.clear();
+    return failure;
 }
 
 } // namespace content_server

@@ -5,9 +5,20 @@
 //
 //     CoverArt::draw(path, 200, 200, album.id, album.name, CoverArt::Style::Cover);
 //
-// Thread contract: any thread; each call draws on its own surface.
+// Many pictures are drawn at once through a Batch: the jobs are drawn on worker threads, and with a cache
+// folder each picture is kept there under a digest of the generator version, style, size, id and title, so a
+// later generation links (or copies) it instead of drawing it again:
+//
+//     CoverArt::Batch batch(cacheDir);          // empty: no cache
+//     batch.add({path, 200, 200, id, title, CoverArt::Style::Cover, {sizedCopy1, sizedCopy2}});
+//     auto status = batch.run();                 // draws, then makes the copies
+//
+// Thread contract: draw() may be called from any thread; each call draws on its own surface. A Batch is
+// used by one thread; run() starts its own workers and joins them before it returns.
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
 
@@ -19,12 +30,51 @@ struct CoverArt {
         Avatar, // a round face-like badge with the first character of the name
         Photo,  // a scene without text
         Banner, // a wide scene with the whole title
+        Tile,   // a home entry: one strong colour (the app takes it for the caption and the bar) with a
+                // light band where the app lays the caption, and the title's first character
     };
     // Writes a `width` x `height` PNG to `path` (through a temporary file).
     static core::Status draw(const std::string& path, int width, int height, uint32_t id,
                              const std::string& title, Style style);
     // The first character of a UTF-8 text ("" for an empty one).
     static std::string firstCharacter(const std::string& text);
+
+    // Bumped when the drawing changes, so that old cached pictures are not used.
+    static constexpr int kGeneratorVersion = 1;
+
+    struct Job {
+        std::string path;
+        int width = 0;
+        int height = 0;
+        uint32_t id = 0;
+        std::string title;
+        Style style = Style::Cover;
+        std::vector<std::string> copies; // further paths that get the same picture (hard links when possible)
+    };
+
+    class Batch {
+    public:
+        explicit Batch(std::string cacheDir = {}, unsigned workers = 0);
+        void add(Job job);
+        size_t size() const { return jobs_.size(); }
+        // Draws (or takes from the cache) every job added, then clears the list. The first failure is
+        // returned; the other jobs are still done.
+        core::Status run();
+        // How many pictures the last runs drew and took from the cache.
+        size_t drawn() const { return drawn_; }
+        size_t cached() const { return cached_; }
+
+    private:
+        core::Status one(const Job& job);
+        std::string cacheDir_;
+        unsigned workers_;
+        std::vector<Job> jobs_;
+        std::mutex mutex_; // guards the counters during run()
+        size_t drawn_ = 0;
+        size_t cached_ = 0;
+    };
+    // The cache file of a job ("<digest>.png"), relative to the cache folder.
+    static std::string cacheName(const Job& job);
 };
 
 } // namespace content_server

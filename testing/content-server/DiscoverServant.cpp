@@ -10,6 +10,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
 
@@ -55,8 +56,32 @@ uint32_t albumOf(uint32_t storyID) {
     return DiscoverServant::kFirstAlbumID + (storyID - DiscoverServant::kFirstStoryID) / kStoriesPerAlbum;
 }
 
+// The pool's albums, in id order (the last one is the video album). Every name holds "故事" or a hot word,
+// so that a search for either finds stories.
+constexpr const char* kPoolAlbums[] = {
+    "伊索寓言故事", "格林童话故事", "成语故事",     "弟子规小故事", "唐诗里的故事", "胎教故事",
+    "儿歌里的故事", "小燕子的故事", "数鸭子故事会", "拔萝卜故事会", "睡前晚安故事", "动物王国故事",
+    "森林里的故事", "海底世界故事", "四季童话故事", "节日里的故事", "聪明小故事",   "勇敢者的故事",
+    "好习惯故事",   "星空下的故事", "月亮船故事",   "外婆讲故事",   "新编童话故事", "动画故事",
+};
+static_assert(std::size(kPoolAlbums) == DiscoverServant::kStoryCount / kStoriesPerAlbum);
+
 std::string albumName(uint32_t albumID) {
-    return "Album " + std::to_string(albumID - DiscoverServant::kFirstAlbumID + 1);
+    const uint32_t n = albumID - DiscoverServant::kFirstAlbumID;
+    return n < std::size(kPoolAlbums) ? kPoolAlbums[n] : "故事专辑";
+}
+
+// Who reads a pool story: the narrator of its text.
+std::string poolNarrator(uint32_t storyID) {
+    const auto texts = StoryTexts::all();
+    return texts[(storyID - DiscoverServant::kFirstStoryID) % texts.size()].narrator;
+}
+
+// The sample catalogue's album name of a catalogue story.
+std::string catalogueAlbumName(const core::Json& catalogue, uint32_t albumID) {
+    for (const auto& a : catalogue.value("albums", core::Json::array()))
+        if (a.value("id", 0u) == albumID) return a.value("name", "");
+    return "";
 }
 
 // Sized picture addresses (the client puts its size code in place of the final "0"), of the pictures the
@@ -80,7 +105,7 @@ SStoryx poolStory(const Pool& pool, uint32_t id) {
     s.uID = id;
     s.strName = DiscoverServant::storyName(id);
     s.eType = albumOf(id) == DiscoverServant::kVideoAlbumID ? 1 : 0;
-    s.strAnnouncer = "Storyteller";
+    s.strAnnouncer = poolNarrator(id);
     s.uAgeBegin = 2;
     s.uAgeEnd = 6;
     s.uStamp = 1;
@@ -105,7 +130,7 @@ SStoryx catalogueStory(const Pool& pool, const core::Json& s) {
     SStoryx x;
     x.sStory.uID = s.value("id", 0u);
     x.sStory.strName = s.value("name", "");
-    x.sStory.strAnnouncer = "Storyteller";
+    x.sStory.strAnnouncer = "故事姐姐";
     x.sStory.uSeconds = s.value("duration", 0u);
     x.sStory.uStamp = 1;
     x.sStory.sLogo = file(picture(pool, x.sStory.uID), 1);
@@ -115,7 +140,7 @@ SStoryx catalogueStory(const Pool& pool, const core::Json& s) {
     x.sStory.vecRes.emplace();
     x.sStory.vecRes->push_back(res);
     x.uAlbumID = s.value("albumId", 0u);
-    x.strAlbumName = "Album " + std::to_string(x.uAlbumID);
+    x.strAlbumName = s.value("albumName", "");
     return x;
 }
 
@@ -152,7 +177,7 @@ SAlbum poolAlbum(const Pool& pool, uint32_t albumID) {
     a.uStamp = 1;
     a.sLogo = file(picture(pool, albumID), 1);
     a.sPic = file(picture(pool, albumID + 1), 2);
-    a.strIntro = "Ten stories of " + a.strName + ".";
+    a.strIntro = "《" + a.strName + "》：十个好听的故事，陪宝宝快乐成长。";
     return a;
 }
 
@@ -160,11 +185,13 @@ SCollection collection(const Pool& pool, uint32_t id) {
     const uint32_t n = id - DiscoverServant::kFirstCollectionID;
     SCollection c;
     c.uID = id;
-    c.strName = "Collection " + std::to_string(n + 1);
+    static const char* const kThemes[] = {"睡前必听", "宝宝最爱", "编辑推荐", "经典童话", "快乐儿歌",
+                                          "动物朋友", "聪明故事", "四季童谣", "勇敢成长", "动画精选"};
+    c.strName = std::string(kThemes[n % std::size(kThemes)]) + "·第" + std::to_string(n + 1) + "期";
     c.eType = (n + 1) % 10 == 0 ? 1 : 0;
     c.uStamp = DiscoverServant::kNewestDay + n;
     c.uStoryCount = id == DiscoverServant::kBigCollectionID ? DiscoverServant::kBigCollectionStoryCount : 12;
-    c.strIntro = "Stories picked for " + c.strName + ".";
+    c.strIntro = "编辑为你挑选的" + c.strName + "故事合辑。";
     c.sLogo = file(picture(pool, n), 3);
     c.sPic = file(picture(pool, n + 1), 4);
     return c;
@@ -210,14 +237,16 @@ WupReply refused() {
 } // namespace
 
 std::vector<std::string> DiscoverServant::hotWords() {
-    return {"Story", "儿歌",     "Album",    "弟子规", "伊索寓言", "唐诗",
-            "胎教",  "成语故事", "格林童话", "小燕子", "数鸭子",   "拔萝卜"};
+    return {"故事", "儿歌",     "睡前",     "弟子规", "伊索寓言", "唐诗",
+            "胎教", "成语故事", "格林童话", "小燕子", "数鸭子",   "拔萝卜"};
 }
 
 std::string DiscoverServant::storyName(uint32_t storyID) {
-    const auto words = hotWords();
+    const auto texts = StoryTexts::all();
     const uint32_t n = storyID - kFirstStoryID;
-    return words[1 + n % (words.size() - 1)] + " Story " + std::to_string(n + 1);
+    std::string name = texts[n % texts.size()].title;
+    if (n >= texts.size()) name += "·" + std::to_string(n / texts.size() + 1);
+    return name;
 }
 
 void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
@@ -228,6 +257,7 @@ void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
         pool->audio.push_back(
             AudioSource{s.value("audio", ""), s.value("size", 0u), s.value("duration", 0u)});
         pool->catalogueStories.push_back(s);
+        pool->catalogueStories.back()["albumName"] = catalogueAlbumName(catalogue, s.value("albumId", 0u));
     }
 
     dispatch.handleWup("story", "getHistory", [pool](const UniPacket& packet) {
@@ -259,12 +289,15 @@ void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
         std::vector<SStoryx> matches;
         if (!key.empty()) {
             for (const auto& s : pool->catalogueStories) {
-                if (lowerAscii(s.value("name", "")).find(key) != std::string::npos)
+                if (lowerAscii(s.value("name", "")).find(key) != std::string::npos ||
+                    lowerAscii(s.value("albumName", "")).find(key) != std::string::npos)
                     matches.push_back(catalogueStory(*pool, s));
             }
             for (uint32_t i = 0; i < kStoryCount; ++i) {
-                if (lowerAscii(storyName(kFirstStoryID + i)).find(key) != std::string::npos)
-                    matches.push_back(poolStory(*pool, kFirstStoryID + i));
+                const uint32_t id = kFirstStoryID + i;
+                if (lowerAscii(storyName(id)).find(key) != std::string::npos ||
+                    albumName(albumOf(id)).find(key) != std::string::npos)
+                    matches.push_back(poolStory(*pool, id));
             }
         }
         std::stable_sort(matches.begin(), matches.end(),

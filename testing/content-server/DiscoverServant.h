@@ -5,9 +5,9 @@
 //
 // - "getHistory": kNewestCount newest-album entries (entry ids 1.. in the order sent, four albums a day,
 //   newest day first); the page starts after the entry whose id is uLastID.
-// - "search": the pool's stories (and the sample catalogue's) whose name holds strKey (ASCII letters
-//   compared without case), in id order; the page starts after the story uLastID. An empty key matches
-//   nothing.
+// - "search": the pool's stories (and the sample catalogue's) whose name or album name holds strKey (ASCII
+//   letters compared without case), in id order; every pool album's name holds "故事" or a hot word, so
+//   "故事" finds every pool story. The page starts after the story uLastID. An empty key matches nothing.
 // - "getHotWords": hotWords().
 // - "getRankStorys": the first kRankCount stories of the period eID (1..4; others answer return code 1),
 //   most played first, uHitCount set; the page starts after the story uLastID (an id not in the list gives
@@ -48,7 +48,8 @@ struct DiscoverServant {
     static constexpr uint32_t kNewestDay = 1796126400;
 
     static std::vector<std::string> hotWords();
-    // A pool story's name: a hot word, " Story " and its number from 1.
+    // A pool story's name: the title of a sample text (StoryTexts, in turn), with "·2", "·3", ... when the
+    // texts come round again.
     static std::string storyName(uint32_t storyID);
 
     // Registers the discovery functions of the story servant.

@@ -56,19 +56,28 @@ core::Json HomeServant::popularize(const std::string& base) {
     });
 }
 
-core::Status HomeServant::generate(const std::string& dir) {
+core::Status HomeServant::generate(const std::string& dir, CoverArt::Batch& covers) {
     namespace fs = std::filesystem;
     for (const auto& e : entries()) {
         const uint32_t id = e.value("id", 0u);
         fs::path folder = fs::path(dir) / "images" / "home" / ("entry_" + std::to_string(id));
         std::error_code ec;
         fs::create_directories(folder, ec);
-        if (auto s = SampleData::drawPicture((folder / "302").string(), 302, 192, static_cast<int>(id)); !s)
-            return s;
+        if (ec) return core::Error{"content_server", 1, "cannot create " + folder.string()};
+        covers.add({(folder / "302").string(), 302, 192, id, e.value("name", ""), CoverArt::Style::Tile, {}});
     }
+    // What the banners show (their descriptions name what each one tests).
+    constexpr const char* kCaptions[kBannerCount] = {"新故事上架啦", "三百个故事的大专辑", "亲子活动报名中",
+                                                     "宝宝故事会", "本周排行榜"};
     for (int n = 1; n <= kBannerCount; ++n) {
         fs::path path = fs::path(dir) / "images" / "home" / ("banner_" + std::to_string(n) + ".png");
-        if (auto s = SampleData::drawPicture(path.string(), 640, 260, 40 + n); !s) return s;
+        covers.add({path.string(),
+                    640,
+                    260,
+                    static_cast<uint32_t>(40 + n),
+                    kCaptions[n - 1],
+                    CoverArt::Style::Banner,
+                    {}});
     }
     return core::Status::success();
 }

@@ -19,6 +19,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -37,7 +38,7 @@ struct HomeServant {
     // The check-in answer's "popularize" array for a server at `base` ("http://127.0.0.1:port/").
     static core::Json popularize(const std::string& base);
     // Draws the entry and banner pictures into `dir`.
-    static core::Status generate(const std::string& dir);
+    static core::Status generate(const std::string& dir, CoverArt::Batch& covers);
     // Registers "getHomePage" and a check-in answer that carries the banners.
     static void install(ProtocolDispatch& dispatch, ContentServer& server);
 };

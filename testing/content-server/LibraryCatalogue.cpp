@@ -44,24 +44,6 @@ struct Lcg {
     }
 };
 
-core::Status copyFile(const fs::path& from, const fs::path& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) return core::Error{"content_server", 1, "cannot read " + from.string()};
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::path tmp = to;
-    tmp += ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << bytes;
-        out.flush();
-        if (!out) return core::Error{"content_server", 1, "cannot write " + tmp.string()};
-    }
-    std::error_code ec;
-    fs::rename(tmp, to, ec);
-    if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
-    return core::Status::success();
-}
-
 template <typename T> const T* findById(const std::vector<T>& sorted, uint32_t id) {
     auto it = std::lower_bound(sorted.begin(), sorted.end(), id,
                                [](const T& item, uint32_t wanted) { return item.id < wanted; });
@@ -154,18 +136,23 @@ LibraryCatalogue::LibraryCatalogue() {
     }
 }
 
-core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& catalogue) {
+core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& catalogue,
+                                        CoverArt::Batch& covers) {
     const fs::path images = fs::path(dir) / "images";
     const auto& library = shared();
-    // Every picture a record names, drawn once; the sized copies are links to it.
+    // Every picture a record names, drawn once; the sized copies are links to it. The tone sample stories'
+    // pictures are SampleData's (its jobs make their sized copies).
     struct Picture {
         std::string name;
         uint32_t id;
         std::string title;
     };
     std::vector<Picture> pictures;
-    for (uint32_t i = 0; i < kSampleStories; ++i)
-        pictures.push_back({"story_" + std::to_string(kFirstSampleStory + i), 0, ""}); // drawn by SampleData
+    for (uint32_t i = 0; i < kSampleStories; ++i) {
+        std::error_code ec;
+        fs::create_directories(images / "lib" / ("story_" + std::to_string(kFirstSampleStory + i)), ec);
+        if (ec) return core::Error{"content_server", 1, "cannot create " + images.string()};
+    }
     for (uint32_t n = 1; n <= kCategoriesPerAge; ++n)
         pictures.push_back({"topic_" + std::to_string(n), n * 9, kTopics[n - 1]});
     // An album's cover carries its topic's initial (its name starts with one of a few shared words).
@@ -181,22 +168,11 @@ core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& cata
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec) return core::Error{"content_server", 1, "cannot create " + folder.string()};
-        const fs::path original = images / (p.name + ".png");
-        if (!p.title.empty()) {
-            if (auto status =
-                    CoverArt::draw(original.string(), 200, 200, p.id, p.title, CoverArt::Style::Cover);
-                !status) {
-                return status;
-            }
-        }
-        for (const char* size : kPictureSizes) {
-            const fs::path copy = folder / size;
-            fs::remove(copy, ec);
-            fs::create_hard_link(original, copy, ec);
-            if (ec) {
-                if (auto status = copyFile(original, copy); !status) return status;
-            }
-        }
+        CoverArt::Job job{
+            (images / (p.name + ".png")).string(), 200, 200, p.id, p.title, CoverArt::Style::Cover, {}};
+        for (const char* size : kPictureSizes)
+            job.copies.push_back((folder / size).string());
+        covers.add(std::move(job));
     }
     catalogue["library"] = {{"ages", kAgeIDs},
                             {"categories", library.categories().size()},

@@ -46,6 +46,7 @@
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -111,7 +112,7 @@ public:
     // Writes the sized picture copies the records' addresses name into the data folder `dir` (from the
     // sample pictures SampleData drew before). `catalogue` gets "library": the counts of the generated
     // library, for a look at catalogue.json.
-    static core::Status generate(const std::string& dir, core::Json& catalogue);
+    static core::Status generate(const std::string& dir, core::Json& catalogue, CoverArt::Batch& covers);
 
     const std::vector<LibraryCategory>& categories() const { return categories_; }
     const std::vector<LibraryAlbum>& albums() const { return albums_; }

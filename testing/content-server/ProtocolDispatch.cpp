@@ -455,11 +455,11 @@ void ProtocolDispatch::installSampleHandlers() {
             items.push_back({{"id", s.value("id", 0)},
                              {"name", s.value("name", "")},
                              {"seconds", s.value("duration", 0)},
-                             {"author", "Sample Child"},
+                             {"author", "小作者"},
                              {"praise", 3},
                              {"count", 7},
-                             {"bpic", ""},
-                             {"spic", ""},
+                             {"bpic", server->baseUrl() + "/" + s.value("picture", "")},
+                             {"spic", server->baseUrl() + "/" + s.value("picture", "")},
                              {"audurl", ""}});
         }
         std::string host = server->baseUrl().substr(std::string("http://").size());

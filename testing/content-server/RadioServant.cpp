@@ -73,6 +73,58 @@ std::vector<SColumn> RadioServant::columnsAround(uint32_t sinceMidnight) {
     };
 }
 
+std::vector<SColumn> RadioServant::daySchedule(uint32_t sinceMidnight) {
+    // The programme by the two-hour slot a filler column begins in.
+    static const char* const kProgramme[12][2] = {
+        {"星空摇篮曲", "轻轻的摇篮曲"},   {"月亮船", "夜里的小故事"}, {"黎明鸟鸣", "听小鸟唱歌"},
+        {"晨间儿歌", "起床啦"},           {"早安童话", "清晨的童话"}, {"科普小百科", "十万个为什么"},
+        {"午间童话", "午饭后听故事"},     {"快乐童谣", "拍手唱童谣"}, {"放学路上", "路上听故事"},
+        {"亲子时光", "和爸爸妈妈一起听"}, {"睡前故事", "睡前听一听"}, {"梦乡音乐", "安静的音乐"},
+    };
+    std::vector<SColumn> fixed = columnsAround(sinceMidnight);
+    std::vector<SColumn> day;
+    uint32_t nextID = kFirstFillerColumn;
+    auto fill = [&](int64_t from, int64_t to) {
+        while (from < to) {
+            const int64_t slot = std::min<int64_t>(from / 7200, 11);
+            const int64_t end = std::min(to, (slot + 1) * 7200);
+            day.push_back(sampleColumn(nextID++, from, end, kProgramme[slot][0], kProgramme[slot][1]));
+            from = end;
+        }
+    };
+    int64_t at = 0;
+    for (const SColumn& c : fixed) {
+        if (c.uBegin >= c.uEnd) continue; // pushed out of the day
+        fill(at, c.uBegin);
+        day.push_back(c);
+        at = c.uEnd;
+    }
+    fill(at, kRadioDaySeconds);
+    return day;
+}
+
+core::Status RadioServant::generatePictures(const std::string& dir, CoverArt::Batch& covers) {
+    const std::string images = dir + "/images/";
+    covers.add({images + "radio_" + std::to_string(kLiveRadioID) + ".png",
+                160,
+                160,
+                kLiveRadioID,
+                "儿童电台",
+                CoverArt::Style::Cover,
+                {}});
+    for (uint32_t i = 0; i < kListRadioCount; ++i) {
+        const uint32_t id = kFirstListRadioID + i;
+        covers.add({images + "radio_" + std::to_string(id) + ".png",
+                    160,
+                    160,
+                    id,
+                    kListRadioNames[i],
+                    CoverArt::Style::Cover,
+                    {}});
+    }
+    return core::Status::success();
+}
+
 RadioServant& RadioServant::shared() {
     static auto* servant = new RadioServant();
     return *servant;
@@ -227,7 +279,7 @@ void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server, co
         rsp->uStamp = 0;
         if (answer == Answer::Normal) {
             const double since = std::clamp(std::floor(now - midnight), 0.0, 86400.0);
-            rsp->vecColumns = columns ? std::move(*columns) : columnsAround(static_cast<uint32_t>(since));
+            rsp->vecColumns = columns ? std::move(*columns) : daySchedule(static_cast<uint32_t>(since));
         }
         return WupReply{0, "rsp", rsp};
     });

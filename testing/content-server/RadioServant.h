@@ -8,7 +8,8 @@
 // - "getRadioColumn": the live radio's programme. The day's columns are laid
 // out around the server's clock (core::Clock::current(), so a test's manual clock moves them) in the
 // default time zone: one that has ended, one on air and one still to come, each kept inside the day
-// (0...86400 seconds after local midnight), with the server's time as uNow.
+// (0...86400 seconds after local midnight), and programme columns around them for the rest of the day
+// (daySchedule), with the server's time as uNow.
 //
 // A request whose header is not the client's (uLC 141) answers return code 1.
 //
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "app/protocol/wire/RadioCourseStructures.h"
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -64,6 +67,14 @@ public:
     // (2 h to 1 h before), on air (30 min before to 30 min after) and upcoming (1 h to 2 h after), each
     // clamped to the day.
     static std::vector<SColumn> columnsAround(uint32_t sinceMidnight);
+    // The whole sample day that getRadioColumn answers: columnsAround() with the rest of the day (before,
+    // between and after them) filled by programme columns of at most two hours (ids from
+    // kFirstFillerColumn), in time order, so that a column is on air at any time of the day.
+    static std::vector<SColumn> daySchedule(uint32_t sinceMidnight);
+    static constexpr uint32_t kFirstFillerColumn = 21;
+
+    // Adds the radios' logos (images/radio_<id>.png) to `covers`, as files under `dir`.
+    static core::Status generatePictures(const std::string& dir, CoverArt::Batch& covers);
 
     void reset();
     void setAnswer(Answer answer);

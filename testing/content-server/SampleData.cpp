@@ -10,11 +10,13 @@
 #include <numbers>
 
 #include "platform/core/Json.h"
+#include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/LyricFiles.h"
+#include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
 
 namespace content_server {
@@ -51,6 +53,46 @@ struct SampleStory {
     const char* name;
     std::vector<double> tones;
 };
+
+// The ids a newcomer tries first (the app's `catalogue` command prints them): per age its first
+// categories, the big albums and each category's first album, a few stories, the courses and contests.
+core::Json guide(const core::Json& catalogue) {
+    const LibraryCatalogue& library = LibraryCatalogue::shared();
+    core::Json categories = core::Json::array(), albums = core::Json::array(), stories = core::Json::array();
+    for (uint32_t age : LibraryCatalogue::kAgeIDs) {
+        const auto ofAge = library.categoriesOfAge(age);
+        for (size_t i = 0; i < ofAge.size() && i < 3; ++i)
+            categories.push_back({{"id", ofAge[i]->id}, {"age", age}, {"name", ofAge[i]->name}});
+    }
+    for (const auto* c : library.categoriesOfAge(LibraryCatalogue::kAgeIDs[0])) {
+        if (albums.size() >= 8) break;
+        for (const auto* a : library.albumsOfCategory(c->id)) {
+            albums.push_back({{"id", a->id}, {"name", a->name}, {"stories", a->storyCount}});
+            if (c->id != library.categoriesOfAge(LibraryCatalogue::kAgeIDs[0]).front()->id ||
+                albums.size() >= 3)
+                break;
+        }
+    }
+    for (const auto& s : library.storiesOfAlbum(LibraryCatalogue::kLargestAlbumID).first(3))
+        stories.push_back({{"id", s.id}, {"name", s.name}, {"album", s.albumID}});
+    for (const auto& s : catalogue.value("stories", core::Json::array()))
+        stories.push_back(
+            {{"id", s.value("id", 0)}, {"name", s.value("name", "")}, {"album", s.value("albumId", 0)}});
+    core::Json courses = core::Json::array();
+    for (const auto& c : catalogue.value("courses", core::Json::array())) {
+        if (courses.size() >= 4) break;
+        courses.push_back(
+            {{"id", c.value("id", 0)}, {"name", c.value("name", "")}, {"home", c.value("homeId", 0)}});
+    }
+    core::Json contests = core::Json::array();
+    for (const auto& c : ContestCatalogue(0, "").contests())
+        contests.push_back({{"id", c.value("id", 0)}, {"name", c.value("name", "")}});
+    return {{"categories", categories},
+            {"albums", albums},
+            {"stories", stories},
+            {"courses", courses},
+            {"contests", contests}};
+}
 
 } // namespace
 
@@ -261,21 +303,28 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
                                               {"picture", "images/album_102.png"}}});
     catalogue["stories"] = core::Json::array();
 
+    // Every picture is drawn at the end, in parallel (or taken from the cover cache).
+    CoverArt::Batch covers(options.coverCache, options.speechSettings.workers);
     for (const auto& c : catalogue["categories"]) {
-        auto status =
-            CoverArt::draw((root / c["picture"].get<std::string>()).string(), 120, 120,
-                           c["id"].get<uint32_t>(), c["name"].get<std::string>(), CoverArt::Style::Cover);
-        if (!status) {
-            return status;
-        }
+        covers.add({(root / c["picture"].get<std::string>()).string(),
+                    120,
+                    120,
+                    c["id"].get<uint32_t>(),
+                    c["name"].get<std::string>(),
+                    CoverArt::Style::Cover,
+                    {}});
     }
+    // The sample star user's avatar (AccountServant).
+    covers.add(
+        {(root / "images" / "avatar-7.png").string(), 120, 120, 7, "小星星", CoverArt::Style::Avatar, {}});
     for (const auto& a : catalogue["albums"]) {
-        auto status =
-            CoverArt::draw((root / a["picture"].get<std::string>()).string(), 200, 200,
-                           a["id"].get<uint32_t>(), a["name"].get<std::string>(), CoverArt::Style::Cover);
-        if (!status) {
-            return status;
-        }
+        covers.add({(root / a["picture"].get<std::string>()).string(),
+                    200,
+                    200,
+                    a["id"].get<uint32_t>(),
+                    a["name"].get<std::string>(),
+                    CoverArt::Style::Cover,
+                    {}});
     }
     constexpr double kSeconds = 3.0;
     for (const auto& s : stories) {
@@ -284,11 +333,12 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
         if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, s.name); !status) {
             return status;
         }
-        if (auto status = CoverArt::draw((root / picture).string(), 160, 160, static_cast<uint32_t>(s.id),
-                                         s.name, CoverArt::Style::Cover);
-            !status) {
-            return status;
-        }
+        CoverArt::Job cover{(root / picture).string(), 160, 160, static_cast<uint32_t>(s.id), s.name,
+                            CoverArt::Style::Cover,    {}};
+        for (const char* size : LibraryCatalogue::kPictureSizes)
+            cover.copies.push_back(
+                (root / "images" / "lib" / ("story_" + std::to_string(s.id)) / size).string());
+        covers.add(std::move(cover));
         std::ifstream in(root / audio, std::ios::binary);
         const std::string mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         for (auto kind : {SealedKind::Algorithm0, SealedKind::Algorithm2, SealedKind::Algorithm3,
@@ -313,15 +363,19 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
             return status;
         }
     }
-    if (auto status = CourseCatalogue::generate(dir, catalogue); !status) {
+    if (auto status = CourseCatalogue::generate(dir, catalogue, covers); !status) {
         return status;
     }
     if (auto status = LyricFiles::generate(dir, catalogue); !status) return status;
-    if (auto status = LibraryCatalogue::generate(dir, catalogue); !status) {
+    if (auto status = LibraryCatalogue::generate(dir, catalogue, covers); !status) {
         return status;
     }
-    if (auto status = HomeServant::generate(dir); !status) return status;
+    if (auto status = HomeServant::generate(dir, covers); !status) return status;
     if (auto status = RecordingServant::generate(dir); !status) return status;
+    if (auto status = ContestCatalogue::generatePictures(dir, covers); !status) return status;
+    if (auto status = RadioServant::generatePictures(dir, covers); !status) return status;
+    if (auto status = covers.run(); !status) return status;
+    catalogue["guide"] = guide(catalogue);
     return writeAtomically(root / "catalogue.json", catalogue.dump(2) + "\n");
 }
 

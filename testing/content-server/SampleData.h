@@ -23,10 +23,12 @@ namespace content_server {
 // How the sample data is made. By default (tests) every story is a few seconds of tones; with `speech`
 // the library's stories are the spoken texts of SpokenStories (from its cache, or synthesised once with
 // progress on `progress`, standard error when null).
+// `coverCache` keeps the drawn pictures between generations (CoverArt::Batch; empty: none).
 struct SampleDataOptions {
     bool speech = false;
     SpokenStories::Settings speechSettings;
     std::ostream* progress = nullptr;
+    std::string coverCache;
 };
 
 struct SampleData {

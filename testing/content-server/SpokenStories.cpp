@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -155,6 +156,41 @@ core::Status writeCache(const fs::path& dir, const std::string& key, const Spoke
     return core::files::writeAtomically((dir / (key + ".json")).string(), meta.dump() + "\n");
 }
 
+// Writes a data-folder file through a temporary name. Unlike the cache, the data folder is made again
+// whenever "catalogue.json" (written last) is missing, so it needs no flush to the disk; the flushes of
+// a hundred files were most of the time of a generation from the cache.
+core::Status writeDataFile(const fs::path& path, std::string_view bytes) {
+    fs::path tmp = path;
+    tmp += ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return speechError("cannot write " + tmp.string());
+    }
+    std::error_code ec;
+    fs::rename(tmp, path, ec);
+    if (ec) return speechError("cannot rename " + tmp.string());
+    return core::Status::success();
+}
+
+// The story's MP3 in the data folder: a link to the cache's file when it has one (the cache's files are
+// only ever replaced by a rename, never changed in place), the bytes otherwise.
+core::Status placeAudio(const fs::path& cached, const fs::path& path, std::string_view mp3) {
+    std::error_code ec;
+    if (!cached.empty() && fs::file_size(cached, ec) == mp3.size() && !ec) {
+        fs::path tmp = path;
+        tmp += ".tmp";
+        fs::remove(tmp, ec);
+        fs::create_hard_link(cached, tmp, ec);
+        if (!ec) {
+            fs::rename(tmp, path, ec);
+            if (!ec) return core::Status::success();
+        }
+    }
+    return writeDataFile(path, mp3);
+}
+
 } // namespace
 
 bool SpokenStories::available(const Settings& settings) {
@@ -261,7 +297,8 @@ core::Status SpokenStories::generate(const std::string& dir, const Settings& set
         const Speech& speech = *spoken[n];
         const int id = kFirstSpokenStory + static_cast<int>(index);
         const std::string audio = "audio/" + std::to_string(id) + ".mp3";
-        if (auto s = core::files::writeAtomically((root / audio).string(), speech.mp3); !s) return s;
+        const fs::path cached = cache.empty() ? fs::path() : cache / (cacheKey(text, settings) + ".mp3");
+        if (auto s = placeAudio(cached, root / audio, speech.mp3); !s) return s;
         const auto sentences = StoryTexts::sentences(text.text);
         std::string lyrics = lrc(text.title, text.narrator, sentences, speech.sentenceStarts);
         const bool gb18030 = index % 3 == 2;
@@ -271,7 +308,7 @@ core::Status SpokenStories::generate(const std::string& dir, const Settings& set
             lyrics = std::move(converted.value());
         }
         const std::string lyricPath = LyricFiles::lyricPath(id);
-        if (auto s = core::files::writeAtomically((root / lyricPath).string(), lyrics); !s) return s;
+        if (auto s = writeDataFile(root / lyricPath, lyrics); !s) return s;
         catalogue["spoken"].push_back({{"id", id},
                                        {"name", text.title},
                                        {"kind", text.kind == StoryText::Kind::Story ? "story" : "rhyme"},

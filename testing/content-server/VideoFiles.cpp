@@ -87,7 +87,7 @@ public:
         int rc = avformat_alloc_output_context2(&raw, nullptr, "mp4", path.c_str());
         if (rc < 0 || !raw) return videoError("cannot make an MP4 muxer", rc);
         out_.reset(raw);
-        if (auto s = openVideo(); !s) return s;
+        if (auto s = openVideo(clip); !s) return s;
         if (auto s = openAudio(clip); !s) return s;
         if ((rc = avio_open(&out_->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
             return videoError("cannot write " + path, rc);
@@ -121,17 +121,22 @@ public:
     }
 
 private:
-    core::Status openVideo() {
+    core::Status openVideo(const VideoFiles::Clip& clip) {
         const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
         if (!codec) return videoError("no MPEG-4 encoder");
+        if (clip.width < 16 || clip.height < 16 || clip.width % 2 || clip.height % 2) {
+            return videoError("a clip's size must be even and at least 16x16");
+        }
         video_.reset(avcodec_alloc_context3(codec));
-        video_->width = VideoFiles::kWidth;
-        video_->height = VideoFiles::kHeight;
+        video_->width = clip.width;
+        video_->height = clip.height;
         video_->time_base = AVRational{1, VideoFiles::kFramesPerSecond};
         video_->framerate = AVRational{VideoFiles::kFramesPerSecond, 1};
         video_->pix_fmt = AV_PIX_FMT_YUV420P;
         video_->gop_size = VideoFiles::kFramesPerSecond; // a key frame a second: seeks land near
-        video_->bit_rate = 200000;
+        // The sample clips' rate, kept in proportion for larger pictures.
+        video_->bit_rate =
+            int64_t(200000) * clip.width * clip.height / (VideoFiles::kWidth * VideoFiles::kHeight);
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (int rc = avcodec_open2(video_.get(), codec, nullptr); rc < 0) {
             return videoError("cannot open the video encoder", rc);
@@ -141,8 +146,8 @@ private:
         videoStream_->time_base = video_->time_base;
         picture_.reset(av_frame_alloc());
         picture_->format = AV_PIX_FMT_YUV420P;
-        picture_->width = VideoFiles::kWidth;
-        picture_->height = VideoFiles::kHeight;
+        picture_->width = clip.width;
+        picture_->height = clip.height;
         if (int rc = av_frame_get_buffer(picture_.get(), 0); rc < 0) return videoError("no frame memory", rc);
         return core::Status::success();
     }

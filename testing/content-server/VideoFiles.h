@@ -30,6 +30,9 @@ struct VideoFiles {
         std::string name;
         double seconds = 0;
         double toneHz = 0;
+        // The picture's size (benchmarks make larger clips; the served clips keep the default).
+        int width = kWidth;
+        int height = kHeight;
     };
     // The good clips, in a fixed order: "pattern-a" (3 s), "pattern-b" (2 s), "pattern-c" (4 s).
     static const std::vector<Clip>& clips();

@@ -149,6 +149,47 @@ void drawFrame(cairo_t* cr, const Picture& p) {
     cairo_stroke(cr);
 }
 
+// The radio's companion stands behind a ground band at the foot; above the band and around the face the
+// picture is clear. The face sits where the screen's blinking eyes go (153, 100, 117, 63 in the picture).
+void drawCharacter(cairo_t* cr, const Picture& p) {
+    const double w = p.width, h = p.height, band = h * 0.62;
+    const double cx = 211, cy = 132, r = 72;
+    rgb(cr, p.accent);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+    rgb(cr, 0x5A4632);
+    cairo_arc(cr, cx - 24, cy - 4, 8, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_arc(cr, cx + 24, cy - 4, 8, 0, 2 * M_PI);
+    cairo_fill(cr);
+    rgb(cr, p.background);
+    roundedRect(cr, 0, band, w, h - band + 20, 20);
+    cairo_fill(cr);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 3);
+    cairo_move_to(cr, 14, band + 1.5);
+    cairo_line_to(cr, w - 14, band + 1.5);
+    cairo_stroke(cr);
+}
+
+// The radio's board: its frame, and a plate under the white status text.
+void drawBoard(cairo_t* cr, const Picture& p) {
+    drawFrame(cr, p);
+    rgb(cr, p.accent);
+    roundedRect(cr, 96, 35, 88, 24, 12);
+    cairo_fill(cr);
+}
+
+// A button's outline over its label: a rounded border, clear inside, so that the label under it reads.
+void drawTint(cairo_t* cr, const Picture& p) {
+    const double s = std::min(p.width, p.height);
+    // Clear inside: the label lies under the picture, and any fill would tint the text as much as its ground.
+    roundedRect(cr, 1, 1, p.width - 2, p.height - 2, s * 0.3);
+    rgb(cr, p.accent);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+}
+
 void drawRing(cairo_t* cr, const Picture& p) {
     const double s = std::min(p.width, p.height), w = s * 0.1;
     rgb(cr, p.accent);
@@ -171,16 +212,38 @@ void drawPill(cairo_t* cr, const Picture& p) {
     cairo_fill(cr);
 }
 
-void drawBubble(cairo_t* cr, const Picture& p) {
-    const double s = std::min(p.width, p.height);
+void drawPanelHead(cairo_t* cr, const Picture& p) {
+    constexpr double kHead = 54;
     rgb(cr, p.background);
-    cairo_arc(cr, p.width / 2, p.height / 2, s / 2 - 1, 0, 2 * M_PI);
+    roundedRect(cr, 0, 0, p.width, p.height, 8);
+    cairo_fill(cr);
+    cairo_save(cr);
+    roundedRect(cr, 0, 0, p.width, p.height, 8);
+    cairo_clip(cr);
+    rgb(cr, p.accent);
+    cairo_rectangle(cr, 0, 0, p.width, kHead);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void drawTrack(cairo_t* cr, const Picture& p, bool top) {
+    const double thick = 5, y = top ? 0 : (p.height - thick) / 2;
+    rgb(cr, p.accent);
+    roundedRect(cr, 0, y, p.width, thick, thick / 2);
+    cairo_fill(cr);
+}
+
+void drawBubble(cairo_t* cr, const Picture& p, bool left = false) {
+    const double s = std::min(p.width, p.height);
+    const double cx = left ? s / 2 : p.width / 2;
+    rgb(cr, p.background);
+    cairo_arc(cr, cx, p.height / 2, s / 2 - 1, 0, 2 * M_PI);
     cairo_fill_preserve(cr);
     rgb(cr, p.background == 0xFFFFFF ? p.accent : p.background);
     cairo_set_line_width(cr, 2);
     cairo_stroke(cr);
     if (!p.text.empty()) {
-        text(cr, p.text, p.width / 2, p.height / 2, p.textSize > 0 ? p.textSize : s * 0.3, p.accent);
+        text(cr, p.text, cx, p.height / 2, p.textSize > 0 ? p.textSize : s * 0.3, p.accent);
     }
 }
 
@@ -530,6 +593,27 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
         break;
     case Style::Help:
         drawHelp(cr, p);
+        break;
+    case Style::Character:
+        drawCharacter(cr, p);
+        break;
+    case Style::Tint:
+        drawTint(cr, p);
+        break;
+    case Style::Board:
+        drawBoard(cr, p);
+        break;
+    case Style::Track:
+        drawTrack(cr, p, false);
+        break;
+    case Style::TrackTop:
+        drawTrack(cr, p, true);
+        break;
+    case Style::BubbleLeft:
+        drawBubble(cr, p, true);
+        break;
+    case Style::PanelHead:
+        drawPanelHead(cr, p);
         break;
     }
     cairo_destroy(cr);

@@ -15,7 +15,12 @@
 // handle), Clock (a clock face with its hands), CheckOn and CheckOff (a tick box, ticked or empty, with the
 // text right of it), Shade (a wheel's shadow: fading from the accent at the top and bottom edges to clear
 // in the middle), Speech (a speech bubble), Help (the companion playing screen's help: its controls named
-// over a dimmed, see-through ground).
+// over a dimmed, see-through ground), Character (the radio's companion: a face rising from a ground band at
+// the picture's foot, clear above it, so that what lies behind shows), Tint (a rounded border, clear inside:
+// a button's outline laid over its label), Board (the radio's board: a Frame with a
+// plate in the accent colour under the status text the screen lays at (100, 37, 80, 20)), Track (a 5-point
+// bar with round ends across the picture's width, centred in its height: a slider's bar that a view uncovers
+// from the left), TrackTop (the same bar along the picture's top edge).
 //
 // The text size is the style's own unless `textSize` gives one (in points).
 #include <string>
@@ -53,7 +58,14 @@ enum class Style {
     CheckOff,
     Shade,
     Speech,
-    Help
+    Help,
+    Character,
+    Tint,
+    Board,
+    Track,
+    TrackTop,
+    BubbleLeft,
+    PanelHead
 };
 
 struct Picture {
@@ -106,7 +118,7 @@ inline const std::vector<Picture>& pictureList() {
         {"nav_back_arrow_2", 35, 22, Style::Icon, 0xEDEBE6, 0x2F2D2D, "<"},
         // The playing page's back button (the page slides down).
         {"p_back_button", 31, 33, Style::Icon, 0xF7F5F1, 0x8CC152, "∨"},
-        {"baby_show_msg", 65, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, ""},
+        {"baby_show_msg", 65, 30, Style::Tint, 0xFFFFFF, 0xFFFFFF, ""},
         // Root tab bar: the four tab buttons and their text pictures, the middle playing button and the
         // mini player's parts.
         {"t_home", 34, 33, Style::Icon, 0xEDEBE6, 0x8A8A8A, "首"},
@@ -168,15 +180,15 @@ inline const std::vector<Picture>& pictureList() {
         {"star_shining", 30, 30, Style::Dot, 0x6FAEF2, 0xFFD83A, ""},
         {"newRecordStart", 64, 64, Style::Bubble, 0xF04B3C, 0xFFFFFF, "录音"},
         {"newRecordComplete", 64, 64, Style::Bubble, 0x8CC152, 0xFFFFFF, "完成"},
-        {"new_record_bg", 13, 5, Style::Pill, 0xFFFFFF, 0xDDE6EE, ""},
-        {"new_record_cache", 13, 5, Style::Pill, 0xFFFFFF, 0xB5D3F0, ""},
-        {"new_record_progress", 13, 5, Style::Pill, 0xFFFFFF, 0xF7B51E, ""},
+        {"new_record_bg", 320, 100, Style::TrackTop, 0xFFFFFF, 0x3F7FC4, ""},
+        {"new_record_cache", 320, 21, Style::Track, 0xFFFFFF, 0xF7B51E, ""},
+        {"new_record_progress", 320, 21, Style::Track, 0xFFFFFF, 0xD6E8FA, ""},
         {"newRecordPlay_NavbarBg", 320, 64, Style::Panel, 0x2F8FCF, 0x2F8FCF, ""},
         {"newRecordPlay_play", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "播放"},
         {"newRecordPlay_pause", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "暂停"},
         {"record_saveBtn", 100, 40, Style::Icon, 0x5C9A2E, 0xFFFFFF, "保存"},
         {"bg_music_sure", 100, 40, Style::Panel, 0xF7B51E, 0xF7B51E, ""},
-        {"addbgmusic_icon", 40, 40, Style::Bubble, 0xF7B51E, 0xFFFFFF, "♪"},
+        {"addbgmusic_icon", 280, 40, Style::BubbleLeft, 0xF7B51E, 0xFFFFFF, "♪"},
         {"bg_music0", 55, 55, Style::Bubble, 0xB5D3F0, 0xFFFFFF, "原声"},
         {"bg_music_selected0", 55, 55, Style::Bubble, 0xF7B51E, 0xFFFFFF, "原声"},
         {"bg_music1", 55, 55, Style::Bubble, 0x8CC152, 0xFFFFFF, "♪"},
@@ -365,8 +377,8 @@ inline const std::vector<Picture>& pictureList() {
         // the turning loader, the blinking eyes, the three sound waves and the column button; the column
         // picker's panel (stretched), its close button and the listening mark of the column on air.
         {"background_img_circle", 10, 10, Style::Panel, 0xFBE7C6, 0xFBE7C6, ""},
-        {"radio_avatar_bg", 320, 242, Style::Face, 0xFBE7C6, 0xF29A2E, ""},
-        {"radio_board_mask", 281, 246, Style::Frame, 0xFFFFFF, 0x8A5A2B, ""},
+        {"radio_avatar_bg", 320, 242, Style::Character, 0xFBE7C6, 0xF29A2E, ""},
+        {"radio_board_mask", 281, 246, Style::Board, 0xFFFFFF, 0x8A5A2B, ""},
         // The live radio's listener mark before the count, and the character the programme pictures
         // (loading, error, nothing on air) draw beside their texts.
         {"radio_listenPerson", 16, 12, Style::Icon, 0x9E5622, 0xFFFFFF, "听"},
@@ -383,7 +395,7 @@ inline const std::vector<Picture>& pictureList() {
         {"radio_wave_03", 33, 26, Style::Bubble, 0xF29A2E, 0xFFFFFF, ""},
         {"lanmudan", 81, 58, Style::Icon, 0x5DAA4A, 0xFFFFFF, "栏目单"},
         {"lanmudan_select", 81, 58, Style::Icon, 0x3F7F30, 0xFFFFFF, "栏目单"},
-        {"new_radio_background", 320, 380, Style::Panel, 0x55B0F8, 0x55B0F8, ""},
+        {"new_radio_background", 320, 380, Style::PanelHead, 0xE6F3FE, 0x2F7FC0, ""},
         {"shouqi", 43, 25, Style::Icon, 0x2F8FCF, 0xFFFFFF, "收起"},
         {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
         // Settings: the switch of a switch row (off and on), the arrow of a row that opens a page, the new
@@ -497,10 +509,10 @@ inline const std::vector<Picture>& pictureList() {
         {"p_mm_playing", 22, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "❚❚"},
         {"p_mm_notloading", 40, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
         {"p_mm_loading", 40, 40, Style::Ring, 0xFFFFFF, 0x8CC152, ""},
-        {"zire_setting", 44, 54, Style::Icon, 0x3A3A3A, 0xFFFFFF, "设置"},
-        {"zire_setting_highlight", 44, 54, Style::Icon, 0x1E1E1E, 0xFFFFFF, "设置"},
-        {"zire_switch_background", 80, 54, Style::Icon, 0x3A3A3A, 0xFFFFFF, "换场景"},
-        {"zire_switch_background_highlight", 80, 54, Style::Icon, 0x1E1E1E, 0xFFFFFF, "换场景"},
+        {"zire_setting", 44, 54, Style::Icon, 0x4E9A12, 0xFFFFFF, "设置", 14},
+        {"zire_setting_highlight", 44, 54, Style::Icon, 0x3A7A0A, 0xFFFFFF, "设置", 14},
+        {"zire_switch_background", 80, 54, Style::Icon, 0x4E9A12, 0xFFFFFF, "换场景", 16},
+        {"zire_switch_background_highlight", 80, 54, Style::Icon, 0x3A7A0A, 0xFFFFFF, "换场景", 16},
         {"skin_update_new", 9, 10, Style::Dot, 0xFFFFFF, 0xF0583C, ""},
         {"zire_switch_icon_selected", 17, 17, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
         // The scene list's download and update buttons (normal and pressed) and its progress bar's track

@@ -122,12 +122,12 @@ TEST_F(ActivityDetailPageTest, WholeDetailShowsRecordTextAndLinks) {
     EXPECT_FALSE(page->isLoading());
     EXPECT_FALSE(page->emptyView());
     ASSERT_TRUE(page->data());
-    EXPECT_EQ(page->titleLabel()->text(), "Spring Stories");
+    EXPECT_EQ(page->titleLabel()->text(), "春天的故事会");
     EXPECT_EQ(page->dateLabel()->text(), MWDateCategories::stringValue(page->data()->beginTime));
     // Blank lines between paragraphs become single line breaks.
     ASSERT_TRUE(page->textLabel()->attributedText());
     EXPECT_EQ(page->textLabel()->attributedText()->find("\n\n"), std::string::npos);
-    EXPECT_NE(page->textLabel()->attributedText()->find("Spring Stories\nTell"), std::string::npos);
+    EXPECT_NE(page->textLabel()->attributedText()->find("春天的故事会\n用你"), std::string::npos);
 
     auto links = page->linkLabels();
     ASSERT_EQ(links.size(), 3u);
@@ -135,7 +135,7 @@ TEST_F(ActivityDetailPageTest, WholeDetailShowsRecordTextAndLinks) {
         EXPECT_EQ(links[i]->frame().y(), 33.0 * static_cast<double>(i));
         EXPECT_EQ(links[i]->tag(), static_cast<int>(i));
     }
-    EXPECT_EQ(links[1]->text(), "Listen to last year's winners");
+    EXPECT_EQ(links[1]->text(), "听听去年的获奖作品");
     EXPECT_EQ(page->linksView()->frame().y(), page->textLabel()->frame().maxY() + 20);
     EXPECT_EQ(page->scrollView()->contentSize().height, page->linksView()->frame().maxY() + 20);
 }

@@ -89,7 +89,7 @@ TEST_F(BabyShowTabTest, RowsFromTheClassesAndTheirTaps) {
     auto row =
         std::dynamic_pointer_cast<MWBabyshowHomeCell>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->titleLabel()->text(), "Recommended");
+    EXPECT_EQ(row->titleLabel()->text(), "编辑推荐");
     ASSERT_EQ(row->tiles().size(), 6u);
     EXPECT_EQ(row->scrollView()->contentSize().width, 88 * 6 - 6);
     EXPECT_EQ(row->tiles()[1]->frame().x(), 88);

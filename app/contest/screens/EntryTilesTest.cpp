@@ -131,4 +131,34 @@ TEST_F(EntryTilesTest, PraiseCountIsRightAlignedThreePointsFromTheEdge) {
     EXPECT_LE(a.width(), 33);
 }
 
+// A long author name on the narrow tiles stops before the age instead of running under it; a short one
+// keeps its own width.
+TEST_F(EntryTilesTest, TheAuthorEndsBeforeTheAgeOnEveryTowerTile) {
+    struct Case {
+        const char* author;
+        bool cut;
+    };
+    const Case cases[] = {{"小星星的妈妈和爸爸", true}, {"Lily", false}};
+    for (const auto& c : cases) {
+        for (bool small : {true, false}) {
+            SCOPED_TRACE(std::string(c.author) + (small ? " small" : " common"));
+            std::shared_ptr<MWGVBaseCellView> tile;
+            if (small) {
+                tile = MWGVBaseCellView::create<BGVHotSmallCellView>(ui::Rect(0, 0, 104, 104));
+            } else {
+                tile = MWGVBaseCellView::create<BGVHotCommonCellView>(ui::Rect(0, 0, 104, 104));
+            }
+            auto e = entry(7);
+            e->author = c.author;
+            tile->setData(e);
+            const auto author = tile->authorLabel()->frame();
+            const auto age = tile->ageLabel()->frame();
+            EXPECT_LE(author.x() + author.width(), age.x() - 2);
+            if (!c.cut) {
+                EXPECT_DOUBLE_EQ(author.width(), tile->authorLabel()->sizeThatFits(ui::Size{66, 11}).width);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -206,6 +206,13 @@ void BGVHotBigCellView::reLayoutAuthorAndAgeLabel() {
     ui::Rect f = authorLabel_->frame();
     authorLabel_->setFrame(ui::Rect(f.x(), f.y(), std::min(fit.width, 66.0), 11));
     reLayoutAgeLabel();
+    // On the narrow tiles a long name would run under the age: the name ends 2 points before the age.
+    if (ageLabel_ && !ageLabel_->text().empty()) {
+        const double room = ageLabel_->frame().x() - 2 - f.x();
+        if (authorLabel_->frame().width() > room) {
+            authorLabel_->setFrame(ui::Rect(f.x(), f.y(), std::max(0.0, room), 11));
+        }
+    }
 }
 
 void BGVHotBigCellView::refresh() {

@@ -79,7 +79,7 @@ TEST_F(MatchListScreenTest, EmptyCacheAsksAtOnceAndRowsOpenThePageByBeginTime) {
     ASSERT_EQ(list->matches().size(), 3u);
     auto cells = rows();
     ASSERT_GE(cells.size(), 3u);
-    EXPECT_EQ(cells[0]->introduceLabel()->text(), "Contest 101");
+    EXPECT_EQ(cells[0]->introduceLabel()->text(), "第1届春天的故事会");
     EXPECT_FALSE(cells[0]->audioView()->isHidden());
     EXPECT_EQ(cells[0]->audioView()->lengthLabel()->text(), "12\"");
 

@@ -15,7 +15,7 @@ class DiscoverActionsTest : public DiscoverServerTest {};
 
 TEST_F(DiscoverActionsTest, SearchSendsTheCatalogueHeaderAndPagesAfterTheLastStory) {
     MWUserDefaults::setInteger(4242, "gwretstat");
-    run(std::make_shared<MWGetSearchAction>(0, "story"));
+    run(std::make_shared<MWGetSearchAction>(0, "故事"));
     auto first = lastList();
     ASSERT_TRUE(first);
     const auto firstIds = idsOf(storiesOf(first));
@@ -28,14 +28,14 @@ TEST_F(DiscoverActionsTest, SearchSendsTheCatalogueHeaderAndPagesAfterTheLastSto
 
     auto sent = lastRequest<SSearchReq>();
     ASSERT_TRUE(sent);
-    EXPECT_EQ(sent->strKey, "story");
+    EXPECT_EQ(sent->strKey, "故事");
     EXPECT_EQ(sent->sComm.uLC, 141u);
     EXPECT_EQ(sent->sComm.uDevice, 4242u);
     EXPECT_EQ(sent->sComm.uAgeplanID, 99u);
     EXPECT_EQ(sent->sComm.uCount, 99u);
     EXPECT_EQ(sent->sComm.uLastID, 0u);
 
-    run(std::make_shared<MWGetSearchAction>(firstIds.back(), "story"));
+    run(std::make_shared<MWGetSearchAction>(firstIds.back(), "故事"));
     EXPECT_EQ(lastRequest<SSearchReq>()->sComm.uLastID, static_cast<uint32_t>(firstIds.back()));
     const auto secondIds = idsOf(storiesOf(lastList()));
     ASSERT_FALSE(secondIds.empty());
@@ -44,7 +44,7 @@ TEST_F(DiscoverActionsTest, SearchSendsTheCatalogueHeaderAndPagesAfterTheLastSto
 
 TEST_F(DiscoverActionsTest, SearchFailureReachesTheDelegate) {
     DiscoverServant::fail(protocol(), "search");
-    run(std::make_shared<MWGetSearchAction>(0, "story"));
+    run(std::make_shared<MWGetSearchAction>(0, "故事"));
     EXPECT_EQ(delegate->errors.size(), 1u);
     EXPECT_TRUE(delegate->datas.empty());
 }

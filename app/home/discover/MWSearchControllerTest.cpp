@@ -145,10 +145,10 @@ TEST_F(MWSearchControllerTest, HistoryCapFollowsTheScreenAndAnEmptyHistoryHasNoR
 
 TEST_F(MWSearchControllerTest, TypedSearchShowsMatchesAndLoadMoreAsksAfterTheLastStory) {
     auto screen = openSearch();
-    auto results = search(*screen, "story");
+    auto results = search(*screen, "故事");
     ASSERT_TRUE(results);
     ASSERT_EQ(results->receivedItems().size(), 99u);
-    EXPECT_EQ(stored(MWSearchController::kHistoryKey), Words{"story"});
+    EXPECT_EQ(stored(MWSearchController::kHistoryKey), Words{"故事"});
     EXPECT_TRUE(hasEvent("MWStat_4_3_SearchResultListClicked"));
     EXPECT_TRUE(results->emptyView()->isHidden());
     const auto lastShown = results->receivedItems().back().as<MWAStory>()->storyID();
@@ -181,7 +181,7 @@ TEST_F(MWSearchControllerTest, NoMatchShowsTheEmptyTextAndAFailureTheErrorView) 
 
     protocol().reset();
     TestDriver::tap(screen->searchBar()->textField());
-    results = search(*screen, "story");
+    results = search(*screen, "故事");
     EXPECT_EQ(results->receivedItems().size(), 99u);
     EXPECT_FALSE(results->errorView());
 }

@@ -118,7 +118,7 @@ TEST_F(MWWellChosenControllerTest, ADeepLinkedCollectionAsksItsHeaderAndTakesIts
     auto header = lastRequest<SGetCollectionReq>();
     ASSERT_TRUE(header);
     EXPECT_EQ(header->uID, id);
-    EXPECT_EQ(screen->bookTitle(), "Collection 3");
+    EXPECT_EQ(screen->bookTitle(), "编辑推荐·第3期");
     auto cached = MWDataManager::shareInstance()->oneChoosenHeaderDic()[MWDataManager::key(id)];
     ASSERT_TRUE(cached.as<MWOneChosenHeaderData>());
 }

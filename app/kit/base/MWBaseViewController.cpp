@@ -248,8 +248,17 @@ void MWBaseViewController::setNavBarBackgroundWithImage(const ui::ImagePtr& imag
     if (!bar) {
         return;
     }
-    if (customTitleView_ && customTitleView_->superview() == bar) {
-        bar->insertSubviewBelow(customImgView_, customTitleView_);
+    // The background goes under every view the screen hung in the bar (title and buttons alike), so that a
+    // background set after a button does not cover it.
+    ui::ViewPtr lowest;
+    for (const auto& sub : bar->subviews()) {
+        if (sub == customTitleView_ || sub == leftItemButton_ || sub == rightItemButton_) {
+            lowest = sub;
+            break;
+        }
+    }
+    if (lowest) {
+        bar->insertSubviewBelow(customImgView_, lowest);
     } else {
         bar->addSubview(customImgView_);
     }

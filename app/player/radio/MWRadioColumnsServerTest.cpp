@@ -2,6 +2,9 @@
 // on the server's clock (ended, on air and upcoming columns), and failures and empty answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/player/radio/MWRadioColumManager.h"
 #include "app/player/radio/MWRadioColumnsAction.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -45,8 +48,13 @@ TEST_F(MWRadioColumnsServerTest, ColumnsAreEndedOnAirAndUpcomingAroundTheServerC
         auto schedule = delegate->datas[0].as<MWRadioColumManager>();
         ASSERT_EQ(schedule, MWRadioColumManager::instance());
         EXPECT_EQ(schedule->dateOffset(), 0);
-        ASSERT_EQ(schedule->columns().size(), 3u);
-        EXPECT_EQ(schedule->columns()[0]->columnID(), RadioServant::kEndedColumn);
+        // The whole day: the three columns around the clock and the programme around them.
+        const auto expected = RadioServant::daySchedule(static_cast<uint32_t>(
+            std::clamp(std::floor(clock_.now() - core::startOfDay(clock_.now())), 0.0, 86400.0)));
+        ASSERT_EQ(schedule->columns().size(), expected.size());
+        EXPECT_GT(expected.size(), 3u);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(schedule->columns()[i]->columnID(), static_cast<int64_t>(expected[i].uID)) << i;
         auto onAir = schedule->getCurrentColumn();
         ASSERT_TRUE(onAir);
         EXPECT_EQ(onAir->columnID(), RadioServant::kOnAirColumn);
@@ -63,7 +71,8 @@ TEST_F(MWRadioColumnsServerTest, RequestNamesTheRadioAndFailuresOrEmptyAnswersAr
     auto failed = fetch(7);
     ASSERT_EQ(failed->errors.size(), 1u);
     EXPECT_EQ(failed->errors[0].code, -200); // the transport's code for any non-zero return code
-    EXPECT_EQ(MWRadioColumManager::instance()->columns().size(), 3u); // the schedule stays
+    EXPECT_EQ(MWRadioColumManager::instance()->columns().size(),
+              first->datas[0].as<MWRadioColumManager>()->columns().size()); // the schedule stays
 
     RadioServant::shared().setAnswer(RadioServant::Answer::NoColumns);
     auto empty = fetch(7);

@@ -1,6 +1,11 @@
 // SoundPipe's feeding thread "InternalThread": the 0.01 s feed tick, the 0.25 s slice check (seeks, the end
 // of the file, an empty queue), the parser's callbacks, filling and queueing buffers, the queue's
 // callbacks (on the queue's thread), seeking and the clean-up.
+//
+// The feed tick runs only while a tick can do something: once every buffer is queued (or the held bytes
+// are used up) it parks, and the event that gives it work again (a buffer handed back, bytes appended, a
+// change of state, a seek) restarts it. A story playing in real time thus wakes
+// the thread about once a buffer, not a hundred times a second.
 #include <pthread.h>
 
 #include <algorithm>
@@ -147,6 +152,8 @@ void SoundPipe::cleanUp() {
 void SoundPipe::writeData() {
     TurnMark mark(d_->inTurn);
     auto& d = *d_;
+    ++d.feedTicks;
+    d.lastFeedTick = core::Clock::current();
     // A tick that waited for a free buffer ran long: the ticks it missed are not made up (the timer starts
     // afresh), so the slice check keeps its turns while the queue is full.
     d.waitedThisTick = false;
@@ -157,6 +164,7 @@ void SoundPipe::writeData() {
             if (d.waitedThisTick && d.timer.isValid() && !pipe.runLoopShouldExit()) {
                 d.timer.start(kFeedInterval, true, [p = &pipe] { p->writeData(); });
             }
+            pipe.parkFeedIfIdle();
         }
     } rearm{*this};
     if (isFinishing() || !d.audioFileStream) return;
@@ -201,6 +209,73 @@ void SoundPipe::writeData() {
     if (!d.audioFileStream->parseBytes(bytes, n, d.discontinuous).ok()) {
         failWithErrorCode(FileStreamParseBytesFailed);
     }
+}
+
+bool SoundPipe::feedIsIdle() {
+    // Feeding thread. Mirrors the early returns of writeData(): a tick now would find nothing to do.
+    auto& d = *d_;
+    Locker lock(*this);
+    if (isFinishing() || !d.audioFileStream) return false; // the thread is ending: leave it as it is
+    {
+        // Buffers come back in the order they were queued, so the buffer to fill next is the last one
+        // in use: while it is, the tick could only wait for it.
+        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+        if (d.audioQueue && d.inuse[d.fillBufferIndex]) return true;
+    }
+    const bool pending = d.pendingDescs.empty() ? d.pendingByte < d.pendingBytes.size()
+                                                : d.pendingPacket < d.pendingDescs.size();
+    if (pending) return false;
+    const int32_t index = d.seekByteOffset;
+    if (index >= 0 && size_t(index) < d.tempAudioData.size()) return false; // bytes to read
+    // Starved (the queue already paused for it). A file fed to its end keeps its tick: a seek back from
+    // there must find it running.
+    return index < d.fileLength && d.state.load() != StatePlaying;
+}
+
+void SoundPipe::parkFeedIfIdle() {
+    auto& d = *d_;
+    if (!d.timer.isValid() || runLoopShouldExit()) return;
+    // Announced before the last look: a waker that changes a condition after it takes the flag back and
+    // restarts the tick; one that changed it before is seen by the look.
+    d.feedParked = true;
+    if (feedIsIdle()) {
+        d.timer.invalidate();
+    } else {
+        d.feedParked = false; // a restart a waker posted meanwhile finds the tick running and does nothing
+    }
+}
+
+void SoundPipe::resumeFeed() {
+    // Feeding thread. The tick keeps its pace: the first one comes a feed interval after the last.
+    auto& d = *d_;
+    if (d.timer.isValid() || runLoopShouldExit()) return;
+    const double since = core::Clock::current() - d.lastFeedTick;
+    const double delay = std::clamp(kFeedInterval - since, 0.0, kFeedInterval);
+    d.timer.start(delay, false, [this] {
+        d_->timer.start(kFeedInterval, true, [this] { writeData(); });
+        writeData();
+    });
+}
+
+void SoundPipe::wakeFeeder() {
+    auto& d = *d_;
+    if (!d.feedParked.exchange(false)) return;
+    std::shared_ptr<core::RunLoop> loop;
+    {
+        std::lock_guard<std::mutex> done(d.doneMutex);
+        loop = d.threadLoop;
+    }
+    if (!loop) return; // not running: a thread that starts ticks from the start
+    ++d.feedWakesPosted;
+    loop->post([weak = weak_from_this()] {
+        auto self = weak.lock();
+        if (!self) return;
+        {
+            TurnMark mark(self->d_->inTurn);
+            self->resumeFeed();
+        }
+        --self->d_->feedWakesPosted;
+    });
 }
 
 void SoundPipe::endOfData() {
@@ -324,6 +399,7 @@ bool SoundPipe::internalSeekToTime(double seconds, int32_t& stopReason) {
     d.endOfDataFlushed = false;
     d.queuePausedEmpty = false;
     stopReason = t >= total - 4.0 ? StopReasonEOF : StopReasonTemporary;
+    wakeFeeder(); // the bytes from the new position are to be fed
     return true;
 }
 
@@ -598,7 +674,11 @@ void SoundPipe::handleBufferComplete(const void* buffer) {
         }
     }
     d.queueBufferReadyCondition.notify_all();
-    if (index < 0) failWithErrorCode(AudioQueueBufferMismatch);
+    if (index < 0) {
+        failWithErrorCode(AudioQueueBufferMismatch);
+        return;
+    }
+    wakeFeeder();
 }
 
 void SoundPipe::handleQueueRunning(bool running) {

@@ -101,7 +101,16 @@ struct SoundPipe::Internals {
     core::Timer timer;                         // feeding thread only
     core::Timer sliceTimer;                    // feeding thread only
     bool waitedThisTick = false;               // feeding thread only
-    bool threadRunning = false;                // guarded by doneMutex
+    core::TimePoint lastFeedTick = 0;          // feeding thread only
+    // The feed tick is parked (its timer stopped) while a tick could do nothing: every buffer queued, or the
+    // held bytes used up before the end of the file. Whoever changes one of those
+    // (a buffer handed back, bytes appended, a new length, a change of state, a seek) takes the flag and
+    // posts the restart (wakeFeeder()); the feeding thread sets it before its last look at the conditions,
+    // so a change made meanwhile is seen by one side or the other.
+    std::atomic<bool> feedParked{false};
+    std::atomic<int> feedWakesPosted{0}; // restarts posted and not yet run (for isFeederSettled)
+    std::atomic<uint64_t> feedTicks{0};  // feed ticks run (tests)
+    bool threadRunning = false;          // guarded by doneMutex
     std::mutex doneMutex;
     std::condition_variable doneCondition; // signalled on every state change and when the thread ends
 

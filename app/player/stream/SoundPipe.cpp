@@ -53,6 +53,7 @@ void SoundPipe::setState(int32_t state) {
     d_->queueBufferReadyCondition.notify_all();
     stopLoopIfDone();
     d_->doneCondition.notify_all();
+    wakeFeeder(); // a parked feed tick looks again (a resume, a seek's restart)
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
             d_->pendingMainNotifications.push_back(state);
@@ -424,11 +425,15 @@ bool SoundPipe::isFinishing() const {
 void SoundPipe::setTempAudioData(std::string data) {
     Locker lock(*this);
     d_->tempAudioData = std::move(data);
+    wakeFeeder();
 }
 
 size_t SoundPipe::appendAudioData(const char* bytes, size_t size) {
     Locker lock(*this);
-    if (bytes && size > 0) d_->tempAudioData.append(bytes, size);
+    if (bytes && size > 0) {
+        d_->tempAudioData.append(bytes, size);
+        wakeFeeder();
+    }
     return d_->tempAudioData.size();
 }
 
@@ -450,6 +455,7 @@ int32_t SoundPipe::fileLength() const {
 void SoundPipe::setFileLength(int32_t length) {
     Locker lock(*this);
     d_->fileLength = length;
+    wakeFeeder();
 }
 
 int32_t SoundPipe::byteIndex() const {
@@ -556,6 +562,10 @@ bool SoundPipe::isFeedingThreadRunning() const {
     return d_->threadRunning;
 }
 
+uint64_t SoundPipe::feedTickCount() const {
+    return d_->feedTicks.load();
+}
+
 bool SoundPipe::waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> done(d_->doneMutex);
     return d_->doneCondition.wait_for(done, timeout, [this] { return !d_->threadRunning; });
@@ -571,6 +581,8 @@ bool SoundPipe::isFeederSettled() const {
         if (runLoopShouldExit()) return false;
         loop = d_->threadLoop;
     }
+    // A parked feed tick being restarted: posted work the timers below do not show.
+    if (d_->feedWakesPosted.load() > 0) return false;
     std::shared_ptr<media::AudioQueue> queue;
     {
         Locker lock(*this);
@@ -585,7 +597,8 @@ bool SoundPipe::isFeederSettled() const {
     }
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
-    // The feed and slice timers are the loop's only pending work once it has caught up with the clock.
+    // The feed and slice timers are the loop's only pending work once it has caught up with the clock (the
+    // feed timer is stopped while parked).
     return next && *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
 }
 

@@ -223,6 +223,8 @@ protected:
     bool isFeederSettled() const;
     // Whether the feeding thread is running (started and not yet past its clean-up).
     bool isFeedingThreadRunning() const;
+    // The feed ticks run so far (tests: a tick with nothing to do should not run at all).
+    uint64_t feedTickCount() const;
     // Waits, at most `timeout`, for the feeding thread to end (woken by its clean-up, not by polling);
     // answers whether it has ended. Any thread but the feeding thread.
     bool waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const;
@@ -259,6 +261,13 @@ private:
     void enqueueBuffer();
     void startQueue();
     bool createQueue();
+    // Feed tick parking (see Internals::feedParked): whether a tick could do nothing now (object lock and
+    // queueBuffersMutex taken inside); parks after a tick that found nothing to do; restarts the tick.
+    bool feedIsIdle();
+    void parkFeedIfIdle();
+    void resumeFeed();
+    // Any thread: restarts a parked feed tick on the feeding thread.
+    void wakeFeeder();
     bool internalSeekToTime(double seconds, int32_t& stopReason);
     // Queue thread.
     void handleBufferComplete(const void* buffer);

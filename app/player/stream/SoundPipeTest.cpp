@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -266,6 +267,56 @@ TEST_F(SoundPipeTest, UserPauseHoldsThePositionAndResumes) {
     EXPECT_TRUE(pipe->isPlaying());
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+}
+
+// The feed tick runs only while it has something to do: with every buffer queued or the held bytes used up,
+// it rests (no tick for seconds of clock, where polling would make a hundred a second)
+// until the event that gives it work again, after which the story plays to its end.
+TEST_F(SoundPipeTest, TheFeedTickRestsUntilThereIsSomethingToFeed) {
+    const std::string whole = stream_testing::makeStoryMp3({8});
+    struct Case {
+        const char* name;
+        size_t held; // bytes held at the start (of the whole story)
+        std::function<bool(MemoryPipe&)> idle;
+        std::function<void(MemoryPipe&)> wake;
+    };
+    const Case cases[] = {
+        {"every buffer queued, paused by the user", whole.size(),
+         [](MemoryPipe& p) { return p.isPlaying() && p.progress() > 0.5; },
+         [](MemoryPipe& p) {
+             p.pause();
+             ASSERT_TRUE(p.isPaused());
+         }},
+        {"the held bytes used up", whole.size() / 2,
+         [](MemoryPipe& p) { return p.isPaused() && p.pauseReason() == SoundPipe::PauseReasonNoData; },
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = makePlayer(whole.substr(0, c.held), int32_t(whole.size()));
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return c.idle(*pipe); }, 10)) << "state " << pipe->state();
+        if (c.wake) c.wake(*pipe);
+        clock.advance(0.1); // the tick that finds nothing to do
+        const uint64_t ticks = pipe->feedTicks();
+        clock.advance(2.0);
+        EXPECT_LE(pipe->feedTicks(), ticks + 1) << "the feed tick kept running with nothing to feed";
+
+        // What gives it work again.
+        if (c.held < whole.size()) {
+            pipe->append(whole.substr(c.held));
+            pipe->start();
+        } else {
+            pipe->pause(); // resumes
+        }
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
+        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        EXPECT_GT(pipe->feedTicks(), ticks + 1);
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
 }
 
 TEST_F(SoundPipeTest, SeekStopsForAMomentAndPlaysOnFromTheTarget) {

@@ -75,6 +75,7 @@ public:
     void append(const std::string& more) { appendAudioData(more.data(), more.size()); }
     bool feederSettled() const { return isFeederSettled(); }
     bool threadRunning() const { return isFeedingThreadRunning(); }
+    uint64_t feedTicks() const { return feedTickCount(); }
     // Bounded wait for the feeding thread's end (its clean-up wakes the wait).
     bool waitForThreadEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         return waitForFeedingThreadEnd(timeout);

@@ -283,7 +283,7 @@ void VideoCacheDownload::requestFailed(const std::shared_ptr<net::HttpRequest>& 
         core::files::remove(videoCachePath());
         ui::Toast::show(diskBound ? kDiskFullMessage : kTooLargeMessage);
         playRemoteInstead();
-    } else if (error->code == net::kFileManagementError) {
+    } else if (error->code == net::kFileManagementError || error->code == net::kDiskFullError) {
         // The disk filled under the download: the file keeps what was written, and resumes later.
         ui::Toast::show(kDiskFullMessage);
     }

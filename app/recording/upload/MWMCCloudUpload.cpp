@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <thread>
 
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/CDRecord.h"
@@ -18,6 +19,7 @@
 #include "platform/core/Dates.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/NetError.h"
@@ -95,16 +97,15 @@ std::string MWMCUploadAddService::addressURL(core::TimePoint now) const {
     return MWMCCommon::generateURL(base, params);
 }
 
-bool MWMCUploadAddService::fillInfoFromFile() {
-    auto md5 = MWMCCommon::md5WithFilePath(path_);
-    auto sha = MWMCCommon::SHA1WithFilePath(path_);
-    if (!md5 || !sha) return false;
-    info_.md5Str = *md5;
-    info_.sha1Str = *sha;
-    info_.fileSize = static_cast<int64_t>(MWMCCommon::fileSizeWithFilePath(path_));
-    info_.type = type_;
-    info_.filePath = path_;
-    return true;
+std::optional<MWMCFileDigests> MWMCDigestsOfFile(const std::string& path) {
+    // The two digests each read the file through; side by side they take as long as the slower one.
+    std::optional<std::string> md5;
+    std::thread md5Thread([&md5, &path] { md5 = MWMCCommon::md5WithFilePath(path); });
+    auto sha1 = MWMCCommon::SHA1WithFilePath(path);
+    md5Thread.join();
+    if (!md5 || !sha1) return std::nullopt;
+    return MWMCFileDigests{std::move(*md5), std::move(*sha1),
+                           static_cast<int64_t>(MWMCCommon::fileSizeWithFilePath(path))};
 }
 
 namespace {
@@ -125,16 +126,41 @@ core::Error cloudRequestError(const net::HttpRequest& request) {
 
 void MWMCUploadAddService::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    if (request_) return;
+    cancelled_ = false;
+    if (digesting_) return; // the digests on their way answer this start
+    digesting_ = true;
+    // Digests of a large file take tens of milliseconds: they are read on a thread of their own, which
+    // hands them back to the main loop (dropped when this service is gone by then).
+    std::weak_ptr<MWMCUploadAddService> weak = weak_from_this();
+    auto mainLoop = core::RunLoop::main();
+    std::thread([weak, mainLoop, path = path_] {
+        auto digests = MWMCDigestsOfFile(path);
+        mainLoop->post([weak, digests = std::move(digests)] {
+            if (auto self = weak.lock()) self->digestsRead(digests);
+        });
+    }).detach();
+}
+
+void MWMCUploadAddService::digestsRead(const std::optional<MWMCFileDigests>& digests) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    digesting_ = false;
+    if (cancelled_) return;
     auto keep = shared_from_this();
+    if (!digests) {
+        fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, path_));
+        return;
+    }
+    info_.md5Str = digests->md5Hex;
+    info_.sha1Str = digests->sha1Hex;
+    info_.fileSize = digests->fileSize;
+    info_.type = type_;
+    info_.filePath = path_;
     auto record = CDRecord::getCurrentThreadRecordWithID(objectID_);
     if (record && (type_ == 0 || type_ == 1)) {
         auto hostPort = type_ == 0 ? record->upload_pic_host_port() : record->upload_audio_host_port();
         auto date = type_ == 0 ? record->upload_pic_url_date() : record->upload_audio_url_date();
         if (hostPort && core::Clock::current() - date.value_or(0) < kAddressLifetimeSeconds) {
-            if (!fillInfoFromFile()) {
-                fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, path_));
-                return;
-            }
             info_.csum = (type_ == 0 ? record->upload_pic_csum() : record->upload_audio_csum()).value_or("");
             info_.file_id =
                 (type_ == 0 ? record->upload_pic_fileID() : record->upload_audio_fileID()).value_or("");
@@ -142,11 +168,6 @@ void MWMCUploadAddService::start() {
             if (auto d = delegate_.lock()) d->addressServiceSuccess(keep, info_);
             return;
         }
-    }
-    if (request_) return;
-    if (!fillInfoFromFile()) {
-        fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, path_));
-        return;
     }
     // Certificate checks stay on: the request carries the user's access token.
     auto request = net::HttpRequest::create(addressURL(core::Clock::current()));
@@ -163,6 +184,7 @@ void MWMCUploadAddService::start() {
 
 void MWMCUploadAddService::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    cancelled_ = true;
     delegate_.reset();
     cancelCloudRequest(request_);
 }
@@ -260,28 +282,33 @@ void MWMCUploadfileSerice::start() {
     sendChunk();
 }
 
-std::optional<std::string> MWMCUploadfileSerice::chunkBody(size_t count) {
+std::optional<MWMCUploadfileSerice::ChunkBody> MWMCUploadfileSerice::chunkBody(uint32_t offset) {
     if (file_ < 0) {
         file_ = ::open(info_.filePath.c_str(), O_RDONLY | O_CLOEXEC);
         if (file_ < 0) return std::nullopt;
     }
+    // One chunk of at most 128 KiB after its framing: the file is never loaded whole.
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
+    const size_t count =
+        static_cast<size_t>(std::min<uint64_t>(kFtnChunkBytes, size - std::min<uint64_t>(offset, size)));
     constexpr size_t head = kFtnHeaderSize + kFtnUploadBlockSize;
-    std::string body(head + count, '\0');
+    ChunkBody chunk;
+    chunk.offset = offset;
+    chunk.bytes.resize(head + count);
     size_t got = 0;
     while (got < count) {
-        const ssize_t n = ::pread(file_, body.data() + head + got, count - got,
-                                  static_cast<off_t>(dataUpLoadOffset_) + static_cast<off_t>(got));
+        const ssize_t n = ::pread(file_, chunk.bytes.data() + head + got, count - got,
+                                  static_cast<off_t>(offset) + static_cast<off_t>(got));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) break; // the file is shorter than it was: send what is there
         got += static_cast<size_t>(n);
     }
-    body.resize(head + got);
-    sentChunkEnd_ = uint64_t{dataUpLoadOffset_} + got;
-    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
-    writeChunkHead(reinterpret_cast<uint8_t*>(body.data()), info_.csum, info_.sha1Str, size,
-                   dataUpLoadOffset_, static_cast<uint32_t>(got));
-    return body;
+    chunk.bytes.resize(head + got);
+    chunk.end = uint64_t{offset} + got;
+    writeChunkHead(reinterpret_cast<uint8_t*>(chunk.bytes.data()), info_.csum, info_.sha1Str, size, offset,
+                   static_cast<uint32_t>(got));
+    return chunk;
 }
 
 void MWMCUploadfileSerice::sendChunk() {
@@ -291,19 +318,19 @@ void MWMCUploadfileSerice::sendChunk() {
                               "微云上传过程中失败（服务器不停地要求重传）,%d(0是照片，1是音乐)", type_));
         return;
     }
-    // The body is one chunk of at most 128 KiB after its framing: the file is never loaded whole.
-    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
-    const size_t count = static_cast<size_t>(
-        std::min<uint64_t>(kFtnChunkBytes, size - std::min<uint64_t>(dataUpLoadOffset_, size)));
-    auto body = chunkBody(count);
+    std::optional<ChunkBody> body;
+    if (readAhead_ && readAhead_->offset == dataUpLoadOffset_) body = std::move(readAhead_);
+    readAhead_.reset();
+    if (!body) body = chunkBody(dataUpLoadOffset_);
     if (!body) {
         fail(MWUploadErrors::error(MWUploadErrors::kAudioFileMissing, info_.filePath));
         return;
     }
+    sentChunkEnd_ = body->end;
     auto request = net::HttpRequest::create(info_.host_port);
     request->setRequestMethod("POST");
     request->setAllowCompressedResponse(false);
-    request->setPostBody(std::move(*body));
+    request->setPostBody(std::move(body->bytes));
     std::weak_ptr<MWMCUploadfileSerice> weak = weak_from_this();
     request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock()) self->finished(r);
@@ -318,6 +345,10 @@ void MWMCUploadfileSerice::sendChunk() {
     request_ = request;
     ++requestsSent_;
     request->startAsynchronous();
+    // While the store takes this chunk, the next one is read. A read that fails here is not an error yet:
+    // the store may ask for another offset, and the read is tried again when the chunk is sent.
+    const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
+    if (sentChunkEnd_ < size) readAhead_ = chunkBody(static_cast<uint32_t>(sentChunkEnd_));
 }
 
 void MWMCUploadfileSerice::progress(uint64_t sent) {
@@ -332,6 +363,7 @@ void MWMCUploadfileSerice::progress(uint64_t sent) {
 void MWMCUploadfileSerice::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
     delegate_.reset();
+    readAhead_.reset();
     cancelCloudRequest(request_);
 }
 

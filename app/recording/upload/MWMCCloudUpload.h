@@ -7,8 +7,10 @@
 //     upload->setDelegate(me); upload->start();          // -> fileServiceUpload(progress)...,
 //                                                        //    fileServiceSuccess or fileServiceFailed
 //
-// Step one asks the open API for an upload address (reused for 86,400 s from the recording's stored one);
-// step two posts the file in chunks of at most 128 KiB (FtnFraming.h) from the offset stored in the
+// Step one reads the file's MD5 and SHA-1 on a thread of its own (a large file takes tens of milliseconds,
+// which the main thread does not wait for), then asks the open API for an upload address, or reuses the
+// recording's stored one for 86,400 s without a request; either answer comes on a later turn of the main
+// loop. Step two posts the file in chunks of at most 128 KiB (FtnFraming.h) from the offset stored in the
 // recording, always sending the chunk at the offset the store's previous reply named. The address, offset
 // and completion flag are stored on the recording (on the serial work queue, not awaited), so an upload
 // interrupted by a restart resumes where the store left it. Every reply that names a new offset asks for
@@ -21,7 +23,8 @@
 // the upload going for more than twice the file's chunk count (plus a margin), fails (-40001): the loop
 // always ends. A "complete" that does not answer a chunk ending at the file's size (the store claims bytes
 // it was never sent), or that comes after the file's size changed, fails (-40001) and stores nothing.
-// Certificate checks stay on for both requests.
+// Certificate checks stay on for both requests. At most two chunks are in memory at a time (the one in
+// flight and the next, read ahead while the store takes the first); the file is never loaded whole.
 //
 // Thread contract: main thread only; the HTTP client reports on the main thread. Delegates are not retained.
 #include <cstdint>
@@ -48,6 +51,16 @@ struct MWOneUploadFileInfo {
     int type = 0;          // 0 photo, 1 music
     store::ObjectID objectID;
 };
+
+// The digests every upload of a file carries: MD5 and SHA-1 as lower-case hex, and the size.
+struct MWMCFileDigests {
+    std::string md5Hex;
+    std::string sha1Hex;
+    int64_t fileSize = 0;
+};
+// Reads the file once per digest, the two on two threads at once; nothing when it cannot be read. Blocks
+// for the reads: any thread but the main one.
+std::optional<MWMCFileDigests> MWMCDigestsOfFile(const std::string& path);
 
 class MWMCUploadAddService;
 class MWMCUploadfileSerice;
@@ -90,6 +103,8 @@ public:
     MWMCUploadAddService(int type, std::string name, std::string path, store::ObjectID objectID);
     ~MWMCUploadAddService();
 
+    // Reads the digests off the main thread, then reuses the stored address or asks for one. A start while
+    // the digests or the address request are on their way does nothing.
     void start();
     void cancel();
 
@@ -109,7 +124,8 @@ private:
     void finished(const std::shared_ptr<net::HttpRequest>& request);
     void failed(const std::shared_ptr<net::HttpRequest>& request);
     void fail(const core::Error& error);
-    bool fillInfoFromFile();
+    // Main thread, with what the digest thread read: reuse the stored address or send the request.
+    void digestsRead(const std::optional<MWMCFileDigests>& digests);
 
     int type_;
     std::string name_;
@@ -117,6 +133,8 @@ private:
     store::ObjectID objectID_;
     MWOneUploadFileInfo info_;
     std::shared_ptr<net::HttpRequest> request_;
+    bool digesting_ = false;
+    bool cancelled_ = false;
     std::weak_ptr<MWMCUploadAddServiceDelegate> delegate_;
 };
 
@@ -141,10 +159,16 @@ public:
     int requestsSent() const { return requestsSent_; }
 
 private:
-    // Sends the chunk at dataUpLoadOffset_ (the store's last answer).
+    // One chunk request's body, read and framed: the offset it starts at and where it ends.
+    struct ChunkBody {
+        uint32_t offset = 0;
+        uint64_t end = 0;
+        std::string bytes;
+    };
+    // Sends the chunk at dataUpLoadOffset_ (the store's last answer), then reads the one after it.
     void sendChunk();
-    // The chunk request's body: the framing, then the file's bytes at the offset read straight after it.
-    std::optional<std::string> chunkBody(size_t count);
+    // The framing, then the file's bytes at `offset` (at most one chunk) read straight after it.
+    std::optional<ChunkBody> chunkBody(uint32_t offset);
     void finished(const std::shared_ptr<net::HttpRequest>& request);
     void failed(const std::shared_ptr<net::HttpRequest>& request);
     void fail(const core::Error& error);
@@ -160,6 +184,10 @@ private:
     // Where the chunk in flight ends: a "complete" is believed only once the store has been sent the
     // file's last byte in a chunk it took.
     uint64_t sentChunkEnd_ = 0;
+    // The chunk after the one in flight, read while the store takes that one: the store nearly always
+    // asks for it next, and then it goes out without waiting for the disk. Dropped when it asks for
+    // another offset.
+    std::optional<ChunkBody> readAhead_;
     int stalled_ = 0;
     int requestsSent_ = 0;
     std::shared_ptr<net::HttpRequest> request_;

@@ -203,7 +203,12 @@ TEST_F(CloudUploadTest, TheAddressIsReusedForADayAndAskedForAgainAfterIt) {
     auto address = std::make_shared<MWMCUploadAddService>(0, "my.story.jpg", *r->pic_path(), r->objectID());
     address->setDelegate(std::static_pointer_cast<MWMCUploadAddServiceDelegate>(self));
     address->start();
-    EXPECT_TRUE(address_); // at once, from the record
+    // The digests are read off the main thread: the answer comes on a later turn, from the record.
+    EXPECT_FALSE(address_);
+    ASSERT_TRUE(waitFor([&] { return address_.has_value(); }));
+    EXPECT_EQ(address_->sha1Str, core::digest::sha1Hex(picture_));
+    EXPECT_EQ(address_->md5Str, core::digest::md5Hex(picture_));
+    EXPECT_EQ(address_->fileSize, 1000);
     EXPECT_EQ(cloud().addressRequests().size(), 1u);
     r->setUpload_pic_url_date(core::Clock::current() - 86400);
     ASSERT_TRUE(CDRecord::saveCurrentContext());
@@ -212,6 +217,34 @@ TEST_F(CloudUploadTest, TheAddressIsReusedForADayAndAskedForAgainAfterIt) {
     EXPECT_FALSE(address_);
     ASSERT_TRUE(waitFor([&] { return address_.has_value(); }));
     EXPECT_EQ(cloud().addressRequests().size(), 2u);
+}
+
+// The digests are read on a thread of their own; a file that cannot be read fails there, on a later turn
+// of the main loop, before any request, whether or not a stored address could be reused.
+TEST_F(CloudUploadTest, AFileThatCannotBeReadFailsTheAddressWithoutARequest) {
+    for (bool storedAddress : {false, true}) {
+        SCOPED_TRACE(storedAddress ? "stored address" : "no stored address");
+        server_->protocol().reset();
+        auto record = recordWithPicture(1000);
+        if (storedAddress) {
+            record->setUpload_pic_host_port(std::string("http://127.0.0.1:1/ftn_handler"));
+            record->setUpload_pic_url_date(core::Clock::current());
+            ASSERT_TRUE(CDRecord::saveCurrentContext());
+        }
+        address_.reset();
+        error_.reset();
+        auto self = std::shared_ptr<CloudUploadTest>(this, [](CloudUploadTest*) {});
+        auto address = std::make_shared<MWMCUploadAddService>(
+            0, "my.story.jpg", MWUtilityClass::fileWithPath("recorders/none.jpg"), record->objectID());
+        address->setDelegate(std::static_pointer_cast<MWMCUploadAddServiceDelegate>(self));
+        address->start();
+        EXPECT_FALSE(error_);
+        ASSERT_TRUE(waitFor([&] { return address_ || error_; }));
+        EXPECT_FALSE(address_);
+        ASSERT_TRUE(error_);
+        EXPECT_EQ(error_->code, MWUploadErrors::kAudioFileMissing);
+        EXPECT_TRUE(cloud().addressRequests().empty());
+    }
 }
 
 TEST_F(CloudUploadTest, AnUploadCutShortResumesAfterARestartWhereTheStoreLeftIt) {
