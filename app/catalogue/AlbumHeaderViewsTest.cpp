@@ -7,6 +7,7 @@
 #include "app/catalogue/MWOperationView.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace album_header_views_test {
@@ -75,6 +76,23 @@ TEST_F(AlbumHeaderViewsTest, BarButtonsReachTheDelegateAndTheBadgeShowsTheLatest
     EXPECT_EQ(bar->updateTagImageView(), badge);
     EXPECT_EQ(badge->badgeText(), "7");
     EXPECT_EQ(badge->superview(), bar->msgButton());
+}
+
+// "消息中心" is drawn over its bubble picture, so that it reads over a light header picture (drawn under
+// the picture, the text was hidden by it or, with a clear picture, faint on the light ground).
+TEST_F(AlbumHeaderViewsTest, TheMessageButtonsLabelReadsOverALightHeader) {
+    auto holder = ui::make<ui::View>(ui::Rect(0, 0, 320, 64));
+    holder->setBackgroundColor(ui::Color::rgb(211, 234, 189));
+    auto bar = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), "我的宝贝秀");
+    holder->addSubview(bar);
+    bar->addMsgView();
+    ASSERT_TRUE(bar->msgButton());
+    ASSERT_TRUE(ui::TestDriver::findView("消息中心", bar->msgButton()));
+    for (const auto& finding : ui::ScreenAudit().runOn(*holder).findings) {
+        if (finding.severity != ui::AuditSeverity::Error) continue; // the bar's sizes are its own
+        EXPECT_EQ(finding.viewPath.find("Button"), std::string::npos)
+            << auditRuleName(finding.rule) << " " << finding.viewPath << ": " << finding.reason;
+    }
 }
 
 TEST_F(AlbumHeaderViewsTest, DetailTextLiftsTheTitleByItsHeight) {

@@ -68,15 +68,16 @@ void MWOneBookNavBarView::addMsgView() {
     msgButton_ = button;
     addSubview(button);
 
+    // The bubble picture is the label's ground: under the label, so the white text is drawn over it.
+    auto frame = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 80, 30));
+    navBarShowStretched(*frame, "baby_show_msg.png", 26, 14);
+    button->addSubview(frame);
     auto label = std::make_shared<ui::Label>(ui::Rect(13, 0, 70, 30));
     label->setFont(ui::Font::boldSystem(14));
     label->setTextColor(ui::Color::whiteColor());
     label->setBackgroundColor(ui::Color::clear());
     label->setText("消息中心");
     button->addSubview(label);
-    auto frame = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 80, 30));
-    navBarShowStretched(*frame, "baby_show_msg.png", 26, 14);
-    button->addSubview(frame);
 }
 
 void MWOneBookNavBarView::showNavBarBackground(bool show) {

@@ -60,7 +60,10 @@ public:
         case MWStreamingRadioController::RadioLoading:
             radio.stopMoviePlayerController();
             radio.onClickPlayButton();
-            break;
+            // Looked at at once: the tap itself makes the radio wait; turning the loop could let the
+            // server's answer start the stream first.
+            EXPECT_EQ(radio.getRadioPlayState(), state) << "the live radio did not reach the state";
+            return;
         case MWStreamingRadioController::RadioPlaying:
             if (radio.getRadioPlayState() == MWStreamingRadioController::RadioStopped)
                 radio.onClickPlayButton();

@@ -180,11 +180,13 @@ void drawBoard(cairo_t* cr, const Picture& p) {
     cairo_fill(cr);
 }
 
-// A button's outline over its label: a rounded border, clear inside, so that the label under it reads.
+// A button's ground under its white label: a darkening fill and a border.
 void drawTint(cairo_t* cr, const Picture& p) {
     const double s = std::min(p.width, p.height);
-    // Clear inside: the label lies under the picture, and any fill would tint the text as much as its ground.
+    // A darkening fill under the white label, so that it reads over any bar colour or picture.
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.45);
     roundedRect(cr, 1, 1, p.width - 2, p.height - 2, s * 0.3);
+    cairo_fill_preserve(cr);
     rgb(cr, p.accent);
     cairo_set_line_width(cr, 1.5);
     cairo_stroke(cr);

@@ -16,8 +16,8 @@
 // text right of it), Shade (a wheel's shadow: fading from the accent at the top and bottom edges to clear
 // in the middle), Speech (a speech bubble), Help (the companion playing screen's help: its controls named
 // over a dimmed, see-through ground), Character (the radio's companion: a face rising from a ground band at
-// the picture's foot, clear above it, so that what lies behind shows), Tint (a rounded border, clear inside:
-// a button's outline laid over its label), Board (the radio's board: a Frame with a
+// the picture's foot, clear above it, so that what lies behind shows), Tint (a see-through dark fill with a
+// border: the ground a white label is drawn over), Board (the radio's board: a Frame with a
 // plate in the accent colour under the status text the screen lays at (100, 37, 80, 20)), Track (a 5-point
 // bar with round ends across the picture's width, centred in its height: a slider's bar that a view uncovers
 // from the left), TrackTop (the same bar along the picture's top edge).

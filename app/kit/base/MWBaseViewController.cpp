@@ -152,12 +152,8 @@ std::shared_ptr<ui::Button> MWBaseViewController::makeBubbleButton(const std::st
                                                                    const ui::Rect& labelFrame,
                                                                    const ui::Rect& frame) {
     auto b = ui::Button::create(ui::ButtonType::Custom, frame);
-    auto label = ui::make<ui::Label>(labelFrame);
-    label->setText(text);
-    label->setFont(ui::Font::boldSystem(14));
-    label->setTextColor(ui::Color::whiteColor());
-    label->setBackgroundColor(ui::Color::clear());
-    b->addSubview(label);
+    // The bubble picture is the label's ground: under the label, so the white text is drawn over it
+    // (laid over the label, the picture hid it).
     auto bubble = ui::make<ui::ImageView>(ui::Rect(0, 0, 65, 30));
     if (auto image = stretchedImageNamed("baby_show_msg.png", 20, 14)) {
         bubble->setImage(image);
@@ -165,6 +161,12 @@ std::shared_ptr<ui::Button> MWBaseViewController::makeBubbleButton(const std::st
         bubble->setImageNamed("baby_show_msg.png");
     }
     b->addSubview(bubble);
+    auto label = ui::make<ui::Label>(labelFrame);
+    label->setText(text);
+    label->setFont(ui::Font::boldSystem(14));
+    label->setTextColor(ui::Color::whiteColor());
+    label->setBackgroundColor(ui::Color::clear());
+    b->addSubview(label);
     return b;
 }
 
