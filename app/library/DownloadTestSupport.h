@@ -97,7 +97,8 @@ struct NoticeLog {
 // keep a server thread for good.
 class ReplyHold {
 public:
-    ReplyHold(content_server::ContentServer& server, const std::string& requestPath, std::string bytes) {
+    ReplyHold(content_server::ContentServer& server, const std::string& requestPath, std::string bytes)
+        : server_(server), requestPath_(requestPath) {
         server.handle("GET", requestPath,
                       [released = released_, bytes = std::move(bytes)](const httplib::Request&,
                                                                        httplib::Response& res) {
@@ -105,7 +106,12 @@ public:
                           res.set_content(bytes, "audio/mpeg");
                       });
     }
-    ~ReplyHold() { release(); }
+    // The path is served as before again: the suite's server outlives the test, and a later test may
+    // fetch the same story.
+    ~ReplyHold() {
+        release();
+        server_.unhandle("GET", requestPath_);
+    }
     ReplyHold(const ReplyHold&) = delete;
     ReplyHold& operator=(const ReplyHold&) = delete;
     void release() {
@@ -114,6 +120,8 @@ public:
     }
 
 private:
+    content_server::ContentServer& server_;
+    std::string requestPath_;
     std::promise<void> release_;
     std::shared_future<void> released_ = release_.get_future().share();
     bool ended_ = false;

@@ -110,6 +110,11 @@ void ContentServer::handle(const std::string& method, const std::string& path, H
     handlers_[{method, path}] = std::move(handler);
 }
 
+void ContentServer::unhandle(const std::string& method, const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    handlers_.erase({method, path});
+}
+
 void ContentServer::dispatch(const httplib::Request& req, httplib::Response& res) {
     Handler handler;
     {

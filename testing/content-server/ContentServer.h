@@ -92,6 +92,8 @@ public:
 
     // Registers (or replaces) the handler of `method` ("GET", "POST", ...) on the exact `path`.
     void handle(const std::string& method, const std::string& path, Handler handler);
+    // Removes what handle() registered on `method` and `path`: the path is served as before it.
+    void unhandle(const std::string& method, const std::string& path);
 
     // Fault modes (any thread). A request path as the client sends it ("/audio/1001.mp3").
     void setFileFault(const std::string& requestPath, FileFault fault);
