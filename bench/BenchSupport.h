@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,35 @@
 #include "platform/core/RunLoop.h"
 
 namespace bench_support {
+
+// A fresh folder "<prefix>-XXXXXX" under the system's temporary folder, removed when the holder goes (an
+// empty path when it could not be made).
+struct ScratchDir {
+    explicit ScratchDir(const std::string& prefix = "storyapp-bench") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        path = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::string str() const { return path; }
+    std::string path;
+};
+
+// The process's resident memory in MiB (VmRSS), 0 when it cannot be read.
+inline double residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
 
 // The program's work folder: "<tag>-<pid>" under the system's temporary folder (set by runMain).
 inline std::filesystem::path& workDir() {

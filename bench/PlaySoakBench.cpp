@@ -25,6 +25,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/MWAppDelegate.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
@@ -36,29 +37,8 @@
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed when the holder goes.
-struct ScratchDir {
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-soak-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
+using bench_support::residentMegabytes;
+using bench_support::ScratchDir;
 
 double heapMegabytes() {
     return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
@@ -83,7 +63,7 @@ const std::vector<uint32_t> kStories{1001, 1002, 1003, 1004};
 
 void BM_ResidentMemoryOverPlays(benchmark::State& state) {
     core::RunLoop::bindMainToCurrentThread();
-    ScratchDir data;
+    ScratchDir data("storyapp-soak");
     content_server::ContentServer server;
     if (!server.start(data.path)) {
         state.SkipWithError("content server did not start");

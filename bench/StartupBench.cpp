@@ -26,6 +26,7 @@
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
@@ -37,30 +38,8 @@
 
 namespace {
 
-// A fresh folder under the system's temporary folder, removed when the holder goes.
-struct ScratchDir {
-    ScratchDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-bench-XXXXXX").string();
-        path = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string str() const { return path; }
-    std::string path;
-};
-
-double residentMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stod(line.substr(6)) / 1024.0;
-        }
-    }
-    return 0;
-}
+using bench_support::residentMegabytes;
+using bench_support::ScratchDir;
 
 void BM_LaunchToFirstTabLaidOut(benchmark::State& state) {
     core::RunLoop::bindMainToCurrentThread();

@@ -7,6 +7,7 @@
 #include <map>
 #include <ostream>
 
+#include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlMarkupFilter.h"
@@ -298,26 +299,6 @@ double layoutCost(const litehtml::element::ptr& el, int tables) {
     return cost;
 }
 
-std::string escapeText(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
-}
-
 // The page's text blocks as paragraphs of a plain page with its title.
 std::string plainPage(const litehtml::element::ptr& root) {
     PageWalk walk;
@@ -325,7 +306,7 @@ std::string plainPage(const litehtml::element::ptr& root) {
     std::string html = "<html><body>";
     for (const auto& block : walk.blocks) {
         const std::string text = collapsePageSpaces(block.full);
-        if (!text.empty()) html += "<p>" + escapeText(text) + "</p>";
+        if (!text.empty()) html += "<p>" + core::htmlEscape(text) + "</p>";
     }
     return html + "</body></html>";
 }
