@@ -186,10 +186,16 @@ TEST_F(BabyShowViewsTest, EmptyWallsDifferBetweenTheOwnPageAndAnotherUsers) {
         }
         EXPECT_EQ(header->imageWallButton()->isEnabled(), c.wallEnabled);
     }
+    // The own empty wall's "我的照片墙" lies under the strip's transparent wall button, which takes a tap on
+    // the text and opens the own wall page, as the text's own button would.
     auto own = MWSomebodyHeaderView::create(ui::Rect{0, 0, 320, 167});
     own->setHeaderDelegate(delegate);
     own->setIsSelf(true);
-    own->imageWallButtonPress();
+    own->updateUserInfo(MWHomePageData{});
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    window->addSubview(own);
+    ASSERT_TRUE(ui::TestDriver::tapText("我的照片墙"));
     auto other = MWSomebodyHeaderView::create(ui::Rect{0, 0, 320, 167});
     other->setHeaderDelegate(delegate);
     other->imageWallButtonPress();

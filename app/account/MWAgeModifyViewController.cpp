@@ -21,7 +21,6 @@ int64_t MWAgeModifyViewController::storedBirthday() {
 
 void MWAgeModifyViewController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
-    setTitle("生日修改");
     view()->setBackgroundColor(ui::Color::rgb(246, 245, 241));
     std::weak_ptr<MWAgeModifyViewController> weak =
         std::static_pointer_cast<MWAgeModifyViewController>(shared_from_this());
@@ -37,6 +36,13 @@ void MWAgeModifyViewController::viewDidLoad() {
     frame.size.height += 44;
     confirmView_->setFrame(frame);
     view()->addSubview(confirmView_);
+}
+
+void MWAgeModifyViewController::viewWillAppear(bool animated) {
+    MWBaseViewController::viewWillAppear(animated);
+    // The bar's views leave with every disappearance: the title, and with it the back arrow, come back on
+    // each appearance.
+    setNavBarTitle(kTitle);
 }
 
 void MWAgeModifyViewController::modifyConfirm() {

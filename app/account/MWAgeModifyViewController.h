@@ -15,9 +15,13 @@ class MWAgeConfirmView;
 
 class MWAgeModifyViewController : public MWBaseViewController {
 public:
+    static constexpr const char* kTitle = "生日修改";
+
     MWAgeModifyViewController();
 
     void viewDidLoad() override;
+    // Titles the bar "生日修改" with the back arrow (the page is pushed from the My tab).
+    void viewWillAppear(bool animated) override;
 
     // The stored birthday in whole seconds since 1970; 0 without a file or a date.
     static int64_t storedBirthday();

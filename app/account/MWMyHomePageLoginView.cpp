@@ -97,7 +97,7 @@ void MWMyHomePageLoginView::build() {
     userBlock_ = std::make_shared<ui::View>(ui::Rect{95, kHeight - 50, kWidth - 95, 50});
     nameLabel_ = makeLabel(ui::Rect{0, 4, 190, 22}, ui::Font::boldSystem(17), kNameColor);
     userBlock_->addSubview(nameLabel_);
-    infoLabel_ = makeLabel(ui::Rect{0, 28, 190, 16}, ui::Font::boldSystem(12), ui::Color::rgb(150, 140, 130));
+    infoLabel_ = makeLabel(ui::Rect{0, 28, 190, 16}, ui::Font::boldSystem(12), ui::Color::rgb(110, 100, 90));
     userBlock_->addSubview(infoLabel_);
     userButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 0, kWidth - 95, 50});
     userButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {

@@ -48,7 +48,7 @@ void MWMyPapeListCell::build() {
     card_->addSubview(titleLabel_);
     countLabel_ = std::make_shared<ui::Label>(ui::Rect{52, 31, 180, 13});
     countLabel_->setFont(ui::Font::boldSystem(12));
-    countLabel_->setTextColor(ui::Color::rgb(180, 180, 180));
+    countLabel_->setTextColor(ui::Color::rgb(140, 140, 140));
     card_->addSubview(countLabel_);
     newFlag_ = std::make_shared<ui::ImageView>(ui::Rect{kCardWidth - 60, 17.5, 28, 15});
     newFlag_->setImageNamed("myPage_new.png");

@@ -22,7 +22,7 @@ void MWMyParticipatedCell::build() {
     contentView()->addSubview(title_);
     detail_ = std::make_shared<ui::Label>(ui::Rect{110, 38, 160, 12});
     detail_->setFont(ui::Font::system(10));
-    detail_->setTextColor(ui::Color::rgb(150, 150, 150));
+    detail_->setTextColor(ui::Color::rgb(140, 140, 140));
     contentView()->addSubview(detail_);
     menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{276, 10, 44, 44});
     menuButton_->setImage(ui::Image::named("mystory_more_btn.png"), ui::ControlStateNormal);

@@ -7,7 +7,7 @@ namespace {
 
 constexpr double kIconSize = 14;
 constexpr double kCountsTop = 40;
-const ui::Color kCountColor = ui::Color::rgb(150, 150, 150);
+const ui::Color kCountColor = ui::Color::rgb(140, 140, 140);
 
 double boldTextWidth(const std::string& text) {
     ui::Label probe;

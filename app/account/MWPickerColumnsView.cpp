@@ -48,7 +48,7 @@ void MWPickerColumnsView::reloadAllComponents() {
             auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, y, width, kRowHeight});
             button->setTag(r);
             button->setTitle(title_(r, c));
-            button->setTitleColor(r == selected ? ui::Color::black() : ui::Color::rgb(150, 150, 150));
+            button->setTitleColor(r == selected ? ui::Color::black() : ui::Color::rgb(140, 140, 140));
             button->titleLabel()->setFont(ui::Font::system(r == selected ? 17 : 14));
             button->addTarget(std::static_pointer_cast<MWPickerColumnsView>(shared_from_this()),
                               &MWPickerColumnsView::rowTapped, ui::ControlEventTouchUpInside);

@@ -12,6 +12,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 
 MWRiddlePlayerController::~MWRiddlePlayerController() {
     cancel();
@@ -64,31 +65,48 @@ void MWRiddlePlayerController::initData() {
                                             }));
 }
 
+namespace {
+// The layout's places are those of a screen whose view starts under the status bar and the navigation bar;
+// this screen's view starts below the bar, so the places from the top move up by both bars' height (the
+// places from the foot follow the view's height).
+constexpr double kUnderBars = 20 + ui::NavigationController::kBarHeight;
+// The tilted answers reach 13 points past the answer area on either side (337 points in all), wider than
+// the window: the area is drawn at nine tenths of its size about its centre, its proportions kept, and a
+// few points lower so that the upper answers' tilted corners stay below the bar.
+constexpr double kAnswerAreaScale = 0.9;
+constexpr double kAnswerAreaDrop = 6;
+} // namespace
+
 void MWRiddlePlayerController::initUI() {
     auto self = std::static_pointer_cast<MWRiddlePlayerController>(shared_from_this());
     const ui::Rect b = view()->bounds();
     auto background = std::make_shared<ui::ImageView>(b);
     background->setImageNamed("riddle_backgroud.png");
+    background->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     view()->addSubview(background);
 
     const bool tall = MWUtilityClass::isIPhone5();
-    photoView_ = MWRiddleView::initWithFrame(ui::Rect(7, tall ? 94 : 64, 320, 240), currentRiddle());
+    photoView_ = MWRiddleView::initWithFrame(
+        ui::Rect(7, (tall ? 94 : 64) - kUnderBars + kAnswerAreaDrop, 320, 240), currentRiddle());
+    photoView_->setTransform(ui::AffineTransform::scale(kAnswerAreaScale, kAnswerAreaScale));
     photoView_->setDelegate(
         std::weak_ptr<MWRiddleViewDelegate>(std::static_pointer_cast<MWRiddleViewDelegate>(self)));
     view()->addSubview(photoView_);
 
-    mmView_ = MWRiddleMMView::initWithFrame(ui::Rect(7, tall ? 335 : 250, 90, 120));
+    mmView_ = MWRiddleMMView::initWithFrame(ui::Rect(7, (tall ? 335 : 250) - kUnderBars, 90, 120));
     mmView_->setBackgroundColor(ui::Color::clear());
     view()->addSubview(mmView_);
 
     prevButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(8, b.height() - 60, 96, 51));
     prevButton_->setImageNamed("riddle_prevbutton.png");
+    prevButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     prevButton_->addTarget(self, &MWRiddlePlayerController::backWardItemPressed,
                            ui::ControlEventTouchUpInside);
     view()->addSubview(prevButton_);
 
     playButton_ = std::make_shared<MWRiddleButton>(ui::Rect(113, b.height() - 65, 96, 50));
     playButton_->setImageNamed("riddleLoading.png");
+    playButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     playButton_->addTarget(self, &MWRiddlePlayerController::playItemPressed, ui::ControlEventTouchUpInside);
     playButtonSubView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 96, 50));
     playButtonSubView_->setUserInteractionEnabled(false);
@@ -98,6 +116,7 @@ void MWRiddlePlayerController::initUI() {
 
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(213, b.height() - 66, 96, 50));
     nextButton_->setImageNamed("riddle_nextbutton.png");
+    nextButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     nextButton_->addTarget(self, &MWRiddlePlayerController::forWardItemPressed,
                            ui::ControlEventTouchUpInside);
     view()->addSubview(nextButton_);
@@ -114,6 +133,10 @@ void MWRiddlePlayerController::viewWillAppear(bool animated) {
         photoView_->setRiddle(currentRiddle());
         photoView_->resetUI();
     }
+    // The bar's title shows the riddle (playing it names it again), with the bar's back arrow.
+    auto riddle = currentRiddle();
+    if (riddle) setTitle(riddle->riddleName);
+    setNavBarTitle(riddle ? riddle->riddleName : std::string());
     if (buttonType_ == 3) setButtonType(3);
 }
 

@@ -10,6 +10,7 @@
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWGetCoursesCell.h"
 #include "app/courses/MWNewEducationController.h"
+#include "app/courses/MWRefreshHeaderView.h"
 #include "app/courses/MWSectionHeaderView.h"
 #include "app/courses/MWTeacherInfoController.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace course_test {
@@ -227,6 +229,43 @@ TEST_F(CourseScreensTest, PullToRefreshReplacesTheListWithTheFirstPage) {
     ASSERT_TRUE(waitForItems(*screen, 20));
     EXPECT_FALSE(screen->headerReloading());
     EXPECT_EQ(lastRequest<SGetCoursesReq>()->sComm.uLastID, 0u);
+}
+
+// The pull-to-refresh header lies above the table, under the navigation bar: its texts show only while the
+// list is pulled down, so they never lie under the bar's title.
+TEST_F(CourseScreensTest, RefreshHeaderTextsShowOnlyWhilePulled) {
+    auto screen = openCourseList();
+    auto header = screen->refreshHeaderView();
+    ASSERT_TRUE(header);
+    auto overlapping = [] {
+        std::vector<std::string> found;
+        for (const auto& f : ui::ScreenAudit().run().findings)
+            if (f.rule == ui::AuditRule::OverlappingText) found.push_back(f.viewPath + ": " + f.reason);
+        return found;
+    };
+    EXPECT_TRUE(header->dateLabel()->isHidden());
+    EXPECT_TRUE(header->statusLabel()->isHidden());
+    EXPECT_EQ(overlapping(), std::vector<std::string>{});
+
+    auto table = screen->tableView();
+    table->setContentOffset(ui::Point{0, -30}, false);
+    screen->scrollViewDidScroll(*table);
+    EXPECT_FALSE(header->dateLabel()->isHidden());
+    EXPECT_EQ(header->statusLabel()->text(), "下拉刷新");
+    table->setContentOffset(ui::Point{0, 0}, false);
+    screen->scrollViewDidScroll(*table);
+    EXPECT_TRUE(header->dateLabel()->isHidden());
+
+    // Let go past the trigger: shown while loading, gone again once the first page is in.
+    ASSERT_TRUE(TestDriver::drag(table, 0, 150));
+    EXPECT_TRUE(screen->headerReloading());
+    EXPECT_FALSE(header->statusLabel()->isHidden());
+    EXPECT_EQ(header->statusLabel()->text(), "加载中...");
+    ASSERT_TRUE(waitFor([&] { return !screen->headerReloading(); }));
+    table->setContentOffset(ui::Point{0, 0}, false);
+    screen->scrollViewDidScroll(*table);
+    EXPECT_TRUE(header->statusLabel()->isHidden());
+    EXPECT_EQ(overlapping(), std::vector<std::string>{});
 }
 
 TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncementAndPastLessons) {

@@ -140,6 +140,9 @@ void MWEducationPlayController::initMyUI() {
     navView->setBackgroundColor(ui::Color::clear());
     auto back = std::make_shared<ui::Button>(ui::Rect(0, 20, 60, 44));
     back->setTitle("返回");
+    // The course picture shows through the bar: the title lies on the bar buttons' dark see-through ground.
+    if (auto ground = ui::Image::named("baby_show_msg.png"))
+        back->setBackgroundImage(ground->stretchable(20, 14));
     back->addTarget(self, &MWEducationPlayController::navViewBackPress, ui::ControlEventTouchUpInside);
     navView->addSubview(back);
     view()->addSubview(navView);

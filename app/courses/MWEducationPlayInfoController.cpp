@@ -7,7 +7,6 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -67,15 +66,17 @@ void MWEducationPlayInfoController::actionDidSuccess(const std::shared_ptr<MWBas
 }
 
 void MWEducationPlayInfoController::layoutPage() {
-    const ui::Rect screen = ui::Screen::main().bounds();
-    view()->setFrame(screen);
+    // The page covers what its navigation controller gives it, below the bar (a page under a see-through
+    // bar would be inset by the bar's height instead): the name and the text start below the bar.
+    const ui::Rect area = view()->bounds();
     view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
 
     // Each answer lays the page out anew: the previous layout goes.
     if (scrollView_) {
         scrollView_->removeFromSuperview();
     }
-    scrollView_ = std::make_shared<ui::ScrollView>(screen);
+    scrollView_ = std::make_shared<ui::ScrollView>(area);
+    scrollView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     scrollView_->setShowsHorizontalScrollIndicator(true);
     scrollView_->setShowsVerticalScrollIndicator(true);
     scrollView_->setDelegate(std::static_pointer_cast<MWEducationPlayInfoController>(shared_from_this()));

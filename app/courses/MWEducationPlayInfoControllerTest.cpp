@@ -116,6 +116,27 @@ TEST_F(DetailPageTest, TextOfTheRecordShowsAtOnceWithSingleLineBreaks) {
     EXPECT_EQ(detailRequests.load(), 0);
 }
 
+TEST_F(DetailPageTest, TitleAndTextLieBelowTheNavigationBarInsideTheWindow) {
+    // The page keeps the place its navigation controller gives it (below the bar): the course name is not
+    // drawn under the bar's title and the scroll view ends at the window's foot.
+    serveDetail("unused");
+    auto page = open(course("One paragraph."));
+    ASSERT_TRUE(page->titleLabel());
+    const ui::Rect bar =
+        navigation->navigationBar()->convertRect(navigation->navigationBar()->bounds(), nullptr);
+    const ui::Rect title = page->titleLabel()->convertRect(page->titleLabel()->bounds(), nullptr);
+    const ui::Rect text = page->info()->convertRect(page->info()->bounds(), nullptr);
+    const ui::Rect scroll = page->scrollView()->convertRect(page->scrollView()->bounds(), nullptr);
+    EXPECT_GE(title.minY(), bar.maxY());
+    EXPECT_GT(text.minY(), title.minY());
+    EXPECT_LE(scroll.maxY(), window->bounds().maxY());
+    EXPECT_GE(scroll.minY(), bar.maxY());
+
+    // Shown again (back from a share): the same place.
+    page->viewWillAppear(false);
+    EXPECT_EQ(page->titleLabel()->convertRect(page->titleLabel()->bounds(), nullptr), title);
+}
+
 TEST_F(DetailPageTest, TextFromTheServerAfterTheWaitingViewAndAgainOnEachAppearance) {
     serveDetail("Long text.\n\n\nEnd.");
     auto c = course();

@@ -19,6 +19,16 @@ MWRefreshHeaderView::MWRefreshHeaderView(const ui::Rect& frame) : ui::View(frame
     dateLabel_->setBackgroundColor(ui::Color::clear());
     dateLabel_->setTextAlignment(ui::TextAlignment::Center);
     addSubview(dateLabel_);
+    // Nothing is pulled into view yet: the header lies above the table, under the navigation bar.
+    revealFor(0);
+}
+
+void MWRefreshHeaderView::revealFor(double contentOffsetY) {
+    // The texts show only while the table is pulled down (or held open while loading), so that they are
+    // never drawn under whatever lies above the table.
+    const bool pulled = contentOffsetY < 0;
+    statusLabel_->setHidden(!pulled);
+    dateLabel_->setHidden(!pulled);
 }
 
 void MWRefreshHeaderView::refreshLastUpdatedDate() {
@@ -27,6 +37,7 @@ void MWRefreshHeaderView::refreshLastUpdatedDate() {
 }
 
 void MWRefreshHeaderView::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    revealFor(scrollView.contentOffset().y);
     const bool loading = delegate_.isLoading && delegate_.isLoading();
     if (loading) {
         statusLabel_->setText("加载中...");
@@ -47,12 +58,14 @@ void MWRefreshHeaderView::scrollViewDidEndDragging(ui::ScrollView& scrollView) {
     ui::EdgeInsets inset = scrollView.contentInset();
     inset.top = 60;
     scrollView.setContentInset(inset);
+    revealFor(scrollView.contentOffset().y);
 }
 
 void MWRefreshHeaderView::dataSourceDidFinishedLoading(ui::ScrollView& scrollView) {
     ui::EdgeInsets inset = scrollView.contentInset();
     inset.top = 0;
     scrollView.setContentInset(inset);
+    revealFor(scrollView.contentOffset().y);
     statusLabel_->setText("下拉刷新");
     refreshLastUpdatedDate();
 }

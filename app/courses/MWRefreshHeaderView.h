@@ -1,7 +1,8 @@
 #pragma once
 // MWRefreshHeaderView: the pull-to-refresh header placed above a table's content. Pulling the table down
 // past kTriggerHeight and letting go triggers its delegate once, unless a refresh is running; while loading
-// it holds the table's top inset open, and dataSourceDidFinishedLoading() closes it again.
+// it holds the table's top inset open, and dataSourceDidFinishedLoading() closes it again. Its texts show
+// only while the table's content is pulled below its top.
 //
 // Thread contract: main thread only. Create with std::make_shared.
 #include <chrono>
@@ -30,8 +31,11 @@ public:
     void scrollViewDidEndDragging(ui::ScrollView& scrollView);
     void dataSourceDidFinishedLoading(ui::ScrollView& scrollView);
     const std::shared_ptr<ui::Label>& statusLabel() const { return statusLabel_; }
+    const std::shared_ptr<ui::Label>& dateLabel() const { return dateLabel_; }
 
 private:
+    void revealFor(double contentOffsetY);
+
     Delegate delegate_;
     std::shared_ptr<ui::Label> statusLabel_;
     std::shared_ptr<ui::Label> dateLabel_;

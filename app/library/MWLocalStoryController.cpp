@@ -108,6 +108,11 @@ void MWLocalStoryController::viewWillAppear(bool animated) {
         buildTitleView();
     }
     setCustomTitleView(titleView_);
+    // Opened from the My tab, the screen goes back with the bar's arrow (the title view is ours, so no
+    // title setter adds it).
+    if (!isRootController() && !hideBackButton()) {
+        setBackIconButtonWithImage(stretchedImageNamed(kBackArrowImage, 20, 2), kBackArrowImage);
+    }
     buildEditButton();
     generateDataSource();
     checkIfShowTopRopeView();
@@ -139,7 +144,8 @@ void MWLocalStoryController::viewWillDisappear(bool animated) {
 }
 
 void MWLocalStoryController::buildTitleView() {
-    titleView_ = ui::make<ui::View>(ui::Rect(0, 0, 160, 44));
+    // Centred in the bar, clear of the back arrow on its left and the edit button on its right.
+    titleView_ = ui::make<ui::View>(ui::Rect(80, 0, 160, 44));
     titleView_->setBackgroundColor(ui::Color::clear());
     auto label = ui::make<ui::Label>(ui::Rect(0, 0, 126, 44));
     label->setText(localType() == 0 ? kAudioTitle : kVideoTitle);

@@ -43,6 +43,8 @@ public:
     static constexpr const char* kEditTitle = "编辑";
     static constexpr const char* kDoneTitle = "完成";
     static constexpr const char* kSortArrowImage = "local_sort_arrow.png";
+    // The dark back arrow of the light bar, as the dark title setters give it.
+    static constexpr const char* kBackArrowImage = "nav_back_arrow_2.png";
     static constexpr const char* kNoDeleteTickToast = "请选择要删除的故事！";
     static constexpr const char* kNoAddTickToast = "请选择要添加的故事！";
     static constexpr const char* kDeleteConfirmTitle = "删除确认";

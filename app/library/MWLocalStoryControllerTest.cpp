@@ -13,6 +13,7 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "platform/sdk/Analytics.h"
+#include "platform/ui/testing/ScreenAudit.h"
 
 namespace mw_local_story_controller_test {
 
@@ -398,6 +399,47 @@ TEST_F(LocalStoryScreenTest, ReturningToTheScreenLeavesEditMode) {
     TestDriver::advance(0.5);
     EXPECT_TRUE(screen->isEditing());
     EXPECT_EQ(screen->tableView()->frame().y(), shifted.y());
+}
+
+// Pushed over another screen (the My tab opens it), each kind has the bar's back arrow beside its centred
+// title, so the audit finds a way back, and the arrow goes back; as the root of its stack it has none.
+TEST_F(LocalStoryScreenTest, PushedScreenGoesBackByTheBarArrow) {
+    makeLocal({story(1)});
+    for (int32_t kind : {0, 1}) {
+        SCOPED_TRACE(kind);
+        auto root = std::make_shared<Screen>();
+        root->setLocalType(kind);
+        push(root);
+        TestDriver::advance(0.5);
+        EXPECT_FALSE(root->leftItemButton()) << "the root of a stack has no way back to offer";
+
+        auto screen = std::make_shared<Screen>();
+        screen->setLocalType(kind);
+        navigation->pushViewController(screen, false);
+        TestDriver::advance(0.5);
+        ASSERT_TRUE(screen->leftItemButton());
+        EXPECT_EQ(screen->leftItemButton()->currentImageName(), Screen::kBackArrowImage);
+        const ui::Rect title = screen->customTitleView()->frame();
+        EXPECT_DOUBLE_EQ(title.midX(), 160);
+        EXPECT_LE(screen->leftItemButton()->frame().maxX(), title.x());
+        EXPECT_LE(title.maxX(), screen->rightItemButton()->frame().x());
+        auto noWayBack = [] {
+            std::vector<std::string> found;
+            for (const auto& f : ui::ScreenAudit().run().findings)
+                if (f.rule == ui::AuditRule::NoWayBack) found.push_back(f.viewPath + ": " + f.reason);
+            return found;
+        };
+        EXPECT_EQ(noWayBack(), std::vector<std::string>{});
+        // Without the arrow the audit finds the dead end: the check above judged this screen.
+        auto arrow = screen->leftItemButton();
+        arrow->setHidden(true);
+        EXPECT_EQ(noWayBack().size(), 1u);
+        arrow->setHidden(false);
+
+        ASSERT_TRUE(TestDriver::tap(screen->leftItemButton()));
+        TestDriver::advance(0.5);
+        EXPECT_EQ(navigation->topViewController(), root);
+    }
 }
 
 } // namespace mw_local_story_controller_test

@@ -40,7 +40,8 @@ inline bool isAudio(const MWAStory& story) {
 
 // A short confirmation over the window: 1.0 s, centred.
 void showToast(const std::string& text);
-// Logged when a queued change could not be saved (the user sees no success for it).
+// Logged when a queued change could not be saved: the user sees no success for it, and is told "保存失败"
+// (MWSaveFailureNotice).
 void logFailure(const char* what);
 
 } // namespace mystories

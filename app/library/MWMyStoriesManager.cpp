@@ -5,6 +5,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWSaveFailureNotice.h"
 #include "app/library/MWMyStoriesManager+Private.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"
@@ -29,6 +30,7 @@ void showToast(const std::string& text) {
 
 void logFailure(const char* what) {
     LOG_ERROR("MWMyStoriesManager", what << ": the library change was not saved");
+    MWSaveFailureNotice::show(false);
 }
 
 } // namespace mystories

@@ -13,6 +13,7 @@
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/library/CustomListTestSupport.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Alert.h"
@@ -168,7 +169,7 @@ TEST_F(MyStoriesManagerTest, AFailedSaveShowsNoSuccess) {
     manager->addAblumFolderToCustomList("专辑", makeStories(30, 3));
     drainQueue();
     EXPECT_EQ(favorite.count, 0);
-    EXPECT_TRUE(toasts().empty());
+    EXPECT_EQ(toasts(), std::vector<std::string>{"保存失败"}) << "told once, no success";
     EXPECT_TRUE(manager->getNewAddedFavoriteStory().empty());
     EXPECT_TRUE(manager->getNewAddedCustomLists().empty());
     EXPECT_TRUE(listStories("睡前").empty());
@@ -178,7 +179,48 @@ TEST_F(MyStoriesManagerTest, AFailedSaveShowsNoSuccess) {
     manager->addStoryArrayToCustomFolder("睡前", makeStories(10, 3));
     drainQueue();
     EXPECT_EQ(idsOf(listStories("睡前")), (std::vector<int64_t>{10, 11, 12}));
-    EXPECT_EQ(toasts(), std::vector<std::string>{"已经添加到自定义列表:《睡前》"});
+    EXPECT_EQ(toasts(), (std::vector<std::string>{"保存失败", "已经添加到自定义列表:《睡前》"}));
+}
+
+// A library save the disk cannot take (its store write or the flush of its file fails): the change is not
+// kept, the user is told once (the store's disk-full toast when a write found no room, else "保存失败"), the
+// store still reads, and the same change saves once the disk works again.
+TEST_F(MyStoriesManagerTest, ASaveTheDiskCannotTakeIsToldAndSavesWhenThereIsRoom) {
+    const std::string database = GWStore::storeForObject("CDStory")->databasePath();
+    const std::string full = GWStore::kDiskFullMessage;
+    struct Case {
+        const char* what;
+        core::files::WriteCall call;
+        int error;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"a write, no room", core::files::WriteCall::Write, ENOSPC, full},
+        // A flush that fails says nothing sure about room (the store reads it as an I/O error).
+        {"the flush, no room", core::files::WriteCall::Sync, ENOSPC, "保存失败"},
+        {"the flush, an I/O error", core::files::WriteCall::Sync, EIO, "保存失败"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        manager->removeFavorite(makeStory(1));
+        drainQueue();
+        ui::Application::reset();
+        Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
+        {
+            core::files::ScopedWriteFault fault({.call = c.call, .error = c.error, .pathContains = database});
+            EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
+            drainQueue();
+            ASSERT_TRUE(core::files::writeFaultFired()) << "the save never reached the file";
+        }
+        EXPECT_EQ(favorite.count, 0);
+        EXPECT_EQ(toasts(), std::vector<std::string>{c.told});
+        EXPECT_TRUE(Handler::readStorysFromMyLove().empty()) << "nothing half saved";
+
+        ASSERT_TRUE(manager->addStoryFavorite(makeStory(1)));
+        drainQueue();
+        EXPECT_EQ(favorite.count, 1);
+        EXPECT_EQ(idsOf(Handler::readStorysFromMyLove()), std::vector<int64_t>{1});
+    }
 }
 
 // ---- User lists: the 300 cap ----

@@ -161,6 +161,9 @@ void MWPlayingViewController::updateMask() {
 void MWPlayingViewController::setViewFrame(const ui::Rect& frame) {
     view()->setFrame(frame);
     updateMask();
+    // Parked, the page lies under the tab bar and past the window's foot with its mask wholly over it: it
+    // takes no touches (its back button and its child's controls among them) until it slides up.
+    view()->setUserInteractionEnabled(maskAlphaFor(frame.y(), frame.height()) < 1);
     if (frameObserver_) {
         frameObserver_(frame);
     }

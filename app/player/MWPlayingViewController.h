@@ -132,7 +132,8 @@ public:
     void onPan(ui::PanGestureRecognizer& pan);
     const std::shared_ptr<ui::PanGestureRecognizer>& panGesture() const { return panGesture_; }
 
-    // Moves the view, updates the mask and tells the frame observer.
+    // Moves the view, updates the mask and tells the frame observer. Parked (the mask wholly over it), the
+    // page takes no touches.
     void setViewFrame(const ui::Rect& frame);
     void setFrameObserver(std::function<void(const ui::Rect&)> observer) {
         frameObserver_ = std::move(observer);

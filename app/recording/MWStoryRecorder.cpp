@@ -468,3 +468,13 @@ void MWStoryRecorder::audioRecorderBeginInterruption(media::AudioRecorder& recor
     core::NotificationCenter::defaultCenter().post(kRecordBeginInterruptionNotification, nullptr,
                                                    core::Json{{"currentTime", recorder.currentTime()}});
 }
+
+void MWStoryRecorder::audioRecorderEncodeErrorDidOccur(media::AudioRecorder& recorder,
+                                                       const core::Error& error) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (recorder_.get() != &recorder) return; // a recorder already ended
+    core::Log::write(core::LogLevel::Warning, "recorder", "the recording stopped: " + error.message);
+    recording_ = false;
+    core::NotificationCenter::defaultCenter().post(kRecordWriteFailedNotification, nullptr,
+                                                   core::Json{{"currentTime", recorder.currentTime()}});
+}

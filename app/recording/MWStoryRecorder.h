@@ -39,6 +39,9 @@
 class CDRecord;
 
 inline constexpr const char* kRecordBeginInterruptionNotification = "recordBeginInterruption";
+// Posted when the disk filled during a recording: the recording stopped, its file keeps what was recorded
+// before. User information {"currentTime": seconds kept}.
+inline constexpr const char* kRecordWriteFailedNotification = "recordWriteFailedNotification";
 inline constexpr const char* kCellUpdateNotification = "cellUpdateNotification";
 inline constexpr const char* kMWRecordDecodeFinishNotification = "MWRecordDecodeFinishNotification";
 // Object: the record (std::shared_ptr<CDRecord> as the user object); posted when a conversion failed.
@@ -134,6 +137,9 @@ public:
 
     // The platform recorder's interruption: posts "recordBeginInterruption" {"currentTime": seconds}.
     void audioRecorderBeginInterruption(media::AudioRecorder& recorder) override;
+    // The platform recorder could not write (a full disk): posts "recordWriteFailedNotification"
+    // {"currentTime": seconds kept}.
+    void audioRecorderEncodeErrorDidOccur(media::AudioRecorder& recorder, const core::Error& error) override;
 
     // The conversion itself (any thread): the stereo samples of `source` after its 4096-byte header become a
     // complete MP3 (constant bit rate, ID3v2 artist "Mowlo", exact length in its Info frame) at

@@ -4,7 +4,9 @@
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
@@ -38,7 +40,18 @@ struct UserDefaults::State : std::enable_shared_from_this<State> {
         });
     }
 
+    // Saves, and tells whoever listens (kSaveFailedNotification) when the file could not be written; the
+    // notification goes out with no lock held.
     Status save() {
+        Status status = saveInOrder();
+        if (!status) {
+            NotificationCenter::defaultCenter().post(UserDefaults::kSaveFailedNotification, nullptr,
+                                                     Json{{"diskFull", files::isDiskFull(status.error())}});
+        }
+        return status;
+    }
+
+    Status saveInOrder() {
         std::lock_guard order(saveMutex);
         Json snapshot;
         uint64_t snapshotVersion = 0;

@@ -14,7 +14,8 @@
 // ends the process or sends it to the background calls synchronize() first; a crash between turns loses
 // nothing that was written in an earlier turn. Destroying a domain, resetStandard() and a change of home
 // save what is pending too. A failed save is logged, keeps the changes pending, and is tried again at the
-// next save; synchronize() answers it.
+// next save; synchronize() answers it, and kSaveFailedNotification is posted (on the saving thread, user
+// information {"diskFull": whether the disk had no room}) so that the app can tell the user.
 //
 // A missing, empty or unreadable file opens as an empty domain; an unreadable one is first moved aside so
 // that the next save does not destroy it.
@@ -41,6 +42,9 @@ namespace core {
 
 class UserDefaults {
 public:
+    // Posted after every save that could not write the file.
+    static constexpr const char* kSaveFailedNotification = "UserDefaultsSaveFailedNotification";
+
     explicit UserDefaults(std::string path);
     // Saves what is pending.
     ~UserDefaults();

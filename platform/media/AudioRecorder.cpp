@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <numbers>
 
+#include "platform/core/RunLoop.h"
 #include "platform/media/AudioConverter.h"
 #include "platform/media/AudioSession.h"
 
@@ -113,6 +114,7 @@ bool AudioRecorder::prepareToRecord() {
 
 bool AudioRecorder::record() {
     if (recording_) return true;
+    if (writeError_) return false; // the file ends where the disk filled: nothing may follow a gap
     if (AudioSession::sharedInstance()->isInterrupted() || !prepareToRecord()) return false;
     if (!source_->start(settings_.sampleRate, settings_.channels).ok()) return false;
     recording_ = true;
@@ -129,7 +131,10 @@ size_t AudioRecorder::catchUp() {
     const auto frames = size_t(target - segmentFrames_);
     std::vector<int16_t> chunk(frames * size_t(settings_.channels));
     source_->read(chunk.data(), frames, settings_.sampleRate, settings_.channels);
-    (void)writer_.append(chunk.data(), frames);
+    if (auto written = writer_.append(chunk.data(), frames); !written) {
+        writeFailed(written.error());
+        return 0;
+    }
     segmentFrames_ = target;
     // The meters look at the most recent tenth of a second.
     const size_t keep =
@@ -141,6 +146,7 @@ size_t AudioRecorder::catchUp() {
 void AudioRecorder::pause() {
     if (!recording_) return;
     catchUp();
+    if (!recording_) return; // a failed write ended the stretch
     recording_ = false;
     source_->stop();
     framesBefore_ += segmentFrames_;
@@ -191,6 +197,25 @@ float AudioRecorder::averagePower(int channel) const {
 float AudioRecorder::peakPower(int channel) const {
     if (!metering_ || channel < 0 || size_t(channel) >= levels_.size()) return -160.0f;
     return decibels(levels_[size_t(channel)].peakPower);
+}
+
+void AudioRecorder::writeFailed(const core::Error& error) {
+    // What the file holds is what was recorded: the time before the failure, no more.
+    recording_ = false;
+    source_->stop();
+    framesBefore_ = writer_.framesWritten();
+    segmentFrames_ = 0;
+    std::fill(levels_.begin(), levels_.end(), LevelMeterState{});
+    lastChunk_.clear();
+    writeError_ = error;
+    // Told on a turn of its own: the failure is found inside any call on the recorder (the meters, the
+    // time), and the delegate may well end or drop the recorder.
+    std::weak_ptr<AudioRecorder> weak = weak_from_this();
+    core::RunLoop::main()->post([weak, error] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) delegate->audioRecorderEncodeErrorDidOccur(*self, error);
+    });
 }
 
 void AudioRecorder::onInterruption(bool began) {

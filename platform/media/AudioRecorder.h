@@ -8,7 +8,10 @@
 // times a second) and completed by stop(). The samples start at RecorderSettings::headerBytes (4096 by
 // default: the recordings' MP3 converter reads from there).
 //
-// An interruption of the shared audio session pauses the recording and tells the delegate.
+// An interruption of the shared audio session pauses the recording and tells the delegate. A write that
+// fails (a full disk) ends the recording stretch at once: the file keeps every sample written before the
+// failure (stop() completes it with a header that counts them), the recorder records no more, and the
+// delegate hears audioRecorderEncodeErrorDidOccur on the main run loop's next turn.
 //
 // Thread contract: one thread (the main thread); the delegate is called on it, or on the thread that
 // injected the interruption.
@@ -87,6 +90,8 @@ public:
     virtual void audioRecorderBeginInterruption(AudioRecorder&) {}
     virtual void audioRecorderEndInterruption(AudioRecorder&) {}
     virtual void audioRecorderDidFinishRecording(AudioRecorder&, bool /*successfully*/) {}
+    // Writing the file failed (a full disk): the recording stopped with what was written before.
+    virtual void audioRecorderEncodeErrorDidOccur(AudioRecorder&, const core::Error& /*error*/) {}
 };
 
 class AudioRecorder : public std::enable_shared_from_this<AudioRecorder> {
@@ -115,6 +120,8 @@ public:
     bool deleteRecording();
 
     bool isRecording() const { return recording_; }
+    // The write failure that ended the recording, if one did; record() then refuses.
+    const std::optional<core::Error>& writeError() const { return writeError_; }
     // Seconds recorded (kept while paused, kept after stop).
     double currentTime();
     const std::string& path() const { return path_; }
@@ -135,6 +142,8 @@ private:
     // Takes the audio of the time passed since the last capture; answers the frames taken.
     size_t catchUp();
     void onInterruption(bool began);
+    // A failed write: ends the stretch with the frames the file holds and tells the delegate later.
+    void writeFailed(const core::Error& error);
 
     std::string path_;
     RecorderSettings settings_;
@@ -151,6 +160,7 @@ private:
     std::vector<int16_t> lastChunk_;   // the most recent audio, for the meters
     std::vector<LevelMeterState> levels_;
     core::ObserverToken interruptionToken_;
+    std::optional<core::Error> writeError_;
 };
 
 } // namespace media

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Files.h"
+#include "platform/core/RunLoop.h"
 #include "platform/media/AudioSession.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -99,6 +101,41 @@ TEST_F(RecorderFixture, AnInterruptionPausesAndTellsTheDelegateTheTimeRecorded) 
     recorder->stop();
     EXPECT_TRUE(delegate->finished);
     EXPECT_NEAR(readWavInfo(recorder->path())->duration(), 12.7, 1e-3);
+}
+
+// A write that fails (the disk filled) ends the recording with what the file holds; the delegate hears of
+// it on the next turn of the main loop, and the recorder does not start again.
+TEST_F(RecorderFixture, AFailedWriteStopsTheRecordingAndKeepsWhatWasWritten) {
+    struct Delegate : AudioRecorderDelegate {
+        int errors = 0;
+        bool finished = true;
+        void audioRecorderEncodeErrorDidOccur(AudioRecorder&, const core::Error&) override { ++errors; }
+        void audioRecorderDidFinishRecording(AudioRecorder&, bool ok) override { finished = ok; }
+    };
+    auto delegate = std::make_shared<Delegate>();
+    auto recorder = make(std::make_shared<ToneInputSource>(440.0, 0.5));
+    recorder->setDelegate(delegate);
+    ASSERT_TRUE(recorder->record());
+    clock.advance(2.0);
+    EXPECT_NEAR(recorder->currentTime(), 2.0, 1e-3);
+    {
+        core::files::ScopedWriteFault full({.call = core::files::WriteCall::Write});
+        clock.advance(1.5);
+        EXPECT_NEAR(recorder->currentTime(), 2.0, 1e-3) << "only what reached the file counts";
+        EXPECT_FALSE(recorder->isRecording());
+        EXPECT_TRUE(recorder->writeError());
+        EXPECT_EQ(delegate->errors, 0) << "told on a turn of its own";
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(delegate->errors, 1);
+    }
+    EXPECT_FALSE(recorder->record()) << "nothing may follow the gap";
+    clock.advance(3.0);
+    EXPECT_NEAR(recorder->currentTime(), 2.0, 1e-3);
+    recorder->stop();
+    EXPECT_FALSE(delegate->finished) << "the recording did not end as asked";
+    EXPECT_NEAR(readWavInfo(recorder->path())->duration(), 2.0, 1e-3);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(delegate->errors, 1);
 }
 
 TEST_F(RecorderFixture, RecordsAWaveFileInjectedAsTheMicrophone) {

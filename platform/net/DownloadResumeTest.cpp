@@ -2,9 +2,12 @@
 // its bytes may touch the files.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/core/Clock.h"
 #include "platform/net/Gzip.h"
@@ -173,6 +176,54 @@ TEST_F(DownloadResumeTest, AFileThatIsAlreadyCompleteFinishes) {
     auto request = download("/complete", true);
     ASSERT_EQ(request->state(), HttpRequest::State::Finished);
     EXPECT_EQ(readResumeFile(destination), content);
+}
+
+// The owner sees an accepted reply's headers on the network thread before a byte of its body is in the
+// file (the main thread does not run meanwhile); a refused reply never reaches it.
+TEST_F(DownloadResumeTest, AcceptedHeadersReachTheRequestThreadHandlerBeforeTheBody) {
+    struct Case {
+        const char* path;
+        size_t held; // bytes of the temporary file before the start
+        int status;  // 0: the reply is refused and the handler is not called
+    };
+    for (const Case& c :
+         {Case{"/file", 30000, 206}, Case{"/whole", 30000, 200}, Case{"/complete", 70000, 416},
+          Case{"/error", 0, 0}, Case{"/wrongrange", 30000, 0}}) {
+        SCOPED_TRACE(c.path);
+        fs::remove(destination);
+        writeResumeFile(temporary, content.substr(0, c.held));
+        const auto mainThread = std::this_thread::get_id();
+        std::atomic<int> calls{0};
+        std::atomic<bool> offMain{false};
+        std::atomic<int> seenStatus{0};
+        std::atomic<uint64_t> fileAtCall{UINT64_MAX};
+        auto request = HttpRequest::create(server.baseUrl() + c.path);
+        request->setDownloadDestinationPath(destination.string());
+        request->setTemporaryFileDownloadPath(temporary.string());
+        request->setAllowResumeForFileDownloads(true);
+        request->setHeadersOnRequestThreadHandler(
+            [&](const std::shared_ptr<HttpRequest>& r, const HeaderMap&) {
+                ++calls;
+                offMain = std::this_thread::get_id() != mainThread;
+                seenStatus = r->responseStatusCode();
+                std::error_code ec;
+                fileAtCall = fs::file_size(temporary, ec);
+            });
+        request->startAsynchronous();
+        ASSERT_TRUE(runUntilFinished(request));
+        if (c.status == 0) {
+            EXPECT_EQ(request->state(), HttpRequest::State::Failed);
+            EXPECT_EQ(calls, 0);
+            continue;
+        }
+        ASSERT_EQ(request->state(), HttpRequest::State::Finished);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(offMain);
+        EXPECT_EQ(seenStatus, c.status);
+        // A 200 starts the file over: it is empty when the handler runs; a resume still holds its start.
+        EXPECT_EQ(fileAtCall, c.status == 200 ? 0u : c.held);
+        EXPECT_EQ(readResumeFile(destination), content);
+    }
 }
 
 TEST_F(DownloadResumeTest, KeepingTheTemporaryFileAndInflatingGzip) {

@@ -179,6 +179,7 @@ bool Transfer::headersEnded() {
         request->bytesRead_ = 0;
     }
     bytesKept = 0;
+    request->notifyHeadersOnRequestThread(headers);
     HeaderMap copy = headers;
     post([copy](const std::shared_ptr<HttpRequest>& r) { r->deliverHeaders(copy); });
     return true;
@@ -529,6 +530,7 @@ bool HttpClient::setUpEasy(Transfer* t) {
 }
 
 void HttpClient::removeTransfer(Transfer* t) {
+    parkedMayStart_ = !parked_.empty();
     if (t->easy) {
         curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
         returnEasy(t->easy);

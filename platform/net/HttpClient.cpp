@@ -121,7 +121,8 @@ bool HttpClient::waitUntilIdle(std::chrono::milliseconds limit) const {
 void HttpClient::clearCookies() {
     auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto flag = std::make_shared<bool>(false);
-    post(Command{Command::Run, nullptr, [this, done, flag] {
+    post(Command{Command::Run, nullptr,
+                 [this, done, flag] {
                      CURL* easy = curl_easy_init();
                      curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
                      curl_easy_setopt(easy, CURLOPT_COOKIELIST, "ALL");
@@ -129,7 +130,8 @@ void HttpClient::clearCookies() {
                      std::lock_guard<std::mutex> lock(done->first);
                      *flag = true;
                      done->second.notify_all();
-                 }});
+                 },
+                 nullptr});
     std::unique_lock<std::mutex> lock(done->first);
     if (!done->second.wait_for(lock, std::chrono::seconds(5), [&] { return *flag; })) {
         LOG_WARN("net", "the network thread has not cleared the cookies yet");
@@ -137,11 +139,15 @@ void HttpClient::clearCookies() {
 }
 
 void HttpClient::start(std::shared_ptr<HttpRequest> request) {
-    post(Command{Command::Start, std::move(request), nullptr});
+    post(Command{Command::Start, std::move(request), nullptr, nullptr});
+}
+
+void HttpClient::startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous) {
+    post(Command{Command::Start, std::move(request), nullptr, std::move(previous)});
 }
 
 void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
-    post(Command{Command::Cancel, request, nullptr});
+    post(Command{Command::Cancel, request, nullptr, nullptr});
 }
 
 void HttpClient::post(Command command) {
@@ -167,18 +173,23 @@ void HttpClient::drainCommands() {
     for (auto& c : commands) {
         switch (c.kind) {
         case Command::Start: {
+            if (parkBehind(c)) {
+                break; // still a pending start
+            }
             startTransfer(c.request);
-            // The request leaves the pending starts and joins the counted transfers in one step (both
-            // locks, in activeCount()'s order). Counted only at the end of the turn, it would be in neither
-            // meanwhile, and a caller waiting for an idle client would take a running request for none.
-            std::lock_guard<std::mutex> stats(statsMutex_);
-            std::lock_guard<std::mutex> lock(commandsMutex_);
-            --pendingStarts_;
-            stats_.activeTransfers = transfers_.size();
-            statsChanged_.notify_all();
+            startCounted();
             break;
         }
         case Command::Cancel: {
+            // A parked start that is cancelled goes at once; its request delivers its own cancellation.
+            auto parked = std::find_if(parked_.begin(), parked_.end(),
+                                       [&](const auto& entry) { return entry.first == c.request; });
+            if (parked != parked_.end()) {
+                parked_.erase(parked);
+                startCounted();
+                parkedMayStart_ = true; // one parked behind it may go now
+                break;
+            }
             auto it = std::find_if(transfers_.begin(), transfers_.end(),
                                    [&](const auto& t) { return t->request == c.request; });
             if (it != transfers_.end()) {
@@ -191,6 +202,61 @@ void HttpClient::drainCommands() {
             break;
         }
     }
+}
+
+void HttpClient::startCounted() {
+    // The request leaves the pending starts and joins the counted transfers in one step (both locks, in
+    // activeCount()'s order). Counted only at the end of the turn, it would be in neither meanwhile, and a
+    // caller waiting for an idle client would take a running request for none.
+    std::lock_guard<std::mutex> stats(statsMutex_);
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    --pendingStarts_;
+    stats_.activeTransfers = transfers_.size();
+    statsChanged_.notify_all();
+}
+
+namespace {
+
+// Whether the request has a transfer on the network thread now.
+bool runsOn(const std::deque<std::unique_ptr<Transfer>>& transfers,
+            const std::shared_ptr<HttpRequest>& request) {
+    return std::any_of(transfers.begin(), transfers.end(),
+                       [&](const auto& t) { return t->request == request; });
+}
+
+} // namespace
+
+bool HttpClient::parkBehind(const Command& command) {
+    const auto& after = command.after;
+    if (!after) return false;
+    const bool waiting =
+        runsOn(transfers_, after) ||
+        std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.first == after; });
+    if (!waiting) return false;
+    parked_.emplace_back(command.request, after);
+    return true;
+}
+
+bool HttpClient::startParked() {
+    if (!parkedMayStart_) return false;
+    parkedMayStart_ = false;
+    bool started = false;
+    for (size_t i = 0; i < parked_.size();) {
+        const auto& after = parked_[i].second;
+        const bool waiting =
+            runsOn(transfers_, after) ||
+            std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.first == after; });
+        if (waiting) {
+            ++i;
+            continue;
+        }
+        auto request = std::move(parked_[i].first);
+        parked_.erase(parked_.begin() + static_cast<std::ptrdiff_t>(i));
+        startTransfer(request);
+        startCounted();
+        started = true;
+    }
+    return started;
 }
 
 void* HttpClient::takeEasy() {
@@ -235,6 +301,9 @@ void HttpClient::threadMain() {
             }
         }
         checkTimeouts();
+        if (startParked()) {
+            continue; // the next transfer begins at once, before any wait
+        }
         publishStats();
         curl_multi_poll(multi, nullptr, 0, nextWaitMillis(), nullptr);
     }

@@ -80,6 +80,9 @@ public:
 
     // Used by HttpRequest.
     void start(std::shared_ptr<HttpRequest> request);
+    // Starts the request on the network thread the moment `previous` has ended there (finished, failed or
+    // cancelled), without a trip through the main thread in between; at once when `previous` is not running.
+    void startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous);
     void cancel(const std::shared_ptr<HttpRequest>& request);
 
 private:
@@ -87,11 +90,18 @@ private:
         enum Kind { Start, Cancel, Run } kind;
         std::shared_ptr<HttpRequest> request;
         std::function<void()> work;
+        std::shared_ptr<HttpRequest> after; // Start: begin once this request's transfer has ended
     };
     void post(Command command);
     void threadMain();
     void drainCommands();
     void startTransfer(const std::shared_ptr<HttpRequest>& request);
+    // A start that waits for another request (startAfter); true when the request was parked.
+    bool parkBehind(const Command& command);
+    // Starts the parked requests whose predecessor has ended; answers whether any started.
+    bool startParked();
+    // Counts a pending start as begun (see drainCommands).
+    void startCounted();
     // Sets up one attempt of a built request and adds it to the multi handle; on failure the request
     // fails and the answer is false.
     bool addAttempt(const std::shared_ptr<HttpRequest>& request);
@@ -125,6 +135,9 @@ private:
 
     // Network thread only.
     std::deque<std::unique_ptr<Transfer>> transfers_;
+    // Starts waiting for the request before them to end (request, predecessor); still pending starts.
+    std::vector<std::pair<std::shared_ptr<HttpRequest>, std::shared_ptr<HttpRequest>>> parked_;
+    bool parkedMayStart_ = false;  // a transfer or a parked start has gone since parked_ was last looked at
     std::vector<void*> spareEasy_; // CURL*
     BandwidthThrottle throttle_;
 

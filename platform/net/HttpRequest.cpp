@@ -219,6 +219,7 @@ LOCKED_SETTER(setStartedOnRequestThreadHandler, startedOnThreadHandler_)
 LOCKED_SETTER(setCompletionHandler, completionHandler_)
 LOCKED_SETTER(setFailedHandler, failedHandler_)
 LOCKED_SETTER(setHeadersHandler, headersHandler_)
+LOCKED_SETTER(setHeadersOnRequestThreadHandler, headersOnThreadHandler_)
 LOCKED_SETTER(setDataHandler, dataHandler_)
 LOCKED_SETTER(setDownloadProgressHandler, downloadProgress_)
 LOCKED_SETTER(setUploadProgressHandler, uploadProgress_)
@@ -229,6 +230,7 @@ void HttpRequest::releaseHandlersLocked() {
     completionHandler_ = nullptr;
     failedHandler_ = nullptr;
     headersHandler_ = nullptr;
+    headersOnThreadHandler_ = nullptr;
     dataHandler_ = nullptr;
     downloadProgress_ = nullptr;
     uploadProgress_ = nullptr;
@@ -237,6 +239,10 @@ void HttpRequest::releaseHandlersLocked() {
 // --- Running ---------------------------------------------------------------------------------------
 
 void HttpRequest::startAsynchronous() {
+    startAsynchronousAfter(nullptr);
+}
+
+void HttpRequest::startAsynchronousAfter(const std::shared_ptr<HttpRequest>& previous) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Ready) {
         return;
@@ -251,7 +257,11 @@ void HttpRequest::startAsynchronous() {
     if (!state_.compare_exchange_strong(expected, State::Running)) {
         return;
     }
-    HttpClient::shared().start(shared_from_this());
+    if (previous) {
+        HttpClient::shared().startAfter(shared_from_this(), previous);
+    } else {
+        HttpClient::shared().start(shared_from_this());
+    }
 }
 
 void HttpRequest::cancel() {
@@ -329,6 +339,23 @@ void HttpRequest::deliverHeaders(const HeaderMap& headers) {
     }
     notify(&HttpRequest::headersHandler_, &HttpRequestDelegate::requestDidReceiveResponseHeaders, true,
            headers);
+}
+
+void HttpRequest::notifyHeadersOnRequestThread(const HeaderMap& headers) {
+    std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> handler;
+    {
+        LOCKED;
+        handler = headersOnThreadHandler_;
+    }
+    if (!handler) {
+        return;
+    }
+    // Under the file lock: a cancel either waits for the handler or is seen here.
+    std::lock_guard<std::mutex> writeLock(fileWriteMutex_);
+    if (state() != State::Running) {
+        return;
+    }
+    handler(shared_from_this(), headers);
 }
 
 void HttpRequest::deliverData(const std::string& chunk) {

@@ -183,6 +183,12 @@ public:
     void setCompletionHandler(Callback handler);
     void setFailedHandler(Callback handler);
     void setHeadersHandler(std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> h);
+    // Network thread: the final reply's headers once the client accepted them (a download's file is open),
+    // before any byte of its body is kept. Runs under the download's file lock, never after cancel() has
+    // returned, and not for a reply answered from the download cache. For an owner that records what the
+    // reply announces before the body lands, whether or not the main thread is running.
+    void setHeadersOnRequestThreadHandler(
+        std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> h);
     void setDataHandler(std::function<void(const std::shared_ptr<HttpRequest>&, const std::string&)> h);
     void setDownloadProgressHandler(ProgressHandler handler);
     void setUploadProgressHandler(ProgressHandler handler);
@@ -193,6 +199,10 @@ public:
     // --- Running -----------------------------------------------------------------------------------
     // Hands the request to HttpClient::shared(). A request runs once; starting it again does nothing.
     void startAsynchronous();
+    // The same, but the network thread begins the transfer only once `previous` has ended there (at once
+    // when it is not running): a queue keeps one transfer on the wire with no gap between two. The request
+    // counts as running from here on (cancel() works as usual); its start is delivered when it begins.
+    void startAsynchronousAfter(const std::shared_ptr<HttpRequest>& previous);
     void cancel();
     // Drops the delegate and handlers, then cancels: nothing is delivered afterwards.
     void clearDelegatesAndCancel();
@@ -276,6 +286,8 @@ private:
     // The final delivery: notify() without the running check, then the end hook.
     void deliverEnd(Callback HttpRequest::*slot,
                     void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&));
+    // Calls the headers-on-request-thread handler (network thread, see its setter).
+    void notifyHeadersOnRequestThread(const HeaderMap& headers);
     // Runs build steps once (network thread); answers the error that fails the request, if any.
     core::Status prepareOnNetworkThread();
     core::Status buildOnNetworkThread();
@@ -314,6 +326,7 @@ private:
     Callback completionHandler_;
     Callback failedHandler_;
     std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> headersHandler_;
+    std::function<void(const std::shared_ptr<HttpRequest>&, const HeaderMap&)> headersOnThreadHandler_;
     std::function<void(const std::shared_ptr<HttpRequest>&, const std::string&)> dataHandler_;
     ProgressHandler downloadProgress_;
     ProgressHandler uploadProgress_;

@@ -32,16 +32,26 @@ void HttpRequestQueue::addOperation(const std::shared_ptr<HttpRequest>& request)
     startWaiting();
 }
 
+void HttpRequestQueue::setStartsNextOnNetworkThread(bool on) {
+    startsNext_ = on;
+    startWaiting();
+}
+
 void HttpRequestQueue::startWaiting() {
-    while (!suspended_ && !waiting_.empty() && static_cast<int>(running_.size()) < maxConcurrent_) {
+    // Handing over, a few requests besides the one running wait on the network thread, each behind the one
+    // handed over before it: the main thread may be busy for as long as they take without leaving a gap.
+    const bool handOver = startsNext_ && maxConcurrent_ == 1;
+    const int limit = handOver ? 1 + kHandedOverAtMost : maxConcurrent_;
+    while (!suspended_ && !waiting_.empty() && static_cast<int>(running_.size()) < limit) {
         auto request = waiting_.front();
         waiting_.pop_front();
         if (request->isFinished()) {
             ending_.push_back(request); // cancelled while waiting; it reports by itself
             continue;
         }
+        std::shared_ptr<HttpRequest> previous = handOver && !running_.empty() ? running_.back() : nullptr;
         running_.push_back(request);
-        request->startAsynchronous();
+        request->startAsynchronousAfter(previous);
     }
 }
 

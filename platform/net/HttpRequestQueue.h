@@ -27,6 +27,14 @@ public:
     bool isSuspended() const { return suspended_; }
     void setSuspended(bool suspended);
     void setShouldCancelAllRequestsOnFailure(bool on) { cancelAllOnFailure_ = on; }
+    // With one request at a time: hand the next waiting requests (at most kHandedOverAtMost) to the
+    // network thread while one runs, each to begin there the moment the one before it ends
+    // (HttpRequest::startAsynchronousAfter), so that no trip through the main thread separates two
+    // transfers. Still one transfer at a time on the wire, in the order added; handed-over requests count
+    // as running (a suspended queue lets them go on). Off by default.
+    static constexpr int kHandedOverAtMost = 4;
+    void setStartsNextOnNetworkThread(bool on);
+    bool startsNextOnNetworkThread() const { return startsNext_; }
 
     void addOperation(const std::shared_ptr<HttpRequest>& request);
     // Cancels every request, running or waiting; each reports its cancellation.
@@ -48,6 +56,7 @@ private:
     int maxConcurrent_ = 1;
     bool suspended_ = false;
     bool cancelAllOnFailure_ = false;
+    bool startsNext_ = false;
     std::deque<std::shared_ptr<HttpRequest>> waiting_;
     std::vector<std::shared_ptr<HttpRequest>> running_;
     // Cancelled before they ran, their cancellation not yet reported: the queue has not finished until

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <mutex>
 
 #include "platform/core/Clock.h"
@@ -21,6 +22,7 @@ protected:
                 std::lock_guard<std::mutex> lock(mutex);
                 order.push_back(req.matches[1]);
             }
+            arrived.notify_all();
             if (req.matches[1] == "1") {
                 gate.enterAndWait();
             }
@@ -33,9 +35,17 @@ protected:
     }
     void TearDown() override { gate.open(); }
 
+    // Waits (bounded, without running the main loop) until the server has seen `count` requests.
+    std::vector<std::string> waitForRequests(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex);
+        arrived.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() >= count; });
+        return order;
+    }
+
     core::ManualClockScope clock;
     testing::Gate gate;
     std::mutex mutex;
+    std::condition_variable arrived;
     std::vector<std::string> order;
     std::string refusedUrl;
     // Last, so it stops (and its handlers finish) before the state they use is destroyed.
@@ -70,6 +80,66 @@ TEST_F(HttpRequestQueueTest, RunsOneAtATimeAndAFailureDoesNotStopTheRest) {
     EXPECT_EQ(failed, (std::vector<std::string>{refusedUrl}));
     EXPECT_EQ(order, (std::vector<std::string>{"1", "3"}));
     EXPECT_EQ(queue->operationCount(), 0u);
+}
+
+// With the next requests handed to the network thread: still one transfer at a time and in order, but each
+// begins as the last one ends, while the main loop is not running at all; no more than the limit wait there.
+TEST_F(HttpRequestQueueTest, TheNextRequestsBeginOnTheNetworkThreadAsTheLastEnds) {
+    auto queue = HttpRequestQueue::create();
+    queue->setStartsNextOnNetworkThread(true);
+    std::vector<std::string> finished;
+    bool queueDone = false;
+    queue->setRequestDidFinishHandler([&](const auto& r) { finished.push_back(r->responseData()); });
+    queue->setQueueDidFinishHandler([&] { queueDone = true; });
+    constexpr int kHanded = HttpRequestQueue::kHandedOverAtMost;
+    std::vector<std::string> all;
+    for (int n = 1; n <= kHanded + 2; ++n) {
+        all.push_back(std::to_string(n));
+        queue->addOperation(HttpRequest::create(server.baseUrl() + "/q/" + all.back()));
+    }
+
+    ASSERT_TRUE(gate.waitForEntries(1));
+    // The next ones are handed over and wait on the network thread; none has reached the server.
+    EXPECT_EQ(queue->runningCount(), static_cast<size_t>(1 + kHanded));
+    EXPECT_EQ(HttpClient::shared().activeCount(), static_cast<size_t>(1 + kHanded));
+    EXPECT_EQ(waitForRequests(1), (std::vector<std::string>{"1"}));
+    gate.open();
+    // The main loop has not turned: the handed-over ones ran on the network thread alone, and the last,
+    // which only the main thread hands over, has not.
+    const std::vector<std::string> handed(all.begin(), all.begin() + 1 + kHanded);
+    EXPECT_EQ(waitForRequests(handed.size()), handed);
+
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return queueDone; }));
+    EXPECT_EQ(finished, all);
+    EXPECT_EQ(order, all);
+    EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+}
+
+// A handed-over request cancelled before it began never reaches the server; the queue goes on.
+TEST_F(HttpRequestQueueTest, AHandedOverRequestCancelledBeforeItBeginsNeverRuns) {
+    auto queue = HttpRequestQueue::create();
+    queue->setStartsNextOnNetworkThread(true);
+    std::vector<std::string> finished;
+    int cancelled = 0;
+    bool queueDone = false;
+    queue->setRequestDidFinishHandler([&](const auto& r) { finished.push_back(r->responseData()); });
+    queue->setRequestDidFailHandler([&](const auto& r) { cancelled += r->isCancelled() ? 1 : 0; });
+    queue->setQueueDidFinishHandler([&] { queueDone = true; });
+    auto first = HttpRequest::create(server.baseUrl() + "/q/1");
+    auto second = HttpRequest::create(server.baseUrl() + "/q/2");
+    auto third = HttpRequest::create(server.baseUrl() + "/q/3");
+    for (const auto& r : {first, second, third}) {
+        queue->addOperation(r);
+    }
+
+    ASSERT_TRUE(gate.waitForEntries(1));
+    second->cancel();
+    gate.open();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return queueDone; }));
+    EXPECT_EQ(finished, (std::vector<std::string>{"1", "3"}));
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(order, (std::vector<std::string>{"1", "3"}));
+    EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
 }
 
 TEST_F(HttpRequestQueueTest, CancelAllCancelsRunningAndWaitingRequests) {

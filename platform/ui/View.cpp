@@ -472,16 +472,29 @@ Point View::convertPointFrom(Point p, const View* from) const {
     return p;
 }
 
+namespace {
+// The smallest upright rectangle around the four corners of `r` carried by `convert` (under a turn, the
+// two corners of one diagonal alone can lie almost level).
+template <typename Convert> Rect boundingBoxOfCorners(const Rect& r, Convert convert) {
+    const Point corners[] = {convert(r.origin), convert(Point{r.maxX(), r.minY()}),
+                             convert(Point{r.minX(), r.maxY()}), convert(Point{r.maxX(), r.maxY()})};
+    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Point& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+} // namespace
+
 Rect View::convertRect(const Rect& r, const View* to) const {
-    Point a = convertPoint(r.origin, to);
-    Point b = convertPoint(Point{r.maxX(), r.maxY()}, to);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    return boundingBoxOfCorners(r, [&](Point p) { return convertPoint(p, to); });
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
-    Point a = convertPointFrom(r.origin, from);
-    Point b = convertPointFrom(Point{r.maxX(), r.maxY()}, from);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    return boundingBoxOfCorners(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
 bool View::pointInside(Point p) const {

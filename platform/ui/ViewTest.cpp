@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 #include "platform/ui/Button.h"
@@ -107,6 +108,32 @@ TEST_F(ViewTreeTest, TagsConversionAndMovingBetweenSuperviews) {
     // A view cannot become its own ancestor's subview.
     child->addSubview(b);
     EXPECT_EQ(b->superview(), window);
+}
+
+// A turned view's rectangle converts to the upright box around all four of its corners, both ways, as a
+// person sees the turned view on the screen (one diagonal's two corners can lie almost level).
+TEST_F(ViewTreeTest, ConvertedRectanglesOfTurnedViewsHoldAllFourCorners) {
+    struct Case {
+        const char* name;
+        double radians;
+    };
+    for (const Case& c :
+         {Case{"turned left", -0.2}, Case{"turned right", 0.2}, Case{"quarter turn", 1.5707963267948966}}) {
+        auto holder = make<View>(Rect(0, 0, 320, 480));
+        auto turned = make<View>(Rect(100, 100, 95, 20));
+        turned->setTransform(AffineTransform::rotation(c.radians));
+        holder->addSubview(turned);
+        window->addSubview(holder);
+        const double cs = std::fabs(std::cos(c.radians)), sn = std::fabs(std::sin(c.radians));
+        const Rect r = turned->convertRect(turned->bounds(), nullptr);
+        EXPECT_NEAR(r.width(), 95 * cs + 20 * sn, 1e-6) << c.name;
+        EXPECT_NEAR(r.height(), 95 * sn + 20 * cs, 1e-6) << c.name;
+        EXPECT_NEAR(r.midX(), 147.5, 1e-6) << c.name;
+        EXPECT_NEAR(r.midY(), 110, 1e-6) << c.name;
+        const Rect back = holder->convertRectFrom(turned->bounds(), turned.get());
+        EXPECT_NEAR(back.height(), r.height(), 1e-6) << c.name;
+        holder->removeFromSuperview();
+    }
 }
 
 // Records the control events and gesture taps that reach it.

@@ -6,9 +6,11 @@
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Base64.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Text.h"
 #include "platform/core/Url.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/PhotoWallServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
 #include "testing/content-server/WebPages.h"
@@ -184,6 +186,10 @@ core::Json AccountServant::userPage(const core::Json& envelope, const std::strin
                      {"figure", baseUrl + "/images/avatar-7.png"}});
     } else if (id == kSampleQuietUser) {
         user.update({{"name", "小石头"}, {"age", 0}, {"gender", 1}, {"district", 0}});
+    } else if (auto author = ContestCatalogue(core::Clock::current(), "", baseUrl).author(id)) {
+        // A child of the contests (rank lists, entries, comments and messages open their pages).
+        for (const char* key : {"name", "age", "gender", "district", "figure"})
+            user[key] = (*author)[key];
     } else {
         std::lock_guard lock(mutex_);
         auto it = profiles_.find(id);

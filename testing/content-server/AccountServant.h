@@ -81,8 +81,8 @@ private:
     core::Json login(const core::Json& envelope);
     core::Json readProfile(const core::Json& envelope);
     core::Json saveProfile(const core::Json& envelope);
-    // Command 518: {"user": id} → the profile and photo wall of a signed-in or sample user; ret 1 for an
-    // unknown user or a request without a number "user".
+    // Command 518: {"user": id} → the profile and photo wall of a signed-in or sample user or a contest
+    // author (ContestCatalogue); ret 1 for an unknown user or a request without a number "user".
     core::Json userPage(const core::Json& envelope, const std::string& baseUrl) const;
     std::optional<int64_t> liveUser(const core::Json& envelope) const;
     std::optional<int64_t> liveUser(int64_t user, const std::string& ticket) const;

@@ -11,8 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kMaxRequestsLogged = 256;
-
 std::string mimeType(const fs::path& p) {
     static const std::map<std::string, std::string> types = {
         {".mp3", "audio/mpeg"}, {".png", "image/png"},  {".jpg", "image/jpeg"}, {".json", "application/json"},
@@ -68,6 +66,7 @@ void ContentServer::clearFileFaults() {
         std::lock_guard<std::mutex> lock(faultMutex_);
         faults_.clear();
         requested_.clear();
+        requestOrder_.clear();
     }
     releaseStalls();
 }
@@ -83,14 +82,27 @@ void ContentServer::releaseStalls() {
 std::vector<std::string> ContentServer::filesRequested(const std::string& requestPath) const {
     std::lock_guard<std::mutex> lock(faultMutex_);
     auto it = requested_.find(requestPath);
-    return it == requested_.end() ? std::vector<std::string>{} : it->second;
+    return it == requested_.end() ? std::vector<std::string>{} : it->second.ranges;
 }
 
 FileFault ContentServer::takeFault(const httplib::Request& req) {
     std::lock_guard<std::mutex> lock(faultMutex_);
     if (req.method == "GET") {
-        // Bounded, for a server that runs for hours (scripts/run): tests look at a few requests.
-        auto& log = requested_[req.path];
+        // Bounded, for a server that runs for hours (scripts/run): tests look at a few requests of a few
+        // paths. The path asked for least recently makes room for a new one.
+        auto it = requested_.find(req.path);
+        if (it == requested_.end()) {
+            if (requested_.size() >= kMaxPathsLogged) {
+                requested_.erase(requestOrder_.front());
+                requestOrder_.pop_front();
+            }
+            it =
+                requested_.emplace(req.path, PathLog{{}, requestOrder_.insert(requestOrder_.end(), req.path)})
+                    .first;
+        } else {
+            requestOrder_.splice(requestOrder_.end(), requestOrder_, it->second.place);
+        }
+        auto& log = it->second.ranges;
         if (log.size() >= kMaxRequestsLogged) log.erase(log.begin());
         log.push_back(req.get_header_value("Range"));
     }

@@ -28,11 +28,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -78,6 +80,7 @@ public:
     // serves on 127.0.0.1:port.
     core::Status start(const std::string& dataDir, uint16_t port = 0);
     void setSampleOptions(SampleData::Options options) { sampleOptions_ = std::move(options); }
+    const SampleData::Options& sampleOptions() const { return sampleOptions_; }
     // How long a client has to send a whole request (net::LoopbackServer::setRequestDeadline). Before
     // start().
     void setRequestDeadline(std::chrono::milliseconds limit) { server_.setRequestDeadline(limit); }
@@ -101,8 +104,12 @@ public:
     // Lets every stalled reply end (its connection is then dropped).
     void releaseStalls();
     // The "Range" header of every GET of a file of the data folder at this path, in order ("" without
-    // one), since the start or the last clearFileFaults(); the last 256 of each path.
+    // one), since the start or the last clearFileFaults(): the last kMaxRequestsLogged of each path, for
+    // the kMaxPathsLogged paths requested most recently (a path asked for less recently is forgotten, so a
+    // server that runs for hours keeps a bounded log however many files it serves).
     std::vector<std::string> filesRequested(const std::string& requestPath) const;
+    static constexpr size_t kMaxRequestsLogged = 256;
+    static constexpr size_t kMaxPathsLogged = 1024;
 
     // The file under `root` that a request path names, or nothing when the path is not acceptable.
     static std::optional<std::filesystem::path> resolveDataPath(const std::filesystem::path& root,
@@ -127,7 +134,13 @@ private:
     std::condition_variable stallCv_;
     uint64_t stallGeneration_ = 0; // bumped by releaseStalls(): stalls started before it end
     std::map<std::string, FileFault> faults_;
-    std::map<std::string, std::vector<std::string>> requested_;
+    // The request log: each path's "Range" headers and its place in requestOrder_ (least recent first).
+    struct PathLog {
+        std::vector<std::string> ranges;
+        std::list<std::string>::iterator place;
+    };
+    std::unordered_map<std::string, PathLog> requested_;
+    std::list<std::string> requestOrder_;
 };
 
 } // namespace content_server

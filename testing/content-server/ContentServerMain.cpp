@@ -5,7 +5,8 @@
 // two and shows its progress on standard error; the speech is kept in the speech cache, by default
 // $XDG_CACHE_HOME/storyapp-server/speech, for later generations); --tones makes them tones instead. The
 // pictures are kept beside it ($XDG_CACHE_HOME/storyapp-server/covers), so that making the data folder
-// again takes a moment.
+// again takes a moment. The message centre, comment lists and photo walls hold pages of samples
+// (CommunitySamples).
 #include <signal.h>
 
 #include <cstdlib>
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
     content_server::SampleData::Options options;
     options.speechSettings = speech;
     options.coverCache = covers;
+    // People use the program: pages of messages and comments, and photo walls (tests keep a few samples).
+    options.fullCommunity = true;
     options.speech = !tones && content_server::SpokenStories::available(speech);
     if (!tones && !options.speech) {
         std::cerr << "content-server: " << speech.program

@@ -434,6 +434,37 @@ TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
     EXPECT_TRUE(server->filesRequested(path).empty());
 }
 
+// The request log keeps the paths asked for most recently: a server that serves many files for hours keeps
+// kMaxPathsLogged of them, and the one asked for least recently is the one forgotten.
+TEST_F(ContentServerTest, RequestLogForgetsThePathAskedForLeastRecently) {
+    server->clearFileFaults();
+    const size_t paths = ContentServer::kMaxPathsLogged + 1;
+    fs::create_directories(data() / "log-bound");
+    auto pathOf = [](size_t i) { return "/log-bound/" + std::to_string(i) + ".txt"; };
+    for (size_t i = 0; i < paths; ++i) {
+        std::ofstream(data() / "log-bound" / (std::to_string(i) + ".txt")) << i;
+    }
+    auto c = client();
+    c.set_keep_alive(true);
+    // Every path but the last, the first of them again (now the most recent), then the last.
+    for (size_t i = 0; i + 1 < paths; ++i) {
+        ASSERT_EQ(c.Get(pathOf(i))->status, 200) << pathOf(i);
+    }
+    ASSERT_EQ(c.Get(pathOf(0), {{"Range", "bytes=0-0"}})->status, 206);
+    ASSERT_EQ(c.Get(pathOf(paths - 1))->status, 200);
+
+    EXPECT_EQ(server->filesRequested(pathOf(0)), (std::vector<std::string>{"", "bytes=0-0"}));
+    EXPECT_TRUE(server->filesRequested(pathOf(1)).empty()) << "the least recent path is forgotten";
+    EXPECT_EQ(server->filesRequested(pathOf(2)).size(), 1u);
+    EXPECT_EQ(server->filesRequested(pathOf(paths - 1)).size(), 1u);
+    // A forgotten path asked for again starts a log of its own.
+    ASSERT_EQ(c.Get(pathOf(1))->status, 200);
+    EXPECT_EQ(server->filesRequested(pathOf(1)).size(), 1u);
+    EXPECT_TRUE(server->filesRequested(pathOf(2)).empty());
+    server->clearFileFaults();
+    EXPECT_TRUE(server->filesRequested(pathOf(0)).empty());
+}
+
 // A file that changed between attempts: the next GETs get the new body (its own length, ranges against
 // it), then the file again.
 TEST_F(ContentServerTest, AChangedFileServesItsNewBodyForItsAttempts) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 
+#include "testing/content-server/CommunitySamples.h"
 #include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
@@ -44,16 +45,12 @@ constexpr RankClass kRankClasses[] = {
     {ContestCatalogue::kHotClass, "最热作品", 2, 1},
     {ContestCatalogue::kUserClass, "新晋小主播", 1, 2},
 };
-constexpr int kPhotosPerAuthor = 2;
 
 std::string entryPictureName(int32_t id) {
     return "entry_" + std::to_string(id) + ".png";
 }
 std::string avatarName(int32_t authorID) {
     return "avatar_" + std::to_string(authorID) + ".png";
-}
-std::string photoName(int32_t authorID, int n) {
-    return "photo_" + std::to_string(authorID) + "_" + std::to_string(n) + ".png";
 }
 // The story an entry reads: the texts in turn, each contest starting at its own place.
 const StoryText& entryText(int32_t contest, int32_t index) {
@@ -103,7 +100,13 @@ core::Json ContestCatalogue::contests() const {
 
 core::Json ContestCatalogue::user(int32_t authorIndex) const {
     const int32_t id = kFirstAuthor + authorIndex;
-    core::Json photos = core::Json::array({picture(photoName(id, 1)), {{"url", picture(photoName(id, 2))}}});
+    // The pictures of the author's photo wall (CommunitySamples), the first as a plain address, the others
+    // as the wall's entries.
+    core::Json photos = core::Json::array();
+    for (const auto& p : CommunitySamples::wall(id)) {
+        const std::string url = CommunitySamples::photoUrl(base_, p.picture);
+        photos.push_back(photos.empty() ? core::Json(url) : core::Json{{"url", url}});
+    }
     return core::Json{{"age", (3 + authorIndex % 5) * 31536000},
                       {"district", 110000 + authorIndex},
                       {"figure", picture(avatarName(id))},
@@ -135,10 +138,15 @@ core::Json ContestCatalogue::entry(int32_t contest, int32_t index) const {
                       {"sharecount", index % 3},
                       {"praise", praise + 100},
                       {"count", listens + 100},
-                      {"comment_count", index % 4},
+                      {"comment_count", CommunitySamples::commentCount(id)},
                       {"intro", authorName(author) + "讲的《" + text.title + "》"},
                       {"online", static_cast<int64_t>(now_) - 3600 * index},
                       {"user", user(author)}};
+}
+
+std::optional<core::Json> ContestCatalogue::author(int64_t userID) const {
+    if (userID < kFirstAuthor || userID >= kFirstAuthor + kAuthors) return std::nullopt;
+    return user(static_cast<int32_t>(userID - kFirstAuthor));
 }
 
 std::optional<core::Json> ContestCatalogue::entryWithID(int64_t recordID) const {
@@ -250,8 +258,6 @@ core::Status ContestCatalogue::generatePictures(const std::string& dir, CoverArt
     for (int32_t i = 0; i < kAuthors; ++i) {
         const int32_t id = kFirstAuthor + i;
         add(avatarName(id), 120, 120, static_cast<uint32_t>(id), authorName(i), CoverArt::Style::Avatar);
-        for (int n = 1; n <= kPhotosPerAuthor; ++n)
-            add(photoName(id, n), 320, 320, static_cast<uint32_t>(id * 3 + n), "", CoverArt::Style::Photo);
     }
     for (const RankClass& c : kRankClasses)
         add("class_" + std::to_string(c.id) + ".png", 160, 160, static_cast<uint32_t>(c.id + 40), c.name,

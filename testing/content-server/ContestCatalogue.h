@@ -5,8 +5,8 @@
 //   two days ago) and kUpcomingContest (in two to ten days);
 // - kEntriesPerContest entries in each (record ids contest * 1000 + 1 ...), with deterministic counters
 //   (they repeat every kCounterCycle entries), authors (kAuthors children, ids kFirstAuthor ...) and
-//   creation times; entry audio is a sample story's MP3 of the data folder, served with byte ranges by the
-//   file server;
+//   creation times, and as many comments as the program's comment list has (CommunitySamples); entry
+//   audio is a sample story's MP3 of the data folder, served with byte ranges by the file server;
 // - baby-show rank classes: kRecommendClass (recordings, type 3), kHotClass (recordings, type 2) and
 //   kUserClass (users, type 1, ctype 2);
 // - business items: two activities (type 3) and one recommended application (type 2).
@@ -42,8 +42,9 @@ public:
     // server's address ("http://host:port"), in front of the picture paths.
     ContestCatalogue(double now, std::string audioUrl, std::string base = {});
 
-    // Adds the pictures every address of the catalogue names (contests, entries, authors' avatars and
-    // photos, rank classes, business items) to `covers`, as files under `dir`.
+    // Adds the pictures every address of the catalogue names (contests, entries, authors' avatars, rank
+    // classes, business items) to `covers`, as files under `dir`; the authors' photos are the photo walls'
+    // pictures (CommunitySamples::generatePictures).
     static core::Status generatePictures(const std::string& dir, CoverArt::Batch& covers);
     // A child's name (authorIndex 0 .. kAuthors - 1).
     static std::string authorName(int32_t authorIndex);
@@ -59,6 +60,9 @@ public:
     std::optional<std::vector<core::Json>> classItems(int32_t classID) const;
     // The entries of one author (the my-entries list), newest first.
     std::vector<core::Json> entriesOf(int64_t author) const;
+    // The profile of the author with this user id ("age", "district", "figure", "gender", "name", "id",
+    // "photos": the pictures of the author's photo wall), or nothing for another id.
+    std::optional<core::Json> author(int64_t userID) const;
     // The entry with this record id in any contest, or nothing.
     std::optional<core::Json> entryWithID(int64_t recordID) const;
     // The business items of a type (427).

@@ -235,7 +235,7 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                     100,
                     static_cast<uint32_t>(id),
                     c["name"].get<std::string>(),
-                    CoverArt::Style::Banner,
+                    CoverArt::Style::Course,
                     {}});
         const std::string media = c["media"].get<std::string>();
         if (c["type"].get<int>() == 1) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -157,6 +158,105 @@ void drawScene(cairo_t* cr, int w, int h, uint32_t id, const Palette& p) {
     }
 }
 
+// A crayon line: a path drawn twice with a slight offset, as a child's hand goes over it again.
+void crayon(cairo_t* cr, Rgb c, double width, const std::function<void(double)>& path) {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (int pass = 0; pass < 2; ++pass) {
+        setColour(cr, c, pass == 0 ? 0.85 : 0.55);
+        cairo_set_line_width(cr, width * (pass == 0 ? 1.0 : 0.6));
+        path(pass * width * 0.35);
+        cairo_stroke(cr);
+    }
+}
+
+// A child's drawing on slightly warm paper: a sun with rays in a corner, a house or a tree, one to three
+// stick figures holding hands, a wavy line of grass; which ones, where and in which crayons comes from the
+// id.
+void drawDrawing(cairo_t* cr, int w, int h, uint32_t id, const Palette& p) {
+    const double W = w, H = h, m = std::min(W, H), pi = std::numbers::pi;
+    setColour(cr, hex(0xfffdf6));
+    cairo_paint(cr);
+    setColour(cr, hex(0xe9e4d4)); // the paper's faint ruled lines
+    cairo_set_line_width(cr, std::max(1.0, m * 0.004));
+    for (int k = 1; k < 8; ++k) {
+        cairo_move_to(cr, 0, H * k / 8.0);
+        cairo_line_to(cr, W, H * k / 8.0);
+    }
+    cairo_stroke(cr);
+    const double line = m * 0.022;
+    const Rgb sun = hex(0xf7b32b), grass = hex(0x4caf50), brown = hex(0x8d5524);
+    // The sun, in the left or right top corner.
+    const double sx = id % 2 ? W * 0.8 : W * 0.2, sy = H * 0.2, sr = m * 0.09;
+    setColour(cr, sun, 0.8);
+    cairo_arc(cr, sx, sy, sr, 0, 2 * pi);
+    cairo_fill(cr);
+    crayon(cr, sun, line, [&](double o) {
+        for (int k = 0; k < 8; ++k) {
+            const double a = k * pi / 4 + o * 0.01;
+            cairo_move_to(cr, sx + std::cos(a) * sr * 1.3, sy + std::sin(a) * sr * 1.3);
+            cairo_line_to(cr, sx + std::cos(a) * sr * 1.8, sy + std::sin(a) * sr * 1.8);
+        }
+    });
+    // Grass along the bottom.
+    crayon(cr, grass, line * 1.2, [&](double o) {
+        cairo_move_to(cr, W * 0.03, H * 0.86 + o);
+        for (int k = 0; k < 10; ++k)
+            cairo_rel_curve_to(cr, W * 0.03, -H * 0.04, W * 0.06, -H * 0.04, W * 0.094, 0);
+    });
+    // A house (roof in the accent crayon) or a tree, on the side away from the sun.
+    const double hx = id % 2 ? W * 0.12 : W * 0.58, hw = W * 0.3, top = H * 0.52, base = H * 0.84;
+    if ((id / 2) % 2 == 0) {
+        crayon(cr, p.disc, line, [&](double o) { cairo_rectangle(cr, hx + o, top + o, hw, base - top); });
+        crayon(cr, p.accent, line * 1.3, [&](double o) {
+            cairo_move_to(cr, hx - W * 0.03 + o, top);
+            cairo_line_to(cr, hx + hw / 2 + o, top - H * 0.16);
+            cairo_line_to(cr, hx + hw + W * 0.03 + o, top);
+        });
+        crayon(cr, brown, line, [&](double o) {
+            cairo_rectangle(cr, hx + hw * 0.4 + o, base - H * 0.14, hw * 0.2, H * 0.14);
+        });
+        crayon(cr, p.skyTop, line * 0.8, [&](double o) {
+            cairo_rectangle(cr, hx + hw * 0.12 + o, top + H * 0.06, hw * 0.2, hw * 0.2);
+        });
+    } else {
+        const double tx = hx + hw / 2;
+        crayon(cr, brown, line * 1.6, [&](double o) {
+            cairo_move_to(cr, tx + o, base);
+            cairo_line_to(cr, tx + o, top);
+        });
+        setColour(cr, grass, 0.55);
+        cairo_arc(cr, tx, top - H * 0.06, m * 0.14, 0, 2 * pi);
+        cairo_fill(cr);
+        crayon(cr, hex(0x2e7d32), line,
+               [&](double o) { cairo_arc(cr, tx + o, top - H * 0.06, m * 0.14, 0, 2 * pi); });
+        setColour(cr, hex(0xe53935)); // apples
+        for (int k = 0; k < 3; ++k) {
+            cairo_arc(cr, tx + m * (0.07 * (k - 1)), top - H * (0.04 + 0.05 * (k % 2)), m * 0.018, 0, 2 * pi);
+            cairo_fill(cr);
+        }
+    }
+    // One to three stick figures holding hands, in the middle, each in its own crayon.
+    const int people = 1 + static_cast<int>((id / 4) % 3);
+    const Rgb crayons[] = {p.disc, hex(0xe91e63), hex(0x3f51b5), p.accent};
+    const double px0 = id % 2 ? W * 0.5 : W * 0.12, step = W * 0.11;
+    for (int k = 0; k < people; ++k) {
+        const double x = px0 + step * k + W * 0.04, head = m * (k == 0 && people > 1 ? 0.045 : 0.035);
+        const double neck = H * 0.6 + (k == 0 && people > 1 ? -H * 0.03 : 0), hip = neck + H * 0.12;
+        const Rgb c = crayons[(id + static_cast<uint32_t>(k)) % 4];
+        crayon(cr, c, line * 0.9, [&](double o) {
+            cairo_arc(cr, x + o, neck - head, head, 0, 2 * pi);
+            cairo_move_to(cr, x + o, neck);
+            cairo_line_to(cr, x + o, hip);
+            cairo_line_to(cr, x - W * 0.025 + o, H * 0.84);
+            cairo_move_to(cr, x + o, hip);
+            cairo_line_to(cr, x + W * 0.025 + o, H * 0.84);
+            cairo_move_to(cr, x - step / 2 + o, neck + H * 0.05);
+            cairo_line_to(cr, x + step / 2 + o, neck + H * 0.05);
+        });
+    }
+}
+
 void drawText(cairo_t* cr, const std::string& text, double centreX, double centreY, double pixelSize,
               double maxWidth) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
@@ -202,6 +302,8 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
         cairo_fill(cr);
         setColour(cr, Rgb{1, 1, 1});
         drawText(cr, firstCharacter(title), W / 2, H / 2, m * 0.5, W);
+    } else if (style == Style::Drawing) {
+        drawDrawing(cr, width, height, id, p);
     } else if (style == Style::Tile) {
         setColour(cr, p.disc);
         cairo_paint(cr);
@@ -215,18 +317,37 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
         drawText(cr, firstCharacter(title), W * 0.16, H * 0.26, m * 0.26, m * 0.4);
     } else {
         drawScene(cr, width, height, id, p);
-        if (style == Style::Cover) {
+        if (style == Style::Cover || style == Style::Topic) {
             setColour(cr, p.disc, 0.92);
             cairo_arc(cr, W * 0.3, H * 0.36, m * 0.2, 0, 2 * std::numbers::pi);
             cairo_fill(cr);
             setColour(cr, Rgb{1, 1, 1});
             drawText(cr, firstCharacter(title), W * 0.3, H * 0.36, m * 0.22, m * 0.4);
-        } else if (style == Style::Banner) {
+        }
+        if (style == Style::Topic) {
+            // The caption band: the disc's colour, darkened so that white text reads on every palette.
+            setColour(cr, p.disc);
+            cairo_rectangle(cr, 0, H * 0.68, W, H * 0.24);
+            cairo_fill(cr);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+            cairo_rectangle(cr, 0, H * 0.68, W, H * 0.24);
+            cairo_fill(cr);
+        } else if (style == Style::Banner || style == Style::Course) {
             setColour(cr, p.disc, 0.85);
             cairo_rectangle(cr, 0, H * 0.32, W, H * 0.36);
             cairo_fill(cr);
             setColour(cr, Rgb{1, 1, 1});
             drawText(cr, title, W / 2, H / 2, H * 0.2, W * 0.9);
+        }
+        if (style == Style::Course) {
+            cairo_pattern_t* foot = cairo_pattern_create_linear(0, H * 0.7, 0, H);
+            cairo_pattern_add_color_stop_rgba(foot, 0, 0, 0, 0, 0);
+            cairo_pattern_add_color_stop_rgba(foot, 0.8, 0, 0, 0, 0.6);
+            cairo_pattern_add_color_stop_rgba(foot, 1, 0, 0, 0, 0.6);
+            cairo_set_source(cr, foot);
+            cairo_rectangle(cr, 0, H * 0.7, W, H * 0.3);
+            cairo_fill(cr);
+            cairo_pattern_destroy(foot);
         }
     }
     cairo_destroy(cr);

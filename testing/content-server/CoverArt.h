@@ -26,12 +26,18 @@ namespace content_server {
 
 struct CoverArt {
     enum class Style {
-        Cover,  // a scene with the title's first character in a disc
-        Avatar, // a round face-like badge with the first character of the name
-        Photo,  // a scene without text
-        Banner, // a wide scene with the whole title
-        Tile,   // a home entry: one strong colour (the app takes it for the caption and the bar) with a
-                // light band where the app lays the caption, and the title's first character
+        Cover,   // a scene with the title's first character in a disc
+        Avatar,  // a round face-like badge with the first character of the name
+        Photo,   // a scene without text
+        Banner,  // a wide scene with the whole title
+        Tile,    // a home entry: one strong colour (the app takes it for the caption and the bar) with a
+                 // light band where the app lays the caption, and the title's first character
+        Drawing, // a child's crayon drawing on paper (a photo-wall picture): a sun, a house or a tree, a
+                 // family of stick figures, grass; no text
+        Topic,   // a category tile: a Cover with a dark band across its foot, where the app lays the
+                 // category's name in white
+        Course,  // a course's picture: a Banner whose foot darkens, where the course page lays its white
+                 // progress times and the course list its white play count
     };
     // Writes a `width` x `height` PNG to `path` (through a temporary file).
     static core::Status draw(const std::string& path, int width, int height, uint32_t id,

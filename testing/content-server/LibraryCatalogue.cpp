@@ -146,6 +146,7 @@ core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& cata
         std::string name;
         uint32_t id;
         std::string title;
+        CoverArt::Style style = CoverArt::Style::Cover;
     };
     std::vector<Picture> pictures;
     for (uint32_t i = 0; i < kSampleStories; ++i) {
@@ -154,7 +155,7 @@ core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& cata
         if (ec) return core::Error{"content_server", 1, "cannot create " + images.string()};
     }
     for (uint32_t n = 1; n <= kCategoriesPerAge; ++n)
-        pictures.push_back({"topic_" + std::to_string(n), n * 9, kTopics[n - 1]});
+        pictures.push_back({"topic_" + std::to_string(n), n * 9, kTopics[n - 1], CoverArt::Style::Topic});
     // An album's cover carries its topic's initial (its name starts with one of a few shared words).
     for (const auto& a : library.albums())
         pictures.push_back({a.pictureName, a.id, library.category(a.categoryID)->name});
@@ -168,8 +169,7 @@ core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& cata
         std::error_code ec;
         fs::create_directories(folder, ec);
         if (ec) return core::Error{"content_server", 1, "cannot create " + folder.string()};
-        CoverArt::Job job{
-            (images / (p.name + ".png")).string(), 200, 200, p.id, p.title, CoverArt::Style::Cover, {}};
+        CoverArt::Job job{(images / (p.name + ".png")).string(), 200, 200, p.id, p.title, p.style, {}};
         for (const char* size : kPictureSizes)
             job.copies.push_back((folder / size).string());
         covers.add(std::move(job));

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/core/Clock.h"
+#include "testing/content-server/CommunitySamples.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
@@ -23,14 +26,14 @@ int64_t callerOf(const core::Json& envelope) {
     return envelope["user"].get<int64_t>();
 }
 
-std::vector<core::Json> sampleMessages(const std::string& baseUrl) {
+std::vector<core::Json> sampleMessages(const std::string& baseUrl, const std::string& picture) {
     const int32_t story = MessageServant::kSampleRecording;
     return {
         {{"id", 3},
          {"type", 2},
          {"title", ""},
          {"text", "你的作品《小兔子乖乖》通过了审核。"},
-         {"icon", baseUrl + "/images/story_1.png"},
+         {"icon", baseUrl + picture},
          {"ctime", kSampleTime + 300},
          {"story_id", story},
          {"ex", 0},
@@ -95,6 +98,10 @@ MessageServant& MessageServant::shared() {
     return *instance;
 }
 
+int64_t MessageServant::sampleNow() {
+    return static_cast<int64_t>(core::Clock::current());
+}
+
 std::string MessageServant::baseUrl() const {
     return server_ ? server_->baseUrl() : std::string("http://127.0.0.1");
 }
@@ -105,9 +112,15 @@ void MessageServant::install(ProtocolDispatch& dispatch, ContentServer& server, 
     {
         std::lock_guard lock(self.mutex_);
         self.server_ = &server;
-        if (catalogue.contains("stories") && catalogue["stories"].is_array() && !catalogue["stories"].empty())
+        self.full_ = server.sampleOptions().fullCommunity;
+        self.nextCommentId_ = self.full_ ? CommunitySamples::kFirstPostedComment : 90001;
+        if (catalogue.contains("stories") && catalogue["stories"].is_array() &&
+            !catalogue["stories"].empty()) {
             self.audioPath_ =
                 "/audio/" + std::to_string(catalogue["stories"][0].value("id", int64_t{1})) + ".mp3";
+            self.picturePath_ =
+                "/" + catalogue["stories"][0].value("picture", std::string("images/story_1.png"));
+        }
     }
     dispatch.handleCommand(kPollCID, [](const core::Json& e) { return shared().poll(e); });
     dispatch.handleCommand(kStoryInfoCID, [](const core::Json& e) { return shared().storyInfo(e); });
@@ -123,7 +136,7 @@ void MessageServant::reset() {
     failures_.clear();
     nextPollResponse_.reset();
     posts_.clear();
-    nextCommentId_ = 90001;
+    nextCommentId_ = full_ ? CommunitySamples::kFirstPostedComment : 90001;
     pollCount_ = 0;
 }
 
@@ -174,7 +187,11 @@ std::optional<int32_t> MessageServant::takeFailure(int64_t cid) {
 
 std::vector<core::Json>& MessageServant::commentsLocked(int32_t story) {
     auto it = comments_.find(story);
-    if (it == comments_.end()) it = comments_.emplace(story, sampleComments()).first;
+    if (it == comments_.end())
+        it = comments_
+                 .emplace(story, full_ ? CommunitySamples::comments(story, baseUrl(), sampleNow())
+                                       : sampleComments())
+                 .first;
     return it->second;
 }
 
@@ -193,9 +210,13 @@ core::Json MessageServant::poll(const core::Json& envelope) {
         return core::Json{{"ret", 1}};
     const uint64_t limit = std::min<uint64_t>((*request)["limit"].get<uint64_t>(), 99);
     auto [it, first] = pending_.try_emplace(user);
-    if (first && !handedOut_.count(user)) it->second = sampleMessages(baseUrl());
+    if (first && !handedOut_.count(user))
+        it->second = full_ ? CommunitySamples::messages(baseUrl(), sampleNow())
+                           : sampleMessages(baseUrl(), picturePath_);
     auto& list = it->second;
-    const size_t n = std::min<size_t>(limit, list.size());
+    // The program's fuller sample goes out a page at a time: the page's "load more" has more to fetch.
+    const size_t n =
+        std::min<size_t>({limit, list.size(), full_ ? CommunitySamples::kMessagePage : SIZE_MAX});
     core::Json msgs = core::Json::array();
     for (size_t i = 0; i < n; ++i)
         msgs.push_back(list[i]);
@@ -214,9 +235,20 @@ core::Json MessageServant::storyInfo(const core::Json& envelope) {
         return core::Json{{"ret", 1}};
     const uint64_t id = (*request)["id"].get<uint64_t>();
     if (id == 0) return core::Json{{"ret", 1}};
+    const auto commentCount = commentsLocked(static_cast<int32_t>(std::min<uint64_t>(id, INT32_MAX))).size();
+    if (full_) {
+        // A contest entry is the entry as the contest lists it (its author card, pictures and counters).
+        const ContestCatalogue contests(static_cast<double>(sampleNow()), baseUrl() + audioPath_, baseUrl());
+        if (auto entry = contests.entryWithID(static_cast<int64_t>(std::min<uint64_t>(id, INT64_MAX)))) {
+            (*entry)["comment_count"] = commentCount;
+            return core::Json{{"ret", 0}, {"stamp", 1}, {"response", {{"story", *entry}}}};
+        }
+    }
     core::Json story = {
         {"id", id},
-        {"name", "作品" + std::to_string(id)},
+        {"name",
+         full_ ? CommunitySamples::recordingName(static_cast<int64_t>(std::min<uint64_t>(id, INT64_MAX)))
+               : "作品" + std::to_string(id)},
         {"seconds", 62},
         {"ctime", kSampleTime},
         {"gameid", 3},
@@ -224,11 +256,11 @@ core::Json MessageServant::storyInfo(const core::Json& envelope) {
         {"gpraise", 4},
         {"sharecount", 2},
         {"shareurl", baseUrl() + "/share/" + std::to_string(id)},
-        {"comment_count", commentsLocked(static_cast<int32_t>(std::min<uint64_t>(id, INT32_MAX))).size()},
+        {"comment_count", commentCount},
         {"praise", 5},
         {"count", 25},
-        {"picurl", baseUrl() + "/images/story_1.png?w="},
-        {"zoompicurl", baseUrl() + "/images/story_1.png?w="},
+        {"picurl", baseUrl() + picturePath_ + "?w="},
+        {"zoompicurl", baseUrl() + picturePath_ + "?w="},
         {"audurl", baseUrl() + audioPath_},
         {"intro", "一段宝宝的录音"},
         {"online", 1},
@@ -241,6 +273,13 @@ core::Json MessageServant::storyInfo(const core::Json& envelope) {
           {"id", 4096},
           {"photos", core::Json::array()}}},
     };
+    if (full_) {
+        // The recording is the caller's own: the author card shows the caller's photo wall.
+        const int64_t author = callerOf(envelope) != 0 ? callerOf(envelope) : 4096;
+        story["user"]["id"] = author;
+        for (const auto& p : CommunitySamples::wall(author))
+            story["user"]["photos"].push_back(CommunitySamples::photoUrl(baseUrl(), p.picture));
+    }
     return core::Json{{"ret", 0}, {"stamp", 1}, {"response", {{"story", story}}}};
 }
 
@@ -256,6 +295,7 @@ core::Json MessageServant::commentList(const core::Json& envelope) {
     uint64_t limit = 99;
     if (request->contains("limit") && (*request)["limit"].is_number_unsigned())
         limit = std::min<uint64_t>((*request)["limit"].get<uint64_t>(), 99);
+    if (full_) limit = std::min<uint64_t>(limit, CommunitySamples::kCommentPage);
     if (story < INT32_MIN || story > INT32_MAX) return core::Json{{"ret", 1}};
     const auto& list = commentsLocked(static_cast<int32_t>(story));
     core::Json out = core::Json::array();

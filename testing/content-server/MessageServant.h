@@ -4,13 +4,19 @@
 //   "limit" (at most 99) of the user's pending messages, newest first: {"total": messages handed out so far
 //   plus those still pending, "count": the number handed out now, "msgs": [...]}. A user seen for the first
 //   time gets the sample messages (a comment, a reply and a system notice on kSampleRecording).
-// - 517 one recording with its author: {"id": unsigned} answers {"story": {...}}; any id but 0 exists.
+// - 517 one recording with its author: {"id": unsigned} answers {"story": {...}}; any id but 0 exists (with
+//   the full community, a contest entry's id answers the entry as ContestCatalogue lists it).
 // - 530 a recording's comments, newest first: {"story_id", "last" (0: from the newest), "limit"} answers
 //   {"total", "comments"}; comments with an id below "last" follow. Every recording starts with the sample
 //   comments, one of them deleted ("del" 1).
 // - 528 post a comment: {"msg" (optional), "reply_id" (optional), "story_id"} stores it first in the
 //   recording's list and answers {"id": its new id}. A signed-in user is required (non-zero "user").
 // Malformed requests (a missing or wrong-typed member) answer "ret" 1.
+//
+// A server whose sample options ask for the full community (the program) starts new users and recordings
+// with CommunitySamples' messages and comments instead, and answers them a page at a time: a poll hands out
+// at most CommunitySamples::kMessagePage messages ("total" still counts the rest), a comment list at most
+// CommunitySamples::kCommentPage comments; posted comments get ids from kFirstPostedComment up.
 //
 // Tests steer the answers until the dispatch is reset: queue messages of their own, fail a command with a
 // return code, or replace the whole "response" of the next message poll (huge counts, wrong types).
@@ -69,10 +75,14 @@ private:
 
     // The server's address now (the program may install the servant before its port is bound).
     std::string baseUrl() const;
+    // The sample clock's time, seconds since 1970 (new samples are dated back from it).
+    static int64_t sampleNow();
 
     mutable std::mutex mutex_;
     const ContentServer* server_ = nullptr;
+    bool full_ = false; // CommunitySamples instead of the fixed few
     std::string audioPath_ = "/audio/1.mp3";
+    std::string picturePath_ = "/images/story_1.png"; // the catalogue's first story's picture
     std::map<int64_t, std::vector<core::Json>> pending_;
     std::map<int64_t, int64_t> handedOut_;
     std::map<int32_t, std::vector<core::Json>> comments_;

@@ -10,6 +10,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Files.h"
+#include "testing/content-server/CommunitySamples.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
@@ -100,7 +101,7 @@ struct PhotoWallRoutes {
                 res.status = 200;
                 return answerPhotoWall(req, res, refused);
             }
-            auto& wall = self.walls_[user];
+            auto& wall = self.wallLocked(user);
             if (wall.size() >= PhotoWallServant::kWallLimit)
                 return answerPhotoWall(req, res, core::Json{{"ret", 5}});
             id = self.nextId_++;
@@ -127,6 +128,10 @@ PhotoWallServant& PhotoWallServant::shared() {
 void PhotoWallServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
     auto& self = shared();
     self.reset();
+    {
+        std::lock_guard lock(self.mutex_);
+        self.full_ = server.sampleOptions().fullCommunity;
+    }
     ContentServer* base = &server;
     dispatch.handleCommand(524, [base](const core::Json& envelope) {
         int64_t user = photoWallCaller(envelope);
@@ -167,10 +172,18 @@ void PhotoWallServant::setPhotos(int64_t user, std::vector<Photo> photos) {
     walls_[user] = std::move(photos);
 }
 
+std::vector<PhotoWallServant::Photo>& PhotoWallServant::wallLocked(int64_t user) const {
+    auto [it, added] = walls_.try_emplace(user);
+    if (added && full_ && user > 0) {
+        for (const auto& p : CommunitySamples::wall(user))
+            it->second.push_back(Photo{p.id, true, p.cover, p.picture});
+    }
+    return it->second;
+}
+
 std::vector<PhotoWallServant::Photo> PhotoWallServant::photos(int64_t user) const {
     std::lock_guard lock(mutex_);
-    auto it = walls_.find(user);
-    return it == walls_.end() ? std::vector<Photo>{} : it->second;
+    return wallLocked(user);
 }
 
 std::optional<PhotoWallServant::Upload> PhotoWallServant::lastUpload() const {
@@ -182,9 +195,12 @@ core::Json PhotoWallServant::list(int64_t user, const std::string& baseUrl) cons
     core::Json photos = core::Json::array();
     for (const auto& p : this->photos(user)) {
         const std::string name = std::to_string(p.id);
+        const bool sample = !p.picture.empty();
         photos.push_back({{"id", p.id},
-                          {"url", baseUrl + "/photowall/" + name + ".jpg"},
-                          {"zoomurl", baseUrl + "/photowall/" + name + "_icon"},
+                          {"url", sample ? CommunitySamples::photoUrl(baseUrl, p.picture)
+                                         : baseUrl + "/photowall/" + name + ".jpg"},
+                          {"zoomurl", sample ? CommunitySamples::zoomUrl(baseUrl, p.picture)
+                                             : baseUrl + "/photowall/" + name + "_icon"},
                           {"state", p.allowed ? 0 : 1},
                           {"default", p.cover ? 1 : 0}});
     }
@@ -193,7 +209,7 @@ core::Json PhotoWallServant::list(int64_t user, const std::string& baseUrl) cons
 
 core::Json PhotoWallServant::remove(int64_t user, int64_t id) {
     std::lock_guard lock(mutex_);
-    auto& wall = walls_[user];
+    auto& wall = wallLocked(user);
     auto it = std::find_if(wall.begin(), wall.end(), [id](const Photo& p) { return p.id == id; });
     if (it == wall.end()) return core::Json{{"ret", 1}};
     if (wall.size() == 1) return core::Json{{"ret", 5}};
@@ -205,7 +221,7 @@ core::Json PhotoWallServant::remove(int64_t user, int64_t id) {
 
 core::Json PhotoWallServant::setCover(int64_t user, int64_t id) {
     std::lock_guard lock(mutex_);
-    auto& wall = walls_[user];
+    auto& wall = wallLocked(user);
     auto it = std::find_if(wall.begin(), wall.end(), [id](const Photo& p) { return p.id == id; });
     if (it == wall.end()) return core::Json{{"ret", 1}};
     if (!it->allowed) return core::Json{{"ret", 3}};

@@ -12,6 +12,10 @@
 // else answers "ret" 1 and stores nothing. The stored photo is served from the data folder as
 // "photowall/<id>.jpg" (url) and "photowall/<id>_icon210" (zoomurl "…_icon" + "210").
 //
+// A server whose sample options ask for the full community (the program) gives every user it is asked
+// about a sample wall (CommunitySamples::wall, pictures of its pool) the first time; tests' servers start
+// every wall empty.
+//
 // Thread contract: every member may be called from any thread. The state is process-wide and reset by
 // install().
 #include <cstdint>
@@ -37,6 +41,8 @@ public:
         uint32_t id = 0;
         bool allowed = true;
         bool cover = false;
+        // A sample photo's pool picture (CommunitySamples::wallPicture); empty for an uploaded photo.
+        std::string picture = {};
     };
     // What the last upload carried, decoded (tests check it).
     struct Upload {
@@ -57,11 +63,14 @@ public:
     core::Json list(int64_t user, const std::string& baseUrl) const;
 
 private:
+    // A user's wall, made from the samples when the full community is asked for and the user has none.
+    std::vector<Photo>& wallLocked(int64_t user) const;
     core::Json remove(int64_t user, int64_t id);
     core::Json setCover(int64_t user, int64_t id);
 
     mutable std::mutex mutex_;
-    std::map<int64_t, std::vector<Photo>> walls_;
+    mutable std::map<int64_t, std::vector<Photo>> walls_; // grows on reads too (sample walls)
+    bool full_ = false;
     uint32_t nextId_ = 5001;
     std::optional<Upload> lastUpload_;
     friend struct PhotoWallRoutes;

@@ -9,6 +9,7 @@
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/protocol/wire/WupPacketCodec.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/AccountServant.h"
@@ -448,11 +449,13 @@ void ProtocolDispatch::installSampleHandlers() {
         return WupReply{0, "resp", config};
     });
 
-    // A user's upload list: one entry per sample story.
+    // A user's upload list: one entry per sample story, uploaded ten minutes apart in the last hour.
     handleCommand(532, [catalogue, server](const core::Json&) {
         core::Json items = core::Json::array();
+        const auto now = static_cast<int64_t>(core::Clock::current());
         for (const auto& s : catalogue.value("stories", core::Json::array())) {
             items.push_back({{"id", s.value("id", 0)},
+                             {"ctime", now - 600 * static_cast<int64_t>(items.size() + 1)},
                              {"name", s.value("name", "")},
                              {"seconds", s.value("duration", 0)},
                              {"author", "小作者"},

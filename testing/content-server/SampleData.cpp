@@ -10,6 +10,7 @@
 #include <numbers>
 
 #include "platform/core/Json.h"
+#include "testing/content-server/CommunitySamples.h"
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/CoverArt.h"
@@ -311,7 +312,7 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
                     120,
                     c["id"].get<uint32_t>(),
                     c["name"].get<std::string>(),
-                    CoverArt::Style::Cover,
+                    CoverArt::Style::Topic,
                     {}});
     }
     // The sample star user's avatar (AccountServant).
@@ -373,6 +374,7 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
     if (auto status = HomeServant::generate(dir, covers); !status) return status;
     if (auto status = RecordingServant::generate(dir); !status) return status;
     if (auto status = ContestCatalogue::generatePictures(dir, covers); !status) return status;
+    if (auto status = CommunitySamples::generatePictures(dir, covers); !status) return status;
     if (auto status = RadioServant::generatePictures(dir, covers); !status) return status;
     if (auto status = covers.run(); !status) return status;
     catalogue["guide"] = guide(catalogue);

@@ -2,7 +2,8 @@
 // The content server's sample data, generated into an empty data folder: a small catalogue
 // ("catalogue.json": ages, categories, albums, stories), MP3 stories encoded with LAME from synthesised
 // tones ("audio/<story id>.mp3", 32 kbps mono), with Options::speech the spoken stories of SpokenStories
-// ("spoken" in catalogue.json), and pictures drawn with Cairo and Pango ("images/*.png", CoverArt).
+// ("spoken" in catalogue.json), and pictures drawn with Cairo and Pango ("images/*.png", CoverArt), the
+// photo walls' pool among them ("images/photowall/", CommunitySamples).
 // Generation is deterministic; every file is written to a temporary name and renamed.
 //
 // Every story is also served as the app's enciphered story files ("audio/sealed/<id>-<kind>.mp3", see
@@ -24,8 +25,12 @@ namespace content_server {
 // the library's stories are the spoken texts of SpokenStories (from its cache, or synthesised once with
 // progress on `progress`, standard error when null).
 // `coverCache` keeps the drawn pictures between generations (CoverArt::Batch; empty: none).
+// `fullCommunity` is read by the servants rather than by the generation: the message centre, the comment
+// lists and the photo walls answer CommunitySamples' pages (the program's choice) instead of the few fixed
+// samples that tests count on.
 struct SampleDataOptions {
     bool speech = false;
+    bool fullCommunity = false;
     SpokenStories::Settings speechSettings;
     std::ostream* progress = nullptr;
     std::string coverCache;

@@ -113,7 +113,7 @@ inline const std::vector<Picture>& pictureList() {
         // Navigation bar: backgrounds, the text button, the back arrows and the feedback bubble.
         {"nav_translucent_bg", 320, 44, Style::Icon, 0x2A86C4, 0x2A86C4, ""},
         {"nav_default_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
-        {"nav_button_bg", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, ""},
+        {"nav_button_bg", 50, 28, Style::Icon, 0x42423F, 0xFFFFFF, ""},
         {"nav_back_arrow", 35, 22, Style::Icon, 0x8CC152, 0xFFFFFF, "<"},
         {"nav_back_arrow_2", 35, 22, Style::Icon, 0xEDEBE6, 0x2F2D2D, "<"},
         // The playing page's back button (the page slides down).
@@ -168,7 +168,7 @@ inline const std::vector<Picture>& pictureList() {
         {"downLoadNum", 17, 17, Style::Dot, 0xFFFFFF, 0xF04B3C, ""},
         {"badge_image_bg", 21, 17, Style::Pill, 0xFFFFFF, 0xF9D648, ""},
         {"babyshow_date", 50, 50, Style::Bubble, 0xFFFFFF, 0x27A0E1, ""},
-        {"baby_show_today", 50, 50, Style::Bubble, 0x27A0E1, 0xFFFFFF, "今天"},
+        {"baby_show_today", 50, 50, Style::Bubble, 0x1A6FA8, 0xFFFFFF, "今天"},
         {"progress_bar_bg", 13, 5, Style::Pill, 0xFFFFFF, 0xDDDDDD, ""},
         {"progress_bar_fill", 13, 5, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
         {"ropeView", 320, 100, Style::Rope, 0xFFFFFF, 0xA0784B, ""},
@@ -208,7 +208,7 @@ inline const std::vector<Picture>& pictureList() {
         {"babyShow_Pause", 50, 50, Style::Bubble, 0xF7B51E, 0xFFFFFF, "暂停"},
         {"babyShow_Buffer", 60, 60, Style::Ring, 0xFFFFFF, 0xF7B51E, ""},
         {"babyShow_Bufferfinished", 60, 60, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
-        {"myrecord_bottom_btn_bg", 90, 36, Style::Panel, 0x27A0E1, 0x27A0E1, ""},
+        {"myrecord_bottom_btn_bg", 90, 36, Style::Panel, 0x1E78B4, 0x1E78B4, ""},
         // The sleep-timer panel's choice buttons: an empty circle, and a filled one for the running choice.
         {"p_alarm_setting_normal", 20, 20, Style::Bubble, 0xFFFFFF, 0xB9B4AA, ""},
         {"p_alarm_setting_selected", 20, 20, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
@@ -268,9 +268,9 @@ inline const std::vector<Picture>& pictureList() {
         {"education_new_video_big", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "全屏"},
         {"education_new_video_small", 67, 40, Style::Icon, 0x2F2D2D, 0xFFFFFF, "退出"},
         {"education_courseDefault", 290, 145, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
-        {"education_playcount", 15, 15, Style::Icon, 0xF7F5F1, 0x9D815F, "♪"},
+        {"education_playcount", 15, 15, Style::Tint, 0x000000, 0xFFFFFF, ""},
         {"education_share", 60, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},
-        {"education_infoShare", 44, 30, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},
+        {"education_infoShare", 52, 27, Style::Icon, 0xF29A2E, 0xFFFFFF, "分享"},
         {"education_dian", 6, 6, Style::Dot, 0xFFFFFF, 0x9D815F, ""},
         {"education_left", 10, 10, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
         {"education_leftDown", 10, 10, Style::Frame, 0xFFFFFF, 0xD9D4C7, ""},
@@ -326,7 +326,7 @@ inline const std::vector<Picture>& pictureList() {
         // The birthday page (its top picture, the picker's ground and middle band) and the age chooser (its
         // close button, the current plan's tick and the icon shown before a plan's own).
         {"age_confirm_top_view", 320, 145, Style::Card, 0xCFE8B8, 0x7DB35A, "宝宝几岁啦？"},
-        {"age_confrim_picker_bg_view", 300, 153, Style::Panel, 0xFFFFFF, 0xD9D4C7, ""},
+        {"age_confrim_picker_bg_view", 300, 153, Style::Panel, 0x3B4048, 0x3B4048, ""},
         {"picker_select", 98, 40, Style::Frame, 0xFFFFFF, 0x8CC152, ""},
         {"nav_back_downward", 50, 28, Style::Icon, 0x8CC152, 0xFFFFFF, "∨"},
         {"ageSelected", 31, 31, Style::Bubble, 0x8CC152, 0xFFFFFF, "✓"},
@@ -358,7 +358,7 @@ inline const std::vector<Picture>& pictureList() {
         {"p_playback_mode_bg", 72, 29, Style::Pill, 0x5AA517, 0x5AA517, ""},
         // The category tab's tile and "new" mark, the category screen's strip title and the frames of its
         // story columns and album rows (open in the middle: the picture shows through).
-        {"category_default", 92, 92, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
+        {"category_default", 92, 92, Style::Placeholder, 0x7F7B74, 0xB9B4AA, ""},
         {"myPage_new", 28, 15, Style::Icon, 0xF0583C, 0xFFFFFF, "new"},
         {"one_category_recommend_title_flag", 68, 20, Style::Icon, 0xF7B51E, 0xFFFFFF, "推荐"},
         {"cell_single_video", 77, 67, Style::Frame, 0xFFFFFF, 0xF7B51E, ""},
@@ -430,8 +430,8 @@ inline const std::vector<Picture>& pictureList() {
         {"activity_zone_cell_default", 293, 117, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
         {"az_hot_icon", 34, 34, Style::Icon, 0xF0583C, 0xFFFFFF, "热"},
         {"match_default_bg", 320, 130, Style::Placeholder, 0xEDEBE6, 0xB9B4AA, ""},
-        {"match_audio_btn_bg", 62, 22, Style::Pill, 0xFFFFFF, 0x8CC152, ""},
-        {"match_audio_btn_play", 16, 16, Style::Icon, 0x8CC152, 0xFFFFFF, "▶"},
+        {"match_audio_btn_bg", 62, 22, Style::Pill, 0xFFFFFF, 0x5E9A2C, ""},
+        {"match_audio_btn_play", 16, 16, Style::Icon, 0x5E9A2C, 0xFFFFFF, "▶"},
         {"match_audio_wave_bg", 16, 16, Style::Dot, 0xFFFFFF, 0xFFFFFF, ""},
         {"match_audio_wave", 16, 16, Style::Ring, 0xFFFFFF, 0xFFFFFF, ""},
         {"match_audio_wave1", 16, 16, Style::Dot, 0xFFFFFF, 0xFFFFFF, ""},

@@ -23,6 +23,9 @@ void MWCommentController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::rgb(245, 246, 238));
     const auto bounds = view()->bounds();
     tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 15, bounds.size.width, bounds.size.height - 15});
+    // The page is built at the screen's size and then fitted under the bar: the list follows, so its last
+    // rows scroll into view above the window's foot.
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     tableView_->setSeparatorColor(ui::Color::rgb(219, 219, 205));
     tableView_->setBackgroundColor(ui::Color::clear());
     tableView_->setTableFooterView(std::make_shared<ui::View>(ui::Rect{}));

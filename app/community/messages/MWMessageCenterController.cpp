@@ -126,6 +126,9 @@ void MWMessageCenterController::viewDidLoad() {
     view()->setBackgroundColor(ui::Color::whiteColor());
     const auto bounds = view()->bounds();
     tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 20, bounds.size.width, bounds.size.height - 40});
+    // The page is built at the screen's size and then fitted under the bar: the list follows, so its last
+    // rows scroll into view above the window's foot.
+    tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     tableView_->setSeparatorColor(ui::Color::rgb(219, 219, 205));
     tableView_->setBackgroundColor(ui::Color::clear());
     tableView_->setShowsVerticalScrollIndicator(false);
@@ -149,27 +152,26 @@ void MWMessageCenterController::viewWillAppear(bool animated) {
     if (!itemArray_.empty()) {
         tableView_->reloadData();
         canAddMore_ = itemArray_.size() > 4;
-        std::weak_ptr<MWMessageCenterController> weak =
-            std::static_pointer_cast<MWMessageCenterController>(shared_from_this());
-        auto clear = std::make_shared<ui::Button>(ui::Rect{261, 9, 50, 28});
-        clear->setTitle("清空");
-        clear->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->sheet_ =
-                std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>(), "取消", "",
-                                                  std::vector<std::string>{"清空所有消息"});
-            self->sheet_->setClickHandler([weak](ui::ActionSheet& sheet, int index) {
-                auto page = weak.lock();
-                if (page && sheet.buttonTitleAtIndex(index) == "清空所有消息") page->clearAllMessages();
-            });
-            self->sheet_->showInView(self->view());
-        });
-        setRightItemButton(clear);
+        setRightButtonWithTitle("清空",
+                                std::static_pointer_cast<MWMessageCenterController>(shared_from_this()),
+                                &MWMessageCenterController::clearButtonPressed);
     } else {
         showEmptyView(kEmptyText, false);
     }
     setNavBarTitle("消息中心");
+}
+
+// "清空": the clear-all sheet.
+void MWMessageCenterController::clearButtonPressed(ui::Button&) {
+    std::weak_ptr<MWMessageCenterController> weak =
+        std::static_pointer_cast<MWMessageCenterController>(shared_from_this());
+    sheet_ = std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>(), "取消", "",
+                                               std::vector<std::string>{"清空所有消息"});
+    sheet_->setClickHandler([weak](ui::ActionSheet& sheet, int index) {
+        auto page = weak.lock();
+        if (page && sheet.buttonTitleAtIndex(index) == "清空所有消息") page->clearAllMessages();
+    });
+    sheet_->showInView(view());
 }
 
 void MWMessageCenterController::viewWillDisappear(bool animated) {

@@ -101,6 +101,7 @@ public:
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
 
 private:
+    void clearButtonPressed(ui::Button& sender);
     void showEmptyView(const std::string& text, bool canTap);
     void removeEmptyView();
     void showLoginView();

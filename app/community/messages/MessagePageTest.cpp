@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/MessageServant.h"
 
@@ -77,6 +78,36 @@ TEST_F(MessagePageTest, WithoutMessagesTheEmptyTextShowsAndNothingIsLoaded) {
     EXPECT_TRUE(ui::TestDriver::findView("您还没有收到任何消息哦"));
     EXPECT_FALSE(ui::TestDriver::findButton("清空"));
     EXPECT_FALSE(page->isReloading());
+}
+
+// "清空" is the base screen's text button and reads on the bar (a bare white title did not show on it).
+TEST_F(MessagePageTest, TheClearButtonReadsOnTheBar) {
+    cache({pageMessage(1, 1)});
+    open();
+    auto clear = ui::TestDriver::findButton("清空");
+    ASSERT_TRUE(clear);
+    EXPECT_EQ(clear, page->rightItemButton());
+    std::vector<std::string> faint;
+    for (const auto& f : ui::ScreenAudit().run().findings) {
+        if (f.rule == ui::AuditRule::LowContrast && f.reason.find("清空") != std::string::npos) {
+            faint.push_back(f.viewPath + ": " + f.reason);
+        }
+    }
+    EXPECT_EQ(faint, std::vector<std::string>{});
+}
+
+// The page is built at the screen's size and then laid under the bar: the list must end inside the window, or
+// its last rows could never be scrolled into view.
+TEST_F(MessagePageTest, TheListEndsInsideTheWindow) {
+    std::vector<core::Json> many;
+    for (int i = 1; i <= 15; ++i)
+        many.push_back(pageMessage(i, 1));
+    cache(many);
+    open();
+    const auto table = page->tableView();
+    const auto inWindow = table->convertRect(table->bounds(), nullptr);
+    EXPECT_LE(inWindow.origin.y + inWindow.size.height, 480.0);
+    EXPECT_GT(inWindow.size.height, 300.0);
 }
 
 TEST_F(MessagePageTest, RowsShowEachKindOfMessageAndTheFooterFromFiveOn) {

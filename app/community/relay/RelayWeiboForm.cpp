@@ -10,6 +10,9 @@ namespace {
 // below a 44-point navigation bar and the 20-point status bar).
 constexpr double kKeyboardHeight = 216;
 constexpr double kVisibleHeight = 480 - 20 - 44;
+// The bar items' place in the 44-point navigation bar.
+constexpr double kBarMargin = 8;
+constexpr double kBarItemTop = (44 - 30) / 2.0;
 
 } // namespace
 
@@ -30,13 +33,17 @@ void RelayWeiboForm::viewDidLoad() {
     const double width = view()->bounds().size.width;
     const double keyboardTop = kVisibleHeight - kKeyboardHeight;
 
-    // The three actions where the bar's segmented control would be: cancel, unbind, send.
-    auto segments = std::make_shared<ui::View>(ui::Rect{0, 0, width / 2, 30});
+    // The three actions where the bar's segmented control would be: cancel, unbind, send. The bar shows
+    // custom item views where their frames put them: this one at its left margin, the follow box at its
+    // right, both centred in its height.
+    auto segments = std::make_shared<ui::View>(ui::Rect{kBarMargin, kBarItemTop, width / 2, 30});
     const char* titles[] = {"取消", "解除绑定", "发送"};
     for (int i = 0; i < 3; ++i) {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{i * width / 6, 0, width / 6, 30});
         button->setTitle(titles[i]);
         button->setTitleColor(ui::Color::black());
+        // The small bold type of a bar-style segmented control: "解除绑定" fits its third of the control.
+        button->titleLabel()->setFont(ui::Font::boldSystem(12));
         button->setTag(i);
         std::weak_ptr<RelayWeiboForm> weak = self;
         button->addHandler(ui::ControlEventTouchUpInside, [weak, i](ui::Control&) {
@@ -46,7 +53,8 @@ void RelayWeiboForm::viewDidLoad() {
     }
     navigationItem()->setLeftBarButtonItem(std::make_shared<ui::BarButtonItem>(segments));
 
-    followButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{0, 0, 74, 30});
+    followButton_ =
+        ui::Button::create(ui::ButtonType::Custom, ui::Rect{width - kBarMargin - 74, kBarItemTop, 74, 30});
     followButton_->setImageNamed(ifFollowUs_ ? "CheckboxDone.png" : "CheckboxNone.png");
     std::weak_ptr<RelayWeiboForm> weak = self;
     followButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {

@@ -18,6 +18,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/WeiboApiServer.h"
@@ -192,6 +193,25 @@ TEST_F(WeiboShareTest, SinaPostsAPictureWithItsTitleAsPng) {
     EXPECT_EQ(upload[0].contentType.rfind("multipart/form-data; boundary=", 0), 0u);
     EXPECT_EQ(WeiboApiServer::shared().statuses(), std::vector<std::string>{"改过的推荐"});
     EXPECT_TRUE(requestsTo("/2/friendships/create.json").empty());
+}
+
+// The form's bar: the cancel, unbind and send segments at its left, the follow box at its right, each
+// reached by a tap (none lies under another); cancel hides the sharer and sends nothing.
+TEST_F(WeiboShareTest, TheFormsBarItemsLieApartAndAnswerTaps) {
+    auto sharer = signInToSina(RelayItem::itemWithText("好听的故事"));
+    ASSERT_TRUE(sharer);
+    auto form = sharer->form();
+    for (const auto& finding : ui::ScreenAudit().run().findings) {
+        EXPECT_NE(finding.rule, ui::AuditRule::CoveredControl) << finding.viewPath << ": " << finding.reason;
+    }
+    ASSERT_TRUE(form->ifFollowUs());
+    ASSERT_TRUE(ui::TestDriver::tap(form->followButton()));
+    EXPECT_FALSE(form->ifFollowUs());
+    auto cancel = ui::TestDriver::findButton("取消");
+    ASSERT_TRUE(cancel);
+    ASSERT_TRUE(ui::TestDriver::tap(cancel));
+    ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
+    EXPECT_TRUE(WeiboApiServer::shared().statuses().empty());
 }
 
 TEST_F(WeiboShareTest, SinaErrorRepliesNeverCountAsAShare) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
@@ -147,6 +148,51 @@ TEST_F(RiddleScreenTest, WrongPicksCanBeRetriedAndARightPickIsRecordedOnce) {
     screen_->photoView()->resetUI();
     ASSERT_TRUE(pick(answerWithText("r1-0")));
     EXPECT_EQ(MWRiddlePlayerController::readRecord(), (core::Json{{"7", {"r1"}}, {"8", {"r1"}}}));
+}
+
+// Pushed onto a tab's stack, the screen lies below the bar: the tilted answers, the figure and the three
+// buttons all inside the window, the answer texts inside their strips, the riddle's name over the bar's
+// back arrow, which goes back.
+TEST_F(RiddleScreenTest, EverythingLiesInTheWindowAndTheBarLeadsBack) {
+    auto root = std::make_shared<MWBaseViewController>();
+    nav_ = ui::NavigationController::create(root);
+    window_->setRootViewController(nav_);
+    TestDriver::runDue();
+    screen_ = MWPlayerManager::sharedInstance()->riddlePlayer();
+    screen_->setPlayList({riddle("r1", 0), riddle("r2", 1), riddle("r3", 2)});
+    screen_->setPlayingRiddleIndex(1);
+    screen_->setGuessID(7);
+    nav_->pushViewController(screen_, false);
+    TestDriver::advance(0.5);
+
+    std::vector<std::string> found;
+    for (const auto& f : ui::ScreenAudit().run().findings) {
+        if (f.rule == ui::AuditRule::NoWayBack || f.rule == ui::AuditRule::OffWindowControl ||
+            f.rule == ui::AuditRule::TextOutsideView || f.rule == ui::AuditRule::ClippedText ||
+            f.rule == ui::AuditRule::CoveredControl)
+            found.push_back(f.viewPath + ": " + f.reason);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{});
+    const ui::Rect bar = nav_->navigationBar()->convertRect(nav_->navigationBar()->bounds(), nullptr);
+    for (const auto& answer : screen_->photoView()->answerViews()) {
+        const ui::Rect r = answer->convertRect(answer->bounds(), nullptr);
+        EXPECT_GE(r.minY(), bar.maxY()) << answer->answer;
+    }
+    for (const ui::View* button : {static_cast<ui::View*>(screen_->prevButton().get()),
+                                   static_cast<ui::View*>(screen_->playButton().get()),
+                                   static_cast<ui::View*>(screen_->nextButton().get())}) {
+        EXPECT_LE(button->convertRect(button->bounds(), nullptr).maxY(), window_->bounds().maxY());
+    }
+    EXPECT_TRUE(TestDriver::findView("谜语r2"));
+
+    // The answers still take taps where they are drawn.
+    ASSERT_TRUE(pick(answerWithText("r2-1")));
+    EXPECT_TRUE(answerWithText("r2-1")->viewWithTag(MWRiddleAnswerView::kCorrectTag) != nullptr);
+
+    ASSERT_TRUE(screen_->leftItemButton());
+    ASSERT_TRUE(TestDriver::tap(screen_->leftItemButton()));
+    TestDriver::advance(0.5);
+    EXPECT_EQ(nav_->topViewController(), root);
 }
 
 TEST_F(RiddleScreenTest, PreviousAndNextWrapAndIgnoreASecondPressWithinASecond) {

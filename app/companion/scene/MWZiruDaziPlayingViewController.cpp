@@ -27,6 +27,19 @@ constexpr const char* kZiruDaziDurationEvent = "MWTimeStat_4_3_PlayingModeDurati
 constexpr const char* kZiruDaziDurationLabel = "vu";
 constexpr const char* kZiruDaziPlayTimeEvent = "MWStat_4_3_play_time_under_zirudazi_mode";
 
+// The navigation strip: clear, and wider than the one button it holds (it runs from x 100 past the right
+// edge). Where it holds nothing a touch goes through to the scene below it, whose touch objects lie there
+// too; the strip itself never takes one.
+class NavigationStrip : public ui::View {
+public:
+    using ui::View::View;
+    ui::ViewPtr hitTest(ui::Point point) override {
+        ui::ViewPtr hit = ui::View::hitTest(point);
+        return hit.get() == this ? nullptr : hit;
+    }
+    std::string className() const override { return "View"; }
+};
+
 } // namespace
 
 void MWZiruDaziPlayingViewController::setSceneUpdateScreenFactory(ScreenFactory factory) {
@@ -181,7 +194,7 @@ void MWZiruDaziPlayingViewController::initControlView() {
 }
 
 void MWZiruDaziPlayingViewController::initNavigationView() {
-    navigationView_ = ui::make<ui::View>(ui::Rect(100, 20, 320, 40));
+    navigationView_ = ui::make<NavigationStrip>(ui::Rect(100, 20, 320, 40));
     navigationView_->setBackgroundColor(ui::Color::clear());
     normalButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(144, 0, 72, 40));
     normalButton_->setImageEdgeInsets(ui::EdgeInsets{5, 0, 6, 0});

@@ -15,6 +15,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
@@ -182,6 +183,30 @@ TEST_F(ZiruDaziPlayingScreenTest, TheNormalButtonWaitsASecondThenAsksForTheNorma
     advance(1.05);
     TestDriver::tap(screen->normalButton());
     EXPECT_EQ(asks, 2);
+}
+
+// The navigation strip runs from x 100 past the right edge but holds only the normal button: beside it a
+// touch goes through, to the scene's touch objects under the strip, or to the open picker's blank area,
+// whose tap closes the picker.
+TEST_F(ZiruDaziPlayingScreenTest, TheNavigationStripLetsTouchesThroughBesideItsButton) {
+    MWUserDefaults::setZiruDaziHelpPageShown();
+    open();
+    advance(1.05);
+    const auto& strip = screen->navigationView();
+    const ui::Point beside = strip->convertPoint(ui::Point{20, 20}, nullptr);
+    const ui::ViewPtr hit = window->hitTest(beside);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->isDescendantOf(*screen->zireViewController()->view())) << hit->className();
+    for (const auto& finding : ui::ScreenAudit().runOn(*screen->view()).findings) {
+        EXPECT_NE(finding.rule, ui::AuditRule::CoveredControl) << finding.viewPath << ": " << finding.reason;
+    }
+    EXPECT_TRUE(TestDriver::tap(screen->normalButton())) << "the strip's own button still answers";
+
+    advance(1.05);
+    screen->onClickSwitchButton();
+    ASSERT_TRUE(screen->isSuitsViewOpen());
+    ASSERT_TRUE(TestDriver::tapAt(beside));
+    EXPECT_FALSE(screen->isSuitsViewOpen());
 }
 
 TEST_F(ZiruDaziPlayingScreenTest, TheSettingButtonClearsTheUpdateMarkAndOpensTheSceneUpdateScreen) {

@@ -21,6 +21,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/MessageServant.h"
@@ -411,6 +412,31 @@ TEST_F(EntryPageTest, TheAuthorsPictureOpensTheAuthorsPage) {
     EXPECT_EQ(asked, 5001);
     EXPECT_NE(nav->topViewController(), page);
     EXPECT_EQ(nav->topViewController()->title(), "个人主页");
+}
+
+// Pushed under the navigation bar, the page goes back by the bar's arrow (the audit finds a way back), and
+// its join bar, built at the screen's size, stays whole at the window's foot where a tap reaches it.
+TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_EQ(nav->topViewController(), page);
+    for (const auto& f : ui::ScreenAudit().run().findings) {
+        EXPECT_NE(f.rule, ui::AuditRule::NoWayBack) << f.viewPath << ": " << f.reason;
+    }
+    const auto& join = page->entryViews().joinButton;
+    const ui::Rect r = join->convertRect(join->bounds(), nullptr);
+    EXPECT_TRUE(window->bounds().contains(r)) << r.y() << "+" << r.height();
+    EXPECT_EQ(window->hitTest(ui::Point{r.midX(), r.midY()}), join);
+    const ui::Rect bar = join->superview()->convertRect(join->superview()->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(bar.maxY(), window->bounds().maxY());
+    // The comments end on the join bar: a row cut there is one scrolled partly away, not one cut off.
+    const auto& table = page->entryViews().tableView;
+    EXPECT_DOUBLE_EQ(table->convertRect(table->bounds(), nullptr).maxY(), bar.y());
+
+    ASSERT_TRUE(page->leftItemButton());
+    ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
+    ui::TestDriver::advance(1);
+    EXPECT_NE(nav->topViewController(), page);
 }
 
 TEST_F(EntryPageTest, OpeningASecondEntryReusesThePageOnTheStack) {

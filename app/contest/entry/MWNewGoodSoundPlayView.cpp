@@ -156,8 +156,11 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
     views_.titleLabel->setTextAlignment(ui::TextAlignment::Center);
 
     const double bottomHeight = 49;
+    // The page is built at the screen's size and then fitted under the bar: the table takes the change of
+    // height and the bottom bar stays at the foot.
     views_.tableView =
         std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.size.width, bounds.size.height - bottomHeight});
+    views_.tableView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     views_.tableView->setTableHeaderView(views_.headerView);
     views_.tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
     views_.tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
@@ -165,10 +168,13 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
 
     auto bottom = std::make_shared<ui::ImageView>(
         ui::Rect{0, bounds.size.height - bottomHeight, bounds.size.width, bottomHeight});
+    bottom->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     bottom->setImage(ui::Image::named("babyShow_Bottom"));
     bottom->setUserInteractionEnabled(true);
     views_.joinButton =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect{(bounds.size.width - 150) / 2, 5, 150, 39});
+    views_.joinButton->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin |
+                                           ui::AutoresizingFlexibleRightMargin);
     views_.joinButton->setImageNamed("newRecordPlay_join4.3.png");
     views_.joinButton->setTitle("我也要录");
     views_.joinButton->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
@@ -213,6 +219,11 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
         if (views_.titleLabel) views_.titleLabel->setText(current->recordName.value_or(""));
     }
     if (views_.titleLabel) setCustomTitleView(views_.titleLabel);
+    // The bar's arrow goes back through backDidClicked (delayed calls and counter requests dropped first).
+    if (!isRootController() && !hideBackButton()) {
+        setBackIconButtonWithImage(stretchedImageNamed("nav_back_arrow_2.png", 20, 2),
+                                   "nav_back_arrow_2.png");
+    }
     if (views_.personView) views_.personView->setIsShowReport(entry_.isShowReport);
     auto manager = MWPlayerManager::sharedInstance();
     if (manager->controler_play_mode() != MWPlayerManager::PlayModeContestEntry ||

@@ -86,7 +86,7 @@ void MWSocialView::showSocialView() {
         box->addSubview(icon);
         auto label = std::make_shared<ui::Label>(ui::Rect{34, 9, 46, 20});
         label->setFont(ui::Font::system(12));
-        label->setTextColor(ui::Color::rgb(150, 150, 150));
+        label->setTextColor(ui::Color::rgb(140, 140, 140));
         label->setText(countText(countFor(item.iconTag)));
         label->setTag(item.labelTag);
         box->addSubview(label);

@@ -50,7 +50,7 @@ void MWPopActivityCell::build() {
 
     checkIDetailInforButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(width - 74, 10, 64, 31));
     checkIDetailInforButton_->setTitle(kDetailTitle);
-    checkIDetailInforButton_->setTitleColor(ui::Color::rgb(255, 126, 0));
+    checkIDetailInforButton_->setTitleColor(ui::Color::rgb(214, 96, 0));
     checkIDetailInforButton_->titleLabel()->setFont(ui::Font::system(13));
     checkIDetailInforButton_->addTarget(self, &MWPopActivityCell::checkIDetailInforAction,
                                         ui::ControlEventTouchUpInside);

@@ -138,6 +138,13 @@ TEST_F(ActivityDetailPageTest, WholeDetailShowsRecordTextAndLinks) {
     EXPECT_EQ(links[1]->text(), "听听去年的获奖作品");
     EXPECT_EQ(page->linksView()->frame().y(), page->textLabel()->frame().maxY() + 20);
     EXPECT_EQ(page->scrollView()->contentSize().height, page->linksView()->frame().maxY() + 20);
+
+    // Under the navigation bar the scroll view fits the page, so scrolling to the end brings the last link
+    // whole into the window.
+    EXPECT_EQ(page->scrollView()->frame(), page->view()->bounds());
+    page->scrollView()->setContentOffset(page->scrollView()->maximumContentOffset());
+    const ui::Rect last = links.back()->convertRect(links.back()->bounds(), nullptr);
+    EXPECT_TRUE(window->bounds().contains(last)) << last.y() << "+" << last.height();
 }
 
 TEST_F(ActivityDetailPageTest, HiddenLinksEndBelowTheTextAndTitlesFollowTheOpener) {

@@ -6,6 +6,7 @@
 
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/contest/page/MWMatchRankController.h"
+#include "app/contest/page/MWReferenceAudioView.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/statistics/MWUMengABTest.h"
@@ -147,6 +148,40 @@ TEST_F(ContestPageTest, ContestWithoutReferenceAudioHasThreeTabs) {
     EXPECT_EQ(page->tabView()->tabs().size(), 3u);
     EXPECT_FALSE(page->referenceView());
     EXPECT_EQ(page->contentView()->views().size(), 3u);
+}
+
+// The page is built at the screen's size and then fitted under the navigation bar: the join bar stays
+// whole at the window's foot and the lists (every tab's, which page sideways) end on its top.
+TEST_F(ContestPageTest, JoinBarStaysAtTheWindowsFootUnderTheBar) {
+    for (int32_t id : {ContestCatalogue::kRunningContest, ContestCatalogue::kEndedContest}) {
+        SCOPED_TRACE(id);
+        open(contest(id));
+        const ui::Rect windowBounds = window->bounds();
+        const ui::Rect join = page->joinButton()->convertRect(page->joinButton()->bounds(), nullptr);
+        EXPECT_TRUE(windowBounds.contains(join)) << join.y() << "+" << join.height();
+        const ui::Rect bar =
+            page->joinButton()->superview()->convertRect(page->joinButton()->superview()->bounds(), nullptr);
+        EXPECT_DOUBLE_EQ(bar.maxY(), windowBounds.maxY());
+        std::vector<ui::ViewPtr> lists;
+        if (page->contentView()) {
+            for (const auto& p : page->contentView()->views()) {
+                if (auto ranks = std::dynamic_pointer_cast<MWMatchRankPageView>(p)) {
+                    lists.push_back(ranks->listView()->tableView());
+                } else if (auto reference = std::dynamic_pointer_cast<MWReferenceAudioView>(p)) {
+                    lists.push_back(reference->tableView());
+                }
+            }
+            EXPECT_EQ(lists.size(), page->contentView()->views().size());
+        } else {
+            lists.push_back(page->totalView()->listView()->tableView());
+        }
+        for (const auto& list : lists) {
+            const ui::Rect r = list->convertRect(list->bounds(), nullptr);
+            EXPECT_DOUBLE_EQ(r.maxY(), bar.y());
+        }
+        nav->popViewController(false);
+        core::RunLoop::main()->runUntilIdle();
+    }
 }
 
 TEST_F(ContestPageTest, EndedContestShowsTheOverallRankingOnlyAndNoJoin) {

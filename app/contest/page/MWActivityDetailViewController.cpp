@@ -51,6 +51,9 @@ void MWActivityDetailViewController::viewDidLoad() {
     auto root = view();
     root->setBackgroundColor(ui::Color::whiteColor());
     scrollView_ = ui::make<ui::ScrollView>(ui::Rect(0, 0, root->bounds().width(), root->bounds().height()));
+    // The page is built at the screen's size and then fitted under the bar (and over the tab bar when it
+    // shows): the scroll view follows, so the foot of the text and the links scroll into view.
+    scrollView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     scrollView_->setAlwaysBounceVertical(true);
     scrollView_->setBounces(true);
     root->addSubview(scrollView_);

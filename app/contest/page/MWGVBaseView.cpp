@@ -155,6 +155,7 @@ void MWMatchRankPageView::buildListView() {
     listView_->setUseHeaderRefreshView(true);
     listView_->setUseFooterRefreshView(false);
     listView_->setTopOffset(offset_);
+    listView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     addSubview(listView_);
 }
 

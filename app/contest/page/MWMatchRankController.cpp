@@ -13,7 +13,7 @@ namespace {
 constexpr double kMatchPagePanelHeight = 60;
 constexpr double kMatchPageTabHeight = 36;
 constexpr double kMatchPageBottomBarHeight = 50;
-const ui::Color kMatchPageTabGreen{0.27, 0.73, 0.35, 1};
+const ui::Color kMatchPageTabGreen = ui::Color::rgb(45, 138, 60); // white titles read on it
 const char* const kMatchPageTabTitles[] = {"最热", "最新", "排行榜", "参考音频"};
 } // namespace
 
@@ -69,11 +69,15 @@ void BGVTabView::onClickTab(int tag) {
 MWGVContentView::MWGVContentView(ui::Rect frame, std::vector<std::shared_ptr<MWGVBaseView>> views,
                                  std::weak_ptr<MWGVContentViewDelegate> delegate)
     : ui::View(frame), views_(std::move(views)), delegate_(std::move(delegate)) {
+    // The pager follows its height (the page is built at the screen's size and then fitted under the bar);
+    // the pages keep their width and place, side by side.
     scrollView_ = ui::make<ui::ScrollView>(ui::Rect(0, 0, frame.width(), frame.height()));
+    scrollView_->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
     scrollView_->setPagingEnabled(true);
     for (size_t i = 0; i < views_.size(); ++i) {
         views_[i]->setFrame(
             ui::Rect(frame.width() * static_cast<double>(i), 0, frame.width(), frame.height()));
+        views_[i]->setAutoresizingMask(ui::AutoresizingFlexibleHeight);
         scrollView_->addSubview(views_[i]);
     }
     scrollView_->setContentSize(ui::Size{frame.width() * static_cast<double>(views_.size()), frame.height()});
@@ -183,6 +187,9 @@ void MWMatchRankController::viewDidLoad() {
     const double width = root->bounds().width();
     const double height = root->bounds().height();
     const double pagesBottom = height - kMatchPageBottomBarHeight;
+    // Built at the screen's size, the page is then fitted under the navigation bar: the lists take the
+    // change of height and the join bar stays at the foot.
+    constexpr unsigned kFillsHeight = ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight;
     auto self = std::static_pointer_cast<MWMatchRankController>(shared_from_this());
     auto pageDelegate = std::static_pointer_cast<MWGVBaseViewDelegate>(self);
 
@@ -206,6 +213,7 @@ void MWMatchRankController::viewDidLoad() {
         contentView_ =
             MWGVContentView::initWithFrame(ui::Rect(0, top, width, pagesBottom - top), pages,
                                            std::static_pointer_cast<MWGVContentViewDelegate>(self));
+        contentView_->setAutoresizingMask(kFillsHeight);
         root->addSubview(contentView_);
         tabView_ = BGVTabView::initWithFrame(ui::Rect(0, kMatchPagePanelHeight, width, kMatchPageTabHeight),
                                              std::static_pointer_cast<BGVTabViewDelegate>(self),
@@ -214,10 +222,12 @@ void MWMatchRankController::viewDidLoad() {
     } else {
         totalView_ = MWMatchTotalView::initWithFrame(ui::Rect(0, 0, width, pagesBottom), businessData_, 0);
         totalView_->setDelegate(pageDelegate);
+        totalView_->setAutoresizingMask(kFillsHeight);
         root->addSubview(totalView_);
     }
 
     auto bar = ui::make<ui::View>(ui::Rect(0, pagesBottom, width, kMatchPageBottomBarHeight));
+    bar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     joinButton_ = ui::make<ui::Button>(ui::Rect((width - 200) / 2, 5, 200, 40));
     joinButton_->setImageNamed("recordButton.png");
     bar->addSubview(joinButton_);

@@ -162,6 +162,8 @@ std::shared_ptr<MWReferenceAudioView> MWReferenceAudioView::initWithFrame(ui::Re
                                                                           std::shared_ptr<MWMatchData> data) {
     auto page = std::make_shared<MWReferenceAudioView>(frame, std::move(data));
     page->tableView_ = ui::make<ui::TableView>(ui::Rect(0, 0, frame.width(), frame.height()));
+    // The list follows the page's height (the contest page fits its pages under the bar).
+    page->tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     page->tableView_->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(page));
     page->tableView_->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(page));
     page->addSubview(page->tableView_);

@@ -150,7 +150,7 @@ void MWActivityZoneCell::build() {
     card_->addSubview(title_);
     date_ = ui::make<ui::Label>(ui::Rect(6, 27, 200, 14));
     date_->setFont(ui::Font::system(11));
-    date_->setTextColor(ui::Color::rgb(150, 150, 150));
+    date_->setTextColor(ui::Color::rgb(140, 140, 140));
     card_->addSubview(date_);
     picture_ = ui::make<MWNetImageView>(ui::Rect(5, 45, 293, 117));
     card_->addSubview(picture_);

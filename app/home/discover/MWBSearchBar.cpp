@@ -19,7 +19,8 @@ std::shared_ptr<MWBSearchBar> MWBSearchBar::create(const ui::Rect& frame) {
 MWBSearchBar::MWBSearchBar(const ui::Rect& frame) : ui::View(frame) {}
 
 void MWBSearchBar::build() {
-    setBackgroundColor(ui::Color::rgb(85, 176, 248));
+    // The navigation bar's blue: the white cancel title reads on it.
+    setBackgroundColor(ui::Color::rgb(42, 134, 196));
     fieldBackground_ = std::make_shared<ui::View>();
     fieldBackground_->setBackgroundColor(ui::Color::whiteColor());
     fieldBackground_->layer().setCornerRadius(5);

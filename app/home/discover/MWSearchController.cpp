@@ -151,7 +151,7 @@ void MWSearchController::generateTagCloud() {
     switchButton_ =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect((320 - 165) / 2.0, height - 27 - 40, 165, 40));
     switchButton_->setTitle("换一批");
-    switchButton_->setTitleColor(ui::Color::rgb(85, 176, 248));
+    switchButton_->setTitleColor(ui::Color::rgb(42, 134, 196));
     switchButton_->titleLabel()->setFont(ui::Font::system(20));
     std::weak_ptr<MWSearchController> weak = std::static_pointer_cast<MWSearchController>(shared_from_this());
     switchButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
@@ -232,6 +232,7 @@ void MWSearchController::doSearchWithKeyWord(const std::string& keyWord) {
         resultController_->beginAppearanceTransition(true, false);
         resultController_->endAppearanceTransition();
     }
+    updateCloudCover();
     if (!fresh) resultController_->retryAction();
     MWStatHelper::reportEvent("MWStat_4_3_SearchResultListClicked");
 }
@@ -243,6 +244,7 @@ void MWSearchController::removeResults() {
     resultController_->view()->removeFromSuperview();
     resultController_->endAppearanceTransition();
     resultController_->removeFromParentViewController();
+    updateCloudCover();
 }
 
 void MWSearchController::showHistory() {
@@ -256,10 +258,19 @@ void MWSearchController::showHistory() {
     }
     contentView_->addSubview(historyTable_);
     historyTable_->reloadData();
+    updateCloudCover();
 }
 
 void MWSearchController::removeHistory() {
     if (historyTable_) historyTable_->removeFromSuperview();
+    updateCloudCover();
+}
+
+void MWSearchController::updateCloudCover() {
+    const bool covered = (historyTable_ && historyTable_->superview()) ||
+                         (resultController_ && resultController_->view()->superview());
+    if (tagCloud_) tagCloud_->setHidden(covered);
+    if (switchButton_) switchButton_->setHidden(covered);
 }
 
 void MWSearchController::searchBarDidBeginEditing(MWBSearchBar&) {

@@ -98,6 +98,9 @@ private:
     void showHistory();
     void removeHistory();
     void removeResults();
+    // The hot words and "换一批" hide while the results or the history lie over them, and show again when
+    // both are taken out.
+    void updateCloudCover();
     void searchWord(const std::string& word);
 
     std::shared_ptr<MWBSearchBar> searchBar_;

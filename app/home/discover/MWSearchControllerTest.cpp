@@ -14,6 +14,7 @@
 #include "app/protocol/wire/HomeStructures.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/testing/ScreenAudit.h"
 
 namespace discover_test {
 namespace {
@@ -221,6 +222,46 @@ TEST_F(MWSearchControllerTest, HistoryRowSearchesWithoutReorderingAndCancelShows
     ASSERT_TRUE(TestDriver::selectRow(table, ui::IndexPath{0, 2}));
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
     EXPECT_TRUE(stored(MWSearchController::kHistoryKey).empty());
+}
+
+// The results and the history lie over the hot words: while either is there, the words and "换一批" hide
+// (no control waits under them for a tap that cannot reach it); both come back when the bar's cancel
+// takes the results out, and a hot word then searches.
+TEST_F(MWSearchControllerTest, ResultsAndHistoryHideTheCloudUntilCancel) {
+    auto covered = [] {
+        Words found;
+        for (const auto& f : ui::ScreenAudit().run().findings) {
+            if (f.rule == ui::AuditRule::CoveredControl) found.push_back(f.viewPath + ": " + f.reason);
+        }
+        return found;
+    };
+    auto cloudShown = [](MWSearchController& screen) {
+        const auto words = screen.tagCloud()->tagButtons();
+        auto switchButton = TestDriver::findButton("换一批");
+        return TestDriver::isVisible(*screen.tagCloud()) && !words.empty() &&
+               TestDriver::isVisible(*words.front()) && switchButton && TestDriver::isVisible(*switchButton);
+    };
+    auto screen = openSearch();
+    EXPECT_TRUE(cloudShown(*screen));
+
+    auto results = search(*screen, "故事");
+    ASSERT_TRUE(results && results->view()->superview());
+    EXPECT_FALSE(cloudShown(*screen)) << "under the results";
+    EXPECT_EQ(covered(), Words{});
+
+    TestDriver::tap(screen->searchBar()->textField());
+    ASSERT_TRUE(screen->historyTable()->superview());
+    EXPECT_FALSE(cloudShown(*screen)) << "under the history";
+
+    TestDriver::advance(1.0);
+    ASSERT_TRUE(TestDriver::tap(screen->searchBar()->cancelButton()));
+    EXPECT_TRUE(cloudShown(*screen));
+    EXPECT_EQ(covered(), Words{});
+    const auto word = screen->tagCloud()->tagButtons().front()->titleForState(ui::ControlStateNormal);
+    ASSERT_TRUE(TestDriver::tap(screen->tagCloud()->tagButtons().front()));
+    ASSERT_TRUE(waitForAnswer(*results));
+    EXPECT_EQ(lastRequest<SSearchReq>()->strKey, word);
+    EXPECT_FALSE(cloudShown(*screen));
 }
 
 } // namespace

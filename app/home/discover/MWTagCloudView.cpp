@@ -9,9 +9,10 @@
 namespace {
 constexpr double kTagHeight = 36;
 constexpr double kGap = 10;
-const ui::Color kTagColors[] = {ui::Color::rgb(255, 149, 91), ui::Color::rgb(99, 190, 122),
-                                ui::Color::rgb(85, 176, 248), ui::Color::rgb(237, 109, 133),
-                                ui::Color::rgb(166, 124, 222)};
+// Deep enough that the white words read on each of them (3.8:1 or more).
+const ui::Color kTagColors[] = {ui::Color::rgb(210, 96, 42), ui::Color::rgb(47, 138, 74),
+                                ui::Color::rgb(42, 134, 196), ui::Color::rgb(194, 69, 106),
+                                ui::Color::rgb(138, 92, 200)};
 } // namespace
 
 void MWTagCloudView::reloadData() {

@@ -61,10 +61,11 @@ bool videoCacheEvict(const core::Json& entry) {
     return !videoCacheEntryHasFiles(entry);
 }
 
-// The full length a first successful response announces: for a 206, the total of "Content-Range" (its
-// "Content-Length" is only the rest of the file); for a 200, "Content-Length". Nothing when unknown.
+// The full length a response announces: for a 206, the total of "Content-Range" (its "Content-Length" is
+// only the rest of the file), and for a 416 the total of its "bytes */N"; for a 200, "Content-Length".
+// Nothing when unknown.
 std::optional<uint64_t> videoFullLengthOfResponse(int status, const net::HeaderMap& headers) {
-    if (status == 206) {
+    if (status == 206 || status == 416) {
         auto range = headers.find("Content-Range");
         if (range == headers.end()) return std::nullopt;
         auto slash = range->second.rfind('/');
@@ -80,6 +81,19 @@ std::optional<uint64_t> videoFullLengthOfResponse(int status, const net::HeaderM
     if (length == headers.end()) return std::nullopt;
     int64_t value = core::Numbers::leadingInteger(length->second);
     return value > 0 ? std::optional<uint64_t>(static_cast<uint64_t>(value)) : std::nullopt;
+}
+
+// Records the full length a reply announces, unless one is recorded already (network thread, before the
+// reply's first byte lands in `path`). A 416 to a resume past the end counts only when the file is already
+// that long: the file is whole.
+void videoCacheRecordFullLength(const std::string& videoID, const std::string& path, int status,
+                                const net::HeaderMap& headers) {
+    if ((status < 200 || status > 299) && status != 416) return;
+    if (!MWUtilityClass::getVideoContentLengthWithID(videoID).is_null()) return;
+    auto full = videoFullLengthOfResponse(status, headers);
+    if (!full) return;
+    if (status == 416 && static_cast<uint64_t>(videoCacheFileSize(path)) != *full) return;
+    MWUtilityClass::saveVideoCLWithID(videoID, std::to_string(*full));
 }
 
 } // namespace
@@ -188,7 +202,11 @@ bool VideoCacheDownload::startFetchVideoUseNetCall(const std::string& videoID, c
     handedPlayURL_ = false;
     if (!isServerRunning() && !startServer()) return false;
     const std::string path = videoCachePath();
-    if (core::files::isRegularFile(path)) {
+    // A file whose full length was never recorded (the process ended between the file's first bytes and
+    // the download's first response) cannot be served yet: the loopback server announces that length. It
+    // waits for the download's answer, which records the length and hands the address over.
+    const bool lengthKnown = !MWUtilityClass::getVideoContentLengthWithID(videoID).is_null();
+    if (core::files::isRegularFile(path) && lengthKnown) {
         std::string url = *loopbackURL();
         bool hasItem = playerHasItem_ && playerHasItem_();
         if (!hasItem || needReset) {
@@ -230,6 +248,16 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
     auto request = net::HttpRequest::create(remoteURL);
     request->setMaxDownloadBytes(cap);
     request->setDelegate(weak_from_this());
+    // The full length is recorded by the network thread as soon as the reply is accepted, before its first
+    // byte lands in the file: the record never waits for the main thread, which may be busy, or gone when
+    // the process ends, while the bytes keep arriving. The main thread's answer (below) only lists the
+    // file and hands the address over.
+    lengthKnownAtRequest_ = !MWUtilityClass::getVideoContentLengthWithID(videoID_).is_null();
+    request->setHeadersOnRequestThreadHandler(
+        [videoID = videoID_, path](const std::shared_ptr<net::HttpRequest>& reply,
+                                   const net::HeaderMap& headers) {
+            videoCacheRecordFullLength(videoID, path, reply->responseStatusCode(), headers);
+        });
     request->setNumberOfTimesToRetryOnTimeout(kRetriesOnTimeout);
     // The bytes land straight in the file the loopback server reads; an existing file is continued from its
     // end, and at the end nothing is moved or deleted.
@@ -244,20 +272,35 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
 }
 
 void VideoCacheDownload::requestDidReceiveResponseHeaders(const std::shared_ptr<net::HttpRequest>& request,
-                                                          const net::HeaderMap& headers) {
+                                                          const net::HeaderMap& /*headers*/) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (request != request_) return; // a replaced download
     int status = request->responseStatusCode();
+    // The length this download learnt was recorded on the network thread before this answer.
+    const bool lengthRecorded = !MWUtilityClass::getVideoContentLengthWithID(videoID_).is_null();
+    if (status == 416 && !lengthKnownAtRequest_) {
+        // A resume from the file's end past the video's end: the file is already whole when its size is the
+        // total the server names (the process ended after the last byte, before the length was recorded).
+        if (hasCompleteCache(videoID_)) {
+            saveCacheDataToFile();
+            if (!hasLocalCache_) {
+                if (auto url = loopbackURL(); url && playURL_) {
+                    handedPlayURL_ = true;
+                    playURL_(*url);
+                }
+            }
+        }
+        hasLocalCache_ = false;
+        return;
+    }
     if (status >= 200 && status <= 299) {
-        if (MWUtilityClass::getVideoContentLengthWithID(videoID_).is_null()) {
-            auto full = videoFullLengthOfResponse(status, headers);
-            if (!full) {
-                saveCacheDataToFile();
+        if (!lengthKnownAtRequest_) {
+            saveCacheDataToFile();
+            if (!lengthRecorded) {
+                // The reply named no length: the loopback server could not announce one.
                 hasLocalCache_ = false;
                 return;
             }
-            MWUtilityClass::saveVideoCLWithID(videoID_, std::to_string(*full));
-            saveCacheDataToFile();
         }
         if (!hasLocalCache_) {
             if (auto url = loopbackURL(); url && playURL_) {

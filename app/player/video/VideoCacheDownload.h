@@ -21,7 +21,9 @@
 //
 // Thread contract: main thread only (core::RunLoop::main()); handlers are called there, never while a lock
 // of this class is held. The download writes the file on the HTTP client's thread and the server reads it
-// on its connection threads; they share only the file.
+// on its connection threads; they share only the file. The video's full length is recorded on the HTTP
+// client's thread too, when the reply is accepted and before its first byte is written, so that the record
+// never waits for the main thread (MWUtilityClass's lock guards it).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -73,9 +75,11 @@ public:
     // --- The cached road ---------------------------------------------------------------------------
     // A cached start of `videoID` (the story id in decimal, or "-" and the course id) from `remoteURL`:
     // starts the loopback server if it is not running (false when it cannot: nothing else happens), hands
-    // the player the loopback address at once when the cache file exists (with reset, or when the player
-    // has no item; else asks the player to resume), and (re)starts the download into the file. An id that
-    // cannot name a cache file is refused (false).
+    // the player the loopback address at once when the cache file exists and its full length is recorded
+    // (with reset, or when the player has no item; else asks the player to resume), and (re)starts the
+    // download into the file. A file whose length was never recorded is handed over only when the
+    // download answers (the loopback server announces that length). An id that cannot name a cache file is
+    // refused (false).
     bool startFetchVideoUseNetCall(const std::string& videoID, const std::string& remoteURL,
                                    bool needReset = true);
     // Replaces the running download by a new one for the current video. The download's file may grow to
@@ -146,6 +150,7 @@ private:
     std::string videoID_;
     std::string remoteURL_;
     bool hasLocalCache_ = false;
-    bool handedPlayURL_ = false; // this start gave the player an address
+    bool handedPlayURL_ = false;        // this start gave the player an address
+    bool lengthKnownAtRequest_ = false; // the full length was recorded before the running download began
     uint64_t maxCacheFileBytes_ = kMaxCacheFileBytes;
 };

@@ -275,12 +275,43 @@ TEST_F(VideoCacheDownloadTest, ADownloadCutMidFileResumesFromTheFileEndAtTheNext
 }
 
 // A first response that is itself a resumed one: the full length comes from "Content-Range", not from
-// "Content-Length" (the rest only), or the loopback server would cut the video short.
+// "Content-Length" (the rest only), or the loopback server would cut the video short. Until that answer the
+// file (left by a process that ended before its length was recorded) is not played: the loopback server
+// could announce no length for it, and the player would wait on it for ever.
 TEST_F(VideoCacheDownloadTest, AResumedFirstResponseStoresTheTotalOfContentRange) {
     core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
-    ASSERT_TRUE(core::files::writeAtomically(cacheFile("503"), data_.substr(0, 100000)));
+    for (const std::string id : {"503", "505", "506"}) {
+        const size_t held = id == "503" ? 100000 : id == "506" ? kVideoBytes : 0;
+        ASSERT_TRUE(core::files::writeAtomically(cacheFile(id), data_.substr(0, held)));
+    }
+    source_.setMode(VideoSource::Mode::HoldAt, 200000);
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("505", source_.url("505")));
+    EXPECT_TRUE(played_.empty()) << "an empty file with no length recorded waits for the answer";
+    ASSERT_TRUE(runUntil([&] { return !played_.empty(); }));
+    EXPECT_EQ(storedLength("505"), std::to_string(kVideoBytes));
+    auto head = fetchLoopback(played_.at(0), "bytes=0-999");
+    EXPECT_TRUE(awaitFetched(head).body == data_.substr(0, 1000));
+    cache_->quit();
+    source_.release();
+    source_.setMode(VideoSource::Mode::Normal);
+    played_.clear();
+    cache_ = makeCache();
+
+    // A whole file: the resume past its end is refused (416, "bytes */<total>"), which shows it whole.
+    ASSERT_TRUE(cache_->startFetchVideoUseNetCall("506", source_.url("506")));
+    EXPECT_TRUE(played_.empty()) << "nor a whole one";
+    ASSERT_TRUE(runUntil([&] { return !played_.empty(); }));
+    EXPECT_EQ(storedLength("506"), std::to_string(kVideoBytes));
+    EXPECT_TRUE(VideoCacheDownload::hasCompleteCache("506"));
+    EXPECT_TRUE(fileBytes("506") == data_);
+    cache_->quit();
+    played_.clear();
+    cache_ = makeCache();
+
     ASSERT_TRUE(cache_->startFetchVideoUseNetCall("503", source_.url("503")));
+    EXPECT_TRUE(played_.empty()) << "nor a partial one";
     ASSERT_TRUE(downloadEnded());
+    ASSERT_EQ(played_.size(), 1u);
     EXPECT_EQ(source_.ranges().back(), "bytes=100000-");
     EXPECT_EQ(storedLength("503"), std::to_string(kVideoBytes));
     EXPECT_TRUE(fileBytes("503") == data_);
@@ -368,6 +399,7 @@ TEST_F(VideoCacheDownloadTest, ThePlayCacheListMakesRoomAndListsTheVideoOnce) {
         list.push_back(c.alreadyListed ? "6_save.mp4" : "7_save.mp4"); // a later entry
         ASSERT_TRUE(MWPlayCache::writeCacheList(list));
         ASSERT_TRUE(core::files::writeAtomically(cacheFile("900"), std::string(1000, 'x')));
+        ASSERT_TRUE(MWUtilityClass::saveVideoCLWithID("900", "1000")); // cached by an earlier play
         auto countFiles = [&] { return core::files::list(video).size(); };
         const size_t filesBefore = countFiles();
         core::files::setFreeSpaceSource([&](const std::string&) -> std::optional<uint64_t> {

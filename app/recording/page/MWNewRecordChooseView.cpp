@@ -154,8 +154,6 @@ void MWNewRecordChooseView::viewWillAppear(bool animated) {
     setHideBackButton(true);
     setNavBarTitle(kTitle);
     setRightButtonWithTitle(kFinishTitle, me(), &MWNewRecordChooseView::finishPressed);
-    // The screen's way on: a dark title that reads on the button's green.
-    rightItemButton()->setTitleColor(ui::Color::rgb(47, 45, 45));
 
     std::weak_ptr<MWNewRecordChooseView> weak = me();
     auto& center = core::NotificationCenter::defaultCenter();

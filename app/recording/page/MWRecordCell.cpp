@@ -26,10 +26,14 @@ void MWRecordCell::build() {
 
     dateHeaderView_ = MWDateHeaderView::create(ui::Rect(0, 3, kDateWidth, 50));
     dateHeaderView_->setUserInteractionEnabled(false);
-    todayLabel_ = std::make_shared<ui::Label>(ui::Rect(15, 15, 50, 20));
+    // Inside the today bubble ("baby_show_today.png", its disc centred at x 40), on the bubble's own blue:
+    // the white text reads on it and hides the picture's drawn text under it.
+    todayLabel_ = std::make_shared<ui::Label>(ui::Rect(19, 15, 42, 20));
     todayLabel_->setText("今天");
     todayLabel_->setTextAlignment(ui::TextAlignment::Center);
     todayLabel_->setTextColor(ui::Color::whiteColor());
+    todayLabel_->setBackgroundColor(ui::Color::rgb(26, 111, 168));
+    todayLabel_->layer().setCornerRadius(10);
     todayLabel_->setFont(ui::Font::boldSystem(14));
     dateHeaderView_->addSubview(todayLabel_);
     addSubview(dateHeaderView_);
@@ -46,7 +50,7 @@ void MWRecordCell::build() {
     cellContentView_->addSubview(timeLength_);
     verifyLabel_ = std::make_shared<ui::Label>(ui::Rect(72, 32, 80, 16));
     verifyLabel_->setFont(ui::Font::system(12));
-    verifyLabel_->setTextColor(ui::Color::rgb(39, 160, 225));
+    verifyLabel_->setTextColor(ui::Color::rgb(30, 140, 203));
     cellContentView_->addSubview(verifyLabel_);
     addSubview(cellContentView_);
 
@@ -70,7 +74,7 @@ void MWRecordCell::build() {
     auto hintText = std::make_shared<ui::Label>(ui::Rect(46, 17, width - kDateWidth - 54, 22));
     hintText->setText("点击这里讲个故事");
     hintText->setFont(ui::Font::system(15));
-    hintText->setTextColor(ui::Color::rgb(39, 160, 225));
+    hintText->setTextColor(ui::Color::rgb(30, 140, 203));
     hintView_->addSubview(hintText);
     addSubview(hintView_);
 

@@ -82,6 +82,14 @@ void MWRecordController::viewDidLoad() {
                 n.userInfo.is_object() ? n.userInfo.value("currentTime", core::Json()) : core::Json();
             s->recordBeginInterruption(t.is_number() ? t.get<double>() : 0.0);
         });
+    writeFailedToken_ =
+        center.addObserver(kRecordWriteFailedNotification, [weak](const core::Notification& n) {
+            auto s = weak.lock();
+            if (!s) return;
+            const auto& t =
+                n.userInfo.is_object() ? n.userInfo.value("currentTime", core::Json()) : core::Json();
+            s->recordWriteFailed(t.is_number() ? t.get<double>() : 0.0);
+        });
     currentTimeBeforeInterrupting_ = -1;
 }
 
@@ -216,6 +224,17 @@ void MWRecordController::showSaveAlert(const std::string& message) {
 }
 
 void MWRecordController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {
+    if (alert.tag() == kDiskFullAlertTag) {
+        // What was recorded before the disk filled is kept: it goes on to be saved, like a finished one.
+        if (buttonIndex < 0) return;
+        if (currentTimeBeforeInterrupting_ >= 1) {
+            enterRecordEditController();
+        } else {
+            currentTimeBeforeInterrupting_ = -1;
+            giveUpAndClose();
+        }
+        return;
+    }
     if (alert.tag() != kSaveAlertTag) return;
     if (buttonIndex == 1) {
         recordFinished();
@@ -243,6 +262,17 @@ void MWRecordController::recordBeginInterruption(double currentTime) {
         giveUpAndClose();
         currentTimeBeforeInterrupting_ = -1;
     }
+}
+
+void MWRecordController::recordWriteFailed(double currentTime) {
+    if (!recording_) return;
+    recordFinished();
+    currentTimeBeforeInterrupting_ = int(std::floor(currentTime));
+    if (auto old = alert_.lock()) old->dismissWithClickedButtonIndex(-1, false);
+    auto alert = std::make_shared<ui::AlertView>(kDiskFullTitle, "", self(*this), "知道了");
+    alert->setTag(kDiskFullAlertTag);
+    alert->show();
+    alert_ = alert;
 }
 
 void MWRecordController::reRecordNotification() {

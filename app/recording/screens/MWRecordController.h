@@ -12,7 +12,9 @@
 // A recording ends in one of two ways: it goes on to the confirm screen (the button, the 300 s limit, the
 // save alert after back or after an interruption), or it is given up with its files (back before the
 // first second, "取消" in the alert, an interruption in the first second). A paused recording is never
-// resumed. The tick runs every 0.3 s on the main run loop while recording.
+// resumed. The tick runs every 0.3 s on the main run loop while recording. When the disk fills during a
+// recording, the recording stops with what it holds and the alert "存储空间不足" / "知道了" says so; its
+// button goes on to the confirm screen with the seconds kept (or closes the screen when under one second).
 //
 // Thread contract: main thread only.
 #include <cstdint>
@@ -38,6 +40,8 @@ public:
     static constexpr double kTick = 0.3;
     static constexpr double kTotalRecordTime = 300.0;
     static constexpr int kSaveAlertTag = 222221;
+    static constexpr int kDiskFullAlertTag = 222222;
+    static constexpr const char* kDiskFullTitle = "存储空间不足";
     static constexpr const char* kFinishEvent = "MWStat_4_3_RecordFinishButtonClicked";
 
     MWRecordController();
@@ -61,6 +65,8 @@ public:
     void backButtonPress();
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
     void recordBeginInterruption(double currentTime);
+    // The disk filled: the recording stopped with `currentTime` seconds kept.
+    void recordWriteFailed(double currentTime);
     void reRecordNotification();
 
     bool recording() const { return recording_; }
@@ -92,5 +98,6 @@ private:
     core::Timer timer_;
     core::ObserverToken reRecordToken_;
     core::ObserverToken interruptionToken_;
+    core::ObserverToken writeFailedToken_;
     std::weak_ptr<ui::AlertView> alert_;
 };

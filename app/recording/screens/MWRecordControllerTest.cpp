@@ -5,6 +5,7 @@
 #include "app/recording/screens/RecordingScreensTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
+#include "platform/media/AudioFile.h"
 #include "platform/media/AudioSession.h"
 
 namespace {
@@ -106,6 +107,56 @@ TEST_F(MWRecordControllerTest, RecordingAgainRemovesTheFirstRecordingsFiles) {
     EXPECT_FALSE(core::files::exists(raw));
     EXPECT_FALSE(core::files::exists(raw + "bg"));
     EXPECT_FALSE(screen->recording());
+}
+
+// The disk fills mid recording (the recorder's next write fails): the recording stops at once, the user
+// is told, and what was written before goes on to the confirm screen; under a second it is given up.
+TEST_F(MWRecordControllerTest, AFullDiskStopsTheRecordingTellsTheUserAndKeepsWhatWasRecorded) {
+    struct Case {
+        const char* what;
+        double seconds; // recorded before the disk fills
+        int duration;   // on the confirm screen; -1: the screen closes and the files are gone
+    };
+    const Case cases[] = {
+        {"full at 4.5 s", 4.5, 4},
+        {"full at 0.6 s", 0.6, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto screen = openRecordScreen();
+        ui::TestDriver::tap(screen->recordBtn());
+        advance(c.seconds);
+        const std::string raw = MWStoryRecorder::sharedInstance()->recordedFile();
+        {
+            core::files::ScopedWriteFault full({.call = core::files::WriteCall::Write});
+            advance(5); // the next ticks write no more
+            ASSERT_TRUE(core::files::writeFaultFired());
+        }
+        EXPECT_FALSE(screen->recording());
+        EXPECT_FALSE(screen->isTicking());
+        auto alert = topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), MWRecordController::kDiskFullAlertTag);
+        EXPECT_EQ(alert->title(), "存储空间不足");
+        EXPECT_FALSE(confirmScreen()) << "the user is told before anything moves on";
+        ASSERT_TRUE(ui::TestDriver::clickAlertButton("知道了"));
+        core::RunLoop::main()->runUntilIdle();
+        if (c.duration < 0) {
+            EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the screen closed";
+            EXPECT_FALSE(core::files::exists(raw)) << "the recording was given up";
+        } else {
+            auto confirm = confirmScreen();
+            ASSERT_TRUE(confirm);
+            EXPECT_EQ(confirm->recordDuration(), c.duration);
+            auto info = media::readWavInfo(raw);
+            ASSERT_TRUE(info.ok()) << "the file is completed with a header that counts what was written";
+            EXPECT_NEAR(info->duration(), c.seconds, 0.31)
+                << "the audio up to the last tick before the disk filled";
+            EXPECT_LE(info->duration(), c.seconds + 1e-6);
+        }
+        nav_->popToRootViewController(false);
+        core::RunLoop::main()->runUntilIdle();
+    }
 }
 
 TEST_F(MWRecordControllerTest, TheStarFieldLightsOnlyInsideTheLevelWindow) {

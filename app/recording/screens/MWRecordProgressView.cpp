@@ -34,14 +34,19 @@ void MWRecordProgressView::build() {
     auto label = [&](double x, ui::TextAlignment align) {
         auto l = std::make_shared<ui::Label>(ui::Rect(x, 0, kLabelWidth, 14));
         l->setFont(ui::Font::system(11));
+        // The strip lies over the recording's pictures, which can be any colour: the times are white on a
+        // small dark see-through plate that reads over all of them.
         l->setTextColor(ui::Color::whiteColor());
+        l->setBackgroundColor(ui::Color::rgb(0, 0, 0, 0.5));
+        l->layer().setCornerRadius(4);
+        l->layer().setMasksToBounds(true);
         l->setTextAlignment(align);
         l->setText(MWUtilityClass::changToTimeFormatWithString(0));
         addSubview(l);
         return l;
     };
-    currentTimeLabel_ = label(10, ui::TextAlignment::Left);
-    totalTimeLabel_ = label(w - kLabelWidth - 10, ui::TextAlignment::Right);
+    currentTimeLabel_ = label(10, ui::TextAlignment::Center);
+    totalTimeLabel_ = label(w - kLabelWidth - 10, ui::TextAlignment::Center);
     slider_ = MWNewRecordPlayProgressView::create(ui::Rect(-10, 0, w + 20, 40));
     slider_->setTarget(std::static_pointer_cast<MWRecordProgressView>(shared_from_this()));
     addSubview(slider_);

@@ -105,6 +105,9 @@ void MWTabBarController::createPlayingController() {
 }
 
 void MWTabBarController::createContentView() {
+    // A white bar: the mini player's grey author line reads on it (on the system bar's default light grey
+    // it did not).
+    tabBar()->setBackgroundColor(ui::Color::whiteColor());
     contentView_ = std::make_shared<MWTabContentView>(tabBar()->bounds());
     contentView_->setBackgroundColor(ui::Color::clear());
     tabBar()->addSubview(contentView_);

@@ -29,6 +29,7 @@
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/support/OutputTestSupport.h"
@@ -313,7 +314,35 @@ TEST_F(TabBarTest, DraggingThePlayingViewSlidesAndFadesTheFaces) {
         EXPECT_NEAR(tabs->contentView()->alpha(), c.alpha, 1e-9) << c.top;
         EXPECT_NEAR(tabs->contentView()->frame().y(), c.faceY, 1e-9) << c.top;
         EXPECT_EQ(tabs->tabBar()->isHidden(), c.barHidden) << c.top;
+        EXPECT_EQ(playingView()->isUserInteractionEnabled(), c.top < rest) << c.top;
     }
+}
+
+// Parked, the playing page lies under the tab bar and past the window's foot: none of its controls takes
+// a touch there (the audit finds none outside the window), and its back button answers once the page is up.
+TEST_F(TabBarTest, TheParkedPlayingPageTakesNoTouches) {
+    auto pc = tabs->playingController();
+    auto offWindow = [] {
+        std::vector<std::string> found;
+        for (const auto& f : ui::ScreenAudit().run().findings) {
+            if (f.rule == ui::AuditRule::OffWindowControl) found.push_back(f.viewPath + ": " + f.reason);
+        }
+        return found;
+    };
+    const std::vector<std::string> none;
+    EXPECT_EQ(offWindow(), none) << "parked at start";
+    EXPECT_FALSE(ui::TestDriver::tap(pc->backButton()));
+
+    ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->playingButton()));
+    advance(0.31);
+    EXPECT_EQ(playingView()->frame().y(), 0);
+    EXPECT_EQ(offWindow(), none) << "up";
+    ASSERT_TRUE(ui::TestDriver::tap(pc->backButton())) << "up, the page takes touches";
+    tabs->hidePlayingView(); // what the back button asks of the launch's tab bar, which this is not
+    advance(0.3);
+    EXPECT_EQ(playingView()->frame().y(), MWTabBarController::playingViewRestY());
+    EXPECT_EQ(offWindow(), none) << "parked again";
+    EXPECT_FALSE(ui::TestDriver::tap(pc->backButton()));
 }
 
 TEST_F(TabBarTest, MiniPlayerFollowsThePlayerAndTheRadio) {
@@ -451,6 +480,21 @@ TEST_F(TabBarTest, HelperReachesTheTabsOfTheWindow) {
     EXPECT_EQ(MWHelper::tabBarController(), tabs);
     EXPECT_EQ(MWHelper::selectedNavigationController(), nav(0));
     EXPECT_EQ(MWHelper::babyshowNavigationController(), tabs->viewControllers()[2]);
+}
+
+// The mini player's texts read on the bar (its grey author line did not on the bar's default light grey).
+TEST_F(TabBarTest, TheMiniPlayersTextsReadOnTheBar) {
+    nav(0)->pushViewController(std::make_shared<TitledScreen>("Detail"), false);
+    ui::TestDriver::runDue();
+    ASSERT_TRUE(showsMiniPlayer());
+    std::vector<std::string> faint;
+    for (const auto& f : ui::ScreenAudit().run().findings) {
+        if (f.rule == ui::AuditRule::LowContrast &&
+            f.viewPath.find("MWTabControlView") != std::string::npos) {
+            faint.push_back(f.viewPath + ": " + f.reason);
+        }
+    }
+    EXPECT_EQ(faint, std::vector<std::string>{});
 }
 
 TEST_F(TabBarTest, RendersATabRoot) {

@@ -10,9 +10,14 @@
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/UserDefaults.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace {
 
@@ -38,6 +43,46 @@ TEST(FoundationHooksTest, TheUpdateOfferIsTheCheckinsAndWithoutItNone) {
 
     MWCheckinManager::destroyInstance();
     MWUpdateOffer::source() = installed;
+}
+
+// Installed as at launch, a preferences save that cannot write its file is told to the user: the disk-full
+// text when the disk has no room, "保存失败" for another failure, once while the toast is up; a save that
+// works again tells nothing.
+TEST(FoundationHooksTest, AFailedPreferencesSaveIsToldToTheUser) {
+    testing_support::TempDir home;
+    ui::Application::reset();
+    installFoundationHooks();
+    auto defaults = std::make_shared<core::UserDefaults>((home.path() / "prefs.plist").string());
+    struct Case {
+        const char* what;
+        int error;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"no room", ENOSPC, "哎呀，设备空间已满啦，删除一些内容后继续下载吧!"},
+        {"over quota", EDQUOT, "哎呀，设备空间已满啦，删除一些内容后继续下载吧!"},
+        {"an I/O error", EIO, "保存失败"},
+    };
+    int value = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui::Application::reset();
+        {
+            core::files::ScopedWriteFault full({.error = c.error, .pathContains = home.path().string()});
+            ASSERT_TRUE(defaults->setInteger("launchCount", ++value));
+            EXPECT_FALSE(defaults->synchronize());
+            ASSERT_TRUE(defaults->setInteger("launchCount", ++value));
+            EXPECT_FALSE(defaults->synchronize()) << "the disk stays full";
+            core::RunLoop::main()->runUntilIdle();
+        }
+        EXPECT_EQ(ui::Application::shared().toastHistory(), std::vector<std::string>{c.told})
+            << "one toast for the failures while it is up";
+        EXPECT_TRUE(defaults->synchronize()) << "room again: the pending change is saved";
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(ui::Application::shared().toastHistory().size(), 1u);
+    }
+    EXPECT_EQ(core::UserDefaults((home.path() / "prefs.plist").string()).integer("launchCount"), value);
+    ui::Application::reset();
 }
 
 TEST(AccountHooksTest, TheOwnPageAfterARecordingGoesBackToTheEntryPageFirstThenTheFlowsStart) {
