@@ -40,7 +40,7 @@ const std::array<Palette, 8>& palettes() {
         {hex(0xfbc2eb), hex(0xfdeff9), hex(0x8fbf6a), hex(0xffffff), hex(0xd63384)},
         {hex(0x74c0fc), hex(0xd0ebff), hex(0x1c7ed6), hex(0xffe066), hex(0x1864ab)},
         {hex(0xffe8a3), hex(0xfff9e6), hex(0xe9a23b), hex(0x6a994e), hex(0xbc4749)},
-        {hex(0xc3aed6), hex(0xf1eaf8), hex(0x6d597a), hex(0xf4a261), hex(0x6d28d9)},
+        {hex(0xc3aed6), hex(0xf1eaf8), hex(0x6d597a), hex(0xf4a261), hex(0x8b5cf6)},
     }};
     return kPalettes;
 }

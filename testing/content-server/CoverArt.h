@@ -46,7 +46,7 @@ struct CoverArt {
     static std::string firstCharacter(const std::string& text);
 
     // Bumped when the drawing changes, so that old cached pictures are not used.
-    static constexpr int kGeneratorVersion = 1;
+    static constexpr int kGeneratorVersion = 2;
 
     struct Job {
         std::string path;

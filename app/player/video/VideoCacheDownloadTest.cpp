@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/foundation/MWUserDefaults.h"
@@ -317,6 +319,50 @@ TEST_F(VideoCacheDownloadTest, AResumedFirstResponseStoresTheTotalOfContentRange
     EXPECT_TRUE(fileBytes("503") == data_);
     auto tail = fetchLoopback(played_.at(0), "bytes=300000-");
     EXPECT_TRUE(awaitFetched(tail).body == data_.substr(300000));
+}
+
+// The full length is recorded by the download itself, before the first byte of the reply is in the file,
+// without the main loop running: a process whose main thread is busy (or is ended) while the bytes arrive
+// never holds a whole file with no length recorded. A fresh file (200), a partial one (206) and a whole one
+// (416 to the resume past its end); the main loop then only lists the file and hands the address over.
+TEST_F(VideoCacheDownloadTest, TheFullLengthIsRecordedBeforeTheFirstByteWithoutTheMainLoop) {
+    core::files::createFolders(MWUtilityClass::getVideoCacheFolderPath());
+    // Waits on this thread, bounded, while the main loop does not run.
+    auto waitWithoutMainLoop = [](const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!pred()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    struct Case {
+        const char* id;
+        size_t held; // bytes of the cache file before the start
+    };
+    for (const Case& c : {Case{"521", 0}, Case{"522", 100000}, Case{"523", kVideoBytes}}) {
+        SCOPED_TRACE(c.id);
+        if (c.held > 0) ASSERT_TRUE(core::files::writeAtomically(cacheFile(c.id), data_.substr(0, c.held)));
+        ASSERT_TRUE(cache_->startFetchVideoUseNetCall(c.id, source_.url(c.id)));
+        EXPECT_TRUE(played_.empty()) << "a file with no length recorded waits for the download's answer";
+        if (c.held < kVideoBytes) {
+            ASSERT_TRUE(waitWithoutMainLoop([&] { return fileBytes(c.id).size() > c.held; }));
+        }
+        ASSERT_TRUE(waitWithoutMainLoop([&] { return !storedLength(c.id).is_null(); }));
+        EXPECT_EQ(storedLength(c.id), std::to_string(kVideoBytes));
+
+        ASSERT_TRUE(runUntil([&] { return !played_.empty(); }));
+        EXPECT_EQ(played_.size(), 1u);
+        ASSERT_TRUE(downloadEnded());
+        EXPECT_TRUE(VideoCacheDownload::hasCompleteCache(c.id));
+        EXPECT_TRUE(fileBytes(c.id) == data_);
+        const std::string name = std::string(c.id) + "_save.mp4";
+        const auto list = MWPlayCache::readCacheList();
+        EXPECT_EQ(std::count(list.begin(), list.end(), core::Json(name)), 1) << list.dump();
+        cache_->quit();
+        played_.clear();
+        cache_ = makeCache();
+    }
 }
 
 // A server that ignores "Range" and sends the whole video: the partial file starts over instead of having
