@@ -218,9 +218,11 @@ const std::vector<Step>& steps() {
         {"my", "my-tab", StepKind::Screen, "the My tab, signed in",
          nullptr, reachMyTab, nullptr,
          {"我喜欢", "!未登录", "小星星"}},
+        // The page's title "我的宝贝秀" lies in the bar's background, which fades in only once the page is
+        // scrolled: unscrolled it does not show.
         {"my", "my-babyshow", StepKind::Screen, "the signed-in user's baby-show page",
          nullptr, reachMyBabyShow, leaveMyBabyShow,
-         {"?我的宝贝秀", "点击讲个故事", "~我的作品", "@MWNetImageView"}},
+         {"点击讲个故事", "~我的作品", "@MWNetImageView"}},
 
         {"weibo", "weibo-signin", StepKind::Screen, "Sina Weibo: the sign-in page",
          nullptr, reachWeiboSignin, nullptr,
@@ -321,7 +323,7 @@ const std::vector<Step>& steps() {
         {"my-show", "my-show-page", StepKind::Screen,
          "my baby-show page: the own works, their totals and the invitation row",
          nullptr, reachMyShowPage, leavePopToRootAndSettle,
-         {"?我的宝贝秀", "~我的作品", "@MWNetImageView"}},
+         {"~我的作品", "@MWNetImageView"}},
         {"my-show", "profile-region-picker", StepKind::Screen,
          "the profile form's region sheet: country, province and city columns",
          nullptr, reachProfileRegionPicker, leaveProfileRegionPicker,

@@ -35,7 +35,10 @@ void MWAboutViewController::viewDidLoad() {
     versionLabel_->setFont(ui::Font::boldSystem(18));
     versionLabel_->setBackgroundColor(ui::Color::clear());
     versionLabel_->setTextColor(ui::Color::rgb(6, 59, 104));
-    versionLabel_->setText("v" + MWUtilityClass::getBundleVersion());
+    // Appended rather than "v" + version: g++ 12 warns falsely (-Wrestrict) on that operator at -O2.
+    std::string version = "v";
+    version += MWUtilityClass::getBundleVersion();
+    versionLabel_->setText(version);
     theView_->addSubview(versionLabel_);
 
     struct Link {
