@@ -6,6 +6,7 @@
 #include "platform/core/Clock.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ContestCatalogue.h"
+#include "testing/content-server/HomeServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
 namespace content_server {
@@ -23,12 +24,17 @@ std::optional<int64_t> contestPageRequestNumber(const core::Json& envelope, cons
 // Who reads the reference stories.
 constexpr const char* kReferenceReaders[] = {"蓝老师", "林老师", "方老师", "白老师"};
 
-core::Json contestPageLinks(int64_t activityId) {
-    const std::string id = std::to_string(activityId);
+// Links in the app's own grammar: a page of this server in the in-app browser, and the hottest works' rank
+// list (self://babyshow/rank/<class id>/<title>/<type>/<ctype>).
+core::Json contestPageLinks(const std::string& baseUrl) {
+    const std::string hotRank =
+        "self://babyshow/rank/" + std::to_string(ContestCatalogue::kHotClass) + "/获奖作品/2/1";
     return core::Json::array({
-        {{"urltext", "怎样参加比赛"}, {"url", "self://webview/http://127.0.0.1/rules/" + id}, {"type", 14}},
-        {{"urltext", "听听去年的获奖作品"}, {"url", "self://babyshow/rank/1/2/Winners"}, {"type", 9}},
-        {{"urltext", "我们的新故事"}, {"url", "self://newest/1/Newest"}, {"type", 2}},
+        {{"urltext", "怎样参加比赛"}, {"url", "webview://" + baseUrl + "/web/activity"}, {"type", 14}},
+        {{"urltext", "听听去年的获奖作品"}, {"url", hotRank}, {"type", 9}},
+        {{"urltext", "我们的新故事"},
+         {"url", "self://mainlist/" + std::to_string(HomeServant::kNewestID) + "/最新故事/newstory"},
+         {"type", 2}},
     });
 }
 
@@ -61,7 +67,7 @@ core::Json ContestPageServant::activityDetail(int64_t activityId, bool whole, do
     core::Json response{{"id", activityId},
                         {"content", title + "\n\n用你自己的声音讲一个故事。\n\n讲得最好的作品会得到奖品，"
                                             "还会在儿童电台里播出。"},
-                        {"urllist", contestPageLinks(activityId)}};
+                        {"urllist", contestPageLinks(baseUrl)}};
     if (whole) response.update(record);
     return response;
 }

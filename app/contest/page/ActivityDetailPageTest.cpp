@@ -7,6 +7,7 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWCustomLabel.h"
 #include "app/foundation/MWDateCategories.h"
+#include "app/home/MWHomeBannerData.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestPageServant.h"
@@ -136,6 +137,11 @@ TEST_F(ActivityDetailPageTest, WholeDetailShowsRecordTextAndLinks) {
         EXPECT_EQ(links[i]->tag(), static_cast<int>(i));
     }
     EXPECT_EQ(links[1]->text(), "听听去年的获奖作品");
+    // Every link the server sends is one the router opens (a link outside its grammar is refused on tap).
+    ASSERT_TRUE(page->detailData());
+    for (const auto& link : page->detailData()->urlList) {
+        EXPECT_NE(MWHomeBannerData::dataWithMWActivityUrlData(link)->type(), 0) << link.url;
+    }
     EXPECT_EQ(page->linksView()->frame().y(), page->textLabel()->frame().maxY() + 20);
     EXPECT_EQ(page->scrollView()->contentSize().height, page->linksView()->frame().maxY() + 20);
 
