@@ -300,21 +300,14 @@ private:
     static void onWorkQueue(std::function<void()> task);
 
     // The record of stories listed but not yet written into the downloading folder (that write waits on
-    // the work queue, behind whatever is queued there): Documents/pendingDownloads.json, a log of the
-    // stories' dictionaries added and of the ids cleared, one line a change (an append, no rewrite and no
-    // flush on the adding thread); rewritten atomically when it grows long, removed when nothing is
-    // pending. A launch lists what it still holds, so a story whose add had returned survives a kill
-    // before its folder write ran. Any thread.
+    // the work queue, behind whatever is queued there): Documents/pendingDownloads.json, an array of the
+    // stories' dictionaries, rewritten atomically on every change. A launch lists what it still holds, so
+    // a story whose add had returned survives a kill before its folder write ran. Any thread.
     static std::string pendingAddsPath();
     void notePendingAdd(const MWAStory& story);
     void clearPendingAdd(int64_t storyID);
-    void appendPendingLocked(const core::Json& line); // under pendingMutex_
     // Queues the folder write of a listed story (a copy is written), then clears its pending record.
-    // Stories added while that write waits join it: they are stored in one save, in the order added, and
-    // their completions run in that order after it. A removal (one story or all) closes the open write, so
-    // that a story added after it is stored after it.
     void storeListedStory(const std::shared_ptr<MWAStory>& story, std::function<void()> completion);
-    void closeStoreBatch();
     // Creation: the pending stories that reached neither the downloading folder nor the library.
     std::vector<std::shared_ptr<MWAStory>> readPendingAdds();
     void removeIDLocked(int64_t storyID);
@@ -351,20 +344,11 @@ private:
         std::vector<Finished> stories;
         bool taken = false;
     };
-    std::mutex finishingMutex_;            // guards openBatch_, openStoreBatch_ and their members
+    std::mutex finishingMutex_;            // guards openBatch_ and the open batch's members
     std::weak_ptr<FinishBatch> openBatch_; // held by its queued step (gone if the queue dropped it)
-    // The folder write of listed stories waiting on the work queue; `taken` once it has begun or a removal
-    // was queued behind it.
-    struct StoreBatch {
-        std::vector<std::shared_ptr<MWAStory>> stories;
-        std::vector<std::function<void()>> completions;
-        bool taken = false;
-    };
-    std::weak_ptr<StoreBatch> openStoreBatch_;
 
     std::mutex pendingMutex_; // guards pendingAdds_ and the file that mirrors it
     std::vector<core::Json> pendingAdds_;
-    size_t pendingLogLines_ = 0; // lines in the record since it was last rewritten
 
     std::mutex throttleMutex_;
     std::vector<core::ObserverToken> observers_;

@@ -185,7 +185,14 @@ void HttpClient::drainCommands() {
             auto parked = std::find_if(parked_.begin(), parked_.end(),
                                        [&](const auto& entry) { return entry.first == c.request; });
             if (parked != parked_.end()) {
+                const auto cancelled = parked->first;
+                const auto predecessor = parked->second;
                 parked_.erase(parked);
+                // Those parked behind it now wait for what it waited for: still one transfer at a time,
+                // in order (started at once, the next would run beside the transfer still going).
+                for (auto& entry : parked_) {
+                    if (entry.second == cancelled) entry.second = predecessor;
+                }
                 startCounted();
                 parkedMayStart_ = true; // one parked behind it may go now
                 break;
