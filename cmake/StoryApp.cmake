@@ -60,7 +60,9 @@ function(storyapp_tests name dir)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE STORYAPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     storyapp_use_pch(${name} storyapp_pch_tests)
-    storyapp_test_shards(${name} ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
+    # The content servers the tests start share one cache of the sample pictures they draw.
+    storyapp_test_shards(${name} ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}"
+        "STORYAPP_SAMPLE_CACHE=${CMAKE_BINARY_DIR}/sample-cache")
 endfunction()
 
 # storyapp_test_shards(TARGET [ENVIRONMENT VAR=VALUE...]): registers the GoogleTest program TARGET with CTest

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,30 @@ inline void createBuiltInFolders() {
     MWLocalStoryHandler::createMyLoveFolder();
     MWLocalStoryHandler::createVideoHistoryFolder();
 }
+
+// Holds the serial work queue while it lives: changes queued meanwhile are all checked on the main thread
+// before the first of them runs (and saves what a later check would otherwise already see).
+class QueueGate {
+public:
+    QueueGate() {
+        MWSingleOperationQueue::addOperation(
+            MWSingleOperationQueue::operationWithBlock([opened = opened_] { opened.wait(); }, {}));
+    }
+    ~QueueGate() { open(); }
+    QueueGate(const QueueGate&) = delete;
+    QueueGate& operator=(const QueueGate&) = delete;
+    void open() {
+        if (!done_) {
+            done_ = true;
+            gate_.set_value();
+        }
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    bool done_ = false;
+};
 
 // Waits (bounded, failing the test) until every change queued so far and what it posted to the main loop
 // has run.

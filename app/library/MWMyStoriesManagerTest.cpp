@@ -146,8 +146,10 @@ TEST_F(MyStoriesManagerTest, FavouritesStopAtOneHundredAndTellTheScreensAfterThe
 TEST_F(MyStoriesManagerTest, FavouritesLimitIsCheckedAgainWhenTheChangeRuns) {
     fill(MWLocalStoryHelper::getMyLoveFolder(), 5000, 99);
     Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
+    QueueGate gate;
     EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
     EXPECT_TRUE(manager->addStoryFavorite(makeStory(2)));
+    gate.open();
     drainQueue();
     EXPECT_EQ(Handler::readStorysFromMyLove().size(), 100u);
     EXPECT_FALSE(Handler::hasStoryInMylove(2));
@@ -305,9 +307,11 @@ TEST_F(MyStoriesManagerTest, WholeAlbumIntoANewListKeepsTheCap) {
 // the picked stories meanwhile.
 TEST_F(MyStoriesManagerTest, LongSelectionsFillTheRoomInOrder) {
     makeList("睡前");
+    QueueGate gate;
     manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 290));
     manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 1000)); // checked while the list was empty
     manager->addAblumFolderToCustomList("童谣", makeStories(5000, 1000));
+    gate.open();
     drainQueue();
     auto ids = idsOf(listStories("睡前"));
     std::sort(ids.begin(), ids.end());
@@ -321,8 +325,10 @@ TEST_F(MyStoriesManagerTest, WholeAlbumTwiceIsToldTheSecondTime) {
     drainQueue();
     EXPECT_EQ(idsOf(listStories("伊索寓言")), idRange(1, 5));
     // Queued twice before either ran: the second finds the list made and the stories in it.
+    QueueGate gate;
     manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
     manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
+    gate.open();
     drainQueue();
     manager->addAblumFolderToCustomList("伊索寓言", makeStories(1, 5));
     EXPECT_EQ(toasts(),

@@ -1,5 +1,6 @@
 #include "testing/content-server/ContentServer.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include "platform/core/Log.h"
@@ -39,7 +40,13 @@ ContentServer::~ContentServer() {
 }
 
 core::Status ContentServer::start(const std::string& dataDir, uint16_t port) {
-    if (auto status = SampleData::generateIfEmpty(dataDir, sampleOptions_); !status) {
+    SampleData::Options options = sampleOptions_;
+    // Servers of one test run draw the same pictures: they share a cover cache when the run names a
+    // folder for it (CTest does, in the build tree).
+    if (const char* cache = std::getenv(kSampleCacheVariable); options.coverCache.empty() && cache && *cache) {
+        options.coverCache = (fs::path(cache) / "covers").string();
+    }
+    if (auto status = SampleData::generateIfEmpty(dataDir, options); !status) {
         return status;
     }
     std::error_code ec;

@@ -71,13 +71,16 @@ class ContentServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
+    static constexpr const char* kSampleCacheVariable = "STORYAPP_SAMPLE_CACHE";
+
     ContentServer();
     ~ContentServer(); // stops
     ContentServer(const ContentServer&) = delete;
     ContentServer& operator=(const ContentServer&) = delete;
 
     // Generates the sample data when `dataDir` is empty (with the options set before, tones by default), then
-    // serves on 127.0.0.1:port.
+    // serves on 127.0.0.1:port. Without a cover cache in the options, the folder named by the environment
+    // variable kSampleCacheVariable (when set) keeps the drawn pictures for the next server.
     core::Status start(const std::string& dataDir, uint16_t port = 0);
     void setSampleOptions(SampleData::Options options) { sampleOptions_ = std::move(options); }
     const SampleData::Options& sampleOptions() const { return sampleOptions_; }

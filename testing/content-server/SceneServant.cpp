@@ -21,7 +21,7 @@ struct Package {
     int64_t sizeDelta = 0; // added to the listed size
 };
 
-std::vector<Package> scenePackages() {
+std::vector<Package> drawScenePackages() {
     std::vector<Package> out;
     out.push_back({SceneServant::kGoodBackground,
                    1,
@@ -42,6 +42,13 @@ std::vector<Package> scenePackages() {
     hostile.push_back({"../../escaped.png", "not for you"});
     out.push_back({SceneServant::kHostile, 1, "Castle", std::move(hostile), {}, 0});
     return out;
+}
+
+// Drawn once a process: every reset of the dispatch writes the same packages again, and drawing their
+// pictures costs far more than writing them.
+const std::vector<Package>& scenePackages() {
+    static const std::vector<Package> packages = drawScenePackages();
+    return packages;
 }
 
 } // namespace
