@@ -9,48 +9,27 @@
 #include <set>
 
 #include "platform/core/Json.h"
-#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/MessageServant.h"
-#include "testing/support/TempDirTestSupport.h"
 
 namespace content_server {
 namespace {
 
-class CommunitySamplesTest : public ::testing::Test {
+class CommunitySamplesTest : public ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new ContentServer();
         SampleData::Options options;
         options.fullCommunity = true;
-        server_->setSampleOptions(options);
-        ASSERT_TRUE(server_->start((root_->path() / "data").string()).ok());
+        startServer(options);
     }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override { server_->protocol().reset(); }
 
-    // A command on the micro-cloud path as the app sends it (plain, without the cipher); the whole reply.
-    static core::Json command(int64_t cid, const core::Json& request, int64_t user = 4242) {
-        const core::Json envelope = {
-            {"cid", cid},     {"stamp", 0},    {"lc", 141},        {"user", user},    {"device", "d"},
-            {"ticket", "tk"}, {"openid", "o"}, {"api_version", 3}, {"definition", 2}, {"request", request}};
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Post("/micro_cloud/", envelope.dump(), "application/octet-stream");
-        if (!res || res->status != 200) return nullptr;
-        return core::Json::parse(res->body, nullptr, false);
-    }
     // Every page of a recording's comments, following the last id of each page until an empty one.
     static std::vector<core::Json> commentPages(int64_t story, int64_t* total) {
         std::vector<core::Json> pages;
         int64_t last = 0;
         for (int guard = 0; guard < 20; ++guard) {
-            auto reply = command(530, {{"story_id", story}, {"last", last}, {"limit", 99}}, 0);
+            auto reply = command(530, {{"story_id", story}, {"last", last}, {"limit", 99}}, {.user = 0});
             EXPECT_EQ(reply.value("ret", -1), 0) << reply;
             const auto& page = reply["response"]["comments"];
             *total = reply["response"].value("total", int64_t{-1});
@@ -64,8 +43,7 @@ protected:
     static std::optional<std::string> picture(const std::string& url, uint32_t* width = nullptr) {
         const std::string base = server_->baseUrl();
         if (url.rfind(base + "/", 0) != 0) return std::nullopt;
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Get(url.substr(base.size()));
+        auto res = client().Get(url.substr(base.size()));
         if (!res || res->status != 200 || res->get_header_value("Content-Type") != "image/png")
             return std::nullopt;
         const std::string& b = res->body;
@@ -81,9 +59,6 @@ protected:
         return std::any_of(text.begin(), text.end(),
                            [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline ContentServer* server_ = nullptr;
 };
 
 TEST_F(CommunitySamplesTest, TheMessageCentreHandsOutDistinctPagesNewestFirstThenNothing) {
@@ -138,8 +113,8 @@ TEST_F(CommunitySamplesTest, TheMessageCentreHandsOutDistinctPagesNewestFirstThe
 
     // Another user gets the samples of his own; a failed poll hands out nothing.
     MessageServant::shared().failNext(MessageServant::kPollCID, 3);
-    EXPECT_EQ(command(MessageServant::kPollCID, {{"limit", 99}}, 4343)["ret"], 3);
-    auto other = command(MessageServant::kPollCID, {{"limit", 5}}, 4343);
+    EXPECT_EQ(command(MessageServant::kPollCID, {{"limit", 99}}, {.user = 4343})["ret"], 3);
+    auto other = command(MessageServant::kPollCID, {{"limit", 5}}, {.user = 4343});
     EXPECT_EQ(other["response"]["count"], 5);
     EXPECT_EQ(other["response"]["total"], CommunitySamples::kMessages);
 }
@@ -240,7 +215,7 @@ TEST_F(CommunitySamplesTest, EveryPhotoWallAddressAnswersAPictureOfItsSize) {
     std::map<int64_t, std::string> firstUrlOf;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto reply = command(c.cid, c.request, c.user);
+        auto reply = command(c.cid, c.request, {.user = c.user});
         ASSERT_EQ(reply.value("ret", -1), 0) << reply;
         const auto& photos = c.cid == 524 ? reply["response"]["photos"] : reply["response"]["user"]["photos"];
         ASSERT_GE(photos.size(), 3u);

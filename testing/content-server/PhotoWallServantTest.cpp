@@ -4,55 +4,33 @@
 
 #include <gtest/gtest.h>
 
-#include "app/protocol/wire/GWCrypt.h"
 #include "platform/core/Base64.h"
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Json.h"
 #include "platform/core/Url.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDirTestSupport.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 
 namespace content_server {
 namespace {
 
-class PhotoWallServantTest : public ::testing::Test {
+class PhotoWallServantTest : public ContentServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new ContentServer();
-        ASSERT_TRUE(server_->start((root_->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override { server_->protocol().reset(); }
-
     // The "path" value for the text, enciphered with `key`.
     static std::string query(const std::string& text, const std::string& key) {
-        auto cipher =
-            GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(text.data()), text.size()), key);
-        return core::base64::encode(
-            std::string_view(reinterpret_cast<const char*>(cipher.data()), cipher.size()));
+        return core::base64::encode(seal(text, key));
     }
     static std::string fields(const std::string& user, const std::string& body) {
         return "user=" + user + "&ticket=t&md5=" + core::digest::md5Hex(body) +
                "&sha=" + core::digest::sha1Hex(body);
     }
     static core::Json post(const std::string& pathValue, const std::string& body) {
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Post(std::string(PhotoWallServant::kUploadPath) +
-                                   "?path=" + core::url::percentEscape(pathValue, "+/="),
-                               body, "image/jpeg");
+        auto res = client().Post(std::string(PhotoWallServant::kUploadPath) +
+                                     "?path=" + core::url::percentEscape(pathValue, "+/="),
+                                 body, "image/jpeg");
         if (!res) return nullptr;
         return core::Json::parse(res->body, nullptr, false);
     }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline ContentServer* server_ = nullptr;
 };
 
 TEST_F(PhotoWallServantTest, OnlyAnUploadWithMatchingDigestsOfAJpegIsStored) {

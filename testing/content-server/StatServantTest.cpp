@@ -5,27 +5,13 @@
 #include "app/protocol/wire/StatServant.h"
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDirTestSupport.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 
 namespace content_server {
 namespace {
 
-class StatServantTest : public ::testing::Test {
+class StatServantTest : public ContentServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new ContentServer();
-        ASSERT_TRUE(server_->start((root_->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override { server_->protocol().reset(); }
-
     static std::string key() { return core::Config::shared().string("tea.key.stat"); }
 
     template <typename T> static UniPacket packet(const std::string& function, const T& request) {
@@ -46,9 +32,8 @@ protected:
     static Outcome send(const UniPacket& p) {
         auto wire = WupPacketCodec::encode(p, key());
         EXPECT_TRUE(wire);
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Post("/", {{"QQ-S-Encrypt", "mttecr2"}, {"QQ-S-ZIP", "gzip"}},
-                               std::string(wire->begin(), wire->end()), "application/octet-stream");
+        auto res = client().Post("/", {{"QQ-S-Encrypt", "mttecr2"}, {"QQ-S-ZIP", "gzip"}},
+                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
         Outcome out;
         if (!res) return out;
         out.answered = true;
@@ -69,9 +54,6 @@ protected:
         return c;
     }
     static StatServant& servant() { return server_->protocol().statServant(); }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline ContentServer* server_ = nullptr;
 };
 
 TEST_F(StatServantTest, RegistrationIsAnsweredWithTheDeviceIdAndReportsWithTheTime) {
@@ -187,7 +169,7 @@ TEST_F(StatServantTest, RequestNameReportsAreCheckedByName) {
         {records({{{"action_id", 1}, {"object_id", 2}, {"timestamp", -1}}}), 900},
         {records(core::Json::object()), 900},
     };
-    httplib::Client client("127.0.0.1", server_->port());
+    auto client = ContentServerSuite::client();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.envelope.dump());
         auto res = client.Post(ServerPaths::kStat, c.envelope.dump(), "application/json");

@@ -8,38 +8,16 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/protocol/wire/GWCrypt.h"
-#include "platform/core/Config.h"
 #include "platform/core/Digest.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDirTestSupport.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 
 namespace content_server {
 namespace {
 
-class UploadServantTest : public ::testing::Test {
+class UploadServantTest : public ContentServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new ContentServer();
-        ASSERT_TRUE(server_->start((root_->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
-    void SetUp() override { server_->protocol().reset(); }
-
-    static std::string seal(const std::string& bytes) {
-        auto sealed =
-            GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                             core::Config::shared().string("tea.key.cid"));
-        return std::string(sealed.begin(), sealed.end());
-    }
     // Uploads `file` as `user`'s recording `name`; the server's id, or 0 when it was refused.
     static int64_t upload(int64_t user, const std::string& name, const std::string& file,
                           bool matchingSize = true) {
@@ -67,25 +45,15 @@ protected:
                                  seal(core::gzip(envelope.dump())) + "\r\n" + boundary + "--\r\n" +
                                  "Content-Disposition: form-data;name=\"audio\";filename=\"" + name +
                                  ".mp3\"\r\nContent-Type: application/octet-stream\r\n\r\n" + file;
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Post(UploadServant::kUploadPath, body, "multipart/form-data");
+        auto res = client().Post(UploadServant::kUploadPath, body, "multipart/form-data");
         if (!res) return 0;
         auto reply = core::Json::parse(res->body, nullptr, false);
         if (!reply.is_object() || reply.value("ret", -1) != 0) return 0;
         return reply["response"].value("id", int64_t{0});
     }
-    // A signed-in command on the micro-cloud path; the reply.
+    // A signed-in command of the micro-cloud services, sealed as the app sends it; the reply.
     static core::Json command(int64_t cid, int64_t user, const core::Json& request) {
-        const core::Json envelope = {
-            {"cid", cid},    {"lc", 141},     {"stamp", 0},    {"api_version", 4}, {"user", user},
-            {"device", "d"}, {"ticket", "t"}, {"openid", "o"}, {"definition", 1},  {"request", request}};
-        const std::string zipped = core::gzip(envelope.dump());
-        httplib::Client client("127.0.0.1", server_->port());
-        auto res = client.Post(ServerPaths::kMicroCloudJson,
-                               {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}}, seal(zipped),
-                               "application/octet-stream");
-        if (!res) return nullptr;
-        return core::Json::parse(res->body, nullptr, false);
+        return ContentServerSuite::command(cid, request, {.user = user, .apiVersion = 4, .sealed = true});
     }
     // The ids of the user's own upload list, in the server's order.
     static std::vector<int64_t> ownList(int64_t user) {
@@ -97,9 +65,6 @@ protected:
         EXPECT_EQ(reply["response"]["total"].get<size_t>(), ids.size());
         return ids;
     }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline ContentServer* server_ = nullptr;
 };
 
 TEST_F(UploadServantTest, AcceptedUploadsJoinTheirAuthorsListUntilTheyAreDeleted) {
