@@ -3,6 +3,7 @@
 #include <set>
 #include <typeinfo>
 
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/MWHelper.h"
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayingViewController.h"
@@ -20,9 +21,16 @@ namespace {
 // Classes that show several different screens, told apart by their title. Screens whose title is data
 // (albums, categories, people) are not here: they are one screen each, whatever they show.
 const std::set<std::string>& appAuditTitledClasses() {
-    static const std::set<std::string> classes = {"MWWebViewController", "MWWeiboWebViewController",
-                                                  "MWPlatformWebView", "WebViewController",
-                                                  "MWSettingTableViewController"};
+    static const std::set<std::string> classes = {
+        "MWWebViewController", "MWWeiboWebViewController",     "MWPlatformWebView",
+        "WebViewController",   "MWSettingTableViewController", "MWSettingViewController"};
+    return classes;
+}
+
+// Tab roots that show other controls once the user is signed in (the own pages, the sign-in header):
+// signed in, they are screens of their own.
+const std::set<std::string>& appAuditAccountClasses() {
+    static const std::set<std::string> classes = {"MWMyPageViewController", "MWBabyShowViewController"};
     return classes;
 }
 
@@ -226,6 +234,9 @@ AppScreen currentAppScreen() {
     screen.key = screen.className;
     if (!screen.title.empty() && appAuditTitledClasses().count(screen.className) > 0) {
         screen.key += ":" + screen.title;
+    }
+    if (appAuditAccountClasses().count(screen.className) > 0 && MWAccountCommonMethod::isLogin()) {
+        screen.key += kAppScreenSignedIn;
     }
     return screen;
 }

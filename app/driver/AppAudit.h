@@ -12,7 +12,9 @@
 // (the playing page's content). The key is the class of that controller (or of the overlay view when no
 // controller owns it), plus the title for the few classes that show several different screens (the web
 // page: about, help, disclaimer); a title that comes from data (an album's name) never joins the key, so
-// that one class of screen showing a thousand albums stays one screen.
+// that one class of screen showing a thousand albums stays one screen. The two tab roots whose controls
+// change with the account (the own page, the baby show) are other screens once the user is signed in:
+// "MWMyPageViewController (signed in)".
 //
 // Main thread only, after the launch made the window.
 #include <memory>
@@ -42,6 +44,9 @@ struct AppScreen {
     // The overlay view on top, if any.
     ui::ViewPtr overlay;
 };
+
+// What a screen key of an account-dependent tab root ends in when the user is signed in.
+inline constexpr const char* kAppScreenSignedIn = " (signed in)";
 
 // The screen as described above. With no window yet: an empty key.
 AppScreen currentAppScreen();

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/driver/AppAudit.h"
 #include "app/driver/CrawlerReport.h"
@@ -156,10 +157,40 @@ struct Crawler::Impl {
     std::vector<std::pair<Node, CrawlAction>> deferred;
     std::vector<std::string> prelude; // the first start's taps, described
     std::string homeKey;              // the tab root the first start landed on, where every replay starts
+    // Taps on the tab bar made so far, by the account state they were made in. From any screen a tab's
+    // button leads to the same tab root (every replay starts with the tabs popped) and the playing button
+    // to the playing page, so each is made once per account state, not again from every screen that
+    // shows the bar.
+    std::set<std::pair<bool, std::string>> tabBarTaps;
+    // The tab button that led to each tab's root, by the tab's index: the shortest way to a root.
+    std::map<int, CrawlAction> tabButtons;
+    std::string tabBarPath; // the tab bar's view path ("" when there is none)
+    // The actions tried from each screen, described: the signed-in variant of a tab root does not try
+    // its lists' rows again (they show the same catalogue and lead to the same screens).
+    std::map<std::string, std::set<std::string>> tried;
+
+    bool triedSignedOut(const Node& node, const CrawlAction& action) const {
+        const std::string suffix = kAppScreenSignedIn;
+        if (!action.inRow() || node.key.size() <= suffix.size() ||
+            node.key.compare(node.key.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return false;
+        }
+        auto base = tried.find(node.key.substr(0, node.key.size() - suffix.size()));
+        return base != tried.end() && base->second.count(action.describe()) > 0;
+    }
     int startTab = 0;
     size_t urlsSeen = 0;
     int resetFailures = 0;
     bool gaveUp = false;
+
+    bool onTabBar(const CrawlAction& action) const {
+        return !tabBarPath.empty() && !action.inRow() && action.path.rfind(tabBarPath + "/", 0) == 0;
+    }
+
+    static int selectedTab() {
+        auto tabs = MWHelper::tabBarController();
+        return tabs ? tabs->selectedIndex() : -1;
+    }
 
     bool budgetLeft() const { return result.steps < options.budget && !gaveUp; }
 
@@ -470,7 +501,13 @@ struct Crawler::Impl {
     // that returned to the node. `judge`: the first time, a failure makes the screen a dead end.
     bool goBack(const Node& node, const AppScreen& before, const AppScreen& after, bool judge,
                 const std::vector<std::string>& path) {
-        auto back = findBack(after);
+        std::optional<CrawlAction> back;
+        if (auto welcome = std::dynamic_pointer_cast<MWNewSplash40View>(after.overlay)) {
+            auto taps = path;
+            back = pageThroughWelcome(*welcome, after.key, taps);
+        } else {
+            back = findBack(after);
+        }
         if (!back) {
             if (judge) {
                 deadEnd(screenRecord(after.key), "no back or close control", "");
@@ -537,6 +574,11 @@ struct Crawler::Impl {
                     deferred.push_back({node, action});
                     continue;
                 }
+                std::pair<bool, std::string> tabTap{MWAccountCommonMethod::isLogin(), action.path};
+                if ((onTabBar(action) && !tabBarTaps.insert(tabTap).second) || triedSignedOut(node, action)) {
+                    continue;
+                }
+                tried[node.key].insert(action.describe());
                 if (!budgetLeft()) {
                     result.budgetExhausted = true;
                     return;
@@ -566,6 +608,10 @@ struct Crawler::Impl {
             break;
         }
         AppScreen after = currentAppScreen();
+        bool atRoot = crawlSameDepth(after.depth, AppScreen::Depth{});
+        if (atRoot && onTabBar(action)) {
+            tabButtons.emplace(selectedTab(), action);
+        }
         bool newAlert = result.screens.size() > screensBefore;
         if (after.key == node.key && crawlSameDepth(after.depth, before.depth)) {
             streak.add("", newAlert);
@@ -575,11 +621,17 @@ struct Crawler::Impl {
         bool isNew = screens.count(after.key) == 0;
         auto reached = node.path;
         reached.push_back(action);
+        auto trail = node.trail;
+        trail.push_back(after.key);
+        if (auto button = tabButtons.find(selectedTab()); atRoot && button != tabButtons.end()) {
+            // A tab root that shows something new (signed in by the taps on the way) is gone back to by
+            // its tab's button: the taps that led to it may lead elsewhere once they have had their effect.
+            reached = {button->second};
+            trail = {homeKey, after.key};
+        }
         streak.add(after.key, isNew);
         if (isNew) {
             record(after, describe(reached));
-            auto trail = node.trail;
-            trail.push_back(after.key);
             queue.push_back({after.key, reached, trail});
         }
         if (after.depth.deeperThan(before.depth)) {
@@ -587,6 +639,28 @@ struct Crawler::Impl {
             return goBack(node, before, after, judge, describe(reached));
         }
         return false;
+    }
+
+    // The welcome pages (at the first start, and the about page's feature tour) close only by the done
+    // button of their last page: they are paged on until it shows. Each page turn is a step, added to
+    // `taps`; answers the done button's tap.
+    CrawlAction pageThroughWelcome(MWNewSplash40View& welcome, const std::string& where,
+                                   std::vector<std::string>& taps) {
+        CrawlAction page;
+        page.kind = CrawlAction::Kind::Page;
+        page.path = crawler::viewPath(*welcome.scrollView());
+        for (unsigned i = 0; i < welcome.totalPageCount() && welcome.doneButton() &&
+                             !crawler::tapReaches(*welcome.doneButton());
+             ++i) {
+            if (step(page, where, taps) != Outcome::Done) {
+                break;
+            }
+            taps.push_back(page.describe());
+        }
+        CrawlAction done;
+        done.path = welcome.doneButton() ? crawler::viewPath(*welcome.doneButton()) : "";
+        done.label = "done";
+        return done;
     }
 
     // The first start as a person passes it: the welcome pages paged through and closed, the birthday
@@ -598,20 +672,7 @@ struct Crawler::Impl {
         AppScreen screen = currentAppScreen();
         if (auto welcome = std::dynamic_pointer_cast<MWNewSplash40View>(screen.overlay)) {
             record(screen, {"launch"});
-            CrawlAction page;
-            page.kind = CrawlAction::Kind::Page;
-            page.path = crawler::viewPath(*welcome->scrollView());
-            for (unsigned i = 0; i < welcome->totalPageCount() && welcome->doneButton() &&
-                                 !crawler::tapReaches(*welcome->doneButton());
-                 ++i) {
-                if (step(page, screen.key, prelude) != Outcome::Done) {
-                    break;
-                }
-                prelude.push_back(page.describe());
-            }
-            CrawlAction done;
-            done.path = welcome->doneButton() ? crawler::viewPath(*welcome->doneButton()) : "";
-            done.label = "done";
+            CrawlAction done = pageThroughWelcome(*welcome, screen.key, prelude);
             if (step(done, screen.key, prelude) != Outcome::Done) {
                 result.notes.push_back("the welcome pages' done button could not be tapped");
                 return false;
@@ -641,6 +702,9 @@ struct Crawler::Impl {
         homeKey = screen.key;
         if (auto tabs = MWHelper::tabBarController()) {
             startTab = std::max(tabs->selectedIndex(), 0);
+            if (tabs->tabBar()) {
+                tabBarPath = crawler::viewPath(*tabs->tabBar());
+            }
         }
         if (!screens.count(homeKey)) {
             record(screen, prelude);

@@ -14,10 +14,16 @@
 // from a screen found earlier the crawler returns to the start as a relaunch would (alerts closed,
 // presented screens dismissed, overlays removed, every tab popped to its root, the playing page lowered,
 // players paused, tables scrolled to their top) and replays the taps that first reached the screen; a
-// screen counts as reached only when taps brought it. A tap that opens a deeper screen (pushed, presented,
-// raised or laid over the window) is followed, the first time, by a tap on that screen's back or close
-// control, which must return to where the tap was made or to a screen on the way there: otherwise the
-// screen is a dead end, reported as a no-way-back finding.
+// screen counts as reached only when taps brought it. A control that a list around it has scrolled out of
+// sight since it was seen (a table's header, after a row further down was tapped) is scrolled back into
+// view first, as a person would. The tab bar's buttons are tapped once for each account state (signed
+// in or not), not again from every screen that shows the bar: from anywhere they lead to the same
+// screens. A tab root that first shows by other taps (signed in on the way) is gone back to by its
+// tab's button; signed in, such a root tries again only its controls outside its lists' rows. A tap that
+// opens a deeper screen (pushed, presented, raised or laid over the window) is followed, the first time, by a
+// tap on that screen's back or close control, which must return to where the tap was made or to a screen on
+// the way there: otherwise the screen is a dead end, reported as a no-way-back finding. The welcome pages are
+// left as at the first start: paged through to their done button.
 //
 // Every step settles before the crawler looks (CrawlerSettle.h): the clock advances in small steps and
 // the main loop runs until the app is quiet (no request, no queued work, no transition or animation).

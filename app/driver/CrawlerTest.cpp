@@ -3,6 +3,7 @@
 // judge and are rewritten.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "app/driver/AppAudit.h"
@@ -116,6 +117,40 @@ TEST_F(CrawlerViewsTest, AButtonInARowIsFoundByItsRowAfterTheTableScrolledAndReu
     }
     EXPECT_EQ(rowActions, static_cast<size_t>(crawler::kMaxRowsPerTable));
     EXPECT_EQ(groups.size(), 2u);
+}
+
+TEST_F(CrawlerViewsTest, ATableHeadersButtonIsOfferedAndTappedWhereverTheTableWasScrolled) {
+    auto rows = std::make_shared<ButtonRows>();
+    auto table = ui::make<ui::TableView>(ui::Rect(0, 0, 320, 400));
+    table->setRowHeight(44);
+    table->setDataSource(rows);
+    auto header = ui::make<ui::View>(ui::Rect(0, 0, 320, 100));
+    auto avatar = button({20, 20, 60, 60}, "avatar");
+    int taps = 0;
+    avatar->addHandler(ui::ControlEventTouchUpInside, [&taps](ui::Control&) { ++taps; });
+    header->addSubview(avatar);
+    table->setTableHeaderView(header);
+    window->addSubview(table);
+    // A tab's list keeps where it was scrolled to: the header is out of sight when the screen is looked at.
+    table->scrollToRowAtIndexPath({0, 40}, ui::TableViewScrollPosition::Top, false);
+    window->layoutIfNeeded();
+    const ui::Point scrolled = table->contentOffset();
+
+    std::optional<CrawlAction> tap;
+    for (const auto& c : crawler::candidates(window)) {
+        if (c.action.label == "avatar") {
+            tap = c.action;
+        }
+    }
+    ASSERT_TRUE(tap.has_value());
+    EXPECT_FALSE(tap->inRow());
+    EXPECT_EQ(table->contentOffset().y, scrolled.y); // looking did not move the list
+
+    // Rows further down were tapped since: the list is scrolled back before the tap, as a person would.
+    EXPECT_FALSE(crawler::tapReaches(*avatar));
+    EXPECT_TRUE(crawler::perform(window, *tap));
+    EXPECT_EQ(taps, 1);
+    EXPECT_TRUE(crawler::tapReaches(*avatar));
 }
 
 TEST_F(CrawlerViewsTest, OnlyWhatATapReachesIsOffered) {

@@ -1,5 +1,6 @@
 #include "app/driver/CrawlerViews.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <sstream>
@@ -9,6 +10,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
@@ -131,10 +133,24 @@ void collectTable(const std::shared_ptr<ui::TableView>& table, std::vector<Candi
     }
     table->setContentOffset(offset);
     window->layoutIfNeeded();
-    // Header and footer views: everything of the table but its cells.
-    for (const auto& sub : table->subviews()) {
-        if (!std::dynamic_pointer_cast<ui::TableViewCell>(sub)) {
-            collect(sub, context, out);
+    // Header and footer views: everything of the table but its cells. The table's own header is looked at
+    // from the table's top and its footer from its bottom, as a person scrolls to them (a tab's list keeps
+    // where it was scrolled to); locate() scrolls there again before a tap.
+    const auto subviews = table->subviews(); // scrolling adds and removes cells
+    for (const auto& sub : subviews) {
+        if (std::dynamic_pointer_cast<ui::TableViewCell>(sub)) {
+            continue;
+        }
+        bool header = sub == table->tableHeaderView();
+        bool footer = sub == table->tableFooterView();
+        if (header || footer) {
+            table->setContentOffset(header ? table->minimumContentOffset() : table->maximumContentOffset());
+            window->layoutIfNeeded();
+        }
+        collect(sub, context, out);
+        if (header || footer) {
+            table->setContentOffset(offset);
+            window->layoutIfNeeded();
         }
     }
 }
@@ -171,6 +187,23 @@ void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Can
     }
     for (const auto& sub : view->subviews()) {
         collect(sub, context, out);
+    }
+}
+
+// Scrolls every scroll view around `view`, innermost first, so that the view's centre comes as near to
+// the middle of the scroll view as its content allows: in sight, and clear of a bar laid over an edge.
+void scrollIntoView(const ui::View& view) {
+    for (auto v = view.superview(); v; v = v->superview()) {
+        auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(v);
+        if (!scroll) {
+            continue;
+        }
+        ui::Rect r = view.convertRect(view.bounds(), scroll.get());
+        ui::Rect b = scroll->bounds();
+        ui::Point lo = scroll->minimumContentOffset();
+        ui::Point hi = scroll->maximumContentOffset();
+        scroll->setContentOffset({std::clamp(r.midX() - b.width() / 2, lo.x, std::max(lo.x, hi.x)),
+                                  std::clamp(r.midY() - b.height() / 2, lo.y, std::max(lo.y, hi.y))});
     }
 }
 
@@ -293,6 +326,13 @@ std::vector<Candidate> candidates(const ui::ViewPtr& window) {
 
 ui::ViewPtr locate(const ui::ViewPtr& window, const CrawlAction& action) {
     auto target = findByPath(window, action.path);
+    if (target && action.kind == CrawlAction::Kind::Tap && !action.inRow() &&
+        !tapReaches(*target, action.x, action.y)) {
+        // A list around the view scrolled since it was seen (a row further down was tapped, and a table's
+        // header went out of sight): the lists are scrolled back until it shows, as a person would.
+        scrollIntoView(*target);
+        window->layoutIfNeeded();
+    }
     if (!action.inRow() || !target) {
         return target;
     }

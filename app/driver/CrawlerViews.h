@@ -49,7 +49,9 @@ struct Candidate {
 // each row (each row scrolled into view in turn, the table put back where it was), under `window`.
 std::vector<Candidate> candidates(const ui::ViewPtr& window);
 
-// The view an action names, now (for a view in a row, the row is scrolled into view first).
+// The view an action names, now (for a view in a row, the row is scrolled into view first; a view outside
+// the rows that a tap no longer reaches has the scroll views around it scrolled to bring it to their
+// middle, as a person scrolls back to a table's header).
 ui::ViewPtr locate(const ui::ViewPtr& window, const CrawlAction& action);
 // Makes the action's tap (a row is selected as TestDriver::selectRow does); false when its view is not
 // there or a tap does not reach it.

@@ -78,14 +78,14 @@ void MWPhotoWallViewController::viewDidLoad() {
     wall_->setDataSource(std::weak_ptr<MWPhotoWallViewDataSource>(self()));
     view()->addSubview(wall_);
     wall_->reloadData();
-    setTitle(kTitle);
 }
 
 void MWPhotoWallViewController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     refreshFromStore();
     if (!listAction_) startList(core::Json::object());
-    setTitle(kTitle);
+    // The base screen hides the system back button: the title hangs the page's own back arrow.
+    setNavBarTitle(kTitle);
 }
 
 void MWPhotoWallViewController::refreshFromStore() {
@@ -209,11 +209,12 @@ void MWGetOtherListViewController::viewDidLoad() {
     wall_->setDataSource(std::weak_ptr<MWPhotoWallViewDataSource>(self()));
     view()->addSubview(wall_);
     wall_->reloadData();
-    setTitle(kTitle);
 }
 
 void MWGetOtherListViewController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
+    // The base screen hides the system back button: the title hangs the page's own back arrow.
+    setNavBarTitle(kTitle);
     removeLoading();
     loading_ = MWNewLoadingView::create();
     loading_->setFrame(view()->bounds());

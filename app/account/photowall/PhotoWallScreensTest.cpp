@@ -8,6 +8,7 @@
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/PhotoWallServant.h"
@@ -111,6 +112,14 @@ protected:
         auto alert = ui::Application::shared().topAlert();
         return alert ? alert->message() : "";
     }
+    // The title the page hangs into the bar, and whether it has its own way back there (the base screen
+    // hides the system back button, so a page without one would be a dead end).
+    static std::string shownTitle(const MWBaseViewController& page) {
+        auto view = page.customTitleView();
+        auto labels =
+            view ? ui::TestDriver::findAll<ui::Label>(view) : std::vector<std::shared_ptr<ui::Label>>{};
+        return labels.empty() ? "" : labels.front()->text();
+    }
     static ui::ImagePtr picture() {
         return ui::Image::draw(ui::Size{40, 40}, 1.0, [](cairo_t*) {});
     }
@@ -119,7 +128,9 @@ protected:
 TEST_F(PhotoWallScreensTest, MyWallShowsTheServersWallAndAnUploadEndsInAFreshList) {
     PhotoWallServant::shared().setPhotos(kWallOwner, {{12, true, true}, {11, true, false}});
     auto page = push(std::make_shared<MWPhotoWallViewController>());
-    EXPECT_EQ(page->title(), MWPhotoWallViewController::kTitle);
+    EXPECT_EQ(shownTitle(*page), MWPhotoWallViewController::kTitle);
+    ASSERT_TRUE(page->leftItemButton());
+    EXPECT_TRUE(ui::TestDriver::isVisible(*page->leftItemButton()));
     EXPECT_EQ(page->wallView()->cells().size(), 2u);
     ASSERT_TRUE(page->wallView()->addNewButton());
     EXPECT_FALSE(page->wallView()->emptyView());
@@ -195,7 +206,9 @@ TEST_F(PhotoWallScreensTest, AnotherUsersWallLoadsOrTellsTheFailureAndCloses) {
     const auto depth = nav->viewControllers().size();
     auto page = push(MWGetOtherListViewController::initWithUserID(777));
     EXPECT_FALSE(page->isLoading());
-    EXPECT_EQ(page->title(), MWGetOtherListViewController::kTitle);
+    EXPECT_EQ(shownTitle(*page), MWGetOtherListViewController::kTitle);
+    ASSERT_TRUE(page->leftItemButton());
+    EXPECT_TRUE(ui::TestDriver::isVisible(*page->leftItemButton()));
     ASSERT_EQ(page->photos().size(), 3u);
     EXPECT_EQ(page->photos()[0].photoID, 31u);
     EXPECT_EQ(page->wallView()->cells().size(), 3u);
