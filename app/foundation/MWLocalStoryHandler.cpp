@@ -267,6 +267,31 @@ bool MWLocalStoryHandler::addStory(const std::shared_ptr<MWAStory>& story, const
 void MWLocalStoryHandler::addStoryToDownload(const std::shared_ptr<MWAStory>& story) {
     addToFolder(story, MWLocalStoryHelper::getDownloadFolder(), true);
 }
+std::vector<int64_t> MWLocalStoryHandler::addStorysToDownloadInOneSave(const Stories& stories) {
+    auto folder = MWLocalStoryHelper::getDownloadFolder();
+    std::vector<int64_t> added;
+    if (!folder) return added;
+    int64_t lastStamp = 0;
+    for (const auto& story : stories) {
+        auto stored = story ? MWLocalStoryHelper::getStoryFromDB(*story) : nullptr;
+        if (!stored) continue;
+        stored->setDownloadStamp(story->downloadStamp());
+        stored->setPlayCounts(story->playCounts());
+        stored->setIsUpdate(story->isUpdate());
+        folder->addOneStory(stored);
+        // Within one millisecond the order of addition still decides which is newer.
+        if (stored->stamp() <= lastStamp) {
+            stored->setStamp(lastStamp + 1);
+            stored->stampDic()[folder->keyName()] = stored->getInfo();
+            stored->setFoldersInfo(stored->stampDic());
+        }
+        lastStamp = stored->stamp();
+        added.push_back(story->storyID());
+    }
+    if (!save()) return {};
+    return added;
+}
+
 void MWLocalStoryHandler::addStoryToLocal(const std::shared_ptr<MWAStory>& story) {
     addToFolder(story, MWLocalStoryHelper::getLocalFolder(), true);
 }

@@ -75,6 +75,9 @@ public:
     static bool addStory(const std::shared_ptr<MWAStory>& story, const Folder& folder);
     // These three also copy downloadStamp, playCounts and isUpdate onto the stored story.
     static void addStoryToDownload(const std::shared_ptr<MWAStory>& story);
+    // addStoryToDownload for several stories in one save, each newer than the one before it. Answers the
+    // stories' ids that the folder holds afterwards.
+    static std::vector<int64_t> addStorysToDownloadInOneSave(const Stories& stories);
     static void addStoryToLocal(const std::shared_ptr<MWAStory>& story);
     static void addStoryToLocalVideo(const std::shared_ptr<MWAStory>& story);
     static bool addStoryToMyLove(const std::shared_ptr<MWAStory>& story);

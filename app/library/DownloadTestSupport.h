@@ -154,7 +154,12 @@ protected:
         }));
     }
     void TearDown() override {
+        // The engine goes first (its requests and information checks with it), so that nothing queues
+        // more work; what the case left queued then runs to its end while the main loop merges its saves.
+        // Released with the queue, and its merge dropped with the main loop's work, a save still running
+        // would end only after this case.
         MWDownLoadManager::destorySharedInstance();
+        EXPECT_TRUE(drainWorkQueue());
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();

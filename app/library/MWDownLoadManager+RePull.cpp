@@ -126,6 +126,17 @@ void MWDownLoadManager::startInformationCheck(const std::shared_ptr<MWAStory>& s
     MWCompareActionsQueue::instant()->addAction(action);
 }
 
+void MWDownLoadManager::cancelInformationChecks() {
+    auto checks = std::move(checks_);
+    checks_.clear();
+    // The newest first: taking out the one running starts the next in the queue, which is then none of these.
+    for (auto it = checks.rbegin(); it != checks.rend(); ++it) {
+        (*it)->setActionDelegate({});
+        (*it)->cancel();
+        MWCompareActionsQueue::instant()->removeAction(*it);
+    }
+}
+
 std::shared_ptr<MWAStory> MWDownLoadManager::takeProblemStory(int64_t storyID) {
     std::lock_guard lock(listMutex_);
     auto it = std::find_if(problemArray_.begin(), problemArray_.end(),

@@ -93,15 +93,64 @@ std::optional<std::string> headerValue(const net::HeaderMap& headers, const std:
     return std::nullopt;
 }
 
+// The record of pending adds is a log, one JSON object a line: {"add": the story's dictionary} or
+// {"clear": id}. A change appends one line (no rewrite, no flush to the disk: the record has to outlive the
+// process, which the system's file cache does, not the machine); the file is rewritten whole only when the
+// log has grown well past what it describes, and removed when nothing is pending. A line cut short by the
+// end of the process is the last one and is skipped when read.
+std::string pendingLogLine(const core::Json& line) {
+    return line.dump() + "\n";
+}
+
 // Under the caller's lock. An empty record leaves no file.
 void writePendingAdds(const std::string& path, const std::vector<core::Json>& entries) {
     if (entries.empty()) {
         removeDownloadFile(path);
         return;
     }
-    if (auto status = core::files::writeAtomically(path, core::Json(entries).dump()); !status) {
+    std::string bytes;
+    for (const auto& entry : entries) {
+        bytes += pendingLogLine(core::Json{{"add", entry}});
+    }
+    if (auto status = core::files::writeAtomically(path, bytes); !status) {
         LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
     }
+}
+
+// Under the caller's lock.
+void appendPendingLine(const std::string& path, const core::Json& line) {
+    if (auto status = core::files::append(path, pendingLogLine(line)); !status) {
+        LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
+    }
+}
+
+// The entries the record holds (the whole-array form of earlier builds is read too).
+std::vector<core::Json> parsePendingAdds(const std::string& bytes) {
+    std::vector<core::Json> entries;
+    if (auto whole = core::Json::parse(bytes, nullptr, false); whole.is_array()) {
+        for (const auto& entry : whole) {
+            if (entry.is_object()) entries.push_back(entry);
+        }
+        return entries;
+    }
+    auto idOf = [](const core::Json& e) { return e.value("id", int64_t{0}); };
+    size_t begin = 0;
+    while (begin < bytes.size()) {
+        size_t end = bytes.find('\n', begin);
+        if (end == std::string::npos) end = bytes.size();
+        auto line = core::Json::parse(bytes.substr(begin, end - begin), nullptr, false);
+        begin = end + 1;
+        if (!line.is_object()) continue; // cut short
+        if (auto add = line.find("add"); add != line.end() && add->is_object()) {
+            const int64_t id = idOf(*add);
+            std::erase_if(entries, [&](const core::Json& e) { return idOf(e) == id; });
+            entries.push_back(*add);
+        } else if (auto clear = line.find("clear"); clear != line.end() && clear->is_number_integer()) {
+            const int64_t id = clear->get<int64_t>();
+            std::erase_if(entries, [&](const core::Json& e) { return idOf(e) == id; });
+        }
+    }
+    return entries;
 }
 
 // A download that ran out of room says so, once while the alert is up (every queued story would fail
@@ -122,12 +171,16 @@ void showDiskFullAlert() {
 MWDownLoadManager::MWDownLoadManager() : requestQueue_(net::HttpRequestQueue::create()) {
     requestQueue_->setMaxConcurrentOperationCount(1);
     requestQueue_->setShouldCancelAllRequestsOnFailure(false);
+    // Still one transfer at a time, but the next one begins on the network thread as the last one ends,
+    // not after a trip through the main thread (which may be busy with the last story's bookkeeping).
+    requestQueue_->setStartsNextOnNetworkThread(true);
 }
 
 MWDownLoadManager::~MWDownLoadManager() = default;
 
 // Never destroyed: threads reach it at exit. An engine that leaves it stops observing, and its requests
-// are cancelled on the main thread.
+// and information checks are cancelled on the main thread (a check answering later would still write the
+// library, and hold the head of the check queue for good: only its engine takes it out).
 core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
     static auto* slot =
         new core::SharedSlot<MWDownLoadManager>({.make =
@@ -141,6 +194,7 @@ core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
                                                          old->observers_.clear();
                                                          auto stop = [old] {
                                                              old->requestQueue_->cancelAllOperations();
+                                                             old->cancelInformationChecks();
                                                              std::lock_guard lock(old->requestsMutex_);
                                                              old->requests_.clear();
                                                              old->currentRequest_.reset();
@@ -199,6 +253,7 @@ void MWDownLoadManager::start() {
     if (!pending.empty()) {
         std::lock_guard lock(pendingMutex_);
         pendingAdds_.clear();
+        pendingLogLines_ = 0;
         writePendingAdds(pendingAddsPath(), pendingAdds_);
     }
     for (const auto& story : restored) {
@@ -327,29 +382,81 @@ void MWDownLoadManager::notePendingAdd(const MWAStory& story) {
     std::lock_guard lock(pendingMutex_);
     std::erase_if(pendingAdds_,
                   [&](const core::Json& e) { return e.value("id", int64_t{0}) == story.storyID(); });
-    pendingAdds_.push_back(std::move(entry));
-    writePendingAdds(pendingAddsPath(), pendingAdds_);
+    pendingAdds_.push_back(entry);
+    appendPendingLocked(core::Json{{"add", std::move(entry)}});
 }
 
 void MWDownLoadManager::clearPendingAdd(int64_t storyID) {
     std::lock_guard lock(pendingMutex_);
+    const size_t before = pendingAdds_.size();
     std::erase_if(pendingAdds_, [&](const core::Json& e) { return e.value("id", int64_t{0}) == storyID; });
-    writePendingAdds(pendingAddsPath(), pendingAdds_);
+    if (pendingAdds_.size() == before) {
+        return; // not pending: the record (which this list mirrors) already says so
+    }
+    if (pendingAdds_.empty()) {
+        pendingLogLines_ = 0;
+        writePendingAdds(pendingAddsPath(), pendingAdds_); // removes the file
+        return;
+    }
+    appendPendingLocked(core::Json{{"clear", storyID}});
+}
+
+void MWDownLoadManager::appendPendingLocked(const core::Json& line) {
+    // Rewritten whole once the log is several times longer than what it describes.
+    if (pendingLogLines_ >= 4 * pendingAdds_.size() + 32) {
+        writePendingAdds(pendingAddsPath(), pendingAdds_);
+        pendingLogLines_ = pendingAdds_.size();
+        return;
+    }
+    appendPendingLine(pendingAddsPath(), line);
+    ++pendingLogLines_;
 }
 
 void MWDownLoadManager::storeListedStory(const std::shared_ptr<MWAStory>& story,
                                          std::function<void()> completion) {
     // The work thread writes a copy: the screens keep changing the listed object on the main thread.
     auto stored = std::make_shared<MWAStory>(*story);
+    auto batch = std::make_shared<StoreBatch>();
+    {
+        std::lock_guard lock(finishingMutex_);
+        if (auto open = openStoreBatch_.lock(); open && !open->taken) {
+            // The write already queued takes it along (stories added in a row are stored in one save).
+            open->stories.push_back(stored);
+            open->completions.push_back(std::move(completion));
+            return;
+        }
+        batch->stories.push_back(stored);
+        batch->completions.push_back(std::move(completion));
+        openStoreBatch_ = batch;
+    }
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [weak, stored] {
-            MWLocalStoryHandler::addStoryToDownload(stored);
+        [weak, batch] {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<std::shared_ptr<MWAStory>> stories;
+            {
+                std::lock_guard lock(self->finishingMutex_);
+                batch->taken = true;
+                stories = batch->stories;
+            }
             // A folder write that failed (a full disk) keeps the pending record: the next launch lists it.
-            if (!MWLocalStoryHandler::hasStoryInDownload(stored->storyID())) return;
-            if (auto self = weak.lock()) self->clearPendingAdd(stored->storyID());
+            for (int64_t id : MWLocalStoryHandler::addStorysToDownloadInOneSave(stories)) {
+                self->clearPendingAdd(id);
+            }
         },
-        std::move(completion)));
+        [batch] {
+            // After the step: the batch no longer changes.
+            for (const auto& completion : batch->completions) {
+                if (completion) completion();
+            }
+        }));
+}
+
+void MWDownLoadManager::closeStoreBatch() {
+    std::lock_guard lock(finishingMutex_);
+    if (auto open = openStoreBatch_.lock()) open->taken = true;
+    openStoreBatch_.reset();
 }
 
 std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::readPendingAdds() {
@@ -357,13 +464,8 @@ std::vector<std::shared_ptr<MWAStory>> MWDownLoadManager::readPendingAdds() {
     if (!bytes) {
         return {};
     }
-    auto parsed = core::Json::parse(*bytes, nullptr, false);
-    if (!parsed.is_array()) {
-        LOG_WARN("download", "the pending downloads record is unreadable; it is dropped");
-        return {};
-    }
     std::vector<std::shared_ptr<MWAStory>> stories;
-    for (const auto& entry : parsed) {
+    for (const auto& entry : parsePendingAdds(*bytes)) {
         if (!entry.is_object()) {
             continue;
         }
@@ -940,6 +1042,8 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
         return;
     }
     cancelStoryRequestFromQueue(story);
+    // An add after this removal is stored after it, not with a folder write queued before it.
+    closeStoreBatch();
     // A deleted story never comes back at the next launch, even if its folder write has not run yet.
     clearPendingAdd(story->storyID());
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
@@ -953,6 +1057,7 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
 
 void MWDownLoadManager::removeAllDownload(bool report) {
     pauseAll();
+    closeStoreBatch(); // stories added after the delete all are stored after it
     const bool all = downloadsVideoEnabled();
     std::vector<std::shared_ptr<MWAStory>> removed;
     {

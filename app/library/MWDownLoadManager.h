@@ -104,7 +104,8 @@ public:
     // The engine (a core::SharedSlot), created on first use (reads the downloading folder: all listed
     // stories come back paused). Any thread.
     static std::shared_ptr<MWDownLoadManager> sharedInstance();
-    // Releases the singleton: cancels its requests and stops observing; the next use makes a new one.
+    // Releases the singleton: cancels its requests and information checks and stops observing; the next
+    // use makes a new one.
     static void destorySharedInstance();
 
     // Use sharedInstance(); public for std::make_shared. Call start() once after construction.
@@ -300,20 +301,29 @@ private:
     static void onWorkQueue(std::function<void()> task);
 
     // The record of stories listed but not yet written into the downloading folder (that write waits on
-    // the work queue, behind whatever is queued there): Documents/pendingDownloads.json, an array of the
-    // stories' dictionaries, rewritten atomically on every change. A launch lists what it still holds, so
-    // a story whose add had returned survives a kill before its folder write ran. Any thread.
+    // the work queue, behind whatever is queued there): Documents/pendingDownloads.json, a log of the
+    // stories' dictionaries added and of the ids cleared, one line a change (an append, no rewrite and no
+    // flush on the adding thread); rewritten atomically when it grows long, removed when nothing is
+    // pending. A launch lists what it still holds, so a story whose add had returned survives a kill
+    // before its folder write ran. Any thread.
     static std::string pendingAddsPath();
     void notePendingAdd(const MWAStory& story);
     void clearPendingAdd(int64_t storyID);
+    void appendPendingLocked(const core::Json& line); // under pendingMutex_
     // Queues the folder write of a listed story (a copy is written), then clears its pending record.
+    // Stories added while that write waits join it: they are stored in one save, in the order added, and
+    // their completions run in that order after it. A removal (one story or all) closes the open write, so
+    // that a story added after it is stored after it.
     void storeListedStory(const std::shared_ptr<MWAStory>& story, std::function<void()> completion);
+    void closeStoreBatch();
     // Creation: the pending stories that reached neither the downloading folder nor the library.
     std::vector<std::shared_ptr<MWAStory>> readPendingAdds();
     void removeIDLocked(int64_t storyID);
 
     // Re-pull (MWDownLoadManager+RePull.cpp).
     void startInformationCheck(const std::shared_ptr<MWAStory>& story);
+    // Cancels the checks in flight and takes them out of the check queue (the engine leaves; main thread).
+    void cancelInformationChecks();
     std::shared_ptr<MWAStory> takeProblemStory(int64_t storyID);
     // Forgets an information check that answered; the story it was for, its check time set to now, or
     // null (not a check, no story, or the story deleted meanwhile).
@@ -344,11 +354,20 @@ private:
         std::vector<Finished> stories;
         bool taken = false;
     };
-    std::mutex finishingMutex_;            // guards openBatch_ and the open batch's members
+    std::mutex finishingMutex_;            // guards openBatch_, openStoreBatch_ and their members
     std::weak_ptr<FinishBatch> openBatch_; // held by its queued step (gone if the queue dropped it)
+    // The folder write of listed stories waiting on the work queue; `taken` once it has begun or a removal
+    // was queued behind it.
+    struct StoreBatch {
+        std::vector<std::shared_ptr<MWAStory>> stories;
+        std::vector<std::function<void()>> completions;
+        bool taken = false;
+    };
+    std::weak_ptr<StoreBatch> openStoreBatch_;
 
     std::mutex pendingMutex_; // guards pendingAdds_ and the file that mirrors it
     std::vector<core::Json> pendingAdds_;
+    size_t pendingLogLines_ = 0; // lines in the record since it was last rewritten
 
     std::mutex throttleMutex_;
     std::vector<core::ObserverToken> observers_;

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "app/library/DownloadTestSupport.h"
+#include "platform/core/Files.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace download_test {
@@ -172,6 +173,56 @@ TEST_F(MWDownLoadManagerKillTest, AStoryDeletedBeforeItWasStoredDoesNotComeBack)
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[0]->storyID(), 8201);
     EXPECT_FALSE(engine->isInMyStoryList(8202));
+}
+
+// The record of stories not yet stored is a log that grows a line at a time; a process that ends in the
+// middle of a line leaves it cut short. A launch keeps what the whole lines say (an add cleared later is
+// gone), skips the cut one, and reads the whole-array form of earlier builds as well.
+TEST_F(MWDownLoadManagerKillTest, ThePendingRecordKeepsWhatItsWholeLinesSay) {
+    auto entry = [this](int64_t id) {
+        auto dictionary = serveStory(id, patternBytes(1000, static_cast<uint32_t>(id)))->toDictionary();
+        dictionary["id"] = id;
+        return dictionary;
+    };
+    auto line = [](const core::Json& j) { return j.dump() + "\n"; };
+    const std::string cut = line(core::Json{{"add", entry(8304)}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int64_t> listed;
+    };
+    const std::vector<Case> cases = {
+        {"log with a cut last line",
+         line(core::Json{{"add", entry(8301)}}) + line(core::Json{{"add", entry(8302)}}) +
+             line(core::Json{{"clear", 8301}}) + line(core::Json{{"add", entry(8303)}}) +
+             cut.substr(0, cut.size() / 2),
+         {8302, 8303}},
+        {"an id added twice is listed once, where it was added last",
+         line(core::Json{{"add", entry(8305)}}) + line(core::Json{{"add", entry(8306)}}) +
+             line(core::Json{{"add", entry(8305)}}),
+         {8306, 8305}},
+        {"whole array of an earlier build",
+         core::Json::array({entry(8307), entry(8308)}).dump(),
+         {8307, 8308}},
+    };
+    const std::string record = core::AppFolders::documents() + "/pendingDownloads.json";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MWDownLoadManager::destorySharedInstance();
+        ASSERT_TRUE(core::files::writeAtomically(record, c.bytes).ok());
+        auto engine = relaunch();
+        std::vector<int64_t> listed;
+        for (const auto& story : engine->downLoadingStorys()) {
+            listed.push_back(story->storyID());
+            EXPECT_EQ(story->state(), Engine::kStatePaused);
+        }
+        EXPECT_EQ(listed, c.listed);
+        // Once stored, nothing is pending any more: the record is gone.
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_FALSE(exists(record));
+        engine->removeAllDownload(false);
+        ASSERT_TRUE(drainWorkQueue());
+    }
 }
 
 } // namespace

@@ -71,6 +71,23 @@ TEST_F(MWDownLoadManagerRePullTest, AFailedCheckQueuesOnlyAStoryThatStillWaits) 
     ASSERT_TRUE(waitUntilLocal(7602));
 }
 
+// An engine released while its checks wait takes them along: none answers into the library afterwards, and
+// the check queue (only the engine that queued a check takes it out) is free for the next engine's checks.
+TEST_F(MWDownLoadManagerRePullTest, AReleasedEngineLeavesNoCheckBehind) {
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(staleStory(7521));
+    engine->addNewDownLoadTask(staleStory(7522));
+    ASSERT_EQ(MWCompareActionsQueue::instant()->count(), 2u);
+    engine.reset();
+    Engine::destorySharedInstance(); // before the first check's answer reached the main thread
+    EXPECT_EQ(MWCompareActionsQueue::instant()->count(), 0u);
+
+    auto next = Engine::sharedInstance();
+    next->addNewDownLoadTask(staleStory(7523));
+    ASSERT_TRUE(waitUntilLocal(7523));
+    EXPECT_EQ(MWCompareActionsQueue::instant()->count(), 0u);
+}
+
 TEST_F(MWDownLoadManagerRePullTest, ACompletePlayCacheFileIsTakenOverInsteadOfFetched) {
     auto engine = Engine::sharedInstance();
     auto story = serveStory(7701, patternBytes(30000, 9));

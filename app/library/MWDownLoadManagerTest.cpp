@@ -150,6 +150,44 @@ TEST_F(MWDownLoadManagerTest, DownloadsQueuedWithinOneSecondKeepTheirOrder) {
     EXPECT_EQ(order, (std::vector<int64_t>{7011, 7010}));
 }
 
+// Stories added in a row while the work queue is busy are stored in one folder write, in the order added
+// (a launch lists them oldest first), their notices in that order; a story added after a delete all is
+// stored after it, not with the write queued before it (which the delete all would then undo).
+TEST_F(MWDownLoadManagerTest, StoriesAddedInARowAreStoredTogetherAndAfterADeleteAll) {
+    auto engine = Engine::sharedInstance();
+    engine->setDownloadAllowedSource([] { return false; }); // listed paused, no requests
+    std::promise<void> gate;
+    auto opened = gate.get_future().share();
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock([opened] { opened.wait(); }, {}));
+    NoticeLog log;
+    auto add = [&](std::initializer_list<int64_t> ids) {
+        for (int64_t id : ids) {
+            engine->addNewDownLoadTask(serveStory(id, patternBytes(1000, static_cast<uint32_t>(id))));
+        }
+    };
+    add({7401, 7402});
+    engine->removeAllDownload(false);
+    add({7403, 7404, 7405});
+    gate.set_value();
+    ASSERT_TRUE(drainWorkQueue());
+
+    std::vector<int64_t> announced;
+    for (const auto& entry : log.entries) {
+        if (entry.name == Engine::kStartDownloadingNotification) announced.push_back(entry.storyID);
+    }
+    EXPECT_EQ(announced, (std::vector<int64_t>{7401, 7402, 7403, 7404, 7405}));
+    for (int64_t id : {7401, 7402}) {
+        EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(id)) << id;
+    }
+    MWDownLoadManager::destorySharedInstance();
+    std::vector<int64_t> listed;
+    for (const auto& story : Engine::sharedInstance()->downLoadingStorys()) {
+        listed.push_back(story->storyID());
+    }
+    EXPECT_EQ(listed, (std::vector<int64_t>{7403, 7404, 7405}));
+}
+
 // The first attempt is cut part way; what the second attempt meets decides what the engine keeps.
 TEST_F(MWDownLoadManagerTest, AResumeContinuesOnlyWhatFits) {
     const std::string audio = patternBytes(200000, 3);

@@ -182,12 +182,14 @@ void Store::mergeIntoMain(const ChangeSet& changes) {
         main->mergeChanges(changes);
         return;
     }
+    // Only the task holds the promise: a task the main loop drops unrun (RunLoop::clear(), a test's end)
+    // breaks it, and this thread goes on instead of waiting for good for a merge nobody will run.
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     // The change set is borrowed, not copied (a bulk save lists thousands of ids): this thread waits below
-    // until the merge has run, so `changes` outlives the task.
+    // until the merge has run or been dropped, so `changes` outlives the task.
     const ChangeSet* borrowed = &changes;
-    core::RunLoop::main()->post([main, borrowed, done] {
+    core::RunLoop::main()->post([main, borrowed, done = std::move(done)] {
         main->mergeChanges(*borrowed);
         done->set_value();
     });

@@ -10,7 +10,8 @@
 //   after the main context has merged it (when the main context exists). So after a worker's save returns,
 //   the main thread sees the change; the main thread itself never waits for another thread, and must not
 //   wait synchronously for a thread that may be saving. A save that only inserts rows skips the hand-over
-//   unless the main context has a did-merge handler: new rows need no merging (fetches read them).
+//   unless the main context has a did-merge handler: new rows need no merging (fetches read them). A
+//   hand-over that the main loop drops without running it (RunLoop::clear()) lets the save return unmerged.
 // - A file that cannot be opened is moved aside and replaced by an empty store (see Coordinator); when even
 //   that fails, contexts work in memory and answer errors to fetches and saves.
 //
