@@ -5,6 +5,7 @@
 #include "app/companion/MWAnimationDownloadManager.h"
 #include "app/companion/MWMHelper.h"
 #include "app/companion/MWPullZirudaziSkinUpate.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 
 namespace {
@@ -17,8 +18,11 @@ core::SharedSlot<MWPullZirudaziSkinUpate>& skinPullerSlot() {
 } // namespace
 
 void MWCompanionLaunch::didFinishLaunching() {
-    MWMHelper::init();
-    MWAnimationDownloadManager::shared()->initLocalSceneData();
+    // Both wait until the launch's turn (the first screen) is done: unpacking the built-in packages, and
+    // reading the stored scene lists, which opens (on a first launch creates) the companion's store. What
+    // reads the lists (the scene screens, the scene-update answer) comes in later turns.
+    core::RunLoop::main()->post([] { MWAnimationDownloadManager::shared()->initLocalSceneData(); });
+    MWMHelper::initAfterLaunch();
 }
 
 void MWCompanionLaunch::didBecomeActive() {

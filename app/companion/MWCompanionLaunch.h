@@ -1,7 +1,8 @@
 #pragma once
 // The companion character's part of the app's launch and activation, called by the start-up engine:
-// at launch the built-in suits are installed (a job on the serial work queue) and the download manager's
-// scene lists are read; on every activation the scene catalogue is pulled when due.
+// at launch (on the main loop's next turn, after the first screen) the built-in suits are installed (a job
+// on the serial work queue) and the download manager's scene lists are read; on every activation the
+// scene catalogue is pulled when due.
 //
 // Thread contract: main thread.
 class MWCompanionLaunch {

@@ -105,15 +105,20 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     std::shared_ptr<Coordinator> c(new Coordinator(path, std::move(model)));
     std::string aside;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto db = c->connect();
+        // A missing or empty file is made without flushes and made durable once, when its schema is in. Not
+        // the file that takes what is salvaged: its rows are flushed as they are written, as in any store.
+        const bool fresh = aside.empty() && (!fs::exists(path, ec) || fs::file_size(path, ec) == 0);
+        auto db = fresh ? Database::create(path) : Database::open(path);
         core::Status st = db ? c->migrate(*db.value()) : core::Status(db.error());
         if (st && !aside.empty()) {
             // The new store takes what still reads of the old one; keys continue above the rows it took.
             salvageDatabase(aside, *db.value(), *c->model_);
             st = c->migrate(*db.value());
         }
+        if (st && fresh) st = db.value()->finishCreation();
         if (st) {
             if (existing) c->nextKey_ = std::max(c->nextKey_.load(), existing->nextKey_.load());
+            c->spare_ = std::move(db.value());
             registry()[path] = c;
             return c;
         }
@@ -126,7 +131,11 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     return core::Error{"store", 1, "unreachable"};
 }
 
-core::Result<std::unique_ptr<Database>> Coordinator::connect() const {
+core::Result<std::unique_ptr<Database>> Coordinator::connect() {
+    {
+        std::lock_guard lock(spareMutex_);
+        if (spare_) return std::move(spare_);
+    }
     return Database::open(path_);
 }
 

@@ -3,9 +3,10 @@
 // allocates object keys. One coordinator per file in the process: opening the same path again answers the
 // coordinator already open (so keys never collide between two stores on one file).
 //
-// Opening: the file is created when missing; new entities, attributes and relationships of the model are
-// added to an existing file (lightweight migration: columns and tables are only ever added). A file that
-// is not a database, is corrupt or whose schema cannot be brought to the model is moved aside as
+// Opening: the file is created when missing (with no flush until its schema is in, see Database::create);
+// new entities, attributes and relationships of the model are added to an existing file (lightweight
+// migration: columns and tables are only ever added). A file that is not a database, is corrupt or whose
+// schema cannot be brought to the model is moved aside as
 // "<file>.corrupt-<yyyyMMdd-HHmmss>" (with its -wal and -shm companions), logged, and a new store takes its
 // place holding every row that could still be read from it (Salvage.h). Other failures (permissions, a full
 // disk) leave the file alone and are answered as errors.
@@ -13,6 +14,7 @@
 // Thread contract: open() and connect() from any thread; allocateKey() is lock-free.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/Error.h"
@@ -28,8 +30,9 @@ public:
 
     const std::string& path() const { return path_; }
     const Model& model() const { return *model_; }
-    // A new connection to the file, for one context.
-    core::Result<std::unique_ptr<Database>> connect() const;
+    // A connection to the file, for one context: the first call takes the one that opened the file (so
+    // its WAL stays open rather than being checkpointed, removed and made again), later calls a new one.
+    core::Result<std::unique_ptr<Database>> connect();
     // A key no row of any entity of this store has or will get from another allocation.
     int64_t allocateKey() { return nextKey_.fetch_add(1); }
 
@@ -44,6 +47,8 @@ private:
     std::string path_;
     std::shared_ptr<Model> model_;
     std::atomic<int64_t> nextKey_{1};
+    std::mutex spareMutex_;           // guards spare_
+    std::unique_ptr<Database> spare_; // the opening connection, until a context takes it
 };
 
 // Moves a database file and its companions aside under a timestamped name. Answers the new path of the

@@ -86,6 +86,25 @@ Value Statement::column(int index) const {
 }
 
 core::Result<std::unique_ptr<Database>> Database::open(const std::string& path) {
+    return open(path, "PRAGMA synchronous=FULL");
+}
+
+core::Result<std::unique_ptr<Database>> Database::create(const std::string& path) {
+    return open(path, "PRAGMA synchronous=OFF");
+}
+
+core::Status Database::finishCreation() {
+    auto st = exec("PRAGMA synchronous=FULL");
+    if (!st) return st;
+    // The checkpoint flushes the WAL (and, the first time, the folder that holds the new files), copies the
+    // schema into the main file and flushes it: from here on the file's header says WAL and every later
+    // commit needs only its WAL flushed.
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) != SQLITE_OK)
+        return lastError("checkpoint of a new file");
+    return {};
+}
+
+core::Result<std::unique_ptr<Database>> Database::open(const std::string& path, const char* synchronous) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -101,8 +120,8 @@ core::Result<std::unique_ptr<Database>> Database::open(const std::string& path) 
     sqlite3_extended_result_codes(db, 1);
     if (!registerTextFunctions(db)) return d->lastError("text functions");
     // journal_mode answers a row; exec discards it. A file that is not a database fails here.
-    for (const char* pragma :
-         {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=OFF"}) {
+    // The synchronous setting comes first: it also governs the switch of a new file to WAL.
+    for (const char* pragma : {synchronous, "PRAGMA journal_mode=WAL", "PRAGMA foreign_keys=OFF"}) {
         auto st = d->exec(pragma);
         if (!st) return st.error();
     }

@@ -51,6 +51,14 @@ public:
     // synchronous=FULL (a save that returned survives a crash or power loss), a busy time-out for writers
     // that meet another connection's transaction, and the text functions of Collation.h.
     static core::Result<std::unique_ptr<Database>> open(const std::string& path);
+    // Opens a file being created (missing or empty): the same pragmas, but nothing is synced to disk
+    // (synchronous=OFF), so switching the new file to WAL and writing its schema cost no flushes: a crash
+    // meanwhile loses only a file that held nothing. finishCreation() must follow before the connection
+    // writes anything that matters.
+    static core::Result<std::unique_ptr<Database>> create(const std::string& path);
+    // Makes a created file durable in one step (its WAL, its folder entry and its main file flushed, by a
+    // checkpoint) and turns synchronous=FULL on for every later commit.
+    core::Status finishCreation();
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -69,6 +77,7 @@ public:
 
 private:
     explicit Database(sqlite3* db) : db_(db) {}
+    static core::Result<std::unique_ptr<Database>> open(const std::string& path, const char* synchronous);
     sqlite3* db_;
     std::unordered_map<std::string, std::shared_ptr<Statement>> cache_;
 };

@@ -20,6 +20,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/store/Coordinator.h"
 #include "platform/store/Store.h"
 #include "platform/store/StoreTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -432,6 +433,52 @@ TEST(StoreTest, ADamagedFileIsMovedAsideAndWhatStillReadsIsSalvaged) {
     folder->addObject("storys", added);
     ASSERT_TRUE(ctx->save());
     EXPECT_EQ(ctx->count(FetchRequest("Story")).value(), stories.size() + 1);
+}
+
+// A new file is made without flushes while its schema goes in, then made durable at once: the main file
+// alone (its WAL lost) already says WAL and holds the schema, and every connection handed out, the one that
+// made the file included, flushes each commit. The same holds for a file opened again.
+TEST(StoreTest, ANewFileIsDurableOnceOpenAndEveryConnectionFlushesItsCommits) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "new.sqlite").string();
+    auto tables = [](const std::string& file) {
+        int64_t n = -1;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'", -1, &st,
+                               nullptr);
+            if (sqlite3_step(st) == SQLITE_ROW) n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return n;
+    };
+    auto synchronous = [](Database& db) {
+        auto st = db.prepare("PRAGMA synchronous");
+        const int64_t level = st && st->step() == SQLITE_ROW ? st->columnInteger(0) : -1;
+        if (st) st->reset();
+        return level;
+    };
+    for (const char* round : {"new file", "opened again"}) {
+        SCOPED_TRACE(round);
+        {
+            auto coordinator = Coordinator::open(path, testing::makeLibraryModel());
+            ASSERT_TRUE(coordinator);
+            const std::string copy = (dir / "main-file-only.sqlite").string();
+            fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+            const std::string header = fileBytes(copy).substr(0, 20);
+            ASSERT_EQ(header.size(), 20u);
+            EXPECT_EQ(header[18], 2) << "the header of the main file says WAL";
+            EXPECT_EQ(header[19], 2);
+            EXPECT_GT(tables(copy), 0) << "the schema is in the main file";
+            for (int i = 0; i < 2; ++i) {
+                auto db = coordinator.value()->connect();
+                ASSERT_TRUE(db);
+                EXPECT_EQ(synchronous(*db.value()), 2) << "connection " << i << " flushes (FULL)";
+            }
+        }
+    }
 }
 
 TEST(StoreTest, AFileThatCannotBeOpenedGivesErrorsNotCrashes) {

@@ -79,6 +79,23 @@ void MWZiruDaziPlayingViewController::viewDidLoad() {
     }
     initUI();
     observeNotifications();
+    // Right after a first launch the built-in suits may still be unpacking: the scene and an open suit
+    // picker are built again once they are stored.
+    if (!MWMHelper::builtInSuitsInstalled()) {
+        std::weak_ptr<MWZiruDaziPlayingViewController> weak = self();
+        MWMHelper::whenBuiltInSuitsInstalled([weak] {
+            auto me = weak.lock();
+            if (!me) {
+                return;
+            }
+            if (me->zireViewController_) {
+                me->zireViewController_->reloadActions();
+            }
+            if (me->isSuitsViewOpen()) {
+                me->reloadSuitsData();
+            }
+        });
+    }
 }
 
 void MWZiruDaziPlayingViewController::viewWillAppear(bool animated) {
