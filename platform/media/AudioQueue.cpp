@@ -110,7 +110,7 @@ core::Status AudioQueue::enqueueBuffer(Buffer* buffer, uint32_t numberPackets,
         }
         buffer->queued = true;
         queue_.push_back(buffer);
-        if ((state_ != RunState::Running && state_ != RunState::Draining) || current_ || pumpPosted_)
+        if ((state_ != RunState::Running && state_ != RunState::Draining) || current_.active || pumpPosted_)
             return {};
         pumpPosted_ = true;
     }
@@ -128,7 +128,7 @@ core::Status AudioQueue::start() {
         if (started) framesCompleted_ = 0;
         state_ = RunState::Running;
         // A slice left by pause() has no timer; one still timed (start() during a draining stop) plays on.
-        if (current_ && current_->timer == 0) scheduleSliceEndLocked(core::Clock::current());
+        if (current_.active && current_.timer == 0) scheduleSliceEndLocked(core::Clock::current());
     }
     if (started) {
         post([](AudioQueue& q) {
@@ -149,10 +149,10 @@ core::Status AudioQueue::pause() {
         std::lock_guard<std::mutex> lock(mutex_);
         if (disposed_) return queueError(kErrorState, "queue disposed of");
         if (state_ == RunState::Running || state_ == RunState::Draining) {
-            if (current_) {
-                current_->played = playedInSliceLocked(core::Clock::current());
-                if (current_->timer && loop_->cancel(current_->timer)) --outstanding_;
-                current_->timer = 0;
+            if (current_.active) {
+                current_.played = playedInSliceLocked(core::Clock::current());
+                if (current_.timer && loop_->cancel(current_.timer)) --outstanding_;
+                current_.timer = 0;
             }
             state_ = RunState::Paused;
         }
@@ -178,10 +178,11 @@ core::Status AudioQueue::stop(bool immediate, std::chrono::milliseconds deadline
             wasRunning = state_ != RunState::Stopped;
             state_ = RunState::Stopped;
             ++generation_;
-            if (current_) {
-                if (current_->timer && loop_->cancel(current_->timer)) --outstanding_;
-                handedBack.push_back(current_->buffer);
-                current_.reset();
+            if (current_.active) {
+                if (current_.timer && loop_->cancel(current_.timer)) --outstanding_;
+                current_.timer = 0;
+                handedBack = current_.buffers;
+                current_.active = false;
             }
             handedBack.insert(handedBack.end(), queue_.begin(), queue_.end());
             queue_.clear();
@@ -240,8 +241,9 @@ void AudioQueue::shutdown() {
             for (auto& b : buffers_)
                 b->queued = false;
             queue_.clear();
-            if (current_ && current_->timer && loop_->cancel(current_->timer)) --outstanding_;
-            current_.reset();
+            if (current_.active && current_.timer && loop_->cancel(current_.timer)) --outstanding_;
+            current_.timer = 0;
+            current_.active = false;
             state_ = RunState::Stopped;
         }
         disposed_ = true;
@@ -274,20 +276,19 @@ void AudioQueue::shutdown() {
 }
 
 double AudioQueue::playedInSliceLocked(core::TimePoint now) const {
-    if (!current_) return 0;
-    double played = current_->played;
-    if (current_->timer != 0 && rate_ > 0) played += std::max(0.0, now - current_->startedAt) * rate_;
-    return std::min(played, double(current_->frames));
+    if (!current_.active) return 0;
+    double played = current_.played;
+    if (current_.timer != 0 && rate_ > 0) played += std::max(0.0, now - current_.startedAt) * rate_;
+    return std::min(played, double(current_.frames));
 }
 
 void AudioQueue::scheduleSliceEndLocked(core::TimePoint now) {
-    Slice& s = *current_;
+    Slice& s = current_;
     s.startedAt = now;
-    const double remaining = std::max(0.0, double(s.frames) - s.played);
     std::weak_ptr<AudioQueue> weak = weak_from_this();
     const uint64_t id = s.id;
     ++outstanding_;
-    s.timer = loop_->postAt(now + remaining / rate_, [weak, id] {
+    s.timer = loop_->postAt(s.end(rate_), [weak, id] {
         if (auto self = weak.lock()) {
             self->onSliceEnd(id);
             --self->outstanding_;
@@ -321,8 +322,17 @@ void AudioQueue::setMeteringEnabled(bool enabled) {
 
 std::vector<LevelMeterState> AudioQueue::currentLevelMeter() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    const bool playing = (state_ == RunState::Running || state_ == RunState::Draining) && current_;
+    const bool playing = (state_ == RunState::Running || state_ == RunState::Draining) && current_.active;
     if (!metering_ || !playing) return std::vector<LevelMeterState>(levels_.size());
+    const Slice& s = current_;
+    if (!s.levels.empty()) {
+        // The levels of the buffer whose samples are playing now.
+        const double played = playedInSliceLocked(core::Clock::current());
+        size_t i = 0;
+        while (i + 1 < s.ends.size() && double(s.ends[i]) <= played)
+            ++i;
+        return s.levels[i];
+    }
     return levels_;
 }
 
@@ -352,31 +362,28 @@ void AudioQueue::wakeWaiters() {
 
 size_t AudioQueue::queuedBufferCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return queue_.size() + (current_ ? 1 : 0);
+    return queue_.size() + (current_.active ? current_.buffers.size() : 0);
 }
 
 bool AudioQueue::isCaughtUp() const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (disposed_) return true;
-    const bool timed = current_ && current_->timer != 0;
+    const bool timed = current_.active && current_.timer != 0;
     if (outstanding_.load() > (timed ? 1 : 0)) return false; // posted work waiting or running
     const bool running = state_ == RunState::Running || state_ == RunState::Draining;
-    if (running && !current_ && !queue_.empty()) return false;
-    if (timed) {
-        const double due = current_->startedAt + (double(current_->frames) - current_->played) / rate_;
-        if (due <= core::Clock::current()) return false;
-    }
+    if (running && !current_.active && !queue_.empty()) return false;
+    if (timed && current_.end(rate_) <= core::Clock::current()) return false;
     return true;
 }
 
 bool AudioQueue::isPlayingBuffer() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return current_ && current_->timer != 0;
+    return current_.active && current_.timer != 0;
 }
 
 void AudioQueue::render(Buffer* buffer, int& sampleRate, int& channels) {
     std::vector<int16_t>& pcm = pcm_;
-    pcm.clear();
+    const size_t start = pcm.size();
     sampleRate = int(format_.sampleRate);
     channels = int(format_.channelsPerFrame);
     if (decoder_) {
@@ -404,28 +411,30 @@ void AudioQueue::render(Buffer* buffer, int& sampleRate, int& channels) {
             channels = decoder_->channels();
         }
     } else {
-        const size_t frameBytes = 2 * size_t(channels);
+        const size_t frameBytes = 2 * size_t(std::max(channels, 1));
         const size_t frames = buffer->audioDataByteSize / frameBytes;
-        pcm.resize(frames * size_t(channels));
-        std::memcpy(pcm.data(), buffer->audioData.data(), frames * frameBytes);
+        pcm.resize(start + frames * frameBytes / 2);
+        std::memcpy(pcm.data() + start, buffer->audioData.data(), frames * frameBytes);
     }
     if (channels < 1) channels = 1;
-    pcm.resize(pcm.size() - pcm.size() % size_t(channels));
+    pcm.resize(pcm.size() - (pcm.size() - start) % size_t(channels));
     const float gain = volume_.load();
     if (gain < 1.0f) {
-        for (auto& s : pcm)
-            s = int16_t(std::lround(float(s) * gain));
+        for (size_t i = start; i < pcm.size(); ++i)
+            pcm[i] = int16_t(std::lround(float(pcm[i]) * gain));
     }
 }
 
 void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
+    // An unpaced sink may block in write() (a device taking samples at its pace): one buffer a write, so
+    // that a stop is never held up behind a long one.
+    const bool paced = sink_->pacedByClock();
     for (;;) {
-        Buffer* buffer = nullptr;
         uint64_t generation = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             pumpPosted_ = false; // what is queued from now on needs a pump of its own
-            if (disposed_ || current_ || (state_ != RunState::Running && state_ != RunState::Draining))
+            if (disposed_ || current_.active || (state_ != RunState::Running && state_ != RunState::Draining))
                 return;
             if (queue_.empty()) {
                 if (state_ == RunState::Draining) {
@@ -446,73 +455,129 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
                 }
                 return;
             }
-            buffer = queue_.front();
             generation = generation_;
+            batch_.assign(queue_.begin(), queue_.begin() + ptrdiff_t(paced ? queue_.size() : 1));
         }
         if (decoder_ && decoderGeneration_ != generation) {
             (void)decoder_->reset(); // bytes after a stop do not follow the ones before
             decoderGeneration_ = generation;
         }
+        // Buffers are rendered in order until the write holds kWriteSeconds; each one's end is noted.
+        pcm_.clear();
+        batchEnds_.clear();
         int rate = 0;
         int channels = 0;
-        render(buffer, rate, channels);
-        const std::vector<int16_t>& pcm = pcm_;
-        const size_t frames = pcm.size() / size_t(channels);
+        size_t taken = 0;
+        for (Buffer* buffer : batch_) {
+            const size_t before = pcm_.size();
+            int bufferRate = 0;
+            int bufferChannels = 0;
+            if (buffer == carryFor_ && carryGeneration_ == generation) {
+                pcm_.insert(pcm_.end(), carry_.begin(), carry_.end());
+                bufferRate = carryRate_;
+                bufferChannels = carryChannels_;
+            } else {
+                render(buffer, bufferRate, bufferChannels);
+            }
+            carryFor_ = nullptr;
+            if (taken > 0 && (bufferRate != rate || bufferChannels != channels)) {
+                // Decoded already: kept for the next write, which it opens.
+                carry_.assign(pcm_.begin() + ptrdiff_t(before), pcm_.end());
+                pcm_.resize(before);
+                carryFor_ = buffer;
+                carryGeneration_ = generation;
+                carryRate_ = bufferRate;
+                carryChannels_ = bufferChannels;
+                break;
+            }
+            rate = bufferRate;
+            channels = bufferChannels;
+            ++taken;
+            batchEnds_.push_back(pcm_.size() / size_t(channels));
+            if (double(batchEnds_.back()) >= kWriteSeconds * double(rate)) break;
+        }
+        const size_t frames = batchEnds_.back();
         if (frames > 0) {
             if (rate != sinkRate_ || channels != sinkChannels_) {
                 (void)sink_->open(rate, channels);
                 sinkRate_ = rate;
                 sinkChannels_ = channels;
             }
-            (void)sink_->write(pcm.data(), frames);
+            (void)sink_->write(pcm_.data(), frames);
         }
         const bool metering = metering_.load();
-        std::vector<LevelMeterState> levels;
-        if (metering) levels = measureLevels(pcm.data(), frames, channels);
+        const bool timed = frames > 0 && paced;
+        std::vector<std::vector<LevelMeterState>> levels;
+        if (metering) {
+            // Each buffer's own levels: they are reported while that buffer plays.
+            levels.reserve(taken);
+            for (size_t i = 0, from = 0; i < taken; from = batchEnds_[i++]) {
+                levels.push_back(
+                    measureLevels(pcm_.data() + from * size_t(channels), batchEnds_[i] - from, channels));
+            }
+        }
         const core::TimePoint now = core::Clock::current();
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (generation != generation_ || queue_.empty() || queue_.front() != buffer)
+            if (generation != generation_ || queue_.size() < taken ||
+                !std::equal(batch_.begin(), batch_.begin() + ptrdiff_t(taken), queue_.begin()))
                 return; // stopped meanwhile
-            queue_.pop_front();
+            queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(taken));
             rate_ = rate;
             if (metering) {
-                levels_ = std::move(levels);
+                levels_ = timed ? levels.front() : levels.back();
             } else {
                 levels_.assign(size_t(channels), LevelMeterState{}); // no allocation once sized
             }
-            if (frames > 0 && sink_->pacedByClock()) {
-                current_ = Slice{buffer, frames, 0, 0, 0, nextSliceId_++};
+            if (timed) {
+                Slice& s = current_;
+                s.active = true;
+                s.buffers.assign(batch_.begin(), batch_.begin() + ptrdiff_t(taken));
+                s.ends.assign(batchEnds_.begin(), batchEnds_.end());
+                s.levels = std::move(levels);
+                s.frames = frames;
+                s.played = 0;
+                s.timer = 0;
+                s.id = nextSliceId_++;
                 if (state_ == RunState::Running || state_ == RunState::Draining) {
-                    // Back to back with the previous buffer when it ended just now, so that a clock jump over
+                    // Back to back with the previous write when it ended just now, so that a clock jump over
                     // several buffers plays all of them.
                     scheduleSliceEndLocked(continueAt ? std::min(*continueAt, now) : now);
                 }
                 return;
             }
             framesCompleted_ += double(frames);
-            buffer->queued = false;
+            for (size_t i = 0; i < taken; ++i)
+                batch_[i]->queued = false;
         }
         cv_.notify_all();
-        if (callback_) callback_(*this, buffer);
+        // The callbacks may enqueue again, which only posts a pump: batch_ stays as it is meanwhile.
+        for (size_t i = 0; i < taken; ++i) {
+            if (callback_) callback_(*this, batch_[i]);
+        }
         continueAt.reset();
     }
 }
 
 void AudioQueue::onSliceEnd(uint64_t sliceId) {
-    Buffer* buffer = nullptr;
     core::TimePoint endedAt = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!current_ || current_->id != sliceId) return;
-        buffer = current_->buffer;
-        framesCompleted_ += double(current_->frames);
-        endedAt = current_->startedAt + (double(current_->frames) - current_->played) / rate_;
-        current_.reset();
-        buffer->queued = false;
+        Slice& s = current_;
+        if (!s.active || s.id != sliceId) return;
+        endedAt = s.end(rate_);
+        handBack_.assign(s.buffers.begin(), s.buffers.end());
+        for (Buffer* buffer : handBack_)
+            buffer->queued = false;
+        framesCompleted_ += double(s.frames);
+        if (!s.levels.empty()) levels_ = s.levels.back();
+        s.timer = 0;
+        s.active = false;
     }
     cv_.notify_all();
-    if (callback_) callback_(*this, buffer);
+    for (Buffer* buffer : handBack_) {
+        if (callback_) callback_(*this, buffer);
+    }
     pump(endedAt);
 }
 

@@ -9,6 +9,14 @@
 // advancing the clock plays exactly that much queued audio. With an unpaced sink (a WAVE file) buffers are
 // played as soon as they are enqueued.
 //
+// Writes: for a clock-paced sink the queue decodes the buffers queued at the start of a write together,
+// up to about kWriteSeconds of audio, and hands the sink one write; the queue's thread wakes when that
+// write has played, hands its buffers back (each through its own callback, in order) and renders the
+// next. So a story costs a few large decodes and wake-ups a second, whatever its buffers' size. The sample
+// time still moves smoothly with the clock, and the levels reported are those of the buffer playing now;
+// a volume change is heard from the next write. An unpaced sink, which may block in write() (a device),
+// gets one buffer a write, handed back as soon as it was written.
+//
 // Threads: every method may be called from any thread. The queue has a thread of its own (with its own
 // run loop) that decodes, renders and calls the output callback and the running listener, with no lock
 // held; the callbacks may call the queue again (enqueue from the output callback is the usual pattern).
@@ -20,6 +28,7 @@
 //
 // Ownership: held by std::shared_ptr; dispose() (or the last reference) stops the queue and its thread.
 // Buffers belong to the queue and live as long as it does.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +70,8 @@ public:
     using RunningListener = std::function<void(AudioQueue& queue, bool running)>;
 
     static constexpr std::chrono::milliseconds kStopDeadline{2000};
+    // How much audio one write to a clock-paced sink gathers at most (it takes at least one buffer).
+    static constexpr double kWriteSeconds = 1.0;
 
     // A queue for MP3 (any MPEG layer) or signed 16-bit interleaved PCM. A null sink means the default one
     // (makeDefaultSink: a NullSink unless the program installed another).
@@ -119,13 +130,21 @@ public:
 
 private:
     enum class RunState { Stopped, Running, Paused, Draining };
+    // One write to a clock-paced sink, playing: its buffers in order, handed back when all of it has
+    // played (the timer is due then). Its vectors keep their storage from one write to the next.
     struct Slice {
-        Buffer* buffer = nullptr;
+        bool active = false;
+        std::vector<Buffer*> buffers;
+        std::vector<size_t> ends; // frames from the slice's start to each buffer's end
+        std::vector<std::vector<LevelMeterState>> levels; // each buffer's, while metering
         size_t frames = 0;
         double played = 0; // frames played before startedAt (after a pause)
         core::TimePoint startedAt = 0;
         core::RunLoop::TimerId timer = 0;
         uint64_t id = 0;
+        core::TimePoint end(double rate) const {
+            return startedAt + std::max(0.0, double(frames) - played) / rate;
+        }
     };
 
     AudioQueue(const StreamDescription& format, OutputCallback callback, std::shared_ptr<AudioSink> sink);
@@ -134,9 +153,10 @@ private:
     void post(std::function<void(AudioQueue&)> task);
     void pump(std::optional<core::TimePoint> continueAt);
     void onSliceEnd(uint64_t sliceId);
+    // Anchors the slice's time at `now` and times its end.
     void scheduleSliceEndLocked(core::TimePoint now);
     double playedInSliceLocked(core::TimePoint now) const;
-    // Decodes (or copies) the buffer into pcm_, after volume.
+    // Decodes (or copies) the buffer and appends its samples to pcm_, after volume.
     void render(Buffer* buffer, int& sampleRate, int& channels);
     bool onQueueThread() const;
 
@@ -153,7 +173,7 @@ private:
     bool shutDown_ = false;       // ... and has done so
     std::vector<std::unique_ptr<Buffer>> buffers_;
     std::deque<Buffer*> queue_;
-    std::optional<Slice> current_;
+    Slice current_;
     double framesCompleted_ = 0;
     double rate_ = 0;            // frames per second of what is being rendered
     uint64_t generation_ = 0;    // bumped by every immediate stop: work started before it is dropped
@@ -173,7 +193,16 @@ private:
     // Used on the queue's thread only.
     std::unique_ptr<Mp3Decoder> decoder_;
     uint64_t decoderGeneration_ = 0;
-    std::vector<int16_t> pcm_; // the buffer being rendered; its storage is kept from one to the next
+    std::vector<int16_t> pcm_;   // the write being rendered; its storage is kept from one to the next
+    std::vector<Buffer*> batch_; // the buffers it may take
+    std::vector<Buffer*> handBack_;
+    std::vector<size_t> batchEnds_;
+    // A buffer decoded into a format other than the write's it ended: its samples open the next write.
+    std::vector<int16_t> carry_;
+    const Buffer* carryFor_ = nullptr;
+    uint64_t carryGeneration_ = 0;
+    int carryRate_ = 0;
+    int carryChannels_ = 0;
     int sinkRate_ = 0;
     int sinkChannels_ = 0;
 

@@ -70,9 +70,11 @@ TEST_F(PcmQueueFixture, NullSinkConsumesExactlyWhatTheManualClockAdvances) {
     EXPECT_NEAR(now(), 400, 0.01);
     EXPECT_EQ(done, 0);
 
-    clock.advance(0.1); // past the end of the first buffer
-    ASSERT_TRUE(waitFor([&] { return done == 1 && queue->isPlayingBuffer(); }));
-    EXPECT_NEAR(now(), 1200, 0.01); // the second buffer began where the first ended
+    clock.advance(0.1); // past the end of the first buffer, inside the write that holds all four
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_TRUE(queue->isPlayingBuffer());
+    EXPECT_EQ(done, 0); // handed back when the write has played
+    EXPECT_NEAR(now(), 1200, 0.01);
 
     // Paused, the clock plays nothing.
     ASSERT_TRUE(queue->pause().ok());
@@ -99,12 +101,17 @@ TEST_F(PcmQueueFixture, CaughtUpOnlyOnceTheWorkTheClockMadeDueIsDone) {
     ASSERT_TRUE(queue->start().ok());
     ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
     EXPECT_TRUE(queue->isPlayingBuffer());
-    for (int played = 1; played <= 3; ++played) {
-        clock.advance(0.1); // the end of one buffer
+    EXPECT_EQ(sink->framesWritten(), 2400u); // what was queued went to the sink in one write
+    for (int step = 1; step <= 2; ++step) {
+        clock.advance(0.1); // inside the write: nothing is due
         ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
-        EXPECT_EQ(done, played) << "caught up before the buffer that ended was handed back";
-        EXPECT_EQ(sink->framesWritten(), 800u * std::min(played + 1, 3));
+        EXPECT_EQ(done, 0);
+        EXPECT_EQ(queue->queuedBufferCount(), 3u);
     }
+    clock.advance(0.15); // past the write's end
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_EQ(done, 3) << "caught up before the buffers that ended were handed back";
+    EXPECT_EQ(queue->queuedBufferCount(), 0u);
     ASSERT_TRUE(queue->pause().ok());
     clock.advance(1.0);
     EXPECT_TRUE(queue->isCaughtUp()); // nothing is due while paused
@@ -123,6 +130,43 @@ TEST_F(PcmQueueFixture, StopAfterQueuedBuffersPlaysThemThenReportsStopped) {
     EXPECT_EQ(sink->framesWritten(), 800u);
 }
 
+// A write to a clock-paced sink gathers the queued buffers up to kWriteSeconds of audio and hands them all
+// back once it has played; meanwhile the time moves smoothly, the levels are those of the buffer playing,
+// a pause holds the position, and a stop hands back what the write and the queue still hold.
+TEST_F(PcmQueueFixture, AWriteGathersBuffersAndHandsThemBackWhenItHasPlayed) {
+    static_assert(AudioQueue::kWriteSeconds == 1.0, "the buffers below are sized for a one-second write");
+    queue->setMeteringEnabled(true);
+    for (int i = 0; i < 5; ++i)
+        enqueueTone(1, 2400, i % 2 == 0 ? 0.5 : 0.25); // 0.3 s each
+    ASSERT_TRUE(queue->start().ok());
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp() && queue->isPlayingBuffer(); }));
+    EXPECT_EQ(sink->framesWritten(), 4u * 2400u) << "four buffers reach a second; the fifth waits";
+    EXPECT_NEAR(queue->currentLevelMeterDB()[0].peakPower, -6.02, 0.1);
+
+    clock.advance(0.31);
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_EQ(done, 0);
+    EXPECT_NEAR(now(), 2480, 0.01);
+    EXPECT_NEAR(queue->currentLevelMeterDB()[0].peakPower, -12.04, 0.1) << "the second buffer's levels";
+
+    clock.advance(0.14); // then a pause that the clock does not play through
+    ASSERT_TRUE(queue->pause().ok());
+    clock.advance(5.0);
+    ASSERT_TRUE(queue->start().ok());
+    EXPECT_NEAR(now(), 3600, 0.01);
+
+    clock.advance(0.8); // past the write's end at 9600 frames: its four buffers back, the fifth written
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_EQ(done, 4);
+    EXPECT_NEAR(now(), 10000, 0.01); // the fifth began where the write ended
+    EXPECT_EQ(sink->framesWritten(), 5u * 2400u);
+    EXPECT_NEAR(queue->currentLevelMeterDB()[0].peakPower, -6.02, 0.1);
+
+    ASSERT_TRUE(queue->stop(true).ok());
+    EXPECT_EQ(done, 5);
+    EXPECT_EQ(queue->queuedBufferCount(), 0u);
+}
+
 // start() while a draining stop is pending cancels the stop; the buffer playing goes on where it was.
 TEST_F(PcmQueueFixture, StartDuringADrainKeepsTheTimeOfTheBufferPlaying) {
     enqueueTone(2, 800);
@@ -133,9 +177,10 @@ TEST_F(PcmQueueFixture, StartDuringADrainKeepsTheTimeOfTheBufferPlaying) {
     ASSERT_TRUE(queue->start().ok());
     EXPECT_NEAR(now(), 400, 0.01);
     clock.advance(0.1); // the first buffer ends at 0.1 s, the second is half played
-    ASSERT_TRUE(waitFor([&] { return done == 1 && queue->isPlayingBuffer(); }));
+    ASSERT_TRUE(waitFor([&] { return queue->isCaughtUp(); }));
+    EXPECT_TRUE(queue->isPlayingBuffer());
     EXPECT_NEAR(now(), 1200, 0.01);
-    clock.advance(0.05);
+    clock.advance(0.06);
     ASSERT_TRUE(waitFor([&] { return done == 2; }));
     EXPECT_NEAR(now(), 1600, 0.01);
     EXPECT_TRUE(queue->isRunning()); // the drain was cancelled

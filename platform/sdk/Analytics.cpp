@@ -1,5 +1,6 @@
 #include "platform/sdk/Analytics.h"
 
+#include <deque>
 #include <mutex>
 
 #include "platform/core/NotificationCenter.h"
@@ -24,7 +25,7 @@ TapState& tap() {
 
 struct ActionState {
     std::mutex mutex;
-    std::vector<UserActionAnalytics::Action> actions;
+    std::deque<UserActionAnalytics::Action> actions; // the newest CallLog::kCapacity, as the log keeps
     CallLog log;
     bool crashStarted = false;
     CallLog crashLog;
@@ -231,7 +232,9 @@ void UserActionAnalytics::onUserAction(const std::string& name, bool success, in
                                        int64_t sizeKb, const core::Json& params) {
     {
         std::lock_guard lock(actions().mutex);
-        actions().actions.push_back({name, success, elapsedMs, sizeKb, params});
+        auto& kept = actions().actions;
+        if (kept.size() >= CallLog::kCapacity) kept.pop_front();
+        kept.push_back({name, success, elapsedMs, sizeKb, params});
     }
     log().record("onUserAction", {{"name", name},
                                   {"success", success},
@@ -242,7 +245,7 @@ void UserActionAnalytics::onUserAction(const std::string& name, bool success, in
 
 std::vector<UserActionAnalytics::Action> UserActionAnalytics::userActions() {
     std::lock_guard lock(actions().mutex);
-    return actions().actions;
+    return {actions().actions.begin(), actions().actions.end()};
 }
 
 CallLog& UserActionAnalytics::log() {
@@ -252,7 +255,7 @@ CallLog& UserActionAnalytics::log() {
 void UserActionAnalytics::reset() {
     {
         std::lock_guard lock(actions().mutex);
-        actions().actions.clear();
+        std::deque<UserActionAnalytics::Action>().swap(actions().actions);
     }
     actions().log.clear();
 }

@@ -135,6 +135,7 @@ public:
         int64_t sizeKb = 0;
         core::Json params;
     };
+    // The newest CallLog::kCapacity actions, oldest first (the program reports actions as long as it runs).
     static std::vector<Action> userActions();
     static CallLog& log();
     static void reset();

@@ -4,12 +4,16 @@ namespace sdk {
 
 void CallLog::record(std::string name, core::Json args) {
     std::lock_guard lock(mutex_);
+    if (calls_.size() >= kCapacity) {
+        calls_.pop_front();
+        ++dropped_;
+    }
     calls_.push_back({std::move(name), std::move(args)});
 }
 
 std::vector<Call> CallLog::calls() const {
     std::lock_guard lock(mutex_);
-    return calls_;
+    return {calls_.begin(), calls_.end()};
 }
 
 std::vector<Call> CallLog::callsNamed(const std::string& name) const {
@@ -42,9 +46,16 @@ Call CallLog::last(const std::string& name) const {
     return {};
 }
 
+size_t CallLog::dropped() const {
+    std::lock_guard lock(mutex_);
+    return dropped_;
+}
+
 void CallLog::clear() {
     std::lock_guard lock(mutex_);
-    calls_.clear();
+    // Swapped out, so that the memory of a long run's calls is given back.
+    std::deque<Call>().swap(calls_);
+    dropped_ = 0;
 }
 
 } // namespace sdk

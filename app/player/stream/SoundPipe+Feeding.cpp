@@ -3,9 +3,11 @@
 // callbacks (on the queue's thread), seeking and the clean-up.
 //
 // The feed tick runs only while a tick can do something: once every buffer is queued (or the held bytes
-// are used up) it parks, and the event that gives it work again (a buffer handed back, bytes appended, a
-// change of state, a seek) restarts it. A story playing in real time thus wakes
-// the thread about once a buffer, not a hundred times a second.
+// are used up, or the whole file was fed) it parks, and the event that gives it work again (bytes appended,
+// a change of state, a seek, a buffer handed back when the queue needs it) restarts it. While playing, the
+// queue is refilled when half of its buffers have been played, in one tick that feeds 2048-byte pieces
+// for as long as they fit into free buffers: a story playing in real time wakes the thread every few
+// seconds, not once a buffer, nor a hundred times a second.
 #include <pthread.h>
 
 #include <algorithm>
@@ -21,6 +23,12 @@ namespace {
 
 constexpr double kFeedInterval = 0.01;
 constexpr double kSliceInterval = 0.25;
+// While playing (or paused), feeding resumes once no more than this many buffers are queued (a second or
+// more of audio); before playing, every buffer is filled as the queue's start asks.
+constexpr int32_t kRefillMark = SoundPipe::kNumAQBufs / 2;
+// A piece after the first of a tick is fed only while this many buffers are free: its packets then find
+// room without waiting, so a tick never blocks on the queue beyond what its first piece did.
+constexpr int32_t kFreeForMorePieces = 3;
 
 // Marks the feeding thread as busy with a turn (for isFeederSettled()).
 class TurnMark {
@@ -170,10 +178,30 @@ void SoundPipe::writeData() {
     if (isFinishing() || !d.audioFileStream) return;
     // Packets left by an earlier turn go first; no new bytes are parsed while they wait for room.
     if (!fillFromPending()) return;
-    {
-        std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
-        if (d.buffersUsed > 15) return;
+    // Several pieces only for a refill while playing; otherwise a piece a tick (a start, a seek's restart).
+    const bool refill = d.state.load() == StatePlaying;
+    for (int piece = 0; piece == 0 || refill; ++piece) {
+        if (!feedRoom(piece == 0 ? feedLimit() : kNumAQBufs - kFreeForMorePieces)) return;
+        if (!feedPiece() || isFinishing()) return;
+        const bool pending = d.pendingDescs.empty() ? d.pendingByte < d.pendingBytes.size()
+                                                    : d.pendingPacket < d.pendingDescs.size();
+        if (pending) return;
     }
+}
+
+int32_t SoundPipe::feedLimit() const {
+    const int32_t s = d_->state.load();
+    return s == StatePlaying || s == StatePaused ? kRefillMark : kNumAQBufs - 1;
+}
+
+bool SoundPipe::feedRoom(int32_t mostQueued) {
+    std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
+    return d_->buffersUsed <= mostQueued;
+}
+
+bool SoundPipe::feedPiece() {
+    // One 2048-byte piece of the held bytes to the parser; answers whether it was parsed.
+    auto& d = *d_;
     uint8_t bytes[kAQDefaultBufSize];
     size_t n = 0;
     bool atEnd = false;
@@ -186,14 +214,14 @@ void SoundPipe::writeData() {
                 if (d.state.load() == StatePlaying) {
                     if (d.audioQueue && !d.audioQueue->pause().ok()) {
                         failWithErrorCode(AudioQueuePauseFailed);
-                        return;
+                        return false;
                     }
                     d.pauseReason = PauseReasonNoData;
                     setState(StatePaused);
                 }
-                return;
+                return false;
             }
-            if (d.endOfDataFlushed) return;
+            if (d.endOfDataFlushed) return false;
             atEnd = true;
         } else {
             n = std::min<size_t>(held - size_t(d.byteIndex), kAQDefaultBufSize);
@@ -204,11 +232,13 @@ void SoundPipe::writeData() {
     }
     if (atEnd) {
         endOfData();
-        return;
+        return false;
     }
     if (!d.audioFileStream->parseBytes(bytes, n, d.discontinuous).ok()) {
         failWithErrorCode(FileStreamParseBytesFailed);
+        return false;
     }
+    return true;
 }
 
 bool SoundPipe::feedIsIdle() {
@@ -225,11 +255,13 @@ bool SoundPipe::feedIsIdle() {
     const bool pending = d.pendingDescs.empty() ? d.pendingByte < d.pendingBytes.size()
                                                 : d.pendingPacket < d.pendingDescs.size();
     if (pending) return false;
+    if (d.audioQueue && !feedRoom(feedLimit())) return true; // enough queued: a buffer handed back wakes it
     const int32_t index = d.seekByteOffset;
     if (index >= 0 && size_t(index) < d.tempAudioData.size()) return false; // bytes to read
-    // Starved (the queue already paused for it). A file fed to its end keeps its tick: a seek back from
-    // there must find it running.
-    return index < d.fileLength && d.state.load() != StatePlaying;
+    // Fed to the end and flushed: only a seek (which wakes the tick) gives it work again.
+    if (index >= d.fileLength) return d.endOfDataFlushed;
+    // Starved (the queue already paused for it).
+    return d.state.load() != StatePlaying;
 }
 
 void SoundPipe::parkFeedIfIdle() {
@@ -666,19 +698,22 @@ void SoundPipe::handleBufferComplete(const void* buffer) {
             break;
         }
     }
+    int32_t used = 0;
     {
         std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
         if (index >= 0 && d.inuse[size_t(index)]) {
             d.inuse[size_t(index)] = false;
             --d.buffersUsed;
         }
+        used = d.buffersUsed;
     }
     d.queueBufferReadyCondition.notify_all();
     if (index < 0) {
         failWithErrorCode(AudioQueueBufferMismatch);
         return;
     }
-    wakeFeeder();
+    // While playing, the feeder is woken once it may refill (see kRefillMark), not for every buffer.
+    if (used <= kRefillMark || d.state.load() != StatePlaying) wakeFeeder();
 }
 
 void SoundPipe::handleQueueRunning(bool running) {

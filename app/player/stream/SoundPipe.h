@@ -2,9 +2,10 @@
 // SoundPipe: plays one compressed audio file (MP3) held in memory. It never reads a file or a connection
 // itself: a subclass fills the held buffer (tempAudioData) and says how long the whole file is
 // (fileLength); the player feeds the buffer to media::AudioFileStream from its own thread "InternalThread",
-// 2048 bytes every 0.01 s, hands the packets to a media::AudioQueue of 16 buffers, pauses by itself when the
-// held bytes run out (pause reason 4) and ends by itself when the play position reaches the end (stop
-// reason 1). One instance serves one playback; a new file means a new instance.
+// 2048 bytes every 0.01 s (while playing, the queue is refilled once half of it has played, several pieces
+// in one tick), hands the packets to a media::AudioQueue of 16 buffers, pauses by itself when the held
+// bytes run out (pause reason 4) and ends by itself when the play position reaches the end (stop reason 1).
+// One instance serves one playback; a new file means a new instance.
 //
 //     auto pipe = std::make_shared<MyLoader>();         // always held by std::shared_ptr
 //     pipe->setTempAudioData(bytes); pipe->setFileLength(int32_t(bytes.size()));
@@ -251,6 +252,11 @@ private:
     void startInternal();
     void cleanUp();
     void writeData();
+    // One piece of the feed tick; the most buffers queued for the tick to read on; whether no more than
+    // `mostQueued` are.
+    bool feedPiece();
+    int32_t feedLimit() const;
+    bool feedRoom(int32_t mostQueued);
     void sliceCheck();
     void endOfData();
     void handlePropertyChange(int property);

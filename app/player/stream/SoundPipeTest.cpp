@@ -372,21 +372,42 @@ TEST_F(SoundPipeTest, StopBeforeTheThreadRanLeavesStoppedThenIdle) {
     EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
 }
 
-TEST_F(SoundPipeTest, StopEndsTheThreadWhileTheFeederWaitsForABuffer) {
+TEST_F(SoundPipeTest, StopEndsTheThreadWhileTheQueueIsFull) {
     auto player = makePlayer(stream_testing::makeStoryMp3({30}));
     auto& pipe = player.pipe;
     auto clock = driver();
     pipe->start();
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
-    // The clock stands still: the feeder fills every buffer and then waits for one to be played.
+    // The clock stands still: the queue holds what the start filled, and the feeder rests until it has
+    // played half of it.
     clock.settle();
-    ASSERT_GT(pipe->bufferFillPercentage(), 1.0);
+    ASSERT_GE(pipe->bufferFillPercentage(), 1.0);
 
     pipe->stop();
     EXPECT_EQ(pipe->state(), SoundPipe::StateStopped);
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonUser);
     EXPECT_EQ(pipe->tempAudioDataLength(), 0u) << "stop returned before the feeding thread had cleaned up";
     EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
+}
+
+// While a story plays, the feeding thread refills the queue once half of it has played, several buffers in
+// one tick, instead of waking for every buffer played; and the queue never runs dry meanwhile.
+TEST_F(SoundPipeTest, WhilePlayingTheFeederRefillsInFewTicks) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({30}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    const uint64_t ticks = pipe->feedTicks();
+    const double progress = pipe->progress();
+    const double seconds = 6.0;
+    clock.advance(seconds);
+    ASSERT_TRUE(pipe->isPlaying()) << "state " << pipe->state();
+    EXPECT_NEAR(pipe->progress() - progress, seconds, 0.06);
+    // A buffer holds at most 2048 bytes: at least this many buffers were played and handed back.
+    const double buffersPlayed = seconds * pipe->calculatedBitRate() / 8.0 / SoundPipe::kAQDefaultBufSize;
+    ASSERT_GT(buffersPlayed, 20.0);
+    EXPECT_LE(double(pipe->feedTicks() - ticks), buffersPlayed / 2) << "the feeder woke for every buffer";
 }
 
 TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {
