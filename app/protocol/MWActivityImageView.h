@@ -53,6 +53,8 @@ private:
 class MWActivityNetImageView : public MWBorderedImageView<MWActivityImageView> {
 public:
     explicit MWActivityNetImageView(ui::Rect frame = {}) : MWBorderedImageView<MWActivityImageView>(frame) {}
+    // The border marks when it is rebuilt; the picture comes through setImage.
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWActivityNetImageView); }
 
     void setImage(ui::ImagePtr image) override;
 };

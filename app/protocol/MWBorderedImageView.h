@@ -54,6 +54,7 @@ public:
         shape_ = MWMakeBorderShape(this->bounds(), borderType_, cornerRadius_, borderWidth_, dashPattern_,
                                    spacePattern_, borderColor_);
         this->layer().setCornerRadius(cornerRadius_);
+        this->setNeedsDisplay();
     }
 
     void draw(cairo_t* cr, const ui::Rect& rect) const override {

@@ -157,6 +157,7 @@ Animator& Animator::shared() {
 Animator::Block Animator::pop() {
     Block b = std::move(stack_.back());
     stack_.pop_back();
+    --openBlocks_;
     return b;
 }
 

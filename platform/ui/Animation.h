@@ -161,6 +161,10 @@ struct RunningPropertyAnimation {
 // Internal book-keeping of block and keyed animations.
 class Animator {
 public:
+    Animator() = default;
+    Animator(const Animator&) = delete;
+    Animator& operator=(const Animator&) = delete;
+    ~Animator() { openBlocks_ -= static_cast<int>(stack_.size()); }
     static Animator& shared();
     // Inside an animation block with a positive duration: remembers the change so that it animates.
     void record(View& view, ViewProperty property, const AnimationValue& from, const AnimationValue& to);
@@ -174,8 +178,14 @@ public:
         double repeatCount = 1;
         std::shared_ptr<AnimationGroup> group;
     };
-    void push(Block block) { stack_.push_back(std::move(block)); }
+    void push(Block block) {
+        stack_.push_back(std::move(block));
+        ++openBlocks_;
+    }
     Block pop();
+    // Whether any animator has a block open: when none has, and a view has no running animation, a
+    // change of the view records nothing (the views' setters skip asking the shared animator).
+    static bool anyBlockOpen() { return openBlocks_ > 0; }
     Block* top() { return stack_.empty() ? nullptr : &stack_.back(); }
     // Schedules the group's end (or an immediate end when nothing could run).
     void schedule(const Block& block);
@@ -187,6 +197,8 @@ public:
 private:
     std::vector<Block> stack_;
     bool suppressed_ = false;
+    // Blocks pushed and not yet popped, over every animator the slot ever made (main thread).
+    static inline int openBlocks_ = 0;
 };
 
 } // namespace ui

@@ -5,16 +5,28 @@
 namespace ui {
 
 Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
-    titleLabel_ = std::make_shared<Label>();
-    titleLabel_->setFont(type == ButtonType::Custom ? Font::boldSystem(15) : Font::system(15));
-    titleLabel_->setTextAlignment(TextAlignment::Center);
-    imageView_ = std::make_shared<ImageView>();
     titleColors_[ControlStateNormal] =
         type == ButtonType::Custom ? Color::whiteColor() : Color::rgb(0, 122, 255);
     if (type == ButtonType::System) {
         // A system button that cannot be pressed shows its title in grey.
         titleColors_[ControlStateDisabled] = Color::rgb(142, 142, 147);
     }
+}
+
+const std::shared_ptr<Label>& Button::titleLabel() const {
+    if (!titleLabel_) {
+        titleLabel_ = std::make_shared<Label>();
+        titleLabel_->setFont(type_ == ButtonType::Custom ? Font::boldSystem(15) : Font::system(15));
+        titleLabel_->setTextAlignment(TextAlignment::Center);
+    }
+    return titleLabel_;
+}
+
+const std::shared_ptr<ImageView>& Button::imageView() const {
+    if (!imageView_) {
+        imageView_ = std::make_shared<ImageView>();
+    }
+    return imageView_;
 }
 
 std::shared_ptr<Button> Button::create(ButtonType type, Rect frame) {
@@ -126,6 +138,7 @@ std::string Button::currentBackgroundImageName() const {
 
 void Button::refresh() {
     setNeedsLayout();
+    setNeedsDisplay(); // the background picture is drawn by the button itself
 }
 
 bool Button::isInternalSubview(const View& v) const {
@@ -137,20 +150,25 @@ void Button::layoutSubviews() {
     std::string title = currentTitle();
     ImagePtr image = currentImage();
     std::string imageName = currentImageName();
-    titleLabel_->setText(title);
-    titleLabel_->setTextColor(currentTitleColor());
-    if (auto* sc = lookup(shadowColors_, state())) {
-        titleLabel_->setShadowColor(*sc);
-    }
-    if (!imageName.empty() && !image) {
-        imageView_->setImageNamed(imageName);
-    } else {
-        imageView_->setImage(image);
-    }
-    imageView_->setAlpha(!isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0);
-
     bool hasImage = image || !imageName.empty();
     bool hasTitle = !title.empty();
+    // The label and the picture view are made once there is something to show in them.
+    if (hasTitle || titleLabel_) {
+        titleLabel()->setText(title);
+        titleLabel_->setTextColor(currentTitleColor());
+        if (auto* sc = lookup(shadowColors_, state())) {
+            titleLabel_->setShadowColor(*sc);
+        }
+    }
+    if (hasImage || imageView_) {
+        if (!imageName.empty() && !image) {
+            imageView()->setImageNamed(imageName);
+        } else {
+            imageView()->setImage(image);
+        }
+        imageView_->setAlpha(!isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0);
+    }
+
     Rect content = contentInsets_.inset(bounds());
     Size imageSize = image ? image->size() : Size{};
     Size titleSize = hasTitle ? titleLabel_->font().sizeOfText(title) : Size{};
@@ -191,30 +209,34 @@ void Button::layoutSubviews() {
     }
     titleRect = titleRect.offsetBy((titleInsets_.left - titleInsets_.right) / 2,
                                    (titleInsets_.top - titleInsets_.bottom) / 2);
-    imageView_->setFrame(imageRect);
-    titleLabel_->setFrame(titleRect);
-    if (hasImage) {
-        if (imageView_->superview().get() != this) {
-            insertSubview(imageView_, 0);
+    if (imageView_) {
+        imageView_->setFrame(imageRect);
+        if (hasImage) {
+            if (imageView_->superview().get() != this) {
+                insertSubview(imageView_, 0);
+            }
+        } else {
+            imageView_->removeFromSuperview();
         }
-    } else {
-        imageView_->removeFromSuperview();
+        // Keep the internal views from asking for another pass.
+        imageView_->layoutIfNeeded();
     }
-    if (hasTitle) {
-        if (titleLabel_->superview().get() != this) {
-            insertSubview(titleLabel_, hasImage ? 1 : 0);
+    if (titleLabel_) {
+        titleLabel_->setFrame(titleRect);
+        if (hasTitle) {
+            if (titleLabel_->superview().get() != this) {
+                insertSubview(titleLabel_, hasImage ? 1 : 0);
+            }
+        } else {
+            titleLabel_->removeFromSuperview();
         }
-    } else {
-        titleLabel_->removeFromSuperview();
+        titleLabel_->layoutIfNeeded();
     }
-    // Keep the internal views from asking for another pass.
-    imageView_->layoutIfNeeded();
-    titleLabel_->layoutIfNeeded();
 }
 
 Size Button::sizeThatFits(Size) const {
     std::string title = currentTitle();
-    Size t = title.empty() ? Size{} : titleLabel_->font().sizeOfText(title);
+    Size t = title.empty() ? Size{} : titleLabel()->font().sizeOfText(title);
     ImagePtr image = currentImage();
     Size i = image ? image->size() : Size{};
     ImagePtr bg = currentBackgroundImage();

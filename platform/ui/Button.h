@@ -43,8 +43,10 @@ public:
     std::string currentImageName() const;
     std::string currentBackgroundImageName() const;
 
-    const std::shared_ptr<Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ImageView>& imageView() const { return imageView_; }
+    // The button's own title label and picture view, made on first use (a button with a picture and no
+    // title never makes the label, one with a title and no picture never makes the picture view).
+    const std::shared_ptr<Label>& titleLabel() const;
+    const std::shared_ptr<ImageView>& imageView() const;
 
     EdgeInsets contentEdgeInsets() const { return contentInsets_; }
     void setContentEdgeInsets(EdgeInsets i) {
@@ -64,7 +66,10 @@ public:
     bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
     void setAdjustsImageWhenHighlighted(bool v) { adjustsImageWhenHighlighted_ = v; }
     bool adjustsImageWhenDisabled() const { return adjustsImageWhenDisabled_; }
-    void setAdjustsImageWhenDisabled(bool v) { adjustsImageWhenDisabled_ = v; }
+    void setAdjustsImageWhenDisabled(bool v) {
+        adjustsImageWhenDisabled_ = v;
+        setNeedsDisplay();
+    }
     bool showsTouchWhenHighlighted() const { return showsTouchWhenHighlighted_; }
     void setShowsTouchWhenHighlighted(bool v) { showsTouchWhenHighlighted_ = v; }
 
@@ -86,8 +91,8 @@ private:
     std::map<unsigned, std::string> imageNames_;
     std::map<unsigned, ImagePtr> backgrounds_;
     std::map<unsigned, std::string> backgroundNames_;
-    std::shared_ptr<Label> titleLabel_;
-    std::shared_ptr<ImageView> imageView_;
+    mutable std::shared_ptr<Label> titleLabel_;
+    mutable std::shared_ptr<ImageView> imageView_;
     EdgeInsets contentInsets_;
     EdgeInsets titleInsets_;
     EdgeInsets imageInsets_;

@@ -11,16 +11,19 @@ Control::Control(Rect frame) : View(frame) {
 void Control::setEnabled(bool e) {
     enabled_ = e;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void Control::setSelected(bool s) {
     selected_ = s;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 void Control::setHighlighted(bool h) {
     highlighted_ = h;
     setNeedsLayout();
+    setNeedsDisplay();
 }
 
 unsigned Control::state() const {

@@ -76,17 +76,20 @@ AffineTransform AffineTransform::inverted() const {
     return r;
 }
 
-Rect AffineTransform::apply(const Rect& r) const {
-    Point p[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                  apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
-    double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
-    for (const auto& q : p) {
+Rect boundingRectOfCorners(Point topLeft, Point topRight, Point bottomLeft, Point bottomRight) {
+    const Point corners[] = {topLeft, topRight, bottomLeft, bottomRight};
+    double x0 = topLeft.x, x1 = topLeft.x, y0 = topLeft.y, y1 = topLeft.y;
+    for (const Point& q : corners) {
         x0 = std::min(x0, q.x);
         x1 = std::max(x1, q.x);
         y0 = std::min(y0, q.y);
         y1 = std::max(y1, q.y);
     }
     return {x0, y0, x1 - x0, y1 - y0};
+}
+
+Rect AffineTransform::apply(const Rect& r) const {
+    return boundingRectOfCarriedCorners(r, [this](Point p) { return apply(p); });
 }
 
 bool Transform3D::operator==(const Transform3D& o) const {

@@ -67,6 +67,16 @@ struct EdgeInsets {
     }
 };
 
+// The smallest upright rectangle holding the four corners of a rectangle after it was carried somewhere
+// (a transform, a conversion between views): under a turn, the two corners of one diagonal alone can lie
+// almost level, so all four count.
+Rect boundingRectOfCorners(Point topLeft, Point topRight, Point bottomLeft, Point bottomRight);
+// The corners of `r`, each carried by `carry` (a callable taking and giving a Point), bounded as above.
+template <typename Carry> Rect boundingRectOfCarriedCorners(const Rect& r, Carry&& carry) {
+    return boundingRectOfCorners(carry(Point{r.minX(), r.minY()}), carry(Point{r.maxX(), r.minY()}),
+                                 carry(Point{r.minX(), r.maxY()}), carry(Point{r.maxX(), r.maxY()}));
+}
+
 // x' = a x + c y + tx, y' = b x + d y + ty (the platform's row-vector convention).
 struct AffineTransform {
     double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;

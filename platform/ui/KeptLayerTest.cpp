@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
@@ -42,6 +43,30 @@ public:
         cairo_fill(cr);
     }
     double red = 0.9;
+};
+
+// A view that draws state of its own and marks each change of it: its class says so, and may be kept.
+class KeptMarkedSwatch : public View {
+public:
+    using View::View;
+    const std::type_info* markedDrawingClass() const override { return &typeid(KeptMarkedSwatch); }
+    void setRed(double red) { setDrawingState(red_, red); }
+    void draw(cairo_t* cr, const Rect& rect) const override {
+        cairo_set_source_rgb(cr, red_, 0.6, green);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_fill(cr);
+    }
+    double green = 0.3; // drawn, never marked: only the subclass below changes it
+
+private:
+    double red_ = 0.2;
+};
+
+// A subclass of a class that marks, drawing state that nothing marks: it does not answer for itself, so it
+// is drawn as usual.
+class KeptMarkedSwatchSubclass : public KeptMarkedSwatch {
+public:
+    using KeptMarkedSwatch::KeptMarkedSwatch;
 };
 
 class KeptRows : public TableViewDataSource, public TableViewDelegate {
@@ -278,6 +303,36 @@ std::vector<KeptDamageCase> keptDamageCases() {
              custom->red = 0.1;
          },
          -1},
+        {"a button disabled inside a row",
+         [=](KeptLayerTest&, TableView& t) {
+             std::dynamic_pointer_cast<Button>(cellOf(t, 5)->contentView()->viewWithTag(78))
+                 ->setEnabled(false);
+         },
+         1},
+        {"a button highlighted inside a row",
+         [=](KeptLayerTest&, TableView& t) {
+             std::dynamic_pointer_cast<Button>(cellOf(t, 5)->contentView()->viewWithTag(78))
+                 ->setHighlighted(true);
+         },
+         1},
+        {"a button's background picture inside a row",
+         [=](KeptLayerTest&, TableView& t) {
+             std::dynamic_pointer_cast<Button>(cellOf(t, 5)->contentView()->viewWithTag(78))
+                 ->setBackgroundImage(keptSwatch(0.2, 0.9, 0.2));
+         },
+         1},
+        {"a marked custom view's own state",
+         [=](KeptLayerTest&, TableView& t) {
+             std::dynamic_pointer_cast<KeptMarkedSwatch>(cellOf(t, 4)->contentView()->viewWithTag(79))
+                 ->setRed(0.9);
+         },
+         1},
+        {"an unmarked change in a subclass of a marked class",
+         [=](KeptLayerTest&, TableView& t) {
+             std::dynamic_pointer_cast<KeptMarkedSwatch>(cellOf(t, 7)->contentView()->viewWithTag(80))
+                 ->green = 0.9;
+         },
+         -1},
         {"a keyed animation in a row",
          [=](KeptLayerTest& test, TableView& t) {
              BasicAnimation fade("opacity");
@@ -297,6 +352,20 @@ TEST_P(KeptLayerDamageTest, ComposedFrameIsTheDrawnFrame) {
     auto custom = make<KeptUnmarkedSwatch>(Rect(200, 8, 16, 16));
     custom->setTag(77);
     cell(6)->contentView()->addSubview(custom);
+    // Rows with views of classes that mark: a button with a background picture (disabled and highlighted
+    // states have none of their own), a custom view of a class that answers for itself, and one of a
+    // subclass that does not (its row is drawn as usual).
+    auto button = Button::create(ButtonType::Custom, Rect(230, 10, 40, 30));
+    button->setBackgroundImage(keptSwatch(0.9, 0.5, 0.1));
+    button->setTitle("听");
+    button->setTag(78);
+    cell(5)->contentView()->addSubview(button);
+    auto marked = make<KeptMarkedSwatch>(Rect(200, 8, 16, 16));
+    marked->setTag(79);
+    cell(4)->contentView()->addSubview(marked);
+    auto subclass = make<KeptMarkedSwatchSubclass>(Rect(200, 8, 16, 16));
+    subclass->setTag(80);
+    cell(7)->contentView()->addSubview(subclass);
     expectComposedEqualsDrawn(std::string(c.name) + ": before");
     expectComposedEqualsDrawn(std::string(c.name) + ": layers drawn");
     expectComposedEqualsDrawn(std::string(c.name) + ": layers in place");

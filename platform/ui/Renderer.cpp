@@ -73,9 +73,10 @@ ViewKinds kindsOf(View& view) {
             return k;
         }
     }
-    // Exact classes only: a subclass may draw state that nothing marks.
+    // Exact classes only: a subclass may draw state that nothing marks, unless it says that it marks.
     const bool marks = type == typeid(View) || type == typeid(Label) || type == typeid(ImageView) ||
-                       type == typeid(TableViewCell);
+                       type == typeid(TableViewCell) || type == typeid(Button) ||
+                       view.markedDrawingClass() == &type;
     known.push_back(ViewKinds{&type, type == typeid(View), dynamic_cast<ImageView*>(&view) != nullptr,
                               dynamic_cast<Button*>(&view) != nullptr,
                               dynamic_cast<ScrollView*>(&view) != nullptr, marks});
@@ -84,17 +85,10 @@ ViewKinds kindsOf(View& view) {
 
 // The device-space box of a user-space rectangle.
 Rect deviceRectOf(cairo_t* cr, const Rect& r) {
-    double xs[4] = {r.minX(), r.maxX(), r.minX(), r.maxX()};
-    double ys[4] = {r.minY(), r.minY(), r.maxY(), r.maxY()};
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (int i = 0; i < 4; ++i) {
-        cairo_user_to_device(cr, &xs[i], &ys[i]);
-        x0 = i == 0 ? xs[i] : std::min(x0, xs[i]);
-        y0 = i == 0 ? ys[i] : std::min(y0, ys[i]);
-        x1 = i == 0 ? xs[i] : std::max(x1, xs[i]);
-        y1 = i == 0 ? ys[i] : std::max(y1, ys[i]);
-    }
-    return {x0, y0, x1 - x0, y1 - y0};
+    return boundingRectOfCarriedCorners(r, [cr](Point p) {
+        cairo_user_to_device(cr, &p.x, &p.y);
+        return p;
+    });
 }
 
 Rect deviceClipOf(cairo_t* cr) {

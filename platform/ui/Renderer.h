@@ -14,7 +14,9 @@
 // them marks a change (View::setNeedsDisplay); the composed frame
 // is pixel for pixel the frame that drawing everything gives, and where that could not hold (a transform,
 // alpha, a mask, a clip or a position between device pixels, an animation, a class whose drawing changes
-// without a mark, partly transparent pixels) the view is drawn as usual. A recorder turns layers off.
+// without a mark, partly transparent pixels) the view is drawn as usual. Classes known to mark: ui::View,
+// Label, ImageView, Button, TableViewCell, and every class that answers View::markedDrawingClass with
+// itself. A recorder turns layers off.
 // Main thread only.
 #include <cstdint>
 #include <string>

@@ -139,6 +139,9 @@ Rect View::frame() const {
     return t.apply(local).offsetBy(center_.x, center_.y);
 }
 
+// The setters below ask the animator only when it may note something: inside an animation block, or to
+// replace a running animation of the property.
+
 void View::setFrame(const Rect& frame) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (transform().isIdentity()) {
@@ -153,7 +156,9 @@ void View::setBounds(const Rect& bounds) {
     if (bounds == bounds_) {
         return;
     }
-    Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
+    if (!running_.empty() || Animator::anyBlockOpen()) {
+        Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
+    }
     Size old = bounds_.size;
     bounds_ = bounds;
     setNeedsDisplay();
@@ -167,7 +172,9 @@ void View::setCenter(Point center) {
     if (center == center_) {
         return;
     }
-    Animator::shared().record(*this, ViewProperty::Center, center_, center);
+    if (!running_.empty() || Animator::anyBlockOpen()) {
+        Animator::shared().record(*this, ViewProperty::Center, center_, center);
+    }
     center_ = center;
     superviewNeedsDisplay();
 }
@@ -181,7 +188,9 @@ void View::setAlpha(double alpha) {
     if (alpha == alpha_) {
         return;
     }
-    Animator::shared().record(*this, ViewProperty::Alpha, alpha_, alpha);
+    if (!running_.empty() || Animator::anyBlockOpen()) {
+        Animator::shared().record(*this, ViewProperty::Alpha, alpha_, alpha);
+    }
     alpha_ = alpha;
     superviewNeedsDisplay();
 }
@@ -190,7 +199,9 @@ void View::setBackgroundColor(const Color& color) {
     if (color == backgroundColor_) {
         return;
     }
-    Animator::shared().record(*this, ViewProperty::BackgroundColor, backgroundColor_, color);
+    if (!running_.empty() || Animator::anyBlockOpen()) {
+        Animator::shared().record(*this, ViewProperty::BackgroundColor, backgroundColor_, color);
+    }
     backgroundColor_ = color;
     setNeedsDisplay();
 }
@@ -246,7 +257,7 @@ void View::attach(const ViewPtr& view, size_t index) {
     if (!view || view.get() == this || isDescendantOf(*view)) {
         return; // a view cannot contain itself or an ancestor
     }
-    auto oldWindow = view->window();
+    const View* oldWindow = view->windowRoot();
     if (view->superview_ != this) {
         view->willMoveToSuperview(this);
     }
@@ -278,7 +289,7 @@ void View::attach(const ViewPtr& view, size_t index) {
         keep->didMoveToSuperview();
         didAddSubview(*keep);
     }
-    if (keep->window() != oldWindow) {
+    if (keep->windowRoot() != oldWindow) {
         notifyWindowChange(*keep);
     }
 }
@@ -316,7 +327,7 @@ void View::removeFromSuperview() {
     }
     // Held by the superview until now; keep it alive to the end of this call when owned by shared_ptr.
     ViewPtr self = weak_from_this().lock();
-    bool hadWindow = window() != nullptr;
+    bool hadWindow = windowRoot() != nullptr;
     if (isFirstResponder() ||
         (hadWindow && window()->firstResponder() && window()->firstResponder()->isDescendantOf(*this))) {
         if (auto w = window()) {
@@ -385,12 +396,18 @@ ViewPtr View::viewWithTag(int tag) {
     return nullptr;
 }
 
-std::shared_ptr<Window> View::window() const {
+const View* View::windowRoot() const {
     const View* v = this;
     while (v->superview_) {
         v = v->superview_;
     }
-    if (!dynamic_cast<const Window*>(v)) {
+    // As window(): a window that is going (or not held by a shared pointer) is none.
+    return v->isWindow_ && !v->weak_from_this().expired() ? v : nullptr;
+}
+
+std::shared_ptr<Window> View::window() const {
+    const View* v = windowRoot();
+    if (!v) {
         return nullptr;
     }
     return std::static_pointer_cast<Window>(std::const_pointer_cast<View>(v->weak_from_this().lock()));
@@ -472,29 +489,12 @@ Point View::convertPointFrom(Point p, const View* from) const {
     return p;
 }
 
-namespace {
-// The smallest upright rectangle around the four corners of `r` carried by `convert` (under a turn, the
-// two corners of one diagonal alone can lie almost level).
-template <typename Convert> Rect boundingBoxOfCorners(const Rect& r, Convert convert) {
-    const Point corners[] = {convert(r.origin), convert(Point{r.maxX(), r.minY()}),
-                             convert(Point{r.minX(), r.maxY()}), convert(Point{r.maxX(), r.maxY()})};
-    double minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Point& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return {minX, minY, maxX - minX, maxY - minY};
-}
-} // namespace
-
 Rect View::convertRect(const Rect& r, const View* to) const {
-    return boundingBoxOfCorners(r, [&](Point p) { return convertPoint(p, to); });
+    return boundingRectOfCarriedCorners(r, [&](Point p) { return convertPoint(p, to); });
 }
 
 Rect View::convertRectFrom(const Rect& r, const View* from) const {
-    return boundingBoxOfCorners(r, [&](Point p) { return convertPointFrom(p, from); });
+    return boundingRectOfCarriedCorners(r, [&](Point p) { return convertPointFrom(p, from); });
 }
 
 bool View::pointInside(Point p) const {
@@ -633,7 +633,7 @@ void View::describe(std::ostream&) const {}
 // Presentation.
 
 Point View::presentationCenter() const {
-    auto v = Animator::shared().presentation(*this, ViewProperty::Center);
+    auto v = running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Center);
     Point p = v ? std::get<Point>(*v) : center_;
     if (!layer_.hasAnimations()) {
         return p;
@@ -645,12 +645,15 @@ Point View::presentationCenter() const {
 }
 
 Rect View::presentationBounds() const {
+    if (running_.empty()) {
+        return bounds_;
+    }
     auto v = Animator::shared().presentation(*this, ViewProperty::Bounds);
     return v ? std::get<Rect>(*v) : bounds_;
 }
 
 double View::presentationAlpha() const {
-    auto v = Animator::shared().presentation(*this, ViewProperty::Alpha);
+    auto v = running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Alpha);
     double a = v ? std::get<double>(*v) : alpha_;
     if (!layer_.hasAnimations()) {
         return a;
@@ -662,7 +665,8 @@ double View::presentationAlpha() const {
 }
 
 AffineTransform View::presentationTransform() const {
-    auto v = Animator::shared().presentation(*this, ViewProperty::Transform);
+    auto v =
+        running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Transform);
     AffineTransform t = v ? std::get<Transform3D>(*v).affine() : transform();
     if (!layer_.hasAnimations()) {
         return t;
@@ -679,12 +683,15 @@ AffineTransform View::presentationTransform() const {
 }
 
 Color View::presentationBackgroundColor() const {
+    if (running_.empty()) {
+        return backgroundColor_;
+    }
     auto v = Animator::shared().presentation(*this, ViewProperty::BackgroundColor);
     return v ? std::get<Color>(*v) : backgroundColor_;
 }
 
 bool View::hasRunningAnimations() const {
-    for (int p = 0; p <= 4; ++p) {
+    for (int p = 0; !running_.empty() && p <= 4; ++p) {
         if (Animator::shared().presentation(*this, static_cast<ViewProperty>(p))) {
             return true;
         }

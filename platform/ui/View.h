@@ -294,6 +294,13 @@ public:
     // for their rows.
     bool keepsLayer() const { return keepsLayer_; }
     void setKeepsLayer(bool keeps);
+    // The class whose every change of drawing marks (setNeedsDisplay), when it is exactly this view's
+    // class: views of such a class may sit inside a kept layer. The platform's own drawing classes are
+    // known to the renderer; a subclass answers typeid(itself) when it draws nothing that a mark does
+    // not cover (it changes what shows only through the setters of its own and its subviews' drawing
+    // properties, which mark, or marks by itself). A subclass of that class that does not answer its
+    // own type again is drawn as usual. Asked once per class.
+    virtual const std::type_info* markedDrawingClass() const { return nullptr; }
 
     // Hit testing, in this view's bounds coordinates. Hidden views, views with alpha below 0.01 and views
     // with user interaction off receive nothing, nor do their subviews.
@@ -394,6 +401,10 @@ private:
     friend class Animator;
     friend class Layer;
     friend class Renderer;
+    friend class Window;
+    // The window at the root of this view's tree, or nullptr, as window() answers (without taking a
+    // reference: for comparisons).
+    const View* windowRoot() const;
     // The superview's drawing changed (this view moved, showed, hid or faded).
     void superviewNeedsDisplay() {
         if (superview_) superview_->setNeedsDisplay();
@@ -430,6 +441,7 @@ private:
     // last frame, unchanged since a frame drew it as usual, shown by the layer, or refused (it cannot be
     // kept: drawn as usual until a mark).
     enum class KeptLayerState : unsigned char { Stale, Unchanged, Current, Refused };
+    bool isWindow_ = false; // set by ui::Window
     bool keepsLayer_ = false;
     KeptLayerState keptLayerState_ = KeptLayerState::Stale;
     cairo_surface_t* keptLayer_ = nullptr;

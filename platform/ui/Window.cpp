@@ -12,7 +12,9 @@
 
 namespace ui {
 
-Window::Window(Rect frame) : View(frame.isEmpty() ? Screen::main().bounds() : frame) {}
+Window::Window(Rect frame) : View(frame.isEmpty() ? Screen::main().bounds() : frame) {
+    isWindow_ = true;
+}
 
 Window::~Window() = default;
 

@@ -29,6 +29,9 @@ public:
 
 class BGVBaseCell : public ui::TableViewCell {
 public:
+    // The cells draw nothing themselves: their tiles change only through views' setters, which mark. Each
+    // class answers for itself (see ui::View::markedDrawingClass).
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVBaseCell); }
     BGVBaseCell(std::weak_ptr<BGVCellClickedDelegate> delegate, const std::string& reuseID, int type = 0);
 
     // Makes a cell, builds its tiles (initCellViews) and gives them their pictures (resetCellViews).
@@ -77,6 +80,7 @@ protected:
 // The towers' shared base: only tiles that show an entry react to taps.
 class BGVTowerTopCell : public BGVBaseCell {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVTowerTopCell); }
     using BGVBaseCell::BGVBaseCell;
     void tapImageView(const std::shared_ptr<ui::View>& tapped) override;
     static constexpr double kHeight = 212;
@@ -84,6 +88,7 @@ public:
 
 class BGVRecoTowerTopCell : public BGVTowerTopCell {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVRecoTowerTopCell); }
     using BGVTowerTopCell::BGVTowerTopCell;
     void initCellViews() override;
     void resetCellViews() override;
@@ -91,6 +96,7 @@ public:
 
 class BGVRecoTowerCommonCell : public BGVRecoTowerTopCell {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVRecoTowerCommonCell); }
     using BGVRecoTowerTopCell::BGVRecoTowerTopCell;
     void initCellViews() override;
     void resetCellViews() override;
@@ -100,6 +106,7 @@ public:
 
 class BGVHotTowerTopCell : public BGVTowerTopCell {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotTowerTopCell); }
     using BGVTowerTopCell::BGVTowerTopCell;
     void initCellViews() override;
     void resetCellViews() override;
@@ -107,6 +114,7 @@ public:
 
 class BGVHotTowerCommonCell : public BGVHotTowerTopCell {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotTowerCommonCell); }
     using BGVHotTowerTopCell::BGVHotTowerTopCell;
     void initCellViews() override;
     void resetCellViews() override;

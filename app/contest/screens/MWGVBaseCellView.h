@@ -25,6 +25,9 @@
 
 class MWGVBaseCellView : public ui::View {
 public:
+    // A tile draws nothing itself: it shows its entry through its views' setters, which mark. Each class
+    // answers for itself (see ui::View::markedDrawingClass).
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWGVBaseCellView); }
     explicit MWGVBaseCellView(ui::Rect frame);
     ~MWGVBaseCellView() override = default;
 
@@ -95,6 +98,7 @@ protected:
 // Every tile of the recommended tower: the picture (iconPicUrl) and the entry's summary on the strip.
 class MWGVRecoRankBigCellView : public MWGVBaseCellView {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWGVRecoRankBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     // Replaces the base refresh.
@@ -105,6 +109,7 @@ public:
 // that a refresh always leaves hidden.
 class BGVHotBigCellView : public MWGVBaseCellView {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     void refresh() override;
@@ -125,6 +130,7 @@ protected:
 // Ranks 2 and 3 of the hottest tower (iconPicUrl).
 class BGVHotSmallCellView : public BGVHotBigCellView {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotSmallCellView); }
     using BGVHotBigCellView::BGVHotBigCellView;
     std::optional<std::string> imageURL() const override;
 
@@ -135,6 +141,7 @@ protected:
 // The other rows of the hottest tower and all rows of the newest list: no rank badge.
 class BGVHotCommonCellView : public BGVHotSmallCellView {
 public:
+    const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotCommonCellView); }
     using BGVHotSmallCellView::BGVHotSmallCellView;
     void initCoverView() override;
     bool showGoodView() const { return showGoodView_; }

@@ -1,9 +1,13 @@
 // Tower cells: tile geometry, the pictures each position gets, the alternating none pictures of common
 // rows, and taps that only entries answer.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "app/contest/screens/BGVBaseCell.h"
 #include "platform/net/ImageRequestQueue.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -13,6 +17,27 @@ public:
     void onClickCellView(const std::shared_ptr<MWGVBaseCellView>& tile) override { clicked.push_back(tile); }
     std::vector<std::shared_ptr<MWGVBaseCellView>> clicked;
 };
+
+// Whether two pictures have the very same pixels.
+bool samePixels(const ui::Image& a, const ui::Image& b) {
+    cairo_surface_t* sa = a.surface();
+    cairo_surface_t* sb = b.surface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    const int h = cairo_image_surface_get_height(sa);
+    const int bytes = cairo_image_surface_get_width(sa) * 4;
+    if (h != cairo_image_surface_get_height(sb) || bytes != cairo_image_surface_get_width(sb) * 4) {
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        if (std::memcmp(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa),
+                        cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb),
+                        static_cast<size_t>(bytes)) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
 
 class TowerCellsTest : public ui::UiTest {
 protected:
@@ -94,6 +119,53 @@ TEST_F(TowerCellsTest, OnlyTilesWithAnEntryAnswerTaps) {
     ui::TestDriver::tapAt(ui::Point{260, 50}); // no entry at all
     ASSERT_EQ(clicks->clicked.size(), 1u);
     EXPECT_EQ(clicks->clicked[0], row->midCellView());
+}
+
+// Rows of tiles may be kept as layers: a row that stays as it is is drawn into its layer once and composed
+// from it, pixel for pixel the row drawn from scratch, and a new entry in a tile marks it again.
+TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
+    auto clicks = std::make_shared<RecordingClicks>();
+    auto top = BGVBaseCell::create<BGVHotTowerTopCell>(clicks, "hotTop");
+    auto row = BGVBaseCell::create<BGVHotTowerCommonCell>(clicks, "hotCommon");
+    top->setFrame(ui::Rect(0, 0, 320, BGVHotTowerTopCell::kHeight));
+    row->setFrame(ui::Rect(0, BGVHotTowerTopCell::kHeight, 320, BGVHotTowerCommonCell::kHeight));
+    int id = 1;
+    for (const auto& cell :
+         {std::static_pointer_cast<BGVBaseCell>(top), std::static_pointer_cast<BGVBaseCell>(row)}) {
+        cell->setKeepsLayer(true);
+        window->addSubview(cell);
+        for (const auto& tile : {cell->leftCellView(), cell->midCellView(), cell->rightCellView()}) {
+            auto e = entry(id == 5 ? 0 : id); // one empty position
+            e->iconPicUrl.reset();
+            e->recordName = "小兔子乖乖 " + std::to_string(id);
+            e->author = "宝贝";
+            e->babyAge = 31536000 * 4;
+            tile->setData(e);
+            ++id;
+        }
+    }
+    auto expectComposedAsDrawn = [&](const std::string& what) {
+        window->layoutIfNeeded();
+        auto composed = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setKeepsLayers(false);
+        auto drawn = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setKeepsLayers(true);
+        EXPECT_TRUE(samePixels(*composed, *drawn)) << what;
+    };
+    expectComposedAsDrawn("first frame");
+    expectComposedAsDrawn("layers drawn");
+    const auto before = ui::Renderer::keptLayerCounts();
+    expectComposedAsDrawn("composed");
+    EXPECT_EQ(ui::Renderer::keptLayerCounts().composed - before.composed, 2);
+
+    auto next = entry(40);
+    next->iconPicUrl.reset();
+    next->recordName = "狼来了";
+    row->midCellView()->setData(next);
+    const auto changed = ui::Renderer::keptLayerCounts();
+    expectComposedAsDrawn("a new entry in a tile");
+    EXPECT_EQ(ui::Renderer::keptLayerCounts().composed - changed.composed, 1); // the top row only
+    expectComposedAsDrawn("after the new entry");
 }
 
 } // namespace
