@@ -43,7 +43,8 @@ core::Status ContentServer::start(const std::string& dataDir, uint16_t port) {
     SampleData::Options options = sampleOptions_;
     // Servers of one test run draw the same pictures: they share a cover cache when the run names a
     // folder for it (CTest does, in the build tree).
-    if (const char* cache = std::getenv(kSampleCacheVariable); options.coverCache.empty() && cache && *cache) {
+    if (const char* cache = std::getenv(kSampleCacheVariable);
+        options.coverCache.empty() && cache && *cache) {
         options.coverCache = (fs::path(cache) / "covers").string();
     }
     if (auto status = SampleData::generateIfEmpty(dataDir, options); !status) {
