@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "app/foundation/GWStore.h"
@@ -22,6 +23,30 @@
         MWSingleOperationQueue::operationWithBlock(std::move(block), [done] { *done = true; }));
     return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
 }
+
+// Holds the serial work queue while it lives: changes queued meanwhile are all checked on the main thread
+// before the first of them runs (and saves what a later check would otherwise already see).
+class WorkQueueGate {
+public:
+    WorkQueueGate() {
+        MWSingleOperationQueue::addOperation(
+            MWSingleOperationQueue::operationWithBlock([opened = opened_] { opened.wait(); }, {}));
+    }
+    ~WorkQueueGate() { open(); }
+    WorkQueueGate(const WorkQueueGate&) = delete;
+    WorkQueueGate& operator=(const WorkQueueGate&) = delete;
+    void open() {
+        if (!done_) {
+            done_ = true;
+            gate_.set_value();
+        }
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    bool done_ = false;
+};
 
 class MWStoreTestHome : public MWFoundationTestHome {
 protected:

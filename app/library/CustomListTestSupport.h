@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "platform/core/RunLoop.h"
 
 namespace custom_list_test {
@@ -65,30 +65,6 @@ inline void createBuiltInFolders() {
     MWLocalStoryHandler::createMyLoveFolder();
     MWLocalStoryHandler::createVideoHistoryFolder();
 }
-
-// Holds the serial work queue while it lives: changes queued meanwhile are all checked on the main thread
-// before the first of them runs (and saves what a later check would otherwise already see).
-class QueueGate {
-public:
-    QueueGate() {
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock([opened = opened_] { opened.wait(); }, {}));
-    }
-    ~QueueGate() { open(); }
-    QueueGate(const QueueGate&) = delete;
-    QueueGate& operator=(const QueueGate&) = delete;
-    void open() {
-        if (!done_) {
-            done_ = true;
-            gate_.set_value();
-        }
-    }
-
-private:
-    std::promise<void> gate_;
-    std::shared_future<void> opened_ = gate_.get_future().share();
-    bool done_ = false;
-};
 
 // Waits (bounded, failing the test) until every change queued so far and what it posted to the main loop
 // has run.

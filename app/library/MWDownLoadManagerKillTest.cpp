@@ -156,16 +156,13 @@ TEST_F(MWDownLoadManagerKillTest, StoriesQueuedButNotYetStoredSurviveAKillAndRes
 TEST_F(MWDownLoadManagerKillTest, AStoryDeletedBeforeItWasStoredDoesNotComeBack) {
     auto engine = Engine::sharedInstance();
     engine->setDownloadAllowedSource([] { return false; }); // listed paused, no requests
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    MWSingleOperationQueue::addOperation(
-        MWSingleOperationQueue::operationWithBlock([opened] { opened.wait(); }, {}));
+    WorkQueueGate gate;
     engine->addNewDownLoadTask(serveStory(8201, patternBytes(1000, 1)));
     auto deleted = serveStory(8202, patternBytes(1000, 2));
     engine->addNewDownLoadTask(deleted);
     engine->removeRequestFromQueue(deleted);
     MWSingleOperationQueue::destoryQueue(); // what the queue still held never runs
-    gate.set_value();
+    gate.open();
     MWDownLoadManager::destorySharedInstance();
 
     engine = relaunch();

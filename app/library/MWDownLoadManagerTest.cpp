@@ -156,10 +156,7 @@ TEST_F(MWDownLoadManagerTest, DownloadsQueuedWithinOneSecondKeepTheirOrder) {
 TEST_F(MWDownLoadManagerTest, StoriesAddedInARowAreStoredTogetherAndAfterADeleteAll) {
     auto engine = Engine::sharedInstance();
     engine->setDownloadAllowedSource([] { return false; }); // listed paused, no requests
-    std::promise<void> gate;
-    auto opened = gate.get_future().share();
-    MWSingleOperationQueue::addOperation(
-        MWSingleOperationQueue::operationWithBlock([opened] { opened.wait(); }, {}));
+    WorkQueueGate gate;
     NoticeLog log;
     auto add = [&](std::initializer_list<int64_t> ids) {
         for (int64_t id : ids) {
@@ -169,7 +166,7 @@ TEST_F(MWDownLoadManagerTest, StoriesAddedInARowAreStoredTogetherAndAfterADelete
     add({7401, 7402});
     engine->removeAllDownload(false);
     add({7403, 7404, 7405});
-    gate.set_value();
+    gate.open();
     ASSERT_TRUE(drainWorkQueue());
 
     std::vector<int64_t> announced;

@@ -146,7 +146,7 @@ TEST_F(MyStoriesManagerTest, FavouritesStopAtOneHundredAndTellTheScreensAfterThe
 TEST_F(MyStoriesManagerTest, FavouritesLimitIsCheckedAgainWhenTheChangeRuns) {
     fill(MWLocalStoryHelper::getMyLoveFolder(), 5000, 99);
     Heard favorite(MWMyStoriesManager::kIsFavoriteNotification);
-    QueueGate gate;
+    WorkQueueGate gate;
     EXPECT_TRUE(manager->addStoryFavorite(makeStory(1)));
     EXPECT_TRUE(manager->addStoryFavorite(makeStory(2)));
     gate.open();
@@ -307,7 +307,7 @@ TEST_F(MyStoriesManagerTest, WholeAlbumIntoANewListKeepsTheCap) {
 // the picked stories meanwhile.
 TEST_F(MyStoriesManagerTest, LongSelectionsFillTheRoomInOrder) {
     makeList("睡前");
-    QueueGate gate;
+    WorkQueueGate gate;
     manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 290));
     manager->addStoryArrayToCustomFolder("睡前", makeStories(1, 1000)); // checked while the list was empty
     manager->addAblumFolderToCustomList("童谣", makeStories(5000, 1000));
@@ -325,7 +325,7 @@ TEST_F(MyStoriesManagerTest, WholeAlbumTwiceIsToldTheSecondTime) {
     drainQueue();
     EXPECT_EQ(idsOf(listStories("伊索寓言")), idRange(1, 5));
     // Queued twice before either ran: the second finds the list made and the stories in it.
-    QueueGate gate;
+    WorkQueueGate gate;
     manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
     manager->addAblumFolderToCustomList("唐诗", makeStories(1, 3));
     gate.open();
