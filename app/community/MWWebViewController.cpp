@@ -79,6 +79,8 @@ void MWWebViewController::loadWebView(const std::string& url) {
         const double width = view()->bounds().size.width;
         const double height = view()->bounds().size.height - 20 - top;
         theWebView_ = MWWebView::create(ui::Rect{0, top, width, height});
+        // Built before the view is fitted under the navigation bar: the page and its bar follow the view.
+        theWebView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
         theWebView_->setBIsNeedToShowWaiting(true);
         theWebView_->setNeedToShowToolBar(showToolBar_);
         view()->addSubview(theWebView_);

@@ -52,8 +52,13 @@ void pointAtServer(const std::string& url) {
     }
     // The sign-in page is the server's too, spoken as the address was given (the local server: plain HTTP).
     const bool secure = url.rfind("https://", 0) == 0;
-    config.set("url.qq_oauth_authorize",
-               std::string(secure ? "https://" : "http://") + host + "/oauth2.0/authorize");
+    const std::string base = std::string(secure ? "https://" : "http://") + host;
+    config.set("url.qq_oauth_authorize", base + "/oauth2.0/authorize");
+    // The settings' web links open the server's pages instead of sites a desktop may not reach.
+    config.set("url.website", base + "/web/site");
+    config.set("url.weibo.tencent", base + "/web/weibo/tencent");
+    config.set("url.weibo.sina", base + "/web/weibo/sina");
+    config.set("url.feedback_faq", base + "/web/faq");
 }
 
 // The desktop front end, set up before the launch so that the first story already plays aloud: the window,

@@ -544,5 +544,28 @@ TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
     server->clearFileFaults();
 }
 
+// The pages the program points the app's web links at (the settings' about and feedback pages) answer with
+// their page, and every link on them leads to a page of the server.
+TEST_F(ContentServerTest, TheWebLinksPagesAnswerAndTheirLinksStayOnTheServer) {
+    const std::vector<std::pair<std::string, std::string>> pages = {{"/web/site", "官方网站"},
+                                                                    {"/web/weibo/tencent", "腾讯官方微博"},
+                                                                    {"/web/weibo/sina", "新浪官方微博"},
+                                                                    {"/web/faq", "常见问题"}};
+    for (const auto& [path, title] : pages) {
+        auto res = client().Get(path);
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 200) << path;
+        EXPECT_NE(res->body.find("<title>" + title + "</title>"), std::string::npos) << path;
+        for (size_t at = res->body.find("href=\""); at != std::string::npos;
+             at = res->body.find("href=\"", at + 1)) {
+            const size_t from = at + 6;
+            const std::string link = res->body.substr(from, res->body.find('"', from) - from);
+            auto linked = client().Get(link);
+            ASSERT_TRUE(linked) << path << " -> " << link;
+            EXPECT_EQ(linked->status, 200) << path << " -> " << link;
+        }
+    }
+}
+
 } // namespace
 } // namespace content_server

@@ -48,6 +48,19 @@ constexpr InfoPage kInfoPages[] = {
      "<header>故事应用</header><p>给孩子听的好故事：儿歌、童话、国学、英语启蒙。</p>"
      "<p>每天更新，免费收听，支持下载后离线播放。</p><a class=\"button secondary\" "
      "href=\"/web/mama\">妈妈圈</a>"},
+    // The about page's and the feedback page's links (the program points the app's addresses here).
+    {"/web/weibo/tencent", "腾讯官方微博",
+     "<header>腾讯官方微博</header><p>关注我们，第一时间收到新故事上架和活动的消息。</p>"
+     "<div class=\"card\"><p><b>最新</b>：暑期讲故事大赛开始啦！</p></div>"
+     "<a class=\"button\" href=\"/web/activity\">看看活动</a>"},
+    {"/web/weibo/sina", "新浪官方微博",
+     "<header>新浪官方微博</header><p>关注我们，第一时间收到新故事上架和活动的消息。</p>"
+     "<div class=\"card\"><p><b>最新</b>：每晚八点，睡前故事准时更新。</p></div>"
+     "<a class=\"button\" href=\"/web/site\">官方网站</a>"},
+    {"/web/faq", "常见问题",
+     "<header>常见问题</header><ul><li>故事下载后可以离线收听。</li>"
+     "<li>在设置里可以只在 Wi-Fi 下下载。</li><li>录音保存在“我的”里的本地录音。</li></ul>"
+     "<a class=\"button secondary\" href=\"/web/site\">官方网站</a>"},
     {"/tour", "网页示例",
      "<header>网页示例</header><p>这是在应用内打开的网页。</p>"
      "<div class=\"card\"><img src=\"/images/home/banner_1.png\" alt=\"新故事\"><p>新故事上架</p></div>"

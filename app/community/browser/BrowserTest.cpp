@@ -9,6 +9,9 @@
 #include "platform/net/NetError.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -159,6 +162,25 @@ TEST_F(BrowserTest, ThePageLoadsItsAddressInOneWebViewAndKeepsItsTitle) {
     web1.reset();
     page.reset();
     EXPECT_TRUE(weakWeb.expired());
+}
+
+// The page is built at the screen's size and then laid under the navigation bar: the web view and its bar
+// follow it, so the bar's buttons lie inside the window.
+TEST_F(BrowserTest, TheBarLiesInsideTheWindowUnderTheNavigationBar) {
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto page = MWWebViewController::initWithUrl(server().baseUrl() + "/images/story_1.png");
+    page->setShowToolBar(true);
+    window->setRootViewController(ui::NavigationController::create(page));
+    ui::TestDriver::runDue();
+    window->layoutIfNeeded();
+    ASSERT_TRUE(page->theWebView() && page->theWebView()->webToolBarView());
+    const auto bar = page->theWebView()->webToolBarView();
+    const auto inWindow = bar->convertRect(bar->bounds(), nullptr);
+    EXPECT_LE(inWindow.origin.y + inWindow.size.height, 480.0);
+    EXPECT_GT(inWindow.origin.y, 300.0) << "the bar stays near the foot";
+    page.reset();
+    window.reset();
 }
 
 } // namespace

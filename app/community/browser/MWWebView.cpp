@@ -232,10 +232,15 @@ void MWWebView::hideWaiting() {
     }
 }
 
+// The bar lies 5 points above the bottom of the page, which ends 49 - 5 + 35 points above this view's.
+ui::Rect MWWebView::toolbarFrame() const {
+    const double height = frame().size.height - 49 + 5 - 35;
+    return ui::Rect{0, height - 5, 320, 49};
+}
+
 void MWWebView::showWebToolbar() {
     if (webToolBarView_) return;
-    const double height = frame().size.height - 49 + 5 - 35;
-    webToolBarView_ = MWWebToolBar::create(ui::Rect{0, height - 5, 320, 49});
+    webToolBarView_ = MWWebToolBar::create(toolbarFrame());
     if (webView_ && webView_->isViewLoaded()) webView_->view()->setFrame(pageFrame());
     webToolBarView_->setEventDelegate(std::static_pointer_cast<MWWebView>(shared_from_this()));
     addSubview(webToolBarView_);
@@ -250,6 +255,9 @@ ui::Rect MWWebView::pageFrame() const {
 
 void MWWebView::layoutSubviews() {
     ui::View::layoutSubviews();
+    // A view fitted under the navigation bar after it was built takes its bar along.
+    if (webToolBarView_ && webToolBarView_->frame() != toolbarFrame())
+        webToolBarView_->setFrame(toolbarFrame());
     if (webView_ && webView_->isViewLoaded() && webView_->view()->frame() != pageFrame())
         webView_->view()->setFrame(pageFrame());
 }

@@ -126,6 +126,7 @@ public:
     // The page fills the view, less what lies past its screen's bottom (a page scrolls within what shows)
     // and above the bar when it is shown.
     ui::Rect pageFrame() const;
+    ui::Rect toolbarFrame() const;
     void layoutSubviews() override;
 
 private:
