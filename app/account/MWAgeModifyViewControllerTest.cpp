@@ -68,12 +68,7 @@ TEST_F(MWAgeModifyViewControllerTest, HasAWayBackOnEveryShowing) {
     auto page = std::make_shared<MWAgeModifyViewController>();
     nav->pushViewController(page, false);
     core::RunLoop::main()->runUntilIdle();
-    auto noWayBack = [] {
-        std::vector<std::string> found;
-        for (const auto& f : ui::ScreenAudit().run().findings)
-            if (f.rule == ui::AuditRule::NoWayBack) found.push_back(f.viewPath + ": " + f.reason);
-        return found;
-    };
+    auto noWayBack = [] { return ui::ScreenAudit().findingsUnder({ui::AuditRule::NoWayBack}); };
     EXPECT_EQ(noWayBack(), std::vector<std::string>{});
     ASSERT_TRUE(page->leftItemButton());
     EXPECT_EQ(page->leftItemButton()->currentImageName(), "nav_back_arrow_2.png");

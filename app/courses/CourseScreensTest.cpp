@@ -237,12 +237,7 @@ TEST_F(CourseScreensTest, RefreshHeaderTextsShowOnlyWhilePulled) {
     auto screen = openCourseList();
     auto header = screen->refreshHeaderView();
     ASSERT_TRUE(header);
-    auto overlapping = [] {
-        std::vector<std::string> found;
-        for (const auto& f : ui::ScreenAudit().run().findings)
-            if (f.rule == ui::AuditRule::OverlappingText) found.push_back(f.viewPath + ": " + f.reason);
-        return found;
-    };
+    auto overlapping = [] { return ui::ScreenAudit().findingsUnder({ui::AuditRule::OverlappingText}); };
     EXPECT_TRUE(header->dateLabel()->isHidden());
     EXPECT_TRUE(header->statusLabel()->isHidden());
     EXPECT_EQ(overlapping(), std::vector<std::string>{});

@@ -423,12 +423,7 @@ TEST_F(LocalStoryScreenTest, PushedScreenGoesBackByTheBarArrow) {
         EXPECT_DOUBLE_EQ(title.midX(), 160);
         EXPECT_LE(screen->leftItemButton()->frame().maxX(), title.x());
         EXPECT_LE(title.maxX(), screen->rightItemButton()->frame().x());
-        auto noWayBack = [] {
-            std::vector<std::string> found;
-            for (const auto& f : ui::ScreenAudit().run().findings)
-                if (f.rule == ui::AuditRule::NoWayBack) found.push_back(f.viewPath + ": " + f.reason);
-            return found;
-        };
+        auto noWayBack = [] { return ui::ScreenAudit().findingsUnder({ui::AuditRule::NoWayBack}); };
         EXPECT_EQ(noWayBack(), std::vector<std::string>{});
         // Without the arrow the audit finds the dead end: the check above judged this screen.
         auto arrow = screen->leftItemButton();

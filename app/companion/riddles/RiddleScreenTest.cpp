@@ -165,14 +165,10 @@ TEST_F(RiddleScreenTest, EverythingLiesInTheWindowAndTheBarLeadsBack) {
     nav_->pushViewController(screen_, false);
     TestDriver::advance(0.5);
 
-    std::vector<std::string> found;
-    for (const auto& f : ui::ScreenAudit().run().findings) {
-        if (f.rule == ui::AuditRule::NoWayBack || f.rule == ui::AuditRule::OffWindowControl ||
-            f.rule == ui::AuditRule::TextOutsideView || f.rule == ui::AuditRule::ClippedText ||
-            f.rule == ui::AuditRule::CoveredControl)
-            found.push_back(f.viewPath + ": " + f.reason);
-    }
-    EXPECT_EQ(found, std::vector<std::string>{});
+    EXPECT_EQ(ui::ScreenAudit().findingsUnder({ui::AuditRule::NoWayBack, ui::AuditRule::OffWindowControl,
+                                               ui::AuditRule::TextOutsideView, ui::AuditRule::ClippedText,
+                                               ui::AuditRule::CoveredControl}),
+              std::vector<std::string>{});
     const ui::Rect bar = nav_->navigationBar()->convertRect(nav_->navigationBar()->bounds(), nullptr);
     for (const auto& answer : screen_->photoView()->answerViews()) {
         const ui::Rect r = answer->convertRect(answer->bounds(), nullptr);

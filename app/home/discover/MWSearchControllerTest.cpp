@@ -228,13 +228,7 @@ TEST_F(MWSearchControllerTest, HistoryRowSearchesWithoutReorderingAndCancelShows
 // (no control waits under them for a tap that cannot reach it); both come back when the bar's cancel
 // takes the results out, and a hot word then searches.
 TEST_F(MWSearchControllerTest, ResultsAndHistoryHideTheCloudUntilCancel) {
-    auto covered = [] {
-        Words found;
-        for (const auto& f : ui::ScreenAudit().run().findings) {
-            if (f.rule == ui::AuditRule::CoveredControl) found.push_back(f.viewPath + ": " + f.reason);
-        }
-        return found;
-    };
+    auto covered = [] { return ui::ScreenAudit().findingsUnder({ui::AuditRule::CoveredControl}); };
     auto cloudShown = [](MWSearchController& screen) {
         const auto words = screen.tagCloud()->tagButtons();
         auto switchButton = TestDriver::findButton("换一批");

@@ -322,13 +322,7 @@ TEST_F(TabBarTest, DraggingThePlayingViewSlidesAndFadesTheFaces) {
 // a touch there (the audit finds none outside the window), and its back button answers once the page is up.
 TEST_F(TabBarTest, TheParkedPlayingPageTakesNoTouches) {
     auto pc = tabs->playingController();
-    auto offWindow = [] {
-        std::vector<std::string> found;
-        for (const auto& f : ui::ScreenAudit().run().findings) {
-            if (f.rule == ui::AuditRule::OffWindowControl) found.push_back(f.viewPath + ": " + f.reason);
-        }
-        return found;
-    };
+    auto offWindow = [] { return ui::ScreenAudit().findingsUnder({ui::AuditRule::OffWindowControl}); };
     const std::vector<std::string> none;
     EXPECT_EQ(offWindow(), none) << "parked at start";
     EXPECT_FALSE(ui::TestDriver::tap(pc->backButton()));

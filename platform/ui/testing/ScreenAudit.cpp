@@ -803,6 +803,15 @@ private:
 
 ScreenAudit::ScreenAudit(AuditOptions options) : options_(std::move(options)) {}
 
+std::vector<std::string> ScreenAudit::findingsUnder(std::initializer_list<AuditRule> rules) {
+    std::vector<std::string> found;
+    for (const auto& f : run().findings) {
+        if (std::find(rules.begin(), rules.end(), f.rule) != rules.end())
+            found.push_back(f.viewPath + ": " + f.reason);
+    }
+    return found;
+}
+
 AuditResult ScreenAudit::run() {
     using screen_audit::kScale;
     AuditResult result;

@@ -42,6 +42,7 @@
 // again without texts only where they are, into a picture it keeps on the thread for the next audit.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,6 +116,9 @@ public:
     // Audits one view tree as if it were the whole screen, drawn alone as Renderer::render draws it (the
     // rule tests use small trees in a window). Paths and frames are from `root`.
     AuditResult runOn(View& root);
+    // The screen's findings under `rules` (as run()), each as "view path: reason": what a test expects
+    // to be empty.
+    std::vector<std::string> findingsUnder(std::initializer_list<AuditRule> rules);
 
 private:
     AuditOptions options_;
