@@ -1,4 +1,7 @@
 // The tour's home tab, discovery, playing screen, radio and video scenes.
+#include "app/account/WebViewController.h"
+#include "app/community/MWWebViewController.h"
+#include "app/community/browser/MWWebView.h"
 #include "app/driver/TourScenes.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
@@ -37,6 +40,18 @@ bool tourListLoaded(TourState& state, size_t count) {
         [&] {
             auto l = tourListOnTop(state);
             return l && !l->currentAction() && l->receivedItems().size() >= count;
+        },
+        10);
+}
+
+// Whether the page on top is the in-app browser with its page loaded, so the picture shows the page and not
+// the browser's waiting view.
+bool tourWebPageLoaded(TourState& state) {
+    return waitFor(
+        [&] {
+            auto page = std::dynamic_pointer_cast<MWWebViewController>(top(state));
+            auto web = page && page->theWebView() ? page->theWebView()->webView() : nullptr;
+            return web && !web->isLoading() && !web->currentURL().empty() && !page->theWebView()->isLoading();
         },
         10);
 }
@@ -102,7 +117,7 @@ Reached reachHomeBannerLink(TourState& state) {
             carousel->scrollView()->setContentOffset({320.0 * static_cast<double>(i), 0});
             layoutAll();
             banner = ui::TestDriver::tap(carousel->pageButtons()[i]) &&
-                     (pump(0.6), state.nav->viewControllers().size() == 2);
+                     (pump(0.6), tourWebPageLoaded(state)) && state.nav->viewControllers().size() == 2;
         }
     }
     return {banner};
@@ -116,7 +131,7 @@ Reached reachHomeDeepLink(TourState& state) {
     // would leave its load-error alert over the following steps).
     const std::string webLink =
         "link webview://http://" + core::Config::shared().string("host.json") + "/tour";
-    return {refused && state.run(webLink) && nav->viewControllers().size() == 2};
+    return {refused && state.run(webLink) && tourWebPageLoaded(state) && nav->viewControllers().size() == 2};
 }
 
 // Discovery on the home tab: the newest albums by day, a search with a query typed, a rank list with a story
