@@ -8,8 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 
 #include "app/foundation/GWStore.h"
 #include "app/recording/RecordingTestSupport.h"
@@ -170,17 +168,7 @@ TEST_F(MWStoryRecorderTest, ConvertsToACompleteMp3WithTheArtistAndRemovesTheRawF
               std::vector<std::string>{*record->audio_fileName()})
         << "the folder holds the MP3 only";
 
-    const auto bytes = core::files::readAll(*record->audio_path());
-    ASSERT_TRUE(bytes);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-    auto tags = media::readId3v2(data, bytes->size());
-    ASSERT_TRUE(tags);
-    EXPECT_EQ(tags->artist, "Mowlo");
-    auto pcm = media::Mp3Decoder::decodeAll(data, bytes->size());
-    ASSERT_TRUE(pcm);
-    EXPECT_EQ(pcm->channels, 2);
-    EXPECT_EQ(pcm->sampleRate, 11025);
-    EXPECT_NEAR(pcm->duration(), 10.0, 0.2);
+    expectConvertedMp3(*record->audio_path(), 10.0);
 }
 
 TEST_F(MWStoryRecorderTest, TheSourceIsTheMixOnlyWithAChosenMusicAndAMixFile) {
@@ -357,46 +345,19 @@ TEST_F(MWStoryRecorderTest, AConvertedRecordThatCannotBeSavedKeepsItsRawFilesAnd
 TEST_F(MWStoryRecorderTest, ACancelAsTheEncoderHandsOverItsEndLeavesNoMp3) {
     // The converting thread parks after it has checked its cancel flag and before it tells the main
     // thread; the recording is deleted right then.
-    struct Park {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool parked = false, released = false;
-    };
-    auto park = std::make_shared<Park>();
-    MWStoryRecorder::setConversionEndHookForTesting([park] {
-        std::unique_lock lock(park->mutex);
-        park->parked = true;
-        park->changed.notify_all();
-        park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->released; });
-    });
-    struct Unhook {
-        std::shared_ptr<Park> park;
-        ~Unhook() {
-            MWStoryRecorder::setConversionEndHookForTesting(nullptr);
-            std::lock_guard lock(park->mutex);
-            park->released = true;
-            park->changed.notify_all();
-        }
-    } unhook{park};
+    ThreadPark park(MWStoryRecorder::setConversionEndHookForTesting);
 
     auto ends = watchEnds();
     const std::string stamp = recordSeconds(1);
     auto record = savedRecord(stamp);
     const std::string mp3 = *record->audio_path();
     recorder()->beginToConvertMp3(record);
-    {
-        std::unique_lock lock(park->mutex);
-        ASSERT_TRUE(park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->parked; }));
-    }
+    ASSERT_TRUE(park.waitParked());
     ASSERT_TRUE(core::files::exists(mp3)) << "the encoder has finished the file";
     EXPECT_TRUE(recorder()->cancelConvertMp3(record));
     record->deleteSelf();
     ASSERT_TRUE(CDRecord::saveCurrentContext());
-    {
-        std::lock_guard lock(park->mutex);
-        park->released = true;
-        park->changed.notify_all();
-    }
+    park.release();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
                                                 std::chrono::seconds(60)));
     core::RunLoop::main()->runUntilIdle();

@@ -1,11 +1,14 @@
 #pragma once
 // Test support for the recording engines: a fresh app home with the stores, a tone as the microphone, the
-// shared recorder and music manager made fresh for each test, and helpers that record on the manual clock
-// and wait (bounded) for conversions.
+// shared recorder and music manager made fresh for each test, helpers that record on the manual clock and
+// wait (bounded) for conversions, and a park for a worker thread at one of the engines' test hooks.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/foundation/CDRecord.h"
@@ -15,9 +18,12 @@
 #include "app/recording/MWStoryRecorder.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
 #include "platform/media/AudioFile.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/Mp3Decoder.h"
+#include "platform/media/Mp3Encoder.h"
 #include "platform/ui/Application.h"
 
 class RecordingTestHome : public MWStoreTestHome {
@@ -75,6 +81,21 @@ protected:
         core::RunLoop::main()->runUntilIdle();
     }
 
+    // The MP3 a conversion wrote: tagged with the app's artist, 11025 Hz stereo, `seconds` long.
+    static void expectConvertedMp3(const std::string& path, double seconds) {
+        const auto bytes = core::files::readAll(path);
+        ASSERT_TRUE(bytes) << path;
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
+        auto tags = media::readId3v2(data, bytes->size());
+        ASSERT_TRUE(tags);
+        EXPECT_EQ(tags->artist, "Mowlo");
+        auto pcm = media::Mp3Decoder::decodeAll(data, bytes->size());
+        ASSERT_TRUE(pcm);
+        EXPECT_EQ(pcm->channels, 2);
+        EXPECT_EQ(pcm->sampleRate, 11025);
+        EXPECT_NEAR(pcm->duration(), seconds, 0.2);
+    }
+
     // A WAVE file of the recordings' layout (samples from byte 4096) filled with `value` in every sample.
     static void writePcm(const std::string& path, int rate, int channels, size_t frames, int16_t value) {
         media::PcmBuffer pcm;
@@ -83,4 +104,58 @@ protected:
         pcm.samples.assign(frames * size_t(channels), value);
         ASSERT_TRUE(media::writeWav(path, pcm, MWStoryRecorder::kPcmHeaderBytes));
     }
+};
+
+// Holds the worker thread that reaches a test hook (set with `setHook`, e.g.
+// MWStoryRecorder::setConversionEndHookForTesting) until the test releases it, so that the test can act at
+// that very moment. A call on the main thread is only noted: parking it would hang the test. Going away
+// unsets the hook and releases the worker; the worker waits 60 s at most.
+//
+// Thread contract: the test's thread; the hook runs on the worker's.
+class ThreadPark {
+public:
+    using HookSetter = std::function<void(std::function<void()>)>;
+    explicit ThreadPark(HookSetter setHook) : setHook_(std::move(setHook)) {
+        setHook_([state = state_] {
+            std::unique_lock lock(state->mutex);
+            if (core::isMainThread()) {
+                state->onMain = true;
+                return;
+            }
+            state->parked = true;
+            state->changed.notify_all();
+            state->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state->released; });
+        });
+    }
+    ~ThreadPark() {
+        setHook_(nullptr);
+        release();
+    }
+    ThreadPark(const ThreadPark&) = delete;
+    ThreadPark& operator=(const ThreadPark&) = delete;
+
+    // Waits (bounded) until a worker parked; false when none did.
+    [[nodiscard]] bool waitParked() {
+        std::unique_lock lock(state_->mutex);
+        return state_->changed.wait_for(lock, std::chrono::seconds(60), [&] { return state_->parked; });
+    }
+    bool calledOnMain() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->onMain;
+    }
+    void release() {
+        std::lock_guard lock(state_->mutex);
+        state_->released = true;
+        state_->changed.notify_all();
+    }
+
+private:
+    // Shared with the hook, which a worker may still be in when the park goes.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool parked = false, released = false, onMain = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    HookSetter setHook_;
 };

@@ -16,7 +16,7 @@
 namespace content_server {
 namespace {
 
-class CommunitySamplesTest : public ContentServerSuite {
+class CommunitySamplesTest : public ServantSuite {
 protected:
     static void SetUpTestSuite() {
         SampleData::Options options;

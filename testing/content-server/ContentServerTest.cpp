@@ -2,21 +2,21 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <mpg123.h>
 
 #include <array>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -26,44 +26,28 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    return core::files::readAll(p.string()).value_or("");
 }
 
-// One server with generated data for the whole suite: generation encodes and draws every sample.
-class ContentServerTest : public ::testing::Test {
+// One server with generated data for the whole suite (generation encodes and draws every sample), and a
+// secret beside its data folder for the requests that try to leave it.
+class ContentServerTest : public ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        fs::create_directories(root->path() / "data");
-        std::ofstream(root->path() / "secret.txt") << "top secret";
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
+        startServer(SampleData::Options(), [](const fs::path& root, SampleData::Options&) {
+            std::ofstream(root / "secret.txt") << "top secret";
+        });
     }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
-    }
-    static fs::path data() { return root->path() / "data"; }
-    httplib::Client client() {
-        httplib::Client c("127.0.0.1", server->port());
+    static httplib::Client client() {
+        auto c = ContentServerSuite::client();
         c.set_url_encode(false); // send paths exactly as written, hostile ones included
         return c;
     }
-
-    static testing_support::TempDir* root;
-    static ContentServer* server;
 };
-testing_support::TempDir* ContentServerTest::root = nullptr;
-ContentServer* ContentServerTest::server = nullptr;
 
 TEST_F(ContentServerTest, StartsOnAFreeLoopbackPortWithAGeneratedCatalogue) {
-    EXPECT_GT(server->port(), 0);
-    EXPECT_EQ(server->baseUrl(), "http://127.0.0.1:" + std::to_string(server->port()));
+    EXPECT_GT(server_->port(), 0);
+    EXPECT_EQ(server_->baseUrl(), "http://127.0.0.1:" + std::to_string(server_->port()));
     auto res = client().Get("/catalogue.json");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
@@ -84,42 +68,23 @@ TEST_F(ContentServerTest, ServesByteRangesOfAnMp3ByTheHttpRules) {
     const std::string mp3 = readFile(data() / "audio/1001.mp3");
     ASSERT_GT(mp3.size(), 1000u);
     const std::string size = std::to_string(mp3.size());
-    auto c = client();
-
-    struct Case {
-        std::string range;
-        int status;
-        std::string contentRange;
-        std::string body;
-    };
-    const std::vector<Case> cases = {
-        {"bytes=100-599", 206, "bytes 100-599/" + size, mp3.substr(100, 500)},
-        {"bytes=" + std::to_string(mp3.size() - 10) + "-", 206,
-         "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
-         mp3.substr(mp3.size() - 10)},
-        {"bytes=-10", 206,
-         "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
-         mp3.substr(mp3.size() - 10)},
-        // A resume from a file already complete, or from past its end.
-        {"bytes=" + size + "-", 416, "bytes */" + size, ""},
-        {"bytes=" + std::to_string(mp3.size() + 5000) + "-", 416, "bytes */" + size, ""},
-        {"bytes=-0", 416, "bytes */" + size, ""},
-        {"bytes=9-3", 200, "", mp3}, // not a range: ignored
-        {"", 200, "", mp3},
-    };
-    for (const auto& expected : cases) {
-        SCOPED_TRACE(expected.range);
-        auto res = expected.range.empty() ? c.Get("/audio/1001.mp3")
-                                          : c.Get("/audio/1001.mp3", {{"Range", expected.range}});
-        ASSERT_TRUE(res);
-        EXPECT_EQ(res->status, expected.status);
-        EXPECT_EQ(res->get_header_value("Content-Range"), expected.contentRange);
-        EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(expected.body.size()));
-        EXPECT_TRUE(res->body == expected.body) << res->body.size() << " bytes";
-        if (expected.status != 416) {
-            EXPECT_EQ(res->get_header_value("Content-Type"), "audio/mpeg");
-        }
-    }
+    expectRanges(
+        "/audio/1001.mp3", "audio/mpeg",
+        {
+            {"bytes=100-599", 206, "bytes 100-599/" + size, mp3.substr(100, 500)},
+            {"bytes=" + std::to_string(mp3.size() - 10) + "-", 206,
+             "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
+             mp3.substr(mp3.size() - 10)},
+            {"bytes=-10", 206,
+             "bytes " + std::to_string(mp3.size() - 10) + "-" + std::to_string(mp3.size() - 1) + "/" + size,
+             mp3.substr(mp3.size() - 10)},
+            // A resume from a file already complete, or from past its end.
+            {"bytes=" + size + "-", 416, "bytes */" + size, ""},
+            {"bytes=" + std::to_string(mp3.size() + 5000) + "-", 416, "bytes */" + size, ""},
+            {"bytes=-0", 416, "bytes */" + size, ""},
+            {"bytes=9-3", 200, "", mp3}, // not a range: ignored
+            {"", 200, "", mp3},
+        });
 }
 
 TEST_F(ContentServerTest, SeveralRangesGiveEachPartWithTheFileSize) {
@@ -143,12 +108,12 @@ TEST_F(ContentServerTest, SeveralRangesGiveEachPartWithTheFileSize) {
 
 // A body may not cost memory without bound; the handler never sees one past the limit.
 TEST_F(ContentServerTest, RefusesBodiesPastTheLimitWith413) {
-    size_t before = server->protocol().requestCount(ServerPaths::kWup);
+    size_t before = server_->protocol().requestCount(ServerPaths::kWup);
     auto res = client().Post("/", std::string(net::LoopbackServer::kDefaultPayloadMaxLength + 1, 'x'),
                              "application/octet-stream");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 413);
-    EXPECT_EQ(server->protocol().requestCount(ServerPaths::kWup), before);
+    EXPECT_EQ(server_->protocol().requestCount(ServerPaths::kWup), before);
 }
 
 // "Content-Encoding: gzip" beside "Content-Encrypt" names the layer under the cipher: the body reaches the
@@ -164,7 +129,7 @@ TEST_F(ContentServerTest, DecodesBodiesGzippedUnderTheCipher) {
                              std::string(wire->begin(), wire->end()), "application/octet-stream");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 200);
-    auto received = server->protocol().lastReceived(ServerPaths::kWup);
+    auto received = server_->protocol().lastReceived(ServerPaths::kWup);
     ASSERT_TRUE(received && received->packet);
     EXPECT_EQ(received->packet->sFuncName, "getLCConfig");
     auto reply = WupPacketCodec::decode(
@@ -185,14 +150,14 @@ TEST_F(ContentServerTest, DecodesBodiesGzippedUnderTheCipher) {
     ASSERT_TRUE(json);
     ASSERT_EQ(json->status, 200);
     EXPECT_EQ(core::Json::parse(json->body, nullptr, false).value("ret", -1), 0) << json->body;
-    auto command = server->protocol().lastReceived(ServerPaths::kStoryJson);
+    auto command = server_->protocol().lastReceived(ServerPaths::kStoryJson);
     ASSERT_TRUE(command);
     EXPECT_EQ(command->envelope, envelope);
 }
 
 TEST_F(ContentServerTest, RefusesPathsThatLeaveTheDataFolder) {
     std::error_code ec;
-    fs::create_symlink(root->path() / "secret.txt", data() / "link.txt", ec);
+    fs::create_symlink(root_->path() / "secret.txt", data() / "link.txt", ec);
     ASSERT_FALSE(ec);
     for (const char* path :
          {"/../secret.txt", "/audio/../../secret.txt", "/audio/%2e%2e/%2e%2e/secret.txt",
@@ -217,7 +182,11 @@ TEST_F(ContentServerTest, RefusesPathsThatLeaveTheDataFolder) {
 }
 
 TEST_F(ContentServerTest, RegisteredHandlersAnswerTheirPathsFirst) {
-    server->handle("POST", "/story/", [](const httplib::Request& req, httplib::Response& res) {
+    // The dispatch's own handler of the path again afterwards, for the tests after this one.
+    struct Restore {
+        ~Restore() { server_->protocol().reset(); }
+    } restore;
+    server_->handle("POST", "/story/", [](const httplib::Request& req, httplib::Response& res) {
         res.set_content("echo:" + req.body, "application/octet-stream");
     });
     auto c = client();
@@ -269,29 +238,11 @@ TEST_F(ContentServerTest, GeneratedMp3IsA32kbpsMonoFrameStreamThatDecodes) {
     EXPECT_GE(frames, 3 * 22050 / 576);
 
     // And a real decoder agrees: about three seconds of 22050 Hz mono.
-    ASSERT_EQ(mpg123_init(), MPG123_OK);
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    ASSERT_TRUE(h);
-    mpg123_open_feed(h);
-    std::vector<unsigned char> out(1 << 16);
-    size_t decoded = 0, got = 0;
-    int rc = mpg123_decode(h, reinterpret_cast<const unsigned char*>(mp3.data()), mp3.size(), out.data(),
-                           out.size(), &got);
-    decoded += got;
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    while (rc != MPG123_ERR && rc != MPG123_NEED_MORE) {
-        if (rc == MPG123_NEW_FORMAT) {
-            mpg123_getformat(h, &rate, &channels, &encoding);
-        }
-        rc = mpg123_decode(h, nullptr, 0, out.data(), out.size(), &got);
-        decoded += got;
-    }
-    mpg123_delete(h);
-    EXPECT_EQ(rate, 22050);
-    EXPECT_EQ(channels, 1);
-    double seconds = static_cast<double>(decoded) / 2 / 22050;
-    EXPECT_NEAR(seconds, 3.0, 0.1);
+    const DecodedMp3 decoded = decodeMp3(mp3);
+    EXPECT_FALSE(decoded.failed);
+    EXPECT_EQ(decoded.rate, 22050);
+    EXPECT_EQ(decoded.channels, 1);
+    EXPECT_NEAR(decoded.seconds, 3.0, 0.1);
 }
 
 TEST_F(ContentServerTest, PicturesArePngsOfTheirSize) {
@@ -397,7 +348,7 @@ TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server->setFileFault(path, c.fault);
+        server_->setFileFault(path, c.fault);
         std::string body;
         httplib::Headers headers;
         if (!c.range.empty()) headers.emplace("Range", c.range);
@@ -426,18 +377,18 @@ TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 206);
     EXPECT_TRUE(res->body == file.substr(10));
-    auto log = server->filesRequested(path);
+    auto log = server_->filesRequested(path);
     ASSERT_EQ(log.size(), cases.size() + 1);
     EXPECT_EQ(log[1], "bytes=300-");
     EXPECT_EQ(log.back(), "bytes=10-");
-    server->clearFileFaults();
-    EXPECT_TRUE(server->filesRequested(path).empty());
+    server_->clearFileFaults();
+    EXPECT_TRUE(server_->filesRequested(path).empty());
 }
 
 // The request log keeps the paths asked for most recently: a server that serves many files for hours keeps
 // kMaxPathsLogged of them, and the one asked for least recently is the one forgotten.
 TEST_F(ContentServerTest, RequestLogForgetsThePathAskedForLeastRecently) {
-    server->clearFileFaults();
+    server_->clearFileFaults();
     const size_t paths = ContentServer::kMaxPathsLogged + 1;
     fs::create_directories(data() / "log-bound");
     auto pathOf = [](size_t i) { return "/log-bound/" + std::to_string(i) + ".txt"; };
@@ -453,16 +404,16 @@ TEST_F(ContentServerTest, RequestLogForgetsThePathAskedForLeastRecently) {
     ASSERT_EQ(c.Get(pathOf(0), {{"Range", "bytes=0-0"}})->status, 206);
     ASSERT_EQ(c.Get(pathOf(paths - 1))->status, 200);
 
-    EXPECT_EQ(server->filesRequested(pathOf(0)), (std::vector<std::string>{"", "bytes=0-0"}));
-    EXPECT_TRUE(server->filesRequested(pathOf(1)).empty()) << "the least recent path is forgotten";
-    EXPECT_EQ(server->filesRequested(pathOf(2)).size(), 1u);
-    EXPECT_EQ(server->filesRequested(pathOf(paths - 1)).size(), 1u);
+    EXPECT_EQ(server_->filesRequested(pathOf(0)), (std::vector<std::string>{"", "bytes=0-0"}));
+    EXPECT_TRUE(server_->filesRequested(pathOf(1)).empty()) << "the least recent path is forgotten";
+    EXPECT_EQ(server_->filesRequested(pathOf(2)).size(), 1u);
+    EXPECT_EQ(server_->filesRequested(pathOf(paths - 1)).size(), 1u);
     // A forgotten path asked for again starts a log of its own.
     ASSERT_EQ(c.Get(pathOf(1))->status, 200);
-    EXPECT_EQ(server->filesRequested(pathOf(1)).size(), 1u);
-    EXPECT_TRUE(server->filesRequested(pathOf(2)).empty());
-    server->clearFileFaults();
-    EXPECT_TRUE(server->filesRequested(pathOf(0)).empty());
+    EXPECT_EQ(server_->filesRequested(pathOf(1)).size(), 1u);
+    EXPECT_TRUE(server_->filesRequested(pathOf(2)).empty());
+    server_->clearFileFaults();
+    EXPECT_TRUE(server_->filesRequested(pathOf(0)).empty());
 }
 
 // A file that changed between attempts: the next GETs get the new body (its own length, ranges against
@@ -474,7 +425,7 @@ TEST_F(ContentServerTest, AChangedFileServesItsNewBodyForItsAttempts) {
     FileFault fault;
     fault.body = changed;
     fault.times = 2;
-    server->setFileFault(path, fault);
+    server_->setFileFault(path, fault);
     auto whole = client().Get(path);
     ASSERT_TRUE(whole);
     EXPECT_EQ(whole->status, 200);
@@ -493,7 +444,7 @@ TEST_F(ContentServerTest, AChangedFileServesItsNewBodyForItsAttempts) {
     fault.mode = FileFault::Mode::CutAfter;
     fault.bytes = 50;
     fault.times = 1;
-    server->setFileFault(path, fault);
+    server_->setFileFault(path, fault);
     std::string body;
     auto cut = client().Get(path, [&](const char* d, size_t n) {
         body.append(d, n);
@@ -501,14 +452,14 @@ TEST_F(ContentServerTest, AChangedFileServesItsNewBodyForItsAttempts) {
     });
     EXPECT_FALSE(cut);
     EXPECT_TRUE(body == changed.substr(0, 50));
-    server->clearFileFaults();
+    server_->clearFileFaults();
 }
 
 // A stalled reply sends its first bytes and then nothing until released; releasing drops the connection.
 TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
     const std::string path = "/audio/1003.mp3";
     const std::string file = readFile(data() / "audio/1003.mp3");
-    server->setFileFault(path, {FileFault::Mode::Stall, 2000});
+    server_->setFileFault(path, {FileFault::Mode::Stall, 2000});
     std::mutex mutex;
     std::condition_variable cv;
     std::string body;
@@ -533,7 +484,7 @@ TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
         ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return body.size() >= 2000; }));
         EXPECT_FALSE(done);
     }
-    server->releaseStalls();
+    server_->releaseStalls();
     {
         std::unique_lock<std::mutex> lock(mutex);
         EXPECT_TRUE(cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; }));
@@ -541,7 +492,7 @@ TEST_F(ContentServerTest, StallHoldsTheReplyUntilReleased) {
     reader.join();
     EXPECT_FALSE(ok);
     EXPECT_TRUE(body == file.substr(0, 2000));
-    server->clearFileFaults();
+    server_->clearFileFaults();
 }
 
 // The pages the program points the app's web links at (the settings' about and feedback pages) answer with

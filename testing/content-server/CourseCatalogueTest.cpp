@@ -2,33 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
-#include "testing/content-server/ContentServer.h"
-#include "testing/support/TempDirTestSupport.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 
 namespace content_server {
 namespace {
 
-namespace fs = std::filesystem;
-
-class CourseCatalogueTest : public ::testing::Test {
+class CourseCatalogueTest : public ContentServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
-    }
     // Calls a story-servant function; the reply packet, or nothing when none came back.
     template <typename Request>
     static std::optional<UniPacket> call(const std::string& function, const Request& req) {
@@ -39,9 +23,8 @@ protected:
         const std::string key = core::Config::shared().string("tea.key.stat");
         auto wire = WupPacketCodec::encode(packet, key);
         if (!wire) return std::nullopt;
-        httplib::Client client("127.0.0.1", server->port());
-        auto res = client.Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
-                               std::string(wire->begin(), wire->end()), "application/octet-stream");
+        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
         if (!res || res->status != 200) return std::nullopt;
         return WupPacketCodec::decode(
             JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
@@ -58,9 +41,6 @@ protected:
         comm.ePic = 3;
         return comm;
     }
-
-    static inline testing_support::TempDir* root = nullptr;
-    static inline ContentServer* server = nullptr;
 };
 
 TEST_F(CourseCatalogueTest, PagesTheCourseListAfterTheClientsLastCourse) {
@@ -114,18 +94,18 @@ TEST_F(CourseCatalogueTest, ServesTheMediaItsCoursesName) {
         auto rsp = reply->getObjectAttr<SGetSpecialistCourseRsp>("rsp");
         ASSERT_TRUE(rsp);
         EXPECT_EQ(rsp->next.has_value(), specialist == CourseCatalogue::kAudioSpecialist);
-        httplib::Client client("127.0.0.1", server->port());
+        auto http = client();
         for (const auto& course : rsp->opens) {
             SCOPED_TRACE(course.uID);
             for (const std::string& url :
                  {course.strAudio, course.strIcon, course.sSpecialist->sIcon.strUrl}) {
-                ASSERT_EQ(url.rfind(server->baseUrl(), 0), 0u) << url;
-                auto res = client.Get(url.substr(server->baseUrl().size()));
+                ASSERT_EQ(url.rfind(server_->baseUrl(), 0), 0u) << url;
+                auto res = http.Get(url.substr(server_->baseUrl().size()));
                 ASSERT_TRUE(res);
                 EXPECT_EQ(res->status, 200) << url;
             }
             if (course.eType != 1) {
-                auto sidecar = client.Get(course.strAudio.substr(server->baseUrl().size()) + ".duration");
+                auto sidecar = http.Get(course.strAudio.substr(server_->baseUrl().size()) + ".duration");
                 ASSERT_TRUE(sidecar);
                 EXPECT_EQ(sidecar->status, 200);
             }

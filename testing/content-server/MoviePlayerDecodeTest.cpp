@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
@@ -11,16 +9,14 @@
 #include "platform/media/MediaTestSupport.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/LoopbackServer.h"
-#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/LiveRadioStream.h"
 #include "testing/content-server/VideoFiles.h"
 #include "testing/content-server/VideoServant.h"
-#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {
 
-namespace fs = std::filesystem;
 using content_server::VideoFiles;
 using content_server::VideoServant;
 
@@ -28,7 +24,7 @@ constexpr auto kStreamWait = std::chrono::milliseconds(10000);
 
 // An endless MP3 stream (a tone, its frames sent over and over without a length) and the content server's
 // clips, for the whole suite.
-class MovieDecodeTest : public ::testing::Test {
+class MovieDecodeTest : public content_server::ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
         Mp3EncoderSettings settings;
@@ -46,28 +42,20 @@ protected:
             });
         });
         ASSERT_TRUE(live->start().ok());
-
-        root = new testing_support::TempDir();
-        std::ofstream(root->path() / "catalogue.json") << "{}";
-        server = new content_server::ContentServer();
-        ASSERT_TRUE(server->start(root->str()).ok());
-        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
+        startVideoServer();
     }
     static void TearDownTestSuite() {
         delete live;
-        delete server;
-        delete root;
-        delete loop;
         live = nullptr;
-        server = nullptr;
-        root = nullptr;
+        ContentServerSuite::TearDownTestSuite();
+        delete loop;
         loop = nullptr;
     }
     void TearDown() override { core::RunLoop::main()->runUntilIdle(); }
 
     static void settle() { core::RunLoop::main()->runUntilIdle(); }
     static std::string http(const std::string& name, const std::string& query = "") {
-        return server->baseUrl() + VideoServant::path(name) + query;
+        return server_->baseUrl() + VideoServant::path(name) + query;
     }
     static std::string liveUrl() { return live->baseUrl() + "/live.mp3"; }
 
@@ -96,19 +84,12 @@ protected:
         return std::find(heard.begin(), heard.end(), notice) != heard.end();
     }
 
-    static std::string* loop;
-    static net::LoopbackServer* live;
-    static testing_support::TempDir* root;
-    static content_server::ContentServer* server;
+    static inline std::string* loop = nullptr;
+    static inline net::LoopbackServer* live = nullptr;
     core::ManualClockScope clock;
     std::vector<std::string> heard;
     std::vector<core::ObserverToken> tokens;
 };
-
-std::string* MovieDecodeTest::loop = nullptr;
-net::LoopbackServer* MovieDecodeTest::live = nullptr;
-testing_support::TempDir* MovieDecodeTest::root = nullptr;
-content_server::ContentServer* MovieDecodeTest::server = nullptr;
 
 const std::string kPlayable =
     "load:" + std::to_string(kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
@@ -152,7 +133,7 @@ TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
 // The content server's live playlist: the player follows it to its segments and plays them.
 TEST_F(MovieDecodeTest, ALivePlaylistPlaysItsSegments) {
     auto sink = std::make_shared<NullSink>();
-    auto player = MoviePlayer::create(server->baseUrl() + content_server::LiveRadioStream::kPlaylistPath);
+    auto player = MoviePlayer::create(server_->baseUrl() + content_server::LiveRadioStream::kPlaylistPath);
     watch(player);
     player->setAudioSink(sink);
     player->setMovieSourceType(MovieSourceType::Streaming);

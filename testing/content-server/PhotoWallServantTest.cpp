@@ -14,7 +14,7 @@
 namespace content_server {
 namespace {
 
-class PhotoWallServantTest : public ContentServerSuite {
+class PhotoWallServantTest : public ServantSuite {
 protected:
     // The "path" value for the text, enciphered with `key`.
     static std::string query(const std::string& text, const std::string& key) {

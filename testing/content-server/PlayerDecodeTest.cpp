@@ -1,21 +1,16 @@
 // The video player over real media: the content server's sample clips, from files and over HTTP.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/Player.h"
-#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/VideoFiles.h"
 #include "testing/content-server/VideoServant.h"
-#include "testing/support/TempDirTestSupport.h"
 
 namespace media {
 namespace {
 
-namespace fs = std::filesystem;
 using content_server::VideoFiles;
 using content_server::VideoServant;
 
@@ -23,21 +18,9 @@ constexpr auto kWait = std::chrono::milliseconds(10000);
 constexpr double kFrame = 1.0 / VideoFiles::kFramesPerSecond;
 
 // One server for the suite (its clips are encoded once); a manual clock for each test.
-class PlayerDecodeTest : public ::testing::Test {
+class PlayerDecodeTest : public content_server::ContentServerSuite {
 protected:
-    static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        std::ofstream(root->path() / "catalogue.json") << "{}"; // only the videos are needed
-        server = new content_server::ContentServer();
-        ASSERT_TRUE(server->start(root->str()).ok());
-        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
-    }
+    static void SetUpTestSuite() { startVideoServer(); }
     void SetUp() override {
         VideoServant::shared().reset();
         endToken = core::NotificationCenter::defaultCenter().addObserver(
@@ -47,10 +30,10 @@ protected:
     void TearDown() override { core::RunLoop::main()->runUntilIdle(); }
 
     static std::string file(const std::string& name) {
-        return (server->dataDir() / VideoFiles::relativePath(name)).string();
+        return (server_->dataDir() / VideoFiles::relativePath(name)).string();
     }
     static std::string http(const std::string& name, const std::string& query = "") {
-        return server->baseUrl() + VideoServant::path(name) + query;
+        return server_->baseUrl() + VideoServant::path(name) + query;
     }
     static void settle() { core::RunLoop::main()->runUntilIdle(); }
     // Waits (bounded) for the worker's answer to reach the item.
@@ -76,15 +59,10 @@ protected:
         return p[0] > 200 && p[1] > 200 && p[2] > 200;
     }
 
-    static testing_support::TempDir* root;
-    static content_server::ContentServer* server;
     core::ManualClockScope clock;
     std::vector<std::shared_ptr<PlayerItem>> ended;
     core::ObserverToken endToken;
 };
-
-testing_support::TempDir* PlayerDecodeTest::root = nullptr;
-content_server::ContentServer* PlayerDecodeTest::server = nullptr;
 
 TEST_F(PlayerDecodeTest, ClipsOpenFromFilesAndHttpWithTheirDurationAndPictureSize) {
     const std::string path = file("pattern-a");

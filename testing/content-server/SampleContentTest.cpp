@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/core/Json.h"
-#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/DiscoverServant.h"
@@ -21,30 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SampleContentTest : public ::testing::Test {
+class SampleContentTest : public ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
-        std::ifstream in(root->path() / "data" / "catalogue.json");
-        catalogue = new core::Json(core::Json::parse(in, nullptr, false));
-    }
-    static void TearDownTestSuite() {
-        delete catalogue;
-        delete server;
-        delete root;
-        catalogue = nullptr;
-        server = nullptr;
-        root = nullptr;
+        ContentServerSuite::SetUpTestSuite();
+        std::ifstream in(data() / "catalogue.json");
+        catalogue = core::Json::parse(in, nullptr, false);
     }
     // Whether the address (this server's, any query dropped) names a PNG the server has.
     static bool answersPicture(const std::string& url) {
-        const std::string base = server->baseUrl() + "/";
+        const std::string base = server_->baseUrl() + "/";
         if (url.rfind(base, 0) != 0) return false;
         std::string path = url.substr(base.size());
         path = path.substr(0, path.find('?'));
-        std::ifstream in(root->path() / "data" / path, std::ios::binary);
+        std::ifstream in(data() / path, std::ios::binary);
         char magic[8] = {};
         in.read(magic, sizeof magic);
         return in && std::string(magic, 8) == "\x89PNG\r\n\x1a\n";
@@ -54,13 +44,11 @@ protected:
                            [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     }
 
-    static inline testing_support::TempDir* root = nullptr;
-    static inline ContentServer* server = nullptr;
-    static inline core::Json* catalogue = nullptr;
+    static inline core::Json catalogue;
 };
 
 TEST_F(SampleContentTest, EveryContestPictureAddressAnswersAPicture) {
-    ContestCatalogue contests(1500000000, server->baseUrl() + "/audio/1001.mp3", server->baseUrl());
+    ContestCatalogue contests(1500000000, server_->baseUrl() + "/audio/1001.mp3", server_->baseUrl());
     std::vector<std::string> urls;
     for (const auto& c : contests.contests())
         urls.push_back(c["pic"]);
@@ -94,25 +82,25 @@ TEST_F(SampleContentTest, HomeRadioCourseAndAccountPicturesAreThere) {
     for (int n = 1; n <= 5; ++n)
         paths.push_back("images/home/banner_" + std::to_string(n) + ".png");
     paths.push_back("images/home/entry_106/302");
-    for (const auto& c : catalogue->value("courses", core::Json::array()))
+    for (const auto& c : catalogue.value("courses", core::Json::array()))
         paths.push_back(c["picture"]);
-    for (const auto& s : catalogue->value("specialists", core::Json::array()))
+    for (const auto& s : catalogue.value("specialists", core::Json::array()))
         paths.push_back(s["picture"]);
-    for (const auto& s : catalogue->value("stories", core::Json::array()))
+    for (const auto& s : catalogue.value("stories", core::Json::array()))
         paths.push_back("images/lib/story_" + std::to_string(s["id"].get<int>()) + "/180");
     for (const auto& path : paths)
-        EXPECT_TRUE(answersPicture(server->baseUrl() + "/" + path)) << path;
+        EXPECT_TRUE(answersPicture(server_->baseUrl() + "/" + path)) << path;
 }
 
 TEST_F(SampleContentTest, ListsAreLongEnoughToFillTheirScreens) {
-    ContestCatalogue contests(1500000000, "", server->baseUrl());
+    ContestCatalogue contests(1500000000, "", server_->baseUrl());
     EXPECT_GE(contests.rankedEntries(ContestCatalogue::kRunningContest, 2).size(), 50u);
     EXPECT_GE(contests.classItems(ContestCatalogue::kUserClass)->size(), 50u);
     std::set<std::string> names;
     for (int32_t i = 0; i < ContestCatalogue::kAuthors; ++i)
         names.insert(ContestCatalogue::authorName(i));
     EXPECT_EQ(names.size(), static_cast<size_t>(ContestCatalogue::kAuthors)); // no two children alike
-    EXPECT_GE(catalogue->value("courses", core::Json::array()).size(), 10u);
+    EXPECT_GE(catalogue.value("courses", core::Json::array()).size(), 10u);
 }
 
 TEST_F(SampleContentTest, TheRadioDayHasAColumnOnAirAtEveryTime) {
@@ -136,7 +124,7 @@ TEST_F(SampleContentTest, TheRadioDayHasAColumnOnAirAtEveryTime) {
 
 TEST_F(SampleContentTest, NamesAChildSeesAreChinese) {
     std::vector<std::string> names;
-    ContestCatalogue contests(1500000000, "", server->baseUrl());
+    ContestCatalogue contests(1500000000, "", server_->baseUrl());
     for (const auto& c : contests.contests()) {
         names.push_back(c["name"]);
         names.push_back(c["desc"]);
@@ -156,7 +144,7 @@ TEST_F(SampleContentTest, NamesAChildSeesAreChinese) {
             names.push_back(b["desc"]);
         }
     for (const char* list : {"courses", "specialists", "categories", "albums", "stories"})
-        for (const auto& record : catalogue->value(list, core::Json::array())) {
+        for (const auto& record : catalogue.value(list, core::Json::array())) {
             names.push_back(record.value("name", ""));
             names.push_back(record.value("intro", ""));
         }

@@ -1,7 +1,6 @@
 #include "testing/content-server/SpokenStories.h"
 
 #include <gtest/gtest.h>
-#include <mpg123.h>
 
 #include <filesystem>
 #include <regex>
@@ -9,6 +8,7 @@
 #include <sstream>
 
 #include "platform/core/Files.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/SampleData.h"
@@ -26,30 +26,6 @@ namespace content_server {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Seconds of 22050 Hz (or any rate) mono audio that mpg123 decodes from `mp3`; -1 when it fails.
-double decodedSeconds(const std::string& mp3, long* rateOut = nullptr) {
-    if (mpg123_init() != MPG123_OK) return -1;
-    mpg123_handle* h = mpg123_new(nullptr, nullptr);
-    if (!h) return -1;
-    mpg123_open_feed(h);
-    std::vector<unsigned char> out(1 << 16);
-    size_t decoded = 0, got = 0;
-    int rc = mpg123_decode(h, reinterpret_cast<const unsigned char*>(mp3.data()), mp3.size(), out.data(),
-                           out.size(), &got);
-    decoded += got;
-    long rate = 0;
-    int channels = 0, encoding = 0;
-    while (rc != MPG123_ERR && rc != MPG123_NEED_MORE) {
-        if (rc == MPG123_NEW_FORMAT) mpg123_getformat(h, &rate, &channels, &encoding);
-        rc = mpg123_decode(h, nullptr, 0, out.data(), out.size(), &got);
-        decoded += got;
-    }
-    mpg123_delete(h);
-    if (rc == MPG123_ERR || rate == 0 || channels != 1) return -1;
-    if (rateOut) *rateOut = rate;
-    return static_cast<double>(decoded) / 2 / static_cast<double>(rate);
-}
 
 // The start times of an LRC's lines, in file order (the tags are ASCII in UTF-8 and GB 18030 alike).
 std::vector<double> lineTimes(const std::string& lrc) {
@@ -107,11 +83,12 @@ TEST(SpokenStoriesTest, OneShortTextIsSpokenEncodedAndDecodesToItsLength) {
     EXPECT_LT(speech->sentenceStarts[1], speech->seconds - 0.5);
     EXPECT_GT(speech->seconds, 1.5);
     EXPECT_LT(speech->seconds, 15.0);
-    long rate = 0;
-    const double decoded = decodedSeconds(speech->mp3, &rate);
-    EXPECT_EQ(rate, 22050);
+    const DecodedMp3 decoded = decodeMp3(speech->mp3);
+    EXPECT_FALSE(decoded.failed);
+    EXPECT_EQ(decoded.rate, 22050);
+    EXPECT_EQ(decoded.channels, 1);
     // LAME pads the start and the end by up to a couple of frames.
-    EXPECT_NEAR(decoded, speech->seconds, 0.15);
+    EXPECT_NEAR(decoded.seconds, speech->seconds, 0.15);
 
     const std::string lrc = SpokenStories::lrc("小白兔", "月亮阿姨", sentences, speech->sentenceStarts);
     EXPECT_EQ(lrc.rfind("[ti:小白兔]\n[ar:月亮阿姨]\n[00:00.00]从前有一只小白兔。\n", 0), 0u) << lrc;
@@ -129,46 +106,40 @@ TEST(SpokenStoriesTest, AProgramThatFailsIsAnErrorNotAnEmptyStory) {
 // Sample data with speech for three short rhymes (the whole set takes minutes), checked as data: every
 // spoken story has its MP3 and its lyrics, whose times rise and stay inside the story; the library's
 // stories of those texts play them; a second generation takes everything from the cache.
-class SpokenSampleDataTest : public ::testing::Test {
+class SpokenSampleDataTest : public ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        options = new SampleData::Options();
-        options->speech = true;
-        options->speechSettings.cacheDir = (root->path() / "cache").string();
+        SampleData::Options options;
+        options.speech = true;
         const size_t first = StoryTexts::storyCount();
-        options->speechSettings.only = {first, first + 1, first + 2};
-        options->progress = &progress;
-        generated = SampleData::generate((root->path() / "data").string(), *options).ok();
-        catalogue = core::Json::parse(
-            core::files::readAll((root->path() / "data" / "catalogue.json").string()).value_or(""), nullptr,
-            false);
+        options.speechSettings.only = {first, first + 1, first + 2};
+        options.progress = &progress;
+        startServer(options, [](const fs::path& root, SampleData::Options& prepared) {
+            prepared.speechSettings.cacheDir = (root / "cache").string();
+        });
+        catalogue = core::Json::parse(core::files::readAll((data() / "catalogue.json").string()).value_or(""),
+                                      nullptr, false);
     }
-    static void TearDownTestSuite() {
-        delete options;
-        delete root;
-    }
-    static inline testing_support::TempDir* root = nullptr;
-    static inline SampleData::Options* options = nullptr;
     static inline std::ostringstream progress;
-    static inline bool generated = false;
     static inline core::Json catalogue;
 };
 
 TEST_F(SpokenSampleDataTest, EverySpokenStoryHasItsMp3AndLyricsInsideItsLength) {
-    ASSERT_TRUE(generated);
     ASSERT_TRUE(catalogue.contains("spoken"));
     ASSERT_EQ(catalogue["spoken"].size(), 3u);
     std::set<std::string> encodings;
     for (const auto& s : catalogue["spoken"]) {
         SCOPED_TRACE(s.dump());
-        const auto mp3 = core::files::readAll((root->path() / "data" / s.value("audio", "")).string());
+        const auto mp3 = core::files::readAll((data() / s.value("audio", "")).string());
         ASSERT_TRUE(mp3);
         EXPECT_EQ(mp3->size(), s.value("size", size_t{0}));
-        const double seconds = decodedSeconds(*mp3);
+        const DecodedMp3 decoded = decodeMp3(*mp3);
+        EXPECT_FALSE(decoded.failed);
+        EXPECT_EQ(decoded.channels, 1);
+        const double seconds = decoded.seconds;
         ASSERT_GT(seconds, 5.0);
         EXPECT_NEAR(seconds, s.value("duration", 0.0), 1.2) << "the duration is rounded up";
-        const auto lrc = core::files::readAll((root->path() / "data" / s.value("lrc", "")).string());
+        const auto lrc = core::files::readAll((data() / s.value("lrc", "")).string());
         ASSERT_TRUE(lrc);
         const auto times = lineTimes(*lrc);
         const auto text =
@@ -183,7 +154,6 @@ TEST_F(SpokenSampleDataTest, EverySpokenStoryHasItsMp3AndLyricsInsideItsLength) 
 }
 
 TEST_F(SpokenSampleDataTest, LibraryStoriesOfASpokenTextPlayItWithItsLyrics) {
-    ASSERT_TRUE(generated);
     const std::string base = "http://127.0.0.1:1/";
     size_t spoken = 0, tones = 0;
     for (const auto& story : LibraryCatalogue::shared().stories()) {
@@ -208,24 +178,22 @@ TEST_F(SpokenSampleDataTest, LibraryStoriesOfASpokenTextPlayItWithItsLyrics) {
 }
 
 TEST_F(SpokenSampleDataTest, ASecondGenerationTakesTheSpeechFromTheCache) {
-    ASSERT_TRUE(generated);
     EXPECT_NE(progress.str().find("espeak-ng"), std::string::npos) << "the first run says what it does";
     std::ostringstream second;
-    SampleData::Options again = *options;
+    SampleData::Options again = server_->sampleOptions();
     again.progress = &second;
     again.speechSettings.program = "storyapp-no-such-speech-program"; // would fail if it were called
-    ASSERT_TRUE(SampleData::generate((root->path() / "again").string(), again).ok());
+    ASSERT_TRUE(SampleData::generate((root_->path() / "again").string(), again).ok());
     EXPECT_EQ(second.str(), "");
     for (const auto& s : catalogue["spoken"]) {
         const std::string audio = s.value("audio", "");
-        EXPECT_EQ(core::files::readAll((root->path() / "again" / audio).string()),
-                  core::files::readAll((root->path() / "data" / audio).string()))
+        EXPECT_EQ(core::files::readAll((root_->path() / "again" / audio).string()),
+                  core::files::readAll((data() / audio).string()))
             << audio;
     }
 }
 
 TEST_F(SpokenSampleDataTest, EveryLibraryPictureAddressAnswersAPicture) {
-    ASSERT_TRUE(generated);
     const auto& library = LibraryCatalogue::shared();
     std::set<std::string> names;
     for (const auto& c : library.categories())
@@ -239,8 +207,7 @@ TEST_F(SpokenSampleDataTest, EveryLibraryPictureAddressAnswersAPicture) {
     EXPECT_GT(names.size(), library.albums().size()) << "a cover per album, topic and text";
     for (const auto& name : names) {
         for (const char* size : LibraryCatalogue::kPictureSizes) {
-            const auto png =
-                core::files::readAll((root->path() / "data" / "images" / "lib" / name / size).string());
+            const auto png = core::files::readAll((data() / "images" / "lib" / name / size).string());
             ASSERT_TRUE(png) << name << "/" << size;
             ASSERT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
         }

@@ -10,7 +10,7 @@
 namespace content_server {
 namespace {
 
-class StatServantTest : public ContentServerSuite {
+class StatServantTest : public ServantSuite {
 protected:
     static std::string key() { return core::Config::shared().string("tea.key.stat"); }
 

@@ -16,7 +16,7 @@
 namespace content_server {
 namespace {
 
-class UploadServantTest : public ContentServerSuite {
+class UploadServantTest : public ServantSuite {
 protected:
     // Uploads `file` as `user`'s recording `name`; the server's id, or 0 when it was refused.
     static int64_t upload(int64_t user, const std::string& name, const std::string& file,

@@ -10,7 +10,7 @@ extern "C" {
 #include <fstream>
 
 #include "platform/core/Files.h"
-#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContentServerTestSupport.h"
 #include "testing/content-server/VideoFiles.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -55,34 +55,17 @@ ClipProbe probe(const fs::path& file) {
     return p;
 }
 
-// One server for the suite: the first start on a folder encodes the clips.
-class VideoServantTest : public ::testing::Test {
+// One server for the suite, with the sample data (its catalogue names course videos); its clips are encoded
+// once.
+class VideoServantTest : public ContentServerSuite {
 protected:
     static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        fs::create_directories(root->path() / "data");
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
-        ASSERT_TRUE(VideoServant::shared().prepareFiles(server->dataDir().string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
+        ContentServerSuite::SetUpTestSuite();
+        prepareVideos();
     }
     void SetUp() override { VideoServant::shared().reset(); }
-    static fs::path file(const std::string& name) {
-        return root->path() / "data" / VideoFiles::relativePath(name);
-    }
-    httplib::Client client() { return httplib::Client("127.0.0.1", server->port()); }
-
-    static testing_support::TempDir* root;
-    static ContentServer* server;
+    static fs::path file(const std::string& name) { return data() / VideoFiles::relativePath(name); }
 };
-
-testing_support::TempDir* VideoServantTest::root = nullptr;
-ContentServer* VideoServantTest::server = nullptr;
 
 TEST_F(VideoServantTest, ClipsAreRealVideosWithSoundOfTheirLength) {
     for (const auto& clip : VideoFiles::clips()) {
@@ -109,7 +92,7 @@ TEST_F(VideoServantTest, BadFilesDoNotOpenAsVideos) {
 TEST_F(VideoServantTest, ASecondStartReusesTheFiles) {
     const auto before = fs::last_write_time(file("pattern-a"));
     fs::remove(file("pattern-b"));
-    ASSERT_TRUE(VideoFiles::ensure((root->path() / "data").string()).ok());
+    ASSERT_TRUE(VideoFiles::ensure(data().string()).ok());
     EXPECT_EQ(fs::last_write_time(file("pattern-a")), before);
     EXPECT_TRUE(fs::exists(file("pattern-b"))) << "a missing clip is made again";
 }
@@ -131,21 +114,8 @@ TEST_F(VideoServantTest, AFreshFolderGetsItsFilesOnTheFirstVideoRequest) {
 TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
     const std::string whole = wholeFile(file("pattern-a"));
     const std::string size = std::to_string(whole.size());
-    auto c = client();
-
-    auto res = c.Get(VideoServant::path("pattern-a"));
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "video/mp4");
-    EXPECT_TRUE(res->body == whole);
-
-    struct Case {
-        std::string range;
-        int status;
-        std::string contentRange;
-        std::string body;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<RangeCase> cases = {
+        {"", 200, "", whole},
         {"bytes=0-99", 206, "bytes 0-99/" + size, whole.substr(0, 100)},
         {"bytes=1000-", 206, "bytes 1000-" + std::to_string(whole.size() - 1) + "/" + size,
          whole.substr(1000)},
@@ -153,17 +123,10 @@ TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
         {"bytes=" + std::to_string(whole.size() + 500) + "-" + std::to_string(whole.size() + 900), 416,
          "bytes */" + size, ""},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.range);
-        auto r = c.Get(VideoServant::path("pattern-a"), {{"Range", k.range}});
-        ASSERT_TRUE(r);
-        EXPECT_EQ(r->status, k.status);
-        EXPECT_EQ(r->get_header_value("Content-Range"), k.contentRange);
-        EXPECT_TRUE(r->body == k.body);
-    }
-    EXPECT_EQ(VideoServant::shared().requestCount(), 1u + cases.size());
+    expectRanges(VideoServant::path("pattern-a"), "video/mp4", cases);
+    EXPECT_EQ(VideoServant::shared().requestCount(), cases.size());
 
-    auto missing = c.Get(VideoServant::path("no-such-clip"));
+    auto missing = client().Get(VideoServant::path("no-such-clip"));
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->status, 404);
 }
@@ -171,7 +134,7 @@ TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
 TEST_F(VideoServantTest, CatalogueVideoAddressesAnswerAClip) {
     // The sample catalogue's course videos: stand-in files on disk, a real clip over HTTP.
     std::string course;
-    for (const auto& entry : fs::directory_iterator(root->path() / "data" / "video")) {
+    for (const auto& entry : fs::directory_iterator(data() / "video")) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("course_", 0) == 0 && entry.path().extension() == ".mp4") course = name;
     }

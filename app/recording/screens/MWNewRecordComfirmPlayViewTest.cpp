@@ -1,8 +1,5 @@
 // The confirm screen: the naming rules, saving into the store and the MP3 made from it (decoded again), a
 // second save refused, and the background music confirmed being the one in the mix.
-#include <condition_variable>
-#include <mutex>
-
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/recording/MWRecordBgMusicManager.h"
@@ -21,9 +18,7 @@ class MWNewRecordComfirmPlayViewTest : public RecordingScreensTest {
 protected:
     // Records `seconds` on the recording screen and finishes with the button.
     std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
-        auto screen = openRecordScreen();
-        ui::TestDriver::tap(screen->recordBtn());
-        advance(seconds);
+        auto screen = recordingFor(seconds);
         ui::TestDriver::tap(screen->recordBtn());
         core::RunLoop::main()->runUntilIdle();
         auto confirm = confirmScreen();
@@ -150,16 +145,8 @@ TEST_F(MWNewRecordComfirmPlayViewTest, SavingMakesTheRecordAndACompleteMp3AndRef
     EXPECT_EQ(finishes, 1);
     EXPECT_FALSE(confirm->progressAlert()) << "the progress dialog closed";
 
-    const auto bytes = core::files::readAll(record->audio_path().value_or(""));
-    ASSERT_TRUE(bytes);
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes->data());
-    auto tags = media::readId3v2(data, bytes->size());
-    ASSERT_TRUE(tags);
-    EXPECT_EQ(tags->artist, "Mowlo");
-    auto pcm = media::Mp3Decoder::decodeAll(data, bytes->size());
-    ASSERT_TRUE(pcm);
-    EXPECT_EQ(pcm->channels, 2);
-    EXPECT_NEAR(pcm->duration(), 10.0, 0.2);
+    expectConvertedMp3(record->audio_path().value_or(""), 10.0);
+    if (HasFatalFailure()) return;
 
     // Saving again (under another name) is refused at once: no dialog that can never close.
     ui::TestDriver::tap(confirm->saveButton());
@@ -196,43 +183,11 @@ TEST_F(MWNewRecordComfirmPlayViewTest, TheConfirmedMusicIsMixedAgainOffTheMainTh
     if (HasFatalFailure()) return;
 
     // The next mix parks where it starts (a mix on the main thread is only noted: parking it would hang).
-    struct Park {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool parked = false, released = false, onMain = false;
-    };
-    auto park = std::make_shared<Park>();
-    MWRecordBgMusicManager::setMixStartHookForTesting([park] {
-        std::unique_lock lock(park->mutex);
-        if (core::isMainThread()) {
-            park->onMain = true;
-            return;
-        }
-        park->parked = true;
-        park->changed.notify_all();
-        park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->released; });
-    });
-    struct Unhook {
-        std::shared_ptr<Park> park;
-        ~Unhook() {
-            MWRecordBgMusicManager::setMixStartHookForTesting(nullptr);
-            std::lock_guard lock(park->mutex);
-            park->released = true;
-            park->changed.notify_all();
-        }
-    } unhook{park};
-    auto release = [&] {
-        std::lock_guard lock(park->mutex);
-        park->released = true;
-        park->changed.notify_all();
-    };
+    ThreadPark park(MWRecordBgMusicManager::setMixStartHookForTesting);
 
     confirm->navViewBackPress();
-    {
-        std::unique_lock lock(park->mutex);
-        ASSERT_FALSE(park->onMain) << "leaving the chooser mixed on the main thread";
-        ASSERT_TRUE(park->changed.wait_for(lock, std::chrono::seconds(60), [&] { return park->parked; }));
-    }
+    ASSERT_FALSE(park.calledOnMain()) << "leaving the chooser mixed on the main thread";
+    ASSERT_TRUE(park.waitParked());
     EXPECT_TRUE(confirm->isRemixing());
     EXPECT_EQ(confirm->addBgLabel()->text(), "quiet") << "the screen is back in its main mode";
 
@@ -249,7 +204,7 @@ TEST_F(MWNewRecordComfirmPlayViewTest, TheConfirmedMusicIsMixedAgainOffTheMainTh
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->title(), "合成中");
     EXPECT_FALSE(nameField());
-    release();
+    park.release();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !confirm->isRemixing() && nameField(); },
                                                 std::chrono::seconds(20)));
     EXPECT_EQ(topAlert()->title(), "请为录音取个名字");

@@ -10,7 +10,27 @@
 
 namespace {
 
-class MWRecordControllerTest : public RecordingScreensTest {};
+class MWRecordControllerTest : public RecordingScreensTest {
+protected:
+    // Where an ended recording leads: with `duration` < 0 the screen closed and the raw file is gone, else
+    // the confirm screen shows `duration` seconds (and is returned for further checks).
+    std::shared_ptr<MWNewRecordComfirmPlayView> expectEnding(const std::string& raw, int duration) {
+        if (duration < 0) {
+            EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the screen closed";
+            EXPECT_FALSE(core::files::exists(raw)) << "the recording was given up";
+            return nullptr;
+        }
+        auto confirm = confirmScreen();
+        EXPECT_TRUE(confirm) << "the confirm screen";
+        if (confirm) EXPECT_EQ(confirm->recordDuration(), duration);
+        return confirm;
+    }
+    // Back to the first screen, for the next case.
+    void closeScreens() {
+        nav_->popToRootViewController(false);
+        core::RunLoop::main()->runUntilIdle();
+    }
+};
 
 TEST_F(MWRecordControllerTest, TheButtonFinishesAtTheWholeSecondsRecorded) {
     auto screen = openRecordScreen(57);
@@ -30,9 +50,7 @@ TEST_F(MWRecordControllerTest, TheButtonFinishesAtTheWholeSecondsRecorded) {
 }
 
 TEST_F(MWRecordControllerTest, TheLimitPushesTheConfirmScreenWithinATick) {
-    auto screen = openRecordScreen();
-    ui::TestDriver::tap(screen->recordBtn());
-    advance(299.9);
+    recordingFor(299.9);
     EXPECT_FALSE(confirmScreen());
     advance(0.35);
     auto confirm = confirmScreen();
@@ -58,9 +76,7 @@ TEST_F(MWRecordControllerTest, BackAndInterruptionsEitherGiveUpOrAskFirst) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto screen = openRecordScreen();
-        ui::TestDriver::tap(screen->recordBtn());
-        advance(c.seconds);
+        auto screen = recordingFor(c.seconds);
         const std::string raw = MWStoryRecorder::sharedInstance()->recordedFile();
         if (c.interruption) {
             media::AudioSession::sharedInstance()->beginInterruption();
@@ -78,23 +94,13 @@ TEST_F(MWRecordControllerTest, BackAndInterruptionsEitherGiveUpOrAskFirst) {
         }
         if (c.interruption) media::AudioSession::sharedInstance()->endInterruption();
         core::RunLoop::main()->runUntilIdle();
-        if (c.duration < 0) {
-            EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the screen closed";
-            EXPECT_FALSE(core::files::exists(raw)) << "the recording was given up";
-        } else {
-            auto confirm = confirmScreen();
-            ASSERT_TRUE(confirm);
-            EXPECT_EQ(confirm->recordDuration(), c.duration);
-        }
-        nav_->popToRootViewController(false);
-        core::RunLoop::main()->runUntilIdle();
+        expectEnding(raw, c.duration);
+        closeScreens();
     }
 }
 
 TEST_F(MWRecordControllerTest, RecordingAgainRemovesTheFirstRecordingsFiles) {
-    auto screen = openRecordScreen();
-    ui::TestDriver::tap(screen->recordBtn());
-    advance(5);
+    auto screen = recordingFor(5);
     ui::TestDriver::tap(screen->recordBtn());
     auto confirm = confirmScreen();
     ASSERT_TRUE(confirm);
@@ -123,9 +129,7 @@ TEST_F(MWRecordControllerTest, AFullDiskStopsTheRecordingTellsTheUserAndKeepsWha
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto screen = openRecordScreen();
-        ui::TestDriver::tap(screen->recordBtn());
-        advance(c.seconds);
+        auto screen = recordingFor(c.seconds);
         const std::string raw = MWStoryRecorder::sharedInstance()->recordedFile();
         {
             core::files::ScopedWriteFault full({.call = core::files::WriteCall::Write});
@@ -141,21 +145,14 @@ TEST_F(MWRecordControllerTest, AFullDiskStopsTheRecordingTellsTheUserAndKeepsWha
         EXPECT_FALSE(confirmScreen()) << "the user is told before anything moves on";
         ASSERT_TRUE(ui::TestDriver::clickAlertButton("知道了"));
         core::RunLoop::main()->runUntilIdle();
-        if (c.duration < 0) {
-            EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the screen closed";
-            EXPECT_FALSE(core::files::exists(raw)) << "the recording was given up";
-        } else {
-            auto confirm = confirmScreen();
-            ASSERT_TRUE(confirm);
-            EXPECT_EQ(confirm->recordDuration(), c.duration);
+        if (expectEnding(raw, c.duration)) {
             auto info = media::readWavInfo(raw);
             ASSERT_TRUE(info.ok()) << "the file is completed with a header that counts what was written";
             EXPECT_NEAR(info->duration(), c.seconds, 0.31)
                 << "the audio up to the last tick before the disk filled";
             EXPECT_LE(info->duration(), c.seconds + 1e-6);
         }
-        nav_->popToRootViewController(false);
-        core::RunLoop::main()->runUntilIdle();
+        closeScreens();
     }
 }
 

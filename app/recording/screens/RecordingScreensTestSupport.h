@@ -50,6 +50,13 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         return screen;
     }
+    // A new recording screen that has been recording for `seconds`.
+    std::shared_ptr<MWRecordController> recordingFor(double seconds) {
+        auto screen = openRecordScreen();
+        ui::TestDriver::tap(screen->recordBtn());
+        advance(seconds);
+        return screen;
+    }
     static void advance(double seconds) { ui::TestDriver::advance(seconds); }
     std::shared_ptr<MWNewRecordComfirmPlayView> confirmScreen() const {
         return std::dynamic_pointer_cast<MWNewRecordComfirmPlayView>(nav_->topViewController());
