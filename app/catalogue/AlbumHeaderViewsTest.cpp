@@ -1,12 +1,17 @@
 // The album list's header views: the bar's fading background and badge, the operation view's title and
 // detail layout, and the batch row's styles.
+#include <cairo.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
 #include "app/catalogue/MWOperationView.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -93,6 +98,35 @@ TEST_F(AlbumHeaderViewsTest, TheMessageButtonsLabelReadsOverALightHeader) {
         EXPECT_EQ(finding.viewPath.find("Button"), std::string::npos)
             << auditRuleName(finding.rule) << " " << finding.viewPath << ": " << finding.reason;
     }
+}
+
+// The operation view draws its title strip and its separator itself: the pixels those two views gave.
+TEST_F(AlbumHeaderViewsTest, OperationViewDrawsTheStripAndSeparatorAsTheirViewsDid) {
+    auto op = MWOperationView::create();
+    for (const auto& sub : op->subviews()) {
+        sub->setHidden(true); // the title, the buttons and the batch row are views of their own
+    }
+    auto reference = ui::make<ui::View>(ui::Rect(0, 0, 320, 154));
+    auto strip = ui::make<ui::ImageView>(ui::Rect(0, 0, 320, 65));
+    strip->setImageNamed("collection_title_bg.png");
+    reference->addSubview(strip);
+    auto line = ui::make<ui::View>(ui::Rect(0, 153, 320, 1));
+    line->setBackgroundColor(ui::Color(0.9137, 0.9137, 0.9059, 1.0));
+    reference->addSubview(line);
+    ASSERT_TRUE(op->stripImage());
+
+    auto drawn = ui::Renderer::render(*op);
+    auto expected = ui::Renderer::render(*reference);
+    cairo_surface_t* a = drawn->surface();
+    cairo_surface_t* b = expected->surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
+    ASSERT_EQ(cairo_image_surface_get_stride(a), cairo_image_surface_get_stride(b));
+    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
+                          static_cast<size_t>(cairo_image_surface_get_stride(a)) *
+                              static_cast<size_t>(cairo_image_surface_get_height(a))),
+              0);
 }
 
 TEST_F(AlbumHeaderViewsTest, DetailTextLiftsTheTitleByItsHeight) {

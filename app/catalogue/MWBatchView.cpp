@@ -37,9 +37,13 @@ MWBatchView::MWBatchView() : ui::View(ui::Rect(0, 0, 320, 34)) {
 std::shared_ptr<ui::Button> MWBatchView::buttonWithTitle(const std::string& title, const std::string& icon) {
     auto button = ui::Button::create(ui::ButtonType::Custom);
     button->setExclusiveTouch(true);
-    button->setBackgroundImage(MWImageEffects::imageWithColor(ui::Color::whiteColor(), ui::Size{1, 1}));
-    button->setBackgroundImage(MWImageEffects::imageWithColor(ui::Color::white(0.8), ui::Size{1, 1}),
-                               ui::ControlStateHighlighted);
+    // The two backgrounds are the same for every button of every batch row: made once.
+    static const auto* normal =
+        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::whiteColor(), ui::Size{1, 1}));
+    static const auto* highlighted =
+        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::white(0.8), ui::Size{1, 1}));
+    button->setBackgroundImage(*normal);
+    button->setBackgroundImage(*highlighted, ui::ControlStateHighlighted);
     button->setTitle(title);
     button->setTitleColor(ui::Color::black());
     button->titleLabel()->setFont(ui::Font::system(16));

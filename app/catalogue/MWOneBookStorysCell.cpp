@@ -1,5 +1,7 @@
 #include "app/catalogue/MWOneBookStorysCell.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
@@ -44,16 +47,121 @@ std::shared_ptr<ui::Label> makeLineLabel(ui::Rect frame, ui::TextAlignment align
 
 } // namespace
 
+// ---- MWOneBookStorysCellFace ----
+
+MWOneBookStorysCellFace::MWOneBookStorysCellFace(ui::Rect frame) : ui::View(frame) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void MWOneBookStorysCellFace::setBorder(const std::string& name, ui::Rect frame) {
+    if (name == border_.name_ && frame == border_.frame_) {
+        return;
+    }
+    if (name != border_.name_) {
+        border_.image_ = ui::Image::named(name);
+        border_.name_ = name;
+    }
+    border_.frame_ = frame;
+    setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::setLocalMark(const std::string& name, ui::Rect frame, ui::ContentMode mode) {
+    localMark_.image_ = ui::Image::named(name);
+    localMark_.name_ = name;
+    localMark_.frame_ = frame;
+    localMark_.mode_ = mode;
+    setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::setLocalMarkAlpha(double alpha) {
+    setDrawingState(localMark_.alpha_, std::clamp(alpha, 0.0, 1.0));
+}
+
+void MWOneBookStorysCellFace::setSeparator(ui::Rect frame, const ui::Color& color) {
+    separator_.frame_ = frame;
+    separator_.color_ = color;
+    setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
+    // Each part as its own view would draw it: placed at its frame's origin, in its own bounds.
+    const auto drawPicture = [cr](const Picture& picture) {
+        if (picture.alpha_ <= 0.001) {
+            return;
+        }
+        const ui::Rect bounds(0, 0, picture.frame_.width(), picture.frame_.height());
+        const ui::Rect target = !picture.image_ || picture.image_->isResizable()
+                                    ? bounds
+                                    : ui::contentRect(picture.mode_, picture.image_->size(), bounds);
+        cairo_save(cr);
+        cairo_translate(cr, picture.frame_.x(), picture.frame_.y());
+        if (!picture.image_) {
+            ui::Renderer::drawPlaceholder(cr, bounds, picture.name_);
+        } else if (picture.alpha_ < 1.0) {
+            cairo_push_group(cr);
+            picture.image_->drawInRect(cr, target);
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, picture.alpha_);
+        } else {
+            picture.image_->drawInRect(cr, target);
+        }
+        cairo_restore(cr);
+    };
+    drawPicture(border_);
+    drawPicture(localMark_);
+    const ui::Color& c = separator_.color_;
+    if (!c.isClear() && !separator_.frame_.isEmpty()) {
+        cairo_save(cr);
+        cairo_translate(cr, separator_.frame_.x(), separator_.frame_.y());
+        cairo_rectangle(cr, 0, 0, separator_.frame_.width(), separator_.frame_.height());
+        cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+}
+
+void MWOneBookStorysCellFace::describe(std::ostream& out) const {
+    out << " image=" << border_.name_;
+    if (!border_.image_) {
+        out << " (missing)";
+    }
+    if (localMark_.alpha_ > 0) {
+        out << " local=" << localMark_.name_;
+    }
+}
+
+// ---- MWOneBookStorysCell ----
+
 MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : MWBaseCell(style, reuseIdentifier) {
     initRadioCellUI();
 }
 
-void MWOneBookStorysCell::initRadioCellUI() {
+void MWOneBookStorysCell::makeSelectedBackground() {
+    if (selectedBackgroundView()) {
+        return;
+    }
     auto selected = ui::make<ui::View>(ui::Rect(0, 0, 320, kRowHeight));
     selected->setBackgroundColor(ui::Color{0, 0, 0, 0.2});
     setSelectedBackgroundView(selected);
+}
 
+void MWOneBookStorysCell::setSelected(bool selected, bool animated) {
+    if (selected) {
+        makeSelectedBackground();
+    }
+    MWBaseCell::setSelected(selected, animated);
+}
+
+void MWOneBookStorysCell::setHighlighted(bool highlighted, bool animated) {
+    if (highlighted) {
+        makeSelectedBackground();
+    }
+    MWBaseCell::setHighlighted(highlighted, animated);
+}
+
+void MWOneBookStorysCell::initRadioCellUI() {
     iconView_ = ui::make<MWNetImageView>(ui::Rect(7, 3, 50, 50));
     iconView_->setTag(kPictureTag);
     iconView_->setContentMode(ui::ContentMode::ScaleAspectFill);
@@ -61,9 +169,12 @@ void MWOneBookStorysCell::initRadioCellUI() {
     iconView_->setDefaultImage(MWNetImageView::cachedBundleImage(kDefaultIconAddress));
     contentView()->addSubview(iconView_);
 
-    borderImgView_ = ui::make<ui::ImageView>(ui::Rect(8, 5, 65, 55));
-    borderImgView_->setImageNamed(kVideoFrameName);
-    contentView()->addSubview(borderImgView_);
+    // The frame picture, the local mark and the separator (see MWOneBookStorysCellFace).
+    face_ = ui::make<MWOneBookStorysCellFace>(ui::Rect(0, 0, 320, kRowHeight));
+    face_->setBorder(kVideoFrameName, ui::Rect(8, 5, 65, 55));
+    face_->setLocalMark(kLocalMarkName, ui::Rect(82, 40.5, 14, 10), ui::ContentMode::ScaleAspectFill);
+    face_->setSeparator(ui::Rect(0, 69, 320, 1), ui::Color{0.8627, 0.8627, 0.8627, 1.0});
+    contentView()->addSubview(face_);
 
     oneTitle_ = ui::make<ui::Label>(ui::Rect(82, 18, 180, 18));
     oneTitle_->setBackgroundColor(ui::Color::clear());
@@ -78,12 +189,6 @@ void MWOneBookStorysCell::initRadioCellUI() {
     infoLable_ = makeLineLabel(ui::Rect(122, 40, 150, 12), ui::TextAlignment::Left);
     contentView()->addSubview(infoLable_);
 
-    localImageView_ = ui::make<ui::ImageView>(ui::Rect(82, 40.5, 14, 10));
-    localImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
-    localImageView_->setBackgroundColor(ui::Color::clear());
-    localImageView_->setImageNamed(kLocalMarkName);
-    addSubview(localImageView_);
-
     downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
     downloadBtn_->setImageNamed(kMenuButtonName);
     downloadBtn_->setExclusiveTouch(true);
@@ -94,10 +199,6 @@ void MWOneBookStorysCell::initRadioCellUI() {
         }
     });
     addSubview(downloadBtn_);
-
-    separator_ = ui::make<ui::View>(ui::Rect(0, 69, 320, 1));
-    separator_->setBackgroundColor(ui::Color{0.8627, 0.8627, 0.8627, 1.0});
-    contentView()->addSubview(separator_);
 }
 
 bool MWOneBookStorysCell::isStoryListed(const std::shared_ptr<MWAStory>& story) const {
@@ -117,11 +218,11 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     ui::Rect info = infoLable_->frame();
     time.size.width = 35;
     if (showLocalFlag_ && isStoryListed(story)) {
-        localImageView_->setAlpha(1);
+        face_->setLocalMarkAlpha(1);
         time.origin.x = title.origin.x + 20;
         info.size.width = 130;
     } else {
-        localImageView_->setAlpha(0);
+        face_->setLocalMarkAlpha(0);
         time.origin.x = title.origin.x;
         info.size.width = 150;
     }
@@ -131,12 +232,10 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
 
     // 2. Frame and picture by kind.
     if (story->isVideo().value_or(false)) {
-        borderImgView_->setFrame(ui::Rect(8, 7, 65, 55));
-        borderImgView_->setImageNamed(kVideoFrameName);
+        face_->setBorder(kVideoFrameName, ui::Rect(8, 7, 65, 55));
         iconView_->setFrame(ui::Rect(15, 9, 51, 51));
     } else {
-        borderImgView_->setFrame(ui::Rect(10, 5, 60, 60));
-        borderImgView_->setImageNamed(kAudioFrameName);
+        face_->setBorder(kAudioFrameName, ui::Rect(10, 5, 60, 60));
         iconView_->setFrame(ui::Rect(15, 10, 50, 50));
     }
 
@@ -195,7 +294,7 @@ void MWOneBookStorysCell::initIsPlayingIcon() {
     isPlayingIcon_ = ui::make<ui::ImageView>(ui::Rect(picture.origin.x + picture.size.width - 15,
                                                       picture.origin.y + picture.size.height - 15, 16, 16));
     isPlayingIcon_->setImageNamed(kPlayingMarkName);
-    contentView()->insertSubviewBelow(isPlayingIcon_, borderImgView_);
+    contentView()->insertSubviewBelow(isPlayingIcon_, face_);
 }
 
 std::string MWOneBookStorysCell::ageRangeWithStory(const MWAStory& story) {

@@ -16,7 +16,9 @@
 //
 // Ownership: the cell keeps the story it last drew; the delegate is not retained. Main thread only.
 #include <memory>
+#include <ostream>
 #include <string>
+#include <typeinfo>
 
 #include "app/kit/base/MWBaseCell.h"
 #include "app/protocol/MWNetImageView.h"
@@ -25,6 +27,64 @@
 #include "platform/ui/Label.h"
 
 class MWAStory;
+
+// The pictures and the line of a story row that take no touches and show no text: the frame picture
+// around the story picture, the local mark and the separator, drawn by one view in the row's content view
+// above the story picture (where the frame picture lay) and below the texts. A row is built and torn down
+// for every screen of a list, and three views less per row is a third of its cost. Each part keeps what its
+// own view would have shown; every change marks the view.
+class MWOneBookStorysCellFace : public ui::View {
+public:
+    // One picture of the face, as an image view would show it (ScaleToFill for the frame, the given mode
+    // for the mark): the picture by name (kept when the bundle has none: drawn as the labelled
+    // placeholder), its frame in the row and its alpha (0 or 1: shown or not).
+    class Picture {
+    public:
+        const ui::ImagePtr& image() const { return image_; }
+        const std::string& imageName() const { return name_; }
+        ui::Rect frame() const { return frame_; }
+        double alpha() const { return alpha_; }
+        ui::ContentMode contentMode() const { return mode_; }
+
+    private:
+        friend class MWOneBookStorysCellFace;
+        ui::ImagePtr image_;
+        std::string name_;
+        ui::Rect frame_;
+        double alpha_ = 1;
+        ui::ContentMode mode_ = ui::ContentMode::ScaleToFill;
+    };
+    // The separator: a line of one colour.
+    class Line {
+    public:
+        ui::Rect frame() const { return frame_; }
+        const ui::Color& backgroundColor() const { return color_; }
+
+    private:
+        friend class MWOneBookStorysCellFace;
+        ui::Rect frame_;
+        ui::Color color_;
+    };
+
+    explicit MWOneBookStorysCellFace(ui::Rect frame);
+
+    const Picture& border() const { return border_; }
+    void setBorder(const std::string& name, ui::Rect frame);
+    const Picture& localMark() const { return localMark_; }
+    void setLocalMark(const std::string& name, ui::Rect frame, ui::ContentMode mode);
+    void setLocalMarkAlpha(double alpha);
+    const Line& separator() const { return separator_; }
+    void setSeparator(ui::Rect frame, const ui::Color& color);
+
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWOneBookStorysCellFace); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    void describe(std::ostream& out) const override;
+
+private:
+    Picture border_;
+    Picture localMark_;
+    Line separator_;
+};
 
 // Told when the menu button of a story row is pressed. Optional: the default does nothing.
 class MWOneBookStoryDelete {
@@ -75,6 +135,9 @@ public:
     // The menu button's action: onePress(story) to the delegate, when there is a story. Subclasses may
     // send the press elsewhere.
     virtual void pressButton();
+    // The selected background (black at alpha 0.2) is made at the first selection or highlight.
+    void setSelected(bool selected, bool animated) override;
+    void setHighlighted(bool highlighted, bool animated) override;
     // Kept for subclasses' own refresh; the row itself never calls it.
     virtual void updateSubclassUi() {}
 
@@ -86,13 +149,15 @@ public:
     const std::shared_ptr<ui::Label>& ageLabel() const { return ageLabel_; }
     const std::shared_ptr<ui::View>& ageStrip() const { return ageStrip_; }
     const std::shared_ptr<ui::ImageView>& isPlayingIcon() const { return isPlayingIcon_; }
-    const std::shared_ptr<ui::ImageView>& localImageView() const { return localImageView_; }
-    const std::shared_ptr<ui::ImageView>& borderImgView() const { return borderImgView_; }
+    // The local mark, the frame picture and the separator, drawn by the face.
+    const MWOneBookStorysCellFace::Picture* localImageView() const { return &face_->localMark(); }
+    const MWOneBookStorysCellFace::Picture* borderImgView() const { return &face_->border(); }
+    const MWOneBookStorysCellFace::Line* separatorView() const { return &face_->separator(); }
+    const std::shared_ptr<MWOneBookStorysCellFace>& face() const { return face_; }
     const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
     const std::shared_ptr<ui::Label>& oneTitle() const { return oneTitle_; }
     const std::shared_ptr<MWNetImageView>& iconView() const { return iconView_; }
     const std::shared_ptr<ui::Label>& infoLable() const { return infoLable_; }
-    const std::shared_ptr<ui::View>& separatorView() const { return separator_; }
 
 protected:
     // Whether the story counts as local for the mark (downloaded or downloading). The base asks the
@@ -103,13 +168,13 @@ private:
     void initRadioCellUI();
     void initAgeLabel();
     void initIsPlayingIcon();
+    void makeSelectedBackground();
 
     std::shared_ptr<ui::Button> downloadBtn_;
     std::shared_ptr<ui::Label> ageLabel_;
     std::shared_ptr<ui::View> ageStrip_;
     std::shared_ptr<ui::ImageView> isPlayingIcon_;
-    std::shared_ptr<ui::ImageView> localImageView_;
-    std::shared_ptr<ui::ImageView> borderImgView_;
+    std::shared_ptr<MWOneBookStorysCellFace> face_;
     std::shared_ptr<ui::Label> timeLabel_;
     bool showAge_ = false;
     bool showCategoryName_ = false;
@@ -118,6 +183,5 @@ private:
     std::shared_ptr<ui::Label> oneTitle_;
     std::shared_ptr<MWNetImageView> iconView_;
     std::shared_ptr<ui::Label> infoLable_;
-    std::shared_ptr<ui::View> separator_;
     std::shared_ptr<MWAStory> story_;
 };

@@ -1,7 +1,9 @@
 // The shared story row: what a drawn row shows for the switches and the story's fields, and that a reused
 // row reports the story it was last drawn with.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 
 #include "app/catalogue/MWOneBookStorysCell.h"
@@ -10,6 +12,8 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -157,12 +161,12 @@ TEST_F(StoryCellTest, AgeStripAndPlayingMarkAreMadeOnceAndFollowTheStory) {
     ASSERT_TRUE(row->isPlayingIcon());
     EXPECT_FALSE(row->isPlayingIcon()->isHidden());
     EXPECT_EQ(row->isPlayingIcon()->frame(), ui::Rect(50, 45, 16, 16));
-    // Below the frame picture, so the frame's edge covers the mark's corner.
+    // Below the frame picture (drawn by the face), so the frame's edge covers the mark's corner.
     const auto& views = row->contentView()->subviews();
     const auto at = [&](const ui::ViewPtr& v) {
         return std::find(views.begin(), views.end(), v) - views.begin();
     };
-    EXPECT_LT(at(row->isPlayingIcon()), at(row->borderImgView()));
+    EXPECT_LT(at(row->isPlayingIcon()), at(row->face()));
 
     auto label = row->ageLabel();
     auto other = makeStory(5);
@@ -172,6 +176,76 @@ TEST_F(StoryCellTest, AgeStripAndPlayingMarkAreMadeOnceAndFollowTheStory) {
     EXPECT_EQ(row->ageLabel(), label) << "the strip is made once";
     EXPECT_EQ(row->ageLabel()->text(), "5岁以上");
     EXPECT_TRUE(row->isPlayingIcon()->isHidden());
+}
+
+// Whether two rendered pictures hold the same pixels.
+bool samePixels(const ui::Image& a, const ui::Image& b) {
+    cairo_surface_t* sa = a.surface();
+    cairo_surface_t* sb = b.surface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    const int h = cairo_image_surface_get_height(sa);
+    const int bytes = cairo_image_surface_get_width(sa) * 4;
+    if (h != cairo_image_surface_get_height(sb) || bytes != cairo_image_surface_get_width(sb) * 4) {
+        return false;
+    }
+    for (int y = 0; y < h; ++y) {
+        if (std::memcmp(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa),
+                        cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb),
+                        bytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The face stands for the frame picture, the local mark and the separator: it must give the pixels that
+// those three views gave, for each frame and mark state.
+TEST_F(StoryCellTest, FaceDrawsTheFrameMarkAndSeparatorAsTheirOwnViewsDid) {
+    struct Case {
+        bool video;
+        bool listed;
+    } cases[] = {{false, false}, {false, true}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "video " << c.video << ", listed " << c.listed);
+        auto story = makeStory(8);
+        story->setIsVideo(c.video);
+        row->listed = c.listed ? std::set<int64_t>{8} : std::set<int64_t>{};
+        row->drawCell(story);
+
+        auto reference = ui::make<ui::View>(ui::Rect(0, 0, 320, MWOneBookStorysCell::kRowHeight));
+        auto border = ui::make<ui::ImageView>(row->borderImgView()->frame());
+        border->setImageNamed(c.video ? MWOneBookStorysCell::kVideoFrameName
+                                      : MWOneBookStorysCell::kAudioFrameName);
+        reference->addSubview(border);
+        auto mark = ui::make<ui::ImageView>(ui::Rect(82, 40.5, 14, 10));
+        mark->setContentMode(ui::ContentMode::ScaleAspectFill);
+        mark->setImageNamed(MWOneBookStorysCell::kLocalMarkName);
+        mark->setAlpha(c.listed ? 1 : 0);
+        reference->addSubview(mark);
+        auto line = ui::make<ui::View>(ui::Rect(0, 69, 320, 1));
+        line->setBackgroundColor(ui::Color{0.8627, 0.8627, 0.8627, 1.0});
+        reference->addSubview(line);
+
+        ASSERT_TRUE(row->borderImgView()->image() && row->localImageView()->image()) << "bundle pictures";
+        EXPECT_EQ(row->localImageView()->alpha(), c.listed ? 1 : 0);
+        EXPECT_TRUE(samePixels(*ui::Renderer::render(*row->face()), *ui::Renderer::render(*reference)));
+    }
+}
+
+TEST_F(StoryCellTest, SelectedBackgroundIsMadeAtTheFirstSelection) {
+    EXPECT_FALSE(row->selectedBackgroundView()) << "a row that is never touched makes none";
+    row->setSelected(false, false);
+    EXPECT_FALSE(row->selectedBackgroundView());
+    row->setHighlighted(true, false);
+    auto made = row->selectedBackgroundView();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->backgroundColor(), (ui::Color{0, 0, 0, 0.2}));
+    row->setHighlighted(false, false);
+    row->setSelected(true, false);
+    EXPECT_EQ(row->selectedBackgroundView(), made) << "made once";
+    row->layoutIfNeeded();
+    EXPECT_EQ(made->superview(), row) << "shown under the selected row";
 }
 
 TEST_F(StoryCellTest, MenuButtonReportsTheLastDrawnStory) {

@@ -1,15 +1,22 @@
 #include "app/catalogue/MWOperationView.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
 constexpr double kStripFoot = 60; // the detail text ends 5 points above the 65-point strip's foot
 constexpr double kDetailMaxHeight = 30;
+constexpr const char* kStripName = "collection_title_bg.png";
+const ui::Rect kStripFrame(0, 0, 320, 65);
+const ui::Rect kSeparatorFrame(0, 153, 320, 1);
+const ui::Color kSeparatorColor(0.9137, 0.9137, 0.9059, 1.0);
 
 } // namespace
 
@@ -20,9 +27,7 @@ std::shared_ptr<MWOperationView> MWOperationView::create() {
 MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)) {
     setBackgroundColor(ui::Color::clear());
 
-    auto strip = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 320, 65));
-    strip->setImageNamed("collection_title_bg.png");
-    addSubview(strip);
+    strip_ = ui::Image::named(kStripName);
 
     titleLabel_ = std::make_shared<ui::Label>(ui::Rect(11, 38, 235, 17));
     titleLabel_->setBackgroundColor(ui::Color::clear());
@@ -42,10 +47,34 @@ MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)) {
     const ui::Rect b = batchView_->frame();
     batchView_->setFrame(ui::Rect(b.x(), 93, b.width(), b.height()));
     addSubview(batchView_);
+}
 
-    auto line = std::make_shared<ui::View>(ui::Rect(0, 153, 320, 1));
-    line->setBackgroundColor(ui::Color(0.9137, 0.9137, 0.9059, 1.0));
-    addSubview(line);
+void MWOperationView::draw(cairo_t* cr, const ui::Rect&) const {
+    // The strip as an image view at its frame would draw it (scaled to fill), the separator as a view
+    // of its colour.
+    cairo_save(cr);
+    cairo_translate(cr, kStripFrame.x(), kStripFrame.y());
+    const ui::Rect strip(0, 0, kStripFrame.width(), kStripFrame.height());
+    if (strip_) {
+        strip_->drawInRect(cr, strip);
+    } else {
+        ui::Renderer::drawPlaceholder(cr, strip, kStripName);
+    }
+    cairo_restore(cr);
+    cairo_save(cr);
+    cairo_translate(cr, kSeparatorFrame.x(), kSeparatorFrame.y());
+    cairo_rectangle(cr, 0, 0, kSeparatorFrame.width(), kSeparatorFrame.height());
+    cairo_set_source_rgba(cr, kSeparatorColor.red(), kSeparatorColor.green(), kSeparatorColor.blue(),
+                          kSeparatorColor.alpha());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void MWOperationView::describe(std::ostream& out) const {
+    out << " image=" << kStripName;
+    if (!strip_) {
+        out << " (missing)";
+    }
 }
 
 void MWOperationView::setTitle(const std::string& title) {

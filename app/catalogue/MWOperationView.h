@@ -11,10 +11,13 @@
 //
 // Main thread only.
 #include <memory>
+#include <ostream>
 #include <string>
+#include <typeinfo>
 
 #include "app/catalogue/MWBatchView.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
@@ -40,9 +43,19 @@ public:
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     // Null until the first non-empty setDetail.
     const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
+    // The title strip's picture; the view draws it under its subviews, and the separator at its foot
+    // (two views less in a header that every album screen builds).
+    const ui::ImagePtr& stripImage() const { return strip_; }
+
+    // Its drawing (the strip and the separator) never changes.
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWOperationView); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    void describe(std::ostream& out) const override;
 
 private:
     void initDetailLabel();
+
+    ui::ImagePtr strip_;
 
     std::shared_ptr<ui::Button> playBtn_;
     std::shared_ptr<ui::Label> titleLabel_;

@@ -32,6 +32,10 @@ public:
         return object_ && type_ == std::type_index(typeid(T)) ? std::static_pointer_cast<T>(object_)
                                                               : nullptr;
     }
+    // The same without taking a reference: valid while this value holds the object.
+    template <typename T> T* get() const {
+        return object_ && type_ == std::type_index(typeid(T)) ? static_cast<T*>(object_.get()) : nullptr;
+    }
     explicit operator bool() const { return object_ != nullptr; }
     const void* identity() const { return object_.get(); }
 

@@ -139,8 +139,36 @@ Rect View::frame() const {
     return t.apply(local).offsetBy(center_.x, center_.y);
 }
 
-// The setters below ask the animator only when it may note something: inside an animation block, or to
-// replace a running animation of the property.
+// The setters below ask the animator only when it may note something (mayAnimate).
+bool View::mayAnimate() const {
+    return !running_.empty() || Animator::anyBlockOpen();
+}
+
+template <typename F> void View::forEachSubviewHeld(View& view, const F& f) {
+    // One list per depth of nested walks (layout and window changes recurse), reused: no allocation once
+    // the lists have grown to the tree's widths.
+    thread_local std::vector<std::unique_ptr<std::vector<ViewPtr>>> lists;
+    thread_local size_t depth = 0;
+    if (view.subviews_.empty()) {
+        return;
+    }
+    if (lists.size() <= depth) {
+        lists.push_back(std::make_unique<std::vector<ViewPtr>>());
+    }
+    std::vector<ViewPtr>& held = *lists[depth];
+    held.assign(view.subviews_.begin(), view.subviews_.end());
+    struct Level {
+        std::vector<ViewPtr>& held;
+        Level(std::vector<ViewPtr>& h) : held(h) { ++depth; }
+        ~Level() {
+            --depth;
+            held.clear();
+        }
+    } level{held};
+    for (const ViewPtr& sub : held) {
+        f(*sub);
+    }
+}
 
 void View::setFrame(const Rect& frame) {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -156,7 +184,7 @@ void View::setBounds(const Rect& bounds) {
     if (bounds == bounds_) {
         return;
     }
-    if (!running_.empty() || Animator::anyBlockOpen()) {
+    if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
     }
     Size old = bounds_.size;
@@ -172,7 +200,7 @@ void View::setCenter(Point center) {
     if (center == center_) {
         return;
     }
-    if (!running_.empty() || Animator::anyBlockOpen()) {
+    if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::Center, center_, center);
     }
     center_ = center;
@@ -188,7 +216,7 @@ void View::setAlpha(double alpha) {
     if (alpha == alpha_) {
         return;
     }
-    if (!running_.empty() || Animator::anyBlockOpen()) {
+    if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::Alpha, alpha_, alpha);
     }
     alpha_ = alpha;
@@ -199,7 +227,7 @@ void View::setBackgroundColor(const Color& color) {
     if (color == backgroundColor_) {
         return;
     }
-    if (!running_.empty() || Animator::anyBlockOpen()) {
+    if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::BackgroundColor, backgroundColor_, color);
     }
     backgroundColor_ = color;
@@ -208,9 +236,7 @@ void View::setBackgroundColor(const Color& color) {
 
 void View::boundsSizeDidChange(Size oldSize) {
     if (autoresizesSubviews_) {
-        for (auto& sub : std::vector<ViewPtr>(subviews_)) {
-            autoresizeSubview(*sub, oldSize, bounds_.size);
-        }
+        forEachSubviewHeld(*this, [&](View& sub) { autoresizeSubview(sub, oldSize, bounds_.size); });
     }
     setNeedsLayout();
 }
@@ -296,9 +322,7 @@ void View::attach(const ViewPtr& view, size_t index) {
 
 void View::notifyWindowChange(View& view) {
     view.didMoveToWindow();
-    for (auto& sub : std::vector<ViewPtr>(view.subviews_)) {
-        notifyWindowChange(*sub);
-    }
+    forEachSubviewHeld(view, [](View& sub) { notifyWindowChange(sub); });
 }
 
 void View::addSubview(const ViewPtr& view) {
@@ -421,9 +445,7 @@ void View::layoutIfNeeded() {
         needsLayout_ = false;
         layoutSubviews();
     }
-    for (auto& sub : std::vector<ViewPtr>(subviews_)) {
-        sub->layoutIfNeeded();
-    }
+    forEachSubviewHeld(*this, [](View& sub) { sub.layoutIfNeeded(); });
 }
 
 void View::layoutSubviews() {

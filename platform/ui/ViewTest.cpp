@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -72,6 +74,42 @@ TEST_F(ViewTreeTest, HitTestingFollowsBoundsOriginTransformAndOrder) {
     EXPECT_EQ(root->hitTest(Point{75, 420}), front);
     root->bringSubviewToFront(back);
     EXPECT_EQ(root->hitTest(Point{75, 420}), back);
+}
+
+// A view whose layout takes its next sibling out of the tree (the last reference to it) and adds a view
+// in its place: the walk lays out the subviews it started with, holding each (a freed view would be laid
+// out otherwise), and nested walks do not disturb the outer one.
+TEST_F(ViewTreeTest, LayoutWalksTheSubviewsItStartedWithEvenWhenALayoutChangesThem) {
+    auto parent = make<View>(Rect(0, 0, 100, 100));
+    std::vector<std::string> laidOut;
+    auto note = [&laidOut](const std::string& name) {
+        return [&laidOut, name](View&) { laidOut.push_back(name); };
+    };
+    auto first = make<View>(Rect(0, 0, 10, 10));
+    auto inner = make<View>(Rect(0, 0, 5, 5));
+    inner->setLayoutHandler(note("inner"));
+    first->addSubview(inner);
+    std::weak_ptr<View> second;
+    {
+        auto made = make<View>(Rect(10, 0, 10, 10));
+        made->setLayoutHandler(note("second"));
+        second = made;
+        parent->addSubview(first);
+        parent->addSubview(made);
+    }
+    first->setLayoutHandler([&](View&) {
+        laidOut.push_back("first");
+        if (auto s = second.lock()) s->removeFromSuperview();
+        auto added = make<View>(Rect(20, 0, 10, 10));
+        added->setLayoutHandler(note("added"));
+        parent->addSubview(added);
+    });
+    parent->layoutIfNeeded();
+    EXPECT_EQ(laidOut, (std::vector<std::string>{"first", "inner", "second"}));
+    EXPECT_TRUE(second.expired()) << "let go once the walk is over";
+    laidOut.clear();
+    parent->layoutIfNeeded();
+    EXPECT_EQ(laidOut, (std::vector<std::string>{"added"}));
 }
 
 TEST_F(ViewTreeTest, AutoresizingSharesTheChangeAmongFlexibleParts) {

@@ -1,5 +1,8 @@
 #include "app/kit/base/MWBaseActionViewController.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/kit/common/MWNewErrorView.h"
@@ -253,17 +256,19 @@ void MWBaseActionViewController::actionDidFail(const std::shared_ptr<MWBaseActio
 // ---- MWVideoContainBaseActionController ----
 
 const MWBaseTableViewController::Items& MWVideoContainBaseActionController::itemArray() const {
-    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideoArray_;
+    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideoArray();
 }
 
 void MWVideoContainBaseActionController::setItemArray(Items items) {
-    Items withoutVideo;
-    for (const auto& item : items) {
-        auto story = item.as<MWAStory>();
-        if (!(story && story->isVideoItem())) {
-            withoutVideo.push_back(item);
-        }
+    const auto isVideo = [](const MWCacheValue& item) {
+        const MWAStory* story = item.get<MWAStory>();
+        return story && story->isVideoItem();
+    };
+    itemExceptVideoArray_.clear();
+    hasVideo_ = std::any_of(items.begin(), items.end(), isVideo);
+    if (hasVideo_) {
+        std::copy_if(items.begin(), items.end(), std::back_inserter(itemExceptVideoArray_),
+                     [&](const MWCacheValue& item) { return !isVideo(item); });
     }
-    itemExceptVideoArray_ = std::move(withoutVideo);
     MWBaseActionViewController::setItemArray(std::move(items));
 }

@@ -126,8 +126,12 @@ class MWVideoContainBaseActionController : public MWBaseActionViewController {
 public:
     const Items& itemArray() const override;
     void setItemArray(Items items) override;
-    const Items& itemExceptVideoArray() const { return itemExceptVideoArray_; }
+    // The received items without the videos (the received list itself when it holds none).
+    const Items& itemExceptVideoArray() const { return hasVideo_ ? itemExceptVideoArray_ : receivedItems(); }
 
 private:
+    // Made only for a list that holds a video: most albums hold none, and then the rows read the received
+    // list.
     Items itemExceptVideoArray_;
+    bool hasVideo_ = false;
 };
