@@ -138,6 +138,18 @@ void MWUserDefaults::deleteKey(const std::string& key) {
     if (!domain()->remove(key)) LOG_WARN("settings", "cannot save the removal of " << key);
 }
 
+void MWUserDefaults::setIntegerDeferred(int64_t value, const std::string& key) {
+    if (!domain()->setDeferred(key, Json(value))) LOG_WARN("settings", "cannot save the setting " << key);
+}
+
+bool MWUserDefaults::synchronize() {
+    if (auto status = domain()->synchronize(); !status) {
+        LOG_WARN("settings", "settings not saved: " << status.error().message);
+        return false;
+    }
+    return true;
+}
+
 std::shared_ptr<MWUserDefaults> MWUserDefaults::sharedUserDefault() {
     static auto* slot = new core::SharedSlot<MWUserDefaults>();
     return slot->get();

@@ -38,6 +38,13 @@ public:
     static std::optional<std::string> stringForKey(const std::string& key);
     static core::Json dateForKey(const std::string& key); // the stored day string as it is
     static void deleteKey(const std::string& key);
+    // A value that changes many times a minute (a counter): read at once, but written with the settings'
+    // next save instead of a save of its own (see core::UserDefaults::setDeferred); a kill may lose it
+    // until then.
+    static void setIntegerDeferred(int64_t value, const std::string& key);
+    // Writes what is pending now, on the calling thread. False when the file could not be written (logged;
+    // the changes stay pending).
+    static bool synchronize();
 
     // ---- Shared instance ----
     static std::shared_ptr<MWUserDefaults> sharedUserDefault();

@@ -61,6 +61,7 @@ void MWDownLoadManager::addStoryToLocal(const std::shared_ptr<MWAStory>& story) 
         MWMyStoryBadgeHelper::increaseLocalBadgeCounts();
     }
     MWMyStoriesManager::sharedInstance()->increaseCount(countKindOf(*story));
+    saveBadgeCountsWhenIdle();
     const int64_t id = story->storyID();
     if (id == 0) return; // a story without an id has nothing to list
     std::lock_guard lock(listMutex_);
@@ -101,6 +102,7 @@ void MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
                            localAndDownloadStoryIDs_.end())
             localAndDownloadStoryIDs_.push_back(id);
     }
+    saveBadgeCountsWhenIdle();
 }
 
 void MWDownLoadManager::removeStoryFromLocal(const std::shared_ptr<MWAStory>& story) {

@@ -1,5 +1,8 @@
 #include "app/library/MWDownLoadManager.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -43,7 +46,8 @@ bool downloadFileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// The record beside a partial file: {"url": address, "length": whole length or 0 when not known yet}.
+// The record left beside a partial file by earlier builds (<partial>.info): {"url": address, "length": whole
+// length or 0 when not known yet}.
 core::Json readPartialInfo(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -58,12 +62,124 @@ uint64_t recordedLength(const core::Json& info) {
     return it != info.end() && it->is_number_unsigned() ? it->get<uint64_t>() : 0;
 }
 
-// Written in place, without a rename: the record is advisory, and a torn one reads as unknown (the
-// partial file is then continued as the server allows).
-void writePartialInfo(const std::string& path, const std::string& url, uint64_t length) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << core::Json{{"url", url}, {"length", length}}.dump();
-}
+// The records of every partial file, in one log beside them: Caches/partialDownloads.log, one JSON object a
+// line, {"file": partial file name, "url": address, "length": whole length or 0} to record one and
+// {"drop": name} to forget it. One file for all stories: a small file created and deleted per story costs
+// more than the rest of the story's file work on some file systems. Appended without a flush (the record
+// is advisory: a line cut short by the end of the process is skipped, and that partial file is then
+// continued as the server allows); rewritten atomically when it has grown well past what it describes,
+// emptied in place when nothing is recorded. Process-wide, for the home of the moment; any thread (the
+// engine writes it on the work queue).
+class PartialLog {
+public:
+    struct Entry {
+        std::string url;
+        uint64_t length = 0;
+    };
+
+    static PartialLog& shared() {
+        static auto* log = new PartialLog; // never destroyed: the work queue reaches it up to exit
+        return *log;
+    }
+
+    // A launch reads the log again at its next use.
+    void forget() {
+        std::lock_guard lock(mutex_);
+        path_.clear();
+    }
+
+    std::optional<Entry> find(const std::string& partialPath) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        auto it = records_.find(fileName(partialPath));
+        if (it != records_.end()) return it->second;
+        auto info = readPartialInfo(partialPath + ".info"); // an earlier build's record
+        auto url = info.find("url");
+        if (url == info.end() || !url->is_string()) return std::nullopt;
+        return Entry{url->get<std::string>(), recordedLength(info)};
+    }
+
+    void set(const std::string& partialPath, const Entry& entry) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        const std::string name = fileName(partialPath);
+        records_[name] = entry;
+        appendLocked(core::Json{{"file", name}, {"url", entry.url}, {"length", entry.length}});
+    }
+
+    void drop(const std::string& partialPath) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        removeDownloadFile(partialPath + ".info"); // an earlier build's record
+        if (records_.erase(fileName(partialPath)) == 0) return;
+        if (records_.empty()) {
+            // Emptied in place: the file (and its inode) stays for the next record.
+            if (int fd = core::files::openForWriting(path_, O_WRONLY | O_TRUNC, 0600); fd >= 0) ::close(fd);
+            lines_ = 0;
+            return;
+        }
+        appendLocked(core::Json{{"drop", fileName(partialPath)}});
+    }
+
+private:
+    static std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+
+    // Reads the log of the current home, once (again after a change of home).
+    void loadLocked() {
+        const std::string path = core::AppFolders::caches() + "/partialDownloads.log";
+        if (path == path_) return;
+        path_ = path;
+        records_.clear();
+        lines_ = 0;
+        auto bytes = core::files::readAll(path_);
+        if (!bytes) return;
+        // A line cut short at the end: the next change rewrites the log, so that it is not appended to it.
+        rewriteNext_ = !bytes->empty() && bytes->back() != '\n';
+        size_t begin = 0;
+        while (begin < bytes->size()) {
+            size_t end = bytes->find('\n', begin);
+            if (end == std::string::npos) end = bytes->size();
+            auto line = core::Json::parse(bytes->substr(begin, end - begin), nullptr, false);
+            begin = end + 1;
+            if (!line.is_object()) continue; // cut short
+            ++lines_;
+            if (auto file = line.find("file"); file != line.end() && file->is_string()) {
+                auto url = line.find("url");
+                if (url == line.end() || !url->is_string()) continue;
+                records_[file->get<std::string>()] = Entry{url->get<std::string>(), recordedLength(line)};
+            } else if (auto drop = line.find("drop"); drop != line.end() && drop->is_string()) {
+                records_.erase(drop->get<std::string>());
+            }
+        }
+    }
+
+    void appendLocked(const core::Json& line) {
+        if (rewriteNext_ || lines_ >= 4 * records_.size() + 32) {
+            rewriteNext_ = false;
+            std::string bytes;
+            for (const auto& [name, entry] : records_) {
+                bytes +=
+                    core::Json{{"file", name}, {"url", entry.url}, {"length", entry.length}}.dump() + "\n";
+            }
+            if (auto status = core::files::writeAtomically(path_, bytes); !status) {
+                LOG_WARN("download",
+                         "the partial downloads could not be recorded: " << status.error().message);
+            }
+            lines_ = records_.size();
+            return;
+        }
+        if (auto status = core::files::append(path_, line.dump() + "\n"); !status) {
+            LOG_WARN("download", "the partial downloads could not be recorded: " << status.error().message);
+        }
+        ++lines_;
+    }
+
+    std::mutex mutex_;
+    std::string path_; // the log read into records_
+    std::map<std::string, Entry> records_;
+    size_t lines_ = 0; // whole lines in the file
+    bool rewriteNext_ = false;
+};
 
 // "bytes a-b/total" → total; 0 when absent or unparsable.
 uint64_t contentRangeTotal(const std::string& value) {
@@ -221,6 +337,7 @@ void MWDownLoadManager::start() {
     auto local = MWLocalStoryHandler::readStorysFromLocal();
     auto localVideo = MWLocalStoryHandler::readStorysFromLocalVideo();
     auto pending = readPendingAdds();
+    PartialLog::shared().forget();
     std::vector<std::shared_ptr<MWAStory>> restored;
     {
         std::lock_guard lock(listMutex_);
@@ -574,12 +691,11 @@ std::optional<MWDownLoadManager::PartialRecord> MWDownLoadManager::partialRecord
     if (auto it = partialRecords_.find(path); it != partialRecords_.end()) {
         return it->second;
     }
-    auto info = readPartialInfo(path + ".info"); // left by an earlier run
-    auto url = info.find("url");
-    if (url == info.end() || !url->is_string()) {
+    auto logged = PartialLog::shared().find(path); // left by an earlier run
+    if (!logged) {
         return std::nullopt;
     }
-    PartialRecord record{url->get<std::string>(), recordedLength(info)};
+    PartialRecord record{logged->url, logged->length};
     partialRecords_[path] = record;
     return record;
 }
@@ -588,14 +704,17 @@ void MWDownLoadManager::setPartialRecord(const MWAStory& story, PartialRecord re
     const std::string path = partialFilePath(story);
     partialRecords_[path] = record;
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [path, record] { writePartialInfo(path + ".info", record.url, record.length); }, {}));
+        [path, record] {
+            PartialLog::shared().set(path, {record.url, record.length});
+        },
+        {}));
 }
 
 void MWDownLoadManager::dropPartialRecord(const MWAStory& story) {
     const std::string path = partialFilePath(story);
     onMain([path](MWDownLoadManager& self) { self.partialRecords_.erase(path); });
     // After any write queued before it.
-    onWorkQueue([path] { removeDownloadFile(path + ".info"); });
+    onWorkQueue([path] { PartialLog::shared().drop(path); });
 }
 
 std::shared_ptr<net::HttpRequest> MWDownLoadManager::makeRequest(const std::string& url,
@@ -879,6 +998,15 @@ void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStor
     if (story->isVideoItem()) {
         MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();
     }
+    saveBadgeCountsWhenIdle();
+}
+
+void MWDownLoadManager::saveBadgeCountsWhenIdle() {
+    {
+        std::lock_guard lock(requestsMutex_);
+        if (!requests_.empty()) return;
+    }
+    MWMyStoryBadgeHelper::saveCounters();
 }
 
 bool MWDownLoadManager::hasPendingAdd(int64_t storyID) {

@@ -18,8 +18,9 @@
 // parts over to the main run loop. The list lock (re-entrant) guards the downloading list, the id list
 // and the stories waiting for an information check; no lock is held while calling out.
 //
-// Files: a main file downloads into Caches/<id>.<mp3|mp4> with a record of its address and length beside
-// it (Caches/<id>.<ext>.info). A partial file is continued only when the address is the same and the
+// Files: a main file downloads into Caches/<id>.<mp3|mp4>, its address and length recorded in the log of
+// partial files beside it (Caches/partialDownloads.log; a record Caches/<id>.<ext>.info of an earlier
+// build is still read). A partial file is continued only when the address is the same and the
 // server's answer continues it (2xx; 206 with a matching "Content-Range"; 200 starts it over); a length
 // that changed between attempts, a short file or an error answer never reaches the finished name: the
 // partial file is discarded and the story fails (state 4). The finished name is only ever written by an
@@ -173,7 +174,8 @@ public:
     // --- File names ---
     // Caches/<id>.mp3, or Caches/<id>.mp4 for a video.
     static std::string partialFilePath(const MWAStory& story);
-    // The record of the partial file's address and length.
+    // The record of the partial file's address and length that earlier builds kept beside it (read, and
+    // removed with the record; new records go to the log of partial files).
     static std::string partialInfoPath(const MWAStory& story);
     // Story folder: <id>.mp4 for a video, else <id>_1.mp3 when enciphered, else <id>_0.mp3.
     static std::string finishedFilePath(const MWAStory& story);
@@ -271,7 +273,8 @@ private:
     // Drops a main file's partial file and its record when the record names another address.
     void preparePartialFile(const MWAStory& story, const std::string& url);
     // The record of a partial file's address and whole length (main thread): kept in memory, written to
-    // disk on the work queue so that file work stays off the thread that runs the downloads.
+    // the log of partial files on the work queue so that file work stays off the thread that runs the
+    // downloads.
     struct PartialRecord {
         std::string url;
         uint64_t length = 0;
@@ -296,6 +299,10 @@ private:
     // Work queue: the stories out of the downloading list into the library (one save), their files,
     // lists and badges.
     void moveFinishedStories(const std::vector<Finished>& batch);
+    // Work queue, after a step that moved the badge counts: those steps wait for the settings' next save
+    // (see MWMyStoryBadgeHelper); once no request is queued or running, the queue has run dry and they are
+    // saved here, off the main thread.
+    void saveBadgeCountsWhenIdle();
     bool hasPendingAdd(int64_t storyID);
     // Runs `task` now when on the serial work queue's thread, else queues it there.
     static void onWorkQueue(std::function<void()> task);

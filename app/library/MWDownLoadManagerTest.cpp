@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,7 @@
 #include "app/foundation/MWHelper.h"
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "platform/core/Files.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace download_test {
@@ -264,6 +266,63 @@ TEST_F(MWDownLoadManagerTest, AResumeContinuesOnlyWhatFits) {
             EXPECT_TRUE(readFile(finishedPath(id)) == longer);
         }
         server().clearFileFaults();
+    }
+}
+
+// A launch finds each partial file's record in the log of partial files (whole lines only, a drop forgets
+// a record) or, from an earlier build, beside the file; a record of another address starts the file over.
+// Once the story is finished nothing of its record is left.
+TEST_F(MWDownLoadManagerTest, ALaunchReadsThePartialRecordsOfTheLastRun) {
+    const std::string audio = patternBytes(200000, 5);
+    const std::string log = core::AppFolders::caches() + "/partialDownloads.log";
+    auto line = [](const core::Json& j) { return j.dump() + "\n"; };
+    auto record = [&](int64_t id, const std::string& url) {
+        return line(core::Json{{"file", std::to_string(id) + ".mp3"}, {"url", url}, {"length", 200000}});
+    };
+    const std::string elsewhere = "http://127.0.0.1:9/dl/elsewhere.mp3";
+    struct Case {
+        const char* name;
+        std::function<void(int64_t id)> write; // the records the last run left
+        std::string range;                     // what the resume asks for
+    };
+    const std::vector<Case> cases = {
+        {"a record of the same address continues the file",
+         [&](int64_t id) { writeFile(log, record(id, audioUrl(id))); }, "bytes=70000-"},
+        {"a record of another address starts over",
+         [&](int64_t id) { writeFile(log, record(id, audioUrl(id)) + record(id, elsewhere)); }, ""},
+        {"a dropped record and a cut line say nothing",
+         [&](int64_t id) {
+             const std::string cut = record(id, elsewhere);
+             writeFile(log, record(id, elsewhere) + line(core::Json{{"drop", std::to_string(id) + ".mp3"}}) +
+                                cut.substr(0, cut.size() / 2));
+         },
+         "bytes=70000-"},
+        {"an earlier build's record beside the file",
+         [&](int64_t id) {
+             core::files::remove(log);
+             writeFile(partialPath(id) + ".info", core::Json{{"url", elsewhere}, {"length", 200000}}.dump());
+         },
+         ""},
+    };
+    int64_t id = 7150;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        auto story = serveStory(id, audio);
+        Engine::destorySharedInstance();
+        ASSERT_TRUE(drainWorkQueue());
+        writeFile(partialPath(id), audio.substr(0, 70000));
+        c.write(id);
+        auto engine = Engine::sharedInstance(); // a new launch
+        engine->addNewDownLoadTask(story);
+        ASSERT_TRUE(waitUntilLocal(id));
+        EXPECT_TRUE(readFile(finishedPath(id)) == audio);
+        auto requested = server().filesRequested(audioPath(id));
+        ASSERT_FALSE(requested.empty());
+        EXPECT_EQ(requested.back(), c.range);
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_FALSE(exists(partialPath(id) + ".info"));
+        EXPECT_TRUE(!exists(log) || readFile(log).empty()) << "no record is left";
     }
 }
 

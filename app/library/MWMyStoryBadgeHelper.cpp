@@ -6,6 +6,7 @@
 #include "app/foundation/MWUpdateOffer.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
@@ -22,17 +23,37 @@ std::mutex& counterMutex() {
     return *m;
 }
 
+// The clock's time of the last step that asked for a save (under counterMutex()); 0 before the first.
+double& lastCounterSave() {
+    static double last = 0;
+    return last;
+}
+
+// Under counterMutex(). A step is kept in memory for the settings' next save, unless the last step that
+// asked for one is kCounterSaveInterval old (or the clock went back): then this one asks.
+void storeStep(const char* key, int64_t v) {
+    const double now = core::Clock::current();
+    double& last = lastCounterSave();
+    if (last == 0 || now < last || now - last >= MWMyStoryBadgeHelper::kCounterSaveInterval) {
+        last = now;
+        MWUserDefaults::setInteger(v, key);
+        return;
+    }
+    MWUserDefaults::setIntegerDeferred(v, key);
+}
+
 void addToCounter(const char* key, int64_t n) {
     std::lock_guard lock(counterMutex());
-    MWUserDefaults::setInteger(MWUserDefaults::integerForKey(key) + n, key);
+    storeStep(key, MWUserDefaults::integerForKey(key) + n);
 }
 
 void decreaseCounterAboveZero(const char* key) {
     std::lock_guard lock(counterMutex());
     const int64_t v = MWUserDefaults::integerForKey(key);
-    if (v > 0) MWUserDefaults::setInteger(v - 1, key);
+    if (v > 0) storeStep(key, v - 1);
 }
 
+// A record is rare (a list opened): it is saved at the turn's end, and takes the unsaved steps along.
 void setCounter(const char* key, int64_t v) {
     std::lock_guard lock(counterMutex());
     MWUserDefaults::setInteger(v, key);
@@ -124,6 +145,10 @@ void MWMyStoryBadgeHelper::decreaseDownloadingBadgeCounts() {
 
 void MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts() {
     decreaseCounterAboveZero(kDownloadingVideoBadgeCount);
+}
+
+void MWMyStoryBadgeHelper::saveCounters() {
+    (void)MWUserDefaults::synchronize(); // a failure was logged; the steps stay pending
 }
 
 std::string MWMyStoryBadgeHelper::newAddedFavoriteStoryFile() {

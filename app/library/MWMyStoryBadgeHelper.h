@@ -12,6 +12,13 @@
 // Documents ("NEW_MYFAVORITE.plist": story ids, "new_customlists.plist": list names), kept by
 // MWMyStoriesManager through readMarkList()/writeMarkList() below.
 //
+// Saving the counters: a download queue moves them once or twice per story, and a save rewrites the
+// whole settings file. So a step up or down (increase, add, decrease) is read at once but written with
+// the settings' next save, not with a save of its own; one is asked for when the last counter save is
+// kCounterSaveInterval old. The download engine saves them when its queue has run dry
+// (saveCounters()), a record (a list opened) saves at once, and the shell saves every setting when the
+// app goes to the background and at quit. A kill loses at most the steps made since the last of those.
+//
 // Thread contract: the counter operations may be called from any thread (the download engine moves them
 // from the work queue); each read-modify-write runs under one lock, so increments from two threads are
 // never lost. showMineUpdate() and hideMineUpdate() may be called from any thread: the flag is written at
@@ -51,6 +58,11 @@ public:
     // Lower by one, only while above 0.
     static void decreaseDownloadingBadgeCounts();
     static void decreaseDownloadingVideoBadgeCounts();
+    // Seconds after the last counter save from which a step asks for a save again.
+    static constexpr double kCounterSaveInterval = 10.0;
+    // Writes the counters' unsaved steps (with every other pending setting) now, on the calling thread;
+    // nothing when none are pending.
+    static void saveCounters();
 
     // ---- Mark lists (main thread) ----
     static std::string newAddedFavoriteStoryFile(); // Documents/NEW_MYFAVORITE.plist

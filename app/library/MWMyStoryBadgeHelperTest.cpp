@@ -18,6 +18,7 @@
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Thread.h"
+#include "platform/core/UserDefaults.h"
 
 namespace mw_badge_helper_test {
 
@@ -130,6 +131,52 @@ TEST_F(MWMyStoryBadgeHelperTest, CountersUpdatedFromSeveralThreadsLoseNothing) {
         t.join();
     EXPECT_EQ(Badge::returnLocalBadgeCounts(), kThreads * kEach);
     EXPECT_EQ(MWUserDefaults::downloadingBadgeCounts(), kThreads * (kEach - kEach / 3));
+}
+
+// A step of a counter is read at once but costs no save of its own (a download queue makes one or two a
+// story); a step kCounterSaveInterval after the last one that saved asks for a save, and takes the
+// waiting steps along; a record, saveCounters() and a relaunch (the shell's quit) write them too.
+TEST_F(MWMyStoryBadgeHelperTest, CounterStepsWaitForTheNextSaveButAreNeverLostByAQuit) {
+    auto onDisk = [](const char* key) -> int64_t {
+        auto file = core::PropertyList::read(core::UserDefaults::standard()->path());
+        return file && file->contains(key) ? (*file)[key].get<int64_t>() : -1;
+    };
+    auto loop = core::RunLoop::main();
+    clearAllSources();
+    Badge::increaseLocalBadgeCounts(); // may save: the first step in a while does
+    loop->runUntilIdle();
+    Badge::saveCounters();
+    ASSERT_EQ(onDisk("localBadgeCount"), 1);
+
+    for (int i = 0; i < 5; ++i) {
+        Badge::increaseLocalBadgeCounts();
+        Badge::addDownloadingBadgeCounts(1);
+        loop->runUntilIdle();
+    }
+    EXPECT_EQ(Badge::returnLocalBadgeCounts(), 6) << "read at once";
+    EXPECT_EQ(onDisk("localBadgeCount"), 1) << "five turns of steps, no save: a kill here loses them";
+
+    clock_.advance(Badge::kCounterSaveInterval);
+    Badge::decreaseDownloadingBadgeCounts();
+    loop->runUntilIdle();
+    EXPECT_EQ(onDisk("localBadgeCount"), 6) << "the step that asked took the waiting ones along";
+    EXPECT_EQ(onDisk("downloadingBadgeCount"), 4);
+
+    Badge::increaseLocalBadgeCounts();
+    loop->runUntilIdle();
+    EXPECT_EQ(onDisk("localBadgeCount"), 6);
+    Badge::recordDownloadingCounts(0); // a list opened
+    loop->runUntilIdle();
+    EXPECT_EQ(onDisk("localBadgeCount"), 7);
+    EXPECT_EQ(onDisk("downloadingBadgeCount"), 0);
+
+    Badge::increaseLocalVideoBadgeCounts();
+    Badge::saveCounters(); // the download engine's queue has run dry
+    EXPECT_EQ(onDisk("localVideoBadgeCount"), 1);
+
+    Badge::increaseLocalBadgeCounts();
+    reopen(); // quit and launch again
+    EXPECT_EQ(Badge::returnLocalBadgeCounts(), 8);
 }
 
 TEST_F(MWMyStoryBadgeHelperTest, DotNotificationsReachTheMainThreadWhoeverRaisesThem) {

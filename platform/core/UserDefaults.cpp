@@ -183,6 +183,17 @@ Status UserDefaults::set(const std::string& key, Json value) {
     return Status::success();
 }
 
+Status UserDefaults::setDeferred(const std::string& key, Json value) {
+    if (value.is_null()) return remove(key);
+    if (Status valid = PropertyList::validate(value); !valid) return valid;
+    std::lock_guard lock(state_->mutex);
+    auto it = state_->values.find(key);
+    if (it != state_->values.end() && *it == value && it->type() == value.type()) return Status::success();
+    state_->values[key] = std::move(value);
+    ++state_->version; // pending for the next save, which this change does not ask for
+    return Status::success();
+}
+
 Status UserDefaults::remove(const std::string& key) {
     bool schedule = false;
     {

@@ -74,6 +74,11 @@ public:
     Status setDouble(const std::string& key, double value) { return set(key, Json(value)); }
     Status setString(const std::string& key, const std::string& value) { return set(key, Json(value)); }
     Status remove(const std::string& key);
+    // Like set(), but the change asks for no save of its own: every later read sees it at once, and it
+    // reaches the file with the next save (the end-of-turn save of another change, synchronize(), the
+    // domain's end). For values that change many times a minute and whose latest changes a kill may lose
+    // (counters); a setting the user made goes through set().
+    Status setDeferred(const std::string& key, Json value);
 
     // Writes pending changes to the file now (nothing to do answers success). Any thread.
     Status synchronize();

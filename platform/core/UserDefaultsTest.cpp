@@ -77,6 +77,40 @@ TEST(UserDefaultsTest, SynchronizeAndDestructionSaveWhatIsPending) {
     RunLoop::main()->runUntilIdle(); // the scheduled save of a domain that is gone does nothing
 }
 
+// A deferred change is read at once but written only by a save that something else asks for.
+TEST(UserDefaultsTest, ADeferredChangeWaitsForTheNextSave) {
+    TempDir dir;
+    std::string path = (dir / "prefs.plist").string();
+    auto loop = RunLoop::main();
+    {
+        UserDefaults defaults(path);
+        ASSERT_TRUE(defaults.setInteger("count", 1).ok());
+        loop->runUntilIdle();
+        ino_t saved = inodeOf(path);
+
+        loop->post([&] { ASSERT_TRUE(defaults.setDeferred("count", Json(2)).ok()); });
+        loop->runUntilIdle();
+        EXPECT_EQ(defaults.integer("count"), 2);
+        EXPECT_TRUE(defaults.hasPendingChanges());
+        EXPECT_EQ(inodeOf(path), saved) << "no save of its own";
+        EXPECT_EQ(UserDefaults(path).integer("count"), 1);
+
+        loop->post([&] { ASSERT_TRUE(defaults.setBoolean("other", true).ok()); });
+        loop->runUntilIdle();
+        EXPECT_EQ(UserDefaults(path).integer("count"), 2) << "another change's save takes it along";
+        EXPECT_FALSE(defaults.hasPendingChanges());
+
+        ASSERT_TRUE(defaults.setDeferred("count", Json(3)).ok());
+        ASSERT_TRUE(defaults.synchronize().ok());
+        EXPECT_EQ(UserDefaults(path).integer("count"), 3) << "synchronize() writes it";
+
+        ASSERT_TRUE(defaults.setDeferred("count", Json(4)).ok());
+        ASSERT_TRUE(defaults.setDeferred("gone", Json(nullptr)).ok());
+    }
+    EXPECT_EQ(UserDefaults(path).integer("count"), 4) << "destroying the domain saved it";
+    loop->runUntilIdle();
+}
+
 TEST(UserDefaultsTest, AFailedSaveStaysPendingAndIsAnswered) {
     TempDir dir;
     std::string folder = (dir / "missing").string();
