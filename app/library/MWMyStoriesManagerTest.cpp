@@ -348,9 +348,12 @@ TEST_F(MyStoriesManagerTest, ListCountStopsAtOneHundredAlsoForQueuedCreations) {
         Handler::addFolders(names);
     });
     int done = 0;
+    // All three are checked before any runs (a creation that ran first would make the later checks refuse).
+    WorkQueueGate gate;
     EXPECT_TRUE(manager->creatNewFolderToCustomList("甲", [&] { ++done; }));
     EXPECT_TRUE(manager->creatNewFolderToCustomList("乙", [&] { ++done; }));
     manager->addAblumFolderToCustomList("丙", makeStories(1, 2)); // passes the check: 99 lists so far
+    gate.open();
     drainQueue();
     EXPECT_EQ(Handler::readUserDefinedFolders().size(), 100u);
     EXPECT_EQ(done, 1);
