@@ -92,10 +92,13 @@ void BM_TowerList(benchmark::State& state) {
     auto& table = *screen->listView()->tableView();
     table.reloadData();
     window->layoutIfNeeded();
+    const long leftOut = ui::Renderer::coveredFillPixels();
     for (auto _ : state) {
         scrollLayOutAndRender(*window, table);
     }
     state.counters["rows"] = table.numberOfRowsInSection(0);
+    state.counters["fillLeftOut"] = benchmark::Counter(
+        static_cast<double>(ui::Renderer::coveredFillPixels() - leftOut), benchmark::Counter::kAvgIterations);
     screen->view()->removeFromSuperview();
     ui::Renderer::setKeepsLayers(true);
 }
@@ -111,10 +114,13 @@ void BM_BaseListScreen(benchmark::State& state) {
     window->addSubview(screen->view());
     screen->tableView()->reloadData();
     window->layoutIfNeeded();
+    const long leftOut = ui::Renderer::coveredFillPixels();
     for (auto _ : state) {
         scrollLayOutAndRender(*window, *screen->tableView());
     }
     state.counters["rows"] = rows;
+    state.counters["fillLeftOut"] = benchmark::Counter(
+        static_cast<double>(ui::Renderer::coveredFillPixels() - leftOut), benchmark::Counter::kAvgIterations);
     screen->view()->removeFromSuperview();
     ui::Renderer::setKeepsLayers(true);
 }

@@ -55,6 +55,8 @@ public:
     explicit MWActivityNetImageView(ui::Rect frame = {}) : MWBorderedImageView<MWActivityImageView>(frame) {}
     // The border marks when it is rebuilt; the picture comes through setImage.
     const std::type_info* markedDrawingClass() const override { return &typeid(MWActivityNetImageView); }
+    // The picture first, the border over it.
+    const std::type_info* pictureFirstClass() const override { return &typeid(MWActivityNetImageView); }
 
     void setImage(ui::ImagePtr image) override;
 };

@@ -44,6 +44,11 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void draw(cairo_t* cr, const Rect& rect) const override;
+    // The class whose draw() starts with ImageView::draw (the picture by the content mode, nothing drawn
+    // before it), when it is exactly this view's class: an opaque picture then hides whatever lay under it,
+    // and the renderer leaves filling what it covers out. ImageView itself is known; a subclass answers
+    // typeid(itself). Asked once per class.
+    virtual const std::type_info* pictureFirstClass() const { return nullptr; }
     void describe(std::ostream& out) const override;
 
 private:

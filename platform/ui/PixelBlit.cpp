@@ -283,6 +283,10 @@ void setEnabled(bool on) {
     enabled = on;
 }
 
+bool isEnabled() {
+    return enabled;
+}
+
 bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect& rect) {
     if (!enabled) {
         return false;
@@ -307,11 +311,17 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
         return false;
     }
     // The clip as Cairo would apply it (with the picture's own rectangle), in whole pixels or not at all.
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
+    // When Cairo holds the current clip as whole-pixel rectangles, those cut to the picture below are that
+    // (the picture lies on whole pixels); otherwise Cairo is asked with the picture's rectangle added.
     cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    cairo_restore(cr);
+    if (clip->status != CAIRO_STATUS_SUCCESS) {
+        cairo_rectangle_list_destroy(clip);
+        cairo_save(cr);
+        cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+        cairo_clip(cr);
+        clip = cairo_copy_clip_rectangle_list(cr);
+        cairo_restore(cr);
+    }
     if (clip->status != CAIRO_STATUS_SUCCESS) {
         cairo_rectangle_list_destroy(clip);
         return false;

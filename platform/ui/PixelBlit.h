@@ -36,5 +36,6 @@ void blendColourOver(uint32_t* dst, const uint8_t* coverage, uint32_t colour, in
 
 // Whether drawUnscaled may draw at all (on by default; tests compare both ways).
 void setEnabled(bool enabled);
+bool isEnabled();
 
 } // namespace ui::pixelblit

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <filesystem>
+#include <functional>
+#include <typeinfo>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -134,6 +139,237 @@ TEST_F(RenderTest, FlashedScrollIndicatorIsDrawnForItsTimeOnly) {
     advance(ScrollView::kIndicatorFlashDuration + 0.01);
     EXPECT_FALSE(scroll->scrollIndicatorsVisible());
     EXPECT_EQ(Renderer::render(*holder, 2.0)->pixel(2 * 98, 2 * 5), 0xFFFFFFFFu);
+}
+
+// Fills left out under opaque pictures: the frame must be the same pixel for pixel as filling everything,
+// and the fill is left out only where a picture is sure to be copied over it.
+ImagePtr checkerPicture(Size size, bool opaque) {
+    return Image::draw(size, 2.0, [size, opaque](cairo_t* cr) {
+        for (int y = 0; y < static_cast<int>(size.height * 2); ++y) {
+            for (int x = 0; x < static_cast<int>(size.width * 2); ++x) {
+                cairo_rectangle(cr, x / 2.0, y / 2.0, 0.5, 0.5);
+                cairo_set_source_rgba(cr, (x * 13 % 256) / 255.0, (y * 29 % 256) / 255.0, ((x + y) % 7) / 7.0,
+                                      opaque ? 1.0 : 0.6);
+                cairo_fill(cr);
+            }
+        }
+    });
+}
+
+// Draws nothing before its picture, and says so; a border over it.
+class FramedPictureView : public ImageView {
+public:
+    using ImageView::ImageView;
+    const std::type_info* pictureFirstClass() const override { return &typeid(FramedPictureView); }
+    void draw(cairo_t* cr, const Rect& rect) const override {
+        ImageView::draw(cr, rect);
+        cairo_rectangle(cr, 1, 1, bounds().width() - 2, bounds().height() - 2);
+        cairo_set_source_rgb(cr, 1, 0, 0);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+    }
+};
+
+// Draws under its picture (a class that does not say that its picture comes first).
+class UnderlaidPictureView : public ImageView {
+public:
+    using ImageView::ImageView;
+    void draw(cairo_t* cr, const Rect& rect) const override {
+        cairo_set_source_rgba(cr, 0, 0.5, 0, 0.5);
+        cairo_paint(cr);
+        if (drawsPicture) ImageView::draw(cr, rect);
+    }
+    bool drawsPicture = true;
+};
+
+std::vector<uint32_t> pixelsOf(const Image& image) {
+    std::vector<uint32_t> out;
+    for (int y = 0; y < image.pixelHeight(); ++y) {
+        for (int x = 0; x < image.pixelWidth(); ++x) {
+            out.push_back(image.pixel(x, y));
+        }
+    }
+    return out;
+}
+
+TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
+    struct Case {
+        const char* name;
+        std::function<void(View& holder)> build; // puts a picture somewhere into a 120 x 80 holder
+        bool leavesOut;
+    };
+    const ImagePtr opaque = checkerPicture(Size{30, 20}, true);
+    auto picture = [&](Rect frame, ImagePtr image = nullptr) {
+        auto view = make<ImageView>(frame);
+        view->setImage(image ? image : opaque);
+        return view;
+    };
+    auto panel = [](Rect frame) {
+        auto view = make<View>(frame);
+        view->setBackgroundColor(Color::rgb(200, 220, 240));
+        return view;
+    };
+    const std::vector<Case> cases = {
+        {"on whole pixels", [&](View& h) { h.addSubview(picture(Rect(10, 10, 30, 20))); }, true},
+        {"half points land on whole pixels", [&](View& h) { h.addSubview(picture(Rect(10.5, 9.5, 30, 20))); },
+         true},
+        {"past the holder's edge", [&](View& h) { h.addSubview(picture(Rect(100, 70, 30, 20))); }, true},
+        {"inside a coloured panel",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 100, 60));
+             p->addSubview(picture(Rect(10, 10, 30, 20)));
+             h.addSubview(p);
+         },
+         true},
+        {"cut by a clipping panel on whole pixels",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 25.5, 60));
+             p->setClipsToBounds(true);
+             p->addSubview(picture(Rect(10, 10, 30, 20)));
+             h.addSubview(p);
+         },
+         true},
+        {"scrolled inside a scroll view",
+         [&](View& h) {
+             auto scroll = make<ScrollView>(Rect(0, 0, 120, 80));
+             scroll->setContentSize(Size{120, 400});
+             scroll->addSubview(picture(Rect(10, 110, 30, 20)));
+             scroll->setContentOffset(Point{0, 100.5});
+             h.addSubview(scroll);
+         },
+         true},
+        {"a class that says its picture comes first",
+         [&](View& h) {
+             auto view = make<FramedPictureView>(Rect(10, 10, 30, 20));
+             view->setImage(opaque);
+             h.addSubview(view);
+         },
+         true},
+        {"between pixels", [&](View& h) { h.addSubview(picture(Rect(10.25, 10, 30, 20))); }, false},
+        {"see-through picture",
+         [&](View& h) {
+             h.addSubview(picture(Rect(10, 10, 30, 20), checkerPicture(Size{30, 20}, false)));
+         },
+         false},
+        {"stretched to its frame", [&](View& h) { h.addSubview(picture(Rect(10, 10, 40, 20))); }, false},
+        {"hidden",
+         [&](View& h) {
+             auto view = picture(Rect(10, 10, 30, 20));
+             view->setHidden(true);
+             h.addSubview(view);
+         },
+         false},
+        {"under a half-alpha panel",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 100, 60));
+             p->setAlpha(0.5);
+             p->addSubview(picture(Rect(10, 10, 30, 20)));
+             h.addSubview(p);
+         },
+         false},
+        {"under a round clip",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 100, 60));
+             p->setClipsToBounds(true);
+             p->layer().setCornerRadius(12);
+             p->addSubview(picture(Rect(0, 0, 30, 20)));
+             h.addSubview(p);
+         },
+         false},
+        {"under a turned panel",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 100, 60));
+             p->setTransform(AffineTransform::rotation(0.1));
+             p->addSubview(picture(Rect(10, 10, 30, 20)));
+             h.addSubview(p);
+         },
+         false},
+        {"under the holder's mask",
+         [&](View& h) {
+             auto mask = make<View>(Rect(0, 0, 20, 80)); // the picture runs on past it
+             mask->setBackgroundColor(Color::black());
+             h.layer().setMask(mask);
+             h.addSubview(picture(Rect(10, 10, 30, 20)));
+         },
+         false},
+        {"a class that draws under its picture",
+         [&](View& h) {
+             auto view = make<UnderlaidPictureView>(Rect(10, 10, 30, 20));
+             view->setImage(opaque);
+             h.addSubview(view);
+         },
+         false},
+        {"a class that leaves its picture out",
+         [&](View& h) {
+             auto view = make<UnderlaidPictureView>(Rect(10, 10, 30, 20));
+             view->setImage(opaque);
+             view->drawsPicture = false;
+             h.addSubview(view);
+         },
+         false},
+    };
+    Renderer::setKeepsLayers(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = make<View>(Rect(0, 0, 120, 80));
+        holder->setBackgroundColor(Color::rgb(250, 250, 245));
+        c.build(*holder);
+        Renderer::setLeavesOutCoveredFills(false);
+        const long before = Renderer::coveredFillPixels();
+        const ImagePtr reference = Renderer::render(*holder, 2.0);
+        EXPECT_EQ(Renderer::coveredFillPixels(), before);
+        Renderer::setLeavesOutCoveredFills(true);
+        const ImagePtr drawn = Renderer::render(*holder, 2.0);
+        EXPECT_EQ(Renderer::coveredFillPixels() > before, c.leavesOut);
+        EXPECT_TRUE(pixelsOf(*drawn) == pixelsOf(*reference));
+    }
+    Renderer::setKeepsLayers(true);
+}
+
+// A row composed from its kept layer covers as drawing it does; a recorder (whose samples under texts would
+// see the gaps) and a picture changed to a see-through one between frames turn the leaving out off.
+TEST_F(RenderTest, CoveredFillsFollowKeptLayersRecordersAndChangedPictures) {
+    auto holder = make<View>(Rect(0, 0, 120, 80));
+    holder->setBackgroundColor(Color::whiteColor());
+    auto row = make<View>(Rect(0, 20, 120, 30));
+    row->setKeepsLayer(true);
+    auto tile = make<ImageView>(Rect(2, 2, 30, 20));
+    tile->setImage(checkerPicture(Size{30, 20}, true));
+    row->addSubview(tile);
+    auto label = make<Label>(Rect(40, 2, 70, 20));
+    label->setText("小兔子");
+    label->setBackgroundColor(Color::whiteColor()); // every pixel of the row opaque or clear: it may be kept
+    row->addSubview(label);
+    holder->addSubview(row);
+    auto frames = [&](bool leaveOut) {
+        Renderer::setLeavesOutCoveredFills(leaveOut);
+        std::vector<std::vector<uint32_t>> out;
+        for (int i = 0; i < 3; ++i) { // drawn, drawn into its layer, composed
+            out.push_back(pixelsOf(*Renderer::render(*holder, 2.0)));
+        }
+        return out;
+    };
+    const auto reference = frames(false);
+    const long before = Renderer::coveredFillPixels();
+    const auto kept = frames(true);
+    // The picture's 60 x 40 pixels under the render's background and under the holder's, in three frames.
+    EXPECT_EQ(Renderer::coveredFillPixels() - before, 3L * 2 * 60 * 40);
+    EXPECT_TRUE(kept == reference);
+    EXPECT_GT(Renderer::keptLayerCounts().composed, 0);
+
+    {
+        RenderRecorder recorder;
+        const long quiet = Renderer::coveredFillPixels();
+        EXPECT_TRUE(pixelsOf(*Renderer::render(*holder, 2.0)) == reference.back());
+        EXPECT_EQ(Renderer::coveredFillPixels(), quiet);
+    }
+
+    tile->setImage(checkerPicture(Size{30, 20}, false));
+    const long seeThrough = Renderer::coveredFillPixels();
+    const auto changed = frames(true);
+    EXPECT_EQ(Renderer::coveredFillPixels(), seeThrough);
+    EXPECT_TRUE(changed == frames(false));
+    Renderer::setLeavesOutCoveredFills(true);
 }
 
 } // namespace

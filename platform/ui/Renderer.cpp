@@ -14,6 +14,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PixelBlit.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
@@ -63,6 +64,7 @@ struct ViewKinds {
     bool button; // a Button (placeholder when its named background is missing)
     bool scroll; // a ScrollView (scroll indicators)
     bool marks;  // a class whose every change of drawing marks it (setNeedsDisplay): may be in a kept layer
+    bool pictureFirst; // an ImageView whose drawing starts with its picture (ImageView::pictureFirstClass)
 };
 
 ViewKinds kindsOf(View& view) {
@@ -77,9 +79,11 @@ ViewKinds kindsOf(View& view) {
     const bool marks = type == typeid(View) || type == typeid(Label) || type == typeid(ImageView) ||
                        type == typeid(TableViewCell) || type == typeid(Button) ||
                        view.markedDrawingClass() == &type;
-    known.push_back(ViewKinds{&type, type == typeid(View), dynamic_cast<ImageView*>(&view) != nullptr,
+    auto* image = dynamic_cast<ImageView*>(&view);
+    const bool pictureFirst = image && (type == typeid(ImageView) || image->pictureFirstClass() == &type);
+    known.push_back(ViewKinds{&type, type == typeid(View), image != nullptr,
                               dynamic_cast<Button*>(&view) != nullptr,
-                              dynamic_cast<ScrollView*>(&view) != nullptr, marks});
+                              dynamic_cast<ScrollView*>(&view) != nullptr, marks, pictureFirst});
     return known.back();
 }
 
@@ -519,6 +523,186 @@ bool composesExactly(cairo_surface_t* surface) {
 
 } // namespace kept_layers
 
+// Fills left out under opaque pictures. Before a view fills its background with an opaque colour into the
+// frame's picture, the renderer looks through the subtree for pictures that will be copied over it: views
+// whose drawing starts with their picture (ImageView and classes that say so), an opaque picture at its own
+// size on whole pixels, with nothing between the view and the picture that draws through an intermediate
+// picture or a clip other than whole-pixel rectangles (alpha, a mask, a transform, depth, round corners).
+// Those pictures are copied pixel for pixel (pixelblit::drawUnscaled) after the fill and replace every
+// pixel they land on, so the fill leaves out what they cover: the frame comes out the same, with the pixels
+// written once instead of two or three times. Only in the pictures that render() and renderScreen() make,
+// outside groups and kept layers, without a recorder (whose samples under texts would see the gaps), and
+// only when the fill and the clip follow whole device pixels.
+namespace covered_fills {
+
+// The picture a frame is being drawn into, while render() or renderScreen() draws one.
+thread_local cairo_surface_t* frame = nullptr;
+// STORYAPP_COVERED_FILLS=0 in the environment fills everything (to compare pictures).
+thread_local bool enabled = [] {
+    const char* value = std::getenv("STORYAPP_COVERED_FILLS");
+    return !(value && std::string(value) == "0");
+}();
+thread_local long leftOut = 0;
+
+// The device rectangle of `r` under `m` (no rotation), and whether it lies on whole pixels.
+bool wholePixelRect(const cairo_matrix_t& m, const Rect& r, cairo_rectangle_int_t& out) {
+    double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    if (!kept_layers::integral(x0) || !kept_layers::integral(y0) || !kept_layers::integral(x1) ||
+        !kept_layers::integral(y1) || x1 < x0 || y1 < y0) {
+        return false;
+    }
+    out = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1 - x0), static_cast<int>(y1 - y0)};
+    return true;
+}
+
+cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_rectangle_int_t& b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.width, b.x + b.width), y1 = std::min(a.y + a.height, b.y + b.height);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+// Adds to `covers` the device pixels that opaque pictures in the subtrees of `view`'s subviews will be
+// copied over. `parent`: the user space of `view`'s bounds; `clip`: what the clips between let through.
+void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int_t& clip,
+             cairo_region_t* covers) {
+    for (const ViewPtr& sub : view.subviews()) {
+        if (sub->isHidden() || sub->presentationAlpha() < 1.0 || sub->layer().mask() ||
+            sub->layer().preservesDepth() || !sub->presentationTransform().isIdentity()) {
+            continue; // not drawn, or drawn through an intermediate picture or a turned user space
+        }
+        // The sub's bounds space, placed as drawView places it.
+        const Rect bounds = sub->presentationBounds();
+        const Point c = sub->presentationCenter();
+        cairo_matrix_t m = parent;
+        cairo_matrix_translate(&m, c.x, c.y);
+        cairo_matrix_translate(&m, -bounds.width() / 2, -bounds.height() / 2);
+        if (bounds.x() != 0 || bounds.y() != 0) {
+            cairo_matrix_translate(&m, -bounds.x(), -bounds.y());
+        }
+        cairo_rectangle_int_t inner = clip;
+        if (sub->clipsToBounds()) {
+            cairo_rectangle_int_t own;
+            if (sub->layer().cornerRadius() > 0 || !wholePixelRect(m, bounds, own)) {
+                continue;
+            }
+            inner = intersection(inner, own);
+        }
+        if (inner.width <= 0 || inner.height <= 0) {
+            continue;
+        }
+        const ViewKinds kinds = kindsOf(*sub);
+        if (kinds.pictureFirst) {
+            auto& imageView = static_cast<ImageView&>(*sub);
+            const ImagePtr picture = imageView.currentImage();
+            cairo_rectangle_int_t placed;
+            // As ImageView::draw places it, and as pixelblit::drawUnscaled copies it.
+            if (picture && !picture->isResizable() && picture->isOpaque() &&
+                cairo_image_surface_get_format(picture->surface()) == CAIRO_FORMAT_ARGB32 &&
+                wholePixelRect(m, contentRect(imageView.contentMode(), picture->size(), imageView.bounds()),
+                               placed) &&
+                placed.width == picture->pixelWidth() && placed.height == picture->pixelHeight()) {
+                const cairo_rectangle_int_t covered = intersection(placed, inner);
+                if (covered.width > 0 && covered.height > 0) {
+                    cairo_region_union_rectangle(covers, &covered);
+                }
+            }
+        }
+        collect(*sub, m, inner, covers);
+    }
+}
+
+// Smaller fills cost less than looking through their subtrees.
+constexpr long kSmallestLookedThrough = 128 * 128;
+
+// Fills `rect` (user space of `cr`, the bounds space of `owner`'s subviews' superview) with the opaque
+// `color`, leaving out the pixels that pictures under `owner` will cover; false when it cannot tell (the
+// caller fills as usual). `subviewClip`: where `owner` clips its subviews to when that clip is not in
+// effect yet (the root of render(), whose background is filled before it is drawn).
+bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
+                const Rect* subviewClip = nullptr) {
+    if (!enabled || !frame || cairo_get_group_target(cr) != frame || RenderRecorder::current() ||
+        !pixelblit::isEnabled() || owner.subviews().empty()) {
+        return false;
+    }
+    double offsetX = 0, offsetY = 0, scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_offset(frame, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(frame, &scaleX, &scaleY);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    cairo_rectangle_int_t filled;
+    if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1 || m.xy != 0 || m.yx != 0 || m.xx <= 0 ||
+        m.yy <= 0 || !wholePixelRect(m, rect, filled) ||
+        static_cast<long>(filled.width) * filled.height < kSmallestLookedThrough ||
+        !kept_layers::pixelAlignedClip(cr)) {
+        return false;
+    }
+    cairo_rectangle_int_t clip = filled;
+    if (subviewClip) {
+        cairo_rectangle_int_t own;
+        if (!wholePixelRect(m, *subviewClip, own)) {
+            return false;
+        }
+        clip = intersection(clip, own);
+    }
+    cairo_region_t* covers = cairo_region_create();
+    collect(owner, m, clip, covers);
+    if (cairo_region_is_empty(covers)) {
+        cairo_region_destroy(covers);
+        return false;
+    }
+    cairo_region_t* rest = cairo_region_create_rectangle(&filled);
+    cairo_region_subtract(rest, covers);
+    long covered = 0;
+    for (int i = 0, n = cairo_region_num_rectangles(covers); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(covers, i, &r);
+        covered += static_cast<long>(r.width) * r.height;
+    }
+    leftOut += covered;
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    for (int i = 0, n = cairo_region_num_rectangles(rest); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(rest, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_region_destroy(rest);
+    cairo_region_destroy(covers);
+    return true;
+}
+
+// A fill that may leave out covered pixels: an opaque plain colour with square corners.
+bool mayLeaveOut(const Color& color, double radius) {
+    return radius <= 0 && color.alpha() >= 1.0 && !color.patternImage();
+}
+
+// Marks the picture a frame is drawn into while it lives.
+class FrameScope {
+public:
+    explicit FrameScope(cairo_surface_t* surface) : outer_(frame) { frame = surface; }
+    ~FrameScope() { frame = outer_; }
+    FrameScope(const FrameScope&) = delete;
+    FrameScope& operator=(const FrameScope&) = delete;
+
+private:
+    cairo_surface_t* outer_;
+};
+
+} // namespace covered_fills
+
+void Renderer::setLeavesOutCoveredFills(bool leaves) {
+    covered_fills::enabled = leaves;
+}
+
+long Renderer::coveredFillPixels() {
+    return covered_fills::leftOut;
+}
+
 Renderer::KeptLayerCounts Renderer::keptLayerCounts() {
     return kept_layers::keptCounts;
 }
@@ -690,7 +874,11 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         Renderer::addRoundedRectPath(cr, bounds, radius);
         cairo_clip(cr);
     }
-    fillColor(cr, view.presentationBackgroundColor(), bounds, radius);
+    const Color background = view.presentationBackgroundColor();
+    if (!covered_fills::mayLeaveOut(background, radius) ||
+        !covered_fills::fillAround(cr, view, background, bounds)) {
+        fillColor(cr, background, bounds, radius);
+    }
     if (!kinds.plain) {
         cairo_save(cr);
         RenderRecorder::ContentScope content(view);
@@ -782,7 +970,10 @@ ImagePtr Renderer::render(View& view, double scale, const Color& background) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
-    drawAlone(cr, view, background);
+    {
+        covered_fills::FrameScope frame(s);
+        drawAlone(cr, view, background);
+    }
     cairo_destroy(cr);
     return surfaceToImage(s, scale);
 }
@@ -791,7 +982,21 @@ void Renderer::drawAlone(cairo_t* cr, View& view, const Color& background) {
     view.layoutIfNeeded();
     Rect b = view.bounds();
     cairo_save(cr);
-    fillColor(cr, background, Rect(0, 0, b.width(), b.height()), 0);
+    // The root's subviews lie in its bounds space: moved by the bounds origin and back, as drawView does.
+    const Rect whole(0, 0, b.width(), b.height());
+    const Rect drawn = view.presentationBounds();
+    bool filled = false;
+    // Not when the root draws its subviews through a mask, or clips them to round corners.
+    if (covered_fills::mayLeaveOut(background, 0) && b.x() == 0 && b.y() == 0 && drawn.x() == 0 &&
+        drawn.y() == 0 && !view.layer().mask() &&
+        !(view.clipsToBounds() && view.layer().cornerRadius() > 0)) {
+        const Rect ownClip(0, 0, drawn.width(), drawn.height());
+        filled =
+            covered_fills::fillAround(cr, view, background, whole, view.clipsToBounds() ? &ownClip : nullptr);
+    }
+    if (!filled) {
+        fillColor(cr, background, whole, 0);
+    }
     cairo_translate(cr, b.x(), b.y());
     drawView(cr, view, true);
     cairo_restore(cr);
@@ -804,7 +1009,10 @@ ImagePtr Renderer::renderScreen(double scale) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
-    drawScreen(cr);
+    {
+        covered_fills::FrameScope frame(s);
+        drawScreen(cr);
+    }
     cairo_destroy(cr);
     return surfaceToImage(s, scale);
 }

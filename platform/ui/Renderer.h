@@ -159,6 +159,12 @@ public:
     };
     static KeptLayerCounts keptLayerCounts();
 
+    // Background fills left out where opaque pictures drawn later cover them (on by default, off with
+    // STORYAPP_COVERED_FILLS=0 in the environment; off fills everything, as a reference), and how many
+    // pixels were left out on this thread. The frame is the same either way (see Renderer.cpp).
+    static void setLeavesOutCoveredFills(bool leaves);
+    static long coveredFillPixels();
+
 private:
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);
     // false when the view must be drawn as usual instead (see Renderer.cpp).
