@@ -63,6 +63,7 @@
 #include "app/statistics/MWStoryDownloadedCountAction.h"
 #include "app/statistics/MWStoryPlayerStatHelper.h"
 #include "app/statistics/MWUMengStatisticsHelper.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
@@ -349,15 +350,7 @@ void MWIPhoneStartEngine::initData() {
         }
         MWUtilityClass::addSkipBackupAttributeToItemAtURL(folder);
     }
-    const std::pair<const char*, core::Json> files[] = {{"localStoryListNew", core::Json::array()},
-                                                        {"hasReadStory", core::Json::array()},
-                                                        {"ziruDaziSkinNew", core::Json::array()},
-                                                        {"bookFile", core::Json::object()}};
-    for (const auto& [name, empty] : files) {
-        if (!core::files::exists(MWUtilityClass::fileWithPath(std::string(name) + ".plist"))) {
-            MWUtilityClass::writeDataToPlistFile(empty, name);
-        }
-    }
+    seedPropertyListsAfterFirstScreen();
     createLibraryFolders();
     // The recordings folder exists from here on; recordings whose MP3 a stop cut short convert again.
     MWStoryRecorder::sharedInstance()->resumeUnfinishedConversions();
@@ -366,6 +359,28 @@ void MWIPhoneStartEngine::initData() {
     MWDownLoadManager::sharedInstance()->breakPointDownLoad();
     MWGetAgesAction::instance()->start();
     checkStoredStoriesFreshness();
+}
+
+void MWIPhoneStartEngine::seedPropertyListsAfterFirstScreen() {
+    // Each list is written (flushed, renamed, its folder flushed) only when missing, so a later launch
+    // writes none. On a first launch they wait for the main loop's next turn, after the first screen:
+    // until then every reader takes a missing list for an empty one, and whatever writes a list first keeps
+    // its entries. A launch that ends before leaves them to the next launch.
+    const uint64_t home = core::AppFolders::generation();
+    core::RunLoop::main()->post([home] {
+        if (home != core::AppFolders::generation()) {
+            return; // another home by now (tests): its own launch seeds it
+        }
+        const std::pair<const char*, core::Json> files[] = {{"localStoryListNew", core::Json::array()},
+                                                            {"hasReadStory", core::Json::array()},
+                                                            {"ziruDaziSkinNew", core::Json::array()},
+                                                            {"bookFile", core::Json::object()}};
+        for (const auto& [name, empty] : files) {
+            if (!core::files::exists(MWUtilityClass::fileWithPath(std::string(name) + ".plist"))) {
+                MWUtilityClass::writeDataToPlistFile(empty, name);
+            }
+        }
+    });
 }
 
 void MWIPhoneStartEngine::registerStores() {
@@ -377,7 +392,29 @@ void MWIPhoneStartEngine::registerStores() {
 void MWIPhoneStartEngine::createLibraryFolders() {
     // Each call makes its folder only when it is missing, so a later launch adds none. They run here on
     // the main thread, in the main context, because the migration and the download engine that follow
-    // read the folders at once.
+    // read the folders at once. Their saves (and the launch's other saves in that context) are written at
+    // once, so a killed process keeps them, and flushed to disk together, with the new library file on a
+    // first launch, on the main loop's next turn, after the first screen: one flush, not one a folder.
+    auto library = GWStore::storeForName(kLibraryStoreName);
+    auto context = library ? library->mainManagedObjectContext() : nullptr;
+    if (context) {
+        context->beginFlushBatch();
+        // The batch ends as the posted task goes, whether the loop runs it or drops it (a loop cleared at
+        // the end of a run), so the context never stays without flushes.
+        struct EndFlushBatch {
+            explicit EndFlushBatch(std::shared_ptr<store::Context> c) : context(std::move(c)) {}
+            EndFlushBatch(const EndFlushBatch&) = delete;
+            EndFlushBatch& operator=(const EndFlushBatch&) = delete;
+            std::shared_ptr<store::Context> context;
+            ~EndFlushBatch() {
+                if (auto flushed = context->endFlushBatch(); !flushed) {
+                    LOG_ERROR("startEngine",
+                              "the library folders were not flushed: " << flushed.error().describe());
+                }
+            }
+        };
+        core::RunLoop::main()->post([end = std::make_shared<EndFlushBatch>(context)] {});
+    }
     MWLocalStoryHandler::createDownloadFolder();
     MWLocalStoryHandler::createHistoryFolder();
     MWLocalStoryHandler::createMyLoveFolder();

@@ -82,6 +82,9 @@ public:
     void showWelcomeView();
     void startInitDataUnderSplash();
     void initData();
+    // The empty property lists of the story folder ("localStoryListNew", "hasReadStory",
+    // "ziruDaziSkinNew", "bookFile"), each written when missing on the main loop's next turn.
+    static void seedPropertyListsAfterFirstScreen();
     // Registers the entity classes with their stores unless that was done already.
     static void registerStores();
     // The six built-in library folders (each made only when missing).

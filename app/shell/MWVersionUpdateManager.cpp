@@ -107,12 +107,18 @@ void removeInStoryFolder(const std::string& name) {
     core::files::remove(MWUtilityClass::fileWithPath(name));
 }
 
+// Whether the entity's store has a database file: one that was never made has nothing stored, and is not
+// made (set up and flushed) only to find nothing in it, as on a first launch.
+bool hasDatabaseFile(const std::shared_ptr<GWStore>& gw) {
+    return gw && core::files::exists(gw->databasePath());
+}
+
 // Deletes every object of the entities, when their store declares them (an entity whose model is not
-// declared has nothing stored).
+// declared, or whose store has no file yet, has nothing stored).
 void deleteAllObjects(const std::vector<std::string>& entities) {
     for (const auto& name : entities) {
         auto gw = GWStore::storeForObject(name);
-        auto context = gw ? gw->managedObjectContext() : nullptr;
+        auto context = hasDatabaseFile(gw) ? gw->managedObjectContext() : nullptr;
         if (!context || !context->entityForName(name)) {
             continue;
         }
@@ -133,7 +139,7 @@ void deleteAllObjects(const std::vector<std::string>& entities) {
 void rerootRecords() {
     const std::string name = "CDRecord";
     auto gw = GWStore::storeForObject(name);
-    auto context = gw ? gw->managedObjectContext() : nullptr;
+    auto context = hasDatabaseFile(gw) ? gw->managedObjectContext() : nullptr;
     if (!context || !context->entityForName(name)) {
         return;
     }
@@ -153,6 +159,19 @@ void rerootRecords() {
     if (auto saved = GWStore::saveContext(context); !saved) {
         LOG_WARN(kMigrationTag, "cannot save recordings: " << saved.error().message);
     }
+}
+
+// Empties a property list of the story folder. A missing list already reads as an empty one and one that
+// holds nothing stays as it is: a first launch writes (and flushes) nothing here.
+void writeEmptyUnlessEmpty(const std::string& name, const core::Json& empty) {
+    if (!core::files::exists(MWUtilityClass::fileWithPath(name + ".plist"))) {
+        return;
+    }
+    auto stored = MWUtilityClass::readPlistFileWithPath(name, empty.is_array() ? 1 : 0);
+    if (stored && stored->type() == empty.type() && stored->empty()) {
+        return;
+    }
+    MWUtilityClass::writeDataToPlistFile(empty, name);
 }
 
 void queue(std::function<void()> block) {
@@ -187,6 +206,9 @@ std::shared_ptr<MWAStory> MWVersionUpdateManager::storyFromOldEntry(const core::
 
 void MWVersionUpdateManager::setSortFieldValue() {
     auto list = readMigrationArray("localStoryListNew");
+    if (list.empty()) {
+        return; // nothing to number (a missing list reads as an empty one): the file is left as it is
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         if (list[i].is_object()) {
             list[i]["isStoryInfoUpdated"] = false;
@@ -367,7 +389,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         });
         MWUserDefaults::setCurrentPlayingModeNormal(false);
         if (previous < 3200) {
-            MWUtilityClass::writeDataToPlistFile(core::Json::array(), "recordPlayCount");
+            writeEmptyUnlessEmpty("recordPlayCount", core::Json::array());
         }
     }
 
@@ -467,7 +489,7 @@ bool MWVersionUpdateManager::handleWhenVersionUpdate() {
         renameLocalStory_4_3();
         MWUserDefaults::setIsUpdateToLastest(false);
         MWUserDefaults::setInteger(static_cast<int64_t>(MWUtilityClass::nowTimeDouble()), "LanchTime2");
-        MWUtilityClass::writeDataToPlistFile(core::Json::object(), "bookFile");
+        writeEmptyUnlessEmpty("bookFile", core::Json::object());
         MWUserDefaults::setDownloadingBadgeCounts(0);
         MWUserDefaults::setDownloadingVideoBadgeCounts(0);
         // Every queued download of the older version is dropped (nothing recorded for statistics).

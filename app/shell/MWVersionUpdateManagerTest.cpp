@@ -14,6 +14,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWVersionUpdateManager.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 
 namespace {
@@ -77,7 +78,15 @@ TEST_F(MigrationTest, FreshInstallationRunsEveryStepOnceAndRecordsTheBuild) {
     EXPECT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
     EXPECT_EQ(MWUserDefaults::integerForKey("next_req_time"), 0);
     EXPECT_FALSE(MWUserDefaults::forceUpdate());
-    EXPECT_TRUE(core::files::exists(story("recordPlayCount.plist")));
+    // Nothing old to empty: no record is written (a missing one reads as empty), and no store is made
+    // only to delete nothing from it.
+    for (const char* name : {"recordPlayCount.plist", "bookFile.plist", "localStoryListNew.plist"}) {
+        EXPECT_FALSE(core::files::exists(story(name))) << name;
+    }
+    drainWorkQueue();
+    for (const char* file : {"MWZiruDaziModel_DB.sqlite", "VideRadurCacheModel_DB.sqlite"}) {
+        EXPECT_FALSE(core::files::exists(core::AppFolders::documents() + "/" + file)) << file;
+    }
     EXPECT_TRUE(core::files::isDirectory(MWUtilityClass::getStoryCacheFolderPath()));
     EXPECT_EQ(MWUserDefaults::integerForKey("LanchTime2"), static_cast<int64_t>(kNoon));
     EXPECT_EQ(MWUserDefaults::internalVersion(), MWUtilityClass::getInternalBundleVersion());
@@ -87,6 +96,20 @@ TEST_F(MigrationTest, FreshInstallationRunsEveryStepOnceAndRecordsTheBuild) {
     MWUserDefaults::setInteger(999, "next_req_time");
     EXPECT_FALSE(MWVersionUpdateManager::handleWhenVersionUpdate());
     EXPECT_EQ(MWUserDefaults::integerForKey("next_req_time"), 999);
+}
+
+// The records an old build kept are emptied; records that hold nothing are left as they are.
+TEST_F(MigrationTest, UpgradeFrom3100EmptiesThePlayCountsAndTheBookMarks) {
+    MWUserDefaults::setInternalVersion(3100);
+    MWUserDefaults::setInternalVersionNum("3.1");
+    const core::Json counts =
+        core::Json::array({{{"date", "2014-01-01"}, {"itemlist", core::Json::array({7})}}});
+    ASSERT_TRUE(MWUtilityClass::writeDataToPlistFile(counts, "recordPlayCount"));
+    ASSERT_TRUE(
+        MWUtilityClass::writeDataToPlistFile(core::Json{{"home", {{"plistBookShowNew", 1}}}}, "bookFile"));
+    EXPECT_TRUE(MWVersionUpdateManager::handleWhenVersionUpdate());
+    EXPECT_EQ(MWUtilityClass::readPlistFileWithPath("recordPlayCount", 1), core::Json::array());
+    EXPECT_EQ(MWUtilityClass::readPlistFileWithPath("bookFile", 0), core::Json::object());
 }
 
 TEST_F(MigrationTest, OldestListIsConvertedIntoTheLibraryRefusingHostileNames) {

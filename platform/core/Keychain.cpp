@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Base64.h"
@@ -67,7 +69,38 @@ void Keychain::resetShared() {
     keychainSlot().reset();
 }
 
-std::optional<std::string> Keychain::keyLocked(bool create) {
+namespace {
+
+// Writes a file under a temporary name and renames it into place, without flushing (see saveLocked).
+Status writeUnflushed(const std::string& path, std::string_view bytes) {
+    std::string pattern = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return error(Keychain::kIoError, "cannot create a temporary file for the items");
+    bool ok = files::writeAll(fd, bytes);
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ok = files::rename(pattern, path).ok();
+    if (!ok) {
+        ::unlink(pattern.c_str());
+        return error(Keychain::kIoError, "cannot write the items");
+    }
+    return Status::success();
+}
+
+// Flushes the files (and folders) on a thread of its own; what cannot be opened any more is skipped.
+void flushInBackground(std::vector<std::string> paths) {
+    std::thread([paths = std::move(paths)] {
+        for (const auto& path : paths) {
+            int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }).detach();
+}
+
+} // namespace
+
+std::optional<std::string> Keychain::keyLocked(bool create, bool* made) {
     if (auto existing = files::readAll(keyPath())) {
         if (existing->size() == kKeySize) return existing;
         LOG_ERROR("keychain", "key file has the wrong size");
@@ -87,10 +120,12 @@ std::optional<std::string> Keychain::keyLocked(bool create) {
         LOG_ERROR("keychain", "cannot create the key file: " << std::strerror(errno));
         return std::nullopt;
     }
-    bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    // Not flushed here: the save that made the key flushes it with the first items (saveLocked).
+    bool ok = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size());
     ::close(fd);
     // link() fails when another key appeared meanwhile, so an existing key is never replaced.
     ok = ok && ::link(temp.c_str(), keyPath().c_str()) == 0;
+    if (ok && made) *made = true;
     ::unlink(temp.c_str());
     sodium_memzero(key.data(), key.size());
     // Whether ours or a concurrent creator's, the key on disk is the one to use.
@@ -138,7 +173,8 @@ Status Keychain::loadLocked() {
 }
 
 Status Keychain::saveLocked(const std::vector<KeychainItem>& items) {
-    auto key = keyLocked(true);
+    bool madeKey = false;
+    auto key = keyLocked(true, &madeKey);
     if (!key) return error(kIoError, "no key");
     Json list = Json::array();
     for (const auto& item : items) {
@@ -157,6 +193,17 @@ Status Keychain::saveLocked(const std::vector<KeychainItem>& items) {
                           reinterpret_cast<const unsigned char*>(key->data()));
     sodium_memzero(plain.data(), plain.size());
     sodium_memzero(key->data(), key->size());
+    if (madeKey) {
+        // A new keychain (a first launch makes one for the device id): its key and first items are in
+        // place when this returns, so a killed process keeps them, and are flushed (key, items, folder) on
+        // a thread of their own rather than while the caller waits for three flushes. Every later change
+        // is flushed before it returns.
+        Status written = writeUnflushed(itemsPath(), out);
+        if (!written) return written;
+        ::chmod(itemsPath().c_str(), 0600);
+        flushInBackground({keyPath(), itemsPath(), folder_});
+        return Status::success();
+    }
     Status written = files::writeAtomically(itemsPath(), out);
     if (!written) return error(kIoError, written.error().message);
     ::chmod(itemsPath().c_str(), 0600);

@@ -3,7 +3,9 @@
 // identifier callers look items up by), an account and secret data. All items live in one file,
 // Library/Keychain/items.sealed, sealed as a whole with libsodium's secretbox under a key kept in
 // Library/Keychain/items.key (created with mode 0600 in a 0700 folder); nothing of an item, secret or
-// attribute, is in the clear on disk. Every change rewrites the sealed file atomically before it returns.
+// attribute, is in the clear on disk. Every change rewrites the sealed file atomically before it returns,
+// flushed; the change that makes a new keychain (its key and first items) is flushed just after, on a
+// thread of its own.
 //
 // A sealed file that cannot be opened (damaged, or sealed under another key) is moved aside and the
 // keychain starts empty; the key file is never replaced while a sealed file exists for it.
@@ -75,7 +77,8 @@ public:
 private:
     Status loadLocked();
     Status saveLocked(const std::vector<KeychainItem>& items);
-    std::optional<std::string> keyLocked(bool create);
+    // The key; with `create`, made when missing (`made` then says so).
+    std::optional<std::string> keyLocked(bool create, bool* made = nullptr);
 
     const std::string folder_;
     mutable std::mutex mutex_;

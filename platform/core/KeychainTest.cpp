@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/core/Files.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -41,6 +45,22 @@ TEST(KeychainTest, AddFindUpdateRemoveAndReopen) {
     ASSERT_TRUE(reopened.remove(KeychainQuery::byGeneric("Password")).ok());
     EXPECT_EQ(reopened.remove(KeychainQuery::byGeneric("Password")).error().code, Keychain::kItemNotFound);
     EXPECT_FALSE(Keychain(dir.str()).find(KeychainQuery::byGeneric("Password")).has_value());
+}
+
+// The save that makes a new keychain leaves its key and items in place before it returns (their flush
+// follows on another thread): another instance reads the item at once, the sealed file is private, and no
+// temporary file is left beside them.
+TEST(KeychainTest, ANewKeychainsFirstItemIsInPlaceWhenTheAddReturns) {
+    TempDir dir;
+    Keychain keychain(dir.str());
+    ASSERT_TRUE(keychain.add(kLogin).ok());
+    EXPECT_EQ(Keychain(dir.str()).find(KeychainQuery::byGeneric("Password")), kLogin);
+    struct stat st {};
+    ASSERT_EQ(stat(keychain.itemsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    auto names = core::files::list(dir.str());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"items.key", "items.sealed"}));
 }
 
 TEST(KeychainTest, NothingIsInTheClearAndTheKeyIsPrivate) {

@@ -570,8 +570,35 @@ void Context::removeToMany(ManagedObject& a, const RelationshipDescription& r,
     if (r.inverse) primitiveRemove(*b, *r.inverse, a.key_);
 }
 
+void Context::beginFlushBatch() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
+    ++flushBatch_;
+}
+
+core::Status Context::endFlushBatch() {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
+    if (flushBatch_ == 0 || --flushBatch_ > 0 || !batchWrote_ || !db_) return {};
+    batchWrote_ = false;
+    // A file made during the batch is made durable now; otherwise the WAL that holds the batch's commits
+    // (and the main file) are flushed, and the connection flushes each commit again.
+    if (coordinator_ && !coordinator_->durable()) return coordinator_->prepareToWrite(*db_);
+    return db_->flushAll();
+}
+
+core::Status Context::prepareWrite() {
+    if (flushBatch_ > 0) {
+        if (batchWrote_) return {};
+        auto st = db_->exec("PRAGMA synchronous=OFF");
+        if (st) batchWrote_ = true;
+        return st;
+    }
+    return coordinator_ ? coordinator_->prepareToWrite(*db_) : core::Status();
+}
+
 core::Status Context::writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects) {
-    auto st = db_->begin();
+    auto st = prepareWrite();
+    if (!st) return st;
+    st = db_->begin();
     if (!st) return st;
     auto fail = [this](const std::string& what) {
         core::Error e = db_->lastError(what);
@@ -779,7 +806,9 @@ core::Status Context::insertRows(const std::string& entityName, const std::vecto
     if (values.empty()) return {};
     if (!db_) return noDatabase();
 
-    auto st = db_->begin();
+    auto st = prepareWrite();
+    if (!st) return st;
+    st = db_->begin();
     if (!st) return st;
     auto fail = [this, e] {
         core::Error error = db_->lastError("insert rows of " + e->name);

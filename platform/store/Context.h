@@ -47,6 +47,14 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
+    // Saves between beginFlushBatch() and the matching endFlushBatch() are written at once (fetches and
+    // other connections see them) but flushed to disk together as the batch ends: one flush where each
+    // save would flush on its own, and a new file is made durable then too. A power loss inside the batch
+    // may take its saves; a killed process loses nothing. Batches nest; endFlushBatch() answers whether the
+    // flush succeeded, and flushes nothing when the batch wrote nothing.
+    void beginFlushBatch();
+    core::Status endFlushBatch();
+
     const Model& model() const { return *model_; }
     const std::string& storeIdentifier() const { return storeIdentifier_; }
     bool hasDatabase() const { return db_ != nullptr; }
@@ -139,6 +147,9 @@ private:
     void primitiveRemove(ManagedObject& a, const RelationshipDescription& r, int64_t key);
     void primitiveSetOne(ManagedObject& a, const RelationshipDescription& r, int64_t key);
 
+    // Before each write transaction: the coordinator's first-write durability, or, inside a flush batch,
+    // commits without flushes.
+    core::Status prepareWrite();
     core::Status writeChanges(const std::vector<std::shared_ptr<ManagedObject>>& objects);
     // Hands a save's change set to the did-save handler (when one is set and the set is not empty).
     void reportSaved(const ChangeSet& changes);
@@ -149,6 +160,8 @@ private:
     std::shared_ptr<const std::string> sharedIdentifier_; // shared by this context's objects
     core::Error openError_;
     std::unique_ptr<Database> db_;
+    int flushBatch_ = 0;      // open flush batches
+    bool batchWrote_ = false; // the open batch has written (and turned flushes off)
     ObjectRegistry registry_;
     // Objects with unsaved changes, each once (ManagedObject::listed_ says whether it is here), in the
     // order they changed first. A list, not a map: a bulk insert then costs no table entry per object.

@@ -1,5 +1,8 @@
 #include "platform/store/Coordinator.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -8,6 +11,7 @@
 #include <set>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/store/Salvage.h"
 
@@ -16,6 +20,15 @@ namespace fs = std::filesystem;
 namespace store {
 
 namespace {
+
+// Flushes the folder that holds `path` (its entries: a file made there).
+void syncFolder(const std::string& path) {
+    const std::string folder = fs::path(path).parent_path().string();
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
 
 const char* columnType(AttributeType t) {
     switch (t) {
@@ -105,18 +118,22 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     std::shared_ptr<Coordinator> c(new Coordinator(path, std::move(model)));
     std::string aside;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        // A missing or empty file is made without flushes and made durable once, when its schema is in. Not
+        // A missing or empty file is made without flushes and made durable once, before its first write. Not
         // the file that takes what is salvaged: its rows are flushed as they are written, as in any store.
         const bool fresh = aside.empty() && (!fs::exists(path, ec) || fs::file_size(path, ec) == 0);
         auto db = fresh ? Database::create(path) : Database::open(path);
-        core::Status st = db ? c->migrate(*db.value()) : core::Status(db.error());
+        core::Status st = db ? core::Status() : core::Status(db.error());
+        // A file another coordinator made moments ago (another model of it) is made durable before this
+        // one's migration writes to it.
+        if (st && existing && !fresh && !existing->durable()) st = existing->prepareToWrite(*db.value());
+        if (st) st = c->migrate(*db.value());
         if (st && !aside.empty()) {
             // The new store takes what still reads of the old one; keys continue above the rows it took.
             salvageDatabase(aside, *db.value(), *c->model_);
             st = c->migrate(*db.value());
         }
-        if (st && fresh) st = db.value()->finishCreation();
         if (st) {
+            c->durable_ = !fresh;
             if (existing) c->nextKey_ = std::max(c->nextKey_.load(), existing->nextKey_.load());
             c->spare_ = std::move(db.value());
             registry()[path] = c;
@@ -129,6 +146,39 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
         if (aside.empty()) return st.error();
     }
     return core::Error{"store", 1, "unreachable"};
+}
+
+Coordinator::~Coordinator() {
+    if (durable()) return;
+    std::error_code ec;
+    if (!fs::exists(path_, ec) || fs::file_size(path_, ec) == 0) return; // removed meanwhile: nothing to keep
+    auto db = Database::open(path_);
+    auto st = db ? prepareToWrite(*db.value()) : core::Status(db.error());
+    if (!st) LOG_WARN("store", "a new database " << path_ << " was not flushed: " << st.error().describe());
+}
+
+core::Status Coordinator::prepareToWrite(Database& db) {
+    if (!durable_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(durableMutex_);
+        if (!durable_.load(std::memory_order_relaxed)) {
+            const bool created = db.creating();
+            auto st = db.finishCreation();
+            if (!st) return st;
+            // SQLite flushes the folder of the files it created only from the connection that created them,
+            // and the main file only when the checkpoint copied pages into it: when the connection that made
+            // the file has closed meanwhile (its last close moved the schema into the main file unflushed),
+            // both are flushed here.
+            if (!created) {
+                int fd = core::files::openForWriting(path_, O_WRONLY, 0600);
+                const bool synced = fd >= 0 && core::files::syncFile(fd);
+                if (fd >= 0) ::close(fd);
+                if (!synced) return core::Error{"store", 1, "cannot flush the new file " + path_};
+                syncFolder(path_);
+            }
+            durable_.store(true, std::memory_order_release);
+        }
+    }
+    return db.flushCommits();
 }
 
 core::Result<std::unique_ptr<Database>> Coordinator::connect() {

@@ -3,7 +3,9 @@
 // allocates object keys. One coordinator per file in the process: opening the same path again answers the
 // coordinator already open (so keys never collide between two stores on one file).
 //
-// Opening: the file is created when missing (with no flush until its schema is in, see Database::create);
+// Opening: the file is created when missing (with no flush while its schema goes in, see Database::create,
+// and none until the first write: a store that is only read, as the first screen of a first launch reads
+// its caches, costs no flush; the first write through any connection makes it durable first);
 // new entities, attributes and relationships of the model are added to an existing file (lightweight
 // migration: columns and tables are only ever added). A file that is not a database, is corrupt or whose
 // schema cannot be brought to the model is moved aside as
@@ -27,12 +29,23 @@ class Coordinator {
 public:
     static core::Result<std::shared_ptr<Coordinator>> open(const std::string& path,
                                                            std::shared_ptr<Model> model);
+    // A file made and never written is made durable as its last coordinator goes (on a connection of its
+    // own), so that a later run finds on disk what it opens.
+    ~Coordinator();
+    Coordinator(const Coordinator&) = delete;
+    Coordinator& operator=(const Coordinator&) = delete;
 
     const std::string& path() const { return path_; }
     const Model& model() const { return *model_; }
     // A connection to the file, for one context: the first call takes the one that opened the file (so
     // its WAL stays open rather than being checkpointed, removed and made again), later calls a new one.
     core::Result<std::unique_ptr<Database>> connect();
+    // Called on a connection of this file before each write transaction: the first one makes a newly
+    // created file durable (Database::finishCreation), and a connection that created the file flushes its
+    // commits from then on.
+    core::Status prepareToWrite(Database& db);
+    // Whether the file is known to be on disk for good (false from creation until the first write).
+    bool durable() const { return durable_.load(std::memory_order_acquire); }
     // A key no row of any entity of this store has or will get from another allocation.
     int64_t allocateKey() { return nextKey_.fetch_add(1); }
 
@@ -47,6 +60,8 @@ private:
     std::string path_;
     std::shared_ptr<Model> model_;
     std::atomic<int64_t> nextKey_{1};
+    std::atomic<bool> durable_{true};
+    std::mutex durableMutex_;         // one connection makes a new file durable, the others wait for it
     std::mutex spareMutex_;           // guards spare_
     std::unique_ptr<Database> spare_; // the opening connection, until a context takes it
 };

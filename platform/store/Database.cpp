@@ -90,12 +90,26 @@ core::Result<std::unique_ptr<Database>> Database::open(const std::string& path) 
 }
 
 core::Result<std::unique_ptr<Database>> Database::create(const std::string& path) {
-    return open(path, "PRAGMA synchronous=OFF");
+    auto db = open(path, "PRAGMA synchronous=OFF");
+    if (db) db.value()->creating_ = true;
+    return db;
+}
+
+core::Status Database::flushCommits() {
+    if (!creating_) return {};
+    auto st = exec("PRAGMA synchronous=FULL");
+    if (st) creating_ = false;
+    return st;
 }
 
 core::Status Database::finishCreation() {
+    return flushAll();
+}
+
+core::Status Database::flushAll() {
     auto st = exec("PRAGMA synchronous=FULL");
     if (!st) return st;
+    creating_ = false;
     // The checkpoint flushes the WAL (and, the first time, the folder that holds the new files), copies the
     // schema into the main file and flushes it: from here on the file's header says WAL and every later
     // commit needs only its WAL flushed.

@@ -53,12 +53,20 @@ public:
     static core::Result<std::unique_ptr<Database>> open(const std::string& path);
     // Opens a file being created (missing or empty): the same pragmas, but nothing is synced to disk
     // (synchronous=OFF), so switching the new file to WAL and writing its schema cost no flushes: a crash
-    // meanwhile loses only a file that held nothing. finishCreation() must follow before the connection
-    // writes anything that matters.
+    // meanwhile loses only a file that held nothing. finishCreation() must follow before any connection to
+    // the file writes anything that matters (Coordinator::prepareToWrite).
     static core::Result<std::unique_ptr<Database>> create(const std::string& path);
-    // Makes a created file durable in one step (its WAL, its folder entry and its main file flushed, by a
-    // checkpoint) and turns synchronous=FULL on for every later commit.
+    // Makes a created file durable in one step (its WAL and its main file flushed, by a checkpoint; on the
+    // connection that created the files also their folder) and turns synchronous=FULL on for every later
+    // commit of this connection. Any connection to the file may run it.
     core::Status finishCreation();
+    // Turns synchronous=FULL on and flushes what the file holds now (by a checkpoint: the WAL, then the
+    // main file once pages were copied into it).
+    core::Status flushAll();
+    // Turns synchronous=FULL on for a connection opened by create() (nothing for another).
+    core::Status flushCommits();
+    // Whether this connection was opened by create() and still commits without flushes.
+    bool creating() const { return creating_; }
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -79,6 +87,7 @@ private:
     explicit Database(sqlite3* db) : db_(db) {}
     static core::Result<std::unique_ptr<Database>> open(const std::string& path, const char* synchronous);
     sqlite3* db_;
+    bool creating_ = false;
     std::unordered_map<std::string, std::shared_ptr<Statement>> cache_;
 };
 

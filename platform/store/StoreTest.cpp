@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
 #include "platform/store/Coordinator.h"
 #include "platform/store/Store.h"
@@ -435,10 +436,11 @@ TEST(StoreTest, ADamagedFileIsMovedAsideAndWhatStillReadsIsSalvaged) {
     EXPECT_EQ(ctx->count(FetchRequest("Story")).value(), stories.size() + 1);
 }
 
-// A new file is made without flushes while its schema goes in, then made durable at once: the main file
-// alone (its WAL lost) already says WAL and holds the schema, and every connection handed out, the one that
-// made the file included, flushes each commit. The same holds for a file opened again.
-TEST(StoreTest, ANewFileIsDurableOnceOpenAndEveryConnectionFlushesItsCommits) {
+// A new file is made without flushes while its schema goes in and stays so while it is only read; the
+// first write, through any connection, makes it durable first: from then on the main file alone (its WAL
+// lost) says WAL and holds the schema, and every connection handed out, the one that made the file
+// included, flushes each commit. A file opened again is durable from the start.
+TEST(StoreTest, ANewFileIsMadeDurableByItsFirstWriteAndEveryConnectionThenFlushesItsCommits) {
     testing_support::TempDir dir;
     const std::string path = (dir / "new.sqlite").string();
     auto tables = [](const std::string& file) {
@@ -460,25 +462,119 @@ TEST(StoreTest, ANewFileIsDurableOnceOpenAndEveryConnectionFlushesItsCommits) {
         if (st) st->reset();
         return level;
     };
+    auto expectMainFileComplete = [&] {
+        const std::string copy = (dir / "main-file-only.sqlite").string();
+        fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+        const std::string header = fileBytes(copy).substr(0, 20);
+        ASSERT_EQ(header.size(), 20u);
+        EXPECT_EQ(header[18], 2) << "the header of the main file says WAL";
+        EXPECT_EQ(header[19], 2);
+        EXPECT_GT(tables(copy), 0) << "the schema is in the main file";
+    };
     for (const char* round : {"new file", "opened again"}) {
         SCOPED_TRACE(round);
-        {
-            auto coordinator = Coordinator::open(path, testing::makeLibraryModel());
-            ASSERT_TRUE(coordinator);
-            const std::string copy = (dir / "main-file-only.sqlite").string();
-            fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
-            const std::string header = fileBytes(copy).substr(0, 20);
-            ASSERT_EQ(header.size(), 20u);
-            EXPECT_EQ(header[18], 2) << "the header of the main file says WAL";
-            EXPECT_EQ(header[19], 2);
-            EXPECT_GT(tables(copy), 0) << "the schema is in the main file";
-            for (int i = 0; i < 2; ++i) {
-                auto db = coordinator.value()->connect();
-                ASSERT_TRUE(db);
-                EXPECT_EQ(synchronous(*db.value()), 2) << "connection " << i << " flushes (FULL)";
-            }
-        }
+        const bool fresh = std::string(round) == "new file";
+        auto coordinator = Coordinator::open(path, testing::makeLibraryModel());
+        ASSERT_TRUE(coordinator);
+        auto made = coordinator.value()->connect();  // the connection that opened the file
+        auto other = coordinator.value()->connect(); // a connection of its own
+        ASSERT_TRUE(made && other);
+        EXPECT_EQ(coordinator.value()->durable(), !fresh);
+        EXPECT_EQ(synchronous(*made.value()), fresh ? 0 : 2) << "no flush while the new file is set up";
+        EXPECT_EQ(synchronous(*other.value()), 2);
+        // The other connection writes first: it makes the file durable for both.
+        ASSERT_TRUE(coordinator.value()->prepareToWrite(*other.value()));
+        EXPECT_TRUE(coordinator.value()->durable());
+        expectMainFileComplete();
+        ASSERT_TRUE(coordinator.value()->prepareToWrite(*made.value()));
+        EXPECT_EQ(synchronous(*made.value()), 2) << "the connection that made the file now flushes too";
     }
+}
+
+// Opening a new file and reading it cost no flush (as the first screen of a first launch reads its caches);
+// the first save flushes, and when that flush fails the save fails rather than report rows that a power
+// loss would take. A file that was only read is made durable as its store goes.
+TEST(StoreTest, ANewStoreThatIsOnlyReadFlushesNothingUntilItsFirstSave) {
+    testing_support::TempDir dir;
+    const std::string path = (dir / "read.sqlite").string();
+    {
+        core::files::ScopedWriteFault noFlush({core::files::WriteCall::Sync, 1, EIO, true, "read.sqlite"});
+        auto store = Store::create(path, testing::makeLibraryModel());
+        auto ctx = store->context();
+        auto found = ctx->execute(FetchRequest("Story"));
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(found.value().empty());
+        EXPECT_FALSE(core::files::writeFaultFired()) << "opening and reading a new file flushed it";
+        auto story = ctx->insertNewObject("Story");
+        story->setValue("storyID", int64_t{1});
+        EXPECT_FALSE(ctx->save()) << "a save whose flush failed reported success";
+        EXPECT_TRUE(core::files::writeFaultFired());
+        store->reset();
+    }
+    {
+        auto coordinator = Coordinator::open(path, testing::makeLibraryModel());
+        ASSERT_TRUE(coordinator);
+        EXPECT_TRUE(coordinator.value()->durable()) << "a file already on disk";
+    }
+    const std::string other = (dir / "only-read.sqlite").string();
+    auto coordinator = Coordinator::open(other, testing::makeLibraryModel());
+    ASSERT_TRUE(coordinator);
+    auto db = coordinator.value()->connect();
+    ASSERT_TRUE(db);
+    EXPECT_FALSE(coordinator.value()->durable());
+    core::files::ScopedWriteFault closing({core::files::WriteCall::Sync, 1, EIO, true, "only-read.sqlite"});
+    db.value().reset();
+    coordinator.value().reset();
+    EXPECT_TRUE(core::files::writeFaultFired())
+        << "a new file that was only read was not flushed as it closed";
+}
+
+// Saves inside a flush batch are written at once (another connection reads them) and flushed together as
+// the batch ends, on a new file as on one already durable; a batch that wrote nothing flushes nothing, and
+// a flush that fails is the batch's answer.
+TEST(StoreTest, SavesInAFlushBatchAreFlushedTogetherAsItEnds) {
+    testing_support::TempDir dir;
+    for (const char* round : {"new file", "durable file"}) {
+        SCOPED_TRACE(round);
+        const std::string path = (dir / "batch.sqlite").string();
+        if (std::string(round) == "durable file") {
+            auto store = Store::create(path, testing::makeLibraryModel());
+            auto ctx = store->context();
+            ctx->insertNewObject("Story")->setValue("storyID", int64_t{100});
+            ASSERT_TRUE(ctx->save());
+            store->reset();
+        }
+        core::files::ScopedWriteFault noFlush({core::files::WriteCall::Sync, 1, EIO, true, "batch.sqlite"});
+        auto store = Store::create(path, testing::makeLibraryModel());
+        auto ctx = store->context();
+        ctx->beginFlushBatch();
+        ctx->beginFlushBatch(); // nested: the outer end flushes
+        for (int64_t id = 1; id <= 3; ++id) {
+            ctx->insertNewObject("Story")->setValue("storyID", id);
+            ASSERT_TRUE(ctx->save()) << "save " << id << " flushed inside the batch";
+        }
+        EXPECT_TRUE(ctx->endFlushBatch());
+        EXPECT_FALSE(core::files::writeFaultFired());
+        auto reader = Database::open(path);
+        ASSERT_TRUE(reader);
+        auto count = reader.value()->prepare("SELECT count(*) FROM " + Coordinator::quote("ZStory"));
+        if (count && count->step() == SQLITE_ROW) EXPECT_GE(count->columnInteger(0), 3);
+        EXPECT_FALSE(ctx->endFlushBatch()) << "the flush failed, and the batch said so";
+        EXPECT_TRUE(core::files::writeFaultFired());
+        store->reset();
+    }
+    const std::string idle = (dir / "idle.sqlite").string();
+    {
+        auto store = Store::create(idle, testing::makeLibraryModel());
+        ASSERT_TRUE(store->context()->execute(FetchRequest("Story")));
+    }
+    core::files::ScopedWriteFault noFlush({core::files::WriteCall::Sync, 1, EIO, true, "idle.sqlite"});
+    auto store = Store::create(idle, testing::makeLibraryModel());
+    auto ctx = store->context();
+    ctx->beginFlushBatch();
+    ASSERT_TRUE(ctx->execute(FetchRequest("Story")));
+    EXPECT_TRUE(ctx->endFlushBatch());
+    EXPECT_FALSE(core::files::writeFaultFired()) << "a batch that wrote nothing flushed";
 }
 
 TEST(StoreTest, AFileThatCannotBeOpenedGivesErrorsNotCrashes) {
