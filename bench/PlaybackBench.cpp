@@ -50,21 +50,6 @@
 
 namespace {
 
-// Takes every sample at once (like a file sink) and only counts them.
-class CountingSink : public media::AudioSink {
-public:
-    core::Status open(int, int) override { return {}; }
-    core::Status write(const int16_t*, size_t frames) override {
-        frames_ += frames;
-        return {};
-    }
-    bool pacedByClock() const override { return false; }
-    uint64_t frames() const { return frames_.load(); }
-
-private:
-    std::atomic<uint64_t> frames_{0};
-};
-
 class BenchPipe : public SoundPipe {
 public:
     bool settled() const { return isFeederSettled(); }
@@ -128,7 +113,7 @@ struct BenchHome {
 bool playToEnd(const std::string& story, core::ManualClock& clock, double step,
                const std::function<void(BenchPipe&)>& onStep = nullptr) {
     auto pipe = std::make_shared<BenchPipe>();
-    pipe->setAudioSink(std::make_shared<CountingSink>());
+    pipe->setAudioSink(std::make_shared<media::NullSink>(false));
     pipe->setTempAudioData(story);
     pipe->setFileLength(int32_t(story.size()));
     pipe->start();

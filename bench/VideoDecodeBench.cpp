@@ -43,21 +43,6 @@ namespace fs = std::filesystem;
 
 constexpr double kClipSeconds = 30;
 
-// Takes every sample at once and only counts them.
-class CountingSink : public media::AudioSink {
-public:
-    core::Status open(int, int) override { return {}; }
-    core::Status write(const int16_t*, size_t frames) override {
-        frames_ += frames;
-        return {};
-    }
-    bool pacedByClock() const override { return false; }
-    uint64_t frames() const { return frames_.load(); }
-
-private:
-    std::atomic<uint64_t> frames_{0};
-};
-
 double cpuSeconds(clockid_t which) {
     timespec ts{};
     clock_gettime(which, &ts);
@@ -96,7 +81,7 @@ int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
     auto loop = core::RunLoop::main();
     auto item = media::PlayerItem::withUrl(path);
     auto player = media::Player::create(item);
-    auto sink = std::make_shared<CountingSink>();
+    auto sink = std::make_shared<media::NullSink>(false);
     player->setAudioSink(sink);
     if (!loop->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
                         std::chrono::seconds(30)) ||
@@ -118,7 +103,7 @@ int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
             ++frames;
         }
     }
-    benchmark::DoNotOptimize(sink->frames());
+    benchmark::DoNotOptimize(sink->framesWritten());
     return frames;
 }
 

@@ -1,9 +1,6 @@
 // The album list's header views: the bar's fading background and badge, the operation view's title and
 // detail layout, and the batch row's styles.
-#include <cairo.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
@@ -115,18 +112,7 @@ TEST_F(AlbumHeaderViewsTest, OperationViewDrawsTheStripAndSeparatorAsTheirViewsD
     reference->addSubview(line);
     ASSERT_TRUE(op->stripImage());
 
-    auto drawn = ui::Renderer::render(*op);
-    auto expected = ui::Renderer::render(*reference);
-    cairo_surface_t* a = drawn->surface();
-    cairo_surface_t* b = expected->surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    ASSERT_EQ(cairo_image_surface_get_height(a), cairo_image_surface_get_height(b));
-    ASSERT_EQ(cairo_image_surface_get_stride(a), cairo_image_surface_get_stride(b));
-    EXPECT_EQ(std::memcmp(cairo_image_surface_get_data(a), cairo_image_surface_get_data(b),
-                          static_cast<size_t>(cairo_image_surface_get_stride(a)) *
-                              static_cast<size_t>(cairo_image_surface_get_height(a))),
-              0);
+    EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*op), *ui::Renderer::render(*reference)));
 }
 
 TEST_F(AlbumHeaderViewsTest, DetailTextLiftsTheTitleByItsHeight) {

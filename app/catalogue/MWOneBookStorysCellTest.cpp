@@ -1,9 +1,7 @@
 // The shared story row: what a drawn row shows for the switches and the story's fields, and that a reused
 // row reports the story it was last drawn with.
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <set>
 
 #include "app/catalogue/MWOneBookStorysCell.h"
@@ -178,27 +176,6 @@ TEST_F(StoryCellTest, AgeStripAndPlayingMarkAreMadeOnceAndFollowTheStory) {
     EXPECT_TRUE(row->isPlayingIcon()->isHidden());
 }
 
-// Whether two rendered pictures hold the same pixels.
-bool samePixels(const ui::Image& a, const ui::Image& b) {
-    cairo_surface_t* sa = a.surface();
-    cairo_surface_t* sb = b.surface();
-    cairo_surface_flush(sa);
-    cairo_surface_flush(sb);
-    const int h = cairo_image_surface_get_height(sa);
-    const int bytes = cairo_image_surface_get_width(sa) * 4;
-    if (h != cairo_image_surface_get_height(sb) || bytes != cairo_image_surface_get_width(sb) * 4) {
-        return false;
-    }
-    for (int y = 0; y < h; ++y) {
-        if (std::memcmp(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa),
-                        cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb),
-                        bytes) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The face stands for the frame picture, the local mark and the separator: it must give the pixels that
 // those three views gave, for each frame and mark state.
 TEST_F(StoryCellTest, FaceDrawsTheFrameMarkAndSeparatorAsTheirOwnViewsDid) {
@@ -229,7 +206,8 @@ TEST_F(StoryCellTest, FaceDrawsTheFrameMarkAndSeparatorAsTheirOwnViewsDid) {
 
         ASSERT_TRUE(row->borderImgView()->image() && row->localImageView()->image()) << "bundle pictures";
         EXPECT_EQ(row->localImageView()->alpha(), c.listed ? 1 : 0);
-        EXPECT_TRUE(samePixels(*ui::Renderer::render(*row->face()), *ui::Renderer::render(*reference)));
+        EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*row->face()),
+                                               *ui::Renderer::render(*reference)));
     }
 }
 

@@ -38,15 +38,18 @@ std::shared_ptr<AudioSink> makeDefaultSink();
 
 class NullSink : public AudioSink {
 public:
+    // An unpaced null sink takes its samples at once, as a file sink does, and only counts them.
+    explicit NullSink(bool pacedByClock = true) : pacedByClock_(pacedByClock) {}
     core::Status open(int sampleRate, int channels) override;
     core::Status write(const int16_t* samples, size_t frames) override;
-    bool pacedByClock() const override { return true; }
+    bool pacedByClock() const override { return pacedByClock_; }
 
     uint64_t framesWritten() const { return framesWritten_.load(); }
     int sampleRate() const { return sampleRate_.load(); }
     int channels() const { return channels_.load(); }
 
 private:
+    const bool pacedByClock_;
     std::atomic<uint64_t> framesWritten_{0};
     std::atomic<int> sampleRate_{0};
     std::atomic<int> channels_{0};

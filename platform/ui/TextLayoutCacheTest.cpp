@@ -1,9 +1,7 @@
 #include "platform/ui/TextLayoutCache.h"
 
-#include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,25 +11,6 @@
 
 namespace ui {
 namespace {
-
-bool samePixels(const ImagePtr& a, const ImagePtr& b) {
-    if (a->pixelWidth() != b->pixelWidth() || a->pixelHeight() != b->pixelHeight()) {
-        return false;
-    }
-    cairo_surface_flush(a->surface());
-    cairo_surface_flush(b->surface());
-    const int rowBytes = a->pixelWidth() * 4;
-    for (int y = 0; y < a->pixelHeight(); ++y) {
-        const unsigned char* ra = cairo_image_surface_get_data(a->surface()) +
-                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(a->surface());
-        const unsigned char* rb = cairo_image_surface_get_data(b->surface()) +
-                                  static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(b->surface());
-        if (std::memcmp(ra, rb, static_cast<size_t>(rowBytes)) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // One way of showing a text; most share the text, so that a key missing any of these would hand one of
 // them another's layout.
@@ -109,7 +88,8 @@ TEST_F(TextLayoutCacheTest, KeptLayoutsDrawExactlyWhatFreshLayoutsDraw) {
     TextLayoutCache::clear();
     for (int round = 0; round < 2; ++round) {
         for (size_t i = 0; i < cases.size(); ++i) {
-            EXPECT_TRUE(samePixels(renderCase(cases[i]), fresh[i])) << cases[i].name << ", round " << round;
+            EXPECT_TRUE(TestDriver::samePixels(*renderCase(cases[i]), *fresh[i]))
+                << cases[i].name << ", round " << round;
         }
     }
     // Colour is not part of a layout: the red case reuses the plain one's from the first round on.
@@ -174,8 +154,10 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
             const ImagePtr glyphs = render(c, s);
             TextLayoutCache::setKeepsCoverage(true);
             // The first time makes the coverage, the second draws what was kept.
-            EXPECT_TRUE(samePixels(render(c, s), glyphs)) << c.name << ", " << s.name << ", made";
-            EXPECT_TRUE(samePixels(render(c, s), glyphs)) << c.name << ", " << s.name << ", kept";
+            EXPECT_TRUE(TestDriver::samePixels(*render(c, s), *glyphs))
+                << c.name << ", " << s.name << ", made";
+            EXPECT_TRUE(TestDriver::samePixels(*render(c, s), *glyphs))
+                << c.name << ", " << s.name << ", kept";
         }
     }
     const auto counters = TextLayoutCache::counters();

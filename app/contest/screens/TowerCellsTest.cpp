@@ -1,9 +1,6 @@
 // Tower cells: tile geometry, the pictures each position gets, the alternating none pictures of common
 // rows, and taps that only entries answer.
-#include <cairo.h>
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 #include "app/contest/screens/BGVBaseCell.h"
 #include "platform/net/ImageRequestQueue.h"
@@ -17,27 +14,6 @@ public:
     void onClickCellView(const std::shared_ptr<MWGVBaseCellView>& tile) override { clicked.push_back(tile); }
     std::vector<std::shared_ptr<MWGVBaseCellView>> clicked;
 };
-
-// Whether two pictures have the very same pixels.
-bool samePixels(const ui::Image& a, const ui::Image& b) {
-    cairo_surface_t* sa = a.surface();
-    cairo_surface_t* sb = b.surface();
-    cairo_surface_flush(sa);
-    cairo_surface_flush(sb);
-    const int h = cairo_image_surface_get_height(sa);
-    const int bytes = cairo_image_surface_get_width(sa) * 4;
-    if (h != cairo_image_surface_get_height(sb) || bytes != cairo_image_surface_get_width(sb) * 4) {
-        return false;
-    }
-    for (int y = 0; y < h; ++y) {
-        if (std::memcmp(cairo_image_surface_get_data(sa) + y * cairo_image_surface_get_stride(sa),
-                        cairo_image_surface_get_data(sb) + y * cairo_image_surface_get_stride(sb),
-                        static_cast<size_t>(bytes)) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
 
 class TowerCellsTest : public ui::UiTest {
 protected:
@@ -150,7 +126,7 @@ TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
         ui::Renderer::setKeepsLayers(false);
         auto drawn = ui::Renderer::render(*window, 2.0);
         ui::Renderer::setKeepsLayers(true);
-        EXPECT_TRUE(samePixels(*composed, *drawn)) << what;
+        EXPECT_TRUE(ui::TestDriver::samePixels(*composed, *drawn)) << what;
     };
     expectComposedAsDrawn("first frame");
     expectComposedAsDrawn("layers drawn");

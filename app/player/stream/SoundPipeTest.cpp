@@ -437,22 +437,9 @@ TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) 
 // An output that takes samples as fast as they come (a file) empties the queue at once: the feeder refills
 // it at once too, so the whole file is read while the clock stands still, not a refill per clock move.
 TEST_F(SoundPipeTest, AnOutputTakingSamplesAtOnceIsFedWithoutWaitingForTheClock) {
-    class TakeAllSink : public media::AudioSink {
-    public:
-        core::Status open(int, int) override { return {}; }
-        core::Status write(const int16_t*, size_t frames) override {
-            frames_ += frames;
-            return {};
-        }
-        bool pacedByClock() const override { return false; }
-        uint64_t frames() const { return frames_.load(); }
-
-    private:
-        std::atomic<uint64_t> frames_{0};
-    };
     const std::string story = stream_testing::makeStoryMp3({20});
     auto pipe = std::make_shared<MemoryPipe>();
-    auto sink = std::make_shared<TakeAllSink>();
+    auto sink = std::make_shared<media::NullSink>(false);
     pipe->hold(story);
     pipe->setAudioSink(sink);
     pipes_.push_back(pipe);
@@ -461,7 +448,7 @@ TEST_F(SoundPipeTest, AnOutputTakingSamplesAtOnceIsFedWithoutWaitingForTheClock)
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
     clock.settle(); // the clock stands still from here
     EXPECT_EQ(pipe->byteIndex(), int32_t(story.size())) << "the feeder waited for the clock to refill";
-    EXPECT_GE(double(sink->frames()), 19.5 * 44100) << "not all of the story was played";
+    EXPECT_GE(double(sink->framesWritten()), 19.5 * 44100) << "not all of the story was played";
     ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1.0));
     EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
 }

@@ -1,11 +1,15 @@
 #include "platform/ui/testing/TestDriver.h"
 
+#include <cairo.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -325,6 +329,23 @@ void TestDriver::advance(double seconds, double step) {
 void TestDriver::runDue() {
     core::RunLoop::main()->runUntilIdle();
     layoutWindows();
+}
+
+bool TestDriver::samePixels(const Image& a, const Image& b) {
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight()) return false;
+    cairo_surface_t* sa = a.surface();
+    cairo_surface_t* sb = b.surface();
+    cairo_surface_flush(sa);
+    cairo_surface_flush(sb);
+    const auto rowBytes = static_cast<size_t>(a.pixelWidth()) * 4;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        const unsigned char* ra =
+            cairo_image_surface_get_data(sa) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(sa);
+        const unsigned char* rb =
+            cairo_image_surface_get_data(sb) + static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(sb);
+        if (std::memcmp(ra, rb, rowBytes) != 0) return false;
+    }
+    return true;
 }
 
 } // namespace ui

@@ -24,6 +24,7 @@
 
 namespace ui {
 
+class Image;
 class Window;
 
 class TestDriver {
@@ -74,6 +75,9 @@ public:
     // order) and runs what became due on the main run loop, then lays out every window.
     static void advance(double seconds, double step = 0.05);
     static void runDue();
+
+    // Pictures: whether two rendered pictures have the same size and the very same pixels.
+    static bool samePixels(const Image& a, const Image& b);
 };
 
 template <typename T> std::vector<std::shared_ptr<T>> TestDriver::findAll(const ViewPtr& root) {
