@@ -1,4 +1,5 @@
 // MWUtilityClass: formatting of durations, sizes and counts, text tests, and dates.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <unicode/unistr.h>
@@ -25,7 +26,22 @@ bool isBlank(char16_t c) {
 } // namespace
 
 std::string MWUtilityClass::changToTimeFormatWithString(int32_t seconds) {
-    return format("%02d:%02d", seconds / 60, seconds % 60);
+    if (seconds < 0) {
+        return format("%02d:%02d", seconds / 60, seconds % 60);
+    }
+    // Every list row shows one: written by hand, as "%02d:%02d" would.
+    const int32_t minutes = seconds / 60;
+    const int32_t rest = seconds % 60;
+    char buffer[16];
+    char* end = buffer;
+    if (minutes < 10) {
+        *end++ = '0';
+    }
+    end = std::to_chars(end, buffer + sizeof buffer, minutes).ptr;
+    *end++ = ':';
+    *end++ = static_cast<char>('0' + rest / 10);
+    *end++ = static_cast<char>('0' + rest % 10);
+    return std::string(buffer, end);
 }
 
 std::optional<std::string> MWUtilityClass::changToDiskCapacity(double megabytes) {

@@ -1,6 +1,7 @@
 // Formatting, dates, network checks and JSON parsing of MWUtilityClass.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <thread>
 
@@ -18,7 +19,9 @@ namespace {
 
 TEST(MWUtilityClassFormat, DurationTexts) {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, "00:00"}, {5, "00:05"}, {65, "01:05"}, {600, "10:00"}, {3725, "62:05"}, {6000, "100:00"},
+        {0, "00:00"},     {5, "00:05"},   {59, "00:59"},  {60, "01:00"},
+        {65, "01:05"},    {599, "09:59"}, {600, "10:00"}, {3725, "62:05"},
+        {6000, "100:00"}, {-5, "00:-5"},  {-65, "-1:-5"}, {INT32_MAX, "35791394:07"},
     };
     for (const auto& [seconds, text] : cases) {
         EXPECT_EQ(MWUtilityClass::changToTimeFormatWithString(seconds), text) << seconds;

@@ -1,7 +1,5 @@
 #include "platform/media/AudioQueue.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,7 +56,6 @@ void AudioQueue::startThread() {
     auto future = ready.get_future();
     // The loop is made on its own thread so that it belongs to it; the thread keeps only the loop.
     thread_ = std::thread([&ready] {
-        pthread_setname_np(pthread_self(), "AudioQueue");
         auto loop = std::make_shared<core::RunLoop>();
         ready.set_value(loop);
         loop->run();
@@ -436,15 +433,10 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         uint64_t generation = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            // This pump looks at the queue again before it returns: buffers queued meanwhile ride on it.
-            pumpPosted_ = true;
-            if (disposed_ || current_.active ||
-                (state_ != RunState::Running && state_ != RunState::Draining)) {
-                pumpPosted_ = false;
+            pumpPosted_ = false; // what is queued from now on needs a pump of its own
+            if (disposed_ || current_.active || (state_ != RunState::Running && state_ != RunState::Draining))
                 return;
-            }
             if (queue_.empty()) {
-                pumpPosted_ = false; // what is queued from now on needs a pump of its own
                 if (state_ == RunState::Draining) {
                     state_ = RunState::Stopped;
                     framesCompleted_ = 0;
@@ -528,10 +520,8 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (generation != generation_ || queue_.size() < taken ||
-                !std::equal(batch_.begin(), batch_.begin() + ptrdiff_t(taken), queue_.begin())) {
-                pumpPosted_ = false;
+                !std::equal(batch_.begin(), batch_.begin() + ptrdiff_t(taken), queue_.begin()))
                 return; // stopped meanwhile
-            }
             queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(taken));
             rate_ = rate;
             if (metering) {
@@ -554,7 +544,6 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
                     // several buffers plays all of them.
                     scheduleSliceEndLocked(continueAt ? std::min(*continueAt, now) : now);
                 }
-                pumpPosted_ = false;
                 return;
             }
             framesCompleted_ += double(frames);

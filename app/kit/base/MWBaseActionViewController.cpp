@@ -256,7 +256,11 @@ void MWBaseActionViewController::actionDidFail(const std::shared_ptr<MWBaseActio
 // ---- MWVideoContainBaseActionController ----
 
 const MWBaseTableViewController::Items& MWVideoContainBaseActionController::itemArray() const {
-    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideoArray();
+    // A list without videos reads the same either way: no need to ask the setting (a lock) for each row.
+    if (!hasVideo_) {
+        return receivedItems();
+    }
+    return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideoArray_;
 }
 
 void MWVideoContainBaseActionController::setItemArray(Items items) {

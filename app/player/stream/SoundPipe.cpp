@@ -54,7 +54,6 @@ void SoundPipe::setState(int32_t state) {
     stopLoopIfDone();
     d_->doneCondition.notify_all();
     wakeFeeder(); // a parked feed tick looks again (a resume, a seek's restart)
-    wakeSliceCheck();
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
             d_->pendingMainNotifications.push_back(state);
@@ -298,7 +297,6 @@ void SoundPipe::seekToTime(double seconds) {
     Locker lock(*this);
     d_->requestedSeekTime = seconds;
     d_->seekWasRequested = true;
-    wakeSliceCheck();
 }
 
 // --- Interruptions ----------------------------------------------------------------------------------------
@@ -458,7 +456,6 @@ void SoundPipe::setFileLength(int32_t length) {
     Locker lock(*this);
     d_->fileLength = length;
     wakeFeeder();
-    wakeSliceCheck();
 }
 
 int32_t SoundPipe::byteIndex() const {
@@ -569,10 +566,6 @@ uint64_t SoundPipe::feedTickCount() const {
     return d_->feedTicks.load();
 }
 
-uint64_t SoundPipe::sliceCheckCount() const {
-    return d_->sliceChecks.load();
-}
-
 bool SoundPipe::waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> done(d_->doneMutex);
     return d_->doneCondition.wait_for(done, timeout, [this] { return !d_->threadRunning; });
@@ -604,10 +597,9 @@ bool SoundPipe::isFeederSettled() const {
     }
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
-    // The feed and slice timers are the loop's only pending work once it has caught up with the clock
-    // (either is stopped while parked, and both may be).
-    if (!next) return loop->pendingCount() == 0 && !d_->inTurn.load();
-    return *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
+    // The feed and slice timers are the loop's only pending work once it has caught up with the clock (the
+    // feed timer is stopped while parked).
+    return next && *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
 }
 
 // --- Class operations -------------------------------------------------------------------------------------

@@ -226,8 +226,6 @@ protected:
     bool isFeedingThreadRunning() const;
     // The feed ticks run so far (tests: a tick with nothing to do should not run at all).
     uint64_t feedTickCount() const;
-    // The slice checks run so far (tests: the check rests while it could find nothing).
-    uint64_t sliceCheckCount() const;
     // Waits, at most `timeout`, for the feeding thread to end (woken by its clean-up, not by polling);
     // answers whether it has ended. Any thread but the feeding thread.
     bool waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const;
@@ -273,17 +271,9 @@ private:
     // queueBuffersMutex taken inside); parks after a tick that found nothing to do; restarts the tick.
     bool feedIsIdle();
     void parkFeedIfIdle();
-    void resumeFeed(bool refill);
-    // Any thread: restarts a parked feed tick on the feeding thread (at once for a refill while playing,
-    // otherwise at the tick's pace).
-    void wakeFeeder(bool refill = false);
-    // The slice check's parking, as the feed tick's: whether a check now could do nothing (object lock and
-    // queueBuffersMutex taken inside); parks after a check; restarts it (feeding thread); restarts a parked
-    // check from any thread.
-    bool sliceIsIdle();
-    void parkSliceIfIdle();
-    void resumeSliceCheck();
-    void wakeSliceCheck();
+    void resumeFeed();
+    // Any thread: restarts a parked feed tick on the feeding thread.
+    void wakeFeeder();
     bool internalSeekToTime(double seconds, int32_t& stopReason);
     // Queue thread.
     void handleBufferComplete(const void* buffer);

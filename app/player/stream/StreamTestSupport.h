@@ -76,8 +76,6 @@ public:
     bool feederSettled() const { return isFeederSettled(); }
     bool threadRunning() const { return isFeedingThreadRunning(); }
     uint64_t feedTicks() const { return feedTickCount(); }
-    uint64_t sliceChecks() const { return sliceCheckCount(); }
-    using SoundPipe::byteIndex;
     // Bounded wait for the feeding thread's end (its clean-up wakes the wait).
     bool waitForThreadEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         return waitForFeedingThreadEnd(timeout);
