@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/foundation/MWDataManager.h"
 #include "app/protocol/transport/MWListInfo.h"
@@ -30,7 +31,7 @@ inline std::shared_ptr<MWListInfo> cachedFirstPage(const MWCacheDictionary& cach
         return nullptr;
     }
     auto info = MWListInfo::keptIn(cache, key);
-    return info && !info->result().empty() ? info : nullptr;
+    return info && !std::as_const(*info).result().empty() ? info : nullptr;
 }
 
 // Appends a page to `held` (the list cached under the key, or null: the page then starts a list that is

@@ -253,9 +253,10 @@ void MWOneBookStorysController::updateTableViewCell(ui::TableViewCell& cell, con
     }
 }
 
-MWBaseTableViewController::Items MWOneBookStorysController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWOneBookStorysController::tableViewArrayWithObj(const MWActionData& data) {
     auto list = answerList(data);
-    return list ? list->result() : Items{};
+    return list ? list->sharedResult() : nullptr;
 }
 
 uint32_t MWOneBookStorysController::tableViewCountWithObj(const MWActionData& data) {

@@ -127,7 +127,7 @@ public:
     tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
                                    const std::string& cellIdentifier) override;
     void updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     ui::ViewPtr headerViewWithObj(const MWActionData& data) override;
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;

@@ -88,9 +88,10 @@ MWCacheValue answerPart(const MWActionData& data, const char* key) {
 }
 } // namespace
 
-MWBaseTableViewController::Items MWStoryBookViewController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWStoryBookViewController::tableViewArrayWithObj(const MWActionData& data) {
     auto list = answerPart(data, MWOneCategoryAction::kListKey).as<MWListInfo>();
-    return list ? list->result() : Items{};
+    return list ? list->sharedResult() : nullptr;
 }
 
 uint32_t MWStoryBookViewController::tableViewCountWithObj(const MWActionData& data) {
@@ -111,9 +112,9 @@ const MWBaseTableViewController::Items& MWStoryBookViewController::itemArray() c
     return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideo_;
 }
 
-void MWStoryBookViewController::setItemArray(Items items) {
+void MWStoryBookViewController::setItemArray(SharedItems items) {
     Items withoutVideo;
-    for (const auto& item : items) {
+    for (const auto& item : *items) {
         auto book = item.as<MWBook>();
         if (!(book && book->isVideo())) {
             withoutVideo.push_back(item);

@@ -39,12 +39,12 @@ public:
 
     // The combined action of the category, for the page after the last album received (0: the first).
     std::shared_ptr<MWBaseAction> baseAction() override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     ui::ViewPtr headerViewWithObj(const MWActionData& data) override;
 
     const Items& itemArray() const override;
-    void setItemArray(Items items) override;
+    void setItemArray(SharedItems items) override;
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     std::shared_ptr<ui::TableViewCell>
     tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,

@@ -41,7 +41,7 @@ void MWStoryCategoryViewController::viewDidLoad() {
 void MWStoryCategoryViewController::viewWillAppear(bool animated) {
     selectAgeID_ = MWDataManager::shareInstance()->getCurrentAgeID();
     auto stored = MWTab1AndTab2DBHelper::getCategorysByAgeID(selectAgeID_);
-    setItemArray(stored ? stored->result() : Items{});
+    setItemArray(stored ? stored->sharedResult() : nullptr);
     auto table = tableView();
     if (table) {
         table->setTableHeaderView(nullptr);
@@ -135,7 +135,7 @@ std::shared_ptr<MWBaseAction> MWStoryCategoryViewController::baseAction() {
     return currentAction();
 }
 
-MWBaseTableViewController::Items
+MWBaseTableViewController::SharedItems
 MWStoryCategoryViewController::tableViewArrayWithObj(const MWActionData& data) {
     Items items;
     if (auto categories = data.as<MWCategoryArray>()) {
@@ -167,9 +167,9 @@ const MWBaseTableViewController::Items& MWStoryCategoryViewController::itemArray
     return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideo_;
 }
 
-void MWStoryCategoryViewController::setItemArray(Items items) {
+void MWStoryCategoryViewController::setItemArray(SharedItems items) {
     Items withoutVideo;
-    for (const auto& item : items) {
+    for (const auto& item : *items) {
         auto category = item.as<MWCategoryData>();
         if (!(category && category->isVideoItem())) {
             withoutVideo.push_back(item);

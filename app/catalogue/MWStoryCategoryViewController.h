@@ -39,13 +39,13 @@ public:
 
     // The category action for selectAgeID (last id 0), created when there is none.
     std::shared_ptr<MWBaseAction> baseAction() override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void actionDidFail(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
 
     // ---- Grid ----
     const Items& itemArray() const override;
-    void setItemArray(Items items) override;
+    void setItemArray(SharedItems items) override;
     // The categories of row r: indexes 3r, 3r+1, 3r+2 that exist.
     std::vector<std::shared_ptr<MWCategoryData>> categoriesAtRow(int row) const;
     // The palette colour of the tile at (row, column): palette[(3 row + column) mod 13].

@@ -1,5 +1,7 @@
 #include "app/courses/MWCourseConvert.h"
 
+#include <utility>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -63,7 +65,7 @@ std::shared_ptr<MWCourse> convertCourse(const SCourse& source, ConvertOptions op
 
 std::shared_ptr<MWListInfo> reusableList(MWCacheDictionary& cache, int64_t id, int64_t visibleLen) {
     auto info = MWListInfo::keptIn(cache, MWDataManager::key(id));
-    return info && !info->result().empty() && visibleLen == 0 ? info : nullptr;
+    return info && !std::as_const(*info).result().empty() && visibleLen == 0 ? info : nullptr;
 }
 
 std::shared_ptr<MWListInfo> listToFill(MWCacheDictionary& cache, const std::string& key, bool replace) {

@@ -243,9 +243,10 @@ std::shared_ptr<MWBaseAction> MWEducationController::baseAction() {
     return currentAction();
 }
 
-MWBaseTableViewController::Items MWEducationController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWEducationController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWEducationController::tableViewCountWithObj(const MWActionData& data) {

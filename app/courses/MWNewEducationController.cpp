@@ -104,9 +104,10 @@ void MWNewEducationController::reloadTableViewDataSource() {
     action->startHeaderAction();
 }
 
-MWBaseTableViewController::Items MWNewEducationController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWNewEducationController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWNewEducationController::tableViewCountWithObj(const MWActionData& data) {

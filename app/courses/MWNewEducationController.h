@@ -37,7 +37,7 @@ public:
 
     std::shared_ptr<MWBaseAction> baseAction() override;
     void reloadTableViewDataSource() override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void actionDidFail(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;

@@ -11,6 +11,7 @@
 // core::SharedSlot.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -46,6 +47,31 @@ private:
 
 using MWCacheDictionary = std::map<std::string, MWCacheValue>;
 using MWCacheArray = std::vector<MWCacheValue>;
+
+// A list of cached values that several holders read without copying it: a screen keeps the very list an
+// answer handed it. The list itself never changes once shared; a holder that wants other values makes a
+// new list (copy on write). Empty when made from nothing.
+class MWSharedCacheArray {
+public:
+    MWSharedCacheArray() = default;
+    MWSharedCacheArray(MWCacheArray values)
+        : values_(values.empty() ? nullptr : std::make_shared<const MWCacheArray>(std::move(values))) {}
+    MWSharedCacheArray(std::initializer_list<MWCacheValue> values)
+        : MWSharedCacheArray(MWCacheArray(values)) {}
+    MWSharedCacheArray(std::shared_ptr<const MWCacheArray> values) : values_(std::move(values)) {}
+
+    const MWCacheArray& operator*() const { return values_ ? *values_ : none(); }
+    const MWCacheArray* operator->() const { return &**this; }
+    // The shared list itself (null when empty from the start).
+    const std::shared_ptr<const MWCacheArray>& shared() const { return values_; }
+
+private:
+    static const MWCacheArray& none() {
+        static const MWCacheArray empty;
+        return empty;
+    }
+    std::shared_ptr<const MWCacheArray> values_;
+};
 
 // One city of the bundle's region table.
 struct MWRegionInfo {

@@ -80,8 +80,9 @@ const std::shared_ptr<MWHomeBannerViewController>& MWHomeController::bannerContr
 }
 
 void MWHomeController::viewWillAppear(bool animated) {
-    auto stored = MWTab1AndTab2DBHelper::getHomeDatas();
-    setItemArray(stored ? stored->result() : Items{});
+    // Read only: the rows share its entries.
+    std::shared_ptr<const MWListInfo> stored = MWTab1AndTab2DBHelper::getHomeDatas();
+    setItemArray(stored ? stored->sharedResult() : nullptr);
     bool request = false;
     if (stored && !stored->result().empty()) {
         if (tableView()) {
@@ -115,9 +116,9 @@ std::shared_ptr<MWBaseAction> MWHomeController::baseAction() {
     return currentAction();
 }
 
-MWBaseTableViewController::Items MWHomeController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems MWHomeController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWHomeController::tableViewCountWithObj(const MWActionData& data) {

@@ -34,7 +34,7 @@ public:
     void viewWillAppear(bool animated) override;
 
     std::shared_ptr<MWBaseAction> baseAction() override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     ui::ViewPtr headerViewWithObj(const MWActionData& data) override;
 

@@ -129,7 +129,8 @@ public:
     Story storyAtIndex(size_t index) const;
     void setStoryItems(const Stories& stories);
     const Items& itemArray() const override { return items_; }
-    void setItemArray(Items items) override { setItems(std::move(items)); }
+    // The rows are the screen's own to change: a shared list is copied into them.
+    void setItemArray(SharedItems items) override { setItems(*items); }
 
     const Folder& folder() const { return folder_; }
     void setFolder(Folder folder) { folder_ = std::move(folder); }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWImageEffects.h"
@@ -442,7 +443,8 @@ void MWStreamingRadioController::onAction(const std::shared_ptr<MWBaseAction>& a
         getRadioURLAction_.reset();
         auto list = data.as<MWListInfo>();
         std::shared_ptr<MWRadioData> first;
-        if (list && !list->result().empty()) first = list->result().front().as<MWRadioData>();
+        if (list && !std::as_const(*list).result().empty())
+            first = std::as_const(*list).result().front().as<MWRadioData>();
         if (!first) {
             if (pictureImageView_) {
                 pictureImageView_->setDefaultImage(MWStreamingRadioHelper::errorImage());

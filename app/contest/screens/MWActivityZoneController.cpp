@@ -256,9 +256,10 @@ void MWActivityZoneController::updateTableViewCell(ui::TableViewCell& cell, cons
     }
 }
 
-MWBaseTableViewController::Items MWActivityZoneController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWActivityZoneController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items();
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWActivityZoneController::tableViewCountWithObj(const MWActionData& data) {

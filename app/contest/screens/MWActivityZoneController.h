@@ -116,7 +116,7 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
         return MWActivityZoneCell::kHeight;
     }
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     void didSelectedAtObject(const MWCacheValue& object) override;
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;

@@ -1,5 +1,7 @@
 #include "app/home/discover/MWGetCollectionAction.h"
 
+#include <utility>
+
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -82,7 +84,7 @@ std::shared_ptr<MWBook> MWGetCollectionAction::bookWithCollection(const SCollect
 
 void MWGetCollectionAction::start() {
     auto info = cachedList(MWDataManager::shareInstance()->collectDicInfo(), listID_);
-    if (info && !info->result().empty() && visibleLen_ == 0) {
+    if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
         reportData(MWActionData(info));
         return;
     }
@@ -193,7 +195,7 @@ MWGetCollectionStorysAction::MWGetCollectionStorysAction(int64_t listID, int64_t
 
 void MWGetCollectionStorysAction::start() {
     auto info = cachedList(MWDataManager::shareInstance()->collectStorysDicInfo(), listID_);
-    if (info && !info->result().empty() && visibleLen_ == 0) {
+    if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
         reportData(MWActionData(info));
         return;
     }

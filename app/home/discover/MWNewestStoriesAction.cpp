@@ -1,5 +1,7 @@
 #include "app/home/discover/MWNewestStoriesAction.h"
 
+#include <utility>
+
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWDateCategories.h"
 #include "app/home/discover/MWDiscoverComm.h"
@@ -74,7 +76,7 @@ void MWNewestStoriesAction::start() {
     auto& cache = MWDataManager::shareInstance()->lastestDicInfo();
     if (auto found = cache.find(MWDataManager::key(listID_)); found != cache.end()) {
         auto info = found->second.as<MWListInfo>();
-        if (info && !info->result().empty() && visibleLen_ == 0) {
+        if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
             reportData(MWActionData(info));
             return;
         }

@@ -186,7 +186,8 @@ std::shared_ptr<MWBaseAction> MWNewestStoriesController::baseAction() {
     return currentAction();
 }
 
-MWBaseTableViewController::Items MWNewestStoriesController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWNewestStoriesController::tableViewArrayWithObj(const MWActionData& data) {
     list_ = data.as<MWListInfo>();
     Items books;
     if (list_) {

@@ -87,9 +87,9 @@ std::shared_ptr<MWBaseAction> MWRanksController::baseAction() {
     return currentAction();
 }
 
-MWBaseTableViewController::Items MWRanksController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems MWRanksController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWRanksController::tableViewCountWithObj(const MWActionData& data) {
@@ -98,7 +98,7 @@ uint32_t MWRanksController::tableViewCountWithObj(const MWActionData& data) {
 }
 
 void MWRanksController::actionDidSuccess(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) {
-    auto info = data.as<MWListInfo>();
+    std::shared_ptr<const MWListInfo> info = data.as<MWListInfo>(); // read only: the rows share its entries
     if (info && !info->result().empty()) {
         if (auto last = info->result().back().as<MWAStory>()) selectedCategory()->setLastId(last->storyID());
     }

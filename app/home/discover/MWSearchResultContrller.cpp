@@ -83,9 +83,10 @@ void MWSearchResultContrller::onAction(const std::shared_ptr<MWBaseAction>& acti
     MWVideoContainBaseActionController::onAction(action, results_ ? MWActionData(results_) : data);
 }
 
-MWBaseTableViewController::Items MWSearchResultContrller::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWSearchResultContrller::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWSearchResultContrller::tableViewCountWithObj(const MWActionData& data) {
@@ -117,7 +118,7 @@ void MWSearchResultContrller::didSelectedAtObject(const MWCacheValue& object) {
 
 void MWSearchResultContrller::actionDidSuccess(const std::shared_ptr<MWBaseAction>&,
                                                const MWActionData& data) {
-    auto info = data.as<MWListInfo>();
+    std::shared_ptr<const MWListInfo> info = data.as<MWListInfo>(); // read only: the rows share its entries
     showEmptyView(!info || info->result().empty());
 }
 

@@ -43,7 +43,7 @@ public:
     void reloadTableViewDataSource() override;
     void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     using MWBaseActionViewController::onAction;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     std::shared_ptr<ui::TableViewCell>
     tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,

@@ -100,18 +100,19 @@ const MWBaseTableViewController::Items& MWWellChosenController::itemArray() cons
     return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : withoutVideo_;
 }
 
-void MWWellChosenController::setItemArray(Items items) {
+void MWWellChosenController::setItemArray(SharedItems items) {
     withoutVideo_.clear();
-    for (const auto& item : items) {
+    for (const auto& item : *items) {
         auto book = item.as<MWBook>();
         if (!book || !book->isVideo()) withoutVideo_.push_back(item);
     }
     MWVideoContainBaseActionController::setItemArray(std::move(items));
 }
 
-MWBaseTableViewController::Items MWWellChosenController::tableViewArrayWithObj(const MWActionData& data) {
+MWBaseTableViewController::SharedItems
+MWWellChosenController::tableViewArrayWithObj(const MWActionData& data) {
     auto info = data.as<MWListInfo>();
-    return info ? info->result() : Items{};
+    return info ? info->sharedResult() : nullptr;
 }
 
 uint32_t MWWellChosenController::tableViewCountWithObj(const MWActionData& data) {

@@ -56,7 +56,7 @@ public:
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     std::shared_ptr<MWBaseAction> baseAction() override;
-    Items tableViewArrayWithObj(const MWActionData& data) override;
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override;
     uint32_t tableViewCountWithObj(const MWActionData& data) override;
     std::shared_ptr<ui::TableViewCell>
     tableViewCellForRowAtIndexPath(const ui::IndexPath& indexPath,
@@ -66,7 +66,7 @@ public:
     double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
     // The rows: every collection received, without the video collections while video is switched off.
     const Items& itemArray() const override;
-    void setItemArray(Items items) override;
+    void setItemArray(SharedItems items) override;
 
 private:
     Items withoutVideo_;

@@ -80,7 +80,7 @@ void MWBaseActionViewController::doneLoadingTableViewData() {
 
 void MWBaseActionViewController::onAction(const std::shared_ptr<MWBaseAction>& action,
                                           const MWActionData& data) {
-    Items items = tableViewArrayWithObj(data);
+    SharedItems items = tableViewArrayWithObj(data);
     uint32_t count = tableViewCountWithObj(data);
     ui::ViewPtr header = headerViewWithObj(data);
     ui::ViewPtr footer = footerViewWithObj(data);
@@ -237,7 +237,8 @@ void MWBaseActionViewController::removeEmptyView() {
     }
 }
 
-MWBaseTableViewController::Items MWBaseActionViewController::tableViewArrayWithObj(const MWActionData&) {
+MWBaseTableViewController::SharedItems
+MWBaseActionViewController::tableViewArrayWithObj(const MWActionData&) {
     return {};
 }
 uint32_t MWBaseActionViewController::tableViewCountWithObj(const MWActionData&) {
@@ -263,15 +264,15 @@ const MWBaseTableViewController::Items& MWVideoContainBaseActionController::item
     return MWUserDefaults::boolForKey("videoEnable") ? receivedItems() : itemExceptVideoArray_;
 }
 
-void MWVideoContainBaseActionController::setItemArray(Items items) {
+void MWVideoContainBaseActionController::setItemArray(SharedItems items) {
     const auto isVideo = [](const MWCacheValue& item) {
         const MWAStory* story = item.get<MWAStory>();
         return story && story->isVideoItem();
     };
     itemExceptVideoArray_.clear();
-    hasVideo_ = std::any_of(items.begin(), items.end(), isVideo);
+    hasVideo_ = std::any_of(items->begin(), items->end(), isVideo);
     if (hasVideo_) {
-        std::copy_if(items.begin(), items.end(), std::back_inserter(itemExceptVideoArray_),
+        std::copy_if(items->begin(), items->end(), std::back_inserter(itemExceptVideoArray_),
                      [&](const MWCacheValue& item) { return !isVideo(item); });
     }
     MWBaseActionViewController::setItemArray(std::move(items));

@@ -73,7 +73,8 @@ public:
     void touchEmptyView() override {}
 
     // ---- Hooks (empty in the base) ----
-    virtual Items tableViewArrayWithObj(const MWActionData& data);
+    // Every item so far; a list the answer holds is best handed on shared (MWListInfo::sharedResult()).
+    virtual SharedItems tableViewArrayWithObj(const MWActionData& data);
     virtual uint32_t tableViewCountWithObj(const MWActionData& data);
     virtual ui::ViewPtr headerViewWithObj(const MWActionData& data);
     virtual ui::ViewPtr footerViewWithObj(const MWActionData& data);
@@ -125,7 +126,7 @@ private:
 class MWVideoContainBaseActionController : public MWBaseActionViewController {
 public:
     const Items& itemArray() const override;
-    void setItemArray(Items items) override;
+    void setItemArray(SharedItems items) override;
     // The received items without the videos (the received list itself when it holds none).
     const Items& itemExceptVideoArray() const { return hasVideo_ ? itemExceptVideoArray_ : receivedItems(); }
 

@@ -73,9 +73,9 @@ public:
         }
         return currentAction();
     }
-    Items tableViewArrayWithObj(const MWActionData& data) override {
+    SharedItems tableViewArrayWithObj(const MWActionData& data) override {
         shown_ = data.as<MWListInfo>();
-        return shown_ ? shown_->result() : Items{};
+        return shown_ ? shown_->sharedResult() : nullptr;
     }
     uint32_t tableViewCountWithObj(const MWActionData& data) override {
         auto list = data.as<MWListInfo>();

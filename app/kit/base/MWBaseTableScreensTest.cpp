@@ -46,8 +46,8 @@ public:
         }
         return this->currentAction();
     }
-    MWBaseTableViewController::Items tableViewArrayWithObj(const MWActionData& d) override {
-        return d.as<MWListInfo>()->result();
+    MWBaseTableViewController::SharedItems tableViewArrayWithObj(const MWActionData& d) override {
+        return d.as<MWListInfo>()->sharedResult();
     }
     uint32_t tableViewCountWithObj(const MWActionData& d) override {
         return static_cast<uint32_t>(d.as<MWListInfo>()->countInNet());
@@ -137,6 +137,28 @@ TEST_F(BaseScreensTest, VideoItemsHideWhileVideoIsOffButStillCountForPaging) {
     MWUserDefaults::setBool(true, "videoEnable");
     s->tableView()->reloadData();
     EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(BaseScreensTest, RowsShareTheAnswersListAndKeepItWhileTheCacheGoesOn) {
+    MWUserDefaults::setBool(false, "videoEnable");
+    auto s = std::make_shared<Screen<MWVideoContainBaseActionController>>();
+    fill(*s->answer, {story(1), story(2, true), story(3)}, 5);
+    show(s);
+    EXPECT_EQ(&s->receivedItems(), s->answer->sharedResult().get()) << "the answer's list itself, not a copy";
+    ASSERT_EQ(s->tableView()->numberOfRowsInSection(0), 2);
+
+    // The cache appends a page to the list it keeps: the screen keeps what it was handed until it is told.
+    s->answer->result().push_back(MWCacheValue(story(4)));
+    EXPECT_EQ(s->receivedItems().size(), 3u);
+    EXPECT_EQ(s->itemArray().size(), 2u);
+    s->tableView()->reloadData();
+    EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 2);
+
+    s->reloadTableViewDataSource(); // the next page's answer: the list as the cache keeps it now
+    EXPECT_EQ(&s->receivedItems(), s->answer->sharedResult().get());
+    EXPECT_EQ(s->receivedItems().size(), 4u);
+    EXPECT_EQ(s->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(s->objectAtIndexPath(ui::IndexPath{0, 2}).as<MWAStory>()->storyID(), 4);
 }
 
 TEST_F(BaseScreensTest, EmptyViewSitsBelowTheBarWithItsPanelRaised) {

@@ -23,6 +23,8 @@ class MWBaseTableViewController : public MWBaseViewController,
                                   public ui::TableViewDelegate {
 public:
     using Items = std::vector<MWCacheValue>;
+    // The rows as the screen keeps them: shared with the answer that brought them, never changed in place.
+    using SharedItems = MWSharedCacheArray;
     static constexpr const char* kCellIdentifier = "Cell";
 
     MWBaseTableViewController();
@@ -32,9 +34,10 @@ public:
     void viewWillAppear(bool animated) override;
 
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    // The rows shown.
-    virtual const Items& itemArray() const { return itemArray_; }
-    virtual void setItemArray(Items items) { itemArray_ = std::move(items); }
+    // The rows shown. A screen that changes its rows hands over a new list (a list it built, or a copy of
+    // itemArray() changed); a list shared with an answer or the cache is kept as it is, without a copy.
+    virtual const Items& itemArray() const { return *itemArray_; }
+    virtual void setItemArray(SharedItems items) { itemArray_ = std::move(items); }
 
     // ---- Hooks ----
     virtual std::shared_ptr<ui::TableViewCell>
@@ -63,5 +66,5 @@ public:
 
 private:
     std::shared_ptr<ui::TableView> tableView_;
-    Items itemArray_;
+    SharedItems itemArray_;
 };

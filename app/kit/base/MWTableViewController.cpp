@@ -1,5 +1,7 @@
 #include "app/kit/base/MWTableViewController.h"
 
+#include <utility>
+
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -391,7 +393,8 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
     bool wasNextPage = reloading_;
     itemDictionary_.clear();
     if (auto list = data.as<MWListInfo>()) {
-        itemArray_ = list->isUseFilter() ? list->filteredResult() : list->result();
+        // A const read: entries that another screen shares are copied once here, not twice.
+        itemArray_ = list->isUseFilter() ? list->filteredResult() : std::as_const(*list).result();
         countInNet_ = list->countInNet();
     } else if (auto array = data.as<MWCacheArray>()) {
         itemArray_ = *array;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -31,7 +32,7 @@ int32_t radioListIdValue(const std::string& text) {
 // The home entries: the foundation's cached list, else the stored one.
 std::vector<MWCacheValue> radioListHomeEntries() {
     if (auto cached = MWDataManager::shareInstance()->homeArrayInfo().as<MWListInfo>();
-        cached && !cached->result().empty()) {
+        cached && !std::as_const(*cached).result().empty()) {
         return cached->result();
     }
     if (auto stored = MWTab1AndTab2DBHelper::getHomeDatas()) return stored->result();
@@ -99,7 +100,7 @@ void MWnewRadioListAction::start() {
         }
     }
     auto cached = cachedList(homeID_, type_);
-    if (!cached || cached->result().empty() || len_ != 0) {
+    if (!cached || std::as_const(*cached).result().empty() || len_ != 0) {
         sendListService();
         return;
     }

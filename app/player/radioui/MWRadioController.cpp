@@ -109,9 +109,9 @@ std::shared_ptr<MWBaseAction> MWRadioController::baseAction() {
     return currentAction();
 }
 
-MWRadioController::Items MWRadioController::tableViewArrayWithObj(const MWActionData& data) {
+MWRadioController::SharedItems MWRadioController::tableViewArrayWithObj(const MWActionData& data) {
     auto list = data.as<MWListInfo>();
-    return list ? list->result() : Items{};
+    return list ? list->sharedResult() : nullptr;
 }
 
 uint32_t MWRadioController::tableViewCountWithObj(const MWActionData& data) {

@@ -1,5 +1,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 
+#include <utility>
+
 #include "app/settings/MWSettingCellData.h"
 
 namespace {
@@ -25,9 +27,23 @@ void MWListInfo::registerHomeIdReader(HomeIdReader reader) {
     readers().push_back(std::move(reader));
 }
 
+const MWListInfo::Entries& MWListInfo::noEntries() {
+    static const Entries none;
+    return none;
+}
+
+MWListInfo::Entries& MWListInfo::result() {
+    if (!result_) {
+        result_ = std::make_shared<Entries>();
+    } else if (result_.use_count() > 1) {
+        result_ = std::make_shared<Entries>(*result_);
+    }
+    return *result_;
+}
+
 const MWListInfo::Entries& MWListInfo::filteredResult() {
     filteredResult_.clear();
-    for (const auto& entry : result_) {
+    for (const auto& entry : std::as_const(*this).result()) {
         auto homeId = homeIdOf(entry);
         if (!homeId || MWSettingCellData::isSwitchOnWithCategoryId(*homeId)) {
             filteredResult_.push_back(entry);

@@ -9,6 +9,7 @@
 // Threads: main thread only. Held by std::shared_ptr (screens and the cache share one object).
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,9 +41,14 @@ public:
     void setTotalPraiseCount(int32_t v) { totalPraiseCount_ = v; }
     uint32_t stamp() const { return stamp_; }
     void setStamp(uint32_t v) { stamp_ = v; }
-    Entries& result() { return result_; }
-    const Entries& result() const { return result_; }
-    void setResult(Entries v) { result_ = std::move(v); }
+    // The entries. Screens share them (sharedResult()) instead of copying; a write through the non-const
+    // result() first copies entries that are shared, so a list handed out never changes under its holder.
+    // Read through a const list where nothing is written: a non-const read of shared entries copies them.
+    Entries& result();
+    const Entries& result() const { return result_ ? *result_ : noEntries(); }
+    void setResult(Entries v) { result_ = std::make_shared<Entries>(std::move(v)); }
+    // The entries as they are now, kept unchanged for the holder (null while there are none yet).
+    std::shared_ptr<const Entries> sharedResult() const { return result_; }
     // Rebuilt on every read from result(): the entries whose home entry is switched on, in order. The same
     // array object is answered every time.
     const Entries& filteredResult();
@@ -55,16 +61,18 @@ public:
     void setTotalShare(int32_t v) { totalShare_ = v; }
     Entries& delList() { return delList_; }
     void setDelList(Entries v) { delList_ = std::move(v); }
-    int32_t countInDataManager() const { return static_cast<int32_t>(result_.size()); }
+    int32_t countInDataManager() const { return static_cast<int32_t>(result().size()); }
 
 private:
+    static const Entries& noEntries();
+
     bool isNewMessage_ = false;
     bool isFromMemory_ = false;
     bool isUseFilter_ = false;
     int32_t totalPlayCount_ = 0;
     int32_t totalPraiseCount_ = 0;
     uint32_t stamp_ = 0;
-    Entries result_;
+    std::shared_ptr<Entries> result_;
     Entries filteredResult_;
     int32_t countInNet_ = 0;
     int32_t totalComment_ = 0;

@@ -1,5 +1,7 @@
 #include "app/recording/upload/MWMCGetListAction.h"
 
+#include <utility>
+
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWMyParticipatedAction.h"
 #include "app/foundation/CDRecord.h"
@@ -68,7 +70,8 @@ void MWMCGetListAction::onAction(const std::shared_ptr<MWBaseAction>& action, co
             }
         }
     }
-    const bool complete = static_cast<int64_t>(listInfo_->result().size()) >= listInfo_->countInNet();
+    const bool complete =
+        static_cast<int64_t>(std::as_const(*listInfo_).result().size()) >= listInfo_->countInNet();
     if (added && !complete) {
         startPage(lastID);
         return;
@@ -76,8 +79,8 @@ void MWMCGetListAction::onAction(const std::shared_ptr<MWBaseAction>& action, co
     if (!complete) {
         // The server stopped short of its own total: the list is not complete, so nothing may be taken as
         // gone from it.
-        LOG_WARN(kGetListTag, "the upload list ended at " << listInfo_->result().size() << " of "
-                                                          << listInfo_->countInNet() << " entries");
+        LOG_WARN(kGetListTag, "the upload list ended at " << std::as_const(*listInfo_).result().size()
+                                                          << " of " << listInfo_->countInNet() << " entries");
         reportError(core::Error{kErrorDomain, -10000, "incomplete upload list"});
         return;
     }
