@@ -3,9 +3,14 @@
 // - BM_PlayRealTime: a story (LAME, 64 kbps mono, 44.1 kHz; the argument is its length in seconds) is
 //   played by SoundPipe into the platform's default sink, which takes each buffer's duration on the system
 //   clock, as a phone's output does: the player's threads wake as real playing makes them. Measured: the
-//   CPU time of the player's threads (the process less the benchmark's main thread, which only waits for the
-//   end) per minute of audio, and mpg123 decoding the same bytes in 2048-byte pieces. The counter "ratio" is
-//   player / decoder. Goal: ratio <= 2 (the rest is waking up: the decoding is the same).
+//   CPU time of the player's threads (the process less the benchmark's main thread) per minute of audio,
+//   against mpg123 decoding the same bytes in 2048-byte pieces at the same pace, interleaved with the
+//   playing: while the story plays, the main thread wakes once a second and decodes the next second of it
+//   (its own CPU time, counted apart). Both sides so decode a second of audio after a second asleep, under
+//   the same load of the machine at the same moments; "ratio" is player / paced decoder. Goal: ratio <= 2
+//   (the rest is waking up: the decoding is the same). For reference, "mpg123_burst_cpu_ms_per_min" is the
+//   same bytes decoded in one go right after (warm caches, the best mpg123 can do; it moves with the load of
+//   the moment) and "ratio_burst" the player against it.
 // - BM_PlayTenMinuteStory: a 10-minute story held in memory is played by SoundPipe (parser, 16 queue
 //   buffers, the queue's mpg123 decoder) into a sink that takes samples at once, and the same bytes are
 //   decoded by media::Mp3Decoder alone. Both are measured in process CPU time (every thread: the feeding
@@ -37,6 +42,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/Mp3Decoder.h"
@@ -174,7 +180,9 @@ void BM_PlayRealTime(benchmark::State& state) {
         state.SkipWithError("LAME refused");
         return;
     }
-    double playerCpu = 0, mainCpu = 0, decodeCpu = 0, played = 0;
+    // The bytes of one second of the story, in whole 2048-byte pieces.
+    const size_t secondBytes = std::max<size_t>(2048, story.size() / size_t(seconds) / 2048 * 2048);
+    double playerCpu = 0, mainCpu = 0, pacedCpu = 0, burstCpu = 0, played = 0;
     bool ended = true;
     for (auto _ : state) {
         auto loop = core::RunLoop::main();
@@ -187,6 +195,26 @@ void BM_PlayRealTime(benchmark::State& state) {
                                                                                if (pipe->isStopped())
                                                                                    loop->stop();
                                                                            });
+        auto decoder = media::Mp3Decoder::create();
+        if (!decoder.ok()) {
+            state.SkipWithError("mpg123 refused");
+            return;
+        }
+        std::vector<int16_t> pcm;
+        pcm.reserve(1 << 16);
+        size_t decodedTo = 0;
+        double pacedUsed = 0;
+        // The interleaved baseline: a second of the story a second, as the player's output takes it.
+        core::Timer pace(1.0, true, [&] {
+            const double t0 = threadCpuSeconds();
+            const size_t end = std::min(story.size(), decodedTo + secondBytes);
+            const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
+            for (; decodedTo < end; decodedTo += 2048) {
+                pcm.clear();
+                (void)(*decoder)->decode(bytes + decodedTo, std::min<size_t>(2048, end - decodedTo), pcm);
+            }
+            pacedUsed += threadCpuSeconds() - t0;
+        });
         const double process0 = processCpuSeconds();
         const double main0 = threadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
@@ -195,25 +223,37 @@ void BM_PlayRealTime(benchmark::State& state) {
         played += std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         ended = ended && pipe->stopReason() == SoundPipe::StopReasonEOF;
         pipe->stop();
+        pace.invalidate();
         const double mainUsed = threadCpuSeconds() - main0;
         playerCpu += processCpuSeconds() - process0 - mainUsed;
-        mainCpu += mainUsed;
+        mainCpu += mainUsed - pacedUsed;
         token.reset();
         loop->runUntilIdle();
+        // The story's last second, if the player ended before the pace reached it.
+        const double t0 = threadCpuSeconds();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(story.data());
+        for (; decodedTo < story.size(); decodedTo += 2048) {
+            pcm.clear();
+            (void)(*decoder)->decode(bytes + decodedTo, std::min<size_t>(2048, story.size() - decodedTo),
+                                     pcm);
+        }
+        pacedCpu += pacedUsed + (threadCpuSeconds() - t0);
 
-        const double t0 = processCpuSeconds();
+        const double t1 = processCpuSeconds();
         if (decodeAlone(story) < 0) {
             state.SkipWithError("mpg123 refused");
             return;
         }
-        decodeCpu += processCpuSeconds() - t0;
+        burstCpu += processCpuSeconds() - t1;
         MWPlayerVolumemanager::resetRamp();
     }
     const double perMinute = 60.0 / (double(seconds) * double(state.iterations()));
     state.counters["player_cpu_ms_per_min"] = playerCpu * perMinute * 1e3;
     state.counters["main_cpu_ms_per_min"] = mainCpu * perMinute * 1e3;
-    state.counters["mpg123_cpu_ms_per_min"] = decodeCpu * perMinute * 1e3;
-    state.counters["ratio"] = decodeCpu > 0 ? playerCpu / decodeCpu : 0;
+    state.counters["mpg123_cpu_ms_per_min"] = pacedCpu * perMinute * 1e3;
+    state.counters["mpg123_burst_cpu_ms_per_min"] = burstCpu * perMinute * 1e3;
+    state.counters["ratio"] = pacedCpu > 0 ? playerCpu / pacedCpu : 0;
+    state.counters["ratio_burst"] = burstCpu > 0 ? playerCpu / burstCpu : 0;
     state.counters["wall_s"] = played / double(state.iterations());
     state.counters["ended"] = ended ? 1 : 0;
 }

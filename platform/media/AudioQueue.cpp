@@ -1,5 +1,7 @@
 #include "platform/media/AudioQueue.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -56,6 +58,7 @@ void AudioQueue::startThread() {
     auto future = ready.get_future();
     // The loop is made on its own thread so that it belongs to it; the thread keeps only the loop.
     thread_ = std::thread([&ready] {
+        pthread_setname_np(pthread_self(), "AudioQueue");
         auto loop = std::make_shared<core::RunLoop>();
         ready.set_value(loop);
         loop->run();
@@ -433,10 +436,15 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         uint64_t generation = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            pumpPosted_ = false; // what is queued from now on needs a pump of its own
-            if (disposed_ || current_.active || (state_ != RunState::Running && state_ != RunState::Draining))
+            // This pump looks at the queue again before it returns: buffers queued meanwhile ride on it.
+            pumpPosted_ = true;
+            if (disposed_ || current_.active ||
+                (state_ != RunState::Running && state_ != RunState::Draining)) {
+                pumpPosted_ = false;
                 return;
+            }
             if (queue_.empty()) {
+                pumpPosted_ = false; // what is queued from now on needs a pump of its own
                 if (state_ == RunState::Draining) {
                     state_ = RunState::Stopped;
                     framesCompleted_ = 0;
@@ -520,8 +528,10 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (generation != generation_ || queue_.size() < taken ||
-                !std::equal(batch_.begin(), batch_.begin() + ptrdiff_t(taken), queue_.begin()))
+                !std::equal(batch_.begin(), batch_.begin() + ptrdiff_t(taken), queue_.begin())) {
+                pumpPosted_ = false;
                 return; // stopped meanwhile
+            }
             queue_.erase(queue_.begin(), queue_.begin() + ptrdiff_t(taken));
             rate_ = rate;
             if (metering) {
@@ -544,6 +554,7 @@ void AudioQueue::pump(std::optional<core::TimePoint> continueAt) {
                     // several buffers plays all of them.
                     scheduleSliceEndLocked(continueAt ? std::min(*continueAt, now) : now);
                 }
+                pumpPosted_ = false;
                 return;
             }
             framesCompleted_ += double(frames);

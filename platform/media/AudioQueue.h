@@ -181,8 +181,9 @@ private:
     uint64_t stopsRequested_ = 0;
     uint64_t stopsAcknowledged_ = 0;
     uint64_t nextSliceId_ = 1;
-    // A pump posted by enqueueBuffer() and not yet begun: buffers queued meanwhile ride on it, so a feeder
-    // queueing several buffers in a row wakes the queue's thread once.
+    // A pump posted by enqueueBuffer() and not yet begun, or one running that looks at the queue again
+    // before it returns: buffers queued meanwhile ride on it, so a feeder queueing several buffers in a row
+    // wakes the queue's thread once, and one keeping ahead of an unpaced sink posts nothing at all.
     bool pumpPosted_ = false;
     std::atomic<int> outstanding_{0}; // tasks and slice timers handed to loop_ and not yet finished
     std::vector<LevelMeterState> levels_;

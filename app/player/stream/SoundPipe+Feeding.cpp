@@ -2,16 +2,19 @@
 // of the file, an empty queue), the parser's callbacks, filling and queueing buffers, the queue's
 // callbacks (on the queue's thread), seeking and the clean-up.
 //
-// The feed tick runs only while a tick can do something: once every buffer is queued (or the held bytes
-// are used up, or the whole file was fed) it parks, and the event that gives it work again (bytes appended,
-// a change of state, a seek, a buffer handed back when the queue needs it) restarts it. While playing, the
-// queue is refilled when half of its buffers have been played, in one tick that feeds 2048-byte pieces
-// for as long as they fit into free buffers: a story playing in real time wakes the thread every few
-// seconds, not once a buffer, nor a hundred times a second.
+// The feed tick runs only while a tick can do something: once every buffer is queued (or the held bytes are
+// used up, or the whole file was fed) it parks, and the event that gives it work again (bytes appended, a
+// change of state, a seek, a buffer handed back when the queue needs it) restarts it. While playing, the
+// queue is refilled when half of its buffers have been played, in one tick that feeds 2048-byte pieces for
+// as long as they fit into free buffers; that tick comes at once, so an output that takes samples as fast
+// as they come is fed as fast. The slice check parks likewise while it could find nothing (playing with
+// buffers queued and the file not yet wholly read, or not playing, and no seek asked for). A story playing
+// in real time wakes the thread every few seconds, not once a buffer, nor a hundred times a second.
 #include <pthread.h>
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/player/stream/SoundPipe+Internals.h"
@@ -173,6 +176,8 @@ void SoundPipe::writeData() {
                 d.timer.start(kFeedInterval, true, [p = &pipe] { p->writeData(); });
             }
             pipe.parkFeedIfIdle();
+            // A tick that read the file to its end (or learnt a new length) gives the slice check work.
+            if (!d.sliceTimer.isValid() && !pipe.sliceIsIdle()) pipe.resumeSliceCheck();
         }
     } rearm{*this};
     if (isFinishing() || !d.audioFileStream) return;
@@ -277,37 +282,85 @@ void SoundPipe::parkFeedIfIdle() {
     }
 }
 
-void SoundPipe::resumeFeed() {
-    // Feeding thread. The tick keeps its pace: the first one comes a feed interval after the last.
+void SoundPipe::resumeFeed(bool refill) {
+    // Feeding thread. The tick keeps its pace: the first one comes a feed interval after the last. A refill
+    // goes at once, and brings forward a tick that waits for the clock: the queue has played half of what
+    // it held (an output that takes samples as fast as they come empties it in no time, and must not wait
+    // for the clock).
     auto& d = *d_;
-    if (d.timer.isValid() || runLoopShouldExit()) return;
+    if (runLoopShouldExit()) return;
+    if (d.timer.isValid()) {
+        const auto due = d.timer.fireDate();
+        if (!refill || (due && *due <= core::Clock::current())) return;
+    }
     const double since = core::Clock::current() - d.lastFeedTick;
-    const double delay = std::clamp(kFeedInterval - since, 0.0, kFeedInterval);
+    const double delay = refill ? 0.0 : std::clamp(kFeedInterval - since, 0.0, kFeedInterval);
     d.timer.start(delay, false, [this] {
         d_->timer.start(kFeedInterval, true, [this] { writeData(); });
         writeData();
     });
 }
 
-void SoundPipe::wakeFeeder() {
+void SoundPipe::wakeFeeder(bool refill, bool evenIfTicking) {
     auto& d = *d_;
-    if (!d.feedParked.exchange(false)) return;
+    if (!d.feedParked.exchange(false) && !evenIfTicking) return;
+    postFeederTurn([refill](SoundPipe& pipe) { pipe.resumeFeed(refill); });
+}
+
+void SoundPipe::postFeederTurn(std::function<void(SoundPipe&)> work) {
+    // Counted until it has run (isFeederSettled()). Not running: a thread that starts ticks from the start.
+    auto& d = *d_;
     std::shared_ptr<core::RunLoop> loop;
     {
         std::lock_guard<std::mutex> done(d.doneMutex);
         loop = d.threadLoop;
     }
-    if (!loop) return; // not running: a thread that starts ticks from the start
+    if (!loop) return;
     ++d.feedWakesPosted;
-    loop->post([weak = weak_from_this()] {
+    loop->post([weak = weak_from_this(), work = std::move(work)] {
         auto self = weak.lock();
         if (!self) return;
         {
             TurnMark mark(self->d_->inTurn);
-            self->resumeFeed();
+            work(*self);
         }
         --self->d_->feedWakesPosted;
     });
+}
+
+bool SoundPipe::sliceIsIdle() {
+    // Feeding thread. Mirrors sliceCheck(): a check now would find nothing to do.
+    auto& d = *d_;
+    Locker lock(*this);
+    if (runLoopShouldExit() || d.seekWasRequested) return false;
+    if (d.state.load() != StatePlaying) return true;
+    if (d.byteIndex >= d.fileLength) return false; // the end of the file is near: looked for every check
+    std::lock_guard<std::mutex> wait(d.queueBuffersMutex);
+    return d.buffersUsed > 0 || !d.audioQueue || d.queuePausedEmpty;
+}
+
+void SoundPipe::parkSliceIfIdle() {
+    auto& d = *d_;
+    if (!d.sliceTimer.isValid() || runLoopShouldExit()) return;
+    d.sliceParked = true; // before the last look, as parkFeedIfIdle()
+    if (sliceIsIdle()) {
+        d.sliceTimer.invalidate();
+    } else {
+        d.sliceParked = false;
+    }
+}
+
+void SoundPipe::resumeSliceCheck() {
+    // Feeding thread: the checks go on a slice from now.
+    auto& d = *d_;
+    d.sliceParked = false;
+    if (d.sliceTimer.isValid() || runLoopShouldExit()) return;
+    d.sliceTimer.start(kSliceInterval, true, [this] { sliceCheck(); });
+}
+
+void SoundPipe::wakeSliceCheck() {
+    if (!d_->sliceParked.exchange(false)) return;
+    postFeederTurn([](SoundPipe& pipe) { pipe.resumeSliceCheck(); });
 }
 
 void SoundPipe::endOfData() {
@@ -353,6 +406,11 @@ void SoundPipe::endOfData() {
 void SoundPipe::sliceCheck() {
     TurnMark mark(d_->inTurn);
     auto& d = *d_;
+    struct Park {
+        SoundPipe& pipe;
+        ~Park() { pipe.parkSliceIfIdle(); }
+    } park{*this};
+    ++d.sliceChecks;
     int32_t stopWith = StopReasonNone;
     {
         Locker lock(*this);
@@ -712,8 +770,12 @@ void SoundPipe::handleBufferComplete(const void* buffer) {
         failWithErrorCode(AudioQueueBufferMismatch);
         return;
     }
-    // While playing, the feeder is woken once it may refill (see kRefillMark), not for every buffer.
-    if (used <= kRefillMark || d.state.load() != StatePlaying) wakeFeeder();
+    // While playing, the feeder is woken once it may refill (see kRefillMark), not for every buffer; at the
+    // mark also when its tick runs (waiting for the clock, or busy feeding while an output that takes
+    // samples at once empties the queue behind it).
+    const bool playing = d.state.load() == StatePlaying;
+    if (used <= kRefillMark || !playing) wakeFeeder(playing, playing && used == kRefillMark);
+    if (used == 0) wakeSliceCheck(); // ran dry: the slice check pauses the queue until data comes
 }
 
 void SoundPipe::handleQueueRunning(bool running) {

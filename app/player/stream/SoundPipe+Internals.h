@@ -108,9 +108,14 @@ struct SoundPipe::Internals {
     // posts the restart (wakeFeeder()); the feeding thread sets it before its last look at the conditions,
     // so a change made meanwhile is seen by one side or the other.
     std::atomic<bool> feedParked{false};
-    std::atomic<int> feedWakesPosted{0}; // restarts posted and not yet run (for isFeederSettled)
-    std::atomic<uint64_t> feedTicks{0};  // feed ticks run (tests)
-    bool threadRunning = false;          // guarded by doneMutex
+    // The slice check parks the same way while it could find nothing (playing mid-file with buffers
+    // queued, or not playing, and no seek asked for); a seek, a change of state, a new length or the queue
+    // running dry restarts it (wakeSliceCheck()), and so does a feed tick that read the file to its end.
+    std::atomic<bool> sliceParked{false};
+    std::atomic<int> feedWakesPosted{0};  // restarts posted and not yet run (for isFeederSettled)
+    std::atomic<uint64_t> feedTicks{0};   // feed ticks run (tests)
+    std::atomic<uint64_t> sliceChecks{0}; // slice checks run (tests)
+    bool threadRunning = false;           // guarded by doneMutex
     std::mutex doneMutex;
     std::condition_variable doneCondition; // signalled on every state change and when the thread ends
 

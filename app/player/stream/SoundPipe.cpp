@@ -53,7 +53,11 @@ void SoundPipe::setState(int32_t state) {
     d_->queueBufferReadyCondition.notify_all();
     stopLoopIfDone();
     d_->doneCondition.notify_all();
-    wakeFeeder(); // a parked feed tick looks again (a resume, a seek's restart)
+    // A parked feed tick looks again (a resume, a seek's restart). Playing starts with a refill at once: an
+    // output that takes samples at once may have emptied the queue before the state said so.
+    const bool playing = state == StatePlaying;
+    wakeFeeder(playing, playing);
+    wakeSliceCheck();
     if (core::isMainThread()) {
         if (d_->mainLockDepth > 0) {
             d_->pendingMainNotifications.push_back(state);
@@ -297,6 +301,7 @@ void SoundPipe::seekToTime(double seconds) {
     Locker lock(*this);
     d_->requestedSeekTime = seconds;
     d_->seekWasRequested = true;
+    wakeSliceCheck();
 }
 
 // --- Interruptions ----------------------------------------------------------------------------------------
@@ -456,6 +461,7 @@ void SoundPipe::setFileLength(int32_t length) {
     Locker lock(*this);
     d_->fileLength = length;
     wakeFeeder();
+    wakeSliceCheck();
 }
 
 int32_t SoundPipe::byteIndex() const {
@@ -566,6 +572,10 @@ uint64_t SoundPipe::feedTickCount() const {
     return d_->feedTicks.load();
 }
 
+uint64_t SoundPipe::sliceCheckCount() const {
+    return d_->sliceChecks.load();
+}
+
 bool SoundPipe::waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> done(d_->doneMutex);
     return d_->doneCondition.wait_for(done, timeout, [this] { return !d_->threadRunning; });
@@ -581,8 +591,6 @@ bool SoundPipe::isFeederSettled() const {
         if (runLoopShouldExit()) return false;
         loop = d_->threadLoop;
     }
-    // A parked feed tick being restarted: posted work the timers below do not show.
-    if (d_->feedWakesPosted.load() > 0) return false;
     std::shared_ptr<media::AudioQueue> queue;
     {
         Locker lock(*this);
@@ -590,16 +598,23 @@ bool SoundPipe::isFeederSettled() const {
     }
     if (queue && !queue->isCaughtUp()) return false;
     {
-        // Waiting counts only while the awaited buffer is still queued: once it is free the feeder is
-        // about to go on (the flag is cleared after the wake-up).
+        // Blocked until a queued buffer is played: with an output paced by the clock only the clock ends
+        // the wait, so the thread is settled whatever was posted to it meanwhile (it runs after the wait).
+        // The wait counts only while the awaited buffer is still queued: once it is free the feeder is about
+        // to go on (the flag is cleared after the wake-up). An output that takes samples at once ends the
+        // wait by itself: busy.
         std::lock_guard<std::mutex> wait(d_->queueBuffersMutex);
-        if (d_->waitingForBuffer.load()) return d_->inuse[d_->fillBufferIndex];
+        if (d_->waitingForBuffer.load())
+            return queue && queue->sink()->pacedByClock() && d_->inuse[d_->fillBufferIndex];
     }
+    // A parked feed tick or slice check being restarted: posted work the timers below do not show.
+    if (d_->feedWakesPosted.load() > 0) return false;
     if (!loop || d_->inTurn.load()) return false;
     const auto next = loop->nextDueTime();
-    // The feed and slice timers are the loop's only pending work once it has caught up with the clock (the
-    // feed timer is stopped while parked).
-    return next && *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
+    // The feed and slice timers are the loop's only pending work once it has caught up with the clock
+    // (either is stopped while parked, and both may be).
+    if (!next) return loop->pendingCount() == 0 && !d_->inTurn.load();
+    return *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
 }
 
 // --- Class operations -------------------------------------------------------------------------------------

@@ -47,6 +47,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -226,6 +227,8 @@ protected:
     bool isFeedingThreadRunning() const;
     // The feed ticks run so far (tests: a tick with nothing to do should not run at all).
     uint64_t feedTickCount() const;
+    // The slice checks run so far (tests: the check rests while it could find nothing).
+    uint64_t sliceCheckCount() const;
     // Waits, at most `timeout`, for the feeding thread to end (woken by its clean-up, not by polling);
     // answers whether it has ended. Any thread but the feeding thread.
     bool waitForFeedingThreadEnd(std::chrono::milliseconds timeout) const;
@@ -271,9 +274,19 @@ private:
     // queueBuffersMutex taken inside); parks after a tick that found nothing to do; restarts the tick.
     bool feedIsIdle();
     void parkFeedIfIdle();
-    void resumeFeed();
-    // Any thread: restarts a parked feed tick on the feeding thread.
-    void wakeFeeder();
+    void resumeFeed(bool refill);
+    // Any thread: restarts a parked feed tick on the feeding thread (at once for a refill while playing,
+    // otherwise at the tick's pace); `evenIfTicking` also brings forward a refill tick that is not parked.
+    void wakeFeeder(bool refill = false, bool evenIfTicking = false);
+    // Any thread: runs `work` in a turn of the feeding thread, counted as posted until it has run.
+    void postFeederTurn(std::function<void(SoundPipe&)> work);
+    // The slice check's parking, as the feed tick's: whether a check now could do nothing (object lock and
+    // queueBuffersMutex taken inside); parks after a check; restarts it (feeding thread); restarts a parked
+    // check from any thread.
+    bool sliceIsIdle();
+    void parkSliceIfIdle();
+    void resumeSliceCheck();
+    void wakeSliceCheck();
     bool internalSeekToTime(double seconds, int32_t& stopReason);
     // Queue thread.
     void handleBufferComplete(const void* buffer);

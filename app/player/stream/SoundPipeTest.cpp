@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -408,6 +409,50 @@ TEST_F(SoundPipeTest, WhilePlayingTheFeederRefillsInFewTicks) {
     const double buffersPlayed = seconds * pipe->calculatedBitRate() / 8.0 / SoundPipe::kAQDefaultBufSize;
     ASSERT_GT(buffersPlayed, 20.0);
     EXPECT_LE(double(pipe->feedTicks() - ticks), buffersPlayed / 2) << "the feeder woke for every buffer";
+}
+
+// The slice check (seeks, the end of the file, an empty queue) rests while a story plays with buffers
+// queued, and is back in time for what gives it work: the file's end, a seek, the queue running dry.
+TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) {
+    auto player = makePlayer(stream_testing::makeStoryMp3({30}));
+    auto& pipe = player.pipe;
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    uint64_t checks = pipe->sliceChecks();
+    clock.advance(6.0);
+    ASSERT_TRUE(pipe->isPlaying()) << "state " << pipe->state();
+    EXPECT_LE(pipe->sliceChecks(), checks + 1) << "a check every 0.25 s with nothing to check";
+
+    pipe->seekToTime(20.0);
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] { return pipe->stopReason() == SoundPipe::StopReasonTemporary && pipe->isPlaying(); }, 1.0));
+    EXPECT_NEAR(pipe->progress(), 20.0, 0.6);
+    checks = pipe->sliceChecks();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    EXPECT_GT(pipe->sliceChecks(), checks) << "the end of the file was found by the slice check";
+}
+
+// An output that takes samples as fast as they come (a file) empties the queue at once: the feeder refills
+// it at once too, so the whole file is read while the clock stands still, not a refill per clock move.
+TEST_F(SoundPipeTest, AnOutputTakingSamplesAtOnceIsFedWithoutWaitingForTheClock) {
+    const std::string story = stream_testing::makeStoryMp3({20});
+    auto pipe = std::make_shared<MemoryPipe>();
+    auto sink = std::make_shared<media::NullSink>(false);
+    pipe->hold(story);
+    pipe->setAudioSink(sink);
+    pipes_.push_back(pipe);
+    auto clock = driver();
+    pipe->start();
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    // The clock stands still from here.
+    EXPECT_TRUE(clock.settleUntil([&] { return pipe->byteIndex() == int32_t(story.size()); }))
+        << "the feeder waited for the clock to refill: byte " << pipe->byteIndex() << " of " << story.size();
+    EXPECT_TRUE(clock.settleUntil([&] { return double(sink->framesWritten()) >= 19.5 * 44100; }))
+        << "not all of the story was played: " << sink->framesWritten() << " frames";
+    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1.0));
+    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
 }
 
 TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {

@@ -76,6 +76,8 @@ public:
     bool feederSettled() const { return isFeederSettled(); }
     bool threadRunning() const { return isFeedingThreadRunning(); }
     uint64_t feedTicks() const { return feedTickCount(); }
+    uint64_t sliceChecks() const { return sliceCheckCount(); }
+    using SoundPipe::byteIndex;
     // Bounded wait for the feeding thread's end (its clean-up wakes the wait).
     bool waitForThreadEnd(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const {
         return waitForFeedingThreadEnd(timeout);
@@ -143,6 +145,18 @@ public:
             std::this_thread::yield();
         }
         core::RunLoop::main()->runUntilIdle();
+    }
+
+    // Waits (at most a few seconds of real time), the clock standing still, until pred() holds, running the
+    // main loop's due work meanwhile; then settles and answers pred(). For what must come without the clock.
+    bool settleUntil(const std::function<bool()>& pred) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!pred() && std::chrono::steady_clock::now() < deadline) {
+            core::RunLoop::main()->runUntilIdle();
+            std::this_thread::yield();
+        }
+        settle();
+        return pred();
     }
 
     void advance(double seconds, double step = 0.05) {
