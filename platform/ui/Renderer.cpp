@@ -65,6 +65,7 @@ struct ViewKinds {
     bool scroll; // a ScrollView (scroll indicators)
     bool marks;  // a class whose every change of drawing marks it (setNeedsDisplay): may be in a kept layer
     bool pictureFirst; // an ImageView whose drawing starts with its picture (ImageView::pictureFirstClass)
+    bool putsBack;     // exactly Label or ImageView: its drawing (and placeholder) puts back what it changes
 };
 
 ViewKinds kindsOf(View& view) {
@@ -81,9 +82,10 @@ ViewKinds kindsOf(View& view) {
                        view.markedDrawingClass() == &type;
     auto* image = dynamic_cast<ImageView*>(&view);
     const bool pictureFirst = image && (type == typeid(ImageView) || image->pictureFirstClass() == &type);
+    const bool putsBack = type == typeid(Label) || type == typeid(ImageView);
     known.push_back(ViewKinds{&type, type == typeid(View), image != nullptr,
                               dynamic_cast<Button*>(&view) != nullptr,
-                              dynamic_cast<ScrollView*>(&view) != nullptr, marks, pictureFirst});
+                              dynamic_cast<ScrollView*>(&view) != nullptr, marks, pictureFirst, putsBack});
     return known.back();
 }
 
@@ -523,6 +525,24 @@ bool composesExactly(cairo_surface_t* surface) {
 
 } // namespace kept_layers
 
+namespace light_views {
+// STORYAPP_LIGHT_VIEWS=0 in the environment saves the whole drawing state round every view and every view's
+// own drawing (to compare pictures).
+thread_local bool light = [] {
+    const char* value = std::getenv("STORYAPP_LIGHT_VIEWS");
+    return !(value && std::string(value) == "0");
+}();
+
+// Whether setting `m` back gives the drawing state the inverse that a restore would: Cairo inverts a set
+// matrix afresh but keeps the inverse step by step under translations, and the two agree bit for bit for
+// translations under power-of-two scales.
+bool putsBackExactly(const cairo_matrix_t& m) {
+    int exponent = 0;
+    return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && std::frexp(m.xx, &exponent) == 0.5 &&
+           std::frexp(m.yy, &exponent) == 0.5;
+}
+} // namespace light_views
+
 // Fills left out under opaque pictures. Before a view fills its background with an opaque colour into the
 // frame's picture, the renderer looks through the subtree for pictures that will be copied over it: views
 // whose drawing starts with their picture (ImageView and classes that say so), an opaque picture at its own
@@ -695,6 +715,10 @@ private:
 
 } // namespace covered_fills
 
+void Renderer::setLightViews(bool light) {
+    light_views::light = light;
+}
+
 void Renderer::setLeavesOutCoveredFills(bool leaves) {
     covered_fills::enabled = leaves;
 }
@@ -830,7 +854,28 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     }
     Rect bounds = view.presentationBounds();
     const Layer& layer = view.layer();
-    cairo_save(cr);
+    const bool shadow = layer.shadowOpacity() > 0 && !layer.shadowColor().isClear();
+    const bool group = alpha < 1.0 || layer.mask();
+    // The border is drawn outside the view's clip; without one, the outer restore drops the clip.
+    const bool border = layer.borderWidth() > 0 && !layer.borderColor().isClear();
+    const Color background = view.presentationBackgroundColor();
+    // A view without a clip, group, shadow, border or transform changes only the matrix and, by its fill
+    // and scroll indicators, the source (its own drawing is saved apart or puts back what it changes):
+    // those two are put back by hand instead of saving the whole drawing state (which copies the clip) for
+    // each such view, the source only when the view has a fill or indicators.
+    cairo_matrix_t outerMatrix;
+    cairo_get_matrix(cr, &outerMatrix);
+    const bool light = light_views::light && !asRoot && !view.clipsToBounds() && !shadow && !group &&
+                       !border && view.presentationTransform().isIdentity() &&
+                       light_views::putsBackExactly(outerMatrix);
+    cairo_pattern_t* outerSource = nullptr;
+    if (light) {
+        if (!background.isClear() || kinds.scroll) {
+            outerSource = cairo_pattern_reference(cairo_get_source(cr));
+        }
+    } else {
+        cairo_save(cr);
+    }
     if (!asRoot) {
         Point c = view.presentationCenter();
         AffineTransform t = view.presentationTransform();
@@ -848,7 +893,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     }
     double radius = layer.cornerRadius();
 
-    if (layer.shadowOpacity() > 0 && !layer.shadowColor().isClear()) {
+    if (shadow) {
         Color sc = layer.shadowColor();
         Rect sr = bounds.offsetBy(layer.shadowOffset().width, layer.shadowOffset().height);
         // A soft edge: a few widening rings of falling opacity stand in for the blur.
@@ -861,12 +906,9 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         }
     }
 
-    bool group = alpha < 1.0 || layer.mask();
     if (group) {
         cairo_push_group(cr);
     }
-    // The border is drawn outside the view's clip; without one, the outer restore drops the clip.
-    const bool border = layer.borderWidth() > 0 && !layer.borderColor().isClear();
     if (border) {
         cairo_save(cr);
     }
@@ -874,13 +916,16 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         Renderer::addRoundedRectPath(cr, bounds, radius);
         cairo_clip(cr);
     }
-    const Color background = view.presentationBackgroundColor();
     if (!covered_fills::mayLeaveOut(background, radius) ||
         !covered_fills::fillAround(cr, view, background, bounds)) {
         fillColor(cr, background, bounds, radius);
     }
     if (!kinds.plain) {
-        cairo_save(cr);
+        // Labels and picture views save what they change themselves: a second save round them is left out.
+        const bool saves = !light_views::light || !kinds.putsBack;
+        if (saves) {
+            cairo_save(cr);
+        }
         RenderRecorder::ContentScope content(view);
         view.draw(cr, bounds);
         std::string missing;
@@ -894,7 +939,11 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
                 drawPlaceholder(cr, bounds, bg);
             }
         }
-        cairo_restore(cr);
+        if (saves) {
+            cairo_restore(cr);
+        }
+        // The path is no part of the saved state: one the drawing left unfilled would join the next fill.
+        cairo_new_path(cr);
     }
     const std::vector<ViewPtr>& live = view.subviews();
     const bool layered = std::any_of(live.begin(), live.end(), [&live](const ViewPtr& sub) {
@@ -959,7 +1008,15 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         }
         cairo_pattern_destroy(content);
     }
-    cairo_restore(cr);
+    if (light) {
+        cairo_set_matrix(cr, &outerMatrix);
+        if (outerSource) {
+            cairo_set_source(cr, outerSource);
+            cairo_pattern_destroy(outerSource);
+        }
+    } else {
+        cairo_restore(cr);
+    }
 }
 
 ImagePtr Renderer::render(View& view, double scale, const Color& background) {

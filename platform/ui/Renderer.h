@@ -165,6 +165,13 @@ public:
     static void setLeavesOutCoveredFills(bool leaves);
     static long coveredFillPixels();
 
+    // Views without a clip, group, shadow, border or transform drawn without saving the whole drawing state
+    // round them: only the matrix and the source they change are put back (their own drawing is still saved
+    // apart, except that of labels and picture views, which save what they change themselves). On by
+    // default, off with STORYAPP_LIGHT_VIEWS=0 in the environment (off saves it round every view and every
+    // view's own drawing, as a reference). The frame is the same either way.
+    static void setLightViews(bool light);
+
 private:
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);
     // false when the view must be drawn as usual instead (see Renderer.cpp).

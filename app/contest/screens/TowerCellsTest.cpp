@@ -98,7 +98,8 @@ TEST_F(TowerCellsTest, OnlyTilesWithAnEntryAnswerTaps) {
 }
 
 // Rows of tiles may be kept as layers: a row that stays as it is is drawn into its layer once and composed
-// from it, pixel for pixel the row drawn from scratch, and a new entry in a tile marks it again.
+// from it, pixel for pixel the row drawn from scratch, and a new entry in a tile marks it again. Drawn from
+// scratch, the rows are the same with every view saving the whole drawing state round it.
 TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
     auto clicks = std::make_shared<RecordingClicks>();
     auto top = BGVBaseCell::create<BGVHotTowerTopCell>(clicks, "hotTop");
@@ -125,8 +126,12 @@ TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
         auto composed = ui::Renderer::render(*window, 2.0);
         ui::Renderer::setKeepsLayers(false);
         auto drawn = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setLightViews(false);
+        auto saving = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setLightViews(true);
         ui::Renderer::setKeepsLayers(true);
         EXPECT_TRUE(ui::TestDriver::samePixels(*composed, *drawn)) << what;
+        EXPECT_TRUE(ui::TestDriver::samePixels(*saving, *drawn)) << what << ", every view saving the state";
     };
     expectComposedAsDrawn("first frame");
     expectComposedAsDrawn("layers drawn");
