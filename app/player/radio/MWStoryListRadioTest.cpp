@@ -42,14 +42,12 @@ private:
     std::deque<uint64_t> values_;
 };
 
-// Draws 0, 1, 2, …: two draws in a row never pick the same story of a list of two or more, however many
-// draws the player took before (a story that fails to load under a busy machine moves on by itself).
-class ListRadioCountingRandom : public core::Random {
+// Draws 1 every time: a step in random mode moves by the draw, so every step moves exactly one story on,
+// however many steps the player took before (a story that fails to load on a busy machine moves on by
+// itself).
+class ListRadioOneStepRandom : public core::Random {
 public:
-    uint64_t next() override { return drawn_++; }
-
-private:
-    uint64_t drawn_ = 0;
+    uint64_t next() override { return 1; }
 };
 
 class MWStoryListRadioTest : public ServerCallTest {
@@ -230,7 +228,7 @@ TEST_F(MWNewRadioActionTest, EmptyListStartsNothingAndUnknownRadiosStayQuiet) {
 
 // Every private story player posts the same notices: only the radio's own count.
 TEST_F(MWNewRadioActionTest, OnlyItsOwnPlayersNoticesMoveTheRadio) {
-    core::Random::setShared(std::make_shared<ListRadioCountingRandom>());
+    core::Random::setShared(std::make_shared<ListRadioOneStepRandom>());
     auto radio = MWNewRadioAction::create(RadioServant::kFirstListRadioID, delegate);
     ASSERT_TRUE(pumpUntil([&] { return !radio->getListAction(); }));
     auto own = radio->radioPlayer();
