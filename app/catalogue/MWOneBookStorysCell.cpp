@@ -25,6 +25,17 @@ ui::Color lineGrey() {
     return ui::Color{0.4039, 0.4039, 0.4039, 1.0};
 }
 
+// The lines' fonts, made once and never destroyed (a font holds its family's name): the name's, and the
+// other lines'.
+const ui::Font& nameFont() {
+    static const auto* font = new ui::Font(ui::Font::system(17));
+    return *font;
+}
+const ui::Font& lineFont() {
+    static const auto* font = new ui::Font(ui::Font::system(12));
+    return *font;
+}
+
 // The cell that holds a view of its own subtree (the menu button's handler finds its row this way, so
 // that no handler keeps a pointer to a cell that may be gone).
 MWOneBookStorysCell* enclosingCell(ui::View& view) {
@@ -34,15 +45,6 @@ MWOneBookStorysCell* enclosingCell(ui::View& view) {
         }
     }
     return nullptr;
-}
-
-std::shared_ptr<ui::Label> makeLineLabel(ui::Rect frame, ui::TextAlignment alignment) {
-    auto label = ui::make<ui::Label>(frame);
-    label->setBackgroundColor(ui::Color::clear());
-    label->setTextAlignment(alignment);
-    label->setFont(ui::Font::system(12));
-    label->setTextColor(lineGrey());
-    return label;
 }
 
 } // namespace
@@ -59,16 +61,20 @@ void MWOneBookStorysCellFace::setBorder(const std::string& name, ui::Rect frame)
         return;
     }
     if (name != border_.name_) {
-        border_.image_ = ui::Image::named(name);
         border_.name_ = name;
+        border_.image_.reset();
+        border_.looked_ = false;
     }
     border_.frame_ = frame;
     setNeedsDisplay();
 }
 
 void MWOneBookStorysCellFace::setLocalMark(const std::string& name, ui::Rect frame, ui::ContentMode mode) {
-    localMark_.image_ = ui::Image::named(name);
-    localMark_.name_ = name;
+    if (name != localMark_.name_) {
+        localMark_.name_ = name;
+        localMark_.image_.reset();
+        localMark_.looked_ = false;
+    }
     localMark_.frame_ = frame;
     localMark_.mode_ = mode;
     setNeedsDisplay();
@@ -84,6 +90,32 @@ void MWOneBookStorysCellFace::setSeparator(ui::Rect frame, const ui::Color& colo
     setNeedsDisplay();
 }
 
+void MWOneBookStorysCellFace::setTextStyle(TextLine line, const ui::Font& font, const ui::Color& color,
+                                           ui::TextAlignment alignment) {
+    ui::ViewText& t = texts_[static_cast<size_t>(line)].text_;
+    t.font = font;
+    t.color = color;
+    t.alignment = alignment;
+    setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::setText(TextLine line, const std::string& text) {
+    setDrawingState(texts_[static_cast<size_t>(line)].text_.text, text);
+}
+
+void MWOneBookStorysCellFace::setTextFrame(TextLine line, ui::Rect frame) {
+    setDrawingState(texts_[static_cast<size_t>(line)].text_.box, frame);
+}
+
+std::vector<ui::ViewText> MWOneBookStorysCellFace::ownTexts() const {
+    std::vector<ui::ViewText> out;
+    out.reserve(texts_.size());
+    for (const Text& t : texts_) {
+        out.push_back(t.text_);
+    }
+    return out;
+}
+
 void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
     // Each part as its own view would draw it: placed at its frame's origin, in its own bounds.
     const auto drawPicture = [cr](const Picture& picture) {
@@ -91,20 +123,20 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
             return;
         }
         const ui::Rect bounds(0, 0, picture.frame_.width(), picture.frame_.height());
-        const ui::Rect target = !picture.image_ || picture.image_->isResizable()
-                                    ? bounds
-                                    : ui::contentRect(picture.mode_, picture.image_->size(), bounds);
+        const ui::ImagePtr& image = picture.image();
+        const ui::Rect target =
+            !image || image->isResizable() ? bounds : ui::contentRect(picture.mode_, image->size(), bounds);
         cairo_save(cr);
         cairo_translate(cr, picture.frame_.x(), picture.frame_.y());
-        if (!picture.image_) {
+        if (!image) {
             ui::Renderer::drawPlaceholder(cr, bounds, picture.name_);
         } else if (picture.alpha_ < 1.0) {
             cairo_push_group(cr);
-            picture.image_->drawInRect(cr, target);
+            image->drawInRect(cr, target);
             cairo_pop_group_to_source(cr);
             cairo_paint_with_alpha(cr, picture.alpha_);
         } else {
-            picture.image_->drawInRect(cr, target);
+            image->drawInRect(cr, target);
         }
         cairo_restore(cr);
     };
@@ -119,11 +151,15 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
         cairo_fill(cr);
         cairo_restore(cr);
     }
+    // Over the pictures, as the labels lay over the frame picture's view.
+    for (const Text& t : texts_) {
+        ui::drawViewText(cr, t.text_);
+    }
 }
 
 void MWOneBookStorysCellFace::describe(std::ostream& out) const {
     out << " image=" << border_.name_;
-    if (!border_.image_) {
+    if (!border_.image()) {
         out << " (missing)";
     }
     if (localMark_.alpha_ > 0) {
@@ -176,18 +212,14 @@ void MWOneBookStorysCell::initRadioCellUI() {
     face_->setSeparator(ui::Rect(0, 69, 320, 1), ui::Color{0.8627, 0.8627, 0.8627, 1.0});
     contentView()->addSubview(face_);
 
-    oneTitle_ = ui::make<ui::Label>(ui::Rect(82, 18, 180, 18));
-    oneTitle_->setBackgroundColor(ui::Color::clear());
-    oneTitle_->setTextAlignment(ui::TextAlignment::Left);
-    oneTitle_->setTextColor(ui::Color::black());
-    oneTitle_->setFont(ui::Font::system(17));
-    contentView()->addSubview(oneTitle_);
-
-    timeLabel_ = makeLineLabel(ui::Rect(82, 40, 35, 12), ui::TextAlignment::Center);
-    contentView()->addSubview(timeLabel_);
-
-    infoLable_ = makeLineLabel(ui::Rect(122, 40, 150, 12), ui::TextAlignment::Left);
-    contentView()->addSubview(infoLable_);
+    // The name, duration and speaker lines (clear, one line each), drawn by the face over its pictures.
+    using Line = MWOneBookStorysCellFace::TextLine;
+    face_->setTextStyle(Line::Name, nameFont(), ui::Color::black(), ui::TextAlignment::Left);
+    face_->setTextFrame(Line::Name, ui::Rect(82, 18, 180, 18));
+    face_->setTextStyle(Line::Duration, lineFont(), lineGrey(), ui::TextAlignment::Center);
+    face_->setTextFrame(Line::Duration, ui::Rect(82, 40, 35, 12));
+    face_->setTextStyle(Line::Speaker, lineFont(), lineGrey(), ui::TextAlignment::Left);
+    face_->setTextFrame(Line::Speaker, ui::Rect(122, 40, 150, 12));
 
     downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
     downloadBtn_->setImageNamed(kMenuButtonName);
@@ -213,9 +245,10 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     }
 
     // 1. The local mark, and the duration and speaker lines placed after it.
-    const ui::Rect title = oneTitle_->frame();
-    ui::Rect time = timeLabel_->frame();
-    ui::Rect info = infoLable_->frame();
+    using Line = MWOneBookStorysCellFace::TextLine;
+    const ui::Rect title = face_->text(Line::Name).frame();
+    ui::Rect time = face_->text(Line::Duration).frame();
+    ui::Rect info = face_->text(Line::Speaker).frame();
     time.size.width = 35;
     if (showLocalFlag_ && isStoryListed(story)) {
         face_->setLocalMarkAlpha(1);
@@ -227,8 +260,8 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
         info.size.width = 150;
     }
     info.origin.x = time.origin.x + time.size.width + 5;
-    timeLabel_->setFrame(time);
-    infoLable_->setFrame(info);
+    face_->setTextFrame(Line::Duration, time);
+    face_->setTextFrame(Line::Speaker, info);
 
     // 2. Frame and picture by kind.
     if (story->isVideo().value_or(false)) {
@@ -244,15 +277,17 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     iconView_->setUrlPath(icon.empty() ? kNoIconAddress : icon);
 
     // 4, 5. Name and speaker line.
-    oneTitle_->setText(story->name().value_or(""));
+    face_->setText(Line::Name, story->name().value_or(""));
     const std::string speaker = story->speakerName().value_or("");
     const std::string album = story->categoryName().value_or("");
-    infoLable_->setText(showCategoryName_ && !album.empty() ? "《" + album + "》 " + speaker : speaker);
+    face_->setText(Line::Speaker,
+                   showCategoryName_ && !album.empty() ? "《" + album + "》 " + speaker : speaker);
 
     // 6. Duration in whole seconds.
     const int64_t seconds = core::Numbers::leadingInteger(story->timeLength().value_or(""));
-    timeLabel_->setText(MWUtilityClass::changToTimeFormatWithString(static_cast<int32_t>(std::clamp<int64_t>(
-        seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))));
+    face_->setText(Line::Duration,
+                   MWUtilityClass::changToTimeFormatWithString(static_cast<int32_t>(std::clamp<int64_t>(
+                       seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))));
 
     // 7. Age strip.
     if (showAge_) {

@@ -15,10 +15,12 @@
 // had it on, or redraw with showAge on).
 //
 // Ownership: the cell keeps the story it last drew; the delegate is not retained. Main thread only.
+#include <array>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/kit/base/MWBaseCell.h"
 #include "app/protocol/MWNetImageView.h"
@@ -28,19 +30,44 @@
 
 class MWAStory;
 
-// The pictures and the line of a story row that take no touches and show no text: the frame picture
-// around the story picture, the local mark and the separator, drawn by one view in the row's content view
-// above the story picture (where the frame picture lay) and below the texts. A row is built and torn down
-// for every screen of a list, and three views less per row is a third of its cost. Each part keeps what its
-// own view would have shown; every change marks the view.
+// The parts of a story row that take no touches: the frame picture around the story picture, the local
+// mark, the separator and the three text lines (name, duration, speaker), drawn by one view in the row's
+// content view above the story picture (where the frame picture lay). A row is built and torn down for
+// every screen of a list, and every view less is a share of its cost. Each part keeps what its own view
+// (image view, view, label) would have shown, and the texts are listed as the face's own (ownTexts), so
+// that they are found, dumped and audited as labels' texts are. Every change marks the view.
 class MWOneBookStorysCellFace : public ui::View {
 public:
+    // One text line, as a one-line label with a clear background would show it (tail truncation).
+    class Text {
+    public:
+        const std::string& text() const { return text_.text; }
+        ui::Rect frame() const { return text_.box; }
+        const ui::Font& font() const { return text_.font; }
+        const ui::Color& textColor() const { return text_.color; }
+        ui::TextAlignment textAlignment() const { return text_.alignment; }
+
+    private:
+        friend class MWOneBookStorysCellFace;
+        ui::ViewText text_;
+    };
+    // The lines, in drawing order.
+    enum class TextLine { Name, Duration, Speaker };
+
     // One picture of the face, as an image view would show it (ScaleToFill for the frame, the given mode
     // for the mark): the picture by name (kept when the bundle has none: drawn as the labelled
-    // placeholder), its frame in the row and its alpha (0 or 1: shown or not).
+    // placeholder), its frame in the row and its alpha (0 or 1: shown or not). The bundle is asked for
+    // the picture when it is first needed (a row made for the video frame and drawn with the audio one
+    // never looks the video frame up).
     class Picture {
     public:
-        const ui::ImagePtr& image() const { return image_; }
+        const ui::ImagePtr& image() const {
+            if (!looked_) {
+                image_ = ui::Image::named(name_);
+                looked_ = true;
+            }
+            return image_;
+        }
         const std::string& imageName() const { return name_; }
         ui::Rect frame() const { return frame_; }
         double alpha() const { return alpha_; }
@@ -48,7 +75,8 @@ public:
 
     private:
         friend class MWOneBookStorysCellFace;
-        ui::ImagePtr image_;
+        mutable ui::ImagePtr image_;
+        mutable bool looked_ = false;
         std::string name_;
         ui::Rect frame_;
         double alpha_ = 1;
@@ -75,15 +103,23 @@ public:
     void setLocalMarkAlpha(double alpha);
     const Line& separator() const { return separator_; }
     void setSeparator(ui::Rect frame, const ui::Color& color);
+    const Text& text(TextLine line) const { return texts_[static_cast<size_t>(line)]; }
+    // The line's look, set once when the row is built.
+    void setTextStyle(TextLine line, const ui::Font& font, const ui::Color& color,
+                      ui::TextAlignment alignment);
+    void setText(TextLine line, const std::string& text);
+    void setTextFrame(TextLine line, ui::Rect frame);
 
     const std::type_info* markedDrawingClass() const override { return &typeid(MWOneBookStorysCellFace); }
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
     void describe(std::ostream& out) const override;
+    std::vector<ui::ViewText> ownTexts() const override;
 
 private:
     Picture border_;
     Picture localMark_;
     Line separator_;
+    std::array<Text, 3> texts_;
 };
 
 // Told when the menu button of a story row is pressed. Optional: the default does nothing.
@@ -154,10 +190,17 @@ public:
     const MWOneBookStorysCellFace::Picture* borderImgView() const { return &face_->border(); }
     const MWOneBookStorysCellFace::Line* separatorView() const { return &face_->separator(); }
     const std::shared_ptr<MWOneBookStorysCellFace>& face() const { return face_; }
-    const std::shared_ptr<ui::Label>& timeLabel() const { return timeLabel_; }
-    const std::shared_ptr<ui::Label>& oneTitle() const { return oneTitle_; }
+    // The name, duration and speaker lines, drawn by the face (text, frame, font, colour, alignment).
+    const MWOneBookStorysCellFace::Text* timeLabel() const {
+        return &face_->text(MWOneBookStorysCellFace::TextLine::Duration);
+    }
+    const MWOneBookStorysCellFace::Text* oneTitle() const {
+        return &face_->text(MWOneBookStorysCellFace::TextLine::Name);
+    }
     const std::shared_ptr<MWNetImageView>& iconView() const { return iconView_; }
-    const std::shared_ptr<ui::Label>& infoLable() const { return infoLable_; }
+    const MWOneBookStorysCellFace::Text* infoLable() const {
+        return &face_->text(MWOneBookStorysCellFace::TextLine::Speaker);
+    }
 
 protected:
     // Whether the story counts as local for the mark (downloaded or downloading). The base asks the
@@ -175,13 +218,10 @@ private:
     std::shared_ptr<ui::View> ageStrip_;
     std::shared_ptr<ui::ImageView> isPlayingIcon_;
     std::shared_ptr<MWOneBookStorysCellFace> face_;
-    std::shared_ptr<ui::Label> timeLabel_;
     bool showAge_ = false;
     bool showCategoryName_ = false;
     bool showLocalFlag_ = true;
     std::weak_ptr<MWOneBookStoryDelete> oneDelegate_;
-    std::shared_ptr<ui::Label> oneTitle_;
     std::shared_ptr<MWNetImageView> iconView_;
-    std::shared_ptr<ui::Label> infoLable_;
     std::shared_ptr<MWAStory> story_;
 };

@@ -11,9 +11,11 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "platform/ui/testing/ViewDump.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -176,17 +178,25 @@ TEST_F(StoryCellTest, AgeStripAndPlayingMarkAreMadeOnceAndFollowTheStory) {
     EXPECT_TRUE(row->isPlayingIcon()->isHidden());
 }
 
-// The face stands for the frame picture, the local mark and the separator: it must give the pixels that
-// those three views gave, for each frame and mark state.
-TEST_F(StoryCellTest, FaceDrawsTheFrameMarkAndSeparatorAsTheirOwnViewsDid) {
+// The face stands for the frame picture, the local mark, the separator and the three text lines: it must
+// give the pixels that those views gave, for each frame and mark state (the lines move with the mark) and
+// for a speaker line too long for its width.
+TEST_F(StoryCellTest, FaceDrawsTheFrameMarkSeparatorAndLinesAsTheirOwnViewsDid) {
     struct Case {
         bool video;
         bool listed;
-    } cases[] = {{false, false}, {false, true}, {true, true}};
+        std::string speaker;
+    } cases[] = {
+        {false, false, "S"},
+        {false, true, "王老师"},
+        {true, true, "《一个很长很长很长的专辑名字》 王老师讲故事给小朋友听"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "video " << c.video << ", listed " << c.listed);
         auto story = makeStory(8);
         story->setIsVideo(c.video);
+        story->setName("小兔子乖乖 8");
+        story->setSpeakerName(c.speaker);
         row->listed = c.listed ? std::set<int64_t>{8} : std::set<int64_t>{};
         row->drawCell(story);
 
@@ -203,12 +213,61 @@ TEST_F(StoryCellTest, FaceDrawsTheFrameMarkAndSeparatorAsTheirOwnViewsDid) {
         auto line = ui::make<ui::View>(ui::Rect(0, 69, 320, 1));
         line->setBackgroundColor(ui::Color{0.8627, 0.8627, 0.8627, 1.0});
         reference->addSubview(line);
+        const ui::Color grey{0.4039, 0.4039, 0.4039, 1.0};
+        const double timeX = c.listed ? 102 : 82;
+        struct Text {
+            std::string text;
+            ui::Rect frame;
+            double size;
+            ui::Color color;
+            ui::TextAlignment alignment;
+        } const texts[] = {
+            {"小兔子乖乖 8", ui::Rect(82, 18, 180, 18), 17, ui::Color::black(), ui::TextAlignment::Left},
+            {"03:05", ui::Rect(timeX, 40, 35, 12), 12, grey, ui::TextAlignment::Center},
+            {c.speaker, ui::Rect(timeX + 40, 40, c.listed ? 130 : 150, 12), 12, grey,
+             ui::TextAlignment::Left},
+        };
+        for (const auto& t : texts) {
+            auto label = ui::make<ui::Label>(t.frame);
+            label->setBackgroundColor(ui::Color::clear());
+            label->setText(t.text);
+            label->setFont(ui::Font::system(t.size));
+            label->setTextColor(t.color);
+            label->setTextAlignment(t.alignment);
+            reference->addSubview(label);
+        }
 
         ASSERT_TRUE(row->borderImgView()->image() && row->localImageView()->image()) << "bundle pictures";
         EXPECT_EQ(row->localImageView()->alpha(), c.listed ? 1 : 0);
         EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*row->face()),
                                                *ui::Renderer::render(*reference)));
     }
+}
+
+// The lines are drawn, not labels: the driver and the dump find them on the face as they found the labels,
+// at the places the row gives them.
+TEST_F(StoryCellTest, LinesAreFoundAndDumpedWhereTheyAreDrawn) {
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    row->setFrame(ui::Rect(0, 100, 320, MWOneBookStorysCell::kRowHeight));
+    window->addSubview(row);
+    window->makeKeyAndVisible();
+    row->listed = {9};
+    auto story = makeStory(9);
+    story->setCategoryName("A");
+    row->setShowCategoryName(true);
+    row->drawCell(story);
+
+    EXPECT_EQ(ui::TestDriver::findView("story 9"), row->face());
+    EXPECT_EQ(ui::TestDriver::textsOf(*row->face()),
+              (std::vector<std::string>{"story 9", "03:05", "《A》 S"}));
+    const auto texts = row->face()->ownTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1].box, row->timeLabel()->frame());
+    EXPECT_EQ(texts[2].box, ui::Rect(142, 40, 130, 12));
+    EXPECT_NE(ui::dumpView(*row).find("text(102,40,35,12)=\"03:05\""), std::string::npos)
+        << ui::dumpView(*row);
+
+    window.reset();
 }
 
 TEST_F(StoryCellTest, SelectedBackgroundIsMadeAtTheFirstSelection) {

@@ -301,6 +301,11 @@ std::string shownText(const ui::View& view) {
     if (auto label = dynamic_cast<const ui::Label*>(&view); label && !label->text().empty()) {
         return label->text();
     }
+    for (const ui::ViewText& own : view.ownTexts()) {
+        if (!own.text.empty()) {
+            return own.text;
+        }
+    }
     for (const auto& sub : view.subviews()) {
         if (!shownItself(*sub)) {
             continue;

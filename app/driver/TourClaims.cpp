@@ -9,8 +9,12 @@ namespace tour {
 
 namespace {
 
-std::string textOf(ui::View& view) {
-    return ui::TestDriver::textOf(view).value_or("");
+// Whether one of the texts the view shows (its own, or those it draws itself) meets `test`.
+template <typename Test> bool showsText(ui::View& view, const Test& test) {
+    for (const std::string& text : ui::TestDriver::textsOf(view)) {
+        if (test(text)) return true;
+    }
+    return false;
 }
 
 // Every view on screen, walked from the windows with the visible part of each (in screen points).
@@ -36,9 +40,11 @@ bool holds(const std::string& claim) {
             if (claim.starts_with("@")) {
                 found = view.className() == claim.substr(1);
             } else if (claim.starts_with("~")) {
-                found = textOf(view).find(claim.substr(1)) != std::string::npos;
+                const std::string part = claim.substr(1);
+                found =
+                    showsText(view, [&](const std::string& t) { return t.find(part) != std::string::npos; });
             } else {
-                found = !claim.empty() && textOf(view) == claim;
+                found = !claim.empty() && showsText(view, [&](const std::string& t) { return t == claim; });
             }
         });
         if (found) break;

@@ -1,6 +1,10 @@
 #include "platform/ui/Button.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+
+#include "platform/ui/Renderer.h"
 
 namespace ui {
 
@@ -25,6 +29,14 @@ const std::shared_ptr<Label>& Button::titleLabel() const {
 const std::shared_ptr<ImageView>& Button::imageView() const {
     if (!imageView_) {
         imageView_ = std::make_shared<ImageView>();
+        // The view takes over what the button drew itself, at once (callers read it before any layout).
+        auto& self = const_cast<Button&>(*this);
+        self.placeImageView(ownImage_, ownImageName_, ownImage_ || !ownImageName_.empty(), ownImageAlpha_,
+                            ownImageFrame_);
+        self.ownImage_.reset();
+        self.ownImageName_.clear();
+        self.setNeedsLayout();
+        self.setNeedsDisplay();
     }
     return imageView_;
 }
@@ -160,13 +172,10 @@ void Button::layoutSubviews() {
             titleLabel_->setShadowColor(*sc);
         }
     }
-    if (hasImage || imageView_) {
-        if (!imageName.empty() && !image) {
-            imageView()->setImageNamed(imageName);
-        } else {
-            imageView()->setImage(image);
-        }
-        imageView_->setAlpha(!isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0);
+    const double imageAlpha = !isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0;
+    if (hasImage && !imageView_ && !currentBackgroundImageName().empty() && !currentBackgroundImage()) {
+        // The missing background's placeholder is drawn after draw(): the picture view goes over it.
+        imageView_ = std::make_shared<ImageView>();
     }
 
     Rect content = contentInsets_.inset(bounds());
@@ -210,16 +219,12 @@ void Button::layoutSubviews() {
     titleRect = titleRect.offsetBy((titleInsets_.left - titleInsets_.right) / 2,
                                    (titleInsets_.top - titleInsets_.bottom) / 2);
     if (imageView_) {
-        imageView_->setFrame(imageRect);
-        if (hasImage) {
-            if (imageView_->superview().get() != this) {
-                insertSubview(imageView_, 0);
-            }
-        } else {
-            imageView_->removeFromSuperview();
-        }
-        // Keep the internal views from asking for another pass.
-        imageView_->layoutIfNeeded();
+        placeImageView(image, imageName, hasImage, imageAlpha, imageRect);
+    } else {
+        setDrawingState(ownImage_, hasImage ? image : nullptr);
+        setDrawingState(ownImageName_, hasImage && !image ? imageName : std::string());
+        setDrawingState(ownImageFrame_, hasImage ? imageRect : Rect());
+        setDrawingState(ownImageAlpha_, imageAlpha);
     }
     if (titleLabel_) {
         titleLabel_->setFrame(titleRect);
@@ -232,6 +237,59 @@ void Button::layoutSubviews() {
         }
         titleLabel_->layoutIfNeeded();
     }
+}
+
+void Button::placeImageView(const ImagePtr& image, const std::string& imageName, bool hasImage, double alpha,
+                            const Rect& frame) {
+    if (hasImage) {
+        if (!imageName.empty() && !image) {
+            imageView_->setImageNamed(imageName);
+        } else {
+            imageView_->setImage(image);
+        }
+        imageView_->setAlpha(alpha);
+    }
+    imageView_->setFrame(frame);
+    if (hasImage) {
+        if (imageView_->superview().get() != this) {
+            insertSubview(imageView_, 0);
+        }
+    } else {
+        imageView_->removeFromSuperview();
+    }
+    // Keep the internal views from asking for another pass.
+    imageView_->layoutIfNeeded();
+}
+
+void Button::drawOwnImage(cairo_t* cr) const {
+    const Rect& f = ownImageFrame_;
+    if ((!ownImage_ && ownImageName_.empty()) || ownImageAlpha_ <= 0.001) {
+        return;
+    }
+    // Placed, grouped and drawn as the renderer draws a picture view with this frame and alpha.
+    cairo_save(cr);
+    cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
+    cairo_translate(cr, -f.width() / 2, -f.height() / 2);
+    const bool group = ownImageAlpha_ < 1.0;
+    if (group) {
+        cairo_push_group(cr);
+    }
+    const Rect bounds(0, 0, f.width(), f.height());
+    cairo_save(cr);
+    if (ownImage_) {
+        const Rect target = ownImage_->isResizable()
+                                ? bounds
+                                : contentRect(ContentMode::ScaleToFill, ownImage_->size(), bounds);
+        ownImage_->drawInRect(cr, target);
+    } else {
+        Renderer::drawPlaceholder(cr, bounds, ownImageName_);
+    }
+    cairo_restore(cr);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, ownImageAlpha_);
+    }
+    cairo_restore(cr);
 }
 
 Size Button::sizeThatFits(Size) const {
@@ -252,6 +310,9 @@ Size Button::sizeThatFits(Size) const {
 void Button::draw(cairo_t* cr, const Rect&) const {
     if (auto bg = currentBackgroundImage()) {
         bg->drawInRect(cr, bounds(), !isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0);
+    }
+    if (!imageView_) {
+        drawOwnImage(cr);
     }
 }
 

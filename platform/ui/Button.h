@@ -2,7 +2,10 @@
 // A button: per-state titles, title colours, pictures and background pictures, with content, title and
 // image insets. Looks up a state's value as the platform does: the exact state, then selected (for
 // selected + highlighted), then normal. Its own title label and picture view are subviews that it lays out
-// itself; other subviews may be added as content. Main thread only.
+// itself; other subviews may be added as content. Until someone asks for imageView(), the button draws its
+// picture itself, on the pixels the picture view would cover (a list of rows with a picture button each
+// then makes one view less per row); a subclass that overrides draw() calls Button::draw() first. Main
+// thread only.
 #include <map>
 #include <memory>
 #include <string>
@@ -44,7 +47,10 @@ public:
     std::string currentBackgroundImageName() const;
 
     // The button's own title label and picture view, made on first use (a button with a picture and no
-    // title never makes the label, one with a title and no picture never makes the picture view).
+    // title never makes the label, one with a title and no picture never makes the picture view). The
+    // picture view is made only when asked for (or while a background picture is missing, whose
+    // placeholder the picture is drawn over): it then shows the picture from the next layout on, and the
+    // button stops drawing it itself.
     const std::shared_ptr<Label>& titleLabel() const;
     const std::shared_ptr<ImageView>& imageView() const;
 
@@ -82,6 +88,11 @@ public:
 private:
     template <typename V> static const V* lookup(const std::map<unsigned, V>& m, unsigned state);
     void refresh();
+    // The picture view's part of a layout: the picture, its alpha and frame, in or out of the subviews.
+    void placeImageView(const ImagePtr& image, const std::string& imageName, bool hasImage, double alpha,
+                        const Rect& frame);
+    // The picture as the picture view would draw it at `ownImageFrame_` with `ownImageAlpha_`.
+    void drawOwnImage(cairo_t* cr) const;
 
     ButtonType type_;
     std::map<unsigned, std::string> titles_;
@@ -93,6 +104,12 @@ private:
     std::map<unsigned, std::string> backgroundNames_;
     mutable std::shared_ptr<Label> titleLabel_;
     mutable std::shared_ptr<ImageView> imageView_;
+    // What the button draws itself while it has no picture view (set by layout; the picture by name, its
+    // name when the bundle has none, its frame and alpha).
+    ImagePtr ownImage_;
+    std::string ownImageName_;
+    Rect ownImageFrame_;
+    double ownImageAlpha_ = 1;
     EdgeInsets contentInsets_;
     EdgeInsets titleInsets_;
     EdgeInsets imageInsets_;

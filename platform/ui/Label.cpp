@@ -45,6 +45,16 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, const Colo
     cairo_restore(cr);
 }
 
+void drawViewText(cairo_t* cr, const ViewText& t) {
+    // Placed as the renderer places a label (moved to its origin, drawn in its own bounds), so that the
+    // glyphs land on the very pixels the label's would.
+    cairo_save(cr);
+    cairo_translate(cr, t.box.x(), t.box.y());
+    drawText(cr, t.text, t.font, t.color, Rect(0, 0, t.box.width(), t.box.height()), t.alignment,
+             t.numberOfLines, t.lineBreakMode);
+    cairo_restore(cr);
+}
+
 void Label::draw(cairo_t* cr, const Rect&) const {
     Font font = font_;
     Rect b = bounds();

@@ -65,5 +65,8 @@ private:
 // Draws text with Pango in `rect` (centred vertically), as labels, buttons and text fields do.
 void drawText(cairo_t* cr, const std::string& text, const Font& font, const Color& color, const Rect& rect,
               TextAlignment alignment, int numberOfLines, LineBreakMode mode, bool centreVertically = true);
+// Draws a text a view lists as its own (View::ownTexts) as a label at the text's box would draw it: the
+// same pixels as a Label with that frame, font, colour, alignment, lines and line breaks.
+void drawViewText(cairo_t* cr, const ViewText& text);
 
 } // namespace ui

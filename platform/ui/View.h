@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/Color.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/TouchEvent.h"
 
@@ -33,6 +34,21 @@ class Window;
 struct RunningPropertyAnimation;
 
 using ViewPtr = std::shared_ptr<View>;
+
+// A text that a view draws itself in its content drawing, without a label of its own: what it reads, the
+// box it is laid out in (the view's bounds coordinates, centred vertically in it, as a label's) and how it
+// is drawn. A view that draws several texts this way (a table row's lines) lists them, so that what reads
+// a screen as a person does (the test driver, the view dump, the screen audit) finds them as it finds the
+// text of a label.
+struct ViewText {
+    std::string text;
+    Rect box;
+    Font font;
+    Color color;
+    TextAlignment alignment = TextAlignment::Left;
+    int numberOfLines = 1;
+    LineBreakMode lineBreakMode = LineBreakMode::TailTruncation;
+};
 
 enum AutoresizingMask : unsigned {
     AutoresizingNone = 0,
@@ -351,6 +367,10 @@ public:
     virtual std::string className() const;
     virtual void describe(std::ostream& out) const;
     virtual bool isInternalSubview(const View&) const { return false; }
+    // The texts this view draws itself (ViewText), in drawing order; none by default. Labels, buttons,
+    // text fields and text views are read through their own properties and list nothing here. Not for
+    // drawing: a view lists what its draw() shows, including texts that happen to be empty.
+    virtual std::vector<ViewText> ownTexts() const { return {}; }
 
     // Values on screen now: model values, or where a running animation has got to on the clock.
     Point presentationCenter() const;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <typeindex>
 #include <unordered_map>
 
@@ -286,6 +287,7 @@ struct Target {
 struct TextItem {
     const DrawnText* main = nullptr; // drawn last (over its shadow)
     View* owner = nullptr;           // the view a person sees showing it (a button for its title)
+    int part = -1;                   // which of the view's own texts (View::ownTexts) it is; -1: none
     size_t scene = 0;
     Rect drawn;              // glyphs inside their boxes, device pixels
     Rect shown;              // ... and inside their clips
@@ -335,8 +337,34 @@ private:
 
     // ---- Texts ----
 
+    // Which of its view's own texts a drawn text is: the one with its text whose box lies nearest to where
+    // it was drawn (two lines of a row may read the same); -1 when the view lists none such.
+    int ownTextPart(const Scene& scene, const DrawnText& d) const {
+        const std::vector<ViewText> own = d.view->ownTexts();
+        const ViewInfo* info = scene.find(d.view);
+        if (own.empty() || !info) {
+            return -1;
+        }
+        const Rect drawnBox = scene.space.toRoot(d.box);
+        const Rect bounds = d.view->bounds();
+        int part = -1;
+        double nearest = 0;
+        for (size_t i = 0; i < own.size(); ++i) {
+            if (own[i].text != d.text) {
+                continue;
+            }
+            const double distance = std::fabs(info->rect.x() + own[i].box.x() - bounds.x() - drawnBox.x()) +
+                                    std::fabs(info->rect.y() + own[i].box.y() - bounds.y() - drawnBox.y());
+            if (part < 0 || distance < nearest) {
+                part = static_cast<int>(i);
+                nearest = distance;
+            }
+        }
+        return part;
+    }
+
     void collectTexts() {
-        std::map<std::pair<const View*, std::string>, size_t> byView;
+        std::map<std::tuple<const View*, std::string, int>, size_t> byView;
         for (const DrawnText& d : recorder_.texts()) {
             if (!d.view) {
                 continue;
@@ -345,10 +373,12 @@ private:
             if (!scene) {
                 continue;
             }
-            auto [it, fresh] = byView.emplace(std::make_pair(d.view, d.text), texts_.size());
+            const int part = ownTextPart(scenes_[*scene], d);
+            auto [it, fresh] = byView.emplace(std::make_tuple(d.view, d.text, part), texts_.size());
             if (fresh) {
                 texts_.push_back(TextItem{});
                 texts_.back().owner = ownerOf(d.view);
+                texts_.back().part = part;
                 texts_.back().scene = *scene;
             }
             TextItem& item = texts_[it->second];
@@ -476,7 +506,10 @@ private:
             for (size_t i = 0; i < j; ++i) {
                 const TextItem& a = *seenTexts[i];
                 const TextItem& b = *seenTexts[j];
-                if (a.owner == b.owner || !a.shown.intersects(b.shown)) {
+                // One view's drawings of one text (a shadow under its text) never count; two texts that
+                // a view draws itself (two lines of a row) are two texts.
+                if ((a.owner == b.owner && (a.part < 0 || a.part == b.part)) ||
+                    !a.shown.intersects(b.shown)) {
                     continue;
                 }
                 Rect common;

@@ -364,6 +364,11 @@ bool readsAsWayBack(View& v) {
         if (auto* l = dynamic_cast<Label*>(x); l && titled(l->text())) {
             return true;
         }
+        for (const ViewText& t : x->ownTexts()) {
+            if (titled(t.text)) {
+                return true;
+            }
+        }
         if (auto* i = dynamic_cast<ImageView*>(x); i && pictured(i->imageName())) {
             return true;
         }

@@ -57,6 +57,25 @@ private:
     Rect textRect_;
 };
 
+// A view that draws its texts itself and lists them (View::ownTexts), as a table row's face does.
+class ScreenAuditOwnTexts : public View {
+public:
+    ScreenAuditOwnTexts(Rect frame, std::vector<ViewText> texts) : View(frame), texts_(std::move(texts)) {}
+    std::vector<ViewText> ownTexts() const override { return texts_; }
+    void draw(cairo_t* cr, const Rect&) const override {
+        for (const ViewText& t : texts_) {
+            drawViewText(cr, t);
+        }
+    }
+
+private:
+    std::vector<ViewText> texts_;
+};
+
+ViewText screenAuditOwnText(const std::string& text, Rect box) {
+    return ViewText{text, box, Font::system(15), Color::black()};
+}
+
 class ScreenAuditTest : public UiTest {
 protected:
     // An empty white window of the screen's size, for the next case of a table.
@@ -317,6 +336,30 @@ TEST_F(ScreenAuditTest, TextsOverlapByTheirGlyphsNotByTheirFrames) {
              w.addSubview(b);
          },
          false},
+        {"two texts one view draws itself on the same spot",
+         [](Window& w) {
+             w.addSubview(make<ScreenAuditOwnTexts>(
+                 Rect(0, 100, 320, 40),
+                 std::vector<ViewText>{screenAuditOwnText("故事大王", Rect(10, 0, 200, 30)),
+                                       screenAuditOwnText("儿歌精选", Rect(20, 5, 200, 30))}));
+         },
+         true},
+        {"two texts one view draws itself, one above the other (a row's lines)",
+         [](Window& w) {
+             w.addSubview(make<ScreenAuditOwnTexts>(
+                 Rect(0, 100, 320, 40),
+                 std::vector<ViewText>{screenAuditOwnText("故事大王", Rect(10, 0, 200, 20)),
+                                       screenAuditOwnText("儿歌精选", Rect(10, 20, 200, 20))}));
+         },
+         false},
+        {"a text one view draws itself twice on the same spot, as two of its lines",
+         [](Window& w) {
+             w.addSubview(make<ScreenAuditOwnTexts>(
+                 Rect(0, 100, 320, 40),
+                 std::vector<ViewText>{screenAuditOwnText("故事", Rect(10, 0, 200, 30)),
+                                       screenAuditOwnText("故事", Rect(14, 4, 200, 30))}));
+         },
+         true},
         {"a label laid over a button's title",
          [](Window& w) {
              auto b = Button::create(ButtonType::Custom, Rect(10, 100, 100, 44));

@@ -34,8 +34,18 @@ void collect(const ViewPtr& v, bool visibleOnly, std::vector<ViewPtr>& out) {
     }
 }
 
+// The box of the text the view draws itself, when it draws `text` so (View::ownTexts).
+std::optional<Rect> ownTextBox(const View& view, const std::string& text) {
+    for (const ViewText& t : view.ownTexts()) {
+        if (t.text == text) {
+            return t.box;
+        }
+    }
+    return std::nullopt;
+}
+
 bool showsText(const ViewPtr& v, const std::string& text) {
-    return TestDriver::textOf(*v) == text;
+    return TestDriver::textOf(*v) == text || ownTextBox(*v, text);
 }
 
 // The driver's own time line for the events it makes: the clock's time, never earlier than the last event
@@ -135,6 +145,17 @@ std::optional<std::string> TestDriver::textOf(const View& view) {
     return std::nullopt;
 }
 
+std::vector<std::string> TestDriver::textsOf(const View& view) {
+    std::vector<std::string> out;
+    if (auto text = textOf(view)) {
+        out.push_back(std::move(*text));
+    }
+    for (ViewText& t : view.ownTexts()) {
+        out.push_back(std::move(t.text));
+    }
+    return out;
+}
+
 std::vector<ViewPtr> TestDriver::findViews(const std::string& text, const ViewPtr& root) {
     std::vector<ViewPtr> views;
     if (root) {
@@ -183,6 +204,13 @@ bool TestDriver::tapText(const std::string& text) {
     auto v = findView(text);
     if (!v) {
         return false;
+    }
+    if (textOf(*v) != text) {
+        if (auto box = ownTextBox(*v, text)) {
+            const Point inWindow = v->convertPoint(box->center(), nullptr);
+            auto w = v->window();
+            return deliverTap(w ? w->convertPointToSuperview(inWindow) : inWindow);
+        }
     }
     return deliverTap(centerOnScreen(*v));
 }

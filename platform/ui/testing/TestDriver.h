@@ -31,13 +31,16 @@ class TestDriver {
 public:
     // Views of every window on screen, front window first, in tree order.
     static std::vector<ViewPtr> allViews(bool visibleOnly = true);
-    // Views showing exactly `text`: labels, button titles, text fields (text or placeholder), text views.
+    // Views showing exactly `text`: labels, button titles, text fields (text or placeholder), text views,
+    // and views that draw it themselves (View::ownTexts).
     static std::vector<ViewPtr> findViews(const std::string& text, const ViewPtr& root = nullptr);
     static ViewPtr findView(const std::string& text, const ViewPtr& root = nullptr);
     // The text findViews matches a view by: a button's title, a label's text (nothing for a button's own
     // title label: the button answers), a text field's text or, while empty, its placeholder, a text view's
     // text. Nothing for other views.
     static std::optional<std::string> textOf(const View& view);
+    // Every text the view shows by itself: textOf's, then the texts it draws itself (View::ownTexts).
+    static std::vector<std::string> textsOf(const View& view);
     static std::shared_ptr<Button> findButton(const std::string& title, const ViewPtr& root = nullptr);
     template <typename T> static std::vector<std::shared_ptr<T>> findAll(const ViewPtr& root = nullptr);
     // Whether the view and all its ancestors are shown (not hidden, alpha above 0.01) in a window.
@@ -47,7 +50,8 @@ public:
     static bool tapAt(Point windowPoint);
     // A tap at the view's centre that must land on the view or inside it.
     static bool tap(const ViewPtr& view);
-    // A tap at the centre of the visible view that shows `text` (landing on whatever is there).
+    // A tap at the centre of the visible view that shows `text` (landing on whatever is there); for a view
+    // that draws the text itself, at the centre of the text's box.
     static bool tapText(const std::string& text);
     static bool tapButton(const std::string& title);
     static bool selectRow(const std::shared_ptr<TableView>& table, const IndexPath& ip);

@@ -24,6 +24,10 @@ void dumpInto(std::ostringstream& out, View& view, int depth, const DumpOptions&
         out << " bg=" << view.backgroundColor().hex();
     }
     view.describe(out);
+    // Texts the view draws itself, each with its box, as a label's line would show them.
+    for (const ViewText& t : view.ownTexts()) {
+        out << " text" << toString(t.box) << "=\"" << t.text << "\"";
+    }
     out << "\n";
     if (view.isHidden() && !options.showHiddenSubtrees) {
         return;
