@@ -46,6 +46,36 @@ bool downloadFileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// The engine's folders for the home of the moment: Caches and the story folder, looked up once a home.
+// core::AppFolders checks each folder (and creates it when missing) on every call, a few file-system calls
+// each, and one story's requests and callbacks ask for these paths dozens of times, on the thread that
+// hands transfers over. queueRequestsNow() makes both folders before any transfer writes into them.
+// Any thread.
+struct EngineFolders {
+    std::string caches;
+    std::string stories;
+};
+
+EngineFolders engineFolders() {
+    struct Cache {
+        std::mutex mutex;
+        std::optional<uint64_t> generation;
+        EngineFolders folders;
+    };
+    static auto* cache = new Cache; // never destroyed: the work queue reaches it up to exit
+    const uint64_t generation = core::AppFolders::generation();
+    std::lock_guard lock(cache->mutex);
+    if (cache->generation != generation) {
+        cache->folders = {core::AppFolders::caches(), MWUtilityClass::getDaduZudodFolderPath()};
+        cache->generation = generation;
+    }
+    return cache->folders;
+}
+
+std::string storyFolderFile(const std::string& name) {
+    return engineFolders().stories + "/" + name;
+}
+
 // The record left beside a partial file by earlier builds (<partial>.info): {"url": address, "length": whole
 // length or 0 when not known yet}.
 core::Json readPartialInfo(const std::string& path) {
@@ -126,7 +156,7 @@ private:
 
     // Reads the log of the current home, once (again after a change of home).
     void loadLocked() {
-        const std::string path = core::AppFolders::caches() + "/partialDownloads.log";
+        const std::string path = engineFolders().caches + "/partialDownloads.log";
         if (path == path_) return;
         path_ = path;
         records_.clear();
@@ -426,7 +456,7 @@ void MWDownLoadManager::setStoryState(const std::shared_ptr<MWAStory>& story, in
 }
 
 std::string MWDownLoadManager::partialFilePath(const MWAStory& story) {
-    return core::AppFolders::caches() + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
+    return engineFolders().caches + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
 }
 
 std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
@@ -436,9 +466,9 @@ std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
 std::string MWDownLoadManager::finishedFilePath(const MWAStory& story) {
     const std::string id = story.storyIDText();
     if (story.isVideoItem()) {
-        return MWUtilityClass::fileWithPath(id + ".mp4");
+        return storyFolderFile(id + ".mp4");
     }
-    return MWUtilityClass::fileWithPath(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
+    return storyFolderFile(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
 }
 
 void MWDownLoadManager::removeIDLocked(int64_t storyID) {
@@ -746,12 +776,12 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     }
     const std::string id = story->storyIDText();
     std::vector<std::shared_ptr<net::HttpRequest>> batch;
-    batch.push_back(makeRequest(story->iconURL().value_or(""),
-                                MWUtilityClass::fileWithPath(id + "_storyIcon"), kTagIcon, story));
-    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
-                                MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
+    batch.push_back(
+        makeRequest(story->iconURL().value_or(""), storyFolderFile(id + "_storyIcon"), kTagIcon, story));
+    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""), storyFolderFile(id + "_storyPlayView"),
+                                kTagPlayView, story));
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
-        batch.push_back(makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story));
+        batch.push_back(makeRequest(*lrc, storyFolderFile(id + ".lrc"), kTagLyrics, story));
     }
     const std::string url = story->highAudioDownLoadUrl().value_or("");
     preparePartialFile(*story, url);
@@ -814,14 +844,14 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     if (tag == kTagIcon || tag == kTagPlayView) {
         const int type = tag == kTagIcon ? 8 : 9;
         std::string cached =
-            MWUtilityClass::getImageCacheFolderPath() + "/" + id +
+            engineFolders().caches + "/ImageCache/" + id +
             MWUtilityClass::getPicSuffix(type, static_cast<int>(story->picversion().value_or(0)));
         if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
     } else if (tag == kTagLyrics) {
-        std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
+        std::string cached = engineFolders().caches + "/lrcTempDic/" + id + "_V" +
                              std::to_string(story->lrcVer().value_or(0)) + ".lrc";
         if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
@@ -832,8 +862,9 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
         finishStory(story, false);
     }
     float progress = 0;
+    const std::string stories = engineFolders().stories;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
-        if (downloadFileExists(MWUtilityClass::fileWithPath(id + suffix))) {
+        if (downloadFileExists(stories + "/" + id + suffix)) {
             progress += 0.01f;
         }
     }

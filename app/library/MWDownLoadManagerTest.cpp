@@ -451,6 +451,42 @@ TEST_F(MWDownLoadManagerTest, RemovingOneDownloadDeletesItsPartsAndAnnouncesIt) 
     EXPECT_EQ(log.count(Engine::kNoMoreLocalNotification), 1u);
 }
 
+// The engine looks its folders up once a home: a change of home (a new launch's home, a test's) moves every
+// file name with it, and the way back finds the first home's names again.
+TEST_F(MWDownLoadManagerTest, FileNamesFollowAChangeOfHome) {
+    struct Case {
+        std::optional<bool> isVideo;
+        int64_t encrypt;
+        std::string partial, finished;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, 0, "/7501.mp3", "/7501_0.mp3"},
+        {false, 1, "/7501.mp3", "/7501_1.mp3"},
+        {true, 1, "/7501.mp4", "/7501.mp4"},
+    };
+    auto names = [](const Case& c) {
+        MWAStory story;
+        story.setStoryID(7501);
+        if (c.isVideo) story.setIsVideo(*c.isVideo);
+        story.setEncrypt(c.encrypt);
+        return std::make_pair(Engine::partialFilePath(story), Engine::finishedFilePath(story));
+    };
+    auto expected = [](const Case& c) {
+        return std::make_pair(core::AppFolders::caches() + c.partial,
+                              MWUtilityClass::getDaduZudodFolderPath() + c.finished);
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(names(c), expected(c)) << c.finished;
+    const auto first = names(cases[0]);
+    {
+        core::AppHomeScope other(core::AppFolders::home() + "/other-home");
+        for (const auto& c : cases)
+            EXPECT_EQ(names(c), expected(c)) << c.finished;
+        EXPECT_NE(names(cases[0]), first);
+    }
+    EXPECT_EQ(names(cases[0]), first);
+}
+
 // A reply that stalls part way is paused by the user and resumed: the resumed request asks for the rest
 // at once and completes, while the stalled reply still hangs on the server.
 TEST_F(MWDownLoadManagerTest, AResumeAfterAStalledReplyAsksForTheRestAtOnce) {
