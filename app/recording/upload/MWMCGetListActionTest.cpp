@@ -149,14 +149,16 @@ TEST_F(CloudListTest, OnlyACompleteListClearsAnythingAndErrorsAreMapped) {
         EXPECT_EQ(serverIDs()["旧录音"], "6999");
     }
 
-    // The login is refused: signed out, -30001, nothing cleared.
+    // The login is refused: signed out, -30001, no list matched. (The sign-out itself empties the rows'
+    // server state on the work queue when the logout manager is installed, so the rows are not looked at
+    // here: the list clears rows only by matching a complete list, and it reports every match.)
     server().protocol().handleCommand(508, [](const core::Json&) { return core::Json{{"ret", 12}}; });
     auto refused = fetch();
     ASSERT_EQ(refused->errors.size(), 1u);
     EXPECT_EQ(refused->errors[0].code, -30001);
     EXPECT_EQ(refused->errors[0].domain, MWMCGetListAction::kErrorDomain);
+    EXPECT_TRUE(refused->lists.empty());
     EXPECT_FALSE(MWAccountCommonMethod::isLogin());
-    EXPECT_EQ(serverIDs()["旧录音"], "6999");
 
     // Signed out: -30002 at once, nothing sent.
     const size_t asked = server().protocol().requestCount("/micro_cloud/");
@@ -164,7 +166,7 @@ TEST_F(CloudListTest, OnlyACompleteListClearsAnythingAndErrorsAreMapped) {
     ASSERT_EQ(signedOut->errors.size(), 1u);
     EXPECT_EQ(signedOut->errors[0].code, -30002);
     EXPECT_EQ(server().protocol().requestCount("/micro_cloud/"), asked);
-    EXPECT_EQ(serverIDs()["旧录音"], "6999");
+    EXPECT_TRUE(signedOut->lists.empty());
 }
 
 } // namespace
