@@ -156,11 +156,16 @@ int16_t MWRecordBgMusicManager::mix(int16_t a, int16_t b) {
 
 void MWRecordBgMusicManager::tellListener(std::function<void(MWRecordConvertDelegate&)> message) {
     // The listener of this moment, reached on the main thread (and only locked there, so that it is never
-    // released on the mixer's thread); a listener that let go of the mix hears no more of it. Queued even
-    // from the main thread, so that every message keeps its place after the queued compositionStart.
-    core::RunLoop::main()->post([listener = convertAndPlayDelegate(), message = std::move(message)] {
-        if (auto l = listener.lock()) message(*l);
-    });
+    // released on the mixer's thread); a listener that let go of the mix hears no more of it, also of what
+    // was queued before it let go (it is no longer the manager's listener when the message arrives). Queued
+    // even from the main thread, so that every message keeps its place after the queued compositionStart.
+    core::RunLoop::main()->post(
+        [manager = weak_from_this(), listener = convertAndPlayDelegate(), message = std::move(message)] {
+            auto self = manager.lock();
+            auto l = listener.lock();
+            if (!self || !l || self->convertAndPlayDelegate().lock() != l) return;
+            message(*l);
+        });
 }
 
 std::weak_ptr<MWRecordConvertDelegate> MWRecordBgMusicManager::convertAndPlayDelegate() const {
