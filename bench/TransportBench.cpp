@@ -201,7 +201,7 @@ public:
         auto list = std::make_shared<MWListInfo>();
         if (page && page->vecStorys) {
             for (const auto& story : *page->vecStorys) {
-                list->result().push_back(
+                list->editableResult().push_back(
                     MWCacheValue(getStoryWithJceStory(story, kBenchAlbum, "Bedtime", 0)));
             }
             list->setCountInNet(static_cast<int32_t>(page->uTotal));

@@ -20,7 +20,7 @@ void MWMyParticipatedAction::start() {
         reportError(core::Error{kErrorDomain, -30002, "not signed in"});
         return;
     }
-    listInfo_->result().clear();
+    listInfo_->editableResult().clear();
     if (!service()) sendService(std::make_shared<MWMyParticipatedService>(lastID_));
     needResend_ = false;
 }
@@ -41,12 +41,13 @@ void MWMyParticipatedAction::receiveData(const MWServiceResponse& response) {
 void MWMyParticipatedAction::convertResponseDataToListInfo(const core::Json& reply) {
     auto domain = D::stringForKey(reply, "domain");
     const core::Json* response = D::dictionaryForKey(reply, "response");
-    listInfo_->result().clear();
+    listInfo_->editableResult().clear();
     if (!response) return;
     if (const core::Json* items = D::arrayForKey(*response, "itemlist")) {
         for (const auto& item : *items) {
             if (!item.is_object()) break;
-            listInfo_->result().push_back(MWCacheValue(MWParticipatedData::readMyEntry(item, domain)));
+            listInfo_->editableResult().push_back(
+                MWCacheValue(MWParticipatedData::readMyEntry(item, domain)));
         }
     }
     listInfo_->setCountInNet(static_cast<int32_t>(D::integerForKey(*response, "total")));
@@ -67,5 +68,5 @@ void MWMyParticipatedAction::receiveFailed(const core::Error& error) {
 
 void MWMyParticipatedAction::clearDataForRefresh() {
     lastID_ = 0;
-    listInfo_->result().clear();
+    listInfo_->editableResult().clear();
 }

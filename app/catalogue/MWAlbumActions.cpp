@@ -111,7 +111,7 @@ void MWOneAlbumStoryAction::receiveData(const MWServiceResponse& response) {
     auto& cache = MWDataManager::shareInstance()->bookStoryDic();
     auto info = MWListInfo::keptIn(cache, keyString_);
     // A story's order is its place in the whole album: the page starts after the stories already held.
-    const size_t held = info ? std::as_const(*info).result().size() : 0;
+    const size_t held = info ? info->result().size() : 0;
     MWListInfo::Entries stories;
     if (reply->vecStorys) {
         stories.reserve(reply->vecStorys->size());

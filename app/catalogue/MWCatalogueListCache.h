@@ -31,7 +31,7 @@ inline std::shared_ptr<MWListInfo> cachedFirstPage(const MWCacheDictionary& cach
         return nullptr;
     }
     auto info = MWListInfo::keptIn(cache, key);
-    return info && !std::as_const(*info).result().empty() ? info : nullptr;
+    return info && !info->result().empty() ? info : nullptr;
 }
 
 // Appends a page to `held` (the list cached under the key, or null: the page then starts a list that is
@@ -41,7 +41,7 @@ inline std::shared_ptr<MWListInfo> appendCachedPage(MWCacheDictionary& cache, co
                                                     MWListInfo::Entries page, int32_t countInNet) {
     if (held) {
         for (auto& entry : page) {
-            held->result().push_back(std::move(entry));
+            held->editableResult().push_back(std::move(entry));
         }
     } else {
         held = std::make_shared<MWListInfo>();

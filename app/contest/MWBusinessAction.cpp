@@ -47,7 +47,7 @@ core::Result<std::shared_ptr<MWListInfo>> MWBusinessAction::readReply(const core
     if (const core::Json* items = response ? D::arrayForKey(*response, "itemlist") : nullptr) {
         for (const auto& item : *items) {
             if (!item.is_object()) return MWServiceError(-5);
-            info->result().push_back(
+            info->editableResult().push_back(
                 MWCacheValue(std::make_shared<MWBusinessData>(MWBusinessData::fromItem(item))));
         }
     }

@@ -65,7 +65,7 @@ std::shared_ptr<MWCourse> convertCourse(const SCourse& source, ConvertOptions op
 
 std::shared_ptr<MWListInfo> reusableList(MWCacheDictionary& cache, int64_t id, int64_t visibleLen) {
     auto info = MWListInfo::keptIn(cache, MWDataManager::key(id));
-    return info && !std::as_const(*info).result().empty() && visibleLen == 0 ? info : nullptr;
+    return info && !info->result().empty() && visibleLen == 0 ? info : nullptr;
 }
 
 std::shared_ptr<MWListInfo> listToFill(MWCacheDictionary& cache, const std::string& key, bool replace) {
@@ -79,7 +79,7 @@ std::shared_ptr<MWListInfo> listToFill(MWCacheDictionary& cache, const std::stri
 
 void appendCourses(MWListInfo& info, const std::vector<std::shared_ptr<MWCourse>>& courses) {
     for (const auto& course : courses) {
-        info.result().push_back(MWCacheValue(course));
+        info.editableResult().push_back(MWCacheValue(course));
     }
 }
 

@@ -104,6 +104,6 @@ void MWGetSpecialistCourseAction::receiveData(const MWServiceResponse& response)
     // A load from the top replaces the list: adding it to the kept one would list every lesson twice.
     auto info = mwcourse::listToFill(cache, key, lastID_ == 0);
     mwcourse::appendCourses(*info, records);
-    info->setCountInNet(static_cast<int32_t>(std::as_const(*info).result().size()));
+    info->setCountInNet(static_cast<int32_t>(info->result().size()));
     reportData(MWActionData(info));
 }

@@ -108,7 +108,7 @@ std::shared_ptr<MWListInfo> MWTab1AndTab2DBHelper::getHomeDatas() {
         auto entry = MWHomeData::initWithCDHomeDate(*row);
         if (entry->onOff && !MWSettingCellData::isSwitchOnWithCategoryId(entry->homeID)) continue;
         entry->isNew = isNewIn(book, entry->homeID + "_home");
-        info->result().push_back(MWCacheValue(entry));
+        info->editableResult().push_back(MWCacheValue(entry));
     }
     return info;
 }
@@ -124,7 +124,7 @@ std::shared_ptr<MWListInfo> MWTab1AndTab2DBHelper::getCategorysByAgeID(uint32_t 
     for (const auto& row : age->categorys()) {
         auto category = MWCategoryData::initWithCDCategoryData(*row);
         category->isNew = isNewIn(book, std::to_string(category->categoryID) + "_cagegory");
-        info->result().push_back(MWCacheValue(category));
+        info->editableResult().push_back(MWCacheValue(category));
     }
     info->setStamp(wholeSeconds(age->pullDate()));
     return info;

@@ -443,8 +443,7 @@ void MWStreamingRadioController::onAction(const std::shared_ptr<MWBaseAction>& a
         getRadioURLAction_.reset();
         auto list = data.as<MWListInfo>();
         std::shared_ptr<MWRadioData> first;
-        if (list && !std::as_const(*list).result().empty())
-            first = std::as_const(*list).result().front().as<MWRadioData>();
+        if (list && !list->result().empty()) first = list->result().front().as<MWRadioData>();
         if (!first) {
             if (pictureImageView_) {
                 pictureImageView_->setDefaultImage(MWStreamingRadioHelper::errorImage());

@@ -45,7 +45,7 @@ std::shared_ptr<MWListInfo> appendToCache(MWCacheDictionary& cache, int64_t id, 
         cache[MWDataManager::key(id)] = MWCacheValue(info);
     }
     for (auto& e : entries)
-        info->result().push_back(std::move(e));
+        info->editableResult().push_back(std::move(e));
     info->setCountInNet(discover::totalOf(total));
     return info;
 }
@@ -84,7 +84,7 @@ std::shared_ptr<MWBook> MWGetCollectionAction::bookWithCollection(const SCollect
 
 void MWGetCollectionAction::start() {
     auto info = cachedList(MWDataManager::shareInstance()->collectDicInfo(), listID_);
-    if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
+    if (info && !info->result().empty() && visibleLen_ == 0) {
         reportData(MWActionData(info));
         return;
     }
@@ -195,7 +195,7 @@ MWGetCollectionStorysAction::MWGetCollectionStorysAction(int64_t listID, int64_t
 
 void MWGetCollectionStorysAction::start() {
     auto info = cachedList(MWDataManager::shareInstance()->collectStorysDicInfo(), listID_);
-    if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
+    if (info && !info->result().empty() && visibleLen_ == 0) {
         reportData(MWActionData(info));
         return;
     }

@@ -70,7 +70,7 @@ void MWNewRankAction::receiveData(const MWServiceResponse& response) {
     auto info = slot.as<MWListInfo>();
     if (info && lastID_ != 0) {
         for (auto& entry : discover::entriesOf(stories))
-            info->result().push_back(std::move(entry));
+            info->editableResult().push_back(std::move(entry));
     } else {
         // A first page replaces what was held.
         info = std::make_shared<MWListInfo>();

@@ -76,7 +76,7 @@ void MWNewestStoriesAction::start() {
     auto& cache = MWDataManager::shareInstance()->lastestDicInfo();
     if (auto found = cache.find(MWDataManager::key(listID_)); found != cache.end()) {
         auto info = found->second.as<MWListInfo>();
-        if (info && !std::as_const(*info).result().empty() && visibleLen_ == 0) {
+        if (info && !info->result().empty() && visibleLen_ == 0) {
             reportData(MWActionData(info));
             return;
         }
@@ -129,7 +129,7 @@ void MWNewestStoriesAction::receiveData(const MWServiceResponse& response) {
             if (target) {
                 target->push_back(book);
             } else {
-                info->result().push_back(MWCacheValue(std::make_shared<DayGroup>(DayGroup{book})));
+                info->editableResult().push_back(MWCacheValue(std::make_shared<DayGroup>(DayGroup{book})));
             }
             paging->lastReceivedID = entry.uID;
         }

@@ -75,7 +75,7 @@ void MWSearchResultContrller::onAction(const std::shared_ptr<MWBaseAction>& acti
     auto search = std::dynamic_pointer_cast<MWGetSearchAction>(action);
     if (page && search && search->lastID() != 0 && results_) {
         for (const auto& entry : page->result())
-            results_->result().push_back(entry);
+            results_->editableResult().push_back(entry);
         results_->setCountInNet(page->countInNet());
     } else {
         results_ = page;

@@ -49,7 +49,8 @@ public:
         if (held_) list->setResult(held_->result());
         if (page->vecStorys) {
             for (const auto& story : *page->vecStorys) {
-                list->result().push_back(MWCacheValue(getStoryWithJceStory(story, kAlbum, "Night Sky", 0)));
+                list->editableResult().push_back(
+                    MWCacheValue(getStoryWithJceStory(story, kAlbum, "Night Sky", 0)));
             }
         }
         list->setCountInNet(static_cast<int32_t>(page->uTotal));

@@ -63,9 +63,9 @@ protected:
         window->makeKeyAndVisible();
     }
     static void fill(MWListInfo& list, std::vector<std::shared_ptr<MWAStory>> stories, int32_t total) {
-        list.result().clear();
+        list.editableResult().clear();
         for (auto& s : stories)
-            list.result().push_back(MWCacheValue(s));
+            list.editableResult().push_back(MWCacheValue(s));
         list.setCountInNet(total);
     }
     testing_support::TempDir homeDir;
@@ -148,7 +148,7 @@ TEST_F(BaseScreensTest, RowsShareTheAnswersListAndKeepItWhileTheCacheGoesOn) {
     ASSERT_EQ(s->tableView()->numberOfRowsInSection(0), 2);
 
     // The cache appends a page to the list it keeps: the screen keeps what it was handed until it is told.
-    s->answer->result().push_back(MWCacheValue(story(4)));
+    s->answer->editableResult().push_back(MWCacheValue(story(4)));
     EXPECT_EQ(s->receivedItems().size(), 3u);
     EXPECT_EQ(s->itemArray().size(), 2u);
     s->tableView()->reloadData();

@@ -394,7 +394,7 @@ void MWListViewController::onAction(const std::shared_ptr<MWBaseAction>&, const 
     itemDictionary_.clear();
     if (auto list = data.as<MWListInfo>()) {
         // A const read: entries that another screen shares are copied once here, not twice.
-        itemArray_ = list->isUseFilter() ? list->filteredResult() : std::as_const(*list).result();
+        itemArray_ = list->isUseFilter() ? list->filteredResult() : list->result();
         countInNet_ = list->countInNet();
     } else if (auto array = data.as<MWCacheArray>()) {
         itemArray_ = *array;

@@ -68,11 +68,11 @@ protected:
         window->makeKeyAndVisible();
     }
     void stories(int n) {
-        screen->script->list->result().clear();
+        screen->script->list->editableResult().clear();
         for (int i = 1; i <= n; ++i) {
             auto s = std::make_shared<MWAStory>();
             s->setStoryID(i);
-            screen->script->list->result().push_back(MWCacheValue(s));
+            screen->script->list->editableResult().push_back(MWCacheValue(s));
         }
         screen->script->list->setCountInNet(n);
     }

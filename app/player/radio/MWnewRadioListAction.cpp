@@ -32,7 +32,7 @@ int32_t radioListIdValue(const std::string& text) {
 // The home entries: the foundation's cached list, else the stored one.
 std::vector<MWCacheValue> radioListHomeEntries() {
     if (auto cached = MWDataManager::shareInstance()->homeArrayInfo().as<MWListInfo>();
-        cached && !std::as_const(*cached).result().empty()) {
+        cached && !cached->result().empty()) {
         return cached->result();
     }
     if (auto stored = MWTab1AndTab2DBHelper::getHomeDatas()) return stored->result();
@@ -100,7 +100,7 @@ void MWnewRadioListAction::start() {
         }
     }
     auto cached = cachedList(homeID_, type_);
-    if (!cached || std::as_const(*cached).result().empty() || len_ != 0) {
+    if (!cached || cached->result().empty() || len_ != 0) {
         sendListService();
         return;
     }
@@ -160,7 +160,8 @@ void MWnewRadioListAction::receiveData(const MWServiceResponse& response) {
     const auto total = static_cast<int32_t>(rsp->uTotal);
     auto& cache = MWDataManager::shareInstance()->radioDicInfo();
     if (auto existing = cachedList(homeID_, type_)) {
-        existing->result().insert(existing->result().end(), radios.begin(), radios.end());
+        auto& entries = existing->editableResult();
+        entries.insert(entries.end(), radios.begin(), radios.end());
         existing->setCountInNet(total);
     } else {
         auto list = std::make_shared<MWListInfo>();

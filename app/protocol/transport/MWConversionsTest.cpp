@@ -123,7 +123,7 @@ TEST_F(MWConversionsTest, ListFilterFollowsTheHomeSwitches) {
     EXPECT_EQ(list.countInDataManager(), 0);
     EXPECT_TRUE(list.filteredResult().empty());
     for (const char* id : {"1", "2", "3"})
-        list.result().push_back(MWCacheValue(std::make_shared<HomeEntry>(HomeEntry{id})));
+        list.editableResult().push_back(MWCacheValue(std::make_shared<HomeEntry>(HomeEntry{id})));
 
     const auto* first = &list.filteredResult();
     EXPECT_EQ(first->size(), 3u); // no switch list: all on

@@ -32,7 +32,7 @@ const MWListInfo::Entries& MWListInfo::noEntries() {
     return none;
 }
 
-MWListInfo::Entries& MWListInfo::result() {
+MWListInfo::Entries& MWListInfo::editableResult() {
     if (!result_) {
         result_ = std::make_shared<Entries>();
     } else if (result_.use_count() > 1) {
@@ -43,7 +43,7 @@ MWListInfo::Entries& MWListInfo::result() {
 
 const MWListInfo::Entries& MWListInfo::filteredResult() {
     filteredResult_.clear();
-    for (const auto& entry : std::as_const(*this).result()) {
+    for (const auto& entry : result()) {
         auto homeId = homeIdOf(entry);
         if (!homeId || MWSettingCellData::isSwitchOnWithCategoryId(*homeId)) {
             filteredResult_.push_back(entry);

@@ -41,11 +41,11 @@ public:
     void setTotalPraiseCount(int32_t v) { totalPraiseCount_ = v; }
     uint32_t stamp() const { return stamp_; }
     void setStamp(uint32_t v) { stamp_ = v; }
-    // The entries. Screens share them (sharedResult()) instead of copying; a write through the non-const
-    // result() first copies entries that are shared, so a list handed out never changes under its holder.
-    // Read through a const list where nothing is written: a non-const read of shared entries copies them.
-    Entries& result();
+    // The entries. Screens share them (sharedResult()) instead of copying. result() only reads;
+    // editableResult() is for writing and first copies entries that are shared, so a list handed out never
+    // changes under its holder (ask for it only to write: it copies shared entries even if nothing changes).
     const Entries& result() const { return result_ ? *result_ : noEntries(); }
+    Entries& editableResult();
     void setResult(Entries v) { result_ = std::make_shared<Entries>(std::move(v)); }
     // The entries as they are now, kept unchanged for the holder (null while there are none yet).
     std::shared_ptr<const Entries> sharedResult() const { return result_; }

@@ -31,9 +31,9 @@ TEST(MWListInfoTest, SharedEntriesStayAsTheyWereWhileTheListChanges) {
         std::vector<std::string> after;
     };
     const std::vector<Case> cases = {
-        {"a page appended", [](MWListInfo& l) { l.result().push_back(entry("c")); }, {"a", "b", "c"}},
-        {"cleared", [](MWListInfo& l) { l.result().clear(); }, {}},
-        {"an entry replaced", [](MWListInfo& l) { l.result()[0] = entry("z"); }, {"z", "b"}},
+        {"a page appended", [](MWListInfo& l) { l.editableResult().push_back(entry("c")); }, {"a", "b", "c"}},
+        {"cleared", [](MWListInfo& l) { l.editableResult().clear(); }, {}},
+        {"an entry replaced", [](MWListInfo& l) { l.editableResult()[0] = entry("z"); }, {"z", "b"}},
         {"set anew", [](MWListInfo& l) { l.setResult({entry("x")}); }, {"x"}},
     };
     for (const auto& c : cases) {
@@ -43,7 +43,7 @@ TEST(MWListInfoTest, SharedEntriesStayAsTheyWereWhileTheListChanges) {
         auto held = list.sharedResult();
         c.change(list);
         EXPECT_EQ(names(*held), (std::vector<std::string>{"a", "b"}));
-        EXPECT_EQ(names(std::as_const(list).result()), c.after);
+        EXPECT_EQ(names(list.result()), c.after);
         // The next holder gets the list as it is now.
         EXPECT_EQ(names(*list.sharedResult()), c.after);
     }
@@ -52,19 +52,19 @@ TEST(MWListInfoTest, SharedEntriesStayAsTheyWereWhileTheListChanges) {
 TEST(MWListInfoTest, ReadingAndWritingUnsharedEntriesCopiesNothing) {
     MWListInfo list;
     EXPECT_EQ(list.sharedResult(), nullptr);
-    EXPECT_TRUE(std::as_const(list).result().empty());
+    EXPECT_TRUE(list.result().empty());
     EXPECT_EQ(list.countInDataManager(), 0);
 
-    list.result().push_back(entry("a")); // the first write makes the entries
-    const MWListInfo::Entries* entries = &std::as_const(list).result();
+    list.editableResult().push_back(entry("a")); // the first write makes the entries
+    const MWListInfo::Entries* entries = &list.result();
     EXPECT_EQ(list.sharedResult().get(), entries);
     EXPECT_EQ(list.sharedResult().get(), entries) << "every holder shares the one list";
     {
         auto held = list.sharedResult();
-        EXPECT_EQ(&std::as_const(list).result(), entries) << "a const read of shared entries copies nothing";
+        EXPECT_EQ(&list.result(), entries) << "a read of shared entries copies nothing";
     }
-    list.result().push_back(entry("b")); // no holder left: written in place
-    EXPECT_EQ(&std::as_const(list).result(), entries);
+    list.editableResult().push_back(entry("b")); // no holder left: written in place
+    EXPECT_EQ(&list.result(), entries);
     EXPECT_EQ(list.countInDataManager(), 2);
 }
 
@@ -72,10 +72,10 @@ TEST(MWListInfoTest, ACopiedListWritesItsOwnEntries) {
     MWListInfo list;
     list.setResult({entry("a")});
     MWListInfo copy = list;
-    copy.result().push_back(entry("b"));
-    list.result().push_back(entry("c"));
-    EXPECT_EQ(names(std::as_const(list).result()), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(names(std::as_const(copy).result()), (std::vector<std::string>{"a", "b"}));
+    copy.editableResult().push_back(entry("b"));
+    list.editableResult().push_back(entry("c"));
+    EXPECT_EQ(names(list.result()), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(names(copy.result()), (std::vector<std::string>{"a", "b"}));
 }
 
 } // namespace

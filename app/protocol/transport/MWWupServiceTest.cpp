@@ -55,7 +55,8 @@ public:
         if (!list) list = std::make_shared<MWListInfo>();
         if (page->vecStorys) {
             for (const auto& story : *page->vecStorys) {
-                list->result().push_back(MWCacheValue(getStoryWithJceStory(story, album_, "Night Sky", 0)));
+                list->editableResult().push_back(
+                    MWCacheValue(getStoryWithJceStory(story, album_, "Night Sky", 0)));
             }
         }
         list->setCountInNet(static_cast<int32_t>(page->uTotal));

@@ -21,7 +21,7 @@ void MWMCGetListAction::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (isSending()) return;
     cancelled_ = false;
-    listInfo_->result().clear();
+    listInfo_->editableResult().clear();
     listInfo_->setCountInNet(0);
     seen_.clear();
     startPage(0);
@@ -65,13 +65,12 @@ void MWMCGetListAction::onAction(const std::shared_ptr<MWBaseAction>& action, co
             lastID = entry->recordID;
             // A server that repeats a page must not keep the paging going.
             if (seen_.insert(entry->recordID).second) {
-                listInfo_->result().push_back(value);
+                listInfo_->editableResult().push_back(value);
                 added = true;
             }
         }
     }
-    const bool complete =
-        static_cast<int64_t>(std::as_const(*listInfo_).result().size()) >= listInfo_->countInNet();
+    const bool complete = static_cast<int64_t>(listInfo_->result().size()) >= listInfo_->countInNet();
     if (added && !complete) {
         startPage(lastID);
         return;
@@ -79,8 +78,8 @@ void MWMCGetListAction::onAction(const std::shared_ptr<MWBaseAction>& action, co
     if (!complete) {
         // The server stopped short of its own total: the list is not complete, so nothing may be taken as
         // gone from it.
-        LOG_WARN(kGetListTag, "the upload list ended at " << std::as_const(*listInfo_).result().size()
-                                                          << " of " << listInfo_->countInNet() << " entries");
+        LOG_WARN(kGetListTag, "the upload list ended at " << listInfo_->result().size() << " of "
+                                                          << listInfo_->countInNet() << " entries");
         reportError(core::Error{kErrorDomain, -10000, "incomplete upload list"});
         return;
     }
