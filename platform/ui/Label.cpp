@@ -36,13 +36,12 @@ void drawText(cairo_t* cr, const std::string& text, const Font& font, const Colo
                                             centreVertically)) {
         return;
     }
-    cairo_save(cr);
-    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
-    cairo_clip(cr);
-    // Layouts (and what they cover) are kept between frames: text drawn before is not laid out again.
-    TextLayoutCache::drawLayout(cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment}, color,
-                                rect.x(), rect.y(), centreVertically ? rect.height() : -1);
-    cairo_restore(cr);
+    // Layouts (and what they cover) are kept between frames: text drawn before is not laid out again. Text
+    // that stays inside its box is drawn without the clip to it where that gives the same pixels (not when
+    // every view saves, the reference).
+    TextLayoutCache::drawLayoutClipped(cr, TextSpec{text, font, rect.width(), numberOfLines, mode, alignment},
+                                       color, rect.x(), rect.y(), centreVertically ? rect.height() : -1, rect,
+                                       Renderer::lightViews());
 }
 
 void drawViewText(cairo_t* cr, const ViewText& t) {

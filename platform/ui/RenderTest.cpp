@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <typeinfo>
@@ -11,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "platform/ui/testing/ViewDump.h"
@@ -222,6 +224,31 @@ public:
         if (leave) leave(cr);
     }
     std::function<void(cairo_t*)> leave;
+};
+
+// Draws nothing of its own and says so.
+class EmptyPanel : public View {
+public:
+    using View::View;
+    const std::type_info* emptyDrawingClass() const override { return &typeid(EmptyPanel); }
+};
+
+// Draws, as a subclass of a class that says it draws nothing, without saying anything itself.
+class PaintedPanel : public EmptyPanel {
+public:
+    using EmptyPanel::EmptyPanel;
+    void draw(cairo_t* cr, const Rect&) const override {
+        cairo_set_source_rgb(cr, 0.7, 0.2, 0.6);
+        cairo_rectangle(cr, 1.5, 1.5, bounds().width() - 3, bounds().height() - 3);
+        cairo_fill(cr);
+    }
+};
+
+// A picture view that says it draws nothing (wrongly: its picture and placeholder are drawn all the same).
+class MislabelledPictureView : public ImageView {
+public:
+    using ImageView::ImageView;
+    const std::type_info* emptyDrawingClass() const override { return &typeid(MislabelledPictureView); }
 };
 
 std::vector<uint32_t> pixelsOf(const Image& image) {
@@ -532,6 +559,56 @@ TEST_F(RenderTest, ViewsDrawnWithoutSavingTheStateGiveTheSamePixels) {
              h.addSubview(faded);
              h.addSubview(label(Rect(62, 64, 60, 16)));
          }},
+        {"classes that draw nothing, a subclass of one that draws, a picture view that says it draws nothing",
+         [&](View& h) {
+             auto empty = make<EmptyPanel>(Rect(4.5, 3.25, 70, 40));
+             empty->setBackgroundColor(Color::rgb(200, 220, 90));
+             empty->addSubview(label(Rect(2.5, 1.5, 60, 16)));
+             auto inner = make<EmptyPanel>(Rect(10.5, 18.25, 50, 20));
+             inner->addSubview(painter(Rect(2, 2, 20, 14)));
+             empty->addSubview(inner);
+             h.addSubview(empty);
+             auto painted = make<PaintedPanel>(Rect(60.5, 30.5, 50, 40));
+             painted->addSubview(make<StatePainter>(Rect(5, 5, 30, 20)));
+             h.addSubview(painted);
+             h.addSubview(painter(Rect(0, 50, 30, 20)));
+             auto picture = make<MislabelledPictureView>(Rect(80, 2, 30, 20));
+             picture->setImage(checkerPicture(Size{30, 20}, true));
+             h.addSubview(picture);
+             auto missing = make<MislabelledPictureView>(Rect(30.5, 50.5, 30, 20));
+             missing->setImageNamed("no_such_picture_for_tests.png");
+             h.addSubview(missing);
+         }},
+        {"texts inside their boxes, past them and cut by clips",
+         [&](View& h) {
+             // Sized to the text, its box between pixels.
+             auto fitted = label(Rect(3.3125, 2.140625, 10, 10));
+             fitted->sizeToFit();
+             fitted->setFrame(Rect(3.3125, 2.140625, fitted->frame().width(), fitted->frame().height()));
+             h.addSubview(fitted);
+             auto shadowed = label(Rect(60.1875, 1.5625, 58, 16));
+             shadowed->setShadowColor(Color(0.1, 0.2, 0.9, 0.4));
+             shadowed->setShadowOffset(Size{0.5, 0.75});
+             shadowed->setTextColor(Color(0.2, 0.1, 0.1, 0.7));
+             h.addSubview(shadowed);
+             h.addSubview(label(Rect(2.5, 18.5, 30, 16)));  // ellipsized
+             h.addSubview(label(Rect(40.5, 20.75, 70, 6))); // lower than its text
+             auto wrapped = label(Rect(2.25, 36.5, 40, 30));
+             wrapped->setNumberOfLines(0);
+             h.addSubview(wrapped);
+             // A clipping panel that cuts labels through at its side and bottom (inside the picture) and
+             // leaves another wholly outside.
+             auto clipping = panel(Rect(40, 30, 60, 30));
+             clipping->setClipsToBounds(true);
+             auto side = label(Rect(45.5, 1.5, 40, 24));
+             side->setText("小熊");
+             clipping->addSubview(side);
+             clipping->addSubview(label(Rect(2.5, 18.5, 40, 24)));
+             clipping->addSubview(label(Rect(2.5, -30, 60, 24)));
+             clipping->addSubview(label(Rect(2.5, 0.5, 40, 16)));
+             h.addSubview(clipping);
+             h.addSubview(make<StatePainter>(Rect(50, 62, 60, 16)));
+         }},
         {"under a turned panel and a mask",
          [&](View& h) {
              auto turned = panel(Rect(10, 10, 100, 60), false);
@@ -559,6 +636,79 @@ TEST_F(RenderTest, ViewsDrawnWithoutSavingTheStateGiveTheSamePixels) {
         }
     }
     Renderer::setKeepsLayers(true);
+}
+
+// A frame's picture is left uncleared only where its first fill writes every pixel: each case is drawn
+// right after a dirty picture of the same size was let go (whose memory a new picture is likely to get)
+// and must equal the same drawing into a cleared picture.
+TEST_F(RenderTest, FramesLeftUnclearedAreTheFramesDrawnIntoClearedPictures) {
+    struct Case {
+        const char* name;
+        Size size;
+        Color background;
+        double scale;
+    };
+    const Color cream = Color::rgb(250, 250, 245);
+    const std::vector<Case> cases = {
+        {"opaque on whole pixels", {120, 80}, cream, 2},
+        {"opaque, whole pixels at scale 3 only", {40.333333333333336, 30}, cream, 3},
+        {"opaque between pixels", {100.25, 70.5}, cream, 2},
+        {"opaque between pixels at scale 1", {100.5, 70}, cream, 1},
+        {"see-through", {120, 80}, Color::rgb(250, 250, 245, 0.5), 2},
+        {"clear", {120, 80}, Color::clear(), 2},
+        {"patterned", {120, 80}, Color::pattern(checkerPicture(Size{7, 5}, false)), 2},
+    };
+    auto scene = [](Size size) {
+        auto holder = make<View>(Rect(0, 0, size.width, size.height));
+        auto picture = make<ImageView>(Rect(4, 4, 60, 40)); // copied over a fill that leaves it out
+        picture->setImage(checkerPicture(Size{60, 40}, true));
+        holder->addSubview(picture);
+        auto faded = make<View>(Rect(30.5, 20.25, 60, 40));
+        faded->setBackgroundColor(Color::rgb(0, 90, 200, 0.4));
+        holder->addSubview(faded);
+        auto label = make<Label>(Rect(2.5, 46.5, 90, 20));
+        label->setText("小熊 story");
+        holder->addSubview(label);
+        return holder;
+    };
+    auto dirty = [](Size size, double scale) {
+        auto red = make<View>(Rect(0, 0, size.width, size.height));
+        red->setBackgroundColor(Color::rgb(255, 0, 255));
+        (void)Renderer::render(*red, scale, Color::rgb(255, 0, 255));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = scene(c.size);
+        const int w = static_cast<int>(std::ceil(c.size.width * c.scale));
+        const int h = static_cast<int>(std::ceil(c.size.height * c.scale));
+        cairo_surface_t* cleared = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(cleared);
+        cairo_scale(cr, c.scale, c.scale);
+        Renderer::drawAlone(cr, *holder, c.background);
+        cairo_destroy(cr);
+        const Image reference(cleared, c.scale);
+        cairo_surface_destroy(cleared);
+        dirty(c.size, c.scale);
+        EXPECT_TRUE(pixelsOf(*Renderer::render(*holder, c.scale, c.background)) == pixelsOf(reference));
+    }
+    // The screen: painted black first, then its windows.
+    window->addSubview(scene(Size{120, 80}));
+    window->makeKeyAndVisible();
+    const Rect screen = Screen::main().bounds();
+    for (const double scale : {1.0, 2.0}) {
+        SCOPED_TRACE("the screen at " + std::to_string(scale));
+        cairo_surface_t* cleared = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, static_cast<int>(std::ceil(screen.width() * scale)),
+            static_cast<int>(std::ceil(screen.height() * scale)));
+        cairo_t* cr = cairo_create(cleared);
+        cairo_scale(cr, scale, scale);
+        Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+        const Image reference(cleared, scale);
+        cairo_surface_destroy(cleared);
+        dirty(screen.size, scale);
+        EXPECT_TRUE(pixelsOf(*Renderer::renderScreen(scale)) == pixelsOf(reference));
+    }
 }
 
 // Whatever a view's drawing leaves changed in the drawing state (the path included), the views drawn after

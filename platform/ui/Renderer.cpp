@@ -48,6 +48,36 @@ void fillColor(cairo_t* cr, const Color& c, const Rect& r, double radius) {
     cairo_fill(cr);
 }
 
+// A picture of `width` x `height` pixels for a frame. Cleared, unless `covered`: the frame's first drawing
+// then writes every pixel whatever lay there (an opaque fill or paint over the whole picture), and clearing
+// it first would only write the pixels twice.
+cairo_surface_t* framePicture(int width, int height, bool covered) {
+    if (!covered) {
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(stride) * height));
+    if (!pixels) {
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, width, height, stride);
+    static const cairo_user_data_key_t ownedPixels{};
+    if (cairo_surface_set_user_data(s, &ownedPixels, pixels, [](void* owned) { std::free(owned); }) !=
+        CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        std::free(pixels);
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    }
+    return s;
+}
+
+// Whether `size` points at `scale` are whole pixels.
+bool wholePixels(Size size, double scale) {
+    const double w = size.width * scale, h = size.height * scale;
+    return w == std::floor(w) && h == std::floor(h);
+}
+
 ImagePtr surfaceToImage(cairo_surface_t* s, double scale) {
     cairo_surface_flush(s);
     auto image = std::make_shared<const Image>(s, scale);
@@ -59,11 +89,12 @@ ImagePtr surfaceToImage(cairo_surface_t* s, double scale) {
 // with dynamic casts on every frame cost more than drawing many of them.
 struct ViewKinds {
     const std::type_info* type;
-    bool plain;  // exactly ui::View: draws nothing of its own
-    bool image;  // an ImageView (placeholder when its named picture is missing)
-    bool button; // a Button (placeholder when its named background is missing)
-    bool scroll; // a ScrollView (scroll indicators)
-    bool marks;  // a class whose every change of drawing marks it (setNeedsDisplay): may be in a kept layer
+    bool plain;        // exactly ui::View: draws nothing of its own
+    bool drawsNothing; // plain, or a class that says its drawing is View's own (View::emptyDrawingClass)
+    bool image;        // an ImageView (placeholder when its named picture is missing)
+    bool button;       // a Button (placeholder when its named background is missing)
+    bool scroll;       // a ScrollView (scroll indicators)
+    bool marks;        // every change of its drawing marks it (setNeedsDisplay): may be in a kept layer
     bool pictureFirst; // an ImageView whose drawing starts with its picture (ImageView::pictureFirstClass)
     bool putsBack;     // exactly Label or ImageView: its drawing (and placeholder) puts back what it changes
 };
@@ -83,8 +114,11 @@ ViewKinds kindsOf(View& view) {
     auto* image = dynamic_cast<ImageView*>(&view);
     const bool pictureFirst = image && (type == typeid(ImageView) || image->pictureFirstClass() == &type);
     const bool putsBack = type == typeid(Label) || type == typeid(ImageView);
-    known.push_back(ViewKinds{&type, type == typeid(View), image != nullptr,
-                              dynamic_cast<Button*>(&view) != nullptr,
+    const bool button = dynamic_cast<Button*>(&view) != nullptr;
+    // Picture views and buttons draw placeholders after their drawing, whatever it is.
+    const bool drawsNothing =
+        type == typeid(View) || (view.emptyDrawingClass() == &type && image == nullptr && !button);
+    known.push_back(ViewKinds{&type, type == typeid(View), drawsNothing, image != nullptr, button,
                               dynamic_cast<ScrollView*>(&view) != nullptr, marks, pictureFirst, putsBack});
     return known.back();
 }
@@ -719,6 +753,10 @@ void Renderer::setLightViews(bool light) {
     light_views::light = light;
 }
 
+bool Renderer::lightViews() {
+    return light_views::light;
+}
+
 void Renderer::setLeavesOutCoveredFills(bool leaves) {
     covered_fills::enabled = leaves;
 }
@@ -920,7 +958,8 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         !covered_fills::fillAround(cr, view, background, bounds)) {
         fillColor(cr, background, bounds, radius);
     }
-    if (!kinds.plain) {
+    // A class that says it draws nothing is drawn all the same when every view saves (the reference).
+    if (!kinds.plain && !(light_views::light && kinds.drawsNothing)) {
         // Labels and picture views save what they change themselves: a second save round them is left out.
         const bool saves = !light_views::light || !kinds.putsBack;
         if (saves) {
@@ -1024,7 +1063,10 @@ ImagePtr Renderer::render(View& view, double scale, const Color& background) {
     Rect b = view.bounds();
     int w = std::max(1, static_cast<int>(std::ceil(b.width() * scale)));
     int h = std::max(1, static_cast<int>(std::ceil(b.height() * scale)));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // drawAlone fills the whole picture first: an opaque plain colour on whole pixels sets every pixel.
+    const bool covered = background.alpha() >= 1.0 && !background.patternImage() && b.width() * scale >= 1 &&
+                         b.height() * scale >= 1 && wholePixels(b.size, scale);
+    cairo_surface_t* s = framePicture(w, h, covered);
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
     {
@@ -1063,7 +1105,9 @@ ImagePtr Renderer::renderScreen(double scale) {
     Rect screen = Screen::main().bounds();
     int w = static_cast<int>(std::ceil(screen.width() * scale));
     int h = static_cast<int>(std::ceil(screen.height() * scale));
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    // drawScreen paints the screen black first: on whole pixels that sets every pixel.
+    cairo_surface_t* s =
+        framePicture(w, h, screen.x() == 0 && screen.y() == 0 && wholePixels(screen.size, scale));
     cairo_t* cr = cairo_create(s);
     cairo_scale(cr, scale, scale);
     {

@@ -169,8 +169,11 @@ public:
     // round them: only the matrix and the source they change are put back (their own drawing is still saved
     // apart, except that of labels and picture views, which save what they change themselves). On by
     // default, off with STORYAPP_LIGHT_VIEWS=0 in the environment (off saves it round every view and every
-    // view's own drawing, as a reference). The frame is the same either way.
+    // view's own drawing, as a reference). The frame is the same either way. With light views, classes that
+    // say they draw nothing (View::emptyDrawingClass) are not asked to draw, and texts that stay inside
+    // their box are drawn without the clip to it where that gives the same pixels.
     static void setLightViews(bool light);
+    static bool lightViews();
 
 private:
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);

@@ -386,10 +386,32 @@ cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, doub
     return surface;
 }
 
+// The current clip of `cr` as one rectangle of whole device pixels (x0, y0, x1, y1); false when it is not
+// one (Cairo lists a clip as rectangles only when they follow whole pixels).
+bool wholePixelClip(cairo_t* cr, std::array<double, 4>& out) {
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    const bool one = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
+    if (one) {
+        const cairo_rectangle_t& r = clip->rectangles[0];
+        out = {r.x, r.y, r.x + r.width, r.y + r.height};
+        cairo_user_to_device(cr, &out[0], &out[1]);
+        cairo_user_to_device(cr, &out[2], &out[3]);
+    }
+    cairo_rectangle_list_destroy(clip);
+    return one;
+}
+
 // Draws `entry` at the current point through its kept coverage (made now if missing) when that gives the
 // same pixels as drawing its glyphs; false when it must be drawn glyph by glyph.
+//
+// With `box` (user space), the glyphs are to be drawn clipped to it as well, and this answers false (drawing
+// nothing) unless every covered pixel lies inside the box's whole pixels and the clip in effect is one
+// rectangle of whole pixels: then the box cuts nothing, and the text is drawn (or found wholly outside the
+// clip) as with the box clipped. Glyphs inside a clip that cuts none of their pixels come out as they do
+// unclipped: Cairo lays each run's glyphs through their coverage summed (or one by one where they do not
+// meet), and a clip that leaves a pixel whole multiplies it by one.
 bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, DrawnLayout& entry,
-                         const Color& color) {
+                         const Color& color, const Rect* box = nullptr) {
     const double red = color.red(), green = color.green(), blue = color.blue(), alpha = color.alpha();
     if (!s.keepsCoverage || !context.grayGlyphs) {
         return false;
@@ -406,6 +428,17 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     cairo_get_matrix(cr, &m);
     if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) {
         return false;
+    }
+    // The box's whole pixels, and the clip without it.
+    std::array<double, 4> boxPixels{}, clipPixels{};
+    if (box) {
+        double bx0 = box->minX(), by0 = box->minY(), bx1 = box->maxX(), by1 = box->maxY();
+        cairo_user_to_device(cr, &bx0, &by0);
+        cairo_user_to_device(cr, &bx1, &by1);
+        boxPixels = {std::ceil(bx0), std::ceil(by0), std::floor(bx1), std::floor(by1)};
+        if (boxPixels[2] <= boxPixels[0] || boxPixels[3] <= boxPixels[1] || !wholePixelClip(cr, clipPixels)) {
+            return false;
+        }
     }
     // Where Pango will start: the current point as Cairo keeps it (in fixed point, device space).
     double ux = 0, uy = 0;
@@ -449,6 +482,20 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     // The covered pixels in device space.
     const double inkX0 = baseX + kept->left + kept->ink[0], inkY0 = baseY + kept->top + kept->ink[1];
     const double inkX1 = baseX + kept->left + kept->ink[2], inkY1 = baseY + kept->top + kept->ink[3];
+    if (box) {
+        if (inkX0 < boxPixels[0] || inkY0 < boxPixels[1] || inkX1 > boxPixels[2] || inkY1 > boxPixels[3]) {
+            return false;
+        }
+        const auto& [cx0, cy0, cx1, cy1] = clipPixels;
+        if (inkX1 <= cx0 || inkX0 >= cx1 || inkY1 <= cy0 || inkY0 >= cy1) {
+            return true; // wholly outside the clip (and so outside the clip with the box)
+        }
+        if (inkX0 < cx0 || inkY0 < cy0 || inkX1 > cx1 || inkY1 > cy1) {
+            return false;
+        }
+        const long x0 = static_cast<long>(baseX) + kept->left, y0 = static_cast<long>(baseY) + kept->top;
+        return pixelblit::drawCoverage(cr, kept->surface, x0, y0, kept->ink.data(), red, green, blue, alpha);
+    }
     // Text wholly outside the clip draws nothing either way (glyphs never reach past the pixels they
     // cover when drawn unclipped).
     double ex0 = 0, ey0 = 0, ex1 = 0, ey1 = 0;
@@ -525,6 +572,35 @@ void TextLayoutCache::drawLayout(cairo_t* cr, const TextSpec& spec, const Color&
         pango_cairo_show_layout(cr, entry.layout.get());
     }
     cairo_new_path(cr);
+}
+
+void TextLayoutCache::drawLayoutClipped(cairo_t* cr, const TextSpec& spec, const Color& color, double x,
+                                        double y, double boxHeight, const Rect& box, bool leaveClipOut) {
+    textcache::State& s = textcache::state();
+    const textcache::DrawContext& context = textcache::drawContextFor(cr, s);
+    textcache::DrawnLayout& entry = textcache::layoutFor(s, context, spec);
+    if (boxHeight >= 0) {
+        y += (boxHeight - entry.height) / 2;
+    }
+    // Not with a path in the making, which would join the clip.
+    if (leaveClipOut && !cairo_has_current_point(cr)) {
+        cairo_move_to(cr, x, y);
+        const bool drawn = textcache::drawThroughCoverage(cr, s, context, entry, color, &box);
+        cairo_new_path(cr);
+        if (drawn) {
+            return;
+        }
+    }
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x(), box.y(), box.width(), box.height());
+    cairo_clip(cr);
+    cairo_move_to(cr, x, y);
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    if (!textcache::drawThroughCoverage(cr, s, context, entry, color)) {
+        pango_cairo_show_layout(cr, entry.layout.get());
+    }
+    cairo_new_path(cr);
+    cairo_restore(cr);
 }
 
 void TextLayoutCache::setKeepsCoverage(bool keeps) {

@@ -63,6 +63,12 @@ public:
     // the text in `boxHeight` when that is not negative), within the current clip.
     static void drawLayout(cairo_t* cr, const TextSpec& spec, const Color& color, double x, double y,
                            double boxHeight = -1);
+    // Draws what drawLayout draws, clipped to `box` (user space) in a saved drawing state. With
+    // `leaveClipOut`, draws without the clip and the save where that gives the same pixels: through the
+    // kept coverage, every covered pixel inside the box's whole pixels and inside the clip in effect, which
+    // is one rectangle of whole pixels. Leaves the drawing state as it was but for the path (emptied).
+    static void drawLayoutClipped(cairo_t* cr, const TextSpec& spec, const Color& color, double x, double y,
+                                  double boxHeight, const Rect& box, bool leaveClipOut);
     // Kept coverage pictures, all together, stay under this many bytes; past it text is drawn glyph by
     // glyph until layouts (and their pictures) are forgotten.
     static constexpr size_t kCoverageBudget = 32u << 20;

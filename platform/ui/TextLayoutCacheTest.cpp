@@ -113,6 +113,10 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
         {"half points", {7.5, 3.5}, false, false, false},
         {"quarter points", {7.25, 2.75}, false, false, false},
         {"off the binary grid", {7.3, 3.1}, false, false, false},
+        // The box's edges between pixels, the glyphs' origin on the grid.
+        {"box between pixels", {7.3125, 3.140625}, false, false, false},
+        {"box between pixels, see-through with shadow", {7.3125, 3.140625}, true, false, false},
+        {"box between pixels, cut by the holder", {-3.1875, 3.140625}, false, false, true},
         {"see-through with shadow", {7.5, 3}, true, false, false},
         {"in a half-transparent group", {7.5, 3}, false, true, false},
         {"cut by the holder", {15, -22}, false, false, true},

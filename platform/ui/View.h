@@ -317,6 +317,11 @@ public:
     // properties, which mark, or marks by itself). A subclass of that class that does not answer its
     // own type again is drawn as usual. Asked once per class.
     virtual const std::type_info* markedDrawingClass() const { return nullptr; }
+    // The class whose drawing is View's own (it overrides no draw() between View and itself, so draws
+    // nothing), when it is exactly this view's class: the renderer then leaves its drawing step out, as for
+    // a plain View. A subclass that draws answers nothing (a subclass of that class that does not answer
+    // its own type again is drawn as usual). Asked once per class.
+    virtual const std::type_info* emptyDrawingClass() const { return nullptr; }
 
     // Hit testing, in this view's bounds coordinates. Hidden views, views with alpha below 0.01 and views
     // with user interaction off receive nothing, nor do their subviews.

@@ -26,8 +26,9 @@
 class MWGVBaseCellView : public ui::View {
 public:
     // A tile draws nothing itself: it shows its entry through its views' setters, which mark. Each class
-    // answers for itself (see ui::View::markedDrawingClass).
+    // answers for itself (see ui::View::markedDrawingClass and emptyDrawingClass).
     const std::type_info* markedDrawingClass() const override { return &typeid(MWGVBaseCellView); }
+    const std::type_info* emptyDrawingClass() const override { return &typeid(MWGVBaseCellView); }
     explicit MWGVBaseCellView(ui::Rect frame);
     ~MWGVBaseCellView() override = default;
 
@@ -99,6 +100,7 @@ protected:
 class MWGVRecoRankBigCellView : public MWGVBaseCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(MWGVRecoRankBigCellView); }
+    const std::type_info* emptyDrawingClass() const override { return &typeid(MWGVRecoRankBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     // Replaces the base refresh.
@@ -110,6 +112,7 @@ public:
 class BGVHotBigCellView : public MWGVBaseCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotBigCellView); }
+    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     void refresh() override;
@@ -131,6 +134,7 @@ protected:
 class BGVHotSmallCellView : public BGVHotBigCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotSmallCellView); }
+    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotSmallCellView); }
     using BGVHotBigCellView::BGVHotBigCellView;
     std::optional<std::string> imageURL() const override;
 
@@ -142,6 +146,7 @@ protected:
 class BGVHotCommonCellView : public BGVHotSmallCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotCommonCellView); }
+    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotCommonCellView); }
     using BGVHotSmallCellView::BGVHotSmallCellView;
     void initCoverView() override;
     bool showGoodView() const { return showGoodView_; }
