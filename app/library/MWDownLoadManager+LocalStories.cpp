@@ -71,8 +71,8 @@ void MWDownLoadManager::addStoryToLocal(const std::shared_ptr<MWAStory>& story) 
         localAndDownloadStoryIDs_.push_back(id);
 }
 
-void MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) {
-    if (batch.empty()) return;
+bool MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) {
+    if (batch.empty()) return true;
     std::vector<std::shared_ptr<MWAStory>> stored;
     for (const auto& finished : batch) {
         // A copy: the screens keep changing the listed object on the main thread.
@@ -81,7 +81,7 @@ void MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
         stored.push_back(std::move(copy));
     }
     // Into the library and out of the downloading folder, every story of the batch in one save.
-    MWLocalStoryHandler::moveStorysFromDownloadToLocal(stored);
+    const bool saved = MWLocalStoryHandler::moveStorysFromDownloadToLocal(stored);
     for (const auto& finished : batch) {
         const auto& story = finished.story;
         core::files::remove(partialFilePath(*story)); // a taken-over story may have left one
@@ -103,6 +103,7 @@ void MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
             localAndDownloadStoryIDs_.push_back(id);
     }
     saveBadgeCountsWhenIdle();
+    return saved;
 }
 
 void MWDownLoadManager::removeStoryFromLocal(const std::shared_ptr<MWAStory>& story) {

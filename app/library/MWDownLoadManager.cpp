@@ -46,36 +46,6 @@ bool downloadFileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// The engine's folders for the home of the moment: Caches and the story folder, looked up once a home.
-// core::AppFolders checks each folder (and creates it when missing) on every call, a few file-system calls
-// each, and one story's requests and callbacks ask for these paths dozens of times, on the thread that
-// hands transfers over. queueRequestsNow() makes both folders before any transfer writes into them.
-// Any thread.
-struct EngineFolders {
-    std::string caches;
-    std::string stories;
-};
-
-EngineFolders engineFolders() {
-    struct Cache {
-        std::mutex mutex;
-        std::optional<uint64_t> generation;
-        EngineFolders folders;
-    };
-    static auto* cache = new Cache; // never destroyed: the work queue reaches it up to exit
-    const uint64_t generation = core::AppFolders::generation();
-    std::lock_guard lock(cache->mutex);
-    if (cache->generation != generation) {
-        cache->folders = {core::AppFolders::caches(), MWUtilityClass::getDaduZudodFolderPath()};
-        cache->generation = generation;
-    }
-    return cache->folders;
-}
-
-std::string storyFolderFile(const std::string& name) {
-    return engineFolders().stories + "/" + name;
-}
-
 // The record left beside a partial file by earlier builds (<partial>.info): {"url": address, "length": whole
 // length or 0 when not known yet}.
 core::Json readPartialInfo(const std::string& path) {
@@ -94,12 +64,14 @@ uint64_t recordedLength(const core::Json& info) {
 
 // The records of every partial file, in one log beside them: Caches/partialDownloads.log, one JSON object a
 // line, {"file": partial file name, "url": address, "length": whole length or 0} to record one and
-// {"drop": name} to forget it. One file for all stories: a small file created and deleted per story costs
-// more than the rest of the story's file work on some file systems. Appended without a flush (the record
-// is advisory: a line cut short by the end of the process is skipped, and that partial file is then
-// continued as the server allows); rewritten atomically when it has grown well past what it describes,
-// emptied in place when nothing is recorded. Process-wide, for the home of the moment; any thread (the
-// engine writes it on the work queue).
+// {"drop": name} to forget it. A story whose file took its finished name is recorded there too until its
+// move into the library is saved: {"finished": finished file name, "id": story id, "length": its length},
+// forgotten with {"saved": name} (a partial and a finished file may share a name: a video's). One file for
+// all stories: a small file created and deleted per story costs more than the rest of the story's file work
+// on some file systems. Appended without a flush (the record is advisory: a line cut short by the end of the
+// process is skipped, and that partial file is then continued as the server allows); rewritten atomically
+// when it has grown well past what it describes, emptied in place when nothing is recorded. Process-wide, for
+// the home of the moment; any thread (the engine writes it on the work queue).
 class PartialLog {
 public:
     struct Entry {
@@ -116,6 +88,44 @@ public:
     void forget() {
         std::lock_guard lock(mutex_);
         path_.clear();
+    }
+
+    struct FinishedEntry {
+        int64_t storyID = 0;
+        uint64_t length = 0;
+    };
+
+    // Recorded on the thread that finished the story, before its save waits: appended, never rewritten
+    // here (a rewrite syncs the disk); a line cut short before it is closed first.
+    void finished(const std::string& finishedPath, int64_t storyID, uint64_t length) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        const std::string name = fileName(finishedPath);
+        finished_[name] = FinishedEntry{storyID, length};
+        std::string line = finishedLine(name, finished_[name]) + "\n";
+        if (rewriteNext_) {
+            line.insert(0, "\n"); // the cut line stays a line of its own, skipped when read
+            rewriteNext_ = false;
+        }
+        if (auto status = core::files::append(path_, line); !status) {
+            LOG_WARN("download", "a finished download could not be recorded: " << status.error().message);
+        }
+        ++lines_;
+    }
+
+    // The story's move into the library is saved.
+    void saved(const std::string& finishedPath) {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        if (finished_.erase(fileName(finishedPath)) == 0) return;
+        forgetLocked(core::Json{{"saved", fileName(finishedPath)}});
+    }
+
+    // By finished file name.
+    std::map<std::string, FinishedEntry> finishedEntries() {
+        std::lock_guard lock(mutex_);
+        loadLocked();
+        return finished_;
     }
 
     std::optional<Entry> find(const std::string& partialPath) {
@@ -142,25 +152,37 @@ public:
         loadLocked();
         removeDownloadFile(partialPath + ".info"); // an earlier build's record
         if (records_.erase(fileName(partialPath)) == 0) return;
-        if (records_.empty()) {
-            // Emptied in place: the file (and its inode) stays for the next record.
-            if (int fd = core::files::openForWriting(path_, O_WRONLY | O_TRUNC, 0600); fd >= 0) ::close(fd);
-            lines_ = 0;
-            return;
-        }
-        appendLocked(core::Json{{"drop", fileName(partialPath)}});
+        forgetLocked(core::Json{{"drop", fileName(partialPath)}});
     }
 
 private:
     static std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
+    static std::string finishedLine(const std::string& name, const FinishedEntry& entry) {
+        return core::Json{{"finished", name}, {"id", entry.storyID}, {"length", entry.length}}.dump();
+    }
+
+    // After a record was taken out of the maps.
+    void forgetLocked(const core::Json& line) {
+        if (records_.empty() && finished_.empty()) {
+            // Emptied in place: the file (and its inode) stays for the next record.
+            if (int fd = core::files::openForWriting(path_, O_WRONLY | O_TRUNC, 0600); fd >= 0) ::close(fd);
+            lines_ = 0;
+            rewriteNext_ = false;
+            return;
+        }
+        appendLocked(line);
+    }
+
     // Reads the log of the current home, once (again after a change of home).
     void loadLocked() {
-        const std::string path = engineFolders().caches + "/partialDownloads.log";
+        const std::string path = core::AppFolders::caches() + "/partialDownloads.log";
         if (path == path_) return;
         path_ = path;
         records_.clear();
+        finished_.clear();
         lines_ = 0;
+        rewriteNext_ = false;
         auto bytes = core::files::readAll(path_);
         if (!bytes) return;
         // A line cut short at the end: the next change rewrites the log, so that it is not appended to it.
@@ -179,23 +201,32 @@ private:
                 records_[file->get<std::string>()] = Entry{url->get<std::string>(), recordedLength(line)};
             } else if (auto drop = line.find("drop"); drop != line.end() && drop->is_string()) {
                 records_.erase(drop->get<std::string>());
+            } else if (auto done = line.find("finished"); done != line.end() && done->is_string()) {
+                auto id = line.find("id");
+                if (id == line.end() || !id->is_number_integer()) continue;
+                finished_[done->get<std::string>()] = FinishedEntry{id->get<int64_t>(), recordedLength(line)};
+            } else if (auto saved = line.find("saved"); saved != line.end() && saved->is_string()) {
+                finished_.erase(saved->get<std::string>());
             }
         }
     }
 
     void appendLocked(const core::Json& line) {
-        if (rewriteNext_ || lines_ >= 4 * records_.size() + 32) {
+        if (rewriteNext_ || lines_ >= 4 * (records_.size() + finished_.size()) + 32) {
             rewriteNext_ = false;
             std::string bytes;
             for (const auto& [name, entry] : records_) {
                 bytes +=
                     core::Json{{"file", name}, {"url", entry.url}, {"length", entry.length}}.dump() + "\n";
             }
+            for (const auto& [name, entry] : finished_) {
+                bytes += finishedLine(name, entry) + "\n";
+            }
             if (auto status = core::files::writeAtomically(path_, bytes); !status) {
                 LOG_WARN("download",
                          "the partial downloads could not be recorded: " << status.error().message);
             }
-            lines_ = records_.size();
+            lines_ = records_.size() + finished_.size();
             return;
         }
         if (auto status = core::files::append(path_, line.dump() + "\n"); !status) {
@@ -207,6 +238,7 @@ private:
     std::mutex mutex_;
     std::string path_; // the log read into records_
     std::map<std::string, Entry> records_;
+    std::map<std::string, FinishedEntry> finished_;
     size_t lines_ = 0; // whole lines in the file
     bool rewriteNext_ = false;
 };
@@ -339,6 +371,8 @@ core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
                                                      [](const std::shared_ptr<MWDownLoadManager>& old) {
                                                          old->observers_.clear();
                                                          auto stop = [old] {
+                                                             // Stories held for a shared save are saved.
+                                                             old->flushFinishedStories(true);
                                                              old->requestQueue_->cancelAllOperations();
                                                              old->cancelInformationChecks();
                                                              std::lock_guard lock(old->requestsMutex_);
@@ -408,6 +442,8 @@ void MWDownLoadManager::start() {
         notePendingAdd(*story);
         storeListedStory(story, {});
     }
+    // Finished, but the process ended before their move into the library was saved.
+    queueFinishSteps(takeStoriesFinishedBeforeLaunch(), false);
     auto weak = weak_from_this();
     auto& center = core::NotificationCenter::defaultCenter();
     observers_.push_back(center.addObserver(kHighQualityCacheFinishedNotification, [weak](const auto& n) {
@@ -456,7 +492,7 @@ void MWDownLoadManager::setStoryState(const std::shared_ptr<MWAStory>& story, in
 }
 
 std::string MWDownLoadManager::partialFilePath(const MWAStory& story) {
-    return engineFolders().caches + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
+    return core::AppFolders::caches() + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
 }
 
 std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
@@ -466,9 +502,9 @@ std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
 std::string MWDownLoadManager::finishedFilePath(const MWAStory& story) {
     const std::string id = story.storyIDText();
     if (story.isVideoItem()) {
-        return storyFolderFile(id + ".mp4");
+        return MWUtilityClass::fileWithPath(id + ".mp4");
     }
-    return storyFolderFile(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
+    return MWUtilityClass::fileWithPath(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
 }
 
 void MWDownLoadManager::removeIDLocked(int64_t storyID) {
@@ -770,18 +806,19 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
                      [&](const auto& s) { return s->storyID() == story->storyID(); })) {
         return;
     }
-    // A story gets one set of requests at a time (a quick second add, or start all while it runs).
-    if (hasQueuedRequests(story->storyID())) {
+    // A story gets one set of requests at a time (a quick second add, or start all while it runs), and
+    // none once its file is finished.
+    if (hasQueuedRequests(story->storyID()) || isFinishing(story->storyID())) {
         return;
     }
     const std::string id = story->storyIDText();
     std::vector<std::shared_ptr<net::HttpRequest>> batch;
-    batch.push_back(
-        makeRequest(story->iconURL().value_or(""), storyFolderFile(id + "_storyIcon"), kTagIcon, story));
-    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""), storyFolderFile(id + "_storyPlayView"),
-                                kTagPlayView, story));
+    batch.push_back(makeRequest(story->iconURL().value_or(""),
+                                MWUtilityClass::fileWithPath(id + "_storyIcon"), kTagIcon, story));
+    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
+                                MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
-        batch.push_back(makeRequest(*lrc, storyFolderFile(id + ".lrc"), kTagLyrics, story));
+        batch.push_back(makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story));
     }
     const std::string url = story->highAudioDownLoadUrl().value_or("");
     preparePartialFile(*story, url);
@@ -798,9 +835,9 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     });
     batch.push_back(main);
     listLock.unlock();
+    // Where the transfers write: the story folder (Caches is made when its path is asked for, above).
     std::error_code ec;
     fs::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
-    fs::create_directories(core::AppFolders::caches(), ec);
     for (const auto& request : batch) {
         requestQueue_->addOperation(request);
     }
@@ -819,15 +856,18 @@ std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::
 }
 
 void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request) {
+    bool idle = false;
     {
         std::lock_guard lock(requestsMutex_);
         std::erase_if(requests_, [&](const auto& entry) { return entry.first == request; });
+        idle = requests_.empty();
     }
     changedResources_.erase(request.get());
     expectedLengths_.erase(request.get());
     if (currentRequest_ == request) {
         currentRequest_.reset();
     }
+    if (idle) flushFinishedStories(); // the queue has run dry: nothing more joins the held stories
 }
 
 // --- HTTP callbacks -------------------------------------------------------------------------------------
@@ -844,14 +884,14 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     if (tag == kTagIcon || tag == kTagPlayView) {
         const int type = tag == kTagIcon ? 8 : 9;
         std::string cached =
-            engineFolders().caches + "/ImageCache/" + id +
+            MWUtilityClass::getImageCacheFolderPath() + "/" + id +
             MWUtilityClass::getPicSuffix(type, static_cast<int>(story->picversion().value_or(0)));
         if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
     } else if (tag == kTagLyrics) {
-        std::string cached = engineFolders().caches + "/lrcTempDic/" + id + "_V" +
+        std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
                              std::to_string(story->lrcVer().value_or(0)) + ".lrc";
         if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
@@ -862,9 +902,8 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
         finishStory(story, false);
     }
     float progress = 0;
-    const std::string stories = engineFolders().stories;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
-        if (downloadFileExists(stories + "/" + id + suffix)) {
+        if (downloadFileExists(MWUtilityClass::fileWithPath(id + suffix))) {
             progress += 0.01f;
         }
     }
@@ -1047,48 +1086,155 @@ bool MWDownLoadManager::hasPendingAdd(int64_t storyID) {
 }
 
 void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded) {
-    auto batch = std::make_shared<FinishBatch>();
-    if (hasPendingAdd(story->storyID())) {
-        // Its folder write still waits: this step goes behind it, alone.
-        batch->stories.push_back({story, downloaded});
-    } else {
-        std::lock_guard lock(finishingMutex_);
-        if (auto open = openBatch_.lock(); open && !open->taken) {
-            open->stories.push_back({story, downloaded}); // the step already queued takes it along
-            return;
-        }
-        batch->stories.push_back({story, downloaded});
-        openBatch_ = batch;
+    if (!downloaded) {
+        // A take-over goes at once, behind the stories finished before it.
+        flushFinishedStories();
+        queueFinishSteps({{story, false}}, false);
+        return;
     }
+    // Recorded before the save waits: a launch after the process ended in between still moves the story.
+    const std::string finished = finishedFilePath(*story);
+    std::error_code ec;
+    const uint64_t length = fs::file_size(finished, ec);
+    PartialLog::shared().finished(finished, story->storyID(), ec ? 0 : length);
+    bool idle = false;
+    {
+        std::lock_guard lock(requestsMutex_);
+        idle = requests_.empty();
+    }
+    size_t held = 0;
+    {
+        std::lock_guard lock(finishingMutex_);
+        held_.push_back({story, true});
+        finishing_.insert(story->storyID());
+        held = held_.size();
+    }
+    if (idle || held >= kFinishedHeldAtMost) {
+        flushFinishedStories();
+        return;
+    }
+    if (!heldTimer_.isValid()) {
+        std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
+        heldTimer_.start(kFinishedHoldSeconds, false, [weak] {
+            if (auto self = weak.lock()) self->flushFinishedStories();
+        });
+    }
+}
+
+void MWDownLoadManager::flushFinishedStories(bool keepEngine) {
+    std::vector<Finished> stories;
+    {
+        std::lock_guard lock(finishingMutex_);
+        stories.swap(held_);
+    }
+    if (onMainThread()) heldTimer_.invalidate(); // elsewhere it fires later and finds nothing held
+    if (!stories.empty()) queueFinishSteps(stories, keepEngine);
+}
+
+bool MWDownLoadManager::isFinishing(int64_t storyID) {
+    std::lock_guard lock(finishingMutex_);
+    return finishing_.count(storyID) > 0;
+}
+
+void MWDownLoadManager::queueFinishSteps(const std::vector<Finished>& stories, bool keepEngine) {
+    std::vector<bool> pending;
+    for (const auto& finished : stories) {
+        pending.push_back(hasPendingAdd(finished.story->storyID()));
+    }
+    std::vector<std::shared_ptr<FinishBatch>> batches;
+    {
+        std::lock_guard lock(finishingMutex_);
+        for (size_t i = 0; i < stories.size(); ++i) {
+            const auto& finished = stories[i];
+            finishing_.insert(finished.story->storyID());
+            if (pending[i]) {
+                // Its folder write still waits: this step goes behind it, alone.
+                auto alone = std::make_shared<FinishBatch>();
+                alone->stories.push_back(finished);
+                batches.push_back(alone);
+                openBatch_.reset();
+                continue;
+            }
+            if (auto open = openBatch_.lock(); open && !open->taken) {
+                open->stories.push_back(finished); // the step already queued takes it along
+                continue;
+            }
+            auto batch = std::make_shared<FinishBatch>();
+            batch->stories.push_back(finished);
+            openBatch_ = batch;
+            batches.push_back(batch);
+        }
+    }
+    std::shared_ptr<MWDownLoadManager> kept = keepEngine ? shared_from_this() : nullptr;
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
-    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [weak, batch] {
-            auto self = weak.lock();
-            if (!self) return;
-            std::vector<Finished> stories;
-            {
-                std::lock_guard lock(self->finishingMutex_);
-                batch->taken = true;
-                stories = batch->stories;
-            }
-            self->moveFinishedStories(stories);
-        },
-        [batch] {
-            // After the step: the batch no longer changes.
-            auto& center = core::NotificationCenter::defaultCenter();
-            for (const auto& [story, downloaded] : batch->stories) {
-                story->setBIsInLocal(true);
-                if (downloaded) {
-                    // The progress delegate was told when the file arrived (requestFinished).
-                    center.post(kUpdateBadgeCountsNotification);
-                    center.post(kRefreshMystoryViewNotification);
-                    MWMyStoryBadgeHelper::showMineUpdate();
-                } else {
-                    center.post(kUpdateBadgeCountsNotification);
-                    center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
+    for (const auto& batch : batches) {
+        MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+            [weak, kept, batch] {
+                auto self = kept ? kept : weak.lock();
+                if (!self) return; // the finished records stay: the next launch moves the stories
+                std::vector<Finished> stories;
+                {
+                    std::lock_guard lock(self->finishingMutex_);
+                    batch->taken = true;
+                    stories = batch->stories;
                 }
-            }
-        }));
+                const bool saved = self->moveFinishedStories(stories);
+                {
+                    std::lock_guard lock(self->finishingMutex_);
+                    for (const auto& finished : stories) {
+                        self->finishing_.erase(finished.story->storyID());
+                    }
+                }
+                if (!saved) return; // their finished records stay: the next launch moves them
+                for (const auto& finished : stories) {
+                    if (finished.downloaded) PartialLog::shared().saved(finishedFilePath(*finished.story));
+                }
+            },
+            [batch] {
+                // After the step: the batch no longer changes.
+                auto& center = core::NotificationCenter::defaultCenter();
+                for (const auto& [story, downloaded] : batch->stories) {
+                    story->setBIsInLocal(true);
+                    if (downloaded) {
+                        // The progress delegate was told when the file arrived (requestFinished).
+                        center.post(kUpdateBadgeCountsNotification);
+                        center.post(kRefreshMystoryViewNotification);
+                        MWMyStoryBadgeHelper::showMineUpdate();
+                    } else {
+                        center.post(kUpdateBadgeCountsNotification);
+                        center.post(kRefreshMystoryViewNotification, core::NotificationObject(story));
+                    }
+                }
+            }));
+    }
+}
+
+std::vector<MWDownLoadManager::Finished> MWDownLoadManager::takeStoriesFinishedBeforeLaunch() {
+    std::vector<Finished> recovered;
+    for (const auto& [name, entry] : PartialLog::shared().finishedEntries()) {
+        std::shared_ptr<MWAStory> story;
+        {
+            std::lock_guard lock(listMutex_);
+            auto it = std::find_if(downLoadingStorys_.begin(), downLoadingStorys_.end(),
+                                   [id = entry.storyID](const auto& s) { return s->storyID() == id; });
+            if (it != downLoadingStorys_.end()) story = *it;
+        }
+        const std::string path = story ? finishedFilePath(*story) : std::string();
+        std::error_code ec;
+        const bool whole = story && fs::path(path).filename() == name && entry.length > 0 &&
+                           fs::is_regular_file(path, ec) && fs::file_size(path, ec) == entry.length && !ec;
+        if (!whole) {
+            // Saved already (no longer listed), deleted, or the file is not the one recorded: the story stays
+            // as it is listed.
+            PartialLog::shared().saved(name);
+            continue;
+        }
+        LOG_INFO("download", "story " << entry.storyID << " had finished: it moves into the library");
+        // Listed, paused like every listed story at a launch, until the step queued for it moves it into the
+        // library (start all leaves it alone meanwhile).
+        recovered.push_back({story, true});
+    }
+    return recovered;
 }
 
 // --- Pausing, starting, removing -------------------------------------------------------------------------
@@ -1131,7 +1277,9 @@ void MWDownLoadManager::pauseRequestWithStory(const std::shared_ptr<MWAStory>& s
 
 void MWDownLoadManager::pauseAll() {
     // Every transfer stops writing before this returns (a delete all deletes the files next); the main
-    // thread then drops the bookkeeping and anything queued meanwhile.
+    // thread then drops the bookkeeping and anything queued meanwhile. The stories finished before are
+    // saved first, as they would have been without the pause.
+    flushFinishedStories();
     stopRequests(nullptr);
     onMain([](MWDownLoadManager& self) {
         decltype(self.requests_) requests;
@@ -1187,6 +1335,8 @@ void MWDownLoadManager::startAll() {
 
 void MWDownLoadManager::requeue(const std::shared_ptr<MWAStory>& story) {
     onMain([story](MWDownLoadManager& self) {
+        // Finished, waiting for its move into the library: nothing to fetch again.
+        if (self.isFinishing(story->storyID())) return;
         // Waiting from now on, also while a stale story's information is checked first (a check only
         // queues a story that still waits).
         if (!self.hasQueuedRequests(story->storyID())) {
@@ -1200,6 +1350,7 @@ void MWDownLoadManager::removeRequestFromQueue(const std::shared_ptr<MWAStory>& 
     if (!story) {
         return;
     }
+    flushFinishedStories(); // the stories finished before it are saved before it
     cancelStoryRequestFromQueue(story);
     // An add after this removal is stored after it, not with a folder write queued before it.
     closeStoreBatch();
@@ -1221,13 +1372,17 @@ void MWDownLoadManager::removeAllDownload(bool report) {
     std::vector<std::shared_ptr<MWAStory>> removed;
     {
         std::lock_guard lock(listMutex_);
+        // A story whose file is finished is on its way into the library (its step is queued): it stays.
+        auto goes = [this, all](const std::shared_ptr<MWAStory>& s) {
+            return (all || !s->isVideoItem()) && !isFinishing(s->storyID());
+        };
         for (const auto& story : downLoadingStorys_) {
-            if (all || !story->isVideoItem()) {
+            if (goes(story)) {
                 removed.push_back(story);
                 removeIDLocked(story->storyID());
             }
         }
-        std::erase_if(downLoadingStorys_, [all](const auto& s) { return all || !s->isVideoItem(); });
+        std::erase_if(downLoadingStorys_, goes);
     }
     for (const auto& story : removed) {
         // Stop first (also a request queued since the pause above), then delete: a transfer still running

@@ -25,6 +25,14 @@
 // that changed between attempts, a short file or an error answer never reaches the finished name: the
 // partial file is discarded and the story fails (state 4). The finished name is only ever written by an
 // atomic rename of a complete, checked file.
+//
+// Finishing: a story whose file took the finished name is recorded "finished, with its length" in the
+// same log, at once; its move into the library (one store save) then waits a little, so that stories
+// finishing in a row share one save: until no request is queued or running, kFinishedHeldAtMost stories
+// or kFinishedHoldSeconds on the clock, whichever comes first. Its library notices follow that save. A
+// launch moves a listed story whose log says "finished" and whose finished file has that length into the
+// library (a kill in that window loses nothing) and forgets a line whose file is missing or of another
+// length.
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -40,6 +48,7 @@
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Timer.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpRequestQueue.h"
 
@@ -90,6 +99,9 @@ public:
     static constexpr int kTagLyrics = 12;
     // The cap on all HTTP traffic while a story streams.
     static constexpr uint64_t kStreamingBandwidthLimit = 14800;
+    // How long, and for how many stories, finished stories wait to share one save (see Finishing).
+    static constexpr double kFinishedHoldSeconds = 0.25;
+    static constexpr size_t kFinishedHeldAtMost = 8;
 
     static constexpr const char* kStartDownloadingNotification = "MWStoryStartDownloadingNotification";
     static constexpr const char* kDidAddedNewDownloadTaskFinishedNotification =
@@ -289,16 +301,27 @@ private:
     // `keepID`: the story becomes local, so its id stays listed.
     void removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID = false);
     // The work-queue step of a finished (`downloaded`) or taken-over story, then the main-thread notices.
-    // Stories that finish while that step waits join it: they move into the library in one save. A story
-    // whose folder write has not run yet gets a step of its own, behind that write.
+    // A downloaded story is recorded finished in the log and held (see Finishing); a taken-over one goes
+    // at once, with the stories held before it. Stories that finish while a step waits join it: they move
+    // into the library in one save. A story whose folder write has not run yet gets a step of its own,
+    // behind that write. Main thread.
     void finishStory(const std::shared_ptr<MWAStory>& story, bool downloaded);
     struct Finished {
         std::shared_ptr<MWAStory> story;
         bool downloaded = false;
     };
+    // Queues the step of the held stories now. `keepEngine`: the step holds the engine (it is leaving).
+    // Any thread.
+    void flushFinishedStories(bool keepEngine = false);
+    // Whether the story is finished and waits for its move into the library (held or in a queued step).
+    bool isFinishing(int64_t storyID);
+    // Queues one work-queue step (or joins the one waiting) for these stories, in order.
+    void queueFinishSteps(const std::vector<Finished>& stories, bool keepEngine);
+    // Creation: the listed stories the log says finished, with their whole file at the finished name.
+    std::vector<Finished> takeStoriesFinishedBeforeLaunch();
     // Work queue: the stories out of the downloading list into the library (one save), their files,
-    // lists and badges.
-    void moveFinishedStories(const std::vector<Finished>& batch);
+    // lists and badges. False when the save failed (their finished records then stay for a launch).
+    bool moveFinishedStories(const std::vector<Finished>& batch);
     // Work queue, after a step that moved the badge counts: those steps wait for the settings' next save
     // (see MWMyStoryBadgeHelper); once no request is queued or running, the queue has run dry and they are
     // saved here, off the main thread.
@@ -361,8 +384,11 @@ private:
         std::vector<Finished> stories;
         bool taken = false;
     };
-    std::mutex finishingMutex_;            // guards openBatch_, openStoreBatch_ and their members
+    std::mutex finishingMutex_;            // guards openBatch_, held_, openStoreBatch_ and their members
     std::weak_ptr<FinishBatch> openBatch_; // held by its queued step (gone if the queue dropped it)
+    std::vector<Finished> held_;           // finished, waiting to share a save (see Finishing)
+    std::set<int64_t> finishing_;          // ids held or in a queued step: never queued again meanwhile
+    core::Timer heldTimer_;                // main thread: the bound on how long held_ waits
     // The folder write of listed stories waiting on the work queue; `taken` once it has begun or a removal
     // was queued behind it.
     struct StoreBatch {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <future>
+#include <optional>
 
 #include "app/library/DownloadTestSupport.h"
 #include "platform/core/Files.h"
@@ -49,6 +50,22 @@ protected:
             engine->addNewDownLoadTask(serveStory(kFirstQueued + static_cast<int64_t>(i), bodies[i]));
         }
         if (engine->downLoadingStorys().size() != bodies.size()) std::_Exit(3);
+        std::raise(SIGKILL);
+    }
+
+    // The child: the first story finishes while the second one's file is still coming, so that the first
+    // waits for a save shared with what finishes next; the process dies in that wait.
+    void finishThenDieBeforeTheSave(int64_t finished, int64_t coming) {
+        auto engine = Engine::sharedInstance();
+        auto story = serveStory(finished, patternBytes(50000, 21));
+        engine->addNewDownLoadTask(story);
+        engine->addNewDownLoadTask(serveStory(coming, patternBytes(50000, 22)));
+        bool held = waitUntil([&] {
+            auto current = engine->currentRequest();
+            return story->state() == Engine::kStateFinished && current && current->url() == audioUrl(coming);
+        });
+        if (!held || !drainWorkQueue()) std::_Exit(3);
+        if (MWLocalStoryHandler::hasStoryInLocal(finished)) std::_Exit(4); // saved already: nothing to test
         std::raise(SIGKILL);
     }
 
@@ -149,6 +166,101 @@ TEST_F(MWDownLoadManagerKillTest, StoriesQueuedButNotYetStoredSurviveAKillAndRes
         EXPECT_TRUE(readFile(finishedPath(id)) == bodies[i]) << id;
     }
     EXPECT_TRUE(engine->downLoadingStorys().empty());
+}
+
+TEST_F(MWDownLoadManagerKillTest, AStoryFinishedBeforeAKillIsLocalAtTheNextLaunch) {
+    const int64_t finished = 8401;
+    const int64_t coming = 8402;
+    serveStory(finished, patternBytes(50000, 21));
+    serveStory(coming, patternBytes(50000, 22));
+    ReplyHold hold(server(), audioPath(coming), patternBytes(50000, 22));
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv(kParentHomeVariable, homeDir_.str().c_str(), 0);
+    setenv(kParentServerVariable, server().baseUrl().c_str(), 0);
+    EXPECT_EXIT(finishThenDieBeforeTheSave(finished, coming), ::testing::KilledBySignal(SIGKILL), "");
+    unsetenv(kParentHomeVariable);
+    unsetenv(kParentServerVariable);
+    hold.release();
+
+    auto engine = relaunch();
+    for (const auto& story : engine->downLoadingStorys())
+        EXPECT_EQ(story->state(), Engine::kStatePaused) << story->storyID();
+    engine->startAll(); // the cut story resumes; the finished one is not fetched again
+    ASSERT_TRUE(waitUntilLocal(coming));
+    EXPECT_TRUE(MWLocalStoryHandler::hasStoryInLocal(finished));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(finished));
+    EXPECT_TRUE(readFile(finishedPath(finished)) == patternBytes(50000, 21));
+    EXPECT_TRUE(engine->isInMyStoryList(finished));
+    EXPECT_EQ(server().filesRequested(audioPath(finished)).size(), 1u) << "fetched once, before the kill";
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+    // Said once: the launch after this one finds nothing more to move.
+    Engine::destorySharedInstance();
+    engine = relaunch();
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 2u);
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+}
+
+// What a launch makes of a story the log says finished, by what the process left at the finished name: a
+// file of the recorded length moves into the library; a short or missing file, or a record cut short by
+// the end of the process, leaves the story listed (paused, to be downloaded again), and the record is
+// forgotten.
+TEST_F(MWDownLoadManagerKillTest, ALaunchMovesOnlyAStoryWhoseFinishedFileIsWhole) {
+    const std::string audio = patternBytes(30000, 41);
+    auto line = [](int64_t id, size_t length) {
+        return core::Json{{"finished", std::to_string(id) + "_0.mp3"}, {"id", id}, {"length", length}}
+                   .dump() +
+               "\n";
+    };
+    struct Case {
+        const char* name;
+        std::optional<std::string> file; // at the finished name
+        bool cutRecord;
+        bool local;
+    };
+    const std::vector<Case> cases = {
+        {"the file is whole", audio, false, true},
+        {"the file is short", audio.substr(0, 20000), false, false},
+        {"the file is missing", std::nullopt, false, false},
+        {"the record is cut short", audio, true, false},
+    };
+    const std::string log = core::AppFolders::caches() + "/partialDownloads.log";
+    int64_t id = 8501;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = Engine::sharedInstance();
+        engine->setDownloadAllowedSource([] { return false; }); // listed and stored, paused
+        engine->addNewDownLoadTask(serveStory(id, audio));
+        ASSERT_TRUE(drainWorkQueue());
+        Engine::destorySharedInstance();
+        if (c.file) writeFile(finishedPath(id), *c.file);
+        std::string record = line(id, audio.size());
+        if (c.cutRecord) record.resize(record.size() / 2);
+        ASSERT_TRUE(core::files::writeAtomically(log, record).ok());
+
+        engine = relaunch();
+        for (const auto& story : engine->downLoadingStorys())
+            EXPECT_EQ(story->state(), Engine::kStatePaused) << "listed stories wait paused";
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_EQ(MWLocalStoryHandler::hasStoryInLocal(id), c.local);
+        EXPECT_EQ(MWLocalStoryHandler::hasStoryInDownload(id), !c.local);
+        EXPECT_TRUE(engine->isInMyStoryList(id));
+        const auto listed = engine->downLoadingStorys();
+        ASSERT_EQ(listed.size(), c.local ? 0u : 1u);
+        if (!c.local) EXPECT_EQ(listed[0]->state(), Engine::kStatePaused);
+        if (!c.cutRecord) EXPECT_EQ(readFile(log), "") << "the record is forgotten";
+        // Nothing changes at the launch after.
+        Engine::destorySharedInstance();
+        engine = relaunch();
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_EQ(MWLocalStoryHandler::hasStoryInLocal(id), c.local);
+        EXPECT_EQ(engine->downLoadingStorys().size(), c.local ? 0u : 1u);
+        engine->removeAllDownload(false); // the next case starts with an empty downloading list
+        ASSERT_TRUE(drainWorkQueue());
+        Engine::destorySharedInstance();
+        ++id;
+    }
 }
 
 // The process ends while the work queue still holds both adds' folder writes and the delete of one of the

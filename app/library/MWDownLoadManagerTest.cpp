@@ -111,6 +111,128 @@ TEST_F(MWDownLoadManagerTest, StoriesFinishedWhileTheWorkQueueIsBusyMoveIntoTheL
     EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 4u);
 }
 
+// The transactions committed to the stores of the home so far: the frames of their write-ahead logs that end
+// one (the logs are not checkpointed after a store's creation, so they only grow within a test).
+size_t storeCommits() {
+    size_t commits = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(core::AppFolders::documents(), ec)) {
+        const std::string path = entry.path().string();
+        if (!path.ends_with(".sqlite-wal")) continue;
+        const std::string bytes = readFile(path);
+        auto be32 = [&bytes](size_t at) {
+            uint32_t v = 0;
+            for (size_t i = 0; i < 4; ++i)
+                v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+            return v;
+        };
+        if (bytes.size() < 32) continue;
+        const size_t pageSize = be32(8) == 1 ? 65536 : be32(8);
+        for (size_t at = 32; at + 24 + pageSize <= bytes.size(); at += 24 + pageSize) {
+            if (be32(at + 8) != be32(16) || be32(at + 12) != be32(20)) break; // left from before a restart
+            if (be32(at + 4) != 0) ++commits;                                 // the frame ends a transaction
+        }
+    }
+    return commits;
+}
+
+// Stories that finish while more are queued wait to share one save: until the hold's time has passed on the
+// clock, or until the hold is full, whichever comes first. Their notices follow that save. The last story,
+// with nothing queued behind it, is saved at once.
+TEST_F(MWDownLoadManagerTest, StoriesFinishingInARowShareOneSave) {
+    struct Case {
+        const char* name;
+        size_t finishing;
+        bool clockMoves;
+    };
+    const std::vector<Case> cases = {
+        {"the hold's time passes", 3, true},
+        {"the hold is full", Engine::kFinishedHeldAtMost, false},
+    };
+    int64_t nextID = 7601;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto engine = Engine::sharedInstance();
+        bool allowed = false;
+        engine->setDownloadAllowedSource([&allowed] { return allowed; });
+        std::vector<std::shared_ptr<MWAStory>> finishing;
+        for (size_t i = 0; i < c.finishing; ++i) {
+            const int64_t id = nextID++;
+            finishing.push_back(serveStory(id, patternBytes(30000, static_cast<uint32_t>(id))));
+            engine->addNewDownLoadTask(finishing.back());
+        }
+        const int64_t lastID = nextID++;
+        const std::string lastAudio = patternBytes(30000, 77);
+        engine->addNewDownLoadTask(serveStory(lastID, lastAudio));
+        ReplyHold hold(server(), audioPath(lastID), lastAudio);
+        ASSERT_TRUE(drainWorkQueue()); // the folder writes of the adds are saved
+        const size_t before = storeCommits();
+
+        NoticeLog log;
+        allowed = true;
+        engine->startAll();
+        ASSERT_TRUE(waitUntil([&] {
+            auto current = engine->currentRequest();
+            return current && current->url() == audioUrl(lastID) &&
+                   std::all_of(finishing.begin(), finishing.end(),
+                               [](const auto& s) { return s->state() == Engine::kStateFinished; });
+        }));
+        ASSERT_TRUE(drainWorkQueue());
+        if (c.clockMoves) {
+            EXPECT_EQ(storeCommits(), before) << "nothing saved while the hold lasts";
+            for (const auto& story : finishing)
+                EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(story->storyID())) << story->storyID();
+            EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), 0u);
+            clock_.advance(Engine::kFinishedHoldSeconds);
+            core::RunLoop::main()->runUntilIdle();
+            ASSERT_TRUE(drainWorkQueue());
+        }
+        EXPECT_EQ(storeCommits(), before + 1) << "one save for every story held";
+        for (const auto& story : finishing) {
+            EXPECT_TRUE(MWLocalStoryHandler::hasStoryInLocal(story->storyID())) << story->storyID();
+            EXPECT_TRUE(story->bIsInLocal()) << story->storyID();
+        }
+        EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), c.finishing);
+        EXPECT_EQ(log.count(Engine::kUpdateBadgeCountsNotification), c.finishing);
+
+        hold.release();
+        ASSERT_TRUE(waitUntilLocal(lastID)) << "the queue ran dry: saved without waiting";
+        EXPECT_TRUE(readFile(finishedPath(lastID)) == lastAudio);
+        EXPECT_EQ(storeCommits(), before + 2);
+        EXPECT_TRUE(engine->downLoadingStorys().empty());
+        Engine::destorySharedInstance();
+    }
+}
+
+// A delete all while a finished story waits for its save leaves that story alone: it moves into the library
+// with its pictures; only the story still downloading goes.
+TEST_F(MWDownLoadManagerTest, DeleteAllSparesAStoryWaitingForItsSave) {
+    const std::string audio = patternBytes(30000, 81);
+    const std::string cutAudio = patternBytes(30000, 82);
+    auto finished = serveStory(7651, audio);
+    auto cut = serveStory(7652, cutAudio);
+    ReplyHold hold(server(), audioPath(7652), cutAudio);
+    auto engine = Engine::sharedInstance();
+    engine->addNewDownLoadTask(finished);
+    engine->addNewDownLoadTask(cut);
+    ASSERT_TRUE(waitUntil([&] {
+        auto current = engine->currentRequest();
+        return finished->state() == Engine::kStateFinished && current && current->url() == audioUrl(7652);
+    }));
+    ASSERT_TRUE(drainWorkQueue());
+    ASSERT_FALSE(MWLocalStoryHandler::hasStoryInLocal(7651)) << "held for a shared save";
+
+    engine->removeAllDownload(false);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(MWLocalStoryHandler::hasStoryInLocal(7651));
+    EXPECT_TRUE(readFile(finishedPath(7651)) == audio);
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7651_storyIcon")), "icon of 7651");
+    EXPECT_TRUE(engine->isInMyStoryList(7651));
+    EXPECT_FALSE(engine->isInMyStoryList(7652));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(7652));
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+}
+
 TEST_F(MWDownLoadManagerTest, AQuickDoubleAddQueuesTheStoryOnce) {
     auto story = serveStory(7002, patternBytes(60000, 2));
     auto again = std::make_shared<MWAStory>(*story); // another list's object for the same story

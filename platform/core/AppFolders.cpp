@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <system_error>
 
 #include "platform/core/Config.h"
@@ -61,10 +62,52 @@ std::string environmentHome() {
     return (std::filesystem::temp_directory_path() / "storyapp").string();
 }
 
+// The folders already made and made private for the home of the moment (by path): asked again, such a
+// folder costs one stat, that it still exists (a folder removed behind the process's back is made again
+// before the caller writes into it). A change of home starts over.
+class CheckedFolders {
+public:
+    static CheckedFolders& shared() {
+        static auto* folders = new CheckedFolders; // never destroyed: used by threads that outlive statics
+        return *folders;
+    }
+    bool contains(const std::string& path) {
+        std::lock_guard lock(mutex_);
+        syncLocked();
+        return paths_.count(path) > 0;
+    }
+    void add(const std::string& path, uint64_t generation) {
+        std::lock_guard lock(mutex_);
+        syncLocked();
+        // Checked for an earlier home (the home changed meanwhile): the new home checks it again.
+        if (generation == generation_) paths_.insert(path);
+    }
+
+private:
+    void syncLocked() {
+        const uint64_t now = homeGeneration.load();
+        if (now != generation_) {
+            paths_.clear();
+            generation_ = now;
+        }
+    }
+    std::mutex mutex_;
+    uint64_t generation_ = 0;
+    std::set<std::string> paths_;
+};
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The folder, created when missing, and private to the user (0700) either way: a home left readable by an
-// earlier version is tightened.
+// earlier version is tightened. Checked in full once per home.
 std::string ensured(const std::string& path) {
     namespace fs = std::filesystem;
+    auto& checked = CheckedFolders::shared();
+    if (checked.contains(path) && isFolder(path)) return path;
+    const uint64_t generation = homeGeneration.load();
     std::error_code ec;
     auto status = fs::status(path, ec);
     if (!fs::is_directory(status)) {
@@ -77,8 +120,12 @@ std::string ensured(const std::string& path) {
     }
     if ((status.permissions() & (fs::perms::group_all | fs::perms::others_all)) != fs::perms::none) {
         fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, ec);
-        if (ec) LOG_WARN("folders", "cannot make " << path << " private: " << ec.message());
+        if (ec) {
+            LOG_WARN("folders", "cannot make " << path << " private: " << ec.message());
+            return path; // checked again next time
+        }
     }
+    checked.add(path, generation);
     return path;
 }
 
@@ -91,14 +138,31 @@ void makeNewFilesPrivate() {
 
 } // namespace
 
-std::string AppFolders::home() {
-    makeNewFilesPrivate();
+namespace {
+
+std::string homePath() {
     std::string h;
     {
         std::lock_guard lock(homeMutex());
         h = explicitHome();
     }
-    return ensured(h.empty() ? environmentHome() : h);
+    return h.empty() ? environmentHome() : h;
+}
+
+// A standard folder inside the home: the home is checked once per home (a folder inside it that has to be
+// made again makes it again too), the folder itself as ensured() does.
+std::string standardFolder(const char* name) {
+    makeNewFilesPrivate();
+    std::string h = homePath();
+    if (!CheckedFolders::shared().contains(h)) ensured(h);
+    return ensured(h + name);
+}
+
+} // namespace
+
+std::string AppFolders::home() {
+    makeNewFilesPrivate();
+    return ensured(homePath());
 }
 
 void AppFolders::setHome(const std::string& path) {
@@ -121,19 +185,19 @@ uint64_t AppFolders::generation() {
 }
 
 std::string AppFolders::documents() {
-    return ensured(home() + "/Documents");
+    return standardFolder("/Documents");
 }
 std::string AppFolders::library() {
-    return ensured(home() + "/Library");
+    return standardFolder("/Library");
 }
 std::string AppFolders::caches() {
-    return ensured(home() + "/Library/Caches");
+    return standardFolder("/Library/Caches");
 }
 std::string AppFolders::preferences() {
-    return ensured(home() + "/Library/Preferences");
+    return standardFolder("/Library/Preferences");
 }
 std::string AppFolders::tmp() {
-    return ensured(home() + "/tmp");
+    return standardFolder("/tmp");
 }
 
 std::string AppFolders::bundle() {

@@ -6,7 +6,9 @@
 // it are stored): a relative setHome() is taken from the working folder of the call, a relative
 // $STORYAPP_HOME from the working folder when the home was first asked for. Folders are created on demand
 // when asked for; a folder that cannot be created is logged and its path still returned (the later file
-// operation fails instead).
+// operation fails instead). Each folder is checked in full (made, made private) once per home; asked
+// again, it costs one stat, so that one removed behind the process's back is made again before the caller
+// writes into it.
 //
 // Files of the home are private: the home and its standard folders are kept at mode 0700 (tightened when
 // found looser), and the first use of the home sets the process umask to 077, so that every file and

@@ -1,6 +1,7 @@
 #include "platform/core/AppFolders.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -96,6 +97,68 @@ TEST(AppFoldersTest, ARelativeHomeFromTheEnvironmentStaysPut) {
         EXPECT_EQ(core::AppFolders::documents(), (target / "Documents").string());
     }
     EXPECT_TRUE(fs::is_directory(target / "Documents"));
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// The folders are checked in full once per home: a folder removed behind the process's back (by the user,
+// by another program, or with the whole home) is made again, private, the next time it is asked for, so that
+// the write that follows finds it.
+TEST(AppFoldersTest, AFolderRemovedWithinOneHomeIsMadeAgainBeforeAWrite) {
+    TempDir dir;
+    const fs::path home = fs::path(dir.str()) / "home";
+    core::AppHomeScope scope(home.string());
+    struct Case {
+        const char* name;
+        std::string (*folder)();
+        fs::path removed; // what goes behind the process's back
+    };
+    const Case cases[] = {
+        {"Documents", core::AppFolders::documents, home / "Documents"},
+        {"Caches", core::AppFolders::caches, home / "Library" / "Caches"},
+        {"Caches with Library", core::AppFolders::caches, home / "Library"},
+        {"Preferences", core::AppFolders::preferences, home / "Library" / "Preferences"},
+        {"tmp", core::AppFolders::tmp, home / "tmp"},
+        {"Documents with the home", core::AppFolders::documents, home},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.folder();
+        ASSERT_TRUE(fs::is_directory(folder));
+        ASSERT_TRUE(core::files::writeAtomically(folder + "/before", "x").ok());
+        fs::remove_all(c.removed);
+        ASSERT_FALSE(fs::exists(folder));
+        EXPECT_EQ(c.folder(), folder);
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_EQ(modeOf(folder), 0700u);
+        EXPECT_TRUE(core::files::writeAtomically(folder + "/after", "x").ok());
+        EXPECT_EQ(core::AppFolders::home(), home.string());
+        EXPECT_TRUE(fs::is_directory(home));
+    }
+}
+
+// A change of home checks its folders again, also when the process comes back to a home it used before:
+// a folder an earlier version left open to others is made private.
+TEST(AppFoldersTest, AChangeOfHomeChecksItsFoldersAgain) {
+    TempDir dir;
+    const fs::path first = fs::path(dir.str()) / "first";
+    const fs::path second = fs::path(dir.str()) / "second";
+    ASSERT_TRUE(core::files::createFolders((second / "Documents").string()));
+    ::chmod((second / "Documents").c_str(), 0755);
+    {
+        core::AppHomeScope scope(first.string());
+        EXPECT_EQ(core::AppFolders::documents(), (first / "Documents").string());
+        EXPECT_EQ(modeOf(first / "Documents"), 0700u);
+    }
+    ::chmod((first / "Documents").c_str(), 0755); // while another home is in use
+    for (const auto& home : {second, first}) {
+        core::AppHomeScope scope(home.string());
+        EXPECT_EQ(core::AppFolders::documents(), (home / "Documents").string());
+        EXPECT_EQ(modeOf(home / "Documents"), 0700u) << home;
+    }
 }
 
 } // namespace
