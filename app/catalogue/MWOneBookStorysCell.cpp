@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -56,7 +58,7 @@ MWOneBookStorysCellFace::MWOneBookStorysCellFace(ui::Rect frame) : ui::View(fram
     setOpaque(false);
 }
 
-void MWOneBookStorysCellFace::setBorder(const std::string& name, ui::Rect frame) {
+void MWOneBookStorysCellFace::setBorder(const char* name, ui::Rect frame) {
     if (name == border_.name_ && frame == border_.frame_) {
         return;
     }
@@ -69,7 +71,7 @@ void MWOneBookStorysCellFace::setBorder(const std::string& name, ui::Rect frame)
     setNeedsDisplay();
 }
 
-void MWOneBookStorysCellFace::setLocalMark(const std::string& name, ui::Rect frame, ui::ContentMode mode) {
+void MWOneBookStorysCellFace::setLocalMark(const char* name, ui::Rect frame, ui::ContentMode mode) {
     if (name != localMark_.name_) {
         localMark_.name_ = name;
         localMark_.image_.reset();
@@ -129,7 +131,7 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
         cairo_save(cr);
         cairo_translate(cr, picture.frame_.x(), picture.frame_.y());
         if (!image) {
-            ui::Renderer::drawPlaceholder(cr, bounds, picture.name_);
+            ui::Renderer::drawPlaceholder(cr, bounds, std::string(picture.name_));
         } else if (picture.alpha_ < 1.0) {
             cairo_push_group(cr);
             image->drawInRect(cr, target);
@@ -174,6 +176,28 @@ MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, const std
     initRadioCellUI();
 }
 
+MWOneBookStorysCell::Marks& MWOneBookStorysCell::marks() {
+    if (!marks_) {
+        marks_ = std::make_unique<Marks>();
+    }
+    return *marks_;
+}
+
+const std::shared_ptr<ui::Label>& MWOneBookStorysCell::ageLabel() const {
+    static const std::shared_ptr<ui::Label> none;
+    return marks_ ? marks_->ageLabel : none;
+}
+
+const std::shared_ptr<ui::View>& MWOneBookStorysCell::ageStrip() const {
+    static const std::shared_ptr<ui::View> none;
+    return marks_ ? marks_->ageStrip : none;
+}
+
+const std::shared_ptr<ui::ImageView>& MWOneBookStorysCell::isPlayingIcon() const {
+    static const std::shared_ptr<ui::ImageView> none;
+    return marks_ ? marks_->isPlayingIcon : none;
+}
+
 void MWOneBookStorysCell::makeSelectedBackground() {
     if (selectedBackgroundView()) {
         return;
@@ -202,7 +226,8 @@ void MWOneBookStorysCell::initRadioCellUI() {
     iconView_->setTag(kPictureTag);
     iconView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     iconView_->setClipsToBounds(true);
-    iconView_->setDefaultImage(MWNetImageView::cachedBundleImage(kDefaultIconAddress));
+    static const auto* defaultIconAddress = new std::string(kDefaultIconAddress);
+    iconView_->setDefaultImage(MWNetImageView::sharedBundleImage(*defaultIconAddress));
     contentView()->addSubview(iconView_);
 
     // The frame picture, the local mark and the separator (see MWOneBookStorysCellFace).
@@ -276,15 +301,22 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     const std::string icon = story->iconURL().value_or("");
     iconView_->setUrlPath(icon.empty() ? kNoIconAddress : icon);
 
-    // 4, 5. Name and speaker line.
-    face_->setText(Line::Name, story->name().value_or(""));
-    const std::string speaker = story->speakerName().value_or("");
-    const std::string album = story->categoryName().value_or("");
-    face_->setText(Line::Speaker,
-                   showCategoryName_ && !album.empty() ? "《" + album + "》 " + speaker : speaker);
+    // 4, 5. Name and speaker line (read in place: a row is drawn on every reuse).
+    static const std::string kNone;
+    const auto textOf = [](const std::optional<std::string>& v) -> const std::string& {
+        return v ? *v : kNone;
+    };
+    face_->setText(Line::Name, textOf(story->name()));
+    const std::string& speaker = textOf(story->speakerName());
+    const std::string& album = textOf(story->categoryName());
+    if (showCategoryName_ && !album.empty()) {
+        face_->setText(Line::Speaker, "《" + album + "》 " + speaker);
+    } else {
+        face_->setText(Line::Speaker, speaker);
+    }
 
     // 6. Duration in whole seconds.
-    const int64_t seconds = core::Numbers::leadingInteger(story->timeLength().value_or(""));
+    const int64_t seconds = core::Numbers::leadingInteger(textOf(story->timeLength()));
     face_->setText(Line::Duration,
                    MWUtilityClass::changToTimeFormatWithString(static_cast<int32_t>(std::clamp<int64_t>(
                        seconds, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))));
@@ -292,44 +324,47 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     // 7. Age strip.
     if (showAge_) {
         initAgeLabel();
-        ageLabel_->setText(ageRangeWithStory(*story));
+        marks_->ageLabel->setText(ageRangeWithStory(*story));
     }
 
     // 8. Playing mark.
     if (story->isPlaying()) {
         initIsPlayingIcon();
-        isPlayingIcon_->setHidden(false);
-    } else if (isPlayingIcon_) {
-        isPlayingIcon_->setHidden(true);
+        marks_->isPlayingIcon->setHidden(false);
+    } else if (marks_ && marks_->isPlayingIcon) {
+        marks_->isPlayingIcon->setHidden(true);
     }
 }
 
 void MWOneBookStorysCell::initAgeLabel() {
-    if (ageLabel_) {
+    Marks& m = marks();
+    if (m.ageLabel) {
         return;
     }
     const ui::Rect picture = iconView_->frame();
-    ageStrip_ = ui::make<ui::View>(ui::Rect(0, picture.size.height - 13, picture.size.width + 1, 15));
-    ageStrip_->setBackgroundColor(ui::Color{0, 0, 0, 0.4});
-    iconView_->addSubview(ageStrip_);
-    const ui::Rect strip = ageStrip_->frame();
-    ageLabel_ = ui::make<ui::Label>(ui::Rect(2, strip.origin.y + 1, strip.size.width, strip.size.height - 3));
-    ageLabel_->setBackgroundColor(ui::Color::clear());
-    ageLabel_->setTextColor(ui::Color::whiteColor());
-    ageLabel_->setTextAlignment(ui::TextAlignment::Center);
-    ageLabel_->setFont(ui::Font::system(9));
-    iconView_->addSubview(ageLabel_);
+    m.ageStrip = ui::make<ui::View>(ui::Rect(0, picture.size.height - 13, picture.size.width + 1, 15));
+    m.ageStrip->setBackgroundColor(ui::Color{0, 0, 0, 0.4});
+    iconView_->addSubview(m.ageStrip);
+    const ui::Rect strip = m.ageStrip->frame();
+    m.ageLabel =
+        ui::make<ui::Label>(ui::Rect(2, strip.origin.y + 1, strip.size.width, strip.size.height - 3));
+    m.ageLabel->setBackgroundColor(ui::Color::clear());
+    m.ageLabel->setTextColor(ui::Color::whiteColor());
+    m.ageLabel->setTextAlignment(ui::TextAlignment::Center);
+    m.ageLabel->setFont(ui::Font::system(9));
+    iconView_->addSubview(m.ageLabel);
 }
 
 void MWOneBookStorysCell::initIsPlayingIcon() {
-    if (isPlayingIcon_) {
+    Marks& m = marks();
+    if (m.isPlayingIcon) {
         return;
     }
     const ui::Rect picture = iconView_->frame();
-    isPlayingIcon_ = ui::make<ui::ImageView>(ui::Rect(picture.origin.x + picture.size.width - 15,
-                                                      picture.origin.y + picture.size.height - 15, 16, 16));
-    isPlayingIcon_->setImageNamed(kPlayingMarkName);
-    contentView()->insertSubviewBelow(isPlayingIcon_, face_);
+    m.isPlayingIcon = ui::make<ui::ImageView>(ui::Rect(picture.origin.x + picture.size.width - 15,
+                                                       picture.origin.y + picture.size.height - 15, 16, 16));
+    m.isPlayingIcon->setImageNamed(kPlayingMarkName);
+    contentView()->insertSubviewBelow(m.isPlayingIcon, face_);
 }
 
 std::string MWOneBookStorysCell::ageRangeWithStory(const MWAStory& story) {

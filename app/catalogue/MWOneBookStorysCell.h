@@ -19,6 +19,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -58,17 +59,17 @@ public:
     // for the mark): the picture by name (kept when the bundle has none: drawn as the labelled
     // placeholder), its frame in the row and its alpha (0 or 1: shown or not). The bundle is asked for
     // the picture when it is first needed (a row made for the video frame and drawn with the audio one
-    // never looks the video frame up).
+    // never looks the video frame up). The name is one of the row's constant names, kept as it is.
     class Picture {
     public:
         const ui::ImagePtr& image() const {
             if (!looked_) {
-                image_ = ui::Image::named(name_);
+                image_ = ui::Image::named(std::string(name_));
                 looked_ = true;
             }
             return image_;
         }
-        const std::string& imageName() const { return name_; }
+        std::string_view imageName() const { return name_; }
         ui::Rect frame() const { return frame_; }
         double alpha() const { return alpha_; }
         ui::ContentMode contentMode() const { return mode_; }
@@ -77,7 +78,7 @@ public:
         friend class MWOneBookStorysCellFace;
         mutable ui::ImagePtr image_;
         mutable bool looked_ = false;
-        std::string name_;
+        std::string_view name_;
         ui::Rect frame_;
         double alpha_ = 1;
         ui::ContentMode mode_ = ui::ContentMode::ScaleToFill;
@@ -97,9 +98,10 @@ public:
     explicit MWOneBookStorysCellFace(ui::Rect frame);
 
     const Picture& border() const { return border_; }
-    void setBorder(const std::string& name, ui::Rect frame);
+    // `name`: one of the row's constant picture names (kept, not copied).
+    void setBorder(const char* name, ui::Rect frame);
     const Picture& localMark() const { return localMark_; }
-    void setLocalMark(const std::string& name, ui::Rect frame, ui::ContentMode mode);
+    void setLocalMark(const char* name, ui::Rect frame, ui::ContentMode mode);
     void setLocalMarkAlpha(double alpha);
     const Line& separator() const { return separator_; }
     void setSeparator(ui::Rect frame, const ui::Color& color);
@@ -182,9 +184,9 @@ public:
     // The menu button under the name the library lists use.
     const std::shared_ptr<ui::Button>& moreButton() const { return downloadBtn_; }
     // Made on first use (drawCell with showAge on / a playing story); null before.
-    const std::shared_ptr<ui::Label>& ageLabel() const { return ageLabel_; }
-    const std::shared_ptr<ui::View>& ageStrip() const { return ageStrip_; }
-    const std::shared_ptr<ui::ImageView>& isPlayingIcon() const { return isPlayingIcon_; }
+    const std::shared_ptr<ui::Label>& ageLabel() const;
+    const std::shared_ptr<ui::View>& ageStrip() const;
+    const std::shared_ptr<ui::ImageView>& isPlayingIcon() const;
     // The local mark, the frame picture and the separator, drawn by the face.
     const MWOneBookStorysCellFace::Picture* localImageView() const { return &face_->localMark(); }
     const MWOneBookStorysCellFace::Picture* borderImgView() const { return &face_->border(); }
@@ -213,10 +215,17 @@ private:
     void initIsPlayingIcon();
     void makeSelectedBackground();
 
+    // The parts few rows show (the age strip, the playing mark): made with the first of them, so that
+    // the many rows of a list stay small.
+    struct Marks {
+        std::shared_ptr<ui::Label> ageLabel;
+        std::shared_ptr<ui::View> ageStrip;
+        std::shared_ptr<ui::ImageView> isPlayingIcon;
+    };
+    Marks& marks();
+
     std::shared_ptr<ui::Button> downloadBtn_;
-    std::shared_ptr<ui::Label> ageLabel_;
-    std::shared_ptr<ui::View> ageStrip_;
-    std::shared_ptr<ui::ImageView> isPlayingIcon_;
+    std::unique_ptr<Marks> marks_;
     std::shared_ptr<MWOneBookStorysCellFace> face_;
     bool showAge_ = false;
     bool showCategoryName_ = false;

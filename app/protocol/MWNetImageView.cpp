@@ -1,9 +1,11 @@
 #include "app/protocol/MWNetImageView.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/ThreadChecker.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ core::Status MWURLImageResponse::processResponse(const std::shared_ptr<net::Imag
 
 std::shared_ptr<net::ImageCache> MWNetImageView::sharedImageCache() {
     auto cache = net::ImageCache::shared();
+    // hasDecoder() takes no lock; the folder goes in first, so a cache seen with its decoder has both.
     if (!cache->hasDecoder()) {
+        cache->setDiskFolderProvider([] { return MWUtilityClass::getImageCacheFolderPath(); });
         cache->setDecoder(
             [](const std::string& bytes, double scale) -> std::optional<net::ImageCache::Decoded> {
                 auto decoded = ui::Image::fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
@@ -56,7 +60,6 @@ std::shared_ptr<net::ImageCache> MWNetImageView::sharedImageCache() {
                 size_t cost = static_cast<size_t>(image->pixelWidth()) * image->pixelHeight() * 4;
                 return net::ImageCache::Decoded{std::any(image), cost};
             });
-        cache->setDiskFolderProvider([] { return MWUtilityClass::getImageCacheFolderPath(); });
     }
     return cache;
 }
@@ -70,20 +73,54 @@ ui::ImagePtr MWNetImageView::cachedBundleImage(const std::string& url) {
     return image;
 }
 
+ui::ImagePtr MWNetImageView::sharedBundleImage(const std::string& url) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    struct Shared {
+        std::string url;
+        std::weak_ptr<net::ImageCache> cache;
+        ui::ImagePtr image;
+    };
+    static auto* shared = new std::vector<Shared>();
+    auto cache = net::ImageCache::shared();
+    auto found = std::find_if(shared->begin(), shared->end(), [&](const Shared& s) { return s.url == url; });
+    if (found != shared->end() && found->image && found->cache.lock() == cache) {
+        return found->image;
+    }
+    auto image = cachedBundleImage(url);
+    if (found == shared->end()) {
+        found = shared->insert(shared->end(), Shared{url, {}, nullptr});
+    }
+    found->cache = cache;
+    found->image = image;
+    return image;
+}
+
 MWNetImageView::MWNetImageView(ui::Rect frame) : MWImageView(frame), defaultFrame_(frame) {}
+
+MWNetImageView::More& MWNetImageView::more() {
+    if (!more_) {
+        more_ = std::make_unique<More>();
+    }
+    return *more_;
+}
+
+const std::string& MWNetImageView::suffix() const {
+    static const std::string none;
+    return more_ ? more_->suffix : none;
+}
 
 std::shared_ptr<MWNetImageView> MWNetImageView::createFromNib(ui::Rect frame) {
     auto view = std::make_shared<MWNetImageView>(frame);
     view->needAnimation_ = false;
     std::weak_ptr<MWNetImageView> weak = view;
     auto& center = core::NotificationCenter::defaultCenter();
-    view->disappearToken_ =
+    view->more().disappearToken =
         center.addObserver(kMWViewWillDisappearNotification, [weak](const core::Notification& n) {
             if (auto v = weak.lock()) {
                 v->viewDisappear(n);
             }
         });
-    view->appearToken_ =
+    view->more().appearToken =
         center.addObserver(kMWViewWillAppearNotification, [weak](const core::Notification& n) {
             if (auto v = weak.lock()) {
                 v->viewAppear(n);
@@ -93,8 +130,10 @@ std::shared_ptr<MWNetImageView> MWNetImageView::createFromNib(ui::Rect frame) {
 }
 
 MWNetImageView::~MWNetImageView() {
-    appearToken_.reset();
-    disappearToken_.reset();
+    if (more_) {
+        more_->appearToken.reset();
+        more_->disappearToken.reset();
+    }
     delegate_.reset();
     if (request_) {
         auto request = std::move(request_);
@@ -124,8 +163,10 @@ void MWNetImageView::viewDisappear(const core::Notification& n) {
 }
 
 std::shared_ptr<ui::ViewController> MWNetImageView::viewController() const {
-    if (auto c = viewController_.lock()) {
-        return c;
+    if (more_) {
+        if (auto c = more_->viewController.lock()) {
+            return c;
+        }
     }
     for (auto view = superview(); view; view = view->superview()) {
         if (auto c = view->ui::View::viewController()) {
@@ -159,19 +200,19 @@ void MWNetImageView::setAutoDisplayActivityIndicator(bool v) {
     autoDisplayActivityIndicator_ = v;
     if (v) {
         addSubview(activityIndicatorView());
-    } else if (activityIndicatorView_) {
-        activityIndicatorView_->removeFromSuperview();
-        activityIndicatorView_.reset();
+    } else if (more_ && more_->activityIndicatorView) {
+        more_->activityIndicatorView->removeFromSuperview();
+        more_->activityIndicatorView.reset();
     }
 }
 
 std::shared_ptr<ui::ActivityIndicatorView> MWNetImageView::activityIndicatorView() {
-    if (!activityIndicatorView_) {
-        activityIndicatorView_ =
-            std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
-        activityIndicatorView_->setCenter({bounds().width() / 2, bounds().height() / 2});
+    auto& spinner = more().activityIndicatorView;
+    if (!spinner) {
+        spinner = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+        spinner->setCenter({bounds().width() / 2, bounds().height() / 2});
     }
-    return activityIndicatorView_;
+    return spinner;
 }
 
 void MWNetImageView::setSendRequestOnClick(bool v) {
@@ -216,7 +257,7 @@ bool MWNetImageView::sendRequest() {
     request->setDelegate(std::static_pointer_cast<net::ImageRequestDelegate>(self()));
     request->setCachePolicy(net::ImageCachePolicyMemory | net::ImageCachePolicyDisk);
     request->setResponse(std::make_shared<MWURLImageResponse>());
-    request->setSuffix(suffix_);
+    request->setSuffix(suffix());
     tell([&](MWNetImageViewDelegate& d) { d.netImageViewWillSendARequest(*this, request); });
     sharedImageCache();
     return request->send();
@@ -232,8 +273,8 @@ void MWNetImageView::stopLoading() {
 
 void MWNetImageView::unsetImage() {
     layer().removeAllAnimations();
-    if (activityIndicatorView_) {
-        activityIndicatorView_->stopAnimating();
+    if (more_ && more_->activityIndicatorView) {
+        more_->activityIndicatorView->stopAnimating();
     }
     stopLoading();
     setImage(nullptr);
@@ -304,14 +345,14 @@ void MWNetImageView::imageViewDidLoadImage(const ui::ImagePtr&) {
     layer().setBorderWidth(0);
     layer().setBorderColor(ui::Color::clear());
     setBackgroundColor(ui::Color::clear());
-    if (activityIndicatorView_) {
-        activityIndicatorView_->stopAnimating();
+    if (more_ && more_->activityIndicatorView) {
+        more_->activityIndicatorView->stopAnimating();
     }
 }
 
 void MWNetImageView::imageViewDidFailLoadWithError(const std::optional<core::Error>&) {
-    if (activityIndicatorView_) {
-        activityIndicatorView_->stopAnimating();
+    if (more_ && more_->activityIndicatorView) {
+        more_->activityIndicatorView->stopAnimating();
     }
 }
 

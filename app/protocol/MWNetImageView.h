@@ -79,6 +79,10 @@ public:
     // The picture of an address from the shared cache, read into it from disk (or the bundle) on first use;
     // null when there is none.
     static ui::ImagePtr cachedBundleImage(const std::string& url);
+    // cachedBundleImage for a default picture that many views show (the rows of a list): looked up once
+    // for each shared cache (a cache made anew is asked again) and then shared by every view; a picture
+    // the cache does not have is asked for again next time. Main thread.
+    static ui::ImagePtr sharedBundleImage(const std::string& url);
     // The blur rectangle (pixels) of blurred views.
     static ui::Rect blurFrame() { return ui::Rect(0, 0, 1160, 760); }
 
@@ -90,8 +94,8 @@ public:
     void setDefaultImage(ui::ImagePtr image);
     std::weak_ptr<MWNetImageViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<MWNetImageViewDelegate> d) { delegate_ = std::move(d); }
-    const std::string& suffix() const { return suffix_; }
-    void setSuffix(std::string s) { suffix_ = std::move(s); }
+    const std::string& suffix() const;
+    void setSuffix(std::string s) { more().suffix = std::move(s); }
     bool needAnimation() const { return needAnimation_; }
     void setNeedAnimation(bool v) { needAnimation_ = v; }
     bool isFinish() const { return isFinish_; }
@@ -112,7 +116,7 @@ public:
     // The screen the view belongs to: the one set, else the first controller up the superview chain.
     // (Hides ui::View::viewController(), which names only the controller whose root view this is.)
     std::shared_ptr<ui::ViewController> viewController() const;
-    void setViewController(const std::shared_ptr<ui::ViewController>& c) { viewController_ = c; }
+    void setViewController(const std::shared_ptr<ui::ViewController>& c) { more().viewController = c; }
 
     // Virtual: the variants (MWActivityImageView) look up the cache their own way.
     virtual void reload();
@@ -157,21 +161,28 @@ private:
     void viewDisappear(const core::Notification& n);
     void dropRequest(const std::optional<core::Error>& error);
 
+    // What few views use (a spinner, a screen to follow, a suffix): made on first use, so that the many
+    // plain views of a list stay small.
+    struct More {
+        std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView;
+        std::weak_ptr<ui::ViewController> viewController;
+        std::string suffix;
+        core::ObserverToken appearToken;
+        core::ObserverToken disappearToken;
+    };
+    More& more();
+
     std::shared_ptr<MWMowloImageRequest> request_;
     std::string urlPath_;
     ui::ImagePtr defaultImage_;
     std::weak_ptr<MWNetImageViewDelegate> delegate_;
-    std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView_;
+    std::unique_ptr<More> more_;
+    ui::Rect defaultFrame_;
     bool autoDisplayActivityIndicator_ = false;
     bool sendRequestOnClick_ = false;
-    std::weak_ptr<ui::ViewController> viewController_;
-    ui::Rect defaultFrame_;
-    std::string suffix_;
     bool needAnimation_ = true;
     bool isFinish_ = false;
     bool blur_ = false;
-    core::ObserverToken appearToken_;
-    core::ObserverToken disappearToken_;
 };
 
 // Picture ids of addresses (the names stored pictures get).

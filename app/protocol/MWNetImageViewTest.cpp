@@ -270,4 +270,86 @@ TEST_F(MWNetImageViewTest, BundleAddressAndScreenNotifications) {
     EXPECT_TRUE(view->isLoaded());
 }
 
+TEST_F(MWNetImageViewTest, ADefaultPictureIsLookedUpOncePerCache) {
+    const std::string address = "bundle://myHomePageHeadIcon.png";
+    const ui::ImagePtr first = MWNetImageView::sharedBundleImage(address);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, MWNetImageView::cachedBundleImage(address));
+
+    // Shared by every view: the memory cache letting go of it does not make the next view read it again.
+    net::ImageCache::shared()->removeURL(address, false);
+    EXPECT_EQ(MWNetImageView::sharedBundleImage(address), first);
+
+    // A cache made anew is asked again, and its picture is the one shared from then on.
+    net::ImageCache::resetShared();
+    const ui::ImagePtr second = MWNetImageView::sharedBundleImage(address);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second, MWNetImageView::cachedBundleImage(address));
+    EXPECT_EQ(MWNetImageView::sharedBundleImage(address), second);
+
+    // A picture the bundle does not have is nothing, each time it is asked for.
+    EXPECT_FALSE(MWNetImageView::sharedBundleImage("bundle://no_such_default_picture.png"));
+    EXPECT_FALSE(MWNetImageView::sharedBundleImage("bundle://no_such_default_picture.png"));
+}
+
+// Every new shared cache is set up by its first use here, with its folder by the time its decoder shows.
+TEST_F(MWNetImageViewTest, EachNewSharedCacheGetsThePictureDecoderAndFolder) {
+    const std::string bytes =
+        net::ImageCache::shared()->dataForURL("bundle://myHomePageHeadIcon.png").value_or("");
+    ASSERT_FALSE(bytes.empty());
+    for (int generation = 0; generation < 2; ++generation) {
+        SCOPED_TRACE(generation);
+        net::ImageCache::resetShared();
+        ASSERT_FALSE(net::ImageCache::shared()->hasDecoder());
+        auto cache = MWNetImageView::sharedImageCache();
+        EXPECT_EQ(cache, net::ImageCache::shared());
+        ASSERT_TRUE(cache->hasDecoder());
+        EXPECT_EQ(cache->diskFolder(), MWUtilityClass::getImageCacheFolderPath());
+        auto decoded = cache->decode(bytes, 2);
+        ASSERT_TRUE(decoded);
+        auto image = std::any_cast<ui::ImagePtr>(&decoded->image);
+        ASSERT_TRUE(image && *image);
+        EXPECT_EQ(decoded->cost, static_cast<size_t>((*image)->pixelWidth()) * (*image)->pixelHeight() * 4);
+        EXPECT_FALSE(cache->decode("not a picture", 1));
+        EXPECT_EQ(MWNetImageView::sharedImageCache(), cache) << "set up once, then handed out as it is";
+    }
+}
+
+// Captures the request a view is about to send.
+struct RequestCatcher : MWNetImageViewDelegate {
+    std::shared_ptr<MWMowloImageRequest> request;
+    bool shown = false;
+    void netImageViewWillSendARequest(MWNetImageView&,
+                                      const std::shared_ptr<MWMowloImageRequest>& r) override {
+        request = r;
+    }
+    void netImageViewFinishShowImage(MWNetImageView&, const ui::ImagePtr&) override { shown = true; }
+};
+
+TEST_F(MWNetImageViewTest, TheSpinnerAndTheSuffixFollowTheLoad) {
+    auto view = makeView();
+    EXPECT_EQ(view->suffix(), "");
+    view->setSuffix("_V3_story");
+    view->setAutoDisplayActivityIndicator(true);
+    auto spinner = view->activityIndicatorView();
+    ASSERT_EQ(spinner->superview(), view);
+    EXPECT_EQ(spinner->center(), (ui::Point{30, 30}));
+    auto catcher = std::make_shared<RequestCatcher>();
+    view->setDelegate(catcher);
+
+    view->setUrlPath(url("/images/category_11.png"));
+    ASSERT_TRUE(catcher->request);
+    EXPECT_EQ(catcher->request->suffix(), "_V3_story");
+    EXPECT_TRUE(spinner->isAnimating());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return catcher->shown; }));
+    advance(0.6);
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_EQ(view->activityIndicatorView(), spinner) << "one spinner for the view's life";
+
+    view->setAutoDisplayActivityIndicator(false);
+    EXPECT_FALSE(spinner->superview());
+    EXPECT_NE(view->activityIndicatorView(), spinner) << "switched off, it is made anew when asked for";
+}
+
 } // namespace

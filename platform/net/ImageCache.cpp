@@ -79,11 +79,7 @@ ImageCache::ImageCache() {
 void ImageCache::setDecoder(Decoder decoder) {
     std::lock_guard lock(mutex_);
     decoder_ = std::move(decoder);
-}
-
-bool ImageCache::hasDecoder() const {
-    std::lock_guard lock(mutex_);
-    return static_cast<bool>(decoder_);
+    hasDecoder_.store(static_cast<bool>(decoder_), std::memory_order_release);
 }
 
 void ImageCache::setDiskFolderProvider(std::function<std::string()> provider) {
@@ -113,12 +109,17 @@ size_t ImageCache::memoryCost() const {
 
 std::any ImageCache::imageAnyForURL(const std::string& url) const {
     std::lock_guard lock(mutex_);
+    const std::any* image = touchLocked(url);
+    return image ? *image : std::any();
+}
+
+const std::any* ImageCache::touchLocked(const std::string& url) const {
     auto it = entries_.find(url);
     if (it == entries_.end()) {
-        return {};
+        return nullptr;
     }
     lru_.splice(lru_.begin(), lru_, it->second.lru);
-    return it->second.image;
+    return &it->second.image;
 }
 
 void ImageCache::storeImage(std::any image, const std::string& url, size_t cost) {

@@ -4,7 +4,7 @@
 //
 // Decoded pictures belong to the UI layer, which this layer does not know: they are kept type-erased
 // (std::any) and made by a decoder that the UI side installs (setDecoder). imageForURL<T>() reads them
-// back as std::shared_ptr<const T>.
+// back as std::shared_ptr<const T>, straight from the entry (no copy of the std::any, which would allocate).
 //
 // Addresses:
 // - "http://", "https://": downloaded; their bytes are stored under the disk folder in a file named by the
@@ -17,6 +17,7 @@
 // Thread contract: every method may be called from any thread (one lock guards the memory map; disk files
 // are written atomically). The decoder is called without the lock held.
 #include <any>
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -45,7 +46,8 @@ public:
     ImageCache();
 
     void setDecoder(Decoder decoder);
-    bool hasDecoder() const;
+    // Takes no lock (asked on every use of the app's shared cache).
+    bool hasDecoder() const { return hasDecoder_.load(std::memory_order_acquire); }
     // The disk folder, asked for on every use (the app's home may change between tests).
     void setDiskFolderProvider(std::function<std::string()> provider);
     std::string diskFolder() const;
@@ -56,11 +58,10 @@ public:
     // ---- Memory ----
     std::any imageAnyForURL(const std::string& url) const;
     template <typename T> std::shared_ptr<const T> imageForURL(const std::string& url) const {
-        auto a = imageAnyForURL(url);
-        if (auto p = std::any_cast<std::shared_ptr<const T>>(&a)) {
-            return *p;
-        }
-        return nullptr;
+        std::lock_guard lock(mutex_);
+        const std::any* image = touchLocked(url);
+        auto p = image ? std::any_cast<std::shared_ptr<const T>>(image) : nullptr;
+        return p ? *p : nullptr;
     }
     void storeImage(std::any image, const std::string& url, size_t cost);
     template <typename T>
@@ -98,12 +99,15 @@ private:
         size_t cost = 0;
         std::list<std::string>::iterator lru;
     };
+    // The entry's picture, now the most recently used; null when there is none.
+    const std::any* touchLocked(const std::string& url) const;
     void eraseLocked(const std::string& url);
     void evictLocked();
     std::optional<std::string> localPath(const std::string& url, double* scale) const;
 
     mutable std::mutex mutex_;
     Decoder decoder_;
+    std::atomic<bool> hasDecoder_{false}; // whether decoder_ is set, readable without the lock
     std::function<std::string()> folderProvider_;
     size_t budget_ = 8u << 20;
     size_t cost_ = 0;

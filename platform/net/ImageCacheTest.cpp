@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/core/AppFolders.h"
 #include "platform/core/Digest.h"
@@ -87,6 +91,67 @@ TEST_F(ImageCacheTest, BundleAndDocumentsAddressesReadTheirFilesAndStayInside) {
           "bundle://../config.json", "bundle://a\\b.png"}) {
         EXPECT_FALSE(cache.hasDataForURL(hostile)) << hostile;
     }
+}
+
+TEST_F(ImageCacheTest, HasDecoderFollowsTheInstalledDecoder) {
+    ImageCache fresh;
+    EXPECT_FALSE(fresh.hasDecoder());
+    EXPECT_FALSE(fresh.decode("IMGx", 1));
+    fresh.setDecoder([](const std::string& bytes, double) -> std::optional<ImageCache::Decoded> {
+        return ImageCache::Decoded{std::any(std::make_shared<const std::string>(bytes)), bytes.size()};
+    });
+    EXPECT_TRUE(fresh.hasDecoder());
+    EXPECT_TRUE(fresh.decode("IMGx", 1));
+    fresh.setDecoder(nullptr);
+    EXPECT_FALSE(fresh.hasDecoder());
+    EXPECT_FALSE(fresh.decode("IMGx", 1));
+}
+
+// Pictures are read on some threads while others store, evict and remove them, and the decoder is set
+// again: every picture read is whole and the one stored under its address (address sanitizer builds see a
+// picture read after its entry went).
+TEST_F(ImageCacheTest, PicturesReadWhileOtherThreadsChangeTheCacheAreWhole) {
+    cache.setMemoryBudget(6); // three of the eight addresses at a time
+    auto address = [](int n) { return "http://h/" + std::to_string(n % 8) + ".png"; };
+    auto picture = [](int n) { return std::string(40, static_cast<char>('a' + n % 8)); };
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < 3000; i += 2) {
+                cache.storeImage(std::make_shared<const std::string>(picture(i)), address(i), 2);
+                if (i % 7 == 0) cache.removeURL(address(i + 3), false);
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        const ImageCache::Decoder refusing = [](const std::string&, double) {
+            return std::optional<ImageCache::Decoded>();
+        };
+        for (int i = 0; i < 500; ++i) {
+            cache.setDecoder(i % 2 ? ImageCache::Decoder() : refusing);
+        }
+    });
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&] {
+            while (!stop.load()) {
+                for (int n = 0; n < 8; ++n) {
+                    (void)cache.hasDecoder();
+                    if (auto p = cache.imageForURL<std::string>(address(n))) {
+                        if (*p != picture(n)) ++wrong;
+                    }
+                }
+            }
+        });
+    }
+    for (size_t i = 0; i < 3; ++i)
+        threads[i].join();
+    stop = true;
+    for (size_t i = 3; i < threads.size(); ++i)
+        threads[i].join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_LE(cache.memoryCost(), 6u);
 }
 
 } // namespace

@@ -8,14 +8,7 @@
 
 namespace ui {
 
-Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {
-    titleColors_[ControlStateNormal] =
-        type == ButtonType::Custom ? Color::whiteColor() : Color::rgb(0, 122, 255);
-    if (type == ButtonType::System) {
-        // A system button that cannot be pressed shows its title in grey.
-        titleColors_[ControlStateDisabled] = Color::rgb(142, 142, 147);
-    }
-}
+Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {}
 
 const std::shared_ptr<Label>& Button::titleLabel() const {
     if (!titleLabel_) {
@@ -45,90 +38,157 @@ std::shared_ptr<Button> Button::create(ButtonType type, Rect frame) {
     return std::make_shared<Button>(frame, type);
 }
 
-template <typename V> const V* Button::lookup(const std::map<unsigned, V>& m, unsigned state) {
-    auto it = m.find(state);
-    if (it != m.end()) {
-        return &it->second;
+const Button::StateLook* Button::ownLook(unsigned state) const {
+    if (!looks_) {
+        return nullptr;
     }
-    if ((state & ControlStateSelected) && (state & ControlStateHighlighted)) {
-        it = m.find(ControlStateSelected);
-        if (it != m.end()) {
-            return &it->second;
+    if (state == ControlStateNormal) {
+        return &looks_->normal;
+    }
+    for (const auto& [s, look] : looks_->others) {
+        if (s == state) {
+            return &look;
         }
     }
-    it = m.find(ControlStateNormal);
-    return it != m.end() ? &it->second : nullptr;
+    return nullptr;
+}
+
+Button::StateLook& Button::look(unsigned state) {
+    if (!looks_) {
+        looks_ = std::make_unique<Looks>();
+    }
+    if (state == ControlStateNormal) {
+        return looks_->normal;
+    }
+    for (auto& [s, look] : looks_->others) {
+        if (s == state) {
+            return look;
+        }
+    }
+    return looks_->others.emplace_back(state, StateLook{}).second;
+}
+
+const Button::StateLook* Button::lookupLook(unsigned state, LookPart part) const {
+    const auto gives = [part](const StateLook* look) { return look && (look->parts & part); };
+    if (const StateLook* own = ownLook(state); gives(own)) {
+        return own;
+    }
+    if ((state & ControlStateSelected) && (state & ControlStateHighlighted)) {
+        if (const StateLook* selected = ownLook(ControlStateSelected); gives(selected)) {
+            return selected;
+        }
+    }
+    const StateLook* normal = ownLook(ControlStateNormal);
+    return gives(normal) ? normal : nullptr;
+}
+
+std::optional<Color> Button::defaultTitleColor(unsigned state) const {
+    if (state == ControlStateNormal) {
+        return type_ == ButtonType::Custom ? Color::whiteColor() : Color::rgb(0, 122, 255);
+    }
+    if (state == ControlStateDisabled && type_ == ButtonType::System) {
+        // A system button that cannot be pressed shows its title in grey.
+        return Color::rgb(142, 142, 147);
+    }
+    return std::nullopt;
 }
 
 void Button::setTitle(const std::string& title, unsigned state) {
-    titles_[state] = title;
+    StateLook& l = look(state);
+    l.title = title;
+    l.parts |= kTitle;
     refresh();
 }
 
 std::string Button::titleForState(unsigned state) const {
-    auto* v = lookup(titles_, state);
-    return v ? *v : std::string();
+    const StateLook* l = lookupLook(state, kTitle);
+    return l ? l->title : std::string();
 }
 
 void Button::setTitleColor(const Color& color, unsigned state) {
-    titleColors_[state] = color;
+    StateLook& l = look(state);
+    l.titleColor = color;
+    l.parts |= kTitleColor;
     refresh();
 }
 
 Color Button::titleColorForState(unsigned state) const {
-    auto* v = lookup(titleColors_, state);
-    return v ? *v : Color::whiteColor();
+    // The type's colours count as set: a state's own colour, else its default, before falling back.
+    const auto colorOf = [this](unsigned s) -> std::optional<Color> {
+        if (const StateLook* l = ownLook(s); l && (l->parts & kTitleColor)) {
+            return l->titleColor;
+        }
+        return defaultTitleColor(s);
+    };
+    if (auto c = colorOf(state)) {
+        return *c;
+    }
+    if ((state & ControlStateSelected) && (state & ControlStateHighlighted)) {
+        if (auto c = colorOf(ControlStateSelected)) {
+            return *c;
+        }
+    }
+    return colorOf(ControlStateNormal).value_or(Color::whiteColor());
 }
 
 void Button::setTitleShadowColor(const Color& color, unsigned state) {
-    shadowColors_[state] = color;
+    StateLook& l = look(state);
+    l.shadowColor = color;
+    l.parts |= kShadowColor;
     refresh();
 }
 
 void Button::setImage(ImagePtr image, unsigned state) {
-    images_[state] = std::move(image);
-    imageNames_.erase(state);
+    StateLook& l = look(state);
+    l.image = std::move(image);
+    l.imageName.clear();
+    l.parts = (l.parts | kImage) & ~kImageName;
     refresh();
 }
 
 void Button::setImageNamed(const std::string& name, unsigned state) {
-    images_[state] = Image::named(name);
-    imageNames_[state] = name;
+    StateLook& l = look(state);
+    l.image = Image::named(name);
+    l.imageName = name;
+    l.parts |= kImage | kImageName;
     refresh();
 }
 
 ImagePtr Button::imageForState(unsigned state) const {
-    auto* v = lookup(images_, state);
-    return v ? *v : nullptr;
+    const StateLook* l = lookupLook(state, kImage);
+    return l ? l->image : nullptr;
 }
 
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
-    backgrounds_[state] = std::move(image);
-    backgroundNames_.erase(state);
+    StateLook& l = look(state);
+    l.background = std::move(image);
+    l.backgroundName.clear();
+    l.parts = (l.parts | kBackground) & ~kBackgroundName;
     refresh();
 }
 
 void Button::setBackgroundImageNamed(const std::string& name, unsigned state) {
-    backgrounds_[state] = Image::named(name);
-    backgroundNames_[state] = name;
+    StateLook& l = look(state);
+    l.background = Image::named(name);
+    l.backgroundName = name;
+    l.parts |= kBackground | kBackgroundName;
     refresh();
 }
 
 ImagePtr Button::backgroundImageForState(unsigned state) const {
-    auto* v = lookup(backgrounds_, state);
-    return v ? *v : nullptr;
+    const StateLook* l = lookupLook(state, kBackground);
+    return l ? l->background : nullptr;
 }
 
 std::string Button::currentImageName() const {
     // The name belongs to the state whose picture is shown.
     unsigned s = state();
     for (unsigned candidate : {s, s & ControlStateSelected, 0u}) {
-        if (images_.count(candidate)) {
-            auto it = imageNames_.find(candidate);
-            if (it != imageNames_.end()) {
-                return it->second;
+        if (const StateLook* l = ownLook(candidate); l && (l->parts & kImage)) {
+            if (l->parts & kImageName) {
+                return l->imageName;
             }
-            return images_.at(candidate) ? images_.at(candidate)->name() : std::string();
+            return l->image ? l->image->name() : std::string();
         }
     }
     return {};
@@ -137,12 +197,11 @@ std::string Button::currentImageName() const {
 std::string Button::currentBackgroundImageName() const {
     unsigned s = state();
     for (unsigned candidate : {s, s & ControlStateSelected, 0u}) {
-        if (backgrounds_.count(candidate)) {
-            auto it = backgroundNames_.find(candidate);
-            if (it != backgroundNames_.end()) {
-                return it->second;
+        if (const StateLook* l = ownLook(candidate); l && (l->parts & kBackground)) {
+            if (l->parts & kBackgroundName) {
+                return l->backgroundName;
             }
-            return backgrounds_.at(candidate) ? backgrounds_.at(candidate)->name() : std::string();
+            return l->background ? l->background->name() : std::string();
         }
     }
     return {};
@@ -168,8 +227,8 @@ void Button::layoutSubviews() {
     if (hasTitle || titleLabel_) {
         titleLabel()->setText(title);
         titleLabel_->setTextColor(currentTitleColor());
-        if (auto* sc = lookup(shadowColors_, state())) {
-            titleLabel_->setShadowColor(*sc);
+        if (const StateLook* sc = lookupLook(state(), kShadowColor)) {
+            titleLabel_->setShadowColor(sc->shadowColor);
         }
     }
     const double imageAlpha = !isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0;

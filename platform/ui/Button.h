@@ -8,7 +8,10 @@
 // thread only.
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Control.h"
 #include "platform/ui/Image.h"
@@ -86,7 +89,43 @@ public:
     bool isInternalSubview(const View& v) const override;
 
 private:
-    template <typename V> static const V* lookup(const std::map<unsigned, V>& m, unsigned state);
+    // What one state sets. A value counts only when its bit is set: a state may give a title and no
+    // picture, and then shows the title of its own and the picture of the state it falls back to.
+    enum LookPart : unsigned {
+        kTitle = 1 << 0,
+        kTitleColor = 1 << 1,
+        kShadowColor = 1 << 2,
+        kImage = 1 << 3,
+        kImageName = 1 << 4,
+        kBackground = 1 << 5,
+        kBackgroundName = 1 << 6,
+    };
+    struct StateLook {
+        unsigned parts = 0;
+        std::string title;
+        Color titleColor;
+        Color shadowColor;
+        ImagePtr image;
+        std::string imageName;
+        ImagePtr background;
+        std::string backgroundName;
+    };
+    // Every state's look: made when the first state sets something. Most buttons set the normal state
+    // alone, which is kept in place; the other states are a short list.
+    struct Looks {
+        StateLook normal;
+        std::vector<std::pair<unsigned, StateLook>> others;
+    };
+    // The state's own look, or null when it sets nothing.
+    const StateLook* ownLook(unsigned state) const;
+    // The state's own look, made when missing.
+    StateLook& look(unsigned state);
+    // The look that gives `part` for the state: the state itself, then selected (for selected +
+    // highlighted), then normal; null when none gives it.
+    const StateLook* lookupLook(unsigned state, LookPart part) const;
+    // The title colour the button type gives a state that sets none (normal: the type's colour; disabled
+    // for a system button: grey).
+    std::optional<Color> defaultTitleColor(unsigned state) const;
     void refresh();
     // The picture view's part of a layout: the picture, its alpha and frame, in or out of the subviews.
     void placeImageView(const ImagePtr& image, const std::string& imageName, bool hasImage, double alpha,
@@ -94,14 +133,9 @@ private:
     // The picture as the picture view would draw it at `ownImageFrame_` with `ownImageAlpha_`.
     void drawOwnImage(cairo_t* cr) const;
 
-    ButtonType type_;
-    std::map<unsigned, std::string> titles_;
-    std::map<unsigned, Color> titleColors_;
-    std::map<unsigned, Color> shadowColors_;
-    std::map<unsigned, ImagePtr> images_;
-    std::map<unsigned, std::string> imageNames_;
-    std::map<unsigned, ImagePtr> backgrounds_;
-    std::map<unsigned, std::string> backgroundNames_;
+    // A button is made for every row of many lists: the fields are kept small (the looks apart, the flags
+    // together).
+    std::unique_ptr<Looks> looks_;
     mutable std::shared_ptr<Label> titleLabel_;
     mutable std::shared_ptr<ImageView> imageView_;
     // What the button draws itself while it has no picture view (set by layout; the picture by name, its
@@ -113,6 +147,7 @@ private:
     EdgeInsets contentInsets_;
     EdgeInsets titleInsets_;
     EdgeInsets imageInsets_;
+    ButtonType type_;
     bool adjustsImageWhenHighlighted_ = true;
     bool adjustsImageWhenDisabled_ = true;
     bool showsTouchWhenHighlighted_ = false;

@@ -73,6 +73,34 @@ Point Touch::locationIn(const View& view) const {
     return view.convertPointFrom(locationInWindow, nullptr);
 }
 
+namespace {
+
+// The subview lists being walked (their buffers, innermost walk last) and the lists set aside for them.
+struct SubviewWalks {
+    std::vector<const ViewPtr*> buffers;
+    std::vector<std::vector<ViewPtr>> setAside;
+};
+
+SubviewWalks& subviewWalks() {
+    thread_local SubviewWalks walks;
+    return walks;
+}
+
+// Called before a subview list changes or goes: when a walk is going through it, its buffer is set aside
+// (holding its views) until the outermost walk ends, and the list goes on as a copy.
+void keepListForWalks(std::vector<ViewPtr>& subs) {
+    SubviewWalks& walks = subviewWalks();
+    if (walks.buffers.empty() || subs.empty() ||
+        std::find(walks.buffers.begin(), walks.buffers.end(), subs.data()) == walks.buffers.end()) {
+        return;
+    }
+    std::vector<ViewPtr> copy(subs);
+    walks.setAside.push_back(std::move(subs));
+    subs = std::move(copy);
+}
+
+} // namespace
+
 View::View(Rect frame) : layer_(*this) {
     STORYAPP_DCHECK_MAIN_THREAD();
     bounds_ = Rect(0, 0, frame.width(), frame.height());
@@ -80,6 +108,7 @@ View::View(Rect frame) : layer_(*this) {
 }
 
 View::~View() {
+    keepListForWalks(subviews_);
     for (auto& sub : subviews_) {
         sub->superview_ = nullptr;
     }
@@ -145,28 +174,28 @@ bool View::mayAnimate() const {
 }
 
 template <typename F> void View::forEachSubviewHeld(View& view, const F& f) {
-    // One list per depth of nested walks (layout and window changes recurse), reused: no allocation once
-    // the lists have grown to the tree's widths.
-    thread_local std::vector<std::unique_ptr<std::vector<ViewPtr>>> lists;
-    thread_local size_t depth = 0;
+    // The walk goes through the list's own buffer: a change to the list while the walk is on sets that
+    // buffer aside first (keepListForWalks), so nothing is copied unless the tree changes under the walk.
     if (view.subviews_.empty()) {
         return;
     }
-    if (lists.size() <= depth) {
-        lists.push_back(std::make_unique<std::vector<ViewPtr>>());
-    }
-    std::vector<ViewPtr>& held = *lists[depth];
-    held.assign(view.subviews_.begin(), view.subviews_.end());
-    struct Level {
-        std::vector<ViewPtr>& held;
-        Level(std::vector<ViewPtr>& h) : held(h) { ++depth; }
-        ~Level() {
-            --depth;
-            held.clear();
+    SubviewWalks& walks = subviewWalks();
+    const ViewPtr* it = view.subviews_.data();
+    const ViewPtr* const end = it + view.subviews_.size();
+    walks.buffers.push_back(it);
+    struct Walk {
+        SubviewWalks& walks;
+        ~Walk() {
+            walks.buffers.pop_back();
+            if (walks.buffers.empty() && !walks.setAside.empty()) {
+                // Freed outside the list: a view's destructor may start a walk of its own.
+                auto done = std::move(walks.setAside);
+                walks.setAside.clear();
+            }
         }
-    } level{held};
-    for (const ViewPtr& sub : held) {
-        f(*sub);
+    } walk{walks};
+    for (; it != end; ++it) {
+        f(**it);
     }
 }
 
@@ -293,6 +322,7 @@ void View::attach(const ViewPtr& view, size_t index) {
     if (View* old = view->superview_) {
         old->setNeedsDisplay();
         auto& subs = old->subviews_;
+        keepListForWalks(subs);
         auto it = std::find(subs.begin(), subs.end(), view);
         if (it != subs.end()) {
             if (old != this) {
@@ -306,6 +336,7 @@ void View::attach(const ViewPtr& view, size_t index) {
         }
     }
     index = std::min(index, subviews_.size());
+    keepListForWalks(subviews_);
     subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(index), keep);
     keep->superview_ = this;
     keep->setNeedsLayout();
@@ -361,6 +392,7 @@ void View::removeFromSuperview() {
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(*this);
     auto& subs = parent->subviews_;
+    keepListForWalks(subs);
     subs.erase(std::remove_if(subs.begin(), subs.end(), [this](const ViewPtr& v) { return v.get() == this; }),
                subs.end());
     superview_ = nullptr;
@@ -373,6 +405,7 @@ void View::removeFromSuperview() {
 }
 
 void View::bringSubviewToFront(const ViewPtr& view) {
+    keepListForWalks(subviews_);
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it != subviews_.end()) {
         ViewPtr v = *it;
@@ -383,6 +416,7 @@ void View::bringSubviewToFront(const ViewPtr& view) {
 }
 
 void View::sendSubviewToBack(const ViewPtr& view) {
+    keepListForWalks(subviews_);
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it != subviews_.end()) {
         ViewPtr v = *it;
@@ -394,6 +428,7 @@ void View::sendSubviewToBack(const ViewPtr& view) {
 
 void View::exchangeSubviews(size_t a, size_t b) {
     if (a < subviews_.size() && b < subviews_.size()) {
+        keepListForWalks(subviews_);
         std::swap(subviews_[a], subviews_[b]);
         setNeedsDisplay();
     }

@@ -439,7 +439,7 @@ private:
     void autoresizeSubview(View& sub, Size oldSize, Size newSize);
     static void notifyWindowChange(View& view);
     // Calls f(subview) for each subview of `view` as the list stood when the walk began, each held while f
-    // runs (f may change the tree). The list is copied into storage kept between walks.
+    // runs (f may change the tree): a list that changes while walked keeps its old buffer for the walk.
     template <typename F> static void forEachSubviewHeld(View& view, const F& f);
     // Whether a setter must tell the animator: inside an animation block, or to replace a running
     // animation of the property.

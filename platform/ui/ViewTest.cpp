@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Button.h"
@@ -110,6 +112,113 @@ TEST_F(ViewTreeTest, LayoutWalksTheSubviewsItStartedWithEvenWhenALayoutChangesTh
     laidOut.clear();
     parent->layoutIfNeeded();
     EXPECT_EQ(laidOut, (std::vector<std::string>{"added"}));
+}
+
+// A view that runs a hook when it moves into or out of a window, and notes whether it had one.
+struct WindowHookView : View {
+    using View::View;
+    std::function<void(View&)> onWindowChange;
+    std::vector<bool> hadWindow;
+    void didMoveToWindow() override {
+        hadWindow.push_back(window() != nullptr);
+        if (auto hook = std::exchange(onWindowChange, nullptr)) hook(*this);
+    }
+};
+
+// The first of three subviews (a, b, c), owned only by their parent, changes the parent's list while a
+// walk (layout, then moving into the window) goes through it: the walk carries on through the list as it
+// began, no view is used after it is freed (address sanitizer builds), views let go are freed once the walk
+// is over, and every view learns the window it ends up in.
+TEST_F(ViewTreeTest, ChangingTheSubviewsDuringAWalkLeavesTheWalkOnTheListItBeganWith) {
+    using Views = std::vector<std::shared_ptr<WindowHookView>>;
+    struct Case {
+        const char* name;
+        std::function<void(View& parent, View& a, const Views& all)> change;
+        const char* after; // the parent's subviews once the walk is over
+        const char* freed;
+    };
+    const Case cases[] = {
+        {"a removes itself", [](View&, View& a, const Views&) { a.removeFromSuperview(); }, "bc", "a"},
+        {"a removes c", [](View&, View&, const Views& v) { v[2]->removeFromSuperview(); }, "ab", "c"},
+        {"a removes all",
+         [](View&, View&, const Views& v) {
+             for (auto& s : v)
+                 s->removeFromSuperview();
+         },
+         "", "abc"},
+        {"a inserts d first",
+         [](View& p, View&, const Views&) {
+             auto d = std::make_shared<WindowHookView>(Rect(0, 0, 5, 5));
+             d->setTag('d');
+             p.insertSubview(d, 0);
+         },
+         "dabc", ""},
+        {"a goes to the front",
+         [](View& p, View& a, const Views&) { p.bringSubviewToFront(a.shared_from_this()); }, "bca", ""},
+        {"a sends c back", [](View& p, View&, const Views& v) { p.sendSubviewToBack(v[2]); }, "cab", ""},
+        {"a swaps b and c", [](View& p, View&, const Views&) { p.exchangeSubviews(1, 2); }, "acb", ""},
+        {"a moves c into b", [](View&, View&, const Views& v) { v[1]->addSubview(v[2]); }, "ab", ""},
+    };
+    auto names = [](const View& parent) {
+        std::string out;
+        for (const auto& s : parent.subviews())
+            out += static_cast<char>(s->tag());
+        return out;
+    };
+    for (bool duringLayout : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (duringLayout ? " (layout)" : " (window change)"));
+            auto parent = make<View>(Rect(0, 0, 100, 100));
+            std::vector<std::weak_ptr<WindowHookView>> views;
+            std::string laidOut;
+            {
+                Views all;
+                for (char name : std::string("abc")) {
+                    auto v = std::make_shared<WindowHookView>(Rect(0, 0, 10, 10));
+                    v->setTag(name);
+                    v->setLayoutHandler([&laidOut](View& self) { laidOut += static_cast<char>(self.tag()); });
+                    parent->addSubview(v);
+                    all.push_back(v);
+                    views.push_back(v);
+                }
+                // The hooks hold the views weakly: the parent alone owns them.
+                auto change = [&c, parent = parent.get(), &views](View& a) {
+                    Views held;
+                    for (auto& w : views)
+                        held.push_back(w.lock());
+                    c.change(*parent, a, held);
+                };
+                if (duringLayout) {
+                    all[0]->setLayoutHandler([&laidOut, change](View& self) {
+                        laidOut += 'a';
+                        change(self);
+                    });
+                } else {
+                    all[0]->onWindowChange = change;
+                }
+            }
+            if (duringLayout) {
+                parent->layoutIfNeeded();
+                EXPECT_EQ(laidOut, "abc");
+            } else {
+                window->addSubview(parent);
+            }
+            EXPECT_EQ(names(*parent), c.after);
+            for (size_t i = 0; i < views.size(); ++i) {
+                const char name = "abc"[i];
+                auto v = views[i].lock();
+                if (std::string(c.freed).find(name) != std::string::npos) {
+                    EXPECT_FALSE(v) << name << " is let go once the walk is over";
+                    continue;
+                }
+                ASSERT_TRUE(v) << name;
+                if (!duringLayout) {
+                    ASSERT_FALSE(v->hadWindow.empty()) << name;
+                    EXPECT_TRUE(v->hadWindow.back()) << name << " ends in the window";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(ViewTreeTest, AutoresizingSharesTheChangeAmongFlexibleParts) {

@@ -1,0 +1,144 @@
+// A button's per-state values: each kind of value falls back on its own (the state, then selected for
+// selected + highlighted, then normal), the type gives title colours that count as set, and a picture's
+// name belongs to the state whose picture shows.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/ui/Button.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace ui {
+namespace {
+
+using ButtonStateTest = UiTest;
+
+ImagePtr dot(double red) {
+    return Image::draw(Size{4, 4}, 1.0, [red](cairo_t* cr) {
+        cairo_set_source_rgb(cr, red, 0, 0);
+        cairo_paint(cr);
+    });
+}
+
+TEST_F(ButtonStateTest, EachValueFallsBackOnItsOwn) {
+    const ImagePtr normalPicture = dot(0.1);
+    const ImagePtr selectedPicture = dot(0.5);
+    const ImagePtr disabledBackground = dot(0.9);
+    auto button = Button::create(ButtonType::Custom, Rect(0, 0, 80, 30));
+    button->setTitle("normal");
+    button->setTitle("pressed", ControlStateHighlighted);
+    button->setTitleColor(Color::black());
+    button->setImage(normalPicture);
+    // The selected state gives a picture and no title: its title falls back on normal.
+    button->setImage(selectedPicture, ControlStateSelected);
+    button->setBackgroundImage(disabledBackground, ControlStateDisabled);
+
+    struct Case {
+        const char* name;
+        unsigned state;
+        std::string title;
+        ImagePtr picture;
+        ImagePtr background;
+    };
+    const unsigned selectedPressed = ControlStateSelected | ControlStateHighlighted;
+    const Case cases[] = {
+        {"normal", ControlStateNormal, "normal", normalPicture, nullptr},
+        {"highlighted: own title, normal picture", ControlStateHighlighted, "pressed", normalPicture,
+         nullptr},
+        {"selected: own picture, normal title", ControlStateSelected, "normal", selectedPicture, nullptr},
+        // Selected + highlighted sets nothing: the picture comes from selected, the title from normal
+        // (highlighted alone is not asked).
+        {"selected and highlighted", selectedPressed, "normal", selectedPicture, nullptr},
+        {"disabled: own background only", ControlStateDisabled, "normal", normalPicture, disabledBackground},
+        {"disabled and selected: normal", ControlStateDisabled | ControlStateSelected, "normal",
+         normalPicture, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(button->titleForState(c.state), c.title);
+        EXPECT_EQ(button->imageForState(c.state), c.picture);
+        EXPECT_EQ(button->backgroundImageForState(c.state), c.background);
+        EXPECT_EQ(button->titleColorForState(c.state), Color::black());
+    }
+
+    // What a state does not set is nothing for a button that sets nothing at all.
+    auto bare = Button::create();
+    EXPECT_EQ(bare->titleForState(ControlStateHighlighted), "");
+    EXPECT_EQ(bare->imageForState(ControlStateSelected), nullptr);
+    EXPECT_EQ(bare->backgroundImageForState(ControlStateNormal), nullptr);
+    EXPECT_EQ(bare->currentImageName(), "");
+    EXPECT_EQ(bare->currentBackgroundImageName(), "");
+}
+
+TEST_F(ButtonStateTest, TheTypeGivesTitleColoursThatCountAsSet) {
+    const Color blue = Color::rgb(0, 122, 255);
+    const Color grey = Color::rgb(142, 142, 147);
+    const Color red = Color::rgb(255, 0, 0);
+    const Color green = Color::rgb(0, 255, 0);
+    struct Case {
+        const char* name;
+        ButtonType type;
+        std::function<void(Button&)> set;
+        unsigned state;
+        Color expected;
+    };
+    const Case cases[] = {
+        {"custom: white", ButtonType::Custom, [](Button&) {}, ControlStateNormal, Color::whiteColor()},
+        {"custom, disabled: the normal white", ButtonType::Custom, [](Button&) {}, ControlStateDisabled,
+         Color::whiteColor()},
+        {"system: blue", ButtonType::System, [](Button&) {}, ControlStateNormal, blue},
+        {"system, highlighted: the normal blue", ButtonType::System, [](Button&) {}, ControlStateHighlighted,
+         blue},
+        {"system, disabled: grey", ButtonType::System, [](Button&) {}, ControlStateDisabled, grey},
+        // The grey is the disabled state's own: a normal colour set later does not reach it.
+        {"system, normal set, disabled: still grey", ButtonType::System,
+         [&](Button& b) { b.setTitleColor(red); }, ControlStateDisabled, grey},
+        {"system, normal set: the set colour", ButtonType::System, [&](Button& b) { b.setTitleColor(red); },
+         ControlStateNormal, red},
+        {"system, disabled set: the set colour", ButtonType::System,
+         [&](Button& b) { b.setTitleColor(green, ControlStateDisabled); }, ControlStateDisabled, green},
+        {"rounded, disabled: the normal blue", ButtonType::RoundedRect, [](Button&) {}, ControlStateDisabled,
+         blue},
+        {"custom, selected set, selected and highlighted: the selected colour", ButtonType::Custom,
+         [&](Button& b) { b.setTitleColor(green, ControlStateSelected); },
+         ControlStateSelected | ControlStateHighlighted, green},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto button = Button::create(c.type, Rect(0, 0, 80, 30));
+        c.set(*button);
+        EXPECT_EQ(button->titleColorForState(c.state), c.expected);
+    }
+}
+
+TEST_F(ButtonStateTest, APicturesNameBelongsToTheStateWhosePictureShows) {
+    const ImagePtr drawn = dot(0.3);
+    auto button = Button::create(ButtonType::Custom, Rect(0, 0, 40, 40));
+    button->setImageNamed("no_such_picture.png");
+    button->setBackgroundImageNamed("no_such_ground.png");
+    EXPECT_EQ(button->currentImageName(), "no_such_picture.png");
+    EXPECT_EQ(button->currentBackgroundImageName(), "no_such_ground.png");
+    EXPECT_EQ(button->currentImage(), nullptr);
+
+    // A selected picture given as a picture: the selected button names it by the picture's own name
+    // (none for a drawn one), and the normal state keeps its asked name.
+    button->setImage(drawn, ControlStateSelected);
+    button->setSelected(true);
+    EXPECT_EQ(button->currentImage(), drawn);
+    EXPECT_EQ(button->currentImageName(), drawn->name());
+    EXPECT_EQ(button->currentBackgroundImageName(), "no_such_ground.png");
+    button->setSelected(false);
+    EXPECT_EQ(button->currentImageName(), "no_such_picture.png");
+
+    // A picture set over a name drops the name.
+    button->setImage(drawn);
+    button->setBackgroundImage(nullptr);
+    EXPECT_EQ(button->currentImageName(), drawn->name());
+    EXPECT_EQ(button->currentBackgroundImageName(), "");
+    EXPECT_EQ(button->currentBackgroundImage(), nullptr);
+}
+
+} // namespace
+} // namespace ui
