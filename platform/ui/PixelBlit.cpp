@@ -238,6 +238,43 @@ cairo_surface_t* directTarget(cairo_t* cr, double& offsetX, double& offsetY) {
 
 } // namespace
 
+bool fillOpaque(cairo_surface_t* target, const cairo_region_t* region, double red, double green, double blue,
+                double alpha) {
+    if (!enabled || alpha < 1.0 || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    double scaleX = 0, scaleY = 0, offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (scaleX != 1 || scaleY != 1 || offsetX != 0 || offsetY != 0) {
+        return false;
+    }
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(region, &extents);
+    if (cairo_region_is_empty(region)) {
+        return true;
+    }
+    if (extents.x < 0 || extents.y < 0 || extents.x + extents.width > cairo_image_surface_get_width(target) ||
+        extents.y + extents.height > cairo_image_surface_get_height(target)) {
+        return false;
+    }
+    const uint32_t colour = compositorColour(red, green, blue, 1.0);
+    cairo_surface_flush(target);
+    unsigned char* out = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        for (int y = r.y; y < r.y + r.height; ++y) {
+            std::fill_n(reinterpret_cast<uint32_t*>(out + static_cast<ptrdiff_t>(y) * stride) + r.x, r.width,
+                        colour);
+        }
+    }
+    cairo_surface_mark_dirty_rectangle(target, extents.x, extents.y, extents.width, extents.height);
+    return true;
+}
+
 bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long deviceY, const int box[4],
                   double red, double green, double blue, double alpha) {
     if (!enabled) {

@@ -15,6 +15,7 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace ui::pixelblit {
 
@@ -28,6 +29,13 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
 // not an ARGB picture in memory holding the whole box.
 bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long deviceY, const int box[4],
                   double red, double green, double blue, double alpha);
+
+// Fills the device pixels of `region` in `target` (an ARGB picture in memory at device scale 1 without a
+// device offset) with the opaque colour, as Cairo fills whole-pixel rectangles with it: every pixel set to
+// the colour as the compositor sees it. False (nothing drawn) when the target is not such a picture, the
+// colour is not opaque, or the region reaches past the picture.
+bool fillOpaque(cairo_surface_t* target, const cairo_region_t* region, double red, double green, double blue,
+                double alpha);
 
 // One row of premultiplied ARGB pixels laid over another.
 void blendOver(uint32_t* dst, const uint32_t* src, int count);

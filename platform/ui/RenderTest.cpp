@@ -395,6 +395,61 @@ TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
     Renderer::setKeepsLayers(true);
 }
 
+// What a fill leaves to draw round opaque pictures, written straight into the frame, is Cairo's fill pixel
+// for pixel: colours whose channels round differently, the render's own background, a clip that cuts the
+// fill (a scrolled scroll view) and one that cuts it between pictures.
+TEST_F(RenderTest, FillsRoundCoveringPicturesWrittenStraightMatchCairo) {
+    const ImagePtr opaque = checkerPicture(Size{30, 20}, true);
+    auto picture = [&](Rect frame) {
+        auto view = make<ImageView>(frame);
+        view->setImage(opaque);
+        return view;
+    };
+    const std::vector<Color> colours = {Color::rgb(250, 250, 245), Color(0.1234, 0.5, 0.9961, 1),
+                                        Color(1.0 / 3, 2.0 / 3, 0.5, 1), Color::black(), Color::whiteColor()};
+    const std::vector<std::pair<const char*, std::function<void(View&, const Color&)>>> scenes = {
+        {"pictures in a coloured holder",
+         [&](View& h, const Color&) {
+             h.addSubview(picture(Rect(10, 10, 30, 20)));
+             h.addSubview(picture(Rect(45.5, 30, 30, 20)));
+             h.addSubview(picture(Rect(100, 70, 30, 20))); // past the edge
+         }},
+        {"a scrolled scroll view with its own fill",
+         [&](View& h, const Color& c) {
+             auto scroll = make<ScrollView>(Rect(4, 6, 110, 70));
+             scroll->setBackgroundColor(c);
+             scroll->setContentSize(Size{110, 400});
+             scroll->addSubview(picture(Rect(10, 110, 30, 20)));
+             scroll->addSubview(picture(Rect(50, 150, 30, 20))); // cut by the scroll view's edge
+             scroll->setContentOffset(Point{0, 100.5});
+             scroll->setShowsVerticalScrollIndicator(false);
+             h.addSubview(scroll);
+         }},
+    };
+    Renderer::setKeepsLayers(false);
+    for (const auto& colour : colours) {
+        for (const auto& [name, build] : scenes) {
+            SCOPED_TRACE(std::string(name) + " in " + std::to_string(colour.red()) + "," +
+                         std::to_string(colour.green()) + "," + std::to_string(colour.blue()));
+            auto holder = make<View>(Rect(0, 0, 120, 80));
+            holder->setBackgroundColor(colour);
+            build(*holder, colour);
+            Renderer::setLeavesOutCoveredFills(false);
+            const auto reference = pixelsOf(*Renderer::render(*holder, 2.0, colour));
+            Renderer::setLeavesOutCoveredFills(true);
+            Renderer::setFillsDirectly(false);
+            const long before = Renderer::coveredFillPixels();
+            const auto throughCairo = pixelsOf(*Renderer::render(*holder, 2.0, colour));
+            EXPECT_GT(Renderer::coveredFillPixels(), before);
+            Renderer::setFillsDirectly(true);
+            const auto straight = pixelsOf(*Renderer::render(*holder, 2.0, colour));
+            EXPECT_TRUE(throughCairo == reference);
+            EXPECT_TRUE(straight == reference);
+        }
+    }
+    Renderer::setKeepsLayers(true);
+}
+
 // A row composed from its kept layer covers as drawing it does; a recorder (whose samples under texts would
 // see the gaps) and a picture changed to a see-through one between frames turn the leaving out off.
 TEST_F(RenderTest, CoveredFillsFollowKeptLayersRecordersAndChangedPictures) {

@@ -597,6 +597,8 @@ thread_local bool enabled = [] {
     return !(value && std::string(value) == "0");
 }();
 thread_local long leftOut = 0;
+// Whether the rest of a fill is written straight into the picture (tests compare with Cairo's fill).
+thread_local bool directFills = true;
 
 // The device rectangle of `r` under `m` (no rotation), and whether it lies on whole pixels.
 bool wholePixelRect(const cairo_matrix_t& m, const Rect& r, cairo_rectangle_int_t& out) {
@@ -667,6 +669,31 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
     }
 }
 
+// The clip of `cr` in device pixels, when it is made of whole-pixel rectangles (null otherwise). Cairo
+// gives the clip cut to the target's extents, so the region never reaches past the picture.
+cairo_region_t* clipRegion(cairo_t* cr) {
+    cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+    cairo_region_t* region = nullptr;
+    if (list->status == CAIRO_STATUS_SUCCESS) {
+        region = cairo_region_create();
+        for (int i = 0; i < list->num_rectangles; ++i) {
+            const cairo_rectangle_t& r = list->rectangles[i];
+            const Rect d = deviceRectOf(cr, Rect(r.x, r.y, r.width, r.height));
+            if (!kept_layers::integral(d.minX()) || !kept_layers::integral(d.minY()) ||
+                !kept_layers::integral(d.maxX()) || !kept_layers::integral(d.maxY())) {
+                cairo_region_destroy(region);
+                region = nullptr;
+                break;
+            }
+            const cairo_rectangle_int_t pixels{static_cast<int>(d.minX()), static_cast<int>(d.minY()),
+                                               static_cast<int>(d.width()), static_cast<int>(d.height())};
+            cairo_region_union_rectangle(region, &pixels);
+        }
+    }
+    cairo_rectangle_list_destroy(list);
+    return region;
+}
+
 // Smaller fills cost less than looking through their subtrees.
 constexpr long kSmallestLookedThrough = 128 * 128;
 
@@ -688,8 +715,7 @@ bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
     cairo_rectangle_int_t filled;
     if (offsetX != 0 || offsetY != 0 || scaleX != 1 || scaleY != 1 || m.xy != 0 || m.yx != 0 || m.xx <= 0 ||
         m.yy <= 0 || !wholePixelRect(m, rect, filled) ||
-        static_cast<long>(filled.width) * filled.height < kSmallestLookedThrough ||
-        !kept_layers::pixelAlignedClip(cr)) {
+        static_cast<long>(filled.width) * filled.height < kSmallestLookedThrough) {
         return false;
     }
     cairo_rectangle_int_t clip = filled;
@@ -700,10 +726,15 @@ bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
         }
         clip = intersection(clip, own);
     }
+    cairo_region_t* shown = clipRegion(cr);
+    if (!shown) {
+        return false;
+    }
     cairo_region_t* covers = cairo_region_create();
     collect(owner, m, clip, covers);
     if (cairo_region_is_empty(covers)) {
         cairo_region_destroy(covers);
+        cairo_region_destroy(shown);
         return false;
     }
     cairo_region_t* rest = cairo_region_create_rectangle(&filled);
@@ -715,6 +746,17 @@ bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
         covered += static_cast<long>(r.width) * r.height;
     }
     leftOut += covered;
+    // What the clip lets through of the rest, written straight into the picture where that sets the pixels
+    // Cairo's fill would (an opaque colour laid over or copied); through Cairo otherwise.
+    cairo_region_intersect(rest, shown);
+    cairo_region_destroy(shown);
+    const cairo_operator_t op = cairo_get_operator(cr);
+    if (directFills && (op == CAIRO_OPERATOR_OVER || op == CAIRO_OPERATOR_SOURCE) &&
+        pixelblit::fillOpaque(frame, rest, color.red(), color.green(), color.blue(), color.alpha())) {
+        cairo_region_destroy(rest);
+        cairo_region_destroy(covers);
+        return true;
+    }
     cairo_save(cr);
     cairo_identity_matrix(cr);
     for (int i = 0, n = cairo_region_num_rectangles(rest); i < n; ++i) {
@@ -759,6 +801,10 @@ bool Renderer::lightViews() {
 
 void Renderer::setLeavesOutCoveredFills(bool leaves) {
     covered_fills::enabled = leaves;
+}
+
+void Renderer::setFillsDirectly(bool direct) {
+    covered_fills::directFills = direct;
 }
 
 long Renderer::coveredFillPixels() {

@@ -164,6 +164,9 @@ public:
     // pixels were left out on this thread. The frame is the same either way (see Renderer.cpp).
     static void setLeavesOutCoveredFills(bool leaves);
     static long coveredFillPixels();
+    // What such a fill leaves to draw is written straight into the frame's picture where that gives
+    // Cairo's pixels (on by default; off fills it through Cairo, as a reference).
+    static void setFillsDirectly(bool direct);
 
     // Views without a clip, group, shadow, border or transform drawn without saving the whole drawing state
     // round them: only the matrix and the source they change are put back (their own drawing is still saved

@@ -1,10 +1,16 @@
 #include "app/contest/screens/MWGVBaseCellView.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/PixelBlit.h"
 
 namespace {
 
@@ -27,6 +33,217 @@ std::shared_ptr<MWGVMetaData> metaOf(const std::shared_ptr<MWParticipatedData>& 
 }
 
 } // namespace
+
+// ---- The strip over a tile's picture ----
+
+namespace strip_composing {
+
+thread_local bool composesOverPicture = true;
+thread_local MWGVStripShadowView::Counts stripCounts;
+
+// A strip laid over the part of a picture at (x, y) pixels. Made on the second time a pair is asked for,
+// so that a picture shown once costs no more than laying the strip over the frame.
+struct ComposedStrip {
+    std::weak_ptr<const ui::Image> picture;
+    std::weak_ptr<const ui::Image> strip;
+    int x = 0, y = 0;
+    cairo_surface_t* composed = nullptr; // null until asked for again
+    ComposedStrip() = default;
+    ComposedStrip(const ComposedStrip&) = delete;
+    ComposedStrip& operator=(const ComposedStrip&) = delete;
+    ~ComposedStrip() {
+        if (composed) cairo_surface_destroy(composed);
+    }
+};
+
+constexpr size_t kKeptStrips = 24;
+
+// Newest last.
+std::vector<std::unique_ptr<ComposedStrip>>& keptStrips() {
+    thread_local std::vector<std::unique_ptr<ComposedStrip>> kept;
+    return kept;
+}
+
+cairo_surface_t* compose(const ui::Image& picture, const ui::Image& strip, int x, int y) {
+    const int w = strip.pixelWidth(), h = strip.pixelHeight();
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(out);
+        return nullptr;
+    }
+    cairo_surface_flush(picture.surface());
+    cairo_surface_flush(strip.surface());
+    const unsigned char* under = cairo_image_surface_get_data(picture.surface());
+    const int underStride = cairo_image_surface_get_stride(picture.surface());
+    const unsigned char* over = cairo_image_surface_get_data(strip.surface());
+    const int overStride = cairo_image_surface_get_stride(strip.surface());
+    unsigned char* data = cairo_image_surface_get_data(out);
+    const int stride = cairo_image_surface_get_stride(out);
+    for (int row = 0; row < h; ++row) {
+        auto* d = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(row) * stride);
+        std::memcpy(d, under + static_cast<ptrdiff_t>(y + row) * underStride + static_cast<ptrdiff_t>(x) * 4,
+                    static_cast<size_t>(w) * 4);
+        ui::pixelblit::blendOver(
+            d, reinterpret_cast<const uint32_t*>(over + static_cast<ptrdiff_t>(row) * overStride), w);
+    }
+    cairo_surface_mark_dirty(out);
+    return out;
+}
+
+// The composed strip for the pair, or null (the first time, or when it cannot be made).
+cairo_surface_t* composedStrip(const ui::ImagePtr& picture, const ui::ImagePtr& strip, int x, int y) {
+    auto& kept = keptStrips();
+    kept.erase(std::remove_if(kept.begin(), kept.end(),
+                              [](const auto& k) { return k->picture.expired() || k->strip.expired(); }),
+               kept.end());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        ComposedStrip& k = *kept[i];
+        if (k.picture.lock() == picture && k.strip.lock() == strip && k.x == x && k.y == y) {
+            if (!k.composed) {
+                k.composed = compose(*picture, *strip, x, y);
+                ++stripCounts.made;
+            }
+            // The newest last.
+            std::rotate(kept.begin() + static_cast<ptrdiff_t>(i),
+                        kept.begin() + static_cast<ptrdiff_t>(i) + 1, kept.end());
+            return kept.back()->composed;
+        }
+    }
+    if (kept.size() >= kKeptStrips) {
+        kept.erase(kept.begin());
+    }
+    auto k = std::make_unique<ComposedStrip>();
+    k->picture = picture;
+    k->strip = strip;
+    k->x = x;
+    k->y = y;
+    kept.push_back(std::move(k));
+    return nullptr;
+}
+
+// Nothing of `view`'s own is drawn over or round what lies under it, in the same picture: no group, turn,
+// animation, fill, border or layer shadow.
+bool drawsStraight(const ui::View& view) {
+    const ui::Layer& layer = view.layer();
+    return !view.isHidden() && view.presentationAlpha() >= 1.0 && !layer.mask() && !layer.preservesDepth() &&
+           view.presentationTransform().isIdentity() && !view.hasRunningAnimations() &&
+           (layer.shadowOpacity() <= 0 || layer.shadowColor().isClear()) &&
+           (layer.borderWidth() <= 0 || layer.borderColor().isClear());
+}
+
+// Every subview of `parent` drawn between `from` and `to` (both subviews, `from` first) is hidden, and the
+// subviews are drawn in their order (no depth sorting).
+bool nothingBetween(const ui::View& parent, const ui::View* from, const ui::View* to) {
+    const auto& subs = parent.subviews();
+    bool inside = from == nullptr, reached = false;
+    for (const auto& sub : subs) {
+        if (sub->layer().zPosition() != subs.front()->layer().zPosition()) return false;
+        if (sub.get() == to) {
+            reached = inside;
+            break;
+        }
+        if (sub.get() == from) {
+            inside = true;
+            continue;
+        }
+        if (inside && !sub->isHidden()) return false;
+    }
+    return reached;
+}
+
+// Where `r` (user space of `cr`) lands in device pixels, when that is whole pixels.
+bool devicePixels(cairo_t* cr, const ui::Rect& r, long& x, long& y, long& w, long& h) {
+    double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    for (double v : {x0, y0, x1, y1}) {
+        if (v != std::floor(v) || std::abs(v) > 1e7) return false;
+    }
+    x = static_cast<long>(x0);
+    y = static_cast<long>(y0);
+    w = static_cast<long>(x1 - x0);
+    h = static_cast<long>(y1 - y0);
+    return w > 0 && h > 0;
+}
+
+} // namespace strip_composing
+
+void MWGVStripShadowView::setComposesOverPicture(bool composes) {
+    strip_composing::composesOverPicture = composes;
+}
+
+MWGVStripShadowView::Counts MWGVStripShadowView::counts() {
+    return strip_composing::stripCounts;
+}
+
+void MWGVStripShadowView::draw(cairo_t* cr, const ui::Rect& rect) const {
+    if (!drawComposed(cr)) {
+        ui::ImageView::draw(cr, rect);
+    }
+}
+
+bool MWGVStripShadowView::drawComposed(cairo_t* cr) const {
+    using namespace strip_composing;
+    if (!composesOverPicture) {
+        return false;
+    }
+    const ui::ImagePtr strip = currentImage();
+    auto picture = picture_.lock();
+    const ui::ViewPtr cover = superview();
+    const ui::ViewPtr tile = cover ? cover->superview() : nullptr;
+    if (!strip || strip->isResizable() || !picture || !tile || picture->superview() != tile) {
+        return false;
+    }
+    const ui::ImagePtr under = picture->currentImage();
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // The picture drawn just before, straight, at its own size, by a class that draws nothing over it; the
+    // strip's superview and the strip itself draw nothing under the strip.
+    if (!under || under->isResizable() || !under->isOpaque() || picture->isAnimating() ||
+        !drawsStraight(*picture) || !drawsStraight(*cover) || !drawsStraight(*this) ||
+        !picture->subviews().empty() || picture->layer().cornerRadius() > 0 || picture->isHighlighted() ||
+        !cover->backgroundColor().isClear() || !backgroundColor().isClear() ||
+        !nothingBetween(*tile, picture.get(), cover.get()) || !nothingBetween(*cover, nullptr, this) ||
+        m.xy != 0 || m.yx != 0 || cairo_image_surface_get_format(under->surface()) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(strip->surface()) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    if (auto* bordered = dynamic_cast<const MWActivityNetImageView*>(picture.get())) {
+        const MWBorderShape& border = bordered->shapeLayer();
+        if (border.lineWidth > 0 && border.strokeColor.alpha() > 0) {
+            return false;
+        }
+    } else if (const ui::ImageView& plain = *picture; typeid(plain) != typeid(ui::ImageView)) {
+        return false; // a class that might draw more over its picture
+    }
+    // The picture's place in this view's bounds space, through the tile.
+    const ui::Rect inPicture = ui::contentRect(picture->contentMode(), under->size(), picture->bounds());
+    const ui::Point shift{-picture->bounds().x() + picture->frame().x() - cover->frame().x() +
+                              cover->bounds().x() - frame().x() + bounds().x(),
+                          -picture->bounds().y() + picture->frame().y() - cover->frame().y() +
+                              cover->bounds().y() - frame().y() + bounds().y()};
+    const ui::Rect pictureHere = inPicture.offsetBy(shift.x, shift.y);
+    const ui::Rect boundsHere = picture->bounds().offsetBy(shift.x, shift.y);
+    const ui::Rect stripRect = ui::contentRect(contentMode(), strip->size(), bounds());
+    long px = 0, py = 0, pw = 0, ph = 0, sx = 0, sy = 0, sw = 0, sh = 0, bx = 0, by = 0, bw = 0, bh = 0;
+    if (!devicePixels(cr, pictureHere, px, py, pw, ph) || !devicePixels(cr, stripRect, sx, sy, sw, sh) ||
+        !devicePixels(cr, boundsHere, bx, by, bw, bh) || pw != under->pixelWidth() ||
+        ph != under->pixelHeight() || sw != strip->pixelWidth() || sh != strip->pixelHeight()) {
+        return false;
+    }
+    // The strip wholly on the picture and inside the picture view (which may clip the picture to itself).
+    if (sx < px || sy < py || sx + sw > px + pw || sy + sh > py + ph || sx < bx || sy < by ||
+        sx + sw > bx + bw || sy + sh > by + bh) {
+        return false;
+    }
+    cairo_surface_t* composed =
+        composedStrip(under, strip, static_cast<int>(sx - px), static_cast<int>(sy - py));
+    if (!composed || !ui::pixelblit::drawUnscaled(cr, composed, true, stripRect)) {
+        return false;
+    }
+    ++stripCounts.copied;
+    return true;
+}
 
 MWGVBaseCellView::MWGVBaseCellView(ui::Rect frame) : ui::View(frame) {
     imageView_ = ui::make<MWActivityNetImageView>(ui::Rect(0, 0, frame.width(), frame.height()));
@@ -162,7 +379,9 @@ void BGVHotBigCellView::initCoverView() {
     double h = bounds().height();
     coverView_ = ui::make<ui::View>(ui::Rect(0, h - kCoverHeight, w, kCoverHeight));
     coverView_->setBackgroundColor(ui::Color::clear());
-    topShadow_ = ui::make<ui::ImageView>(ui::Rect(0, 0, w, kCoverHeight));
+    auto strip = ui::make<MWGVStripShadowView>(ui::Rect(0, 0, w, kCoverHeight));
+    strip->setPictureView(imageView_);
+    topShadow_ = strip;
     topShadow_->setImageNamed("gv_bottom_shadow");
     coverView_->addSubview(topShadow_);
     rankIcon_ = ui::make<ui::ImageView>(ui::Rect(3, kCoverHeight - 34, 27, 34));

@@ -23,6 +23,34 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
 
+// The dark strip picture at the foot of a tile, laid over the tile's picture. Where the pixels under it are
+// the picture's own (the picture opaque, at its own size on whole pixels, drawn just before with nothing
+// drawn over it since), it copies the picture's part with the strip already laid over it instead of laying
+// the strip over the frame: the same pixels, written once. Those composed parts are kept for pictures that
+// more than one strip lies over (tiles sharing a stand-in picture); otherwise it draws as an ImageView.
+class MWGVStripShadowView : public ui::ImageView {
+public:
+    using ui::ImageView::ImageView;
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWGVStripShadowView); }
+    // The picture view this strip lies over (a sibling of the strip's superview).
+    void setPictureView(std::weak_ptr<ui::ImageView> picture) { picture_ = std::move(picture); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+
+    // Off: always laid over the frame (to compare pictures). On by default.
+    static void setComposesOverPicture(bool composes);
+    // Composed parts made and copied on this thread since the start.
+    struct Counts {
+        long made = 0;
+        long copied = 0;
+    };
+    static Counts counts();
+
+private:
+    bool drawComposed(cairo_t* cr) const;
+
+    std::weak_ptr<ui::ImageView> picture_;
+};
+
 class MWGVBaseCellView : public ui::View {
 public:
     // A tile draws nothing itself: it shows its entry through its views' setters, which mark. Each class

@@ -2,6 +2,10 @@
 // rows, and taps that only entries answer.
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <functional>
+
 #include "app/contest/screens/BGVBaseCell.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Renderer.h"
@@ -147,6 +151,158 @@ TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
     expectComposedAsDrawn("a new entry in a tile");
     EXPECT_EQ(ui::Renderer::keptLayerCounts().composed - changed.composed, 1); // the top row only
     expectComposedAsDrawn("after the new entry");
+}
+
+// The strip at a tile's foot is copied already laid over the tile's picture where the pixels under it are
+// the picture's, and laid over the frame otherwise: the frames come out the same either way. Rows of three
+// tiles sharing the stand-in picture, drawn twice (the composed strip is made on the second ask).
+TEST_F(TowerCellsTest, StripsComposedOverTheirPicturesComeOutAsLaidOver) {
+    struct Case {
+        const char* name;
+        std::function<void(BGVBaseCell& row)> change;
+        bool composes;
+    };
+    auto firstTile = [](BGVBaseCell& row) {
+        return std::static_pointer_cast<BGVHotBigCellView>(row.leftCellView());
+    };
+    auto seeThrough = ui::Image::draw(ui::Size{104, 104}, 2.0, [](cairo_t* cr) {
+        cairo_set_source_rgba(cr, 0.2, 0.6, 0.3, 0.5);
+        cairo_paint(cr);
+    });
+    auto otherPicture = ui::Image::draw(ui::Size{104, 104}, 2.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.9, 0.4, 0.1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+        cairo_rectangle(cr, 0, 60, 104, 30);
+        cairo_fill(cr);
+    });
+    const std::vector<Case> cases = {
+        {"stand-in pictures", [](BGVBaseCell&) {}, true},
+        {"a picture of its own",
+         [&](BGVBaseCell& row) { firstTile(row)->imageView()->setImage(otherPicture); }, true},
+        {"cut by the window's edge", [](BGVBaseCell& row) { row.setFrame(ui::Rect(0, 400, 320, 106)); },
+         true},
+        {"a see-through picture",
+         [&](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 tile->imageView()->setImage(seeThrough);
+             }
+         },
+         false},
+        {"a bordered picture",
+         [](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 tile->imageView()->setBorderWidth(2);
+                 tile->imageView()->setBorderColor(ui::Color::rgb(255, 0, 0));
+             }
+         },
+         false},
+        {"a strip at half alpha",
+         [](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 tile->coverView()->setAlpha(0.5);
+             }
+         },
+         false},
+        {"a view between picture and strip",
+         [](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 auto between = ui::make<ui::View>(ui::Rect(0, 50, 104, 30));
+                 between->setBackgroundColor(ui::Color::rgb(0, 200, 0));
+                 tile->insertSubviewAbove(between, tile->imageView());
+             }
+         },
+         false},
+        {"a view on the picture",
+         [](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 auto mark = ui::make<ui::View>(ui::Rect(0, 70, 50, 30));
+                 mark->setBackgroundColor(ui::Color::rgb(0, 0, 200));
+                 tile->imageView()->addSubview(mark);
+             }
+         },
+         false},
+        {"a picture stretched to its view",
+         [&](BGVBaseCell& row) {
+             for (auto tile : {row.leftCellView(), row.midCellView(), row.rightCellView()}) {
+                 tile->imageView()->setImage(ui::Image::draw(ui::Size{52, 52}, 2.0, [](cairo_t* cr) {
+                     cairo_set_source_rgb(cr, 0.3, 0.3, 0.9);
+                     cairo_paint(cr);
+                 }));
+             }
+         },
+         false},
+        {"between pixels", [](BGVBaseCell& row) { row.setFrame(ui::Rect(0.25, 0, 320, 106)); }, false},
+    };
+    auto clicks = std::make_shared<RecordingClicks>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto row = BGVBaseCell::create<BGVHotTowerCommonCell>(clicks, "hotCommon");
+        row->setFrame(ui::Rect(0, 0, 320, 106));
+        row->resetCellViews();
+        int id = 1;
+        for (const auto& tile : {row->leftCellView(), row->midCellView(), row->rightCellView()}) {
+            auto e = entry(id++);
+            e->iconPicUrl.reset();
+            e->recordName = "小兔子乖乖";
+            e->author = "宝贝";
+            tile->setData(e);
+        }
+        window->addSubview(row);
+        c.change(*row);
+        window->layoutIfNeeded();
+        ui::Renderer::setKeepsLayers(false);
+        MWGVStripShadowView::setComposesOverPicture(false);
+        auto laidOver = ui::Renderer::render(*window, 2.0);
+        MWGVStripShadowView::setComposesOverPicture(true);
+        const auto before = MWGVStripShadowView::counts();
+        ui::Renderer::render(*window, 2.0);
+        auto composed = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setKeepsLayers(true);
+        EXPECT_EQ(MWGVStripShadowView::counts().copied > before.copied, c.composes);
+        EXPECT_TRUE(ui::TestDriver::samePixels(*composed, *laidOver));
+        row->removeFromSuperview();
+    }
+}
+
+// Composed strips follow the picture under them: a new picture in the tile gets its own, and the frames stay
+// those of the strip laid over the frame.
+TEST_F(TowerCellsTest, ComposedStripsFollowTheirPictures) {
+    auto clicks = std::make_shared<RecordingClicks>();
+    auto row = BGVBaseCell::create<BGVHotTowerCommonCell>(clicks, "hotCommon");
+    row->setFrame(ui::Rect(0, 0, 320, 106));
+    row->resetCellViews();
+    for (const auto& tile : {row->leftCellView(), row->midCellView(), row->rightCellView()}) {
+        auto e = entry(7);
+        e->iconPicUrl.reset();
+        e->recordName = "狼来了";
+        tile->setData(e);
+    }
+    window->addSubview(row);
+    auto frame = [&](bool composes) {
+        MWGVStripShadowView::setComposesOverPicture(composes);
+        window->layoutIfNeeded();
+        auto out = ui::Renderer::render(*window, 2.0);
+        MWGVStripShadowView::setComposesOverPicture(true);
+        return out;
+    };
+    ui::Renderer::setKeepsLayers(false);
+    for (int shade = 0; shade < 3; ++shade) {
+        SCOPED_TRACE(shade);
+        auto picture = ui::Image::draw(ui::Size{104, 104}, 2.0, [shade](cairo_t* cr) {
+            cairo_set_source_rgb(cr, 0.2 + 0.3 * shade, 0.5, 0.9 - 0.3 * shade);
+            cairo_paint(cr);
+        });
+        for (const auto& tile : {row->leftCellView(), row->midCellView(), row->rightCellView()}) {
+            tile->imageView()->setImage(picture);
+        }
+        const auto before = MWGVStripShadowView::counts();
+        frame(true);
+        EXPECT_TRUE(ui::TestDriver::samePixels(*frame(true), *frame(false)));
+        EXPECT_EQ(MWGVStripShadowView::counts().made - before.made, 1); // one for the three tiles
+        EXPECT_GT(MWGVStripShadowView::counts().copied, before.copied);
+    }
+    ui::Renderer::setKeepsLayers(true);
 }
 
 } // namespace
