@@ -16,6 +16,15 @@ namespace {
 
 bool enabled = true;
 
+// The note of leaveOutOfNextCopy.
+struct LeaveOut {
+    cairo_surface_t* target = nullptr;
+    cairo_surface_t* source = nullptr;
+    long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool left = false;
+};
+thread_local LeaveOut leaveOut;
+
 inline uint32_t blendPixel(uint32_t d, uint32_t s) {
     const uint32_t ia = 255 - (s >> 24);
     uint32_t out = 0;
@@ -316,6 +325,17 @@ bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long dev
     return true;
 }
 
+void leaveOutOfNextCopy(cairo_surface_t* target, cairo_surface_t* source, long x, long y, long width,
+                        long height) {
+    leaveOut = LeaveOut{target, source, x, y, x + width, y + height, false};
+}
+
+bool takeLeftOut() {
+    const bool left = leaveOut.left;
+    leaveOut = LeaveOut{};
+    return left;
+}
+
 void setEnabled(bool on) {
     enabled = on;
 }
@@ -367,6 +387,13 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
     const int targetH = cairo_image_surface_get_height(target);
     // Where the picture's first pixel lands in the target's pixels.
     const long originX = static_cast<long>(x0 + offsetX), originY = static_cast<long>(y0 + offsetY);
+    // A noted rectangle to leave out of this copy: taken by this copy, whatever it covers.
+    const LeaveOut note = leaveOut;
+    const bool noted = opaque && note.source == source && note.target == target;
+    if (noted) {
+        leaveOut.source = nullptr;
+        leaveOut.left = true;
+    }
     cairo_surface_flush(target);
     unsigned char* out = cairo_image_surface_get_data(target);
     const int outStride = cairo_image_surface_get_stride(target);
@@ -387,11 +414,17 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
             continue;
         }
         const int count = static_cast<int>(right - left);
+        // The columns of the rectangle to leave, on its rows.
+        const long skipLeft = std::clamp(note.x0, left, right), skipRight = std::clamp(note.x1, left, right);
         for (long y = top; y < bottom; ++y) {
             auto* d = reinterpret_cast<uint32_t*>(out + y * outStride) + left;
             const auto* s =
                 reinterpret_cast<const uint32_t*>(in + (y - originY) * inStride) + (left - originX);
-            if (opaque) {
+            if (noted && y >= note.y0 && y < note.y1 && skipLeft < skipRight) {
+                std::memcpy(d, s, static_cast<size_t>(skipLeft - left) * 4);
+                std::memcpy(d + (skipRight - left), s + (skipRight - left),
+                            static_cast<size_t>(right - skipRight) * 4);
+            } else if (opaque) {
                 std::memcpy(d, s, static_cast<size_t>(count) * 4);
             } else {
                 blendOver(d, s, count);

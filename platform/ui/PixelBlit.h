@@ -30,6 +30,13 @@ bool drawUnscaled(cairo_t* cr, cairo_surface_t* source, bool opaque, const Rect&
 bool drawCoverage(cairo_t* cr, cairo_surface_t* coverage, long deviceX, long deviceY, const int box[4],
                   double red, double green, double blue, double alpha);
 
+// Makes the next opaque copy of `source` into `target` by drawUnscaled leave the pixels of the rectangle
+// (x, y, width, height, in the target's pixels) as they are: the caller copies an opaque picture there
+// right after, and takes the note back with takeLeftOut() before it does (true when the copy left them).
+void leaveOutOfNextCopy(cairo_surface_t* target, cairo_surface_t* source, long x, long y, long width,
+                        long height);
+bool takeLeftOut();
+
 // Fills the device pixels of `region` in `target` (an ARGB picture in memory at device scale 1 without a
 // device offset) with the opaque colour, as Cairo fills whole-pixel rectangles with it: every pixel set to
 // the colour as the compositor sees it. False (nothing drawn) when the target is not such a picture, the

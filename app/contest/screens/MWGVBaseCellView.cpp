@@ -47,13 +47,8 @@ struct ComposedStrip {
     std::weak_ptr<const ui::Image> picture;
     std::weak_ptr<const ui::Image> strip;
     int x = 0, y = 0;
-    cairo_surface_t* composed = nullptr; // null until asked for again
-    ComposedStrip() = default;
-    ComposedStrip(const ComposedStrip&) = delete;
-    ComposedStrip& operator=(const ComposedStrip&) = delete;
-    ~ComposedStrip() {
-        if (composed) cairo_surface_destroy(composed);
-    }
+    ui::ImagePtr composed; // null until asked for again
+    bool failed = false;
 };
 
 constexpr size_t kKeptStrips = 24;
@@ -64,7 +59,7 @@ std::vector<std::unique_ptr<ComposedStrip>>& keptStrips() {
     return kept;
 }
 
-cairo_surface_t* compose(const ui::Image& picture, const ui::Image& strip, int x, int y) {
+ui::ImagePtr compose(const ui::Image& picture, const ui::Image& strip, int x, int y) {
     const int w = strip.pixelWidth(), h = strip.pixelHeight();
     cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
     if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
@@ -87,11 +82,14 @@ cairo_surface_t* compose(const ui::Image& picture, const ui::Image& strip, int x
             d, reinterpret_cast<const uint32_t*>(over + static_cast<ptrdiff_t>(row) * overStride), w);
     }
     cairo_surface_mark_dirty(out);
-    return out;
+    auto image = std::make_shared<const ui::Image>(out, strip.scale());
+    cairo_surface_destroy(out);
+    return image;
 }
 
-// The composed strip for the pair, or null (the first time, or when it cannot be made).
-cairo_surface_t* composedStrip(const ui::ImagePtr& picture, const ui::ImagePtr& strip, int x, int y) {
+// The composed strip for the pair, or null (the first time, or when it cannot be made). `makes`: false only
+// looks for one already made.
+ui::ImagePtr composedStrip(const ui::ImagePtr& picture, const ui::ImagePtr& strip, int x, int y, bool makes) {
     auto& kept = keptStrips();
     kept.erase(std::remove_if(kept.begin(), kept.end(),
                               [](const auto& k) { return k->picture.expired() || k->strip.expired(); }),
@@ -99,15 +97,22 @@ cairo_surface_t* composedStrip(const ui::ImagePtr& picture, const ui::ImagePtr& 
     for (size_t i = 0; i < kept.size(); ++i) {
         ComposedStrip& k = *kept[i];
         if (k.picture.lock() == picture && k.strip.lock() == strip && k.x == x && k.y == y) {
-            if (!k.composed) {
+            if (!makes) {
+                return k.composed;
+            }
+            if (!k.composed && !k.failed) {
                 k.composed = compose(*picture, *strip, x, y);
-                ++stripCounts.made;
+                k.failed = !k.composed;
+                stripCounts.made += k.composed ? 1 : 0;
             }
             // The newest last.
             std::rotate(kept.begin() + static_cast<ptrdiff_t>(i),
                         kept.begin() + static_cast<ptrdiff_t>(i) + 1, kept.end());
             return kept.back()->composed;
         }
+    }
+    if (!makes) {
+        return nullptr;
     }
     if (kept.size() >= kKeptStrips) {
         kept.erase(kept.begin());
@@ -177,12 +182,51 @@ MWGVStripShadowView::Counts MWGVStripShadowView::counts() {
 }
 
 void MWGVStripShadowView::draw(cairo_t* cr, const ui::Rect& rect) const {
-    if (!drawComposed(cr)) {
-        ui::ImageView::draw(cr, rect);
+    // The picture's copy left the pixels under the strip out (see leaveOutUnder): the composed strip goes
+    // there whatever else has changed.
+    const ui::ImagePtr leftOut = std::move(leftOutFor_);
+    leftOutFor_.reset();
+    if (ui::pixelblit::takeLeftOut() && leftOut) {
+        leftOut->drawInRect(cr, ui::contentRect(contentMode(), leftOut->size(), bounds()));
+        ++strip_composing::stripCounts.copied;
+        ++strip_composing::stripCounts.overLeftOut;
+        return;
     }
+    Plan plan;
+    if (planComposed(cr, ui::Point{0, 0}, true, plan)) {
+        plan.composed->drawInRect(cr, plan.stripRect);
+        ++strip_composing::stripCounts.copied;
+        return;
+    }
+    ui::ImageView::draw(cr, rect);
 }
 
-bool MWGVStripShadowView::drawComposed(cairo_t* cr) const {
+void MWGVStripShadowView::leaveOutUnder(cairo_t* cr, const ui::View& tile) const {
+    leftOutFor_.reset();
+    ui::pixelblit::takeLeftOut();
+    const ui::ViewPtr cover = superview();
+    if (!cover || cover->superview().get() != &tile) {
+        return;
+    }
+    // This view's bounds origin in the tile's bounds space.
+    const ui::Point origin{frame().x() - bounds().x() + cover->frame().x() - cover->bounds().x(),
+                           frame().y() - bounds().y() + cover->frame().y() - cover->bounds().y()};
+    Plan plan;
+    if (!planComposed(cr, origin, false, plan)) {
+        return;
+    }
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    if (offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY)) {
+        return;
+    }
+    ui::pixelblit::leaveOutOfNextCopy(target, plan.under->surface(), plan.x + static_cast<long>(offsetX),
+                                      plan.y + static_cast<long>(offsetY), plan.width, plan.height);
+    leftOutFor_ = plan.composed;
+}
+
+bool MWGVStripShadowView::planComposed(cairo_t* cr, ui::Point origin, bool makes, Plan& plan) const {
     using namespace strip_composing;
     if (!composesOverPicture) {
         return false;
@@ -203,6 +247,7 @@ bool MWGVStripShadowView::drawComposed(cairo_t* cr) const {
         !drawsStraight(*picture) || !drawsStraight(*cover) || !drawsStraight(*this) ||
         !picture->subviews().empty() || picture->layer().cornerRadius() > 0 || picture->isHighlighted() ||
         !cover->backgroundColor().isClear() || !backgroundColor().isClear() ||
+        !nothingBetween(*tile, nullptr, picture.get()) ||
         !nothingBetween(*tile, picture.get(), cover.get()) || !nothingBetween(*cover, nullptr, this) ||
         m.xy != 0 || m.yx != 0 || cairo_image_surface_get_format(under->surface()) != CAIRO_FORMAT_ARGB32 ||
         cairo_image_surface_get_format(strip->surface()) != CAIRO_FORMAT_ARGB32) {
@@ -216,17 +261,18 @@ bool MWGVStripShadowView::drawComposed(cairo_t* cr) const {
     } else if (const ui::ImageView& plain = *picture; typeid(plain) != typeid(ui::ImageView)) {
         return false; // a class that might draw more over its picture
     }
-    // The picture's place in this view's bounds space, through the tile.
+    // The picture's place in this view's bounds space, through the tile, then in the user space of `cr`.
     const ui::Rect inPicture = ui::contentRect(picture->contentMode(), under->size(), picture->bounds());
     const ui::Point shift{-picture->bounds().x() + picture->frame().x() - cover->frame().x() +
-                              cover->bounds().x() - frame().x() + bounds().x(),
+                              cover->bounds().x() - frame().x() + bounds().x() + origin.x,
                           -picture->bounds().y() + picture->frame().y() - cover->frame().y() +
-                              cover->bounds().y() - frame().y() + bounds().y()};
+                              cover->bounds().y() - frame().y() + bounds().y() + origin.y};
     const ui::Rect pictureHere = inPicture.offsetBy(shift.x, shift.y);
     const ui::Rect boundsHere = picture->bounds().offsetBy(shift.x, shift.y);
     const ui::Rect stripRect = ui::contentRect(contentMode(), strip->size(), bounds());
     long px = 0, py = 0, pw = 0, ph = 0, sx = 0, sy = 0, sw = 0, sh = 0, bx = 0, by = 0, bw = 0, bh = 0;
-    if (!devicePixels(cr, pictureHere, px, py, pw, ph) || !devicePixels(cr, stripRect, sx, sy, sw, sh) ||
+    if (!devicePixels(cr, pictureHere, px, py, pw, ph) ||
+        !devicePixels(cr, stripRect.offsetBy(origin.x, origin.y), sx, sy, sw, sh) ||
         !devicePixels(cr, boundsHere, bx, by, bw, bh) || pw != under->pixelWidth() ||
         ph != under->pixelHeight() || sw != strip->pixelWidth() || sh != strip->pixelHeight()) {
         return false;
@@ -236,12 +282,16 @@ bool MWGVStripShadowView::drawComposed(cairo_t* cr) const {
         sx + sw > bx + bw || sy + sh > by + bh) {
         return false;
     }
-    cairo_surface_t* composed =
-        composedStrip(under, strip, static_cast<int>(sx - px), static_cast<int>(sy - py));
-    if (!composed || !ui::pixelblit::drawUnscaled(cr, composed, true, stripRect)) {
+    plan.composed = composedStrip(under, strip, static_cast<int>(sx - px), static_cast<int>(sy - py), makes);
+    if (!plan.composed) {
         return false;
     }
-    ++stripCounts.copied;
+    plan.under = under;
+    plan.stripRect = stripRect;
+    plan.x = sx;
+    plan.y = sy;
+    plan.width = sw;
+    plan.height = sh;
     return true;
 }
 
@@ -410,6 +460,12 @@ void BGVHotBigCellView::initCoverView() {
     goodView_->addSubview(goodIcon_);
     goodView_->setHidden(true);
     addSubview(goodView_);
+}
+
+void BGVHotBigCellView::draw(cairo_t* cr, const ui::Rect&) const {
+    if (auto* strip = dynamic_cast<MWGVStripShadowView*>(topShadow_.get())) {
+        strip->leaveOutUnder(cr, *this);
+    }
 }
 
 std::optional<std::string> BGVHotBigCellView::imageURL() const {

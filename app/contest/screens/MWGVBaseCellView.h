@@ -35,20 +35,34 @@ public:
     // The picture view this strip lies over (a sibling of the strip's superview).
     void setPictureView(std::weak_ptr<ui::ImageView> picture) { picture_ = std::move(picture); }
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    // Called by the tile (`cr` in its bounds space) before its picture is drawn: where the strip will be
+    // copied composed, the picture's copy leaves the pixels under it out.
+    void leaveOutUnder(cairo_t* cr, const ui::View& tile) const;
 
     // Off: always laid over the frame (to compare pictures). On by default.
     static void setComposesOverPicture(bool composes);
-    // Composed parts made and copied on this thread since the start.
+    // Composed parts made and copied on this thread since the start, and copies over pixels the picture
+    // left out.
     struct Counts {
         long made = 0;
         long copied = 0;
+        long overLeftOut = 0;
     };
     static Counts counts();
 
 private:
-    bool drawComposed(cairo_t* cr) const;
+    struct Plan {
+        ui::ImagePtr composed;
+        ui::ImagePtr under;
+        ui::Rect stripRect;                       // in this view's bounds space
+        long x = 0, y = 0, width = 0, height = 0; // the strip's device pixels
+    };
+    // Whether the strip can be copied composed, `origin` being where this view's bounds origin lies in the
+    // user space of `cr`. `makes`: may make the composed strip (else only finds one made before).
+    bool planComposed(cairo_t* cr, ui::Point origin, bool makes, Plan& plan) const;
 
     std::weak_ptr<ui::ImageView> picture_;
+    mutable ui::ImagePtr leftOutFor_;
 };
 
 class MWGVBaseCellView : public ui::View {
@@ -140,10 +154,11 @@ public:
 class BGVHotBigCellView : public MWGVBaseCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotBigCellView); }
-    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     void refresh() override;
+    // Draws nothing; tells the strip's copy to come (see MWGVStripShadowView::leaveOutUnder).
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
     std::optional<std::string> imageURL() const override;
     void reLayoutAuthorAndAgeLabel();
 
@@ -162,7 +177,6 @@ protected:
 class BGVHotSmallCellView : public BGVHotBigCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotSmallCellView); }
-    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotSmallCellView); }
     using BGVHotBigCellView::BGVHotBigCellView;
     std::optional<std::string> imageURL() const override;
 
@@ -174,7 +188,6 @@ protected:
 class BGVHotCommonCellView : public BGVHotSmallCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotCommonCellView); }
-    const std::type_info* emptyDrawingClass() const override { return &typeid(BGVHotCommonCellView); }
     using BGVHotSmallCellView::BGVHotSmallCellView;
     void initCoverView() override;
     bool showGoodView() const { return showGoodView_; }

@@ -155,7 +155,8 @@ TEST_F(TowerCellsTest, UnchangedRowsAreComposedFromTheirLayersAsDrawn) {
 
 // The strip at a tile's foot is copied already laid over the tile's picture where the pixels under it are
 // the picture's, and laid over the frame otherwise: the frames come out the same either way. Rows of three
-// tiles sharing the stand-in picture, drawn twice (the composed strip is made on the second ask).
+// tiles sharing the stand-in picture, drawn twice (the composed strip is made on the second ask; on the
+// next frame the picture's copy leaves the pixels under the strip out).
 TEST_F(TowerCellsTest, StripsComposedOverTheirPicturesComeOutAsLaidOver) {
     struct Case {
         const char* name;
@@ -260,6 +261,8 @@ TEST_F(TowerCellsTest, StripsComposedOverTheirPicturesComeOutAsLaidOver) {
         auto composed = ui::Renderer::render(*window, 2.0);
         ui::Renderer::setKeepsLayers(true);
         EXPECT_EQ(MWGVStripShadowView::counts().copied > before.copied, c.composes);
+        // On the second frame the pictures leave the pixels under their strips out.
+        EXPECT_EQ(MWGVStripShadowView::counts().overLeftOut > before.overLeftOut, c.composes);
         EXPECT_TRUE(ui::TestDriver::samePixels(*composed, *laidOver));
         row->removeFromSuperview();
     }
