@@ -84,8 +84,9 @@ bool MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
     const bool saved = MWLocalStoryHandler::moveStorysFromDownloadToLocal(stored);
     for (const auto& finished : batch) {
         const auto& story = finished.story;
-        core::files::remove(partialFilePath(*story)); // a taken-over story may have left one
-        dropPartialRecord(*story);
+        // A taken-over story may have left one (a downloaded one's took the finished name). Its record goes
+        // with the step's other records (see queueFinishSteps).
+        if (!finished.downloaded) core::files::remove(partialFilePath(*story));
         if (story->isVideoItem()) {
             MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
             MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();

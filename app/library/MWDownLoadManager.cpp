@@ -46,6 +46,28 @@ bool downloadFileExists(const std::string& path) {
     return fs::is_regular_file(path, ec);
 }
 
+// Replaces the file with the bytes through a temporary file renamed over it, without waiting for the disk:
+// the engine's records have to outlive the process (the system's file cache does), not the machine, and a
+// sync costs more than the rest of a story's file work on a busy disk. A reader sees the old file or the
+// new one, whole.
+core::Status replaceUnsynced(const std::string& path, std::string_view bytes) {
+    const std::string tmp = path + ".tmp";
+    int fd = core::files::openForWriting(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return core::Error{core::files::kDomain, errno, "cannot create " + tmp};
+    }
+    bool ok = core::files::writeAll(fd, bytes);
+    const int err = errno;
+    ::close(fd);
+    if (!ok) {
+        removeDownloadFile(tmp);
+        return core::Error{core::files::kDomain, err, "cannot write " + tmp};
+    }
+    auto moved = core::files::rename(tmp, path);
+    if (!moved) removeDownloadFile(tmp);
+    return moved;
+}
+
 // The record left beside a partial file by earlier builds (<partial>.info): {"url": address, "length": whole
 // length or 0 when not known yet}.
 core::Json readPartialInfo(const std::string& path) {
@@ -69,9 +91,10 @@ uint64_t recordedLength(const core::Json& info) {
 // forgotten with {"saved": name} (a partial and a finished file may share a name: a video's). One file for
 // all stories: a small file created and deleted per story costs more than the rest of the story's file work
 // on some file systems. Appended without a flush (the record is advisory: a line cut short by the end of the
-// process is skipped, and that partial file is then continued as the server allows); rewritten atomically
-// when it has grown well past what it describes, emptied in place when nothing is recorded. Process-wide, for
-// the home of the moment; any thread (the engine writes it on the work queue).
+// process is skipped, and that partial file is then continued as the server allows); the lines that settle
+// a finish step (its drops and saves) go in one append; rewritten atomically, without a sync either, when it
+// has grown well past what it describes, emptied in place when nothing is recorded. Process-wide, for the
+// home of the moment; any thread (the engine writes it on the work queue).
 class PartialLog {
 public:
     struct Entry {
@@ -114,11 +137,27 @@ public:
     }
 
     // The story's move into the library is saved.
-    void saved(const std::string& finishedPath) {
+    void saved(const std::string& finishedPath) { settle({}, {finishedPath}); }
+
+    // A finish step has run: the records of these partial files are dropped (and an earlier build's record
+    // beside each), and the stories of these finished files are saved in the library. One append at most.
+    void settle(const std::vector<std::string>& partialPaths, const std::vector<std::string>& finishedPaths) {
         std::lock_guard lock(mutex_);
         loadLocked();
-        if (finished_.erase(fileName(finishedPath)) == 0) return;
-        forgetLocked(core::Json{{"saved", fileName(finishedPath)}});
+        std::string lines;
+        size_t count = 0;
+        for (const auto& path : partialPaths) {
+            removeDownloadFile(path + ".info"); // an earlier build's record
+            if (records_.erase(fileName(path)) == 0) continue;
+            lines += core::Json{{"drop", fileName(path)}}.dump() + "\n";
+            ++count;
+        }
+        for (const auto& path : finishedPaths) {
+            if (finished_.erase(fileName(path)) == 0) continue;
+            lines += core::Json{{"saved", fileName(path)}}.dump() + "\n";
+            ++count;
+        }
+        if (count > 0) forgetLocked(lines, count);
     }
 
     // By finished file name.
@@ -144,16 +183,11 @@ public:
         loadLocked();
         const std::string name = fileName(partialPath);
         records_[name] = entry;
-        appendLocked(core::Json{{"file", name}, {"url", entry.url}, {"length", entry.length}});
+        appendLocked(core::Json{{"file", name}, {"url", entry.url}, {"length", entry.length}}.dump() + "\n",
+                     1);
     }
 
-    void drop(const std::string& partialPath) {
-        std::lock_guard lock(mutex_);
-        loadLocked();
-        removeDownloadFile(partialPath + ".info"); // an earlier build's record
-        if (records_.erase(fileName(partialPath)) == 0) return;
-        forgetLocked(core::Json{{"drop", fileName(partialPath)}});
-    }
+    void drop(const std::string& partialPath) { settle({partialPath}, {}); }
 
 private:
     static std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
@@ -162,8 +196,8 @@ private:
         return core::Json{{"finished", name}, {"id", entry.storyID}, {"length", entry.length}}.dump();
     }
 
-    // After a record was taken out of the maps.
-    void forgetLocked(const core::Json& line) {
+    // After records were taken out of the maps: `lines` (`count` of them) say so.
+    void forgetLocked(const std::string& lines, size_t count) {
         if (records_.empty() && finished_.empty()) {
             // Emptied in place: the file (and its inode) stays for the next record.
             if (int fd = core::files::openForWriting(path_, O_WRONLY | O_TRUNC, 0600); fd >= 0) ::close(fd);
@@ -171,7 +205,7 @@ private:
             rewriteNext_ = false;
             return;
         }
-        appendLocked(line);
+        appendLocked(lines, count);
     }
 
     // Reads the log of the current home, once (again after a change of home).
@@ -211,8 +245,9 @@ private:
         }
     }
 
-    void appendLocked(const core::Json& line) {
-        if (rewriteNext_ || lines_ >= 4 * (records_.size() + finished_.size()) + 32) {
+    // Whole lines, `count` of them.
+    void appendLocked(const std::string& lines, size_t count) {
+        if (rewriteNext_ || lines_ >= 4 * (records_.size() + finished_.size()) + 64) {
             rewriteNext_ = false;
             std::string bytes;
             for (const auto& [name, entry] : records_) {
@@ -222,17 +257,17 @@ private:
             for (const auto& [name, entry] : finished_) {
                 bytes += finishedLine(name, entry) + "\n";
             }
-            if (auto status = core::files::writeAtomically(path_, bytes); !status) {
+            if (auto status = replaceUnsynced(path_, bytes); !status) {
                 LOG_WARN("download",
                          "the partial downloads could not be recorded: " << status.error().message);
             }
             lines_ = records_.size() + finished_.size();
             return;
         }
-        if (auto status = core::files::append(path_, line.dump() + "\n"); !status) {
+        if (auto status = core::files::append(path_, lines); !status) {
             LOG_WARN("download", "the partial downloads could not be recorded: " << status.error().message);
         }
-        ++lines_;
+        lines_ += count;
     }
 
     std::mutex mutex_;
@@ -272,10 +307,10 @@ std::optional<std::string> headerValue(const net::HeaderMap& headers, const std:
 }
 
 // The record of pending adds is a log, one JSON object a line: {"add": the story's dictionary} or
-// {"clear": id}. A change appends one line (no rewrite, no flush to the disk: the record has to outlive the
-// process, which the system's file cache does, not the machine); the file is rewritten whole only when the
-// log has grown well past what it describes, and removed when nothing is pending. A line cut short by the
-// end of the process is the last one and is skipped when read.
+// {"clear": id}. A change appends its lines (no rewrite, no flush to the disk: the record has to outlive the
+// process, which the system's file cache does, not the machine); the file is rewritten whole (atomically,
+// without a sync either) only when the log has grown well past what it describes, and removed when nothing
+// is pending. A line cut short by the end of the process is the last one and is skipped when read.
 std::string pendingLogLine(const core::Json& line) {
     return line.dump() + "\n";
 }
@@ -290,14 +325,14 @@ void writePendingAdds(const std::string& path, const std::vector<core::Json>& en
     for (const auto& entry : entries) {
         bytes += pendingLogLine(core::Json{{"add", entry}});
     }
-    if (auto status = core::files::writeAtomically(path, bytes); !status) {
+    if (auto status = replaceUnsynced(path, bytes); !status) {
         LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
     }
 }
 
-// Under the caller's lock.
-void appendPendingLine(const std::string& path, const core::Json& line) {
-    if (auto status = core::files::append(path, pendingLogLine(line)); !status) {
+// Under the caller's lock. Whole lines.
+void appendPendingLines(const std::string& path, const std::string& lines) {
+    if (auto status = core::files::append(path, lines); !status) {
         LOG_WARN("download", "the pending downloads could not be recorded: " << status.error().message);
     }
 }
@@ -360,31 +395,35 @@ MWDownLoadManager::~MWDownLoadManager() = default;
 // and information checks are cancelled on the main thread (a check answering later would still write the
 // library, and hold the head of the check queue for good: only its engine takes it out).
 core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
-    static auto* slot =
-        new core::SharedSlot<MWDownLoadManager>({.make =
-                                                     [] {
-                                                         auto engine = std::make_shared<MWDownLoadManager>();
-                                                         engine->start();
-                                                         return engine;
-                                                     },
-                                                 .retire =
-                                                     [](const std::shared_ptr<MWDownLoadManager>& old) {
-                                                         old->observers_.clear();
-                                                         auto stop = [old] {
-                                                             // Stories held for a shared save are saved.
-                                                             old->flushFinishedStories(true);
-                                                             old->requestQueue_->cancelAllOperations();
-                                                             old->cancelInformationChecks();
-                                                             std::lock_guard lock(old->requestsMutex_);
-                                                             old->requests_.clear();
-                                                             old->currentRequest_.reset();
-                                                         };
-                                                         if (onMainThread()) {
-                                                             stop();
-                                                         } else {
-                                                             core::RunLoop::main()->post(stop);
-                                                         }
-                                                     }});
+    static auto* slot = new core::SharedSlot<MWDownLoadManager>(
+        {.make =
+             [] {
+                 auto engine = std::make_shared<MWDownLoadManager>();
+                 engine->start();
+                 return engine;
+             },
+         .retire =
+             [](const std::shared_ptr<MWDownLoadManager>& old) {
+                 old->observers_.clear();
+                 auto stop = [old] {
+                     // Stories held for a shared save are saved, and so are badge counts waiting for theirs.
+                     old->flushFinishedStories(true);
+                     if (old->counterSaveTimer_.isValid()) {
+                         old->counterSaveTimer_.invalidate();
+                         onWorkQueue([] { MWMyStoryBadgeHelper::saveCounters(); });
+                     }
+                     old->requestQueue_->cancelAllOperations();
+                     old->cancelInformationChecks();
+                     std::lock_guard lock(old->requestsMutex_);
+                     old->requests_.clear();
+                     old->currentRequest_.reset();
+                 };
+                 if (onMainThread()) {
+                     stop();
+                 } else {
+                     core::RunLoop::main()->post(stop);
+                 }
+             }});
     return *slot;
 }
 
@@ -566,33 +605,47 @@ void MWDownLoadManager::notePendingAdd(const MWAStory& story) {
     std::erase_if(pendingAdds_,
                   [&](const core::Json& e) { return e.value("id", int64_t{0}) == story.storyID(); });
     pendingAdds_.push_back(entry);
-    appendPendingLocked(core::Json{{"add", std::move(entry)}});
+    appendPendingLocked(pendingLogLine(core::Json{{"add", std::move(entry)}}), 1);
 }
 
 void MWDownLoadManager::clearPendingAdd(int64_t storyID) {
+    clearPendingAdds({storyID});
+}
+
+void MWDownLoadManager::clearPendingAdds(const std::vector<int64_t>& storyIDs) {
     std::lock_guard lock(pendingMutex_);
-    const size_t before = pendingAdds_.size();
-    std::erase_if(pendingAdds_, [&](const core::Json& e) { return e.value("id", int64_t{0}) == storyID; });
-    if (pendingAdds_.size() == before) {
-        return; // not pending: the record (which this list mirrors) already says so
+    std::string lines;
+    size_t count = 0;
+    for (int64_t storyID : storyIDs) {
+        const size_t before = pendingAdds_.size();
+        std::erase_if(pendingAdds_,
+                      [&](const core::Json& e) { return e.value("id", int64_t{0}) == storyID; });
+        if (pendingAdds_.size() == before) {
+            continue; // not pending: the record (which this list mirrors) already says so
+        }
+        lines += pendingLogLine(core::Json{{"clear", storyID}});
+        ++count;
+    }
+    if (count == 0) {
+        return;
     }
     if (pendingAdds_.empty()) {
         pendingLogLines_ = 0;
         writePendingAdds(pendingAddsPath(), pendingAdds_); // removes the file
         return;
     }
-    appendPendingLocked(core::Json{{"clear", storyID}});
+    appendPendingLocked(lines, count);
 }
 
-void MWDownLoadManager::appendPendingLocked(const core::Json& line) {
+void MWDownLoadManager::appendPendingLocked(const std::string& lines, size_t count) {
     // Rewritten whole once the log is several times longer than what it describes.
     if (pendingLogLines_ >= 4 * pendingAdds_.size() + 32) {
         writePendingAdds(pendingAddsPath(), pendingAdds_);
         pendingLogLines_ = pendingAdds_.size();
         return;
     }
-    appendPendingLine(pendingAddsPath(), line);
-    ++pendingLogLines_;
+    appendPendingLines(pendingAddsPath(), lines);
+    pendingLogLines_ += count;
 }
 
 void MWDownLoadManager::storeListedStory(const std::shared_ptr<MWAStory>& story,
@@ -624,9 +677,7 @@ void MWDownLoadManager::storeListedStory(const std::shared_ptr<MWAStory>& story,
                 stories = batch->stories;
             }
             // A folder write that failed (a full disk) keeps the pending record: the next launch lists it.
-            for (int64_t id : MWLocalStoryHandler::addStorysToDownloadInOneSave(stories)) {
-                self->clearPendingAdd(id);
-            }
+            self->clearPendingAdds(MWLocalStoryHandler::addStorysToDownloadInOneSave(stories));
         },
         [batch] {
             // After the step: the batch no longer changes.
@@ -855,7 +906,7 @@ std::shared_ptr<MWAStory> MWDownLoadManager::storyOf(const std::shared_ptr<net::
     return nullptr;
 }
 
-void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request) {
+void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& request, bool flushWhenIdle) {
     bool idle = false;
     {
         std::lock_guard lock(requestsMutex_);
@@ -867,7 +918,7 @@ void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& r
     if (currentRequest_ == request) {
         currentRequest_.reset();
     }
-    if (idle) flushFinishedStories(); // the queue has run dry: nothing more joins the held stories
+    if (idle && flushWhenIdle) flushFinishedStories(); // the queue has run dry: nothing more joins them
 }
 
 // --- HTTP callbacks -------------------------------------------------------------------------------------
@@ -996,7 +1047,8 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
         }
         removeDownloadFile(partial);
     }
-    dropPartialRecord(story);
+    // The logged record goes with the story's finish step, in the append that settles the step.
+    partialRecords_.erase(partialFilePath(story));
     return true;
 }
 
@@ -1016,7 +1068,9 @@ void MWDownLoadManager::requestFinished(const std::shared_ptr<net::HttpRequest>&
         return;
     }
     const bool accepted = acceptFinishedFile(request, *story);
-    forgetRequest(request);
+    // An accepted story joins the held ones before they go (finishStory flushes them when the queue has run
+    // dry): the queue's last story shares their save.
+    forgetRequest(request, !accepted);
     if (!accepted) {
         story->setState(kStateFailed);
         return;
@@ -1072,11 +1126,25 @@ void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStor
 }
 
 void MWDownLoadManager::saveBadgeCountsWhenIdle() {
-    {
-        std::lock_guard lock(requestsMutex_);
-        if (!requests_.empty()) return;
-    }
-    MWMyStoryBadgeHelper::saveCounters();
+    if (!requestsIdle()) return;
+    // The save rewrites and syncs the whole settings file: it follows a moment later, once, so that the
+    // queue's last stories do not wait for the disk behind it; a queue that starts again meanwhile saves
+    // them when it runs dry in turn.
+    onMain([](MWDownLoadManager& self) {
+        if (self.counterSaveTimer_.isValid()) return;
+        std::weak_ptr<MWDownLoadManager> weak = self.weak_from_this();
+        self.counterSaveTimer_.start(kCounterSaveDelaySeconds, false, [weak] {
+            onWorkQueue([weak] {
+                auto engine = weak.lock();
+                if (engine && engine->requestsIdle()) MWMyStoryBadgeHelper::saveCounters();
+            });
+        });
+    });
+}
+
+bool MWDownLoadManager::requestsIdle() const {
+    std::lock_guard lock(requestsMutex_);
+    return requests_.empty();
 }
 
 bool MWDownLoadManager::hasPendingAdd(int64_t storyID) {
@@ -1185,10 +1253,18 @@ void MWDownLoadManager::queueFinishSteps(const std::vector<Finished>& stories, b
                         self->finishing_.erase(finished.story->storyID());
                     }
                 }
-                if (!saved) return; // their finished records stay: the next launch moves them
+                // The partial records go; the finished records too once saved (else the next launch moves
+                // those stories): one append for the step.
+                std::vector<std::string> partials, saves;
                 for (const auto& finished : stories) {
-                    if (finished.downloaded) PartialLog::shared().saved(finishedFilePath(*finished.story));
+                    partials.push_back(partialFilePath(*finished.story));
+                    if (saved && finished.downloaded) saves.push_back(finishedFilePath(*finished.story));
                 }
+                self->onMain([partials](MWDownLoadManager& engine) {
+                    for (const auto& path : partials)
+                        engine.partialRecords_.erase(path);
+                });
+                PartialLog::shared().settle(partials, saves);
             },
             [batch] {
                 // After the step: the batch no longer changes.

@@ -102,6 +102,8 @@ public:
     // How long, and for how many stories, finished stories wait to share one save (see Finishing).
     static constexpr double kFinishedHoldSeconds = 0.25;
     static constexpr size_t kFinishedHeldAtMost = 8;
+    // How long after the queue ran dry the badge counts it moved are saved (see saveBadgeCountsWhenIdle).
+    static constexpr double kCounterSaveDelaySeconds = 1.0;
 
     static constexpr const char* kStartDownloadingNotification = "MWStoryStartDownloadingNotification";
     static constexpr const char* kDidAddedNewDownloadTaskFinishedNotification =
@@ -277,7 +279,8 @@ private:
     std::shared_ptr<net::HttpRequest> makeRequest(const std::string& url, const std::string& destination,
                                                   int tag, const std::shared_ptr<MWAStory>& story);
     std::shared_ptr<MWAStory> storyOf(const std::shared_ptr<net::HttpRequest>& request) const;
-    void forgetRequest(const std::shared_ptr<net::HttpRequest>& request);
+    // `flushWhenIdle`: when it was the last request, the held finished stories go (see Finishing).
+    void forgetRequest(const std::shared_ptr<net::HttpRequest>& request, bool flushWhenIdle = true);
     // Cancels, with their delegates cleared, the requests of the story (by object or id; every request
     // when null) and answers them; their bookkeeping stays for the main thread. Any thread: once it has
     // returned, none of these requests writes to its files any more.
@@ -324,8 +327,10 @@ private:
     bool moveFinishedStories(const std::vector<Finished>& batch);
     // Work queue, after a step that moved the badge counts: those steps wait for the settings' next save
     // (see MWMyStoryBadgeHelper); once no request is queued or running, the queue has run dry and they are
-    // saved here, off the main thread.
+    // saved on the work queue kCounterSaveDelaySeconds later, if it is still dry then (or when the engine
+    // goes).
     void saveBadgeCountsWhenIdle();
+    bool requestsIdle() const;
     bool hasPendingAdd(int64_t storyID);
     // Runs `task` now when on the serial work queue's thread, else queues it there.
     static void onWorkQueue(std::function<void()> task);
@@ -339,7 +344,10 @@ private:
     static std::string pendingAddsPath();
     void notePendingAdd(const MWAStory& story);
     void clearPendingAdd(int64_t storyID);
-    void appendPendingLocked(const core::Json& line); // under pendingMutex_
+    // Clears several in one change of the record (one append, or the file removed when nothing is left).
+    void clearPendingAdds(const std::vector<int64_t>& storyIDs);
+    // Whole lines, `count` of them (under pendingMutex_).
+    void appendPendingLocked(const std::string& lines, size_t count);
     // Queues the folder write of a listed story (a copy is written), then clears its pending record.
     // Stories added while that write waits join it: they are stored in one save, in the order added, and
     // their completions run in that order after it. A removal (one story or all) closes the open write, so
@@ -389,6 +397,7 @@ private:
     std::vector<Finished> held_;           // finished, waiting to share a save (see Finishing)
     std::set<int64_t> finishing_;          // ids held or in a queued step: never queued again meanwhile
     core::Timer heldTimer_;                // main thread: the bound on how long held_ waits
+    core::Timer counterSaveTimer_;         // main thread: the badge counts' save after the queue ran dry
     // The folder write of listed stories waiting on the work queue; `taken` once it has begun or a removal
     // was queued behind it.
     struct StoreBatch {

@@ -9,13 +9,26 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWUserDefaults.h"
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "platform/core/Files.h"
+#include "platform/core/UserDefaults.h"
 #include "testing/content-server/ContentServer.h"
+
+// What the engine holds inside, for the cases that need an interleaving the outside cannot show.
+class MWDownLoadManagerTestAccess {
+public:
+    // The finished stories waiting to share a save, not yet handed to a work-queue step.
+    static size_t heldStories(MWDownLoadManager& engine) {
+        std::lock_guard lock(engine.finishingMutex_);
+        return engine.held_.size();
+    }
+};
 
 namespace download_test {
 namespace {
@@ -201,6 +214,80 @@ TEST_F(MWDownLoadManagerTest, StoriesFinishingInARowShareOneSave) {
         EXPECT_EQ(storeCommits(), before + 2);
         EXPECT_TRUE(engine->downLoadingStorys().empty());
         Engine::destorySharedInstance();
+    }
+}
+
+// The queue's last story goes with the stories held before it: when it is told finished, they still wait
+// for it (a step of their own could already be running on the work queue by the time it joins them), and
+// all of them are moved in one save.
+TEST_F(MWDownLoadManagerTest, TheQueuesLastStorySharesTheSaveOfTheStoriesHeldBeforeIt) {
+    auto engine = Engine::sharedInstance();
+    bool allowed = false;
+    engine->setDownloadAllowedSource([&allowed] { return allowed; });
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (int64_t id = 7651; id <= 7654; ++id) {
+        stories.push_back(serveStory(id, patternBytes(30000, static_cast<uint32_t>(id))));
+        engine->addNewDownLoadTask(stories.back());
+    }
+    ASSERT_TRUE(drainWorkQueue()); // the folder writes of the adds are saved
+    const size_t before = storeCommits();
+    auto last = stories.back();
+    std::optional<size_t> heldWhenLastFinished;
+    const uint64_t token = last->addFieldObserver([&](MWAStory& story, const char* key) {
+        if (std::string(key) == MWAStory::kStateKey && story.state() == Engine::kStateFinished)
+            heldWhenLastFinished = MWDownLoadManagerTestAccess::heldStories(*engine);
+    });
+
+    NoticeLog log;
+    allowed = true;
+    engine->startAll();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(stories.begin(), stories.end(),
+                           [](const auto& s) { return MWLocalStoryHandler::hasStoryInLocal(s->storyID()); });
+    }));
+    ASSERT_TRUE(drainWorkQueue());
+    last->removeFieldObserver(token);
+    EXPECT_EQ(heldWhenLastFinished, stories.size() - 1) << "the stories before it wait for it";
+    EXPECT_EQ(storeCommits(), before + 1) << "one save for the held stories and the last one";
+    EXPECT_EQ(log.count(Engine::kRefreshMystoryViewNotification), stories.size());
+    EXPECT_TRUE(engine->downLoadingStorys().empty());
+}
+
+// The badge counts a queue moved are saved a moment after it runs dry, not by the step that ends it (the
+// settings' save syncs the disk); or when the engine goes before that.
+TEST_F(MWDownLoadManagerTest, BadgeCountsMovedByAQueueAreSavedAMomentAfterItRunsDry) {
+    const std::vector<std::string> cases = {"the moment passes", "the engine goes"};
+    int64_t id = 7681;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c);
+        auto defaults = core::UserDefaults::standard();
+        // Saved now: the flag the finished story raises is up already, and the counters' steps from here on
+        // wait for the settings' next save (the last one that asked for a save is not old on the clock).
+        MWUserDefaults::setShowNeedUpdateFlagInTabBar(true);
+        MWMyStoryBadgeHelper::addDownloadingBadgeCounts(0);
+        ASSERT_TRUE(defaults->synchronize().ok());
+        const int64_t local = MWMyStoryBadgeHelper::returnLocalBadgeCounts();
+
+        auto engine = Engine::sharedInstance();
+        engine->addNewDownLoadTask(serveStory(id, patternBytes(30000, static_cast<uint32_t>(id))));
+        ASSERT_TRUE(waitUntilLocal(id));
+        ASSERT_TRUE(drainWorkQueue());
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(MWMyStoryBadgeHelper::returnLocalBadgeCounts(), local + 1);
+        EXPECT_TRUE(defaults->hasPendingChanges()) << "the queue's end does not wait for the save";
+
+        if (c == cases[0]) {
+            clock_.advance(Engine::kCounterSaveDelaySeconds);
+            core::RunLoop::main()->runUntilIdle();
+        } else {
+            Engine::destorySharedInstance();
+        }
+        ASSERT_TRUE(drainWorkQueue());
+        EXPECT_FALSE(defaults->hasPendingChanges());
+        core::UserDefaults::resetStandard(); // what is on disk, read again
+        EXPECT_EQ(MWMyStoryBadgeHelper::returnLocalBadgeCounts(), local + 1);
+        Engine::destorySharedInstance();
+        ++id;
     }
 }
 

@@ -15,7 +15,7 @@
 // Saving the counters: a download queue moves them once or twice per story, and a save rewrites the
 // whole settings file. So a step up or down (increase, add, decrease) is read at once but written with
 // the settings' next save, not with a save of its own; one is asked for when the last counter save is
-// kCounterSaveInterval old. The download engine saves them when its queue has run dry
+// kCounterSaveInterval old. The download engine saves them a moment after its queue has run dry
 // (saveCounters()), a record (a list opened) saves at once, and the shell saves every setting when the
 // app goes to the background and at quit. A kill loses at most the steps made since the last of those.
 //
