@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <string>
@@ -92,28 +93,61 @@ void MWOneBookStorysCellFace::setSeparator(ui::Rect frame, const ui::Color& colo
     setNeedsDisplay();
 }
 
+const MWOneBookStorysCellFace::TextStyle& MWOneBookStorysCellFace::defaultTextStyle() {
+    static const auto* style = [] {
+        const ui::ViewText text;
+        return new TextStyle{text.font, text.color, text.alignment};
+    }();
+    return *style;
+}
+
+const MWOneBookStorysCellFace::TextStyle*
+MWOneBookStorysCellFace::sharedTextStyle(const ui::Font& font, const ui::Color& color,
+                                         ui::TextAlignment alignment) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // A handful of styles for the whole run (one per line kind): a list, never shrunk, so that a style
+    // keeps its address.
+    static auto* styles = new std::deque<TextStyle>();
+    for (const TextStyle& s : *styles) {
+        if (s.font == font && s.color == color && s.alignment == alignment) {
+            return &s;
+        }
+    }
+    return &styles->emplace_back(TextStyle{font, color, alignment});
+}
+
+ui::ViewText MWOneBookStorysCellFace::Text::viewText() const {
+    ui::ViewText t;
+    t.text = text_;
+    t.box = box_;
+    t.font = style_->font;
+    t.color = style_->color;
+    t.alignment = style_->alignment;
+    return t;
+}
+
 void MWOneBookStorysCellFace::setTextStyle(TextLine line, const ui::Font& font, const ui::Color& color,
                                            ui::TextAlignment alignment) {
-    ui::ViewText& t = texts_[static_cast<size_t>(line)].text_;
-    t.font = font;
-    t.color = color;
-    t.alignment = alignment;
-    setNeedsDisplay();
+    setTextStyle(line, sharedTextStyle(font, color, alignment));
+}
+
+void MWOneBookStorysCellFace::setTextStyle(TextLine line, const TextStyle* shared) {
+    setDrawingState(texts_[static_cast<size_t>(line)].style_, shared ? shared : &defaultTextStyle());
 }
 
 void MWOneBookStorysCellFace::setText(TextLine line, const std::string& text) {
-    setDrawingState(texts_[static_cast<size_t>(line)].text_.text, text);
+    setDrawingState(texts_[static_cast<size_t>(line)].text_, text);
 }
 
 void MWOneBookStorysCellFace::setTextFrame(TextLine line, ui::Rect frame) {
-    setDrawingState(texts_[static_cast<size_t>(line)].text_.box, frame);
+    setDrawingState(texts_[static_cast<size_t>(line)].box_, frame);
 }
 
 std::vector<ui::ViewText> MWOneBookStorysCellFace::ownTexts() const {
     std::vector<ui::ViewText> out;
     out.reserve(texts_.size());
     for (const Text& t : texts_) {
-        out.push_back(t.text_);
+        out.push_back(t.viewText());
     }
     return out;
 }
@@ -154,8 +188,15 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
         cairo_restore(cr);
     }
     // Over the pictures, as the labels lay over the frame picture's view.
+    // Each as drawViewText draws a label's text (placed at its box's origin, in its own bounds), from the
+    // shared style.
     for (const Text& t : texts_) {
-        ui::drawViewText(cr, t.text_);
+        cairo_save(cr);
+        cairo_translate(cr, t.box_.x(), t.box_.y());
+        ui::drawText(cr, t.text_, t.style_->font, t.style_->color,
+                     ui::Rect(0, 0, t.box_.width(), t.box_.height()), t.style_->alignment, 1,
+                     ui::LineBreakMode::TailTruncation);
+        cairo_restore(cr);
     }
 }
 
@@ -238,12 +279,19 @@ void MWOneBookStorysCell::initRadioCellUI() {
     contentView()->addSubview(face_);
 
     // The name, duration and speaker lines (clear, one line each), drawn by the face over its pictures.
-    using Line = MWOneBookStorysCellFace::TextLine;
-    face_->setTextStyle(Line::Name, nameFont(), ui::Color::black(), ui::TextAlignment::Left);
+    using Face = MWOneBookStorysCellFace;
+    using Line = Face::TextLine;
+    static const Face::TextStyle* const nameStyle =
+        Face::sharedTextStyle(nameFont(), ui::Color::black(), ui::TextAlignment::Left);
+    static const Face::TextStyle* const durationStyle =
+        Face::sharedTextStyle(lineFont(), lineGrey(), ui::TextAlignment::Center);
+    static const Face::TextStyle* const speakerStyle =
+        Face::sharedTextStyle(lineFont(), lineGrey(), ui::TextAlignment::Left);
+    face_->setTextStyle(Line::Name, nameStyle);
     face_->setTextFrame(Line::Name, ui::Rect(82, 18, 180, 18));
-    face_->setTextStyle(Line::Duration, lineFont(), lineGrey(), ui::TextAlignment::Center);
+    face_->setTextStyle(Line::Duration, durationStyle);
     face_->setTextFrame(Line::Duration, ui::Rect(82, 40, 35, 12));
-    face_->setTextStyle(Line::Speaker, lineFont(), lineGrey(), ui::TextAlignment::Left);
+    face_->setTextStyle(Line::Speaker, speakerStyle);
     face_->setTextFrame(Line::Speaker, ui::Rect(122, 40, 150, 12));
 
     downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));

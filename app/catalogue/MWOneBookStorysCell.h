@@ -39,18 +39,29 @@ class MWAStory;
 // that they are found, dumped and audited as labels' texts are. Every change marks the view.
 class MWOneBookStorysCellFace : public ui::View {
 public:
+    // How a text line is drawn: font, colour and alignment. A line's style is one of a few shared ones
+    // (every row of a list draws its lines alike), so that a row copies no font.
+    struct TextStyle {
+        ui::Font font;
+        ui::Color color;
+        ui::TextAlignment alignment = ui::TextAlignment::Left;
+    };
     // One text line, as a one-line label with a clear background would show it (tail truncation).
     class Text {
     public:
-        const std::string& text() const { return text_.text; }
-        ui::Rect frame() const { return text_.box; }
-        const ui::Font& font() const { return text_.font; }
-        const ui::Color& textColor() const { return text_.color; }
-        ui::TextAlignment textAlignment() const { return text_.alignment; }
+        const std::string& text() const { return text_; }
+        ui::Rect frame() const { return box_; }
+        const ui::Font& font() const { return style_->font; }
+        const ui::Color& textColor() const { return style_->color; }
+        ui::TextAlignment textAlignment() const { return style_->alignment; }
+        // The line as a view's own text (ownTexts).
+        ui::ViewText viewText() const;
 
     private:
         friend class MWOneBookStorysCellFace;
-        ui::ViewText text_;
+        std::string text_;
+        ui::Rect box_;
+        const TextStyle* style_ = &defaultTextStyle();
     };
     // The lines, in drawing order.
     enum class TextLine { Name, Duration, Speaker };
@@ -106,7 +117,12 @@ public:
     const Line& separator() const { return separator_; }
     void setSeparator(ui::Rect frame, const ui::Color& color);
     const Text& text(TextLine line) const { return texts_[static_cast<size_t>(line)]; }
-    // The line's look, set once when the row is built.
+    // The shared style equal to (font, color, alignment): made the first time it is asked for and kept for
+    // the run, so that a row may keep its address (main thread).
+    static const TextStyle* sharedTextStyle(const ui::Font& font, const ui::Color& color,
+                                            ui::TextAlignment alignment);
+    // The line's look, set once when the row is built: a shared style (sharedTextStyle), or its parts.
+    void setTextStyle(TextLine line, const TextStyle* shared);
     void setTextStyle(TextLine line, const ui::Font& font, const ui::Color& color,
                       ui::TextAlignment alignment);
     void setText(TextLine line, const std::string& text);
@@ -118,6 +134,10 @@ public:
     std::vector<ui::ViewText> ownTexts() const override;
 
 private:
+    // The style a line has before setTextStyle: the default font, clear, left-aligned (a label's
+    // ViewText defaults).
+    static const TextStyle& defaultTextStyle();
+
     Picture border_;
     Picture localMark_;
     Line separator_;

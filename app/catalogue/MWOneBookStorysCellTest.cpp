@@ -270,6 +270,58 @@ TEST_F(StoryCellTest, LinesAreFoundAndDumpedWhereTheyAreDrawn) {
     window.reset();
 }
 
+// A row copies no font: the lines of every row point at a few shared styles, which read back the font,
+// colour and alignment each line was given; a style given by its parts is the shared one equal to it.
+TEST_F(StoryCellTest, RowsShareTheirLineStyles) {
+    using Face = MWOneBookStorysCellFace;
+    using Line = Face::TextLine;
+    auto other = std::make_shared<Row>();
+    const ui::Color grey{0.4039, 0.4039, 0.4039, 1.0};
+    struct Case {
+        Line line;
+        ui::Font font;
+        ui::Color color;
+        ui::TextAlignment alignment;
+    } const cases[] = {
+        {Line::Name, ui::Font::system(17), ui::Color::black(), ui::TextAlignment::Left},
+        {Line::Duration, ui::Font::system(12), grey, ui::TextAlignment::Center},
+        {Line::Speaker, ui::Font::system(12), grey, ui::TextAlignment::Left},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.line));
+        const Face::Text& mine = row->face()->text(c.line);
+        EXPECT_EQ(mine.font(), c.font);
+        EXPECT_EQ(mine.textColor(), c.color);
+        EXPECT_EQ(mine.textAlignment(), c.alignment);
+        EXPECT_EQ(&mine.font(), &other->face()->text(c.line).font());
+        EXPECT_EQ(Face::sharedTextStyle(c.font, c.color, c.alignment),
+                  Face::sharedTextStyle(c.font, c.color, c.alignment));
+    }
+    // The two lines in 12 points differ only by alignment: two styles.
+    EXPECT_NE(&row->face()->text(Line::Duration).font(), &row->face()->text(Line::Speaker).font());
+
+    // By parts: a new style, then back to the shared one; none gives a label's defaults.
+    auto face = row->face();
+    face->setTextStyle(Line::Name, ui::Font::boldSystem(15), ui::Color::whiteColor(),
+                       ui::TextAlignment::Right);
+    EXPECT_EQ(face->text(Line::Name).font(), ui::Font::boldSystem(15));
+    EXPECT_EQ(face->text(Line::Name).textColor(), ui::Color::whiteColor());
+    EXPECT_EQ(face->text(Line::Name).textAlignment(), ui::TextAlignment::Right);
+    EXPECT_NE(&face->text(Line::Name).font(), &other->face()->text(Line::Name).font());
+    face->setTextStyle(Line::Name, ui::Font::system(17), ui::Color::black(), ui::TextAlignment::Left);
+    EXPECT_EQ(&face->text(Line::Name).font(), &other->face()->text(Line::Name).font());
+    face->setTextStyle(Line::Name, nullptr);
+    const ui::ViewText label;
+    EXPECT_EQ(face->text(Line::Name).font(), label.font);
+    EXPECT_EQ(face->text(Line::Name).textColor(), label.color);
+    EXPECT_EQ(face->text(Line::Name).textAlignment(), label.alignment);
+    const auto texts = face->ownTexts();
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[0].font, label.font);
+    EXPECT_EQ(texts[1].font, ui::Font::system(12));
+    EXPECT_EQ(texts[1].alignment, ui::TextAlignment::Center);
+}
+
 TEST_F(StoryCellTest, SelectedBackgroundIsMadeAtTheFirstSelection) {
     EXPECT_FALSE(row->selectedBackgroundView()) << "a row that is never touched makes none";
     row->setSelected(false, false);

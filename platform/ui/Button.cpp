@@ -180,31 +180,28 @@ ImagePtr Button::backgroundImageForState(unsigned state) const {
     return l ? l->background : nullptr;
 }
 
-std::string Button::currentImageName() const {
+const std::string& Button::currentPictureName(LookPart picture, LookPart name) const {
+    static const std::string none;
     // The name belongs to the state whose picture is shown.
     unsigned s = state();
     for (unsigned candidate : {s, s & ControlStateSelected, 0u}) {
-        if (const StateLook* l = ownLook(candidate); l && (l->parts & kImage)) {
-            if (l->parts & kImageName) {
-                return l->imageName;
+        if (const StateLook* l = ownLook(candidate); l && (l->parts & picture)) {
+            if (l->parts & name) {
+                return picture == kImage ? l->imageName : l->backgroundName;
             }
-            return l->image ? l->image->name() : std::string();
+            const ImagePtr& image = picture == kImage ? l->image : l->background;
+            return image ? image->name() : none;
         }
     }
-    return {};
+    return none;
+}
+
+std::string Button::currentImageName() const {
+    return currentPictureName(kImage, kImageName);
 }
 
 std::string Button::currentBackgroundImageName() const {
-    unsigned s = state();
-    for (unsigned candidate : {s, s & ControlStateSelected, 0u}) {
-        if (const StateLook* l = ownLook(candidate); l && (l->parts & kBackground)) {
-            if (l->parts & kBackgroundName) {
-                return l->backgroundName;
-            }
-            return l->background ? l->background->name() : std::string();
-        }
-    }
-    return {};
+    return currentPictureName(kBackground, kBackgroundName);
 }
 
 void Button::refresh() {
@@ -218,9 +215,15 @@ bool Button::isInternalSubview(const View& v) const {
 
 void Button::layoutSubviews() {
     Control::layoutSubviews();
-    std::string title = currentTitle();
-    ImagePtr image = currentImage();
-    std::string imageName = currentImageName();
+    // Read in place: the looks do not change during a layout.
+    static const std::string noTitle;
+    static const ImagePtr noImage;
+    const unsigned current = state();
+    const StateLook* titleLook = lookupLook(current, kTitle);
+    const std::string& title = titleLook ? titleLook->title : noTitle;
+    const StateLook* imageLook = lookupLook(current, kImage);
+    const ImagePtr& image = imageLook ? imageLook->image : noImage;
+    const std::string& imageName = currentPictureName(kImage, kImageName);
     bool hasImage = image || !imageName.empty();
     bool hasTitle = !title.empty();
     // The label and the picture view are made once there is something to show in them.
@@ -232,7 +235,8 @@ void Button::layoutSubviews() {
         }
     }
     const double imageAlpha = !isEnabled() && adjustsImageWhenDisabled_ ? 0.5 : 1.0;
-    if (hasImage && !imageView_ && !currentBackgroundImageName().empty() && !currentBackgroundImage()) {
+    if (hasImage && !imageView_ && !currentPictureName(kBackground, kBackgroundName).empty() &&
+        !currentBackgroundImage()) {
         // The missing background's placeholder is drawn after draw(): the picture view goes over it.
         imageView_ = std::make_shared<ImageView>();
     }
@@ -280,8 +284,16 @@ void Button::layoutSubviews() {
     if (imageView_) {
         placeImageView(image, imageName, hasImage, imageAlpha, imageRect);
     } else {
-        setDrawingState(ownImage_, hasImage ? image : nullptr);
-        setDrawingState(ownImageName_, hasImage && !image ? imageName : std::string());
+        if (hasImage) {
+            setDrawingState(ownImage_, image);
+        } else {
+            setDrawingState(ownImage_, noImage);
+        }
+        if (hasImage && !image) {
+            setDrawingState(ownImageName_, imageName);
+        } else {
+            setDrawingState(ownImageName_, noTitle);
+        }
         setDrawingState(ownImageFrame_, hasImage ? imageRect : Rect());
         setDrawingState(ownImageAlpha_, imageAlpha);
     }

@@ -126,6 +126,8 @@ private:
     // The title colour the button type gives a state that sets none (normal: the type's colour; disabled
     // for a system button: grey).
     std::optional<Color> defaultTitleColor(unsigned state) const;
+    // The name currentImageName() / currentBackgroundImageName() answers, read in place (empty when none).
+    const std::string& currentPictureName(LookPart picture, LookPart name) const;
     void refresh();
     // The picture view's part of a layout: the picture, its alpha and frame, in or out of the subviews.
     void placeImageView(const ImagePtr& image, const std::string& imageName, bool hasImage, double alpha,

@@ -337,6 +337,10 @@ void View::attach(const ViewPtr& view, size_t index) {
     }
     index = std::min(index, subviews_.size());
     keepListForWalks(subviews_);
+    if (subviews_.capacity() == 0) {
+        // Most views that hold subviews hold a few: one allocation for the first four, not three.
+        subviews_.reserve(4);
+    }
     subviews_.insert(subviews_.begin() + static_cast<ptrdiff_t>(index), keep);
     keep->superview_ = this;
     keep->setNeedsLayout();
