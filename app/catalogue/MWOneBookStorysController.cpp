@@ -51,9 +51,15 @@ void MWOneBookRootView::didAddSubview(ui::View& subview) {
     if (subview.tag() == MWOneBookStorysController::kNavBarTag) {
         return;
     }
-    if (auto bar = viewWithTag(MWOneBookStorysController::kNavBarTag);
-        bar && bar->superview().get() == this) {
-        bringSubviewToFront(bar);
+    // The bar is one of this view's own subviews: looked for there, not through the whole tree (the
+    // table's rows included).
+    for (const auto& bar : subviews()) {
+        if (bar->tag() == MWOneBookStorysController::kNavBarTag) {
+            if (bar != subviews().back()) {
+                bringSubviewToFront(ui::ViewPtr(bar));
+            }
+            return;
+        }
     }
 }
 
