@@ -3,6 +3,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TextLayoutCache.h"
@@ -55,14 +56,18 @@ void drawViewText(cairo_t* cr, const ViewText& t) {
 }
 
 void Label::draw(cairo_t* cr, const Rect&) const {
-    Font font = font_;
+    // The label's own font unless it has to shrink (a font copy allocates its family name).
+    const Font* shown = &font_;
+    std::optional<Font> shrunk;
     Rect b = bounds();
     if (adjustsFontSize_ && numberOfLines_ == 1) {
-        double w = font.widthOfText(text_);
+        double w = font_.widthOfText(text_);
         if (w > b.width() && w > 0) {
-            font = font.withSize(std::max(6.0, font.pointSize() * b.width() / w));
+            shrunk = font_.withSize(std::max(6.0, font_.pointSize() * b.width() / w));
+            shown = &*shrunk;
         }
     }
+    const Font& font = *shown;
     Color c = highlighted_ ? highlightedTextColor_ : textColor_;
     if (!enabled_) {
         c = c.withAlpha(c.alpha() * 0.5);

@@ -20,10 +20,12 @@ namespace ui {
 namespace textcache {
 
 // Everything a layout depends on besides the Pango context, plus the context's number (0: measuring).
-// Held with owned strings; looked up with views of the caller's strings, so a hit copies nothing.
+// Held with an owned text and the family as one of the few family names kept for the thread (all entries
+// share them, so comparing a family reads memory used a moment ago); looked up with views of the caller's
+// strings, so a hit copies nothing.
 template <typename Text> struct BasicTextKey {
     Text text;
-    Text family;
+    std::string_view family;
     double size = 0;
     double width = 0;
     int numberOfLines = 0;
@@ -80,9 +82,23 @@ TextKeyView keyOf(const TextSpec& spec, uint32_t context, bool withAlignment) {
                        context};
 }
 
+// The thread's copy of a family name, made on its first use and kept while the thread lives (fonts name a
+// handful of families). Entries only point at them and never read them when they go, so the order in which
+// the thread's tables and these names are destroyed does not matter.
+std::string_view keptFamily(std::string_view family) {
+    thread_local std::vector<std::unique_ptr<const std::string>> families;
+    for (const auto& kept : families) {
+        if (*kept == family) {
+            return *kept;
+        }
+    }
+    families.push_back(std::make_unique<const std::string>(family));
+    return *families.back();
+}
+
 TextKey ownedKey(const TextKeyView& k) {
     return {std::string(k.text),
-            std::string(k.family),
+            keptFamily(k.family),
             k.size,
             k.width,
             k.numberOfLines,

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,8 @@ std::vector<LabelCase> labelCases() {
         {"scale 1", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 1},
         {"scale 3", text, f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 3},
         {"other text", "宝贝7 5岁", f, 300, 1, LineBreakMode::TailTruncation, TextAlignment::Left, black, 2},
+        {"other family", text, Font("DejaVu Sans Mono, WenQuanYi Micro Hei", 13), 300, 1,
+         LineBreakMode::TailTruncation, TextAlignment::Left, black, 2},
     };
 }
 
@@ -96,6 +100,30 @@ TEST_F(TextLayoutCacheTest, KeptLayoutsDrawExactlyWhatFreshLayoutsDraw) {
     const auto counters = TextLayoutCache::counters();
     EXPECT_EQ(counters.layoutMisses, cases.size() - 1);
     EXPECT_EQ(counters.layoutHits, cases.size() + 1);
+}
+
+// A label that shrinks its font to fit draws as a label given the smaller font would; the text is drawn
+// shrunk only when it is too wide (first in each row: the label, then the same without shrinking, then
+// with the smaller font set).
+TEST_F(TextLayoutCacheTest, ALabelShrinkingItsFontDrawsWhatTheSmallerFontDraws) {
+    const std::string text = "小兔子乖乖 把门开开 123";
+    const Font f = Font::system(17);
+    const double wide = f.widthOfText(text);
+    auto draw = [&](double width, bool shrinks, const Font& font) {
+        auto holder = make<View>(Rect(0, 0, 320, 40));
+        holder->setBackgroundColor(Color::whiteColor());
+        auto label = make<Label>(Rect(4, 5, width, 30));
+        label->setText(text);
+        label->setFont(font);
+        label->setAdjustsFontSizeToFitWidth(shrinks);
+        holder->addSubview(label);
+        return Renderer::render(*holder, 2);
+    };
+    const double narrow = std::floor(wide * 0.6);
+    const Font smaller = f.withSize(std::max(6.0, 17 * narrow / wide));
+    EXPECT_TRUE(TestDriver::samePixels(*draw(narrow, true, f), *draw(narrow, false, smaller)));
+    EXPECT_FALSE(TestDriver::samePixels(*draw(narrow, true, f), *draw(narrow, false, f)));
+    EXPECT_TRUE(TestDriver::samePixels(*draw(wide + 10, true, f), *draw(wide + 10, false, f)));
 }
 
 // Kept coverage against glyphs drawn one by one: every label case at several origins, in a see-through

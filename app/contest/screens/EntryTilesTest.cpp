@@ -2,6 +2,8 @@
 // bundle lacks, and the hottest tiles' hidden praise bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/contest/screens/MWGVBaseCellView.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -117,15 +119,40 @@ TEST_F(EntryTilesTest, HottestTilesLoadTheirOwnAddressAndNeverShowThePraiseBar) 
     EXPECT_TRUE(common->imageView()->urlPath().empty());
 }
 
+// The praise bar is laid out when it is shown: each entry in turn on the same tile (each refresh hides the
+// bar), shown afterwards, sizes the counter to its own text (not the one before), right-aligned three points
+// from the edge on the same centre line, with the icon just before it.
 TEST_F(EntryTilesTest, PraiseCountIsRightAlignedThreePointsFromTheEdge) {
     auto tile = MWGVBaseCellView::create<BGVHotCommonCellView>(ui::Rect(0, 0, 104, 104));
-    auto e = entry(4);
-    e->perPraiseCount = 100000;
-    tile->setData(e);
-    auto f = tile->goodCountLabel()->frame();
-    EXPECT_DOUBLE_EQ(f.x() + f.width(), 104 - 3);
-    EXPECT_LE(f.width(), 66);
-    EXPECT_LE(f.height(), 13);
+    struct Case {
+        int32_t count;
+        const char* text;
+        bool showTwice;
+    };
+    for (auto c : {Case{4, "4", false}, Case{100000, "99999+", false}, Case{777, "777", true},
+                   Case{100000, "99999+", true}, Case{-1, "0", false}}) {
+        SCOPED_TRACE(c.text);
+        auto e = entry(4);
+        e->perPraiseCount = c.count;
+        tile->setData(e);
+        EXPECT_TRUE(tile->goodView()->isHidden());
+        tile->setShowGoodView(true);
+        if (c.showTwice) {
+            tile->setShowGoodView(false);
+            tile->setShowGoodView(true);
+        }
+        EXPECT_FALSE(tile->goodView()->isHidden());
+        const auto& label = *tile->goodCountLabel();
+        EXPECT_EQ(label.text(), c.text);
+        const ui::Size fit = label.sizeThatFits(ui::Size{66, 13});
+        const ui::Rect f = label.frame();
+        EXPECT_DOUBLE_EQ(f.maxX(), 104 - 3);
+        EXPECT_DOUBLE_EQ(f.width(), std::min(fit.width, 66.0));
+        EXPECT_DOUBLE_EQ(f.height(), std::min(fit.height, 13.0));
+        EXPECT_DOUBLE_EQ(f.midY(), 4 + 13 / 2.0);
+        // The icon is the bar's last view.
+        EXPECT_DOUBLE_EQ(tile->goodView()->subviews().back()->frame().maxX(), f.x());
+    }
     auto a = tile->ageLabel()->frame();
     EXPECT_DOUBLE_EQ(a.x() + a.width(), 104 - 3);
     EXPECT_LE(a.width(), 33);

@@ -497,19 +497,34 @@ void BGVHotBigCellView::refresh() {
             imageView_->setAnimationType(1);
             showPicture(defaultImageName_, imageURL());
             coverView_->setHidden(false);
-            goodView_->setHidden(false);
         } else {
             showPicture(noneImageName_, std::nullopt);
             coverView_->setHidden(true);
-            goodView_->setHidden(true);
         }
     }
+    // The towers never show the praise count after a refresh: hidden first, its counter is laid out when
+    // it is shown again.
+    goodView_->setHidden(true);
     MWGVBaseCellView::refresh();
     if (meta && meta->recordID != 0) {
         reLayoutAuthorAndAgeLabel();
     }
-    // The towers never show the praise count after a refresh.
-    goodView_->setHidden(true);
+}
+
+void BGVHotBigCellView::reLayoutGoodCount() {
+    if (goodView_ && goodView_->isHidden()) {
+        goodCountLaidOut_ = false;
+        return;
+    }
+    MWGVBaseCellView::reLayoutGoodCount();
+    goodCountLaidOut_ = true;
+}
+
+void BGVHotBigCellView::setGoodViewHidden(bool hidden) {
+    goodView_->setHidden(hidden);
+    if (!hidden && !goodCountLaidOut_) {
+        reLayoutGoodCount();
+    }
 }
 
 void BGVHotCommonCellView::initCoverView() {
@@ -522,5 +537,5 @@ void BGVHotCommonCellView::initCoverView() {
 
 void BGVHotCommonCellView::setShowGoodView(bool show) {
     showGoodView_ = show;
-    goodView_->setHidden(!show);
+    setGoodViewHidden(!show);
 }

@@ -150,13 +150,16 @@ public:
 };
 
 // Rank 1 of the hottest tower (basepicurl): rank badge, title, author and age on the strip, and a praise bar
-// that a refresh always leaves hidden.
+// that a refresh always leaves hidden. The bar's counter is sized and placed when the bar is shown (see
+// BGVHotCommonCellView::setShowGoodView), not on every refresh that keeps it hidden.
 class BGVHotBigCellView : public MWGVBaseCellView {
 public:
     const std::type_info* markedDrawingClass() const override { return &typeid(BGVHotBigCellView); }
     using MWGVBaseCellView::MWGVBaseCellView;
     void initCoverView() override;
     void refresh() override;
+    // Lays the praise bar out now when it is shown, else when it next is.
+    void reLayoutGoodCount() override;
     // Draws nothing; tells the strip's copy to come (see MWGVStripShadowView::leaveOutUnder).
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
     std::optional<std::string> imageURL() const override;
@@ -168,9 +171,13 @@ protected:
     // Label widths of the strip; the smaller tiles narrow them.
     virtual double titleWidth() const { return bounds().width() - 40; }
 
+    // Shows or hides the praise bar, laying it out first when a refresh left that for later.
+    void setGoodViewHidden(bool hidden);
+
     std::shared_ptr<ui::ImageView> topShadow_;
     std::shared_ptr<ui::ImageView> bottomShadow_;
     std::shared_ptr<ui::View> goodView_;
+    bool goodCountLaidOut_ = true;
 };
 
 // Ranks 2 and 3 of the hottest tower (iconPicUrl).
