@@ -3,6 +3,11 @@
 // its action's answer: header and stories), lays it out in a 320 x 480 window, then scrolls by one screen
 // height and lays out again. The goal is the album at most 1.5 times the base screen.
 //
+// Between frames the app's main loop runs: before a screen goes, each iteration moves the clock (a manual
+// one) on by a second and runs the main loop until idle, so the animations and timers the screen started
+// (the album's bar fade) end as they would in the app, inside the timed loop. Nothing is left pending from
+// one iteration to the next: the "pending" counter shows what the main loop holds after the last one.
+//
 // Story pictures come from the memory cache (no network); the screens are not shown through a navigation
 // controller, so neither starts a request.
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/TableView.h"
@@ -36,6 +42,18 @@ std::string pictureURL(int n) {
     return "http://pictures.invalid/story_" + std::to_string(n % 4) + ".png";
 }
 
+core::ManualClockScope& clock() {
+    static core::ManualClockScope scope;
+    return scope;
+}
+
+// What the main loop does after a frame, once the time of any fade has passed: the clock moves on and
+// what became due runs.
+void runDueWork() {
+    clock().advance(1.0);
+    core::RunLoop::main()->runUntilIdle();
+}
+
 // A home folder, the main loop and four story pictures in the memory cache, made once.
 void setUpOnce() {
     static bool done = false;
@@ -48,6 +66,7 @@ void setUpOnce() {
     }();
     static core::AppHomeScope home(dir);
     core::RunLoop::bindMainToCurrentThread();
+    clock();
     ui::Application::reset();
     auto cache = MWNetImageView::sharedImageCache();
     for (int i = 0; i < 4; ++i) {
@@ -126,9 +145,11 @@ void BM_AlbumScreen(benchmark::State& state) {
         screen->onAction(nullptr, answer);
         layOutAndScroll(window, screen->tableView());
         benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+        runDueWork();
         screen->view()->removeFromSuperview();
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
+    state.counters["pending"] = static_cast<double>(core::RunLoop::main()->pendingCount());
 }
 // 300 rows is the measure; 0 rows shows the cost of the screen itself.
 BENCHMARK(BM_AlbumScreen)->Arg(kStories)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -143,9 +164,11 @@ void BM_BaseListScreen(benchmark::State& state) {
         screen->tableView()->reloadData();
         layOutAndScroll(window, screen->tableView());
         benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+        runDueWork();
         screen->view()->removeFromSuperview();
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
+    state.counters["pending"] = static_cast<double>(core::RunLoop::main()->pendingCount());
 }
 BENCHMARK(BM_BaseListScreen)->Arg(kStories)->Arg(0)->Unit(benchmark::kMillisecond);
 
