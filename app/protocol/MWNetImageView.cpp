@@ -97,6 +97,11 @@ ui::ImagePtr MWNetImageView::sharedBundleImage(const std::string& url) {
 
 MWNetImageView::MWNetImageView(ui::Rect frame) : MWImageView(frame), defaultFrame_(frame) {}
 
+const std::shared_ptr<MWMowloImageRequest>& MWNetImageView::request() const {
+    static const std::shared_ptr<MWMowloImageRequest> none;
+    return more_ ? more_->request : none;
+}
+
 MWNetImageView::More& MWNetImageView::more() {
     if (!more_) {
         more_ = std::make_unique<More>();
@@ -134,9 +139,12 @@ MWNetImageView::~MWNetImageView() {
         more_->appearToken.reset();
         more_->disappearToken.reset();
     }
-    delegate_.reset();
-    if (request_) {
-        auto request = std::move(request_);
+    if (!more_) {
+        return;
+    }
+    more_->delegate.reset();
+    if (more_->request) {
+        auto request = std::move(more_->request);
         request->setDelegate({});
         request->cancel();
     }
@@ -223,7 +231,7 @@ void MWNetImageView::setSendRequestOnClick(bool v) {
 }
 
 void MWNetImageView::reload() {
-    if (request_ || urlPath_.empty()) {
+    if (request() || urlPath_.empty()) {
         return;
     }
     auto cache = sharedImageCache();
@@ -264,10 +272,10 @@ bool MWNetImageView::sendRequest() {
 }
 
 void MWNetImageView::stopLoading() {
-    if (auto request = request_) {
+    if (auto request = this->request()) {
         request->cancel();
         // A request the queue no longer knows reports nothing: let go of it all the same.
-        request_.reset();
+        dropHeldRequest();
     }
 }
 
@@ -291,17 +299,17 @@ bool MWNetImageView::handleTap(const ui::Touch& touch) {
 }
 
 void MWNetImageView::requestDidStartLoad(const std::shared_ptr<net::ImageRequest>& request) {
-    request_ = std::dynamic_pointer_cast<MWMowloImageRequest>(request);
+    more().request = std::dynamic_pointer_cast<MWMowloImageRequest>(request);
     imageViewDidStartLoad();
     tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidStartLoad(*this); });
 }
 
 void MWNetImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageRequest>& request) {
-    if (request_ && request_ != request) {
+    if (const auto& held = this->request(); held && held != request) {
         return;
     }
     isFinish_ = true;
-    request_.reset();
+    dropHeldRequest();
     auto response = std::dynamic_pointer_cast<MWURLImageResponse>(request->response());
     ui::ImagePtr picture = response ? response->image() : nullptr;
     if (blur_) {
@@ -320,7 +328,7 @@ void MWNetImageView::requestDidFinishLoad(const std::shared_ptr<net::ImageReques
 }
 
 void MWNetImageView::dropRequest(const std::optional<core::Error>& error) {
-    request_.reset();
+    dropHeldRequest();
     imageViewDidFailLoadWithError(error);
     tell([&](MWNetImageViewDelegate& d) { d.netImageViewDidFailLoadWithError(*this, error); });
 }

@@ -92,8 +92,14 @@ public:
     void setUrlPath(const std::string& path);
     const ui::ImagePtr& defaultImage() const { return defaultImage_; }
     void setDefaultImage(ui::ImagePtr image);
-    std::weak_ptr<MWNetImageViewDelegate> delegate() const { return delegate_; }
-    void setDelegate(std::weak_ptr<MWNetImageViewDelegate> d) { delegate_ = std::move(d); }
+    std::weak_ptr<MWNetImageViewDelegate> delegate() const {
+        return more_ ? more_->delegate : std::weak_ptr<MWNetImageViewDelegate>();
+    }
+    void setDelegate(std::weak_ptr<MWNetImageViewDelegate> d) {
+        if (more_ || !d.expired()) {
+            more().delegate = std::move(d);
+        }
+    }
     const std::string& suffix() const;
     void setSuffix(std::string s) { more().suffix = std::move(s); }
     bool needAnimation() const { return needAnimation_; }
@@ -103,7 +109,7 @@ public:
     bool blur() const { return blur_; }
     void setBlur(bool v) { blur_ = v; }
     ui::Rect defaultFrame() const { return defaultFrame_; }
-    const std::shared_ptr<MWMowloImageRequest>& request() const { return request_; }
+    const std::shared_ptr<MWMowloImageRequest>& request() const;
 
     bool autoDisplayActivityIndicator() const { return autoDisplayActivityIndicator_; }
     void setAutoDisplayActivityIndicator(bool v);
@@ -124,7 +130,7 @@ public:
     bool sendRequest();
     void stopLoading();
     void unsetImage();
-    bool isLoading() const { return request_ != nullptr; }
+    bool isLoading() const { return request() != nullptr; }
     bool isLoaded() const { return image() && image() != defaultImage_; }
 
     void setImage(ui::ImagePtr image) override { MWImageView::setImage(std::move(image)); }
@@ -143,7 +149,11 @@ protected:
     virtual void imageViewDidFailLoadWithError(const std::optional<core::Error>& error);
     std::shared_ptr<MWNetImageView> self();
     // Lets go of the held request without cancelling it (a variant's finished load).
-    void dropHeldRequest() { request_.reset(); }
+    void dropHeldRequest() {
+        if (more_) {
+            more_->request.reset();
+        }
+    }
     // Shows the picture at once and tells the delegate it was shown and loaded.
     void showAtOnce(const ui::ImagePtr& picture);
     // Fades the picture in over `duration` below a cover holding the old one (which keeps this view's
@@ -151,7 +161,10 @@ protected:
     // Needs a superview.
     void crossFadeTo(const ui::ImagePtr& picture, double duration, bool coverKeepsShape);
     template <typename F> void tell(F f) {
-        if (auto d = delegate_.lock()) {
+        if (!more_) {
+            return;
+        }
+        if (auto d = more_->delegate.lock()) {
             f(*d);
         }
     }
@@ -161,9 +174,12 @@ private:
     void viewDisappear(const core::Notification& n);
     void dropRequest(const std::optional<core::Error>& error);
 
-    // What few views use (a spinner, a screen to follow, a suffix): made on first use, so that the many
-    // plain views of a list stay small.
+    // What few views use (a request while loading, a delegate, a spinner, a screen to follow, a suffix):
+    // made on first use, so that the many plain views of a list, showing pictures from the cache, stay a
+    // small allocation.
     struct More {
+        std::shared_ptr<MWMowloImageRequest> request;
+        std::weak_ptr<MWNetImageViewDelegate> delegate;
         std::shared_ptr<ui::ActivityIndicatorView> activityIndicatorView;
         std::weak_ptr<ui::ViewController> viewController;
         std::string suffix;
@@ -172,10 +188,8 @@ private:
     };
     More& more();
 
-    std::shared_ptr<MWMowloImageRequest> request_;
     std::string urlPath_;
     ui::ImagePtr defaultImage_;
-    std::weak_ptr<MWNetImageViewDelegate> delegate_;
     std::unique_ptr<More> more_;
     ui::Rect defaultFrame_;
     bool autoDisplayActivityIndicator_ = false;

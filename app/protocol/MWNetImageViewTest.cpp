@@ -225,6 +225,37 @@ TEST_F(MWNetImageViewTest, SamePathKeepsThePictureAndTapLoadingWaitsForATap) {
     EXPECT_TRUE(tapView->isLoaded());
 }
 
+// Most views of a list have no delegate: they load all the same, and one let go while loading stops its
+// request (which then tells no one).
+TEST_F(MWNetImageViewTest, AViewWithoutADelegateLoadsAndOneLetGoWhileLoadingStopsItsRequest) {
+    auto view = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
+    view->setNeedAnimation(false);
+    window->addSubview(view);
+    view->setDelegate({});
+    EXPECT_TRUE(view->delegate().expired());
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(view->request(), nullptr);
+    view->setUrlPath(url("/images/category_11.png"));
+    ASSERT_TRUE(view->isLoading());
+    EXPECT_EQ(view->request()->urlPath(), url("/images/category_11.png"));
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !view->isLoading(); }));
+    EXPECT_EQ(view->request(), nullptr);
+    ASSERT_TRUE(view->image());
+    EXPECT_TRUE(view->isFinish());
+
+    auto leaving = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
+    window->addSubview(leaving);
+    leaving->setUrlPath(url("/images/album_101.png"));
+    ASSERT_TRUE(leaving->isLoading());
+    EXPECT_EQ(net::ImageRequestQueue::shared()->loaderCount(), 1u);
+    std::weak_ptr<MWMowloImageRequest> request = leaving->request();
+    leaving->removeFromSuperview();
+    leaving.reset();
+    EXPECT_EQ(net::ImageRequestQueue::shared()->loaderCount(), 0u) << "the download stopped";
+    EXPECT_TRUE(request.expired()) << "no one holds the request";
+    core::RunLoop::main()->runUntilIdle();
+}
+
 TEST_F(MWNetImageViewTest, SuspendedQueueStartsNothingUntilResumed) {
     auto queue = net::ImageRequestQueue::shared();
     queue->setSuspended(true);

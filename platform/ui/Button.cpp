@@ -53,10 +53,15 @@ const Button::StateLook* Button::ownLook(unsigned state) const {
     return nullptr;
 }
 
-Button::StateLook& Button::look(unsigned state) {
+Button::Looks& Button::looks() {
     if (!looks_) {
         looks_ = std::make_unique<Looks>();
     }
+    return *looks_;
+}
+
+Button::StateLook& Button::look(unsigned state) {
+    looks();
     if (state == ControlStateNormal) {
         return looks_->normal;
     }
@@ -241,7 +246,10 @@ void Button::layoutSubviews() {
         imageView_ = std::make_shared<ImageView>();
     }
 
-    Rect content = contentInsets_.inset(bounds());
+    const EdgeInsets contentInsets = contentEdgeInsets();
+    const EdgeInsets imageInsets = imageEdgeInsets();
+    const EdgeInsets titleInsets = titleEdgeInsets();
+    Rect content = contentInsets.inset(bounds());
     Size imageSize = image ? image->size() : Size{};
     Size titleSize = hasTitle ? titleLabel_->font().sizeOfText(title) : Size{};
     imageSize.width = std::min(imageSize.width, std::max(0.0, content.width()));
@@ -274,13 +282,13 @@ void Button::layoutSubviews() {
     Rect titleRect(x + imageSize.width, yFor(titleSize.height), titleSize.width, titleSize.height);
     if (hasImage && !image) {
         // A missing picture by name: keep a visible slot for the placeholder.
-        imageRect = imageInsets_.inset(content);
+        imageRect = imageInsets.inset(content);
     } else {
-        imageRect = imageRect.offsetBy((imageInsets_.left - imageInsets_.right) / 2,
-                                       (imageInsets_.top - imageInsets_.bottom) / 2);
+        imageRect = imageRect.offsetBy((imageInsets.left - imageInsets.right) / 2,
+                                       (imageInsets.top - imageInsets.bottom) / 2);
     }
-    titleRect = titleRect.offsetBy((titleInsets_.left - titleInsets_.right) / 2,
-                                   (titleInsets_.top - titleInsets_.bottom) / 2);
+    titleRect = titleRect.offsetBy((titleInsets.left - titleInsets.right) / 2,
+                                   (titleInsets.top - titleInsets.bottom) / 2);
     if (imageView_) {
         placeImageView(image, imageName, hasImage, imageAlpha, imageRect);
     } else {
@@ -369,8 +377,9 @@ Size Button::sizeThatFits(Size) const {
     ImagePtr image = currentImage();
     Size i = image ? image->size() : Size{};
     ImagePtr bg = currentBackgroundImage();
-    double w = t.width + i.width + contentInsets_.left + contentInsets_.right;
-    double h = std::max(t.height, i.height) + contentInsets_.top + contentInsets_.bottom;
+    const EdgeInsets insets = contentEdgeInsets();
+    double w = t.width + i.width + insets.left + insets.right;
+    double h = std::max(t.height, i.height) + insets.top + insets.bottom;
     if (bg) {
         w = std::max(w, bg->size().width);
         h = std::max(h, bg->size().height);

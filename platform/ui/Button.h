@@ -57,19 +57,19 @@ public:
     const std::shared_ptr<Label>& titleLabel() const;
     const std::shared_ptr<ImageView>& imageView() const;
 
-    EdgeInsets contentEdgeInsets() const { return contentInsets_; }
+    EdgeInsets contentEdgeInsets() const { return looks_ ? looks_->contentInsets : EdgeInsets{}; }
     void setContentEdgeInsets(EdgeInsets i) {
-        contentInsets_ = i;
+        looks().contentInsets = i;
         setNeedsLayout();
     }
-    EdgeInsets titleEdgeInsets() const { return titleInsets_; }
+    EdgeInsets titleEdgeInsets() const { return looks_ ? looks_->titleInsets : EdgeInsets{}; }
     void setTitleEdgeInsets(EdgeInsets i) {
-        titleInsets_ = i;
+        looks().titleInsets = i;
         setNeedsLayout();
     }
-    EdgeInsets imageEdgeInsets() const { return imageInsets_; }
+    EdgeInsets imageEdgeInsets() const { return looks_ ? looks_->imageInsets : EdgeInsets{}; }
     void setImageEdgeInsets(EdgeInsets i) {
-        imageInsets_ = i;
+        looks().imageInsets = i;
         setNeedsLayout();
     }
     bool adjustsImageWhenHighlighted() const { return adjustsImageWhenHighlighted_; }
@@ -110,12 +110,17 @@ private:
         ImagePtr background;
         std::string backgroundName;
     };
-    // Every state's look: made when the first state sets something. Most buttons set the normal state
-    // alone, which is kept in place; the other states are a short list.
+    // Every state's look and the insets: made when the first state sets something or an inset is set.
+    // Most buttons set the normal state alone, which is kept in place; the other states are a short list.
+    // (Kept apart so that a button, made for every row of many lists, stays a small allocation.)
     struct Looks {
         StateLook normal;
         std::vector<std::pair<unsigned, StateLook>> others;
+        EdgeInsets contentInsets;
+        EdgeInsets titleInsets;
+        EdgeInsets imageInsets;
     };
+    Looks& looks();
     // The state's own look, or null when it sets nothing.
     const StateLook* ownLook(unsigned state) const;
     // The state's own look, made when missing.
@@ -146,9 +151,6 @@ private:
     std::string ownImageName_;
     Rect ownImageFrame_;
     double ownImageAlpha_ = 1;
-    EdgeInsets contentInsets_;
-    EdgeInsets titleInsets_;
-    EdgeInsets imageInsets_;
     ButtonType type_;
     bool adjustsImageWhenHighlighted_ = true;
     bool adjustsImageWhenDisabled_ = true;

@@ -101,6 +101,17 @@ TEST_F(ButtonStateTest, TheTypeGivesTitleColoursThatCountAsSet) {
          [&](Button& b) { b.setTitleColor(green, ControlStateDisabled); }, ControlStateDisabled, green},
         {"rounded, disabled: the normal blue", ButtonType::RoundedRect, [](Button&) {}, ControlStateDisabled,
          blue},
+        // Insets are kept with the looks: setting them sets no state's colour.
+        {"system, insets set: blue", ButtonType::System,
+         [](Button& b) {
+             b.setContentEdgeInsets(EdgeInsets{1, 2, 3, 4});
+         },
+         ControlStateNormal, blue},
+        {"system, insets set, disabled: grey", ButtonType::System,
+         [](Button& b) {
+             b.setImageEdgeInsets(EdgeInsets{1, 2, 3, 4});
+         },
+         ControlStateDisabled, grey},
         {"custom, selected set, selected and highlighted: the selected colour", ButtonType::Custom,
          [&](Button& b) { b.setTitleColor(green, ControlStateSelected); },
          ControlStateSelected | ControlStateHighlighted, green},
@@ -138,6 +149,56 @@ TEST_F(ButtonStateTest, APicturesNameBelongsToTheStateWhosePictureShows) {
     EXPECT_EQ(button->currentImageName(), drawn->name());
     EXPECT_EQ(button->currentBackgroundImageName(), "");
     EXPECT_EQ(button->currentBackgroundImage(), nullptr);
+}
+
+TEST_F(ButtonStateTest, InsetsMoveTheContentWhetherSetBeforeOrAfterTheLooks) {
+    const ImagePtr picture = dot(0.3);
+    const EdgeInsets content{4, 6, 2, 10};
+    const EdgeInsets title{0, 8, 0, 0};
+    const EdgeInsets image{2, 0, 0, 0};
+    auto make = [&](bool insets, bool insetsFirst) {
+        auto b = Button::create(ButtonType::Custom, Rect(0, 0, 100, 40));
+        auto setInsets = [&] {
+            if (insets) {
+                b->setContentEdgeInsets(content);
+                b->setTitleEdgeInsets(title);
+                b->setImageEdgeInsets(image);
+            }
+        };
+        if (insetsFirst) {
+            setInsets();
+        }
+        b->setTitle("播放");
+        b->setImage(picture);
+        if (!insetsFirst) {
+            setInsets();
+        }
+        EXPECT_TRUE(b->imageView());
+        window->addSubview(b);
+        window->layoutIfNeeded();
+        return b;
+    };
+    auto plain = make(false, false);
+    EXPECT_EQ(plain->contentEdgeInsets(), EdgeInsets{});
+    EXPECT_EQ(plain->titleEdgeInsets(), EdgeInsets{});
+    EXPECT_EQ(plain->imageEdgeInsets(), EdgeInsets{});
+    for (bool insetsFirst : {true, false}) {
+        SCOPED_TRACE(insetsFirst ? "insets first" : "looks first");
+        auto b = make(true, insetsFirst);
+        EXPECT_EQ(b->contentEdgeInsets(), content);
+        EXPECT_EQ(b->titleEdgeInsets(), title);
+        EXPECT_EQ(b->imageEdgeInsets(), image);
+        EXPECT_EQ(b->currentTitle(), "播放");
+        EXPECT_EQ(b->currentImage(), picture);
+        // The content box's centre moves by (-2, +1); the picture by its inset's (0, +1) more and the title
+        // by its inset's (+4, 0) more.
+        EXPECT_EQ(b->imageView()->frame(), plain->imageView()->frame().offsetBy(-2, 2));
+        EXPECT_EQ(b->titleLabel()->frame(), plain->titleLabel()->frame().offsetBy(2, 1));
+        const Size fits = b->sizeThatFits(Size{});
+        const Size plainFits = plain->sizeThatFits(Size{});
+        EXPECT_EQ(fits.width, plainFits.width + 16);
+        EXPECT_EQ(fits.height, plainFits.height + 6);
+    }
 }
 
 } // namespace

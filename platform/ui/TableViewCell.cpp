@@ -6,12 +6,21 @@
 
 namespace ui {
 
+const TableViewCell::Extras TableViewCell::kNoExtras{};
+
 TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifier)
-    : View(Rect(0, 0, 320, 44)), style_(style), reuseIdentifier_(std::move(reuseIdentifier)) {
+    : View(Rect(0, 0, 320, 44)), reuseIdentifier_(std::move(reuseIdentifier)), style_(style) {
     setBackgroundColor(Color::whiteColor());
     contentView_ = std::make_shared<View>(bounds());
     contentView_->setAutoresizingMask(AutoresizingFlexibleWidth | AutoresizingFlexibleHeight);
     addSubview(contentView_);
+}
+
+TableViewCell::Extras& TableViewCell::extras() {
+    if (!extras_) {
+        extras_ = std::make_unique<Extras>();
+    }
+    return *extras_;
 }
 
 std::shared_ptr<Label> TableViewCell::textLabel() {
@@ -29,53 +38,57 @@ std::shared_ptr<Label> TableViewCell::detailTextLabel() {
     if (style_ == TableViewCellStyle::Default) {
         return nullptr; // the default style has no detail text
     }
-    if (!detailTextLabel_) {
-        detailTextLabel_ = std::make_shared<Label>();
-        detailTextLabel_->setFont(Font::system(style_ == TableViewCellStyle::Subtitle ? 14 : 17));
-        detailTextLabel_->setTextColor(style_ == TableViewCellStyle::Value1 ? Color::rgb(142, 142, 147)
-                                                                            : Color::gray());
-        contentView_->addSubview(detailTextLabel_);
+    auto& label = extras().detailTextLabel;
+    if (!label) {
+        label = std::make_shared<Label>();
+        label->setFont(Font::system(style_ == TableViewCellStyle::Subtitle ? 14 : 17));
+        label->setTextColor(style_ == TableViewCellStyle::Value1 ? Color::rgb(142, 142, 147) : Color::gray());
+        contentView_->addSubview(label);
         setNeedsLayout();
     }
-    return detailTextLabel_;
+    return label;
 }
 
 std::shared_ptr<ImageView> TableViewCell::imageView() {
-    if (!imageView_) {
-        imageView_ = std::make_shared<ImageView>();
-        contentView_->insertSubview(imageView_, 0);
+    auto& view = extras().imageView;
+    if (!view) {
+        view = std::make_shared<ImageView>();
+        contentView_->insertSubview(view, 0);
         setNeedsLayout();
     }
-    return imageView_;
+    return view;
 }
 
 void TableViewCell::setAccessoryView(ViewPtr v) {
-    if (accessoryView_) {
-        accessoryView_->removeFromSuperview();
+    auto& accessory = extras().accessoryView;
+    if (accessory) {
+        accessory->removeFromSuperview();
     }
-    accessoryView_ = std::move(v);
-    if (accessoryView_) {
-        addSubview(accessoryView_);
+    accessory = std::move(v);
+    if (accessory) {
+        addSubview(accessory);
     }
     setNeedsLayout();
 }
 
 void TableViewCell::setBackgroundView(ViewPtr v) {
-    if (backgroundView_) {
-        backgroundView_->removeFromSuperview();
+    auto& background = extras().backgroundView;
+    if (background) {
+        background->removeFromSuperview();
     }
-    backgroundView_ = std::move(v);
-    if (backgroundView_) {
-        insertSubview(backgroundView_, 0);
+    background = std::move(v);
+    if (background) {
+        insertSubview(background, 0);
     }
     setNeedsLayout();
 }
 
 void TableViewCell::setSelectedBackgroundView(ViewPtr v) {
-    if (selectedBackgroundView_) {
-        selectedBackgroundView_->removeFromSuperview();
+    auto& selected = extras().selectedBackgroundView;
+    if (selected) {
+        selected->removeFromSuperview();
     }
-    selectedBackgroundView_ = std::move(v);
+    selected = std::move(v);
     setNeedsLayout();
     setNeedsDisplay(); // a selected cell without one draws its own selection colour
 }
@@ -113,11 +126,17 @@ bool TableViewCell::handleTap(const Touch&) {
 
 void TableViewCell::layoutSubviews() {
     View::layoutSubviews();
+    const Extras& e = extrasOrNone();
+    const ViewPtr& accessoryItem = e.accessoryView;
+    const ViewPtr& background = e.backgroundView;
+    const ViewPtr& selectedBackground = e.selectedBackgroundView;
+    const std::shared_ptr<ImageView>& picture = e.imageView;
+    const std::shared_ptr<Label>& detail = e.detailTextLabel;
     Rect b = bounds();
     double accessoryWidth = 0;
-    if (accessoryView_) {
-        Rect f = accessoryView_->frame();
-        accessoryView_->setFrame(
+    if (accessoryItem) {
+        Rect f = accessoryItem->frame();
+        accessoryItem->setFrame(
             Rect(b.width() - f.width() - 10, (b.height() - f.height()) / 2, f.width(), f.height()));
         accessoryWidth = f.width() + 20;
     } else if (accessory_ != TableViewCellAccessory::None) {
@@ -125,58 +144,59 @@ void TableViewCell::layoutSubviews() {
     }
     double editIndent = editing_ ? 38 : 0;
     contentView_->setFrame(Rect(editIndent, 0, b.width() - accessoryWidth - editIndent, b.height()));
-    if (backgroundView_) {
-        backgroundView_->setFrame(b);
+    if (background) {
+        background->setFrame(b);
     }
-    bool showSelected = (selected_ || highlighted_) && selectedBackgroundView_;
-    if (selectedBackgroundView_) {
+    bool showSelected = (selected_ || highlighted_) && selectedBackground;
+    if (selectedBackground) {
         if (showSelected) {
-            selectedBackgroundView_->setFrame(b);
-            insertSubview(selectedBackgroundView_, backgroundView_ ? 1 : 0);
+            selectedBackground->setFrame(b);
+            insertSubview(selectedBackground, background ? 1 : 0);
         } else {
-            selectedBackgroundView_->removeFromSuperview();
+            selectedBackground->removeFromSuperview();
         }
     }
     Rect c = contentView_->bounds();
     double x = 15;
-    if (imageView_ && imageView_->image()) {
-        Size s = imageView_->image()->size();
+    if (picture && picture->image()) {
+        Size s = picture->image()->size();
         double h = std::min(s.height, c.height());
         double w = s.height > 0 ? s.width * h / s.height : s.width;
-        imageView_->setFrame(Rect(x, (c.height() - h) / 2, w, h));
+        picture->setFrame(Rect(x, (c.height() - h) / 2, w, h));
         x += w + 15;
     }
     double w = c.width() - x - 10;
-    if (style_ == TableViewCellStyle::Subtitle && detailTextLabel_ && !detailTextLabel_->text().empty()) {
+    if (style_ == TableViewCellStyle::Subtitle && detail && !detail->text().empty()) {
         double th = textLabel_ ? textLabel_->font().lineHeight() : 0;
-        double dh = detailTextLabel_->font().lineHeight();
+        double dh = detail->font().lineHeight();
         double top = (c.height() - th - dh) / 2;
         if (textLabel_) {
             textLabel_->setFrame(Rect(x, top, w, th));
         }
-        detailTextLabel_->setFrame(Rect(x, top + th, w, dh));
-    } else if ((style_ == TableViewCellStyle::Value1 || style_ == TableViewCellStyle::Value2) &&
-               detailTextLabel_) {
-        double dw = std::min(w / 2, detailTextLabel_->font().widthOfText(detailTextLabel_->text()));
+        detail->setFrame(Rect(x, top + th, w, dh));
+    } else if ((style_ == TableViewCellStyle::Value1 || style_ == TableViewCellStyle::Value2) && detail) {
+        double dw = std::min(w / 2, detail->font().widthOfText(detail->text()));
         if (textLabel_) {
             textLabel_->setFrame(Rect(x, 0, w - dw - 5, c.height()));
         }
-        detailTextLabel_->setFrame(Rect(c.width() - 10 - dw, 0, dw, c.height()));
-        detailTextLabel_->setTextAlignment(TextAlignment::Right);
+        detail->setFrame(Rect(c.width() - 10 - dw, 0, dw, c.height()));
+        detail->setTextAlignment(TextAlignment::Right);
     } else if (textLabel_) {
         textLabel_->setFrame(Rect(x, 0, w, c.height()));
     }
     if (textLabel_) {
         textLabel_->setHighlighted((selected_ || highlighted_) &&
                                    selectionStyle_ == TableViewCellSelectionStyle::Blue &&
-                                   !selectedBackgroundView_);
+                                   !selectedBackground);
     }
 }
 
 void TableViewCell::draw(cairo_t* cr, const Rect&) const {
+    const ViewPtr& accessoryItem = extrasOrNone().accessoryView;
+    const ViewPtr& selectedBackground = extrasOrNone().selectedBackgroundView;
     Rect b = bounds();
     if ((selected_ || highlighted_) && selectionStyle_ != TableViewCellSelectionStyle::None &&
-        !selectedBackgroundView_) {
+        !selectedBackground) {
         if (selectionStyle_ == TableViewCellSelectionStyle::Blue) {
             cairo_set_source_rgb(cr, 0.0, 0.45, 0.9);
         } else {
@@ -185,7 +205,7 @@ void TableViewCell::draw(cairo_t* cr, const Rect&) const {
         cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
         cairo_fill(cr);
     }
-    if (accessory_ == TableViewCellAccessory::DisclosureIndicator && !accessoryView_) {
+    if (accessory_ == TableViewCellAccessory::DisclosureIndicator && !accessoryItem) {
         double x = b.width() - 20, y = b.height() / 2;
         cairo_set_source_rgb(cr, 0.7, 0.7, 0.72);
         cairo_set_line_width(cr, 2);
@@ -193,7 +213,7 @@ void TableViewCell::draw(cairo_t* cr, const Rect&) const {
         cairo_line_to(cr, x + 2, y);
         cairo_line_to(cr, x - 4, y + 6);
         cairo_stroke(cr);
-    } else if (accessory_ == TableViewCellAccessory::Checkmark && !accessoryView_) {
+    } else if (accessory_ == TableViewCellAccessory::Checkmark && !accessoryItem) {
         double x = b.width() - 24, y = b.height() / 2;
         cairo_set_source_rgb(cr, 0, 0.48, 1);
         cairo_set_line_width(cr, 2);

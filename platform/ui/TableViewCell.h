@@ -35,16 +35,16 @@ public:
         setNeedsLayout();
         setNeedsDisplay();
     }
-    const ViewPtr& accessoryView() const { return accessoryView_; }
+    const ViewPtr& accessoryView() const { return extrasOrNone().accessoryView; }
     void setAccessoryView(ViewPtr v);
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(TableViewCellSelectionStyle s) {
         selectionStyle_ = s;
         setNeedsDisplay();
     }
-    const ViewPtr& backgroundView() const { return backgroundView_; }
+    const ViewPtr& backgroundView() const { return extrasOrNone().backgroundView; }
     void setBackgroundView(ViewPtr v);
-    const ViewPtr& selectedBackgroundView() const { return selectedBackgroundView_; }
+    const ViewPtr& selectedBackgroundView() const { return extrasOrNone().selectedBackgroundView; }
     void setSelectedBackgroundView(ViewPtr v);
 
     bool isSelected() const { return selected_; }
@@ -70,21 +70,31 @@ public:
     void describe(std::ostream& out) const override;
 
 private:
-    TableViewCellStyle style_;
+    // What few rows use (the detail label, the picture view, an accessory view, the background views):
+    // made on first use, so that a row, made for every visible line of many lists, stays a small
+    // allocation.
+    struct Extras {
+        std::shared_ptr<Label> detailTextLabel;
+        std::shared_ptr<ImageView> imageView;
+        ViewPtr accessoryView;
+        ViewPtr backgroundView;
+        ViewPtr selectedBackgroundView;
+    };
+    static const Extras kNoExtras;
+    Extras& extras();
+    const Extras& extrasOrNone() const { return extras_ ? *extras_ : kNoExtras; }
+
     std::string reuseIdentifier_;
     ViewPtr contentView_;
     std::shared_ptr<Label> textLabel_;
-    std::shared_ptr<Label> detailTextLabel_;
-    std::shared_ptr<ImageView> imageView_;
+    std::unique_ptr<Extras> extras_;
+    std::weak_ptr<TableView> table_;
+    TableViewCellStyle style_;
     TableViewCellAccessory accessory_ = TableViewCellAccessory::None;
-    ViewPtr accessoryView_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
-    ViewPtr backgroundView_;
-    ViewPtr selectedBackgroundView_;
     bool selected_ = false;
     bool highlighted_ = false;
     bool editing_ = false;
-    std::weak_ptr<TableView> table_;
 };
 
 } // namespace ui
