@@ -4,9 +4,11 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <typeinfo>
 #include <vector>
 
@@ -382,6 +384,68 @@ void drawDepthChildren(cairo_t* cr, View& view) {
 } // namespace depth_drawing
 
 namespace {
+
+// The clip of each drawing followed as views clip to their bounds, so that labels' text need not copy it.
+namespace known_clip {
+
+// Starts following the clip of `cr` when `clip` follows another drawing or target: from Cairo's own list,
+// and only on a target of its own (no group, no device offset or scale), where the device space of `cr`
+// is the target's pixels.
+void follow(cairo_t* cr, TextLayoutCache::KnownClip& clip) {
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (clip.cr == cr && clip.target == target) {
+        return;
+    }
+    clip.cr = cr;
+    clip.target = target;
+    clip.armed = false;
+    double ox = 0, oy = 0, sx = 0, sy = 0;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    clip.known = target == cairo_get_target(cr) && ox == 0 && oy == 0 && sx == 1 && sy == 1 &&
+                 TextLayoutCache::wholePixelClip(cr, clip.pixels);
+}
+
+// `cr` has just been clipped to `bounds` (user space) with corners of `radius`. The followed clip stays
+// known where Cairo's is again one rectangle of whole pixels: a square-cornered box upright in device space
+// on whole pixels, meeting the clip before.
+void clipped(cairo_t* cr, TextLayoutCache::KnownClip& clip, const Rect& bounds, double radius) {
+    if (!clip.known || clip.cr != cr || clip.target != cairo_get_group_target(cr)) {
+        return;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double x0 = bounds.minX(), y0 = bounds.minY(), x1 = bounds.maxX(), y1 = bounds.maxY();
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    const bool whole = [](std::initializer_list<double> vs) {
+        return std::all_of(vs.begin(), vs.end(),
+                           [](double v) { return v == std::floor(v) && std::abs(v) < 1e7; });
+    }({x0, y0, x1, y1});
+    const std::array<double, 4> box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    const std::array<double, 4> cut{std::max(box[0], clip.pixels[0]), std::max(box[1], clip.pixels[1]),
+                                    std::min(box[2], clip.pixels[2]), std::min(box[3], clip.pixels[3])};
+    if (radius > 0 || m.xy != 0 || m.yx != 0 || !whole || cut[2] <= cut[0] || cut[3] <= cut[1]) {
+        clip.known = false;
+        return;
+    }
+    clip.pixels = cut;
+}
+
+} // namespace known_clip
+
+// Puts back the followed clip as it was.
+class KnownClipScope {
+public:
+    explicit KnownClipScope(TextLayoutCache::KnownClip& clip) : clip_(clip), outer_(clip) {}
+    ~KnownClipScope() { clip_ = outer_; }
+    KnownClipScope(const KnownClipScope&) = delete;
+    KnownClipScope& operator=(const KnownClipScope&) = delete;
+
+private:
+    TextLayoutCache::KnownClip& clip_;
+    const TextLayoutCache::KnownClip outer_;
+};
 
 #ifdef NDEBUG
 std::atomic<bool> labelledPlaceholders{false};
@@ -936,6 +1000,10 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
         depth_drawing::drawDepthChildren(cr, view);
         return;
     }
+    // The clip as followed for the labels' text (TextLayoutCache::KnownClip), put back on the way out.
+    TextLayoutCache::KnownClip& clipNow = TextLayoutCache::knownClip();
+    const KnownClipScope clipScope(clipNow);
+    known_clip::follow(cr, clipNow);
     Rect bounds = view.presentationBounds();
     const Layer& layer = view.layer();
     const bool shadow = layer.shadowOpacity() > 0 && !layer.shadowColor().isClear();
@@ -999,6 +1067,7 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     if (view.clipsToBounds()) {
         Renderer::addRoundedRectPath(cr, bounds, radius);
         cairo_clip(cr);
+        known_clip::clipped(cr, clipNow, bounds, radius);
     }
     if (!covered_fills::mayLeaveOut(background, radius) ||
         !covered_fills::fillAround(cr, view, background, bounds)) {
@@ -1012,7 +1081,10 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
             cairo_save(cr);
         }
         RenderRecorder::ContentScope content(view);
+        // A label changes no clip while it draws: its text may take the clip from what is followed here.
+        clipNow.armed = *kinds.type == typeid(Label);
         view.draw(cr, bounds);
+        clipNow.armed = false;
         std::string missing;
         if (kinds.image && missingByName(view, missing)) {
             drawPlaceholder(cr, bounds, missing);

@@ -255,6 +255,8 @@ struct State {
     // Declared first so that it outlives the tables whose pictures it counts.
     size_t coverageBytes = 0;
     bool keepsCoverage = true;
+    TextLayoutCache::KnownClip knownClip;
+    bool takesKnownClip = true;
     FontOptions mergedScratch; // the options of the target asked last (see mergedOptions)
     FontOptions ownScratch;
     LruTable<Size> measured{TextLayoutCache::kMeasureCapacity};
@@ -452,7 +454,14 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
         cairo_user_to_device(cr, &bx0, &by0);
         cairo_user_to_device(cr, &bx1, &by1);
         boxPixels = {std::ceil(bx0), std::ceil(by0), std::floor(bx1), std::floor(by1)};
-        if (boxPixels[2] <= boxPixels[0] || boxPixels[3] <= boxPixels[1] || !wholePixelClip(cr, clipPixels)) {
+        if (boxPixels[2] <= boxPixels[0] || boxPixels[3] <= boxPixels[1]) {
+            return false;
+        }
+        const TextLayoutCache::KnownClip& known = s.knownClip;
+        if (s.takesKnownClip && known.armed && known.known && known.cr == cr && known.target == target) {
+            ++s.counters.knownClipsTaken;
+            clipPixels = known.pixels;
+        } else if (!wholePixelClip(cr, clipPixels)) {
             return false;
         }
     }
@@ -617,6 +626,18 @@ void TextLayoutCache::drawLayoutClipped(cairo_t* cr, const TextSpec& spec, const
     }
     cairo_new_path(cr);
     cairo_restore(cr);
+}
+
+TextLayoutCache::KnownClip& TextLayoutCache::knownClip() {
+    return textcache::state().knownClip;
+}
+
+bool TextLayoutCache::wholePixelClip(cairo_t* cr, std::array<double, 4>& pixels) {
+    return textcache::wholePixelClip(cr, pixels);
+}
+
+void TextLayoutCache::setTakesKnownClip(bool takes) {
+    textcache::state().takesKnownClip = takes;
 }
 
 void TextLayoutCache::setKeepsCoverage(bool keeps) {

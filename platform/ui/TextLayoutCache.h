@@ -24,6 +24,7 @@
 // binary, so the glyphs land on the same pixels with the same coverage as when drawn one by one.
 //
 // Per thread (Pango's default font map is per thread); the tables live until the thread ends.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,7 @@
 #include "platform/ui/Font.h"
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace ui {
 
@@ -75,6 +77,24 @@ public:
     // Whether drawLayout may use and keep coverage pictures (on by default; tests compare both ways).
     static void setKeepsCoverage(bool keeps);
 
+    // The clip in effect on `target` (the group target of `cr`) as the renderer follows it: one rectangle of
+    // whole device pixels (x0, y0, x1, y1), cut to the target. While `armed`, text drawn with a box on that
+    // target takes the clip from here instead of copying Cairo's. Whoever arms it keeps it true: nothing may
+    // change the clip of `cr` while it is armed.
+    struct KnownClip {
+        cairo_t* cr = nullptr;
+        cairo_surface_t* target = nullptr;
+        bool known = false; // `pixels` holds the clip
+        bool armed = false;
+        std::array<double, 4> pixels{};
+    };
+    // This thread's.
+    static KnownClip& knownClip();
+    // Whether text takes an armed KnownClip (on by default; tests compare both ways).
+    static void setTakesKnownClip(bool takes);
+    // The current clip of `cr` as one rectangle of whole device pixels; false when it is not one.
+    static bool wholePixelClip(cairo_t* cr, std::array<double, 4>& pixels);
+
     // Drops this thread's tables (tests, and after fonts change).
     static void clear();
 
@@ -87,7 +107,8 @@ public:
         size_t layouts = 0;  // layouts held now
         uint64_t coverageHits = 0;
         uint64_t coverageMisses = 0;
-        size_t coverageBytes = 0; // held now
+        size_t coverageBytes = 0;     // held now
+        uint64_t knownClipsTaken = 0; // clips taken from a KnownClip instead of Cairo's copy
     };
     // This thread's counts since it started (or since clear()).
     static Counters counters();

@@ -62,6 +62,7 @@ protected:
         TextLayoutCache::clear();
     }
     void TearDown() override {
+        TextLayoutCache::setTakesKnownClip(true);
         TextLayoutCache::clear();
         UiTest::TearDown();
     }
@@ -197,6 +198,99 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
     EXPECT_GT(counters.coverageBytes, 0u);
     TextLayoutCache::clear();
     EXPECT_EQ(TextLayoutCache::counters().coverageBytes, 0u);
+}
+
+// Labels take the clip the renderer follows (clipping views upright on whole pixels) instead of copying
+// Cairo's, and draw what they draw with Cairo's copy; other clips are not followed.
+TEST_F(TextLayoutCacheTest, LabelsInClipsFollowedByTheRendererDrawWhatCairosClipGives) {
+    struct Scene {
+        const char* name;
+        Rect clipper; // a clipping view in the holder (320 x 80)
+        Rect inner;   // a clipping view in it, when not empty
+        Point label;  // the label's origin in the innermost clipping view
+        double scale;
+        double radius; // the clipper's corners
+        bool rotated;  // the clipper turned a little
+        bool taken;    // the labels' clip comes from the renderer
+    };
+    const std::vector<Scene> scenes = {
+        {"clip well round the text", {10, 10, 300, 60}, {}, {7, 8}, 2, 0, false, true},
+        {"clip well round the text, scale 1", {10, 10, 300, 60}, {}, {7, 8}, 1, 0, false, true},
+        {"text wholly past the clip", {10, 10, 300, 60}, {}, {7, 70}, 2, 0, false, true},
+        {"text wholly past the clip, scale 1", {10, 10, 300, 60}, {}, {-200, 8}, 1, 0, false, true},
+        {"clip cutting the text", {10, 10, 300, 20}, {}, {7, 8}, 2, 0, false, true},
+        {"clip cutting the text, scale 1", {10, 10, 60, 60}, {}, {7, 8}, 1, 0, false, true},
+        {"clip past the window", {200, 10, 300, 60}, {}, {7, 8}, 2, 0, false, true},
+        {"clips within clips", {10, 10, 300, 60}, {20, 5, 100, 50}, {3, 4}, 2, 0, false, true},
+        {"clips within clips cutting the text",
+         {10, 10, 300, 60},
+         {20, 5, 40, 50},
+         {3, 4},
+         2,
+         0,
+         false,
+         true},
+        {"clips that do not meet", {10, 10, 100, 60}, {150, 5, 100, 50}, {3, 4}, 2, 0, false, false},
+        {"clip between points, on whole pixels at scale 2",
+         {10.5, 10.5, 300, 60},
+         {},
+         {7, 8},
+         2,
+         0,
+         false,
+         true},
+        {"clip between pixels", {10.25, 10.25, 300, 60}, {}, {7, 8}, 2, 0, false, false},
+        {"clip between pixels, scale 1", {10.5, 10.5, 300, 60}, {}, {7, 8}, 1, 0, false, false},
+        {"round-cornered clip", {10, 10, 300, 60}, {}, {7, 8}, 2, 12, false, false},
+        {"round-cornered clip round a square one",
+         {10, 10, 300, 60},
+         {20, 5, 100, 50},
+         {3, 4},
+         2,
+         12,
+         false,
+         false},
+        {"turned clip", {10, 10, 300, 60}, {}, {7, 8}, 2, 0, true, false},
+    };
+    auto render = [](const Scene& s) {
+        auto holder = make<View>(Rect(0, 0, 320, 80));
+        holder->setBackgroundColor(Color::rgb(240, 230, 200));
+        auto clipper = make<View>(s.clipper);
+        clipper->setClipsToBounds(true);
+        clipper->layer().setCornerRadius(s.radius);
+        clipper->setBackgroundColor(Color::rgb(250, 250, 250));
+        if (s.rotated) {
+            clipper->setTransform(AffineTransform::rotation(0.05));
+        }
+        holder->addSubview(clipper);
+        ViewPtr parent = clipper;
+        if (!s.inner.isEmpty()) {
+            auto inner = make<View>(s.inner);
+            inner->setClipsToBounds(true);
+            clipper->addSubview(inner);
+            parent = inner;
+        }
+        for (int i = 0; i < 2; ++i) {
+            auto label = make<Label>(Rect(s.label.x + 120 * i, s.label.y, 110, 30));
+            label->setText(i == 0 ? "小兔子乖乖 31" : "Story time");
+            label->setFont(Font::system(15));
+            label->setTextColor(Color::rgb(40, 40, 40));
+            parent->addSubview(label);
+        }
+        return Renderer::render(*holder, s.scale);
+    };
+    for (const auto& s : scenes) {
+        TextLayoutCache::setTakesKnownClip(false);
+        const ImagePtr copied = render(s);
+        TextLayoutCache::setTakesKnownClip(true);
+        const uint64_t before = TextLayoutCache::counters().knownClipsTaken;
+        EXPECT_TRUE(TestDriver::samePixels(*render(s), *copied)) << s.name;
+        const uint64_t taken = TextLayoutCache::counters().knownClipsTaken - before;
+        EXPECT_EQ(taken > 0, s.taken) << s.name << ": " << taken;
+    }
+    // Nothing stays armed or followed once drawing is over.
+    EXPECT_FALSE(TextLayoutCache::knownClip().armed);
+    EXPECT_EQ(TextLayoutCache::knownClip().cr, nullptr);
 }
 
 TEST_F(TextLayoutCacheTest, KeptMeasurementsAnswerWhatFreshMeasuringAnswers) {
