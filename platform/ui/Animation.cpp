@@ -387,7 +387,7 @@ void Layer::addAnimation(const Animation& animation, const std::string& keyIn) {
         auto start = r.animation->startHandler();
         core::RunLoop::main()->post([start] { start(); });
     }
-    animations_.emplace_back(key, std::move(r));
+    editParts().animations.emplace_back(key, std::move(r));
     // What the layer shows now moves with the clock: no kept layer may hold it.
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
@@ -399,11 +399,12 @@ void Layer::scheduleEnd(const std::string& key, Running& r) {
         r.timer = 0;
     }
     auto total = r.animation->totalDuration();
-    if (!total || speed_ <= 0) {
+    const Parts& p = parts();
+    if (!total || p.speed <= 0) {
         return; // never ends by itself, or the layer's time stands still or runs back
     }
     // The media time at which the local time reaches begin + total.
-    const double due = beginTime_ + (r.begin + *total - timeOffset_) / speed_;
+    const double due = p.beginTime + (r.begin + *total - p.timeOffset) / p.speed;
     auto anim = r.animation;
     std::weak_ptr<View> weakView = view_.weak_from_this();
     r.timer = core::RunLoop::main()->postAt(due, [weakView, key, anim] {
@@ -411,7 +412,10 @@ void Layer::scheduleEnd(const std::string& key, Running& r) {
         if (!v) {
             return;
         }
-        auto& list = v->layer().animations_;
+        if (!v->layer().parts_) {
+            return;
+        }
+        auto& list = v->layer().parts_->animations;
         auto it = std::find_if(list.begin(), list.end(),
                                [&](const auto& e) { return e.first == key && e.second.animation == anim; });
         if (it != list.end()) {
@@ -423,27 +427,27 @@ void Layer::scheduleEnd(const std::string& key, Running& r) {
 
 void Layer::setSpeed(double speed) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (speed == speed_) return;
-    speed_ = speed;
+    if (speed == parts().speed) return;
+    editParts().speed = speed;
     timingChanged();
 }
 
 void Layer::setTimeOffset(double offset) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (offset == timeOffset_) return;
-    timeOffset_ = offset;
+    if (offset == parts().timeOffset) return;
+    editParts().timeOffset = offset;
     timingChanged();
 }
 
 void Layer::setBeginTime(double time) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (time == beginTime_) return;
-    beginTime_ = time;
+    if (time == parts().beginTime) return;
+    editParts().beginTime = time;
     timingChanged();
 }
 
 void Layer::timingChanged() {
-    for (auto& [key, running] : animations_) {
+    for (auto& [key, running] : editParts().animations) {
         scheduleEnd(key, running);
     }
     view_.setNeedsDisplay();
@@ -454,10 +458,11 @@ double Layer::convertTime(double time, const Layer* from) const {
     double media = time;
     if (from) {
         // A stopped layer's every media time reads as its offset: take its begin time as the media time.
-        media = from->speed_ == 0 ? from->beginTime_
-                                  : from->beginTime_ + (time - from->timeOffset_) / from->speed_;
+        const Parts& f = from->parts();
+        media = f.speed == 0 ? f.beginTime : f.beginTime + (time - f.timeOffset) / f.speed;
     }
-    return (media - beginTime_) * speed_ + timeOffset_;
+    const Parts& p = parts();
+    return (media - p.beginTime) * p.speed + p.timeOffset;
 }
 
 double Layer::localTime() const {
@@ -465,9 +470,13 @@ double Layer::localTime() const {
 }
 
 void Layer::finishAnimation(const std::string& key, bool finished) {
+    if (!parts_) {
+        return;
+    }
+    auto& animations = parts_->animations;
     auto it =
-        std::find_if(animations_.begin(), animations_.end(), [&](const auto& e) { return e.first == key; });
-    if (it == animations_.end()) {
+        std::find_if(animations.begin(), animations.end(), [&](const auto& e) { return e.first == key; });
+    if (it == animations.end()) {
         return;
     }
     auto anim = it->second.animation;
@@ -476,7 +485,7 @@ void Layer::finishAnimation(const std::string& key, bool finished) {
         it->second.timer = 0;
     }
     if (!finished || anim->isRemovedOnCompletion()) {
-        animations_.erase(it);
+        animations.erase(it);
     }
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
@@ -487,7 +496,7 @@ void Layer::finishAnimation(const std::string& key, bool finished) {
 }
 
 std::shared_ptr<const Animation> Layer::animationForKey(const std::string& key) const {
-    for (const auto& [k, r] : animations_) {
+    for (const auto& [k, r] : parts().animations) {
         if (k == key) {
             return r.animation;
         }
@@ -500,25 +509,26 @@ void Layer::removeAnimationForKey(const std::string& key) {
 }
 
 void Layer::removeAllAnimations() {
-    while (!animations_.empty()) {
-        finishAnimation(animations_.front().first, false);
+    while (hasAnimations()) {
+        finishAnimation(parts_->animations.front().first, false);
     }
 }
 
 std::vector<std::string> Layer::animationKeys() const {
     std::vector<std::string> keys;
-    for (const auto& e : animations_) {
+    for (const auto& e : parts().animations) {
         keys.push_back(e.first);
     }
     return keys;
 }
 
 template <typename T> std::optional<T> Layer::presentationValue(const std::string& keyPath) const {
-    if (animations_.empty()) {
+    if (!hasAnimations()) {
         return std::nullopt; // the common case: no clock reading needed
     }
+    const auto& animations = parts_->animations;
     double t = localTime();
-    for (auto it = animations_.rbegin(); it != animations_.rend(); ++it) {
+    for (auto it = animations.rbegin(); it != animations.rend(); ++it) {
         const auto& r = it->second;
         if (r.animation->keyPath() != keyPath) {
             continue;
@@ -544,7 +554,7 @@ std::optional<Point> Layer::presentationPoint(const std::string& keyPath) const 
 }
 
 Transform3D Layer::presentationTransform3D() const {
-    return presentationValue<Transform3D>("transform").value_or(transform_);
+    return presentationValue<Transform3D>("transform").value_or(parts().transform);
 }
 
 } // namespace ui

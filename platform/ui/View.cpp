@@ -762,6 +762,8 @@ bool View::hasRunningAnimations() const {
 
 // Layer.
 
+const Layer::Parts Layer::kDefaultParts;
+
 Layer::~Layer() {
     // Timers of running animations hold no pointer to the layer beyond a weak view reference.
 }
@@ -783,11 +785,12 @@ void Layer::setOpacity(double o) {
 }
 
 void Layer::setTransform(const Transform3D& t) {
-    if (t == transform_) {
+    if (t == parts().transform) {
         return;
     }
-    Animator::shared().record(view_, ViewProperty::Transform, transform_, t);
-    transform_ = t;
+    Parts& p = editParts();
+    Animator::shared().record(view_, ViewProperty::Transform, p.transform, t);
+    p.transform = t;
     view_.superviewNeedsDisplay();
 }
 
@@ -795,57 +798,57 @@ void Layer::setTransform(const Transform3D& t) {
 // reorders the siblings, so those mark the superview as well).
 
 void Layer::setCornerRadius(double r) {
-    cornerRadius_ = r;
+    editParts().cornerRadius = r;
     view_.setNeedsDisplay();
 }
 
 void Layer::setBorderWidth(double w) {
-    borderWidth_ = w;
+    editParts().borderWidth = w;
     view_.setNeedsDisplay();
 }
 
 void Layer::setBorderColor(const Color& c) {
-    borderColor_ = c;
+    editParts().borderColor = c;
     view_.setNeedsDisplay();
 }
 
 void Layer::setShadowColor(const Color& c) {
-    shadowColor_ = c;
+    editParts().shadowColor = c;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowOpacity(double o) {
-    shadowOpacity_ = o;
+    editParts().shadowOpacity = o;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowOffset(Size s) {
-    shadowOffset_ = s;
+    editParts().shadowOffset = s;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowRadius(double r) {
-    shadowRadius_ = r;
+    editParts().shadowRadius = r;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setMask(ViewPtr mask) {
-    mask_ = std::move(mask);
+    editParts().mask = std::move(mask);
     view_.setNeedsDisplay();
 }
 
 void Layer::setZPosition(double z) {
-    zPosition_ = z;
+    editParts().zPosition = z;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setPreservesDepth(bool v) {
-    preservesDepth_ = v;
+    editParts().preservesDepth = v;
     view_.setNeedsDisplay();
 }
 

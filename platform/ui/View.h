@@ -97,38 +97,38 @@ public:
     Layer& operator=(const Layer&) = delete;
     ~Layer();
 
-    double cornerRadius() const { return cornerRadius_; }
+    double cornerRadius() const { return parts().cornerRadius; }
     void setCornerRadius(double r);
     bool masksToBounds() const;
     void setMasksToBounds(bool v);
-    double borderWidth() const { return borderWidth_; }
+    double borderWidth() const { return parts().borderWidth; }
     void setBorderWidth(double w);
-    const Color& borderColor() const { return borderColor_; }
+    const Color& borderColor() const { return parts().borderColor; }
     void setBorderColor(const Color& c);
-    const Color& shadowColor() const { return shadowColor_; }
+    const Color& shadowColor() const { return parts().shadowColor; }
     void setShadowColor(const Color& c);
-    double shadowOpacity() const { return shadowOpacity_; }
+    double shadowOpacity() const { return parts().shadowOpacity; }
     void setShadowOpacity(double o);
-    Size shadowOffset() const { return shadowOffset_; }
+    Size shadowOffset() const { return parts().shadowOffset; }
     void setShadowOffset(Size s);
-    double shadowRadius() const { return shadowRadius_; }
+    double shadowRadius() const { return parts().shadowRadius; }
     void setShadowRadius(double r);
     // The mask: only where the mask view draws (its background, content and subviews, by alpha) does this
     // layer show. Its frame is in this view's bounds coordinates.
-    const ViewPtr& mask() const { return mask_; }
+    const ViewPtr& mask() const { return parts().mask; }
     void setMask(ViewPtr mask);
     double opacity() const;
     void setOpacity(double o);
-    const Transform3D& transform() const { return transform_; }
+    const Transform3D& transform() const { return parts().transform; }
     void setTransform(const Transform3D& t);
     // The transform on screen now: a keyed animation of "transform" where one runs, else the model value.
     Transform3D presentationTransform3D() const;
-    double zPosition() const { return zPosition_; }
+    double zPosition() const { return parts().zPosition; }
     void setZPosition(double z);
     // A layer that keeps its children's depth (the platform's transform layer): the renderer places each
     // child by the child's own 3-D transform followed by this layer's, and draws nothing of this layer's
     // own (no background, border or shadow).
-    bool preservesDepth() const { return preservesDepth_; }
+    bool preservesDepth() const { return parts().preservesDepth; }
     void setPreservesDepth(bool v);
 
     // Timing. The layer's local time is (media time - beginTime) x speed + timeOffset, media time being
@@ -140,11 +140,11 @@ public:
     //   pause:  t = layer.convertTime(currentMediaTime()); layer.setSpeed(0); layer.setTimeOffset(t);
     //   resume: t = layer.timeOffset(); layer.setSpeed(1); layer.setTimeOffset(0); layer.setBeginTime(0);
     //           layer.setBeginTime(layer.convertTime(currentMediaTime()) - t);
-    double speed() const { return speed_; }
+    double speed() const { return parts().speed; }
     void setSpeed(double speed);
-    double timeOffset() const { return timeOffset_; }
+    double timeOffset() const { return parts().timeOffset; }
     void setTimeOffset(double offset);
-    double beginTime() const { return beginTime_; }
+    double beginTime() const { return parts().beginTime; }
     void setBeginTime(double time);
     // A time of `from`'s local time (media time when null) as this layer's local time. A `from` whose
     // speed is 0 reads every moment alike; its begin time stands for the media time then.
@@ -160,7 +160,7 @@ public:
     void removeAnimationForKey(const std::string& key);
     void removeAllAnimations();
     std::vector<std::string> animationKeys() const;
-    bool hasAnimations() const { return !animations_.empty(); }
+    bool hasAnimations() const { return parts_ && !parts_->animations.empty(); }
     // Value of a key path ("opacity", "transform.rotation.z", "transform.scale", "position") as the keyed
     // animations show it now, if one animates it.
     std::optional<double> presentationScalar(const std::string& keyPath) const;
@@ -182,22 +182,34 @@ private:
     // The value of type T that the latest started animation of `keyPath` shows now, if any.
     template <typename T> std::optional<T> presentationValue(const std::string& keyPath) const;
 
+    // Everything but the owner: most views keep every default, so the parts are made on the first change
+    // and kept from then on (references into them stay valid). Until then reads answer the defaults.
+    struct Parts {
+        double cornerRadius = 0;
+        double borderWidth = 0;
+        Color borderColor = Color::black();
+        Color shadowColor = Color::black();
+        double shadowOpacity = 0;
+        Size shadowOffset{0, -3};
+        double shadowRadius = 3;
+        ViewPtr mask;
+        Transform3D transform;
+        double zPosition = 0;
+        bool preservesDepth = false;
+        double speed = 1;
+        double timeOffset = 0;
+        double beginTime = 0;
+        std::vector<std::pair<std::string, Running>> animations;
+    };
+    static const Parts kDefaultParts;
+    const Parts& parts() const { return parts_ ? *parts_ : kDefaultParts; }
+    Parts& editParts() {
+        if (!parts_) parts_ = std::make_unique<Parts>();
+        return *parts_;
+    }
+
     View& view_;
-    double cornerRadius_ = 0;
-    double borderWidth_ = 0;
-    Color borderColor_ = Color::black();
-    Color shadowColor_ = Color::black();
-    double shadowOpacity_ = 0;
-    Size shadowOffset_{0, -3};
-    double shadowRadius_ = 3;
-    ViewPtr mask_;
-    Transform3D transform_;
-    double zPosition_ = 0;
-    bool preservesDepth_ = false;
-    double speed_ = 1;
-    double timeOffset_ = 0;
-    double beginTime_ = 0;
-    std::vector<std::pair<std::string, Running>> animations_;
+    std::unique_ptr<Parts> parts_;
 };
 
 // Options of block animations.
