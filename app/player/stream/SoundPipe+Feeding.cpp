@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/player/stream/SoundPipe+Internals.h"
@@ -53,6 +54,10 @@ void SoundPipe::startInternal() {
     pthread_setname_np(pthread_self(), "InternalThread");
     auto loop = core::RunLoop::current();
     auto& d = *d_;
+    // Busy until the feed and slice timers are on the loop: from the moment the loop is published until
+    // then it has nothing due and would look caught up with the clock, so a clock driven meanwhile would
+    // run on without the thread ever having had a turn.
+    std::optional<TurnMark> starting(std::in_place, d.inTurn);
     {
         Locker lock(*this);
         if (d.state.load() != StateStartingFileThread) {
@@ -101,6 +106,7 @@ void SoundPipe::startInternal() {
         kFeedInterval, true, [this] { writeData(); }, loop);
     d.sliceTimer.start(
         kSliceInterval, true, [this] { sliceCheck(); }, loop);
+    starting.reset();
     if (!runLoopShouldExit()) loop->run();
     cleanUp();
 }
