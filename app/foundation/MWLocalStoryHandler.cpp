@@ -223,15 +223,15 @@ size_t MWLocalStoryHandler::countInFolder(const Folder& folder) {
 bool MWLocalStoryHandler::hasStory(int64_t storyID, const Folder& folder) {
     auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
     if (!current) return false;
-    // The stored stories of that id (found by the id's index), then one link lookup each: the cost does
-    // not grow with the folder.
+    // Asked of the file (with this context's unsaved changes), not of a folder's loaded contents: on the
+    // main thread those stay as they were until a worker's save is merged, while other lookups already
+    // read that save, so a story moved between two folders in one save would be found in neither.
+    // The stories of that id (found by the id's index), one link lookup each: the cost does not grow with
+    // the folder.
     auto request = CDStory::defaultFetchRequest();
-    request.predicate = Key("storyID") == storyID;
+    request.predicate = Key("storyID") == storyID && Key("folders").contains(current->objectID());
     auto found = CDStory::executeFetchRequest(request);
-    if (!found) return false;
-    for (const auto& story : found.value())
-        if (current->containsObject("storys", story)) return true;
-    return false;
+    return found && !found.value().empty();
 }
 
 bool MWLocalStoryHandler::hasStory(int64_t storyID, const std::string& folderName) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDStory.h"
 #include "app/foundation/MWAStory.h"
@@ -401,6 +404,36 @@ TEST_F(MWLocalStoryHandlerTest, AStoryReadFromItsRecordKeepsEveryStoredField) {
     EXPECT_EQ(direct->stamp(), 99);
     EXPECT_EQ(direct->ageID(), 7u);
     EXPECT_EQ(direct->picversion(), std::optional<int64_t>(12));
+}
+
+// A worker's save reaches the main context only when the main loop merges it, while the main thread may ask
+// in between: a story moved from the downloading folder into the library in that save is in exactly one of
+// them all along, whichever folder's contents a screen has loaded on the main thread.
+TEST_F(MWLocalStoryHandlerTest, AStoryMovedByAWorkerIsInOneFolderBeforeAndAfterTheMainThreadMerges) {
+    onWorkQueue([] { Handler::addStorysToDownload({story(1)}); });
+    ASSERT_TRUE(Handler::hasStoryInDownload(1));
+    ASSERT_FALSE(Handler::hasStoryInLocal(1));
+    // The folders' contents as the main thread's screens load them.
+    EXPECT_EQ(MWLocalStoryHelper::getDownloadFolder()->count("storys"), 1u);
+    EXPECT_EQ(MWLocalStoryHelper::getLocalFolder()->count("storys"), 0u);
+
+    auto main = core::RunLoop::main();
+    const size_t before = main->pendingCount();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [] { EXPECT_TRUE(Handler::moveStorysFromDownloadToLocal({story(1)})); }, [done] { *done = true; }));
+    // The main loop stands still: the worker saves, posts the merge and waits for it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (main->pendingCount() == before && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(main->pendingCount(), before) << "the save posted no merge";
+    EXPECT_FALSE(Handler::hasStoryInDownload(1));
+    EXPECT_TRUE(Handler::hasStoryInLocal(1));
+
+    ASSERT_TRUE(main->runUntil([&] { return done->load(); }, std::chrono::seconds(20)));
+    EXPECT_FALSE(Handler::hasStoryInDownload(1));
+    EXPECT_TRUE(Handler::hasStoryInLocal(1));
+    EXPECT_EQ(ids(Handler::readStorysFromLocal()), (std::vector<int64_t>{1}));
 }
 
 } // namespace
