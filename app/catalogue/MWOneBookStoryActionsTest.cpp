@@ -290,9 +290,11 @@ TEST_F(AlbumStoryActionsTest, DownloadAllWithEveryPageLoadedQueuesAtOnce) {
 
     for (const auto& s : stories)
         EXPECT_TRUE(inDownloading(s->storyID()) || Handler::hasStoryInLocal(s->storyID())) << s->storyID();
-    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 2) << "the two not listed before";
     EXPECT_GE(album->reloads, 1);
     ASSERT_TRUE(waitUntilLocal(351));
+    // Counted once the served story's move has settled (it may finish at any time after the queueing).
+    EXPECT_EQ(MWMyStoryBadgeHelper::returnDownloadingBadgeCounts(), 1)
+        << "the two not listed before, less the one downloaded since";
 }
 
 TEST_F(AlbumStoryActionsTest, DownloadAllOnMobileDataWithWifiOnlyRegistersButStartsNothing) {
