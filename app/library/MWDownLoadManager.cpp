@@ -1134,10 +1134,10 @@ void MWDownLoadManager::saveBadgeCountsWhenIdle() {
         if (self.counterSaveTimer_.isValid()) return;
         std::weak_ptr<MWDownLoadManager> weak = self.weak_from_this();
         self.counterSaveTimer_.start(kCounterSaveDelaySeconds, false, [weak] {
-            onWorkQueue([weak] {
-                auto engine = weak.lock();
-                if (engine && engine->requestsIdle()) MWMyStoryBadgeHelper::saveCounters();
-            });
+            // Asked here, on the main thread: the work queue must never hold the last reference to an
+            // engine (its timers end on the main thread's loop).
+            auto engine = weak.lock();
+            if (engine && engine->requestsIdle()) onWorkQueue([] { MWMyStoryBadgeHelper::saveCounters(); });
         });
     });
 }
