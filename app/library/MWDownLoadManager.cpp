@@ -406,6 +406,7 @@ core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
              [](const std::shared_ptr<MWDownLoadManager>& old) {
                  old->observers_.clear();
                  auto stop = [old] {
+                     old->retired_ = true;
                      // Stories held for a shared save are saved, and so are badge counts waiting for theirs.
                      old->flushFinishedStories(true);
                      if (old->counterSaveTimer_.isValid()) {
@@ -1131,6 +1132,11 @@ void MWDownLoadManager::saveBadgeCountsWhenIdle() {
     // queue's last stories do not wait for the disk behind it; a queue that starts again meanwhile saves
     // them when it runs dry in turn.
     onMain([](MWDownLoadManager& self) {
+        if (self.retired_) {
+            // Its timers must not outlive the retire step: a work step may drop its last reference.
+            onWorkQueue([] { MWMyStoryBadgeHelper::saveCounters(); });
+            return;
+        }
         if (self.counterSaveTimer_.isValid()) return;
         std::weak_ptr<MWDownLoadManager> weak = self.weak_from_this();
         self.counterSaveTimer_.start(kCounterSaveDelaySeconds, false, [weak] {
@@ -1177,7 +1183,7 @@ void MWDownLoadManager::finishStory(const std::shared_ptr<MWAStory>& story, bool
         finishing_.insert(story->storyID());
         held = held_.size();
     }
-    if (idle || held >= kFinishedHeldAtMost) {
+    if (idle || retired_ || held >= kFinishedHeldAtMost) {
         flushFinishedStories();
         return;
     }

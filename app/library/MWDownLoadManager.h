@@ -398,6 +398,7 @@ private:
     std::set<int64_t> finishing_;          // ids held or in a queued step: never queued again meanwhile
     core::Timer heldTimer_;                // main thread: the bound on how long held_ waits
     core::Timer counterSaveTimer_;         // main thread: the badge counts' save after the queue ran dry
+    bool retired_ = false;                 // main thread: set when retired; then no timer starts
     // The folder write of listed stories waiting on the work queue; `taken` once it has begun or a removal
     // was queued behind it.
     struct StoreBatch {
