@@ -31,6 +31,14 @@ size_t libraryRows(TourState& state) {
     return screen ? screen->items().size() : 0u;
 }
 
+// Whether a list read on this thread holds the story, as the list screens read it. The store's own answer
+// (hasStory) can come before a worker's save is merged on this thread, and a list opened then is empty.
+bool listedHere(const MWLocalStoryHandler::Stories& stories, int64_t storyID) {
+    for (const auto& story : stories)
+        if (story && story->storyID() == storyID) return true;
+    return false;
+}
+
 std::shared_ptr<MWOneBookStorysController> albumOnTop(TourState& state) {
     return std::dynamic_pointer_cast<MWOneBookStorysController>(top(state));
 }
@@ -53,7 +61,8 @@ Reached reachMyStoriesLocal(TourState& state) {
     pump(0.3);
     state.nav = MWHelper::selectedNavigationController();
     auto downloaded = CommandMode::downloadStories({1001});
-    bool local = downloaded.ok && waitFor([] { return MWLocalStoryHandler::hasStoryInLocal(1001); }, 20);
+    bool local = downloaded.ok &&
+                 waitFor([] { return listedHere(MWLocalStoryHandler::readStorysFromLocal(), 1001); }, 20);
     return {local && state.run("open local") && (pump(0.5), libraryRows(state) == 1)};
 }
 
@@ -70,7 +79,7 @@ Reached reachCustomList(TourState& state) {
                  waitFor(
                      [] {
                          auto folder = MWLocalStoryHandler::FolderByName("睡前故事");
-                         return folder && MWLocalStoryHandler::hasStory(1001, folder);
+                         return folder && listedHere(MWLocalStoryHandler::readStorysInFolder(folder), 1001);
                      },
                      5);
     return {added && state.run("open list 睡前故事") && (pump(0.5), libraryRows(state) == 1)};
