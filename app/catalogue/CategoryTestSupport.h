@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,29 +51,31 @@ inline SCategory wireCategory(uint32_t id, const std::string& name, uint32_t sta
     return c;
 }
 
-// Replies of "getCategorys" by age, answered by a handler the tests set (any thread).
+// Replies of "getCategorys" by age, answered by a handler the tests set (any thread). The handler holds the
+// replies' state, not the fixture: a request a finished test left in flight may reach the suite's server
+// after that test's fixture is gone.
 class CategoryReplies {
 public:
     void set(uint32_t ageID, std::vector<SCategory> categories) {
-        std::lock_guard lock(mutex_);
-        replies_[ageID] = std::move(categories);
+        std::lock_guard lock(state_->mutex);
+        state_->replies[ageID] = std::move(categories);
     }
-    void setFailing(bool failing) { failing_ = failing; }
-    size_t calls() const { return calls_; }
+    void setFailing(bool failing) { state_->failing = failing; }
+    size_t calls() const { return state_->calls; }
     std::optional<SGetCategorysReq> lastRequest() const {
-        std::lock_guard lock(mutex_);
-        return last_;
+        std::lock_guard lock(state_->mutex);
+        return state_->last;
     }
     void install(content_server::ProtocolDispatch& dispatch) {
-        dispatch.handleWup("story", "getCategorys", [this](const UniPacket& packet) {
-            ++calls_;
+        dispatch.handleWup("story", "getCategorys", [state = state_](const UniPacket& packet) {
+            ++state->calls;
             auto request = packet.getObjectAttr<SGetCategorysReq>("req");
-            std::lock_guard lock(mutex_);
-            last_ = request;
-            if (failing_ || !request) return content_server::WupReply{3, "resp", nullptr};
+            std::lock_guard lock(state->mutex);
+            state->last = request;
+            if (state->failing || !request) return content_server::WupReply{3, "resp", nullptr};
             auto answer = std::make_shared<SGetCategorysResp>();
             answer->uStamp = 1;
-            if (auto found = replies_.find(request->uAgeID); found != replies_.end()) {
+            if (auto found = state->replies.find(request->uAgeID); found != state->replies.end()) {
                 answer->vecCategorys = found->second;
             }
             return content_server::WupReply{0, "resp", answer};
@@ -80,52 +83,56 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::map<uint32_t, std::vector<SCategory>> replies_;
-    std::optional<SGetCategorysReq> last_;
-    std::atomic<bool> failing_{false};
-    std::atomic<size_t> calls_{0};
+    struct State {
+        mutable std::mutex mutex;
+        std::map<uint32_t, std::vector<SCategory>> replies;
+        std::optional<SGetCategorysReq> last;
+        std::atomic<bool> failing{false};
+        std::atomic<size_t> calls{0};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 // "getAlbums" and "getCategoryStorys" answered by the content server's category servant, with the
-// requests kept and either call made to fail on demand (return code 4).
+// requests kept and either call made to fail on demand (return code 4). As above, the handlers hold the
+// state, so a late request of a finished test finds it alive.
 class CategoryCalls {
 public:
-    size_t albumCalls() const { return albumCalls_; }
-    size_t storyCalls() const { return storyCalls_; }
+    size_t albumCalls() const { return state_->albumCalls; }
+    size_t storyCalls() const { return state_->storyCalls; }
     std::vector<SGetAlbumsReq> albumRequests() const {
-        std::lock_guard lock(mutex_);
-        return albumRequests_;
+        std::lock_guard lock(state_->mutex);
+        return state_->albumRequests;
     }
     std::optional<SGetCategoryStorysReq> lastStoryRequest() const {
-        std::lock_guard lock(mutex_);
-        return lastStory_;
+        std::lock_guard lock(state_->mutex);
+        return state_->lastStory;
     }
-    void setAlbumsFailing(bool f) { albumsFailing_ = f; }
-    void setStoriesFailing(bool f) { storiesFailing_ = f; }
+    void setAlbumsFailing(bool f) { state_->albumsFailing = f; }
+    void setStoriesFailing(bool f) { state_->storiesFailing = f; }
     // Replaces the albums' answer (nothing: the servant's).
     void setAlbumsAnswer(std::function<std::shared_ptr<SGetAlbumsResp>(const SGetAlbumsReq&)> answer) {
-        std::lock_guard lock(mutex_);
-        albumsAnswer_ = std::move(answer);
+        std::lock_guard lock(state_->mutex);
+        state_->albumsAnswer = std::move(answer);
     }
     void install(content_server::ProtocolDispatch& dispatch, const std::string& base) {
-        dispatch.handleWup("story", "getAlbums", [this, base](const UniPacket& packet) {
-            ++albumCalls_;
+        dispatch.handleWup("story", "getAlbums", [state = state_, base](const UniPacket& packet) {
+            ++state->albumCalls;
             auto request = packet.getObjectAttr<SGetAlbumsReq>("req");
-            std::lock_guard lock(mutex_);
-            if (request) albumRequests_.push_back(*request);
-            if (albumsFailing_ || !request) return content_server::WupReply{4, "resp", nullptr};
-            auto answer = albumsAnswer_ ? albumsAnswer_(*request)
-                                        : content_server::CategoryServant::albums(*request, base);
+            std::lock_guard lock(state->mutex);
+            if (request) state->albumRequests.push_back(*request);
+            if (state->albumsFailing || !request) return content_server::WupReply{4, "resp", nullptr};
+            auto answer = state->albumsAnswer ? state->albumsAnswer(*request)
+                                              : content_server::CategoryServant::albums(*request, base);
             return answer ? content_server::WupReply{0, "resp", answer}
                           : content_server::WupReply{1, "resp", nullptr};
         });
-        dispatch.handleWup("story", "getCategoryStorys", [this, base](const UniPacket& packet) {
-            ++storyCalls_;
+        dispatch.handleWup("story", "getCategoryStorys", [state = state_, base](const UniPacket& packet) {
+            ++state->storyCalls;
             auto request = packet.getObjectAttr<SGetCategoryStorysReq>("req");
-            std::lock_guard lock(mutex_);
-            lastStory_ = request;
-            if (storiesFailing_ || !request) return content_server::WupReply{4, "resp", nullptr};
+            std::lock_guard lock(state->mutex);
+            state->lastStory = request;
+            if (state->storiesFailing || !request) return content_server::WupReply{4, "resp", nullptr};
             auto answer = content_server::CategoryServant::categoryStorys(*request, base);
             return answer ? content_server::WupReply{0, "resp", answer}
                           : content_server::WupReply{1, "resp", nullptr};
@@ -133,14 +140,17 @@ public:
     }
 
 private:
-    mutable std::mutex mutex_;
-    std::vector<SGetAlbumsReq> albumRequests_;
-    std::optional<SGetCategoryStorysReq> lastStory_;
-    std::function<std::shared_ptr<SGetAlbumsResp>(const SGetAlbumsReq&)> albumsAnswer_;
-    std::atomic<bool> albumsFailing_{false};
-    std::atomic<bool> storiesFailing_{false};
-    std::atomic<size_t> albumCalls_{0};
-    std::atomic<size_t> storyCalls_{0};
+    struct State {
+        mutable std::mutex mutex;
+        std::vector<SGetAlbumsReq> albumRequests;
+        std::optional<SGetCategoryStorysReq> lastStory;
+        std::function<std::shared_ptr<SGetAlbumsResp>(const SGetAlbumsReq&)> albumsAnswer;
+        std::atomic<bool> albumsFailing{false};
+        std::atomic<bool> storiesFailing{false};
+        std::atomic<size_t> albumCalls{0};
+        std::atomic<size_t> storyCalls{0};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class CategoryServerTest : public StatisticsServerTest {
