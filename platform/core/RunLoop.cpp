@@ -143,16 +143,43 @@ void RunLoop::runAtEndOfTurn(Task task) {
     cv_.notify_all();
 }
 
-bool RunLoop::runEndOfTurn() {
+// Counts a turn as running from the moment its work is taken off the lists (under the lock) until the work
+// and the end-of-turn work after it have returned, including when they throw.
+class RunLoop::TurnGuard {
+public:
+    explicit TurnGuard(RunLoop& loop) : loop_(loop) {}
+    ~TurnGuard() {
+        if (open_) {
+            std::lock_guard<std::mutex> lock(loop_.mutex_);
+            endLocked();
+        }
+    }
+    TurnGuard(const TurnGuard&) = delete;
+    TurnGuard& operator=(const TurnGuard&) = delete;
+    // Ends the turn; the loop's lock is held.
+    void endLocked() {
+        --loop_.turnsRunning_;
+        open_ = false;
+    }
+
+private:
+    RunLoop& loop_;
+    bool open_ = true;
+};
+
+void RunLoop::finishTurn(TurnGuard& turn) {
     std::vector<Task> tasks;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         tasks.swap(endOfTurn_);
+        if (tasks.empty()) {
+            turn.endLocked();
+            return;
+        }
     }
     for (auto& task : tasks) {
         if (task) task();
     }
-    return !tasks.empty();
 }
 
 void RunLoop::checkOnLoopThread([[maybe_unused]] const char* function) const {
@@ -170,8 +197,12 @@ bool RunLoop::runOnce() {
     checkOnLoopThread(__func__);
     Task task;
     bool ranTask = true;
+    TurnGuard turn(*this);
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        // Running before any work leaves the lists: from outside, the loop never looks caught up while
+        // work it has taken is still to run.
+        ++turnsRunning_;
         if (!posted_.empty()) {
             task = std::move(posted_.front());
             posted_.pop_front();
@@ -181,6 +212,7 @@ bool RunLoop::runOnce() {
             timerDue_.erase(it->first.second);
             timers_.erase(it);
         } else if (endOfTurn_.empty()) {
+            turn.endLocked();
             return false;
         } else {
             // No turn is running: the end-of-turn work is due now, but it is not a turn of its own.
@@ -190,7 +222,7 @@ bool RunLoop::runOnce() {
     if (task) {
         task();
     }
-    runEndOfTurn();
+    finishTurn(turn);
     return ranTask;
 }
 
@@ -299,6 +331,12 @@ size_t RunLoop::clear() {
     }
     // Destroyed here, with no lock held: captures may post or cancel.
     return posted.size() + timers.size();
+}
+
+bool RunLoop::isCaughtUp() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return turnsRunning_ == 0 && posted_.empty() && endOfTurn_.empty() &&
+           (timers_.empty() || timers_.begin()->first.first > Clock::current());
 }
 
 size_t RunLoop::pendingCount() const {

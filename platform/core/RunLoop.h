@@ -88,6 +88,13 @@ public:
     // it saves state that callers were told is kept.
     size_t clear();
 
+    // Whether the loop has caught up with the clock: nothing posted, no end-of-turn work, no timer due (due
+    // time at or before the clock's now) and no turn running. A turn runs from the moment its task or
+    // timer is taken off the lists until it and the end-of-turn work after it have returned (a nested run
+    // counts for the turn it is in; end-of-turn work run on its own counts likewise), so a loop that has
+    // taken a due timer and not yet entered its callback is not caught up. Any thread; for tests and
+    // drivers that move a manual clock.
+    bool isCaughtUp() const;
     // Number of posted tasks, pending timers and end-of-turn work.
     size_t pendingCount() const;
     // Due time of the earliest pending timer, if any.
@@ -100,8 +107,9 @@ private:
     void waitForWork(std::unique_lock<std::mutex>& lock,
                      std::optional<std::chrono::steady_clock::time_point> deadline);
     bool hasReadyWorkLocked(TimePoint now) const;
-    // Runs the end-of-turn work queued so far; answers whether there was any.
-    bool runEndOfTurn();
+    class TurnGuard;
+    // Runs the end-of-turn work queued so far, then ends the turn.
+    void finishTurn(TurnGuard& turn);
     void checkOnLoopThread(const char* function) const;
 
     mutable std::mutex mutex_;
@@ -112,6 +120,7 @@ private:
     std::unordered_map<uint64_t, TimePoint> timerDue_;
     uint64_t nextSeq_ = 1;
     uint64_t wakeGeneration_ = 0;
+    int turnsRunning_ = 0; // turns taken and not yet finished (more than one in nested runs)
     bool stopRequested_ = false;
     std::thread::id thread_;
 };

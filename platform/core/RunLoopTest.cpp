@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +157,111 @@ TEST(RunLoopSystemClockTest, StopBeforeRunReturnsAtOnce) {
     loop.stop();
     loop.run(); // would hang if the stop were lost
     SUCCEED();
+}
+
+// Holds work on a loop's thread until opened.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    bool isOpen() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return open_;
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+// Bounded wait (real time) for another thread's state.
+bool eventually(const std::function<bool()>& pred) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return pred();
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A loop that has taken work is busy until the work (and the end-of-turn work after it) has returned, even
+// when its lists show nothing due: a repeating timer's next fire is scheduled before its callback runs, and
+// a nested run waits with nothing to do. Each work blocks on a gate while the loop is asked from outside.
+TEST_F(RunLoopTest, ALoopIsNotCaughtUpWhileWorkItHasTakenRuns) {
+    using Schedule = std::function<void(RunLoop&, const RunLoop::Task&)>;
+    core::ManualClock& clock = clock_.clock();
+    const auto dueTimer = [&](RunLoop& loop, const RunLoop::Task& body) {
+        loop.postDelayed(1.0, body);
+        EXPECT_TRUE(loop.isCaughtUp()) << "a timer not yet due";
+        clock.advance(1.0);
+    };
+    struct Case {
+        const char* name;
+        Schedule schedule;
+        bool nested = false; // the work waits in a nested run of the loop instead of blocking
+    };
+    std::optional<core::Timer> repeating; // started and invalidated on the worker's thread
+    const Case cases[] = {
+        {"posted task", [](RunLoop& loop, const RunLoop::Task& body) { loop.post(body); }},
+        {"due timer", dueTimer},
+        {"end-of-turn work run on its own",
+         [](RunLoop& loop, const RunLoop::Task& body) { loop.runAtEndOfTurn(body); }},
+        {"end-of-turn work after a timer",
+         [&](RunLoop& loop, const RunLoop::Task& body) {
+             dueTimer(loop, [&loop, body] { loop.runAtEndOfTurn(body); });
+         }},
+        {"repeating timer",
+         [&](RunLoop& loop, const RunLoop::Task& body) {
+             loop.post([&repeating, body] {
+                 repeating.emplace();
+                 repeating->start(
+                     1.0, true,
+                     [&repeating, body] {
+                         body();
+                         repeating->invalidate();
+                     },
+                     RunLoop::current());
+             });
+             ASSERT_TRUE(eventually([&] { return loop.isCaughtUp(); })) << "the timer was not started";
+             clock.advance(1.0);
+         }},
+        {"posted task in a nested run", [](RunLoop& loop, const RunLoop::Task& body) { loop.post(body); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Gate gate;
+        std::atomic<bool> entered{false};
+        core::RunLoopThread worker("caught-up");
+        RunLoop& loop = *worker.loop();
+        const RunLoop::Task body = [&, nested = c.nested] {
+            entered = true;
+            if (nested) {
+                loop.runUntil([&] { return gate.isOpen(); }, std::chrono::seconds(60));
+            } else {
+                gate.wait();
+            }
+        };
+        c.schedule(loop, body);
+        ASSERT_TRUE(eventually([&] { return entered.load(); })) << "the work never ran";
+        const auto next = loop.nextDueTime();
+        EXPECT_TRUE(!next || *next > clock_.now()) << "nothing is due while the work runs";
+        EXPECT_FALSE(loop.isCaughtUp());
+        gate.open();
+        EXPECT_TRUE(eventually([&] { return loop.isCaughtUp(); })) << "still busy once the work returned";
+        worker.stopAndJoin();
+        repeating.reset();
+    }
 }
 
 // ---- Timer ----

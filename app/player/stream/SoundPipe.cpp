@@ -610,11 +610,9 @@ bool SoundPipe::isFeederSettled() const {
     // A parked feed tick or slice check being restarted: posted work the timers below do not show.
     if (d_->feedWakesPosted.load() > 0) return false;
     if (!loop || d_->inTurn.load()) return false;
-    const auto next = loop->nextDueTime();
-    // The feed and slice timers are the loop's only pending work once it has caught up with the clock
-    // (either is stopped while parked, and both may be).
-    if (!next) return loop->pendingCount() == 0 && !d_->inTurn.load();
-    return *next > core::Clock::current() && loop->pendingCount() <= 2 && !d_->inTurn.load();
+    // Caught up: nothing posted and no timer due, and no turn taken and still running (the loop counts a
+    // due tick as running from the moment it takes it, before the tick marks itself).
+    return loop->isCaughtUp() && !d_->inTurn.load();
 }
 
 // --- Class operations -------------------------------------------------------------------------------------

@@ -94,6 +94,25 @@ protected:
     std::vector<std::shared_ptr<MemoryPipe>> pipes_;
 };
 
+// A thread just started has its loop before its feed tick is scheduled; meanwhile it must not look
+// caught up with the clock, or a driver would move the clock on before the thread had any turn. Once it
+// looks settled, a step of the clock brings its first ticks. Several starts, as the window is short.
+TEST_F(SoundPipeTest, AStartingThreadLooksBusyUntilItsFeedTickIsScheduled) {
+    const std::string story = stream_testing::makeStoryMp3({2, 64, 44100, 1, false, true});
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        auto player = makePlayer(story);
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->start();
+        clock.advance(0.05);
+        EXPECT_GT(pipe->feedTicks(), 0u) << "the clock moved on before the thread scheduled its tick";
+        pipe->stop();
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
+}
+
 TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
     struct Case {
         const char* name;

@@ -133,8 +133,8 @@ public:
 
     // Waits for the feeding thread (at most a few seconds of real time), then runs the main loop.
     void settle() {
-        // Settled in a few checks in a row: a thread between taking its due work and marking itself busy
-        // would otherwise look idle for an instant.
+        // Settled in a few checks in a row: one check reads the queue's thread and then the feeding thread,
+        // so work handed from the second to the first just between the two reads would be missed once.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         for (int stable = 0; stable < 3;) {
             stable = settled_() ? stable + 1 : 0;
