@@ -88,16 +88,22 @@ std::thread::id RunLoop::threadId() const {
     return thread_;
 }
 
+// Every change a waiter looks for is made under the lock and bumps wakeGeneration_, so the notification
+// may follow the unlock: a waiter woken then finds the lock free instead of blocking on it again.
 void RunLoop::wake() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++wakeGeneration_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++wakeGeneration_;
+    }
     cv_.notify_all();
 }
 
 void RunLoop::post(Task task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    posted_.push_back(std::move(task));
-    ++wakeGeneration_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        posted_.push_back(std::move(task));
+        ++wakeGeneration_;
+    }
     cv_.notify_all();
 }
 
@@ -109,11 +115,14 @@ RunLoop::TimerId RunLoop::postDelayed(double seconds, Task task) {
 }
 
 RunLoop::TimerId RunLoop::postAt(TimePoint due, Task task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    uint64_t id = nextSeq_++;
-    timers_.emplace(std::make_pair(due, id), std::move(task));
-    timerDue_.emplace(id, due);
-    ++wakeGeneration_;
+    uint64_t id = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        id = nextSeq_++;
+        timers_.emplace(std::make_pair(due, id), std::move(task));
+        timerDue_.emplace(id, due);
+        ++wakeGeneration_;
+    }
     cv_.notify_all();
     return id;
 }
@@ -137,9 +146,11 @@ bool RunLoop::cancel(TimerId id) {
 }
 
 void RunLoop::runAtEndOfTurn(Task task) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    endOfTurn_.push_back(std::move(task));
-    ++wakeGeneration_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        endOfTurn_.push_back(std::move(task));
+        ++wakeGeneration_;
+    }
     cv_.notify_all();
 }
 
@@ -289,9 +300,11 @@ void RunLoop::run() {
 }
 
 void RunLoop::stop() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopRequested_ = true;
-    ++wakeGeneration_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopRequested_ = true;
+        ++wakeGeneration_;
+    }
     cv_.notify_all();
 }
 

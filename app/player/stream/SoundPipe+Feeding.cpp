@@ -27,9 +27,12 @@ namespace {
 
 constexpr double kFeedInterval = 0.01;
 constexpr double kSliceInterval = 0.25;
-// While playing (or paused), feeding resumes once no more than this many buffers are queued (a second or
-// more of audio); before playing, every buffer is filled as the queue's start asks.
-constexpr int32_t kRefillMark = SoundPipe::kNumAQBufs / 2;
+// While playing (or paused), feeding resumes once no more than this many buffers are queued (see
+// refillMark): for an output paced by the clock, a second or more of audio; for one that takes samples at
+// once, two buffers, enough for the feeding thread to be woken and refill before the queue runs dry.
+// Before playing, every buffer is filled as the queue's start asks.
+constexpr int32_t kPacedRefillMark = SoundPipe::kNumAQBufs / 2;
+constexpr int32_t kUnpacedRefillMark = 2;
 // A piece after the first of a tick is fed only while this many buffers are free: its packets then find
 // room without waiting, so a tick never blocks on the queue beyond what its first piece did.
 constexpr int32_t kFreeForMorePieces = 3;
@@ -202,7 +205,7 @@ void SoundPipe::writeData() {
 
 int32_t SoundPipe::feedLimit() const {
     const int32_t s = d_->state.load();
-    return s == StatePlaying || s == StatePaused ? kRefillMark : kNumAQBufs - 1;
+    return s == StatePlaying || s == StatePaused ? d_->refillMark.load() : kNumAQBufs - 1;
 }
 
 bool SoundPipe::feedRoom(int32_t mostQueued) {
@@ -727,6 +730,8 @@ bool SoundPipe::createQueue() {
         failWithErrorCode(AudioQueueCreationFailed);
         return false;
     }
+    // Before any buffer is queued: the queue's callbacks read it.
+    d.refillMark = (*queue)->sink()->pacedByClock() ? kPacedRefillMark : kUnpacedRefillMark;
     (*queue)->setRunningListener([weak](media::AudioQueue&, bool running) {
         if (auto self = weak.lock()) self->handleQueueRunning(running);
     });
@@ -776,11 +781,12 @@ void SoundPipe::handleBufferComplete(const void* buffer) {
         failWithErrorCode(AudioQueueBufferMismatch);
         return;
     }
-    // While playing, the feeder is woken once it may refill (see kRefillMark), not for every buffer; at the
+    // While playing, the feeder is woken once it may refill (see refillMark), not for every buffer; at the
     // mark also when its tick runs (waiting for the clock, or busy feeding while an output that takes
     // samples at once empties the queue behind it).
     const bool playing = d.state.load() == StatePlaying;
-    if (used <= kRefillMark || !playing) wakeFeeder(playing, playing && used == kRefillMark);
+    const int32_t mark = d.refillMark.load();
+    if (used <= mark || !playing) wakeFeeder(playing, playing && used == mark);
     if (used == 0) wakeSliceCheck(); // ran dry: the slice check pauses the queue until data comes
 }
 

@@ -112,6 +112,11 @@ struct SoundPipe::Internals {
     // queued, or not playing, and no seek asked for); a seek, a change of state, a new length or the queue
     // running dry restarts it (wakeSliceCheck()), and so does a feed tick that read the file to its end.
     std::atomic<bool> sliceParked{false};
+    // While playing (or paused), feeding resumes once no more than this many buffers are queued: half of
+    // them for an output paced by the clock (a second or more of audio), fewer for one that takes samples
+    // at once, which empties the queue at decoding speed: each wake-up of the feeding thread then refills
+    // more buffers, so a story costs fewer of them. Set with the queue, before a buffer is queued.
+    std::atomic<int32_t> refillMark{SoundPipe::kNumAQBufs / 2};
     std::atomic<int> feedWakesPosted{0};  // restarts posted and not yet run (for isFeederSettled)
     std::atomic<uint64_t> feedTicks{0};   // feed ticks run (tests)
     std::atomic<uint64_t> sliceChecks{0}; // slice checks run (tests)
