@@ -604,14 +604,18 @@ bool SoundPipe::fillFromPending() {
             if (isFinishing() || !d.audioQueue) return false;
             media::AudioQueue::Buffer* buffer = d.audioQueueBuffer[d.fillBufferIndex];
             if (!constantSize) {
-                const media::PacketDescription& p = d.pendingDescs[d.pendingPacket];
-                if (p.dataByteSize > d.packetBufferSize) {
-                    failWithErrorCode(AudioBufferTooSmall);
-                    return false;
-                }
-                if (d.packetBufferSize - d.bytesFilled < p.dataByteSize) {
-                    full = true;
-                } else {
+                // Every pending packet that fits into this buffer, under one lock: the buffer stays free
+                // while this thread fills it.
+                while (!full && d.pendingPacket < d.pendingDescs.size()) {
+                    const media::PacketDescription& p = d.pendingDescs[d.pendingPacket];
+                    if (p.dataByteSize > d.packetBufferSize) {
+                        failWithErrorCode(AudioBufferTooSmall);
+                        return false;
+                    }
+                    if (d.packetBufferSize - d.bytesFilled < p.dataByteSize) {
+                        full = true;
+                        break;
+                    }
                     std::memcpy(buffer->audioData.data() + d.bytesFilled,
                                 d.pendingBytes.data() + p.startOffset, p.dataByteSize);
                     d.packetDescs[d.packetsFilled] = media::PacketDescription{
