@@ -172,9 +172,13 @@ void Animator::finishGroup(const std::shared_ptr<AnimationGroup>& group, bool fi
     }
     for (auto& [weakView, prop] : group->members) {
         if (auto v = weakView.lock()) {
-            auto it = v->running_.find(prop);
-            if (it != v->running_.end() && it->second->group == group) {
-                v->running_.erase(it);
+            if (!v->extras_) {
+                continue;
+            }
+            auto& running = v->extras_->running;
+            auto it = running.find(prop);
+            if (it != running.end() && it->second->group == group) {
+                running.erase(it);
             }
         }
     }
@@ -192,15 +196,18 @@ void Animator::finishGroup(const std::shared_ptr<AnimationGroup>& group, bool fi
 void Animator::record(View& view, ViewProperty property, const AnimationValue& from,
                       const AnimationValue& to) {
     int key = static_cast<int>(property);
-    auto existing = view.running_.find(key);
     std::optional<AnimationValue> current;
-    if (existing != view.running_.end()) {
-        current = presentation(view, property);
-        auto old = existing->second->group;
-        view.running_.erase(existing);
-        if (old && --old->live == 0 && !old->done) {
-            // Every change of that animation was replaced: it ends unfinished, from the run loop.
-            core::RunLoop::main()->post([old] { finishGroup(old, false); });
+    if (view.hasRunningProperties()) {
+        auto& runningNow = view.extras_->running;
+        auto existing = runningNow.find(key);
+        if (existing != runningNow.end()) {
+            current = presentation(view, property);
+            auto old = existing->second->group;
+            runningNow.erase(existing);
+            if (old && --old->live == 0 && !old->done) {
+                // Every change of that animation was replaced: it ends unfinished, from the run loop.
+                core::RunLoop::main()->post([old] { finishGroup(old, false); });
+            }
         }
     }
     if (!inAnimationBlock()) {
@@ -224,12 +231,15 @@ void Animator::record(View& view, ViewProperty property, const AnimationValue& f
     running->group = block.group;
     block.group->live++;
     block.group->members.emplace_back(view.weak_from_this(), key);
-    view.running_[key] = running;
+    view.extras().running[key] = running;
 }
 
 std::optional<AnimationValue> Animator::presentation(const View& view, ViewProperty property) const {
-    auto it = view.running_.find(static_cast<int>(property));
-    if (it == view.running_.end()) {
+    if (!view.hasRunningProperties()) {
+        return std::nullopt;
+    }
+    auto it = view.extras_->running.find(static_cast<int>(property));
+    if (it == view.extras_->running.end()) {
         return std::nullopt;
     }
     const auto& r = *it->second;

@@ -170,7 +170,7 @@ Rect View::frame() const {
 
 // The setters below ask the animator only when it may note something (mayAnimate).
 bool View::mayAnimate() const {
-    return !running_.empty() || Animator::anyBlockOpen();
+    return hasRunningProperties() || Animator::anyBlockOpen();
 }
 
 template <typename F> void View::forEachSubviewHeld(View& view, const F& f) {
@@ -488,8 +488,8 @@ void View::layoutIfNeeded() {
 }
 
 void View::layoutSubviews() {
-    if (layoutHandler_) {
-        layoutHandler_(*this);
+    if (extras_ && extras_->layoutHandler) {
+        extras_->layoutHandler(*this);
     }
 }
 
@@ -653,23 +653,32 @@ bool View::endEditing(bool force) {
     return resigned;
 }
 
+const std::vector<std::shared_ptr<GestureRecognizer>>& View::gestureRecognizers() const {
+    static const std::vector<std::shared_ptr<GestureRecognizer>> none;
+    return extras_ ? extras_->recognizers : none;
+}
+
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
-    if (!recognizer ||
-        std::find(recognizers_.begin(), recognizers_.end(), recognizer) != recognizers_.end()) {
+    const auto& known = gestureRecognizers();
+    if (!recognizer || std::find(known.begin(), known.end(), recognizer) != known.end()) {
         return;
     }
     if (auto old = recognizer->view()) {
         old->removeGestureRecognizer(recognizer);
     }
-    recognizers_.push_back(recognizer);
+    extras().recognizers.push_back(recognizer);
     recognizer->setView(weak_from_this());
 }
 
 void View::removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer) {
-    auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
-    if (it != recognizers_.end()) {
+    if (!extras_) {
+        return;
+    }
+    auto& recognizers = extras_->recognizers;
+    auto it = std::find(recognizers.begin(), recognizers.end(), recognizer);
+    if (it != recognizers.end()) {
         (*it)->setView({});
-        recognizers_.erase(it);
+        recognizers.erase(it);
     }
 }
 
@@ -694,7 +703,8 @@ void View::describe(std::ostream&) const {}
 // Presentation.
 
 Point View::presentationCenter() const {
-    auto v = running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Center);
+    auto v =
+        !hasRunningProperties() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Center);
     Point p = v ? std::get<Point>(*v) : center_;
     if (!layer_.hasAnimations()) {
         return p;
@@ -706,7 +716,7 @@ Point View::presentationCenter() const {
 }
 
 Rect View::presentationBounds() const {
-    if (running_.empty()) {
+    if (!hasRunningProperties()) {
         return bounds_;
     }
     auto v = Animator::shared().presentation(*this, ViewProperty::Bounds);
@@ -714,7 +724,8 @@ Rect View::presentationBounds() const {
 }
 
 double View::presentationAlpha() const {
-    auto v = running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Alpha);
+    auto v =
+        !hasRunningProperties() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Alpha);
     double a = v ? std::get<double>(*v) : alpha_;
     if (!layer_.hasAnimations()) {
         return a;
@@ -726,8 +737,8 @@ double View::presentationAlpha() const {
 }
 
 AffineTransform View::presentationTransform() const {
-    auto v =
-        running_.empty() ? std::nullopt : Animator::shared().presentation(*this, ViewProperty::Transform);
+    auto v = !hasRunningProperties() ? std::nullopt
+                                     : Animator::shared().presentation(*this, ViewProperty::Transform);
     AffineTransform t = v ? std::get<Transform3D>(*v).affine() : transform();
     if (!layer_.hasAnimations()) {
         return t;
@@ -744,7 +755,7 @@ AffineTransform View::presentationTransform() const {
 }
 
 Color View::presentationBackgroundColor() const {
-    if (running_.empty()) {
+    if (!hasRunningProperties()) {
         return backgroundColor_;
     }
     auto v = Animator::shared().presentation(*this, ViewProperty::BackgroundColor);
@@ -752,7 +763,7 @@ Color View::presentationBackgroundColor() const {
 }
 
 bool View::hasRunningAnimations() const {
-    for (int p = 0; !running_.empty() && p <= 4; ++p) {
+    for (int p = 0; hasRunningProperties() && p <= 4; ++p) {
         if (Animator::shared().presentation(*this, static_cast<ViewProperty>(p))) {
             return true;
         }

@@ -310,7 +310,9 @@ public:
     // Subclasses place their subviews here; the base runs the layout handler, if any.
     virtual void layoutSubviews();
     // For views that are not subclassed: called from layoutSubviews.
-    void setLayoutHandler(std::function<void(View&)> handler) { layoutHandler_ = std::move(handler); }
+    void setLayoutHandler(std::function<void(View&)> handler) {
+        if (extras_ || handler) extras().layoutHandler = std::move(handler);
+    }
     virtual Size sizeThatFits(Size size) const;
     void sizeToFit();
     // The view's drawing changed: the renderer's kept layers of this view and of its ancestors are redrawn
@@ -369,11 +371,15 @@ public:
     // Gesture recognisers, held by the view.
     void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
     void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
-    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return recognizers_; }
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const;
 
     // The controller whose view this is, if any.
-    std::shared_ptr<ViewController> viewController() const { return controller_.lock(); }
-    void setViewController(const std::shared_ptr<ViewController>& c) { controller_ = c; }
+    std::shared_ptr<ViewController> viewController() const {
+        return extras_ ? extras_->controller.lock() : nullptr;
+    }
+    void setViewController(const std::shared_ptr<ViewController>& c) {
+        if (extras_ || c) extras().controller = c;
+    }
 
     // Content drawing for the renderer: `cr` is in this view's bounds coordinates, background already
     // filled. Subclasses draw their content here (the platform's drawRect:).
@@ -476,10 +482,21 @@ private:
     unsigned autoresizingMask_ = AutoresizingNone;
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
-    std::function<void(View&)> layoutHandler_;
-    std::vector<std::shared_ptr<GestureRecognizer>> recognizers_;
-    std::weak_ptr<ViewController> controller_;
-    std::map<int, std::shared_ptr<RunningPropertyAnimation>> running_;
+    // What few views have (a layout handler, gesture recognisers, a controller, running animations of
+    // properties): made on first use and kept until the view goes (references into it stay valid), so
+    // that the many plain views of a screen stay small.
+    struct Extras {
+        std::function<void(View&)> layoutHandler;
+        std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
+        std::weak_ptr<ViewController> controller;
+        std::map<int, std::shared_ptr<RunningPropertyAnimation>> running;
+    };
+    Extras& extras() {
+        if (!extras_) extras_ = std::make_unique<Extras>();
+        return *extras_;
+    }
+    bool hasRunningProperties() const { return extras_ && !extras_->running.empty(); }
+    std::unique_ptr<Extras> extras_;
     // The renderer's kept layer (owned; see Renderer) and what it knows of the subtree: changed since the
     // last frame, unchanged since a frame drew it as usual, shown by the layer, or refused (it cannot be
     // kept: drawn as usual until a mark).
