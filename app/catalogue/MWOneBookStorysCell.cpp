@@ -346,8 +346,11 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     }
 
     // 3. Picture address.
-    const std::string icon = story->iconURL().value_or("");
-    iconView_->setUrlPath(icon.empty() ? kNoIconAddress : icon);
+    std::string icon = story->iconURL().value_or("");
+    if (icon.empty()) {
+        icon = kNoIconAddress;
+    }
+    iconView_->setUrlPath(std::move(icon));
 
     // 4, 5. Name and speaker line (read in place: a row is drawn on every reuse).
     static const std::string kNone;

@@ -190,6 +190,19 @@ void MWNetImageView::setUrlPath(const std::string& path) {
     }
     unsetImage();
     urlPath_ = path;
+    showUrlPath();
+}
+
+void MWNetImageView::setUrlPath(std::string&& path) {
+    if (image() && path == urlPath_) {
+        return;
+    }
+    unsetImage();
+    urlPath_ = std::move(path);
+    showUrlPath();
+}
+
+void MWNetImageView::showUrlPath() {
     if (!urlPath_.empty()) {
         reload();
     } else if (defaultImage_) {

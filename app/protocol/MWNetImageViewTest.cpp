@@ -204,7 +204,11 @@ TEST_F(MWNetImageViewTest, SamePathKeepsThePictureAndTapLoadingWaitsForATap) {
     auto shown = view->image();
     view->setUrlPath(address);
     EXPECT_EQ(view->image(), shown);
+    view->setUrlPath(std::string(address)); // a path handed over
+    EXPECT_EQ(view->image(), shown);
+    EXPECT_EQ(view->urlPath(), address);
     view->setUrlPath(url("/images/category_12.png"));
+    EXPECT_EQ(view->urlPath(), url("/images/category_12.png"));
     EXPECT_FALSE(view->image()) << "a new address clears the picture first";
     EXPECT_TRUE(view->isLoading());
     view->stopLoading();

@@ -3,10 +3,41 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 
 #include "platform/ui/Renderer.h"
 
 namespace ui {
+
+namespace {
+
+// The size of a title in a font, as Font::sizeOfText answers it. A screen's buttons are made anew each
+// time it shows and lay out the same few titles: the last few sizes are kept here, so that a layout
+// compares a title and a font instead of asking the text cache (which builds and hashes a key).
+// Per thread, as that cache is.
+Size measuredTitleSize(const Font& font, const std::string& title) {
+    struct Known {
+        Font font;
+        std::string title;
+        Size size;
+    };
+    thread_local std::array<Known, 8> known;
+    thread_local size_t next = 0;
+    for (const Known& k : known) {
+        if (!k.title.empty() && k.title == title && k.font == font) {
+            return k.size;
+        }
+    }
+    const Size size = font.sizeOfText(title);
+    Known& slot = known[next];
+    next = (next + 1) % known.size();
+    slot.font = font;
+    slot.title = title;
+    slot.size = size;
+    return size;
+}
+
+} // namespace
 
 Button::Button(Rect frame, ButtonType type) : Control(frame), type_(type) {}
 
@@ -251,7 +282,7 @@ void Button::layoutSubviews() {
     const EdgeInsets titleInsets = titleEdgeInsets();
     Rect content = contentInsets.inset(bounds());
     Size imageSize = image ? image->size() : Size{};
-    Size titleSize = hasTitle ? titleLabel_->font().sizeOfText(title) : Size{};
+    Size titleSize = hasTitle ? measuredTitleSize(titleLabel_->font(), title) : Size{};
     imageSize.width = std::min(imageSize.width, std::max(0.0, content.width()));
     imageSize.height = std::min(imageSize.height, std::max(0.0, content.height()));
     titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - imageSize.width));

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -198,6 +199,38 @@ TEST_F(ButtonStateTest, InsetsMoveTheContentWhetherSetBeforeOrAfterTheLooks) {
         const Size plainFits = plain->sizeThatFits(Size{});
         EXPECT_EQ(fits.width, plainFits.width + 16);
         EXPECT_EQ(fits.height, plainFits.height + 6);
+    }
+}
+
+TEST_F(ButtonStateTest, ATitleIsPlacedByItsSizeInTheLabelsFont) {
+    // More titles and fonts than a layout keeps sizes of, each laid out twice in turn, with the same texts
+    // in other fonts: every layout centres the title at the size its font measures for it.
+    const std::vector<std::string> titles = {"全选", "下载",       "删除",         "取消", "播放全部",
+                                             "A",    "Wide title", "下载全部故事", "x"};
+    const std::vector<Font> fonts = {Font::boldSystem(15), Font::system(15), Font::system(12)};
+    for (int round = 0; round < 2; ++round) {
+        for (const Font& font : fonts) {
+            for (const std::string& title : titles) {
+                SCOPED_TRACE(title + " " + std::to_string(font.pointSize()) + (font.isBold() ? " bold" : ""));
+                auto b = Button::create(ButtonType::Custom, Rect(0, 0, 300, 40));
+                b->titleLabel()->setFont(font);
+                b->setTitle(title);
+                window->addSubview(b);
+                window->layoutIfNeeded();
+                const Size size = font.sizeOfText(title);
+                EXPECT_EQ(b->titleLabel()->frame(),
+                          Rect(150 - size.width / 2, 20 - size.height / 2, size.width, size.height));
+                b->removeFromSuperview();
+            }
+        }
+    }
+    // A button whose title changes is placed by the new title's size, and by the old one's again.
+    auto b = Button::create(ButtonType::Custom, Rect(0, 0, 300, 40));
+    window->addSubview(b);
+    for (const std::string& title : {titles[0], titles[7], titles[0]}) {
+        b->setTitle(title);
+        window->layoutIfNeeded();
+        EXPECT_EQ(b->titleLabel()->frame().size, b->titleLabel()->font().sizeOfText(title)) << title;
     }
 }
 
