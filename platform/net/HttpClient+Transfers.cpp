@@ -586,6 +586,7 @@ void HttpClient::finishTransfer(Transfer* t, int curlCode) {
             t->storeInCache();
         }
     }
+    request->replyComplete_.store(true);
     removeTransfer(t);
     core::RunLoop::main()->post([request] { request->deliverFinished(); });
 }

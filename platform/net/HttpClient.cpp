@@ -131,7 +131,7 @@ void HttpClient::clearCookies() {
                      *flag = true;
                      done->second.notify_all();
                  },
-                 nullptr});
+                 nullptr, nullptr});
     std::unique_lock<std::mutex> lock(done->first);
     if (!done->second.wait_for(lock, std::chrono::seconds(5), [&] { return *flag; })) {
         LOG_WARN("net", "the network thread has not cleared the cookies yet");
@@ -139,15 +139,16 @@ void HttpClient::clearCookies() {
 }
 
 void HttpClient::start(std::shared_ptr<HttpRequest> request) {
-    post(Command{Command::Start, std::move(request), nullptr, nullptr});
+    post(Command{Command::Start, std::move(request), nullptr, nullptr, nullptr});
 }
 
-void HttpClient::startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous) {
-    post(Command{Command::Start, std::move(request), nullptr, std::move(previous)});
+void HttpClient::startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous,
+                            std::function<bool(const std::shared_ptr<HttpRequest>&)> when) {
+    post(Command{Command::Start, std::move(request), nullptr, std::move(previous), std::move(when)});
 }
 
 void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
-    post(Command{Command::Cancel, request, nullptr, nullptr});
+    post(Command{Command::Cancel, request, nullptr, nullptr, nullptr});
 }
 
 void HttpClient::post(Command command) {
@@ -176,6 +177,10 @@ void HttpClient::drainCommands() {
             if (parkBehind(c)) {
                 break; // still a pending start
             }
+            if (c.when && !mayFollow(c.after, c.when)) {
+                dropStart(c.request);
+                break;
+            }
             startTransfer(c.request);
             startCounted();
             break;
@@ -183,15 +188,16 @@ void HttpClient::drainCommands() {
         case Command::Cancel: {
             // A parked start that is cancelled goes at once; its request delivers its own cancellation.
             auto parked = std::find_if(parked_.begin(), parked_.end(),
-                                       [&](const auto& entry) { return entry.first == c.request; });
+                                       [&](const auto& entry) { return entry.request == c.request; });
             if (parked != parked_.end()) {
-                const auto cancelled = parked->first;
-                const auto predecessor = parked->second;
+                const auto cancelled = parked->request;
+                const auto predecessor = parked->after;
                 parked_.erase(parked);
                 // Those parked behind it now wait for what it waited for: still one transfer at a time,
-                // in order (started at once, the next would run beside the transfer still going).
+                // in order (started at once, the next would run beside the transfer still going). One
+                // whose condition asks about its reply keeps waiting for it, and so goes unsent.
                 for (auto& entry : parked_) {
-                    if (entry.second == cancelled) entry.second = predecessor;
+                    if (entry.after == cancelled && !entry.when) entry.after = predecessor;
                 }
                 startCounted();
                 parkedMayStart_ = true; // one parked behind it may go now
@@ -238,10 +244,23 @@ bool HttpClient::parkBehind(const Command& command) {
     if (!after) return false;
     const bool waiting =
         runsOn(transfers_, after) ||
-        std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.first == after; });
+        std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.request == after; });
     if (!waiting) return false;
-    parked_.emplace_back(command.request, after);
+    parked_.push_back(Parked{command.request, after, command.when});
     return true;
+}
+
+bool HttpClient::mayFollow(const std::shared_ptr<HttpRequest>& after,
+                           const std::function<bool(const std::shared_ptr<HttpRequest>&)>& when) {
+    if (!when) return true;
+    return after && after->replyComplete_.load() && when(after);
+}
+
+void HttpClient::dropStart(const std::shared_ptr<HttpRequest>& request) {
+    startCounted();
+    // Delivers the cancellation on the main loop; the cancel command it posts here finds nothing to stop.
+    request->cancel();
+    parkedMayStart_ = true; // one parked behind it may go (or be dropped) now
 }
 
 bool HttpClient::startParked() {
@@ -249,16 +268,22 @@ bool HttpClient::startParked() {
     parkedMayStart_ = false;
     bool started = false;
     for (size_t i = 0; i < parked_.size();) {
-        const auto& after = parked_[i].second;
+        const auto& after = parked_[i].after;
         const bool waiting =
             runsOn(transfers_, after) ||
-            std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.first == after; });
+            std::any_of(parked_.begin(), parked_.end(), [&](const auto& e) { return e.request == after; });
         if (waiting) {
             ++i;
             continue;
         }
-        auto request = std::move(parked_[i].first);
+        Parked entry = std::move(parked_[i]);
         parked_.erase(parked_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!mayFollow(entry.after, entry.when)) {
+            dropStart(entry.request);
+            started = true;
+            continue;
+        }
+        auto request = std::move(entry.request);
         startTransfer(request);
         startCounted();
         started = true;

@@ -82,7 +82,10 @@ public:
     void start(std::shared_ptr<HttpRequest> request);
     // Starts the request on the network thread the moment `previous` has ended there (finished, failed or
     // cancelled), without a trip through the main thread in between; at once when `previous` is not running.
-    void startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous);
+    // With `when`, only if `previous` ended with a complete reply and `when` answers true for it; otherwise
+    // the request is cancelled unsent (HttpRequest::startAsynchronousWhen).
+    void startAfter(std::shared_ptr<HttpRequest> request, std::shared_ptr<HttpRequest> previous,
+                    std::function<bool(const std::shared_ptr<HttpRequest>&)> when = nullptr);
     void cancel(const std::shared_ptr<HttpRequest>& request);
 
 private:
@@ -91,6 +94,13 @@ private:
         std::shared_ptr<HttpRequest> request;
         std::function<void()> work;
         std::shared_ptr<HttpRequest> after; // Start: begin once this request's transfer has ended
+        std::function<bool(const std::shared_ptr<HttpRequest>&)> when; // Start: and only if this allows
+    };
+    // A start waiting for the request before it to end.
+    struct Parked {
+        std::shared_ptr<HttpRequest> request;
+        std::shared_ptr<HttpRequest> after;
+        std::function<bool(const std::shared_ptr<HttpRequest>&)> when;
     };
     void post(Command command);
     void threadMain();
@@ -98,8 +108,14 @@ private:
     void startTransfer(const std::shared_ptr<HttpRequest>& request);
     // A start that waits for another request (startAfter); true when the request was parked.
     bool parkBehind(const Command& command);
-    // Starts the parked requests whose predecessor has ended; answers whether any started.
+    // Starts the parked requests whose predecessor has ended (or drops those whose condition does not
+    // hold); answers whether any started or went.
     bool startParked();
+    // Whether a start behind `after` with the condition `when` may begin now that `after` has ended.
+    static bool mayFollow(const std::shared_ptr<HttpRequest>& after,
+                          const std::function<bool(const std::shared_ptr<HttpRequest>&)>& when);
+    // Cancels a pending start whose condition does not hold: nothing of it is sent.
+    void dropStart(const std::shared_ptr<HttpRequest>& request);
     // Counts a pending start as begun (see drainCommands).
     void startCounted();
     // Sets up one attempt of a built request and adds it to the multi handle; on failure the request
@@ -135,8 +151,8 @@ private:
 
     // Network thread only.
     std::deque<std::unique_ptr<Transfer>> transfers_;
-    // Starts waiting for the request before them to end (request, predecessor); still pending starts.
-    std::vector<std::pair<std::shared_ptr<HttpRequest>, std::shared_ptr<HttpRequest>>> parked_;
+    // Starts waiting for the request before them to end; still pending starts.
+    std::vector<Parked> parked_;
     bool parkedMayStart_ = false;  // a transfer or a parked start has gone since parked_ was last looked at
     std::vector<void*> spareEasy_; // CURL*
     BandwidthThrottle throttle_;

@@ -243,6 +243,10 @@ void HttpRequest::startAsynchronous() {
 }
 
 void HttpRequest::startAsynchronousAfter(const std::shared_ptr<HttpRequest>& previous) {
+    startAsynchronousWhen(previous, nullptr);
+}
+
+void HttpRequest::startAsynchronousWhen(const std::shared_ptr<HttpRequest>& previous, StartCondition when) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (state() != State::Ready) {
         return;
@@ -258,7 +262,9 @@ void HttpRequest::startAsynchronousAfter(const std::shared_ptr<HttpRequest>& pre
         return;
     }
     if (previous) {
-        HttpClient::shared().startAfter(shared_from_this(), previous);
+        HttpClient::shared().startAfter(shared_from_this(), previous, std::move(when));
+    } else if (when) {
+        HttpClient::shared().startAfter(shared_from_this(), nullptr, std::move(when)); // never goes
     } else {
         HttpClient::shared().start(shared_from_this());
     }

@@ -203,6 +203,17 @@ public:
     // when it is not running): a queue keeps one transfer on the wire with no gap between two. The request
     // counts as running from here on (cancel() works as usual); its start is delivered when it begins.
     void startAsynchronousAfter(const std::shared_ptr<HttpRequest>& previous);
+    // Whether the request after `previous` may go, asked on the network thread: see startAsynchronousWhen.
+    using StartCondition = std::function<bool(const std::shared_ptr<HttpRequest>& previous)>;
+    // The same, for an owner that picks each request from the reply to the one before: the transfer begins
+    // only when `previous` has ended with a complete reply (finished, whatever its status) and `when`
+    // answers true for it. `when` runs once, on the network thread, as soon as that reply is in (before or
+    // after previous's finished is delivered); it may read previous's response accessors and must touch
+    // nothing of the main thread's. Otherwise (previous failed or was cancelled, or `when` answered false)
+    // not a byte of this request is sent: it is cancelled, and its cancellation is delivered after
+    // previous's end. So the next request goes out without a trip through the main loop, and only when the
+    // reply asks for it.
+    void startAsynchronousWhen(const std::shared_ptr<HttpRequest>& previous, StartCondition when);
     void cancel();
     // Drops the delegate and handlers, then cancels: nothing is delivered afterwards.
     void clearDelegatesAndCancel();
@@ -342,6 +353,9 @@ private:
     std::string compressedBodyFile_; // removed when the request is destroyed
 
     std::atomic<State> state_{State::Ready};
+    // Set on the network thread once a transfer of this request ended with a complete reply (before its
+    // finished is posted): what a conditional start behind it waits for.
+    std::atomic<bool> replyComplete_{false};
     int status_ = 0;
     std::string statusMessage_;
     HeaderMap responseHeaders_;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
 #include "platform/core/Clock.h"
+#include "platform/core/Thread.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/net/NetTestSupport.h"
@@ -140,6 +142,101 @@ TEST_F(HttpRequestQueueTest, AHandedOverRequestCancelledBeforeItBeginsNeverRuns)
     EXPECT_EQ(cancelled, 1);
     EXPECT_EQ(order, (std::vector<std::string>{"1", "3"}));
     EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+}
+
+// A start behind a request that asks about its reply: it begins on the network thread as that reply comes
+// in (the main loop not running) when the condition answers yes. Otherwise, or when the request before it
+// fails, nothing of it reaches the server, and its cancellation is delivered after the one before has
+// ended. The condition is asked once, off the main thread, and never about a reply that did not come.
+TEST_F(HttpRequestQueueTest, AConditionalStartGoesOnlyWhenTheReplyBeforeItAllowsIt) {
+    struct Case {
+        const char* name;
+        const char* previous;    // its reply is its number; nullptr: a refused connection
+        bool previousEndedFirst; // delivered before the start is handed over
+        const char* allowed;     // the reply the condition answers yes to
+        bool goes;
+    };
+    const Case cases[] = {
+        {"the reply allows it (held by the server first)", "1", false, "1", true},
+        {"the reply asks for something else", "2", false, "9", false},
+        {"the request before fails", nullptr, false, "", false},
+        {"the request before had ended; its reply allows it", "3", true, "3", true},
+        {"the request before had ended; its reply does not", "4", true, "9", false},
+    };
+    int next = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            order.clear();
+        }
+        const std::string nextName = std::to_string(next++);
+        auto previous = HttpRequest::create(c.previous ? server.baseUrl() + "/q/" + c.previous : refusedUrl);
+        auto following = HttpRequest::create(server.baseUrl() + "/q/" + nextName);
+        std::vector<std::string> events;
+        previous->setCompletionHandler([&](const auto&) { events.push_back("previous finished"); });
+        previous->setFailedHandler([&](const auto&) { events.push_back("previous failed"); });
+        following->setCompletionHandler(
+            [&](const auto& r) { events.push_back("next " + r->responseData()); });
+        following->setFailedHandler(
+            [&](const auto& r) { events.push_back(r->isCancelled() ? "next cancelled" : "next failed"); });
+        std::atomic<int> asked{0};
+        std::atomic<bool> askedOnMain{false};
+        const std::string allowed = c.allowed;
+        previous->startAsynchronous();
+        if (c.previousEndedFirst) ASSERT_TRUE(runUntilFinished(previous));
+        following->startAsynchronousWhen(previous, [&, allowed](const std::shared_ptr<HttpRequest>& r) {
+            ++asked;
+            askedOnMain = core::isMainThread();
+            return r->responseData() == allowed;
+        });
+        if (std::string(c.previous ? c.previous : "") == "1") {
+            ASSERT_TRUE(gate.waitForEntries(1));
+            EXPECT_EQ(HttpClient::shared().activeCount(), 2u);
+            EXPECT_EQ(asked.load(), 0); // no reply yet
+            gate.open();
+            EXPECT_EQ(waitForRequests(2), (std::vector<std::string>{"1", nextName}));
+        }
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return events.size() >= 2; }));
+        EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+        core::RunLoop::main()->runUntilIdle();
+        const std::vector<std::string> expected = {c.previous ? "previous finished" : "previous failed",
+                                                   c.goes ? "next " + nextName : "next cancelled"};
+        EXPECT_EQ(events, expected);
+        EXPECT_EQ(asked.load(), c.previous ? 1 : 0);
+        EXPECT_FALSE(askedOnMain.load());
+        std::vector<std::string> seen;
+        if (c.previous) seen.push_back(c.previous);
+        if (c.goes) seen.push_back(nextName);
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(order, seen);
+    }
+}
+
+// Behind a conditional start that does not go, the next conditional one cannot be asked about a reply and
+// does not go either; a plain start behind it goes in its turn.
+TEST_F(HttpRequestQueueTest, BehindAConditionalStartThatDoesNotGoNeitherDoesTheNextConditionalOne) {
+    gate.open();
+    auto first = HttpRequest::create(server.baseUrl() + "/q/2");
+    auto second = HttpRequest::create(server.baseUrl() + "/q/3");
+    auto third = HttpRequest::create(server.baseUrl() + "/q/4");
+    auto fourth = HttpRequest::create(server.baseUrl() + "/q/5");
+    std::vector<std::string> ended;
+    for (const auto& r : {first, second, third, fourth}) {
+        r->setCompletionHandler([&](const auto& q) { ended.push_back(q->responseData()); });
+        r->setFailedHandler(
+            [&](const auto& q) { ended.push_back(q->isCancelled() ? "cancelled" : "failed"); });
+    }
+    auto always = [](const std::shared_ptr<HttpRequest>&) { return true; };
+    first->startAsynchronous();
+    second->startAsynchronousWhen(first, [](const auto&) { return false; });
+    third->startAsynchronousWhen(second, always);
+    fourth->startAsynchronousAfter(third);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return ended.size() >= 4; }));
+    EXPECT_EQ(ended, (std::vector<std::string>{"2", "cancelled", "cancelled", "5"}));
+    EXPECT_TRUE(HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(order, (std::vector<std::string>{"2", "5"}));
 }
 
 TEST_F(HttpRequestQueueTest, CancelAllCancelsRunningAndWaitingRequests) {

@@ -260,6 +260,7 @@ MWMCUploadfileSerice::MWMCUploadfileSerice(MWOneUploadFileInfo info)
 }
 
 MWMCUploadfileSerice::~MWMCUploadfileSerice() {
+    if (follower_) follower_->request->clearDelegatesAndCancel();
     if (request_) request_->clearDelegatesAndCancel();
     if (file_ >= 0) ::close(file_);
 }
@@ -311,6 +312,16 @@ std::optional<MWMCUploadfileSerice::ChunkBody> MWMCUploadfileSerice::chunkBody(u
     return chunk;
 }
 
+namespace {
+
+// Whether the store's reply asks for the chunk at `offset` next.
+bool replyAsksFor(const std::string& body, uint32_t offset) {
+    const FtnReply reply = parseReply(body);
+    return reply.kind == FtnReply::Kind::Next && reply.offset == offset;
+}
+
+} // namespace
+
 void MWMCUploadfileSerice::sendChunk() {
     if (request_) return;
     if (requestsSent_ >= maxRequests()) {
@@ -327,10 +338,18 @@ void MWMCUploadfileSerice::sendChunk() {
         return;
     }
     sentChunkEnd_ = body->end;
+    auto request = chunkRequest(std::move(body->bytes));
+    request_ = request;
+    ++requestsSent_;
+    request->startAsynchronous();
+    readNext();
+}
+
+std::shared_ptr<net::HttpRequest> MWMCUploadfileSerice::chunkRequest(std::string body) {
     auto request = net::HttpRequest::create(info_.host_port);
     request->setRequestMethod("POST");
     request->setAllowCompressedResponse(false);
-    request->setPostBody(std::move(body->bytes));
+    request->setPostBody(std::move(body));
     std::weak_ptr<MWMCUploadfileSerice> weak = weak_from_this();
     request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
         if (auto self = weak.lock()) self->finished(r);
@@ -342,13 +361,36 @@ void MWMCUploadfileSerice::sendChunk() {
     request->setUploadProgressHandler([weak](uint64_t done, uint64_t) {
         if (auto self = weak.lock()) self->progress(done > framing ? done - framing : 0);
     });
-    request_ = request;
-    ++requestsSent_;
-    request->startAsynchronous();
-    // While the store takes this chunk, the next one is read. A read that fails here is not an error yet:
-    // the store may ask for another offset, and the read is tried again when the chunk is sent.
+    return request;
+}
+
+void MWMCUploadfileSerice::readNext() {
+    // While the store takes the chunk in flight, the next one is read. A read that fails here is not an
+    // error yet: the store may ask for another offset, and the read is tried again when the chunk is sent.
     const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(info_.fileSize, 0));
-    if (sentChunkEnd_ < size) readAhead_ = chunkBody(static_cast<uint32_t>(sentChunkEnd_));
+    if (sentChunkEnd_ >= size) return;
+    auto next = chunkBody(static_cast<uint32_t>(sentChunkEnd_));
+    if (!next) return;
+    // The reply that asks for this chunk would move the upload forward, and the bound on requests leaves
+    // room for it: then the main thread would send it as it is, and the client may do so for it. A chunk
+    // that reads empty (the file shrank) waits for the main thread, which counts the store's stalls.
+    if (next->end <= next->offset || sentChunkEnd_ <= dataUpLoadOffset_ || requestsSent_ >= maxRequests()) {
+        readAhead_ = std::move(next);
+        return;
+    }
+    Follower follower{chunkRequest(std::move(next->bytes)), next->offset, next->end};
+    const uint32_t offset = follower.offset;
+    follower.request->startAsynchronousWhen(request_, [offset](const std::shared_ptr<net::HttpRequest>& r) {
+        return replyAsksFor(r->responseData(), offset);
+    });
+    follower_ = std::move(follower);
+}
+
+void MWMCUploadfileSerice::dropFollower() {
+    if (!follower_) return;
+    auto request = std::move(follower_->request);
+    follower_.reset();
+    request->clearDelegatesAndCancel();
 }
 
 void MWMCUploadfileSerice::progress(uint64_t sent) {
@@ -364,11 +406,13 @@ void MWMCUploadfileSerice::cancel() {
     STORYAPP_DCHECK_MAIN_THREAD();
     delegate_.reset();
     readAhead_.reset();
+    dropFollower();
     cancelCloudRequest(request_);
 }
 
 void MWMCUploadfileSerice::fail(const core::Error& error) {
     auto keep = shared_from_this();
+    dropFollower();
     if (auto d = delegate_.lock()) d->fileServiceFailed(keep, error);
 }
 
@@ -384,6 +428,9 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
     const std::string body = request->responseData();
     request_.reset();
     const FtnReply reply = parseReply(body);
+    // The follower has gone or goes now when this reply asks for it (the client saw the same reply);
+    // otherwise it never will.
+    if (follower_ && !replyAsksFor(body, follower_->offset)) dropFollower();
     switch (reply.kind) {
     case FtnReply::Kind::BadHeader:
         fail(cloudUploadError(MWUploadErrors::kCloudUploadFailed,
@@ -446,6 +493,16 @@ void MWMCUploadfileSerice::finished(const std::shared_ptr<net::HttpRequest>& req
     }
     dataUpLoadOffset_ = reply.offset;
     storeOffset(reply.offset);
+    if (follower_ && follower_->request->isExecuting()) {
+        // On its way: what sendChunk() would send for this reply.
+        request_ = std::move(follower_->request);
+        sentChunkEnd_ = follower_->end;
+        follower_.reset();
+        ++requestsSent_;
+        readNext();
+        return;
+    }
+    dropFollower();
     sendChunk();
 }
 

@@ -26,6 +26,13 @@
 // Certificate checks stay on for both requests. At most two chunks are in memory at a time (the one in
 // flight and the next, read ahead while the store takes the first); the file is never loaded whole.
 //
+// Each chunk waits for the store's reply to the one before. The next chunk (read ahead) is handed to the
+// HTTP client with the chunk in flight, to go only when the reply to that one names the offset it starts
+// at (HttpRequest::startAsynchronousWhen): the client checks the reply on its own thread and sends the
+// chunk at once, without a trip through the main loop. Any other reply, or none, leaves it unsent, and the
+// main thread handles the reply as always. Either way the store sees the same requests; the main thread
+// still takes every reply in order, stores each offset and reports progress as before.
+//
 // Thread contract: main thread only; the HTTP client reports on the main thread. Delegates are not retained.
 #include <cstdint>
 #include <memory>
@@ -165,8 +172,21 @@ private:
         uint64_t end = 0;
         std::string bytes;
     };
+    // The chunk that goes next without the main thread, when the store's reply to request_ names `offset`.
+    struct Follower {
+        std::shared_ptr<net::HttpRequest> request;
+        uint32_t offset = 0;
+        uint64_t end = 0;
+    };
     // Sends the chunk at dataUpLoadOffset_ (the store's last answer), then reads the one after it.
     void sendChunk();
+    // The request for a read chunk, its handlers set, not started.
+    std::shared_ptr<net::HttpRequest> chunkRequest(std::string body);
+    // Reads the chunk after the one in flight and hands it to the client behind request_ (or keeps it as
+    // readAhead_ when it cannot go without the main thread's say).
+    void readNext();
+    // Drops the follower unsent (the reply did not ask for it, or the upload ends).
+    void dropFollower();
     // The framing, then the file's bytes at `offset` (at most one chunk) read straight after it.
     std::optional<ChunkBody> chunkBody(uint32_t offset);
     void finished(const std::shared_ptr<net::HttpRequest>& request);
@@ -188,6 +208,8 @@ private:
     // asks for it next, and then it goes out without waiting for the disk. Dropped when it asks for
     // another offset.
     std::optional<ChunkBody> readAhead_;
+    // The next chunk's request, waiting in the client behind request_.
+    std::optional<Follower> follower_;
     int stalled_ = 0;
     int requestsSent_ = 0;
     std::shared_ptr<net::HttpRequest> request_;

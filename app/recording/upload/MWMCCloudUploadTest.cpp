@@ -1,5 +1,6 @@
 #include "app/recording/upload/MWMCCloudUpload.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "app/recording/upload/FtnFraming.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Digest.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/LoopbackServer.h"
 
 namespace {
@@ -181,6 +183,8 @@ TEST_F(CloudUploadTest, APictureGoesUpInChunksAndIsMarkedStored) {
     EXPECT_EQ(stored->upload_pic_uploadState(), 1);
     EXPECT_EQ(stored->upload_pic_offset(), 300000);
     EXPECT_FALSE(progress_.empty());
+    // The next chunks go from the client's thread; the notices still come in the order of the bytes.
+    EXPECT_TRUE(std::is_sorted(progress_.begin(), progress_.end()));
     for (float p : progress_)
         EXPECT_LE(p, 1.0f);
     // A file marked stored is not sent again.
@@ -331,16 +335,19 @@ TEST_F(CloudUploadTest, AMisbehavingStoreEndsTheUploadAndTheRecordKeepsItsFile) 
         Fault fault;
         int times;
         std::optional<int64_t> code; // nothing: the upload succeeds
+        // The chunks the store sees: the one after a chunk goes only when the reply asks for it (the next
+        // chunk, read ahead and waiting in the client, never goes after any other reply).
+        std::vector<uint32_t> offsets;
         bool transport = false;
     };
     const Case cases[] = {
-        {"drops a chunk", Fault::DropChunk, 1, std::nullopt},
-        {"restarts", Fault::Restart, 1, std::nullopt},
-        {"offset past the file", Fault::WrongOffset, 1, MWUploadErrors::kCloudUploadFailed},
-        {"never advances", Fault::NeverAdvance, -1, MWUploadErrors::kCloudUploadFailed},
-        {"short reply", Fault::ShortReply, 1, MWUploadErrors::kCloudUploadFailed},
-        {"refuses", Fault::Refuse, 1, 0},
-        {"closes mid-reply", Fault::CloseMidReply, 1, std::nullopt, true},
+        {"drops a chunk", Fault::DropChunk, 1, std::nullopt, {0, 0, 131072}},
+        {"restarts", Fault::Restart, 1, std::nullopt, {0, 0, 131072}},
+        {"offset past the file", Fault::WrongOffset, 1, MWUploadErrors::kCloudUploadFailed, {0}},
+        {"never advances", Fault::NeverAdvance, -1, MWUploadErrors::kCloudUploadFailed, {0, 0, 0}},
+        {"short reply", Fault::ShortReply, 1, MWUploadErrors::kCloudUploadFailed, {0}},
+        {"refuses", Fault::Refuse, 1, 0, {0}},
+        {"closes mid-reply", Fault::CloseMidReply, 1, std::nullopt, {0}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +359,12 @@ TEST_F(CloudUploadTest, AMisbehavingStoreEndsTheUploadAndTheRecordKeepsItsFile) 
         ASSERT_TRUE(CDRecord::saveCurrentContext());
         cloud().setChunkFault(c.fault, c.times);
         const bool stored = uploadPicture(record);
-        EXPECT_LE(cloud().chunks().size(), 2u * 2u + 8u); // the loop is bounded
+        // Whatever the client still held has ended: every request that went has reached the store.
+        EXPECT_TRUE(net::HttpClient::shared().waitUntilIdle(std::chrono::seconds(5)));
+        std::vector<uint32_t> offsets;
+        for (const auto& chunk : cloud().chunks())
+            offsets.push_back(chunk.offset);
+        EXPECT_EQ(offsets, c.offsets);
         EXPECT_TRUE(core::files::exists(*record->pic_path()));
         if (!c.code && !c.transport) {
             EXPECT_TRUE(stored) << (error_ ? error_->message : "");
