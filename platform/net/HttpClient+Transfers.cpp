@@ -410,7 +410,7 @@ bool HttpClient::setUpEasy(Transfer* t) {
         std::lock_guard<std::mutex> lock(t->request->mutex_);
         t->wantsDownloadProgress = static_cast<bool>(t->request->downloadProgress_);
         t->wantsUploadProgress = static_cast<bool>(t->request->uploadProgress_);
-        t->body = t->request->bodyToSend_;
+        t->body = t->request->memoryBodyToSend();
         t->bodyFilePath = t->request->bodyFileToSend_;
     }
     t->toFile = c.isDownload();

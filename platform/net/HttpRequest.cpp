@@ -118,7 +118,8 @@ void HttpRequest::setConfig(RequestConfig config) {
 }
 
 void HttpRequest::freezeConfiguration() {
-    auto frozen = std::make_shared<const RequestConfig>(draft_);
+    // The draft is read no more once frozen (readers look at the frozen copy first): it moves, body and all.
+    auto frozen = std::make_shared<const RequestConfig>(std::move(draft_));
     {
         std::lock_guard<std::mutex> lock(configMutex_);
         frozen_config_ = std::move(frozen);
@@ -454,7 +455,12 @@ core::Status HttpRequest::buildOnNetworkThread() {
         return status;
     }
     buildRequestHeaders();
-    bool hasBody = !bodyToSend().empty() || !bodyFileToSend().empty();
+    bool hasBody = false;
+    {
+        LOCKED;
+        hasBody =
+            (bodyToSendSet_ ? !bodyToSend_.empty() : !draft_.postBody.empty()) || !bodyFileToSend_.empty();
+    }
     const std::string& method = draft_.method;
     if (hasBody && (method == "GET" || method == "HEAD" || method == "DELETE")) {
         draft_.method = "POST";
@@ -467,7 +473,8 @@ core::Status HttpRequest::buildOnNetworkThread() {
 }
 
 core::Status HttpRequest::buildPostBody() {
-    std::string body = draft_.postBody, file = draft_.postBodyFile;
+    const std::string& body = draft_.postBody;
+    const std::string& file = draft_.postBodyFile;
     bool compress = draft_.compressBody;
     if (!file.empty()) {
         std::error_code ec;
@@ -499,9 +506,13 @@ core::Status HttpRequest::buildPostBody() {
         return core::Status::success();
     }
     if (compress && !body.empty()) {
-        body = core::gzip(body);
+        setBodyToSend(core::gzip(body));
+        return core::Status::success();
     }
-    setBodyToSend(std::move(body));
+    // The post body goes as it is: no copy of it is made for the wire.
+    LOCKED;
+    bodyToSend_.clear();
+    bodyToSendSet_ = false;
     return core::Status::success();
 }
 
@@ -518,7 +529,22 @@ void HttpRequest::buildRequestHeaders() {
     }
 }
 
-LOCKED_GETTER(bodyToSend, bodyToSend_)
+std::string HttpRequest::bodyToSend() const {
+    {
+        LOCKED;
+        if (bodyToSendSet_) {
+            return bodyToSend_;
+        }
+    }
+    return readConfig([](const RequestConfig& c) { return c.postBody; });
+}
+
+std::string_view HttpRequest::memoryBodyToSend() const {
+    // No lock: only the network thread wrote these, and nothing writes them once frozen (the client calls
+    // this with mutex_ held).
+    return bodyToSendSet_ ? std::string_view(bodyToSend_) : std::string_view(frozenConfig().postBody);
+}
+
 void HttpRequest::setBodyToSend(std::string bytes) {
     LOCKED;
     bodyToSend_ = std::move(bytes);

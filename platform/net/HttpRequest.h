@@ -51,6 +51,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -261,7 +262,8 @@ protected:
     // Adds the headers the flags ask for (user agent, gzip headers). Runs once, on the network thread,
     // after buildPostBody(). "Content-Length" and "Range" are added by the client afterwards.
     virtual void buildRequestHeaders();
-    // The bytes that go on the wire (memory bodies), as built so far.
+    // The bytes that go on the wire (memory bodies), as built so far: the post body itself unless a build
+    // step set others.
     std::string bodyToSend() const;
     void setBodyToSend(std::string bytes);
     // The file that goes on the wire (file bodies): the body file or its gzipped copy.
@@ -305,6 +307,9 @@ private:
     void resetResponseForAttempt();
     // Freezes the configuration (network thread, end of the build steps).
     void freezeConfiguration();
+    // The memory bytes that go on the wire, without a copy: network thread, once frozen (then neither the
+    // frozen post body nor the bytes a build step set change again, and both live as long as the request).
+    std::string_view memoryBodyToSend() const;
     // The frozen configuration; valid once frozen (network thread and after).
     const RequestConfig& frozenConfig() const { return *frozen_config_; }
     bool isBuildingHere() const;
@@ -347,6 +352,7 @@ private:
     // Built once on the network thread.
     bool built_ = false;
     core::TimePoint firstStart_ = 0; // network thread
+    // Set by a build step (gzip, or a subclass's transform); otherwise the post body goes as it is.
     std::string bodyToSend_;
     bool bodyToSendSet_ = false;
     std::string bodyFileToSend_;

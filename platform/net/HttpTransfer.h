@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -61,7 +62,8 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
 
-    std::string body;
+    // The request's memory body (HttpRequest::memoryBodyToSend), which outlives the transfer.
+    std::string_view body;
     size_t bodyOffset = 0;
     FILE* bodyFile = nullptr;
     std::string bodyFilePath;
