@@ -87,13 +87,16 @@ protected:
             res.status = 404;
             res.set_content("not here", "application/octet-stream");
         });
-        http.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+        // Answers "late", or the body it was sent.
+        auto slow = [this](const httplib::Request& req, httplib::Response& res) {
             int n = ++slowHits;
             if (n <= blockFirst) {
                 gate.enterAndWait();
             }
-            res.set_content("late", "application/octet-stream");
-        });
+            res.set_content(req.body.empty() ? "late" : req.body, "application/octet-stream");
+        };
+        http.Get("/slow", slow);
+        http.Post("/slow", slow);
         server.setKeepAlive(false);
         ASSERT_TRUE(server.start().ok());
         HttpClient::shared().clearCookies();
@@ -269,19 +272,27 @@ TEST_F(HttpRequestTest, RedirectsAreFollowedAndErrorStatusesStillFinish) {
     EXPECT_EQ(missing->responseData(), "not here");
 }
 
+// The retry sends the request again as it was built: a memory body goes whole a second time, and the
+// request still tells its body afterwards.
 TEST_F(HttpRequestTest, TimeOutRetriesThenSucceeds) {
-    auto request = HttpRequest::create(url("/slow"));
-    request->setTimeOutSeconds(5);
-    request->setNumberOfTimesToRetryOnTimeout(1);
-    request->startAsynchronous();
-    ASSERT_TRUE(gate.waitForEntries(1));
-    clock.advance(4); // not yet a time-out
-    clock.advance(2);
-    ASSERT_TRUE(runUntilFinished(request));
-    EXPECT_EQ(request->state(), HttpRequest::State::Finished);
-    EXPECT_EQ(request->retryCount(), 1);
-    EXPECT_EQ(request->responseData(), "late");
-    EXPECT_EQ(slowHits.load(), 2);
+    for (const std::string& body : {std::string(), std::string(100000, 'b')}) {
+        SCOPED_TRACE(body.empty() ? "without a body" : "with a body");
+        slowHits = 0;
+        auto request = HttpRequest::create(url("/slow"));
+        request->setTimeOutSeconds(5);
+        request->setNumberOfTimesToRetryOnTimeout(1);
+        if (!body.empty()) request->setPostBody(body);
+        request->startAsynchronous();
+        ASSERT_TRUE(gate.waitForEntries(body.empty() ? 1 : 2));
+        clock.advance(4); // not yet a time-out
+        clock.advance(2);
+        ASSERT_TRUE(runUntilFinished(request));
+        EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+        EXPECT_EQ(request->retryCount(), 1);
+        EXPECT_EQ(request->responseData(), body.empty() ? "late" : body);
+        EXPECT_EQ(request->postBody(), body);
+        EXPECT_EQ(slowHits.load(), 2);
+    }
 }
 
 TEST_F(HttpRequestTest, TimeOutFailsOnceRetriesAreSpent) {
