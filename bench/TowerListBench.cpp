@@ -19,6 +19,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -69,6 +70,29 @@ void scrollLayOutAndRender(ui::Window& window, ui::TableView& table) {
     benchmark::DoNotOptimize(ui::Renderer::render(window, 2.0));
 }
 
+// Per frame: layers drawn and composed, texts laid out and text coverage made afresh (the rest comes from
+// the caches), texts drawn through their coverage cut by the list's edges, so that a change in the share of
+// work kept between frames shows beside the times.
+struct FrameCounts {
+    ui::Renderer::KeptLayerCounts layers = ui::Renderer::keptLayerCounts();
+    ui::TextLayoutCache::Counters text = ui::TextLayoutCache::counters();
+
+    void report(benchmark::State& state) const {
+        const ui::Renderer::KeptLayerCounts layersNow = ui::Renderer::keptLayerCounts();
+        const ui::TextLayoutCache::Counters textNow = ui::TextLayoutCache::counters();
+        auto perFrame = [](double v) { return benchmark::Counter(v, benchmark::Counter::kAvgIterations); };
+        state.counters["layersDrawn"] = perFrame(static_cast<double>(layersNow.drawn - layers.drawn));
+        state.counters["layersComposed"] =
+            perFrame(static_cast<double>(layersNow.composed - layers.composed));
+        state.counters["layoutMisses"] =
+            perFrame(static_cast<double>(textNow.layoutMisses - text.layoutMisses));
+        state.counters["coverageMisses"] =
+            perFrame(static_cast<double>(textNow.coverageMisses - text.coverageMisses));
+        state.counters["coverageCuts"] =
+            perFrame(static_cast<double>(textNow.coverageCuts - text.coverageCuts));
+    }
+};
+
 // Arg 1 (layers): rows composed from kept layers where they can be (the program's way); 0 draws every view
 // of every frame. Each screen height brings new entries into reused rows, so rows are drawn either way.
 void keepLayers(benchmark::State& state) {
@@ -93,9 +117,11 @@ void BM_TowerList(benchmark::State& state) {
     table.reloadData();
     window->layoutIfNeeded();
     const long leftOut = ui::Renderer::coveredFillPixels();
+    const FrameCounts counts;
     for (auto _ : state) {
         scrollLayOutAndRender(*window, table);
     }
+    counts.report(state);
     state.counters["rows"] = table.numberOfRowsInSection(0);
     state.counters["fillLeftOut"] = benchmark::Counter(
         static_cast<double>(ui::Renderer::coveredFillPixels() - leftOut), benchmark::Counter::kAvgIterations);
@@ -115,9 +141,11 @@ void BM_BaseListScreen(benchmark::State& state) {
     screen->tableView()->reloadData();
     window->layoutIfNeeded();
     const long leftOut = ui::Renderer::coveredFillPixels();
+    const FrameCounts counts;
     for (auto _ : state) {
         scrollLayOutAndRender(*window, *screen->tableView());
     }
+    counts.report(state);
     state.counters["rows"] = rows;
     state.counters["fillLeftOut"] = benchmark::Counter(
         static_cast<double>(ui::Renderer::coveredFillPixels() - leftOut), benchmark::Counter::kAvgIterations);

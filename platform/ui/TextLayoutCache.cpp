@@ -222,6 +222,9 @@ struct Coverage {
     int left, top;
     cairo_surface_t* surface;
     std::array<int, 4> ink{}; // the box of pixels with any coverage (x0, y0, x1, y1), in the picture
+    // Whether Cairo draws every covered pixel through a clip that cuts the glyphs (see cutsWhole): -1 not
+    // asked yet.
+    int cutsWhole = -1;
     size_t bytes = 0;
     size_t* account;
 };
@@ -404,6 +407,61 @@ cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, doub
     return surface;
 }
 
+// The layout drawn as makeCoverage draws it into `coverage`'s geometry, through a clip to the columns
+// [x0, x1) of the picture.
+cairo_surface_t* drawnThroughColumns(PangoLayout* layout, const cairo_matrix_t& m, const Coverage& coverage,
+                                     int x0, int x1) {
+    const int w = cairo_image_surface_get_width(coverage.surface);
+    const int h = cairo_image_surface_get_height(coverage.surface);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, x0, 0, x1 - x0, h);
+    cairo_clip(cr);
+    cairo_matrix_t placed = m;
+    placed.x0 = coverage.phaseX - coverage.left;
+    placed.y0 = coverage.phaseY - coverage.top;
+    cairo_set_matrix(cr, &placed);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+// Whether glyphs that a clip of whole pixels cuts come out in the pixels it lets through as the kept
+// coverage has them. Cairo bounds such a drawing by the glyphs' boxes as their metrics give them, and
+// antialiasing may cover a pixel just past those: the text is drawn through two clips that together let
+// everything through, each cutting it in the middle, and the two must give back every covered pixel.
+bool cutsWhole(PangoLayout* layout, const cairo_matrix_t& m, Coverage& coverage) {
+    if (coverage.cutsWhole >= 0) {
+        return coverage.cutsWhole == 1;
+    }
+    const int w = cairo_image_surface_get_width(coverage.surface);
+    const int middle = (coverage.ink[0] + coverage.ink[2]) / 2;
+    cairo_surface_t* left = drawnThroughColumns(layout, m, coverage, 0, middle);
+    cairo_surface_t* right = drawnThroughColumns(layout, m, coverage, middle, w);
+    const int stride = cairo_image_surface_get_stride(coverage.surface);
+    const unsigned char* kept = cairo_image_surface_get_data(coverage.surface);
+    const unsigned char* l = cairo_image_surface_get_data(left);
+    const unsigned char* r = cairo_image_surface_get_data(right);
+    bool same = cairo_surface_status(left) == CAIRO_STATUS_SUCCESS &&
+                cairo_surface_status(right) == CAIRO_STATUS_SUCCESS &&
+                cairo_image_surface_get_stride(left) == stride &&
+                cairo_image_surface_get_stride(right) == stride;
+    const int h = cairo_image_surface_get_height(coverage.surface);
+    for (int y = 0; same && y < h; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; same && x < w; ++x) {
+            same = (x < middle ? l[row + x] : r[row + x]) == kept[row + x] &&
+                   (x < middle ? r[row + x] : l[row + x]) == 0;
+        }
+    }
+    cairo_surface_destroy(left);
+    cairo_surface_destroy(right);
+    coverage.cutsWhole = same ? 1 : 0;
+    return same;
+}
+
 // The current clip of `cr` as one rectangle of whole device pixels (x0, y0, x1, y1); false when it is not
 // one (Cairo lists a clip as rectangles only when they follow whole pixels).
 bool wholePixelClip(cairo_t* cr, std::array<double, 4>& out) {
@@ -419,15 +477,53 @@ bool wholePixelClip(cairo_t* cr, std::array<double, 4>& out) {
     return one;
 }
 
+// Lays `color` through the pixels of `kept` (placed with its first pixel at device (x0, y0)) that lie in
+// `cut` (x0, y0, x1, y1: whole device pixels, the clip in effect as one rectangle); `ink`: its covered
+// pixels in device space. Glyphs drawn through a clip of whole pixels come out in the pixels the clip
+// lets through as they do unclipped (Cairo composes the run the same way, then leaves those pixels
+// whole) wherever Cairo's bounds of the glyphs hold every covered pixel (cutsWhole), so the kept coverage
+// cut to the clip gives those very pixels. True when drawn or when nothing is left; false when it must be
+// drawn glyph by glyph (also for a cut at the right, which would leave the covered pixels past it to the
+// blend's rows widened to steps of eight).
+bool drawCut(cairo_t* cr, State& s, DrawnLayout& entry, Coverage& kept, long x0, long y0,
+             const std::array<double, 4>& ink, const std::array<double, 4>& cut, const Color& color) {
+    const double cx0 = std::max(ink[0], cut[0]), cy0 = std::max(ink[1], cut[1]);
+    const double cx1 = std::min(ink[2], cut[2]), cy1 = std::min(ink[3], cut[3]);
+    if (cx1 <= cx0 || cy1 <= cy0) {
+        return true; // wholly outside
+    }
+    const bool cuts = cx0 > ink[0] || cy0 > ink[1] || cy1 < ink[3];
+    if (cx1 < ink[2] || cx0 != std::floor(cx0) || cy0 != std::floor(cy0) || cy1 != std::floor(cy1)) {
+        return false;
+    }
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (cuts && !cutsWhole(entry.layout.get(), m, kept)) {
+        return false;
+    }
+    const int box[4] = {
+        static_cast<int>(cx0 - static_cast<double>(x0)), static_cast<int>(cy0 - static_cast<double>(y0)),
+        static_cast<int>(cx1 - static_cast<double>(x0)), static_cast<int>(cy1 - static_cast<double>(y0))};
+    if (!pixelblit::drawCoverage(cr, kept.surface, x0, y0, box, color.red(), color.green(), color.blue(),
+                                 color.alpha())) {
+        return false;
+    }
+    if (cuts) {
+        ++s.counters.coverageCuts;
+    }
+    return true;
+}
+
 // Draws `entry` at the current point through its kept coverage (made now if missing) when that gives the
 // same pixels as drawing its glyphs; false when it must be drawn glyph by glyph.
 //
 // With `box` (user space), the glyphs are to be drawn clipped to it as well, and this answers false (drawing
-// nothing) unless every covered pixel lies inside the box's whole pixels and the clip in effect is one
-// rectangle of whole pixels: then the box cuts nothing, and the text is drawn (or found wholly outside the
-// clip) as with the box clipped. Glyphs inside a clip that cuts none of their pixels come out as they do
-// unclipped: Cairo lays each run's glyphs through their coverage summed (or one by one where they do not
-// meet), and a clip that leaves a pixel whole multiplies it by one.
+// nothing) unless the clip in effect is one rectangle of whole pixels and every covered pixel lies inside
+// the box's whole pixels (the box cuts nothing) or the box itself lies on whole pixels (it cuts as a clip
+// would); then the text is drawn (or found wholly outside the clip) as with the box clipped. Glyphs come
+// out as they do unclipped in every pixel that a clip of whole pixels lets through: Cairo lays each run's
+// glyphs through their coverage summed (or one by one where they do not meet), and a clip that leaves a
+// pixel whole multiplies it by one (see drawCut).
 bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, DrawnLayout& entry,
                          const Color& color, const Rect* box = nullptr) {
     const double red = color.red(), green = color.green(), blue = color.blue(), alpha = color.alpha();
@@ -449,6 +545,7 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     }
     // The box's whole pixels, and the clip without it.
     std::array<double, 4> boxPixels{}, clipPixels{};
+    bool boxOnWholePixels = false;
     if (box) {
         double bx0 = box->minX(), by0 = box->minY(), bx1 = box->maxX(), by1 = box->maxY();
         cairo_user_to_device(cr, &bx0, &by0);
@@ -457,6 +554,7 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
         if (boxPixels[2] <= boxPixels[0] || boxPixels[3] <= boxPixels[1]) {
             return false;
         }
+        boxOnWholePixels = boxPixels == std::array<double, 4>{bx0, by0, bx1, by1};
         const TextLayoutCache::KnownClip& known = s.knownClip;
         if (s.takesKnownClip && known.armed && known.known && known.cr == cr && known.target == target) {
             ++s.counters.knownClipsTaken;
@@ -477,7 +575,7 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     }
     const double baseX = std::floor(dx), baseY = std::floor(dy);
     const double phaseX = dx - baseX, phaseY = dy - baseY;
-    const Coverage* kept = nullptr;
+    Coverage* kept = nullptr;
     for (const auto& c : entry.coverage) {
         if (c->phaseX == phaseX && c->phaseY == phaseY) {
             kept = c.get();
@@ -502,24 +600,25 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
         entry.coverage.back()->ink = inkBox;
         kept = entry.coverage.back().get();
     }
-    // The clip must be one rectangle of whole pixels holding all the covered pixels: Cairo bounds glyphs
-    // cut by a clip otherwise than a mask cut by it.
-    // The covered pixels in device space.
+    // The clip must be one rectangle of whole pixels: the coverage is then laid through it pixel for pixel
+    // (Cairo bounds glyphs cut by other clips otherwise than a mask cut by them). The covered pixels in
+    // device space.
     const double inkX0 = baseX + kept->left + kept->ink[0], inkY0 = baseY + kept->top + kept->ink[1];
     const double inkX1 = baseX + kept->left + kept->ink[2], inkY1 = baseY + kept->top + kept->ink[3];
+    const long x0 = static_cast<long>(baseX) + kept->left, y0 = static_cast<long>(baseY) + kept->top;
     if (box) {
-        if (inkX0 < boxPixels[0] || inkY0 < boxPixels[1] || inkX1 > boxPixels[2] || inkY1 > boxPixels[3]) {
+        const bool inBox =
+            inkX0 >= boxPixels[0] && inkY0 >= boxPixels[1] && inkX1 <= boxPixels[2] && inkY1 <= boxPixels[3];
+        // A box on whole pixels that cuts the glyphs is a cut like the clip's (below).
+        if (!inBox && !boxOnWholePixels) {
             return false;
         }
-        const auto& [cx0, cy0, cx1, cy1] = clipPixels;
-        if (inkX1 <= cx0 || inkX0 >= cx1 || inkY1 <= cy0 || inkY0 >= cy1) {
-            return true; // wholly outside the clip (and so outside the clip with the box)
+        std::array<double, 4> cut = clipPixels;
+        if (!inBox) {
+            cut = {std::max(cut[0], boxPixels[0]), std::max(cut[1], boxPixels[1]),
+                   std::min(cut[2], boxPixels[2]), std::min(cut[3], boxPixels[3])};
         }
-        if (inkX0 < cx0 || inkY0 < cy0 || inkX1 > cx1 || inkY1 > cy1) {
-            return false;
-        }
-        const long x0 = static_cast<long>(baseX) + kept->left, y0 = static_cast<long>(baseY) + kept->top;
-        return pixelblit::drawCoverage(cr, kept->surface, x0, y0, kept->ink.data(), red, green, blue, alpha);
+        return drawCut(cr, s, entry, *kept, x0, y0, {inkX0, inkY0, inkX1, inkY1}, cut, color);
     }
     // Text wholly outside the clip draws nothing either way (glyphs never reach past the pixels they
     // cover when drawn unclipped).
@@ -530,20 +629,13 @@ bool drawThroughCoverage(cairo_t* cr, State& s, const DrawContext& context, Draw
     if (ex1 <= ex0 || ey1 <= ey0 || inkX1 <= ex0 || inkX0 >= ex1 || inkY1 <= ey0 || inkY0 >= ey1) {
         return true;
     }
-    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
-    bool inside = clip->status == CAIRO_STATUS_SUCCESS && clip->num_rectangles == 1;
-    if (inside) {
-        const cairo_rectangle_t& r = clip->rectangles[0];
-        double cx0 = r.x, cy0 = r.y, cx1 = r.x + r.width, cy1 = r.y + r.height;
-        cairo_user_to_device(cr, &cx0, &cy0);
-        cairo_user_to_device(cr, &cx1, &cy1);
-        inside = inkX0 >= cx0 && inkY0 >= cy0 && inkX1 <= cx1 && inkY1 <= cy1;
-    }
-    cairo_rectangle_list_destroy(clip);
-    if (!inside) {
+    std::array<double, 4> clipNow{};
+    if (!wholePixelClip(cr, clipNow)) {
         return false;
     }
-    const long x0 = static_cast<long>(baseX) + kept->left, y0 = static_cast<long>(baseY) + kept->top;
+    if (inkX0 < clipNow[0] || inkY0 < clipNow[1] || inkX1 > clipNow[2] || inkY1 > clipNow[3]) {
+        return drawCut(cr, s, entry, *kept, x0, y0, {inkX0, inkY0, inkX1, inkY1}, clipNow, color);
+    }
     if (pixelblit::drawCoverage(cr, kept->surface, x0, y0, kept->ink.data(), red, green, blue, alpha)) {
         return true;
     }

@@ -109,6 +109,7 @@ public:
         uint64_t coverageMisses = 0;
         size_t coverageBytes = 0;     // held now
         uint64_t knownClipsTaken = 0; // clips taken from a KnownClip instead of Cairo's copy
+        uint64_t coverageCuts = 0;    // texts drawn through kept coverage cut to the clip or their box
     };
     // This thread's counts since it started (or since clear()).
     static Counters counters();

@@ -136,6 +136,10 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
         bool translucent;
         bool group;
         bool cut; // the holder clips through the text
+        double height = 50;
+        // The kept coverage is laid through a clip of whole pixels (the holder's, or the label's box) that
+        // cuts the glyphs; at the right, and through a box between pixels, they are drawn one by one.
+        bool cutsCoverage = false;
     };
     const std::vector<Setting> settings = {
         {"whole points", {7, 3}, false, false, false},
@@ -145,13 +149,20 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
         // The box's edges between pixels, the glyphs' origin on the grid.
         {"box between pixels", {7.3125, 3.140625}, false, false, false},
         {"box between pixels, see-through with shadow", {7.3125, 3.140625}, true, false, false},
-        {"box between pixels, cut by the holder", {-3.1875, 3.140625}, false, false, true},
+        {"box between pixels, cut by the holder", {-3.1875, 3.140625}, false, false, true, 50, true},
         {"see-through with shadow", {7.5, 3}, true, false, false},
         {"in a half-transparent group", {7.5, 3}, false, true, false},
-        {"cut by the holder", {15, -22}, false, false, true},
-        {"cut by the holder lower", {15, -25.5}, false, false, true},
-        {"cut by the holder at the left", {-3, 3}, false, false, true},
+        {"cut by the holder", {15, -22}, false, false, true, 50, true},
+        {"cut by the holder lower", {15, -25.5}, false, false, true, 50, true},
+        {"cut by the holder at the foot", {15, 31}, false, false, true, 50, true},
+        {"cut by the holder at the foot, see-through with shadow", {15, 31.5}, true, false, true, 50, true},
+        {"cut by the holder at the left", {-3, 3}, false, false, true, 50, true},
+        {"cut by the holder at the right", {290, 3}, false, false, true},
         {"wholly outside the holder", {7.5, -58}, false, false, true},
+        {"box cutting the text", {7, 3}, false, false, false, 8, true},
+        {"box cutting the text, see-through with shadow", {7.5, 3}, true, false, false, 8, true},
+        {"box cutting the text, cut by the holder", {15, -1}, false, false, true, 8, true},
+        {"box between pixels cutting the text", {7.3125, 3.140625}, false, false, false, 8},
     };
     auto render = [](const LabelCase& c, const Setting& s) {
         auto holder = make<View>(Rect(0, 0, 320, 60));
@@ -161,7 +172,7 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
         if (s.group) {
             inner->setAlpha(0.5);
         }
-        auto label = make<Label>(Rect(s.origin.x, s.origin.y, c.width, 50));
+        auto label = make<Label>(Rect(s.origin.x, s.origin.y, c.width, s.height));
         label->setText(c.text);
         label->setFont(c.font);
         label->setNumberOfLines(c.lines);
@@ -181,17 +192,24 @@ TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
     // mask.
     cases.push_back({"row title", "小兔子乖乖 31", Font::boldSystem(17), 295, 1,
                      LineBreakMode::TailTruncation, TextAlignment::Left, Color::black(), 2});
+    std::vector<uint64_t> cuts(settings.size());
     for (const auto& c : cases) {
-        for (const auto& s : settings) {
+        for (size_t i = 0; i < settings.size(); ++i) {
+            const Setting& s = settings[i];
             TextLayoutCache::setKeepsCoverage(false);
             const ImagePtr glyphs = render(c, s);
             TextLayoutCache::setKeepsCoverage(true);
             // The first time makes the coverage, the second draws what was kept.
             EXPECT_TRUE(TestDriver::samePixels(*render(c, s), *glyphs))
                 << c.name << ", " << s.name << ", made";
+            const uint64_t before = TextLayoutCache::counters().coverageCuts;
             EXPECT_TRUE(TestDriver::samePixels(*render(c, s), *glyphs))
                 << c.name << ", " << s.name << ", kept";
+            cuts[i] += TextLayoutCache::counters().coverageCuts - before;
         }
+    }
+    for (size_t i = 0; i < settings.size(); ++i) {
+        EXPECT_EQ(cuts[i] > 0, settings[i].cutsCoverage) << settings[i].name << ": " << cuts[i];
     }
     const auto counters = TextLayoutCache::counters();
     EXPECT_GT(counters.coverageHits, labelCases().size() * 4);

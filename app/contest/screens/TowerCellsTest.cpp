@@ -7,8 +7,11 @@
 #include <functional>
 
 #include "app/contest/screens/BGVBaseCell.h"
+#include "app/contest/screens/MWRankListController.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -306,6 +309,51 @@ TEST_F(TowerCellsTest, ComposedStripsFollowTheirPictures) {
         EXPECT_GT(MWGVStripShadowView::counts().copied, before.copied);
     }
     ui::Renderer::setKeepsLayers(true);
+}
+
+// The hottest tower scrolled so that the list's edges cut rows through their strips' texts: the texts'
+// kept coverage is cut as the list's clip cuts their glyphs, giving the frames that drawing the glyphs
+// one by one gives.
+TEST_F(TowerCellsTest, TextsCutByTheListsEdgesDrawWhatTheirGlyphsDraw) {
+    auto page = std::make_shared<MWGVData>();
+    for (int i = 0; i < 30; ++i) {
+        auto e = std::make_shared<MWGVMetaData>();
+        e->recordID = i + 1;
+        e->recordName = "小兔子乖乖 " + std::to_string(i + 1);
+        e->author = "宝贝" + std::to_string(i % 7);
+        e->babyAge = 31536000 * (3 + i % 5);
+        page->itemList.push_back(e);
+    }
+    page->total = 30;
+    auto screen = std::make_shared<MWRankListController>();
+    screen->view()->setFrame(ui::Rect(0, 0, 320, 480));
+    window->addSubview(screen->view());
+    screen->onAction(nullptr, MWActionData(page));
+    auto hottest = std::make_shared<MWRankClassMetaData>();
+    hottest->baseID = 2;
+    hottest->type = 2;
+    hottest->ctype = 1;
+    screen->setRankClass(hottest);
+    auto& table = *screen->listView()->tableView();
+    table.reloadData();
+    ui::Renderer::setKeepsLayers(false);
+    uint64_t cuts = 0;
+    // Offsets that put the edges through the titles, the names and ages, and between rows.
+    for (double offset : {0.0, 90.0, 230.5, 247.0, 251.0, 300.0, 330.0}) {
+        SCOPED_TRACE(offset);
+        table.setContentOffset(ui::Point{0, offset});
+        window->layoutIfNeeded();
+        ui::TextLayoutCache::setKeepsCoverage(false);
+        const auto glyphs = ui::Renderer::render(*window, 2.0);
+        ui::TextLayoutCache::setKeepsCoverage(true);
+        ui::Renderer::render(*window, 2.0); // makes the coverage
+        const uint64_t before = ui::TextLayoutCache::counters().coverageCuts;
+        EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*window, 2.0), *glyphs));
+        cuts += ui::TextLayoutCache::counters().coverageCuts - before;
+    }
+    EXPECT_GT(cuts, 0u);
+    ui::Renderer::setKeepsLayers(true);
+    screen->view()->removeFromSuperview();
 }
 
 } // namespace
