@@ -849,5 +849,41 @@ TEST_F(RenderTest, AViewsDrawingLeavesNothingToTheViewsAfterIt) {
     Renderer::setKeepsLayers(true);
 }
 
+// A view whose drawing moves the user space and leaves it moved (breaking what a class declared to put
+// back promises), over a subview.
+class MovingDrawing : public View {
+public:
+    using View::View;
+    void draw(cairo_t* cr, const Rect&) const override { cairo_translate(cr, 20, 0); }
+};
+class DeclaredMovingDrawing : public MovingDrawing {
+public:
+    using MovingDrawing::MovingDrawing;
+};
+
+// With light views, the drawing of a class declared to put back what it changes is not saved apart: the
+// renderer takes the class at its word (here the moved user space reaches the subview). Undeclared classes
+// are saved round, and every view saves when views are not light.
+TEST_F(RenderTest, DrawingOfClassesDeclaredToPutBackIsNotSavedApart) {
+    Renderer::setDrawingPutsBack(typeid(DeclaredMovingDrawing));
+    Renderer::setKeepsLayers(false);
+    auto dotAt = [](const ViewPtr& drawing, bool light) {
+        auto holder = make<View>(Rect(0, 0, 60, 20));
+        holder->setBackgroundColor(Color::whiteColor());
+        auto dot = make<View>(Rect(0, 0, 10, 10));
+        dot->setBackgroundColor(Color::rgb(0, 0, 255));
+        drawing->addSubview(dot);
+        holder->addSubview(drawing);
+        Renderer::setLightViews(light);
+        auto image = Renderer::render(*holder, 1.0);
+        Renderer::setLightViews(true);
+        return image->pixel(25, 5) == 0xFF0000FFu ? 20 : image->pixel(5, 5) == 0xFF0000FFu ? 0 : -1;
+    };
+    EXPECT_EQ(dotAt(make<MovingDrawing>(Rect(0, 0, 60, 20)), true), 0);
+    EXPECT_EQ(dotAt(make<DeclaredMovingDrawing>(Rect(0, 0, 60, 20)), true), 20);
+    EXPECT_EQ(dotAt(make<DeclaredMovingDrawing>(Rect(0, 0, 60, 20)), false), 0);
+    Renderer::setKeepsLayers(true);
+}
+
 } // namespace
 } // namespace ui

@@ -98,8 +98,15 @@ struct ViewKinds {
     bool scroll;       // a ScrollView (scroll indicators)
     bool marks;        // every change of its drawing marks it (setNeedsDisplay): may be in a kept layer
     bool pictureFirst; // an ImageView whose drawing starts with its picture (ImageView::pictureFirstClass)
-    bool putsBack;     // exactly Label or ImageView: its drawing (and placeholder) puts back what it changes
+    bool putsBack;     // exactly Label, ImageView or a class declared to: its drawing (and placeholder) puts
+                       // back what it changes
 };
+
+// The classes declared by Renderer::setDrawingPutsBack on this thread.
+std::vector<const std::type_info*>& declaredPuttingBack() {
+    thread_local std::vector<const std::type_info*> declared;
+    return declared;
+}
 
 ViewKinds kindsOf(View& view) {
     thread_local std::vector<ViewKinds> known;
@@ -115,7 +122,9 @@ ViewKinds kindsOf(View& view) {
                        view.markedDrawingClass() == &type;
     auto* image = dynamic_cast<ImageView*>(&view);
     const bool pictureFirst = image && (type == typeid(ImageView) || image->pictureFirstClass() == &type);
-    const bool putsBack = type == typeid(Label) || type == typeid(ImageView);
+    const auto& declared = declaredPuttingBack();
+    const bool putsBack = type == typeid(Label) || type == typeid(ImageView) ||
+                          std::find(declared.begin(), declared.end(), &type) != declared.end();
     const bool button = dynamic_cast<Button*>(&view) != nullptr;
     // Picture views and buttons draw placeholders after their drawing, whatever it is.
     const bool drawsNothing =
@@ -861,6 +870,13 @@ void Renderer::setLightViews(bool light) {
 
 bool Renderer::lightViews() {
     return light_views::light;
+}
+
+void Renderer::setDrawingPutsBack(const std::type_info& type) {
+    auto& declared = declaredPuttingBack();
+    if (std::find(declared.begin(), declared.end(), &type) == declared.end()) {
+        declared.push_back(&type);
+    }
 }
 
 void Renderer::setLeavesOutCoveredFills(bool leaves) {

@@ -20,6 +20,7 @@
 // Main thread only.
 #include <cstdint>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/core/Error.h"
@@ -177,6 +178,11 @@ public:
     // their box are drawn without the clip to it where that gives the same pixels.
     static void setLightViews(bool light);
     static bool lightViews();
+    // Declares that views of exactly class `type` leave the drawing state of their View::draw as they
+    // found it, but for the path (as Label and ImageView do): with light views their drawing is not saved
+    // apart. On this thread, before the first view of the class is drawn on it (the renderer reads it once
+    // per class).
+    static void setDrawingPutsBack(const std::type_info& type);
 
 private:
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);

@@ -11,6 +11,7 @@
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/PixelBlit.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
@@ -425,6 +426,11 @@ void MWGVRecoRankBigCellView::refresh() {
 // ---- Hottest tower ----
 
 void BGVHotBigCellView::initCoverView() {
+    // The hottest tiles' drawing (the strip's note, see draw) and the strip's copy change no drawing state.
+    for (const std::type_info* drawing : {&typeid(BGVHotBigCellView), &typeid(BGVHotSmallCellView),
+                                          &typeid(BGVHotCommonCellView), &typeid(MWGVStripShadowView)}) {
+        ui::Renderer::setDrawingPutsBack(*drawing);
+    }
     double w = bounds().width();
     double h = bounds().height();
     coverView_ = ui::make<ui::View>(ui::Rect(0, h - kCoverHeight, w, kCoverHeight));
