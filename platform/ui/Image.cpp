@@ -3,6 +3,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +209,49 @@ std::map<std::string, ImagePtr>& cache() {
     return c;
 }
 
+// Bumped by clearCache(): a thread's memo of another generation is out of date.
+std::atomic<uint64_t> gCacheGeneration{0};
+
+// The last pictures a thread found by name, in front of the shared cache: a screen asks for the same few
+// names for each of its rows, and a hit here takes no lock and walks no map. Holds only what the shared
+// cache held for the name in the memo's generation, so it answers what the cache would.
+struct NamedMemo {
+    static constexpr size_t kSize = 8;
+    uint64_t generation = 0;
+    size_t next = 0; // the entry the next miss replaces
+    std::array<std::pair<std::string, ImagePtr>, kSize> entries;
+
+    // The memo of this thread, emptied first when the cache was cleared since it was filled.
+    static NamedMemo& current() {
+        thread_local NamedMemo memo;
+        const uint64_t generation = gCacheGeneration.load(std::memory_order_acquire);
+        if (memo.generation != generation) {
+            memo.clear();
+            memo.generation = generation;
+        }
+        return memo;
+    }
+    const ImagePtr* find(const std::string& name) const {
+        for (const auto& entry : entries) {
+            if (entry.second && entry.first == name) {
+                return &entry.second;
+            }
+        }
+        return nullptr;
+    }
+    void keep(const std::string& name, const ImagePtr& image) {
+        entries[next] = {name, image};
+        next = (next + 1) % kSize;
+    }
+    void clear() {
+        for (auto& entry : entries) {
+            entry.first.clear();
+            entry.second.reset();
+        }
+        next = 0;
+    }
+};
+
 // Candidate files for a bundle name, best first.
 std::vector<std::pair<std::string, double>> candidates(const std::string& name) {
     std::filesystem::path p(name);
@@ -352,10 +397,18 @@ ImagePtr Image::named(const std::string& name) {
     if (name.empty()) {
         return nullptr;
     }
+    NamedMemo& memo = NamedMemo::current();
+    if (const ImagePtr* kept = memo.find(name)) {
+        return *kept;
+    }
     {
         std::lock_guard lock(cacheMutex());
         auto it = cache().find(name);
         if (it != cache().end()) {
+            // Kept only when the cache was not cleared since the memo was checked.
+            if (gCacheGeneration.load(std::memory_order_relaxed) == memo.generation) {
+                memo.keep(name, it->second);
+            }
             return it->second;
         }
     }
@@ -371,8 +424,12 @@ ImagePtr Image::named(const std::string& name) {
         }
         auto named = std::make_shared<const Image>(decoded.value()->surface(), scale, name);
         std::lock_guard lock(cacheMutex());
-        cache()[name] = named;
-        return named;
+        // A picture another thread found meanwhile stays: every caller gets the same one.
+        const ImagePtr& kept = cache().try_emplace(name, std::move(named)).first->second;
+        if (gCacheGeneration.load(std::memory_order_relaxed) == memo.generation) {
+            memo.keep(name, kept);
+        }
+        return kept;
     }
     LOG_DEBUG(kTag, "no bundle picture named " << name);
     return nullptr;
@@ -392,8 +449,13 @@ bool Image::existsNamed(const std::string& name) {
 }
 
 void Image::clearCache() {
-    std::lock_guard lock(cacheMutex());
-    cache().clear();
+    {
+        std::lock_guard lock(cacheMutex());
+        cache().clear();
+        gCacheGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // This thread's memo lets its pictures go now; other threads' memos at their next named().
+    NamedMemo::current();
 }
 
 ImagePtr Image::draw(Size size, double scale, const std::function<void(cairo_t*)>& draw, std::string name) {

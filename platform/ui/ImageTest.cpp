@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -361,4 +364,89 @@ TEST(ImageOpaqueTest, OpaquePicturesAreFoundOutAndDrawAsPicturesWithAlphaWould) 
             EXPECT_EQ(differing, 0) << "of " << compared;
         }
     }
+}
+
+namespace {
+
+// Bundle pictures, more than a thread keeps at hand, and one the bundle lacks.
+const char* const kBundleNames[] = {
+    "Bug.png",           "CheckboxDone.png",      "CheckboxNone.png",      "Icon.png",
+    "SliderBarBack.png", "SliderBarCache.png",    "activity_loginBtn.png", "addbgmusic_icon.png",
+    "arrow_down.png",    "all_download_icon.png", "az_hot_icon",           "ageSelected.png",
+};
+const char* const kMissingName = "no_such_bundle_picture_for_tests.png";
+
+} // namespace
+
+TEST(ImageNamedTest, EveryAskAnswersThePictureTheCacheHoldsUntilItIsCleared) {
+    ui::Image::clearCache();
+    std::vector<ui::ImagePtr> first;
+    for (const char* name : kBundleNames) {
+        first.push_back(ui::Image::named(name));
+        ASSERT_NE(first.back(), nullptr) << name;
+        EXPECT_EQ(first.back()->name(), name);
+    }
+    EXPECT_EQ(ui::Image::named(kMissingName), nullptr);
+    // Asked again in orders that find some names among the latest asks and others long evicted from them:
+    // always the picture of that name, the same one.
+    const size_t n = first.size();
+    const std::vector<std::vector<size_t>> orders = {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11},
+                                                     {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0},
+                                                     {3, 3, 0, 11, 3, 7, 0}};
+    for (const auto& order : orders) {
+        for (size_t i : order) {
+            ASSERT_LT(i, n);
+            EXPECT_EQ(ui::Image::named(kBundleNames[i]), first[i]) << kBundleNames[i];
+            EXPECT_EQ(ui::Image::named(kMissingName), nullptr);
+        }
+    }
+    // Another thread shares the cache.
+    std::vector<ui::ImagePtr> elsewhere(n);
+    std::thread([&] {
+        for (size_t i = 0; i < n; ++i)
+            elsewhere[i] = ui::Image::named(kBundleNames[i]);
+    }).join();
+    EXPECT_EQ(elsewhere, first);
+    elsewhere.clear();
+
+    // Cleared: nothing keeps the pictures any more, and the next asks decode them again.
+    std::vector<std::weak_ptr<const ui::Image>> gone(first.begin(), first.end());
+    const int width = first[0]->pixelWidth();
+    first.clear();
+    ui::Image::clearCache();
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_TRUE(gone[i].expired()) << kBundleNames[i];
+    }
+    const ui::ImagePtr again = ui::Image::named(kBundleNames[0]);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->pixelWidth(), width);
+    // A thread whose memo was filled before the clearing answers the picture cached after it.
+    ui::ImagePtr before, after;
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    std::thread other([&] {
+        before = ui::Image::named(kBundleNames[1]);
+        std::unique_lock lock(m);
+        step = 1;
+        cv.notify_all();
+        cv.wait(lock, [&] { return step == 2; });
+        lock.unlock();
+        after = ui::Image::named(kBundleNames[1]);
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return step == 1; });
+    }
+    ui::Image::clearCache();
+    const ui::ImagePtr fresh = ui::Image::named(kBundleNames[1]);
+    {
+        std::lock_guard lock(m);
+        step = 2;
+    }
+    cv.notify_all();
+    other.join();
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(fresh, before);
+    EXPECT_EQ(after, fresh);
 }
