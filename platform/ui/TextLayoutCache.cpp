@@ -407,15 +407,15 @@ cairo_surface_t* makeCoverage(PangoLayout* layout, const cairo_matrix_t& m, doub
     return surface;
 }
 
-// The layout drawn as makeCoverage draws it into `coverage`'s geometry, through a clip to the columns
-// [x0, x1) of the picture.
-cairo_surface_t* drawnThroughColumns(PangoLayout* layout, const cairo_matrix_t& m, const Coverage& coverage,
-                                     int x0, int x1) {
+// The layout drawn as makeCoverage draws it into `coverage`'s geometry, through a clip to the pixels
+// [x0, x1) x [y0, y1) of the picture.
+cairo_surface_t* drawnThrough(PangoLayout* layout, const cairo_matrix_t& m, const Coverage& coverage, int x0,
+                              int y0, int x1, int y1) {
     const int w = cairo_image_surface_get_width(coverage.surface);
     const int h = cairo_image_surface_get_height(coverage.surface);
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     cairo_t* cr = cairo_create(surface);
-    cairo_rectangle(cr, x0, 0, x1 - x0, h);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
     cairo_clip(cr);
     cairo_matrix_t placed = m;
     placed.x0 = coverage.phaseX - coverage.left;
@@ -428,36 +428,48 @@ cairo_surface_t* drawnThroughColumns(PangoLayout* layout, const cairo_matrix_t& 
     return surface;
 }
 
+// Whether the text drawn through two clips that together let everything through (`first`, and the rest of
+// the picture: `second`) gives back every covered pixel of the kept coverage, each pixel from the clip that
+// holds it and nothing from the other.
+bool splitGivesBack(PangoLayout* layout, const cairo_matrix_t& m, const Coverage& coverage, bool columns,
+                    int middle) {
+    const int w = cairo_image_surface_get_width(coverage.surface);
+    const int h = cairo_image_surface_get_height(coverage.surface);
+    cairo_surface_t* first = columns ? drawnThrough(layout, m, coverage, 0, 0, middle, h)
+                                     : drawnThrough(layout, m, coverage, 0, 0, w, middle);
+    cairo_surface_t* second = columns ? drawnThrough(layout, m, coverage, middle, 0, w, h)
+                                      : drawnThrough(layout, m, coverage, 0, middle, w, h);
+    const int stride = cairo_image_surface_get_stride(coverage.surface);
+    const unsigned char* kept = cairo_image_surface_get_data(coverage.surface);
+    const unsigned char* a = cairo_image_surface_get_data(first);
+    const unsigned char* b = cairo_image_surface_get_data(second);
+    bool same = cairo_surface_status(first) == CAIRO_STATUS_SUCCESS &&
+                cairo_surface_status(second) == CAIRO_STATUS_SUCCESS &&
+                cairo_image_surface_get_stride(first) == stride &&
+                cairo_image_surface_get_stride(second) == stride;
+    for (int y = 0; same && y < h; ++y) {
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; same && x < w; ++x) {
+            const bool inFirst = columns ? x < middle : y < middle;
+            same = (inFirst ? a[row + x] : b[row + x]) == kept[row + x] &&
+                   (inFirst ? b[row + x] : a[row + x]) == 0;
+        }
+    }
+    cairo_surface_destroy(first);
+    cairo_surface_destroy(second);
+    return same;
+}
+
 // Whether glyphs that a clip of whole pixels cuts come out in the pixels it lets through as the kept
 // coverage has them. Cairo bounds such a drawing by the glyphs' boxes as their metrics give them, and
-// antialiasing may cover a pixel just past those: the text is drawn through two clips that together let
-// everything through, each cutting it in the middle, and the two must give back every covered pixel.
+// antialiasing may cover a pixel just past those, across or along the text: the text is cut in the middle
+// once between columns and once between rows, and each cut must give back every covered pixel.
 bool cutsWhole(PangoLayout* layout, const cairo_matrix_t& m, Coverage& coverage) {
     if (coverage.cutsWhole >= 0) {
         return coverage.cutsWhole == 1;
     }
-    const int w = cairo_image_surface_get_width(coverage.surface);
-    const int middle = (coverage.ink[0] + coverage.ink[2]) / 2;
-    cairo_surface_t* left = drawnThroughColumns(layout, m, coverage, 0, middle);
-    cairo_surface_t* right = drawnThroughColumns(layout, m, coverage, middle, w);
-    const int stride = cairo_image_surface_get_stride(coverage.surface);
-    const unsigned char* kept = cairo_image_surface_get_data(coverage.surface);
-    const unsigned char* l = cairo_image_surface_get_data(left);
-    const unsigned char* r = cairo_image_surface_get_data(right);
-    bool same = cairo_surface_status(left) == CAIRO_STATUS_SUCCESS &&
-                cairo_surface_status(right) == CAIRO_STATUS_SUCCESS &&
-                cairo_image_surface_get_stride(left) == stride &&
-                cairo_image_surface_get_stride(right) == stride;
-    const int h = cairo_image_surface_get_height(coverage.surface);
-    for (int y = 0; same && y < h; ++y) {
-        const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride;
-        for (int x = 0; same && x < w; ++x) {
-            same = (x < middle ? l[row + x] : r[row + x]) == kept[row + x] &&
-                   (x < middle ? r[row + x] : l[row + x]) == 0;
-        }
-    }
-    cairo_surface_destroy(left);
-    cairo_surface_destroy(right);
+    const bool same = splitGivesBack(layout, m, coverage, true, (coverage.ink[0] + coverage.ink[2]) / 2) &&
+                      splitGivesBack(layout, m, coverage, false, (coverage.ink[1] + coverage.ink[3]) / 2);
     coverage.cutsWhole = same ? 1 : 0;
     return same;
 }

@@ -127,6 +127,37 @@ TEST_F(TextLayoutCacheTest, ALabelShrinkingItsFontDrawsWhatTheSmallerFontDraws) 
     EXPECT_TRUE(TestDriver::samePixels(*draw(wide + 10, true, f), *draw(wide + 10, false, f)));
 }
 
+// Short bold texts, as a picker wheel shows them, cut by their holder's top and foot at every whole pixel
+// row of a scale 2 picture: kept coverage cut to the clip must give the glyphs' pixels wherever it is used.
+// (Antialiasing can reach a pixel past a glyph's box along the text as well as across it.)
+TEST_F(TextLayoutCacheTest, TextsCutAtEveryRowDrawWhatTheirGlyphsDraw) {
+    const char* texts[] = {"2014年", "2010年", "3月", "3日", "12月", "小兔子乖乖 31"};
+    const Font font = Font::boldSystem(17);
+    auto render = [&](const char* text, double y) {
+        auto holder = make<View>(Rect(0, 0, 120, 40));
+        holder->setBackgroundColor(Color::rgb(72, 76, 84));
+        auto wheel = make<View>(Rect(0, 5, 120, 30));
+        wheel->setClipsToBounds(true);
+        holder->addSubview(wheel);
+        auto label = make<Label>(Rect(0, y, 120, font.lineHeight()));
+        label->setText(text);
+        label->setFont(font);
+        label->setTextColor(Color::rgb(194, 194, 194));
+        label->setTextAlignment(TextAlignment::Center);
+        wheel->addSubview(label);
+        return Renderer::render(*holder, 2);
+    };
+    for (const char* text : texts) {
+        for (double y = -font.lineHeight(); y <= 30; y += 0.5) {
+            TextLayoutCache::setKeepsCoverage(false);
+            const ImagePtr glyphs = render(text, y);
+            TextLayoutCache::setKeepsCoverage(true);
+            EXPECT_TRUE(TestDriver::samePixels(*render(text, y), *glyphs)) << text << " at " << y << ", made";
+            EXPECT_TRUE(TestDriver::samePixels(*render(text, y), *glyphs)) << text << " at " << y << ", kept";
+        }
+    }
+}
+
 // Kept coverage against glyphs drawn one by one: every label case at several origins, in a see-through
 // colour with a shadow, inside a half-transparent group and cut by a clipping holder.
 TEST_F(TextLayoutCacheTest, KeptCoverageDrawsExactlyWhatGlyphsDraw) {
