@@ -184,25 +184,12 @@ std::shared_ptr<ui::ViewController> MWNetImageView::viewController() const {
     return nullptr;
 }
 
-void MWNetImageView::setUrlPath(const std::string& path) {
-    if (image() && path == urlPath_) {
-        return;
-    }
-    unsetImage();
-    urlPath_ = path;
-    showUrlPath();
-}
-
-void MWNetImageView::setUrlPath(std::string&& path) {
+void MWNetImageView::setUrlPath(std::string path) {
     if (image() && path == urlPath_) {
         return;
     }
     unsetImage();
     urlPath_ = std::move(path);
-    showUrlPath();
-}
-
-void MWNetImageView::showUrlPath() {
     if (!urlPath_.empty()) {
         reload();
     } else if (defaultImage_) {

@@ -88,9 +88,8 @@ public:
 
     const std::string& urlPath() const { return urlPath_; }
     // Same path while a picture shows: nothing. Otherwise clears the picture, then loads a non-empty path
-    // or shows the default picture. The second form takes the path's buffer over.
-    void setUrlPath(const std::string& path);
-    void setUrlPath(std::string&& path);
+    // or shows the default picture. A path handed over by move keeps its buffer.
+    void setUrlPath(std::string path);
     const ui::ImagePtr& defaultImage() const { return defaultImage_; }
     void setDefaultImage(ui::ImagePtr image);
     std::weak_ptr<MWNetImageViewDelegate> delegate() const {
@@ -171,8 +170,6 @@ protected:
     }
 
 private:
-    // After urlPath_ was set (the picture cleared): loads it, or shows the default picture when empty.
-    void showUrlPath();
     void viewAppear(const core::Notification& n);
     void viewDisappear(const core::Notification& n);
     void dropRequest(const std::optional<core::Error>& error);

@@ -426,11 +426,16 @@ void MWGVRecoRankBigCellView::refresh() {
 // ---- Hottest tower ----
 
 void BGVHotBigCellView::initCoverView() {
-    // The hottest tiles' drawing (the strip's note, see draw) and the strip's copy change no drawing state.
-    for (const std::type_info* drawing : {&typeid(BGVHotBigCellView), &typeid(BGVHotSmallCellView),
-                                          &typeid(BGVHotCommonCellView), &typeid(MWGVStripShadowView)}) {
-        ui::Renderer::setDrawingPutsBack(*drawing);
-    }
+    // The hottest tiles' drawing (the strip's note, see draw) and the strip's copy change no drawing state:
+    // declared once on each thread that makes tiles (the renderer's declarations are per thread).
+    thread_local const bool declared = [] {
+        for (const std::type_info* drawing : {&typeid(BGVHotBigCellView), &typeid(BGVHotSmallCellView),
+                                              &typeid(BGVHotCommonCellView), &typeid(MWGVStripShadowView)}) {
+            ui::Renderer::setDrawingPutsBack(*drawing);
+        }
+        return true;
+    }();
+    (void)declared;
     double w = bounds().width();
     double h = bounds().height();
     coverView_ = ui::make<ui::View>(ui::Rect(0, h - kCoverHeight, w, kCoverHeight));
