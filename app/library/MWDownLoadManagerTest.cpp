@@ -217,6 +217,73 @@ TEST_F(MWDownLoadManagerTest, StoriesFinishingInARowShareOneSave) {
     }
 }
 
+// An engine retired while finished stories wait for their shared save still saves them: the retire hands
+// them to a work-queue step that holds the engine. Here that step waits behind a busy work queue, so it
+// holds the engine's last reference when it ends there, off the main thread; the stories reach the library
+// and the engine goes with the step.
+TEST_F(MWDownLoadManagerTest, AnEngineRetiredWhileStoriesWaitForTheirSaveSavesThemFromTheWorkQueue) {
+    std::weak_ptr<Engine> retired;
+    std::vector<std::shared_ptr<MWAStory>> finishing;
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    {
+        auto engine = Engine::sharedInstance();
+        retired = engine;
+        bool allowed = false;
+        engine->setDownloadAllowedSource([&allowed] { return allowed; });
+        for (int64_t id = 7631; id <= 7633; ++id) {
+            finishing.push_back(serveStory(id, patternBytes(30000, static_cast<uint32_t>(id))));
+            engine->addNewDownLoadTask(finishing.back());
+        }
+        const int64_t lastID = 7634;
+        const std::string lastAudio = patternBytes(30000, 76);
+        engine->addNewDownLoadTask(serveStory(lastID, lastAudio));
+        ReplyHold hold(server(), audioPath(lastID), lastAudio);
+        ASSERT_TRUE(drainWorkQueue());
+        const size_t before = storeCommits();
+
+        allowed = true;
+        engine->startAll();
+        ASSERT_TRUE(waitUntil([&] {
+            auto current = engine->currentRequest();
+            return current && current->url() == audioUrl(lastID) &&
+                   std::all_of(finishing.begin(), finishing.end(),
+                               [](const auto& s) { return s->state() == Engine::kStateFinished; });
+        }));
+        ASSERT_TRUE(drainWorkQueue());
+        ASSERT_EQ(MWDownLoadManagerTestAccess::heldStories(*engine), finishing.size());
+        EXPECT_EQ(storeCommits(), before) << "held, not saved yet";
+
+        // The work queue is busy: whatever the retire queues waits behind this step.
+        MWSingleOperationQueue::addOperation(
+            MWSingleOperationQueue::operationWithBlock([opened] { opened.wait(); }, {}));
+        Engine::destorySharedInstance();
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(MWDownLoadManagerTestAccess::heldStories(*engine), 0u) << "handed to the work queue";
+        hold.release();
+    }
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(retired.expired()) << "the queued save holds the retired engine";
+    for (const auto& story : finishing)
+        EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(story->storyID())) << story->storyID();
+
+    open.set_value();
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(retired.expired()) << "the engine went with the step";
+    for (const auto& story : finishing) {
+        EXPECT_TRUE(MWLocalStoryHandler::hasStoryInLocal(story->storyID())) << story->storyID();
+        EXPECT_TRUE(story->bIsInLocal()) << story->storyID();
+        EXPECT_TRUE(readFile(finishedPath(story->storyID())) ==
+                    patternBytes(30000, static_cast<uint32_t>(story->storyID())));
+    }
+    auto fresh = Engine::sharedInstance();
+    for (const auto& listed : fresh->downLoadingStorys()) {
+        EXPECT_TRUE(std::none_of(finishing.begin(), finishing.end(),
+                                 [&](const auto& s) { return s->storyID() == listed->storyID(); }))
+            << "saved stories are not listed again: " << listed->storyID();
+    }
+}
+
 // The queue's last story goes with the stories held before it: when it is told finished, they still wait
 // for it (a step of their own could already be running on the work queue by the time it joins them), and
 // all of them are moved in one save.
