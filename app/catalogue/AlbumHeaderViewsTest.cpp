@@ -2,11 +2,16 @@
 // detail layout, and the batch row's styles.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
 #include "app/catalogue/MWOperationView.h"
+#include "app/foundation/MWImageEffects.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ScreenAudit.h"
@@ -148,8 +153,8 @@ TEST_F(AlbumHeaderViewsTest, BatchRowStyles) {
     auto op = MWOperationView::create();
     auto batch = op->batchView();
     EXPECT_EQ(batch->frame(), ui::Rect(0, 93, 320, 34));
-    EXPECT_EQ(batch->downloadButton()->titleForState(ui::ControlStateNormal), "全部下载");
-    EXPECT_EQ(batch->loveButton()->titleForState(ui::ControlStateNormal), "收藏列表");
+    EXPECT_EQ(batch->downloadButton()->title(), "全部下载");
+    EXPECT_EQ(batch->loveButton()->title(), "收藏列表");
 
     op->setIsVideo(true);
     EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(1, 1, 238, 32));
@@ -160,6 +165,153 @@ TEST_F(AlbumHeaderViewsTest, BatchRowStyles) {
     EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(1, 1, 118, 32));
     EXPECT_EQ(batch->loveButton()->frame(), ui::Rect(120, 1, 119, 32));
     EXPECT_FALSE(batch->loveButton()->isHidden());
+}
+
+// The batch row as it was built from plain buttons (a custom button each, with a title label and its
+// picture): what the self-drawing buttons must show, pixel for pixel.
+struct ButtonBatchRow {
+    std::shared_ptr<ui::View> row = ui::make<ui::View>(ui::Rect(0, 0, 320, 34));
+    std::shared_ptr<ui::Button> download;
+    std::shared_ptr<ui::Button> love;
+
+    static std::shared_ptr<ui::Button> button(const std::string& title, const std::string& icon) {
+        auto b = ui::Button::create(ui::ButtonType::Custom);
+        b->setBackgroundImage(MWImageEffects::imageWithColor(ui::Color::whiteColor(), ui::Size{1, 1}));
+        b->setBackgroundImage(MWImageEffects::imageWithColor(ui::Color::white(0.8), ui::Size{1, 1}),
+                              ui::ControlStateHighlighted);
+        b->setTitle(title);
+        b->setTitleColor(ui::Color::black());
+        b->titleLabel()->setFont(ui::Font::system(16));
+        b->setImageNamed(icon);
+        b->setImageEdgeInsets(ui::EdgeInsets{0, -4, 0, 0});
+        return b;
+    }
+    ButtonBatchRow(const std::string& downloadIcon = "all_download_icon") {
+        auto content = ui::make<ui::View>(ui::Rect(40, 0, 240, 34));
+        content->setBackgroundColor(ui::Color(0.902, 0.902, 0.902, 1.0));
+        content->layer().setCornerRadius(2.0);
+        content->layer().setMasksToBounds(true);
+        download = button("全部下载", downloadIcon);
+        download->setFrame(ui::Rect(1, 1, 118, 32));
+        love = button("收藏列表", "collect_list_icon");
+        love->setFrame(ui::Rect(120, 1, 119, 32));
+        content->addSubview(download);
+        content->addSubview(love);
+        row->addSubview(content);
+    }
+};
+
+// Every state the row shows: the same pixels as the plain buttons gave, the titles found where their
+// labels were, taps reaching the actions with the pressed look on while the finger is down.
+TEST_F(AlbumHeaderViewsTest, BatchRowDrawsItsButtonsAsPlainButtonsDid) {
+    struct Case {
+        const char* name;
+        std::function<void(MWBatchView&, ButtonBatchRow&)> apply;
+    };
+    const Case cases[] = {
+        {"normal", [](MWBatchView&, ButtonBatchRow&) {}},
+        {"download pressed",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.downloadButton()->setHighlighted(true);
+             r.download->setHighlighted(true);
+         }},
+        {"love pressed",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.loveButton()->setHighlighted(true);
+             r.love->setHighlighted(true);
+         }},
+        {"pressed and selected",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.downloadButton()->setSelected(true);
+             b.downloadButton()->setHighlighted(true);
+             r.download->setSelected(true);
+             r.download->setHighlighted(true);
+         }},
+        {"disabled",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.downloadButton()->setEnabled(false);
+             r.download->setEnabled(false);
+         }},
+        {"retitled",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.downloadButton()->setTitle("已下载");
+             r.download->setTitle("已下载");
+         }},
+        {"video",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.setStyle(MWBatchView::kStyleVideo);
+             r.download->setFrame(ui::Rect(1, 1, 238, 32));
+             r.love->setHidden(true);
+         }},
+        {"video, retitled and pressed",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.setStyle(MWBatchView::kStyleVideo);
+             b.downloadButton()->setTitle("已下载");
+             b.downloadButton()->setHighlighted(true);
+             r.download->setFrame(ui::Rect(1, 1, 238, 32));
+             r.love->setHidden(true);
+             r.download->setTitle("已下载");
+             r.download->setHighlighted(true);
+         }},
+        {"back to audio",
+         [](MWBatchView& b, ButtonBatchRow&) {
+             b.setStyle(MWBatchView::kStyleVideo);
+             b.setStyle(MWBatchView::kStyleAudio);
+         }},
+        {"a title too long for the button",
+         [](MWBatchView& b, ButtonBatchRow& r) {
+             b.loveButton()->setTitle("收藏列表收藏列表收藏列表");
+             r.love->setTitle("收藏列表收藏列表收藏列表");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto batch = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);
+        ButtonBatchRow reference;
+        c.apply(*batch, reference);
+        EXPECT_TRUE(
+            ui::TestDriver::samePixels(*ui::Renderer::render(*batch), *ui::Renderer::render(*reference.row)));
+        // The titles are found (by the driver, the audit) where the title labels were.
+        const std::pair<std::shared_ptr<MWBatchButton>, std::shared_ptr<ui::Button>> pairs[] = {
+            {batch->downloadButton(), reference.download}, {batch->loveButton(), reference.love}};
+        for (const auto& [drawn, plain] : pairs) {
+            const auto texts = drawn->ownTexts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].text, plain->currentTitle());
+            EXPECT_EQ(texts[0].box, plain->titleLabel()->frame());
+            EXPECT_EQ(drawn->isHidden(), plain->isHidden());
+        }
+    }
+
+    // A missing icon draws as its labelled placeholder in the slot a button keeps for it.
+    auto missing = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);
+    auto lone = std::make_shared<MWBatchButton>("全部下载", "no_such_batch_icon");
+    lone->setFrame(missing->downloadButton()->frame());
+    ASSERT_FALSE(lone->icon());
+    missing->contentView()->insertSubview(lone, 0);
+    missing->downloadButton()->removeFromSuperview();
+    ButtonBatchRow withMissing("no_such_batch_icon");
+    EXPECT_TRUE(
+        ui::TestDriver::samePixels(*ui::Renderer::render(*missing), *ui::Renderer::render(*withMissing.row)));
+
+    // Taps: touch down with the pressed look, then the action; a disabled button takes none.
+    auto batch = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);
+    int downs = 0;
+    int ups = 0;
+    bool pressedWhileDown = false;
+    batch->downloadButton()->addHandler(ui::ControlEventTouchDown, [&](ui::Control& c) {
+        ++downs;
+        pressedWhileDown = c.isHighlighted();
+    });
+    batch->downloadButton()->addHandler(ui::ControlEventTouchUpInside, [&](ui::Control&) { ++ups; });
+    EXPECT_TRUE(batch->downloadButton()->handleTap(ui::Touch{}));
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(ups, 1);
+    EXPECT_TRUE(pressedWhileDown);
+    EXPECT_FALSE(batch->downloadButton()->isHighlighted());
+    batch->downloadButton()->setEnabled(false);
+    EXPECT_FALSE(batch->downloadButton()->handleTap(ui::Touch{}));
+    EXPECT_EQ(ups, 1);
 }
 
 } // namespace album_header_views_test

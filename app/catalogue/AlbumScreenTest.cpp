@@ -240,7 +240,7 @@ TEST_F(AlbumScreenTest, RowMenusAndTheBatchRowReachTheAlbumStoryActions) {
     open(MWOneCategoryController::initWithBook(bookOf(LibraryCatalogue::kHundredAlbumID)));
     ASSERT_TRUE(waitFor([&] { return loaded() && rows() == 99; }));
     auto download = screen->btOpView()->batchView()->downloadButton();
-    EXPECT_EQ(download->titleForState(ui::ControlStateNormal), "全部下载") << "nothing of the album is local";
+    EXPECT_EQ(download->title(), "全部下载") << "nothing of the album is local";
 
     auto bridge = std::dynamic_pointer_cast<MWOneBookStoryActionsBridge>(
         MWOneBookStorysController::albumStoryActions());

@@ -1,16 +1,153 @@
 #include "app/catalogue/MWBatchView.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+#include <utility>
+
 #include "app/foundation/MWImageEffects.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/ui/Font.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
 const ui::Rect kDownloadFrame(1, 1, 118, 32);
 const ui::Rect kLoveFrame(120, 1, 119, 32);
 const ui::Rect kWideDownloadFrame(1, 1, 238, 32);
+// The icon sits 2 points left of where centring puts it (a left inset of -4, halved).
+const ui::EdgeInsets kIconInsets{0, -4, 0, 0};
+
+// The two grounds are the same for every button of every batch row: made once, on the first drawing.
+const ui::ImagePtr& groundPicture(bool pressed) {
+    static const auto* normal =
+        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::whiteColor(), ui::Size{1, 1}));
+    static const auto* highlighted =
+        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::white(0.8), ui::Size{1, 1}));
+    return pressed ? *highlighted : *normal;
+}
 
 } // namespace
+
+// ---- MWBatchButton ----
+
+MWBatchButton::MWBatchButton(std::string title, std::string icon)
+    : title_(std::move(title)), iconName_(std::move(icon)) {}
+
+const ui::Font& MWBatchButton::titleFont() {
+    static const auto* font = new ui::Font(ui::Font::system(16));
+    return *font;
+}
+
+void MWBatchButton::setTitle(const std::string& title) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    setDrawingState(title_, title);
+}
+
+const ui::ImagePtr& MWBatchButton::icon() const {
+    if (!iconLooked_) {
+        icon_ = ui::Image::named(iconName_);
+        iconLooked_ = true;
+    }
+    return icon_;
+}
+
+MWBatchButton::Parts MWBatchButton::parts() const {
+    // A custom button's layout with no content or title insets, centred both ways: the icon, then the
+    // title, each cut to what the bounds leave it.
+    const ui::Rect content = bounds();
+    const ui::ImagePtr& image = icon();
+    ui::Size iconSize = image ? image->size() : ui::Size{};
+    ui::Size titleSize = title_.empty() ? ui::Size{} : titleFont().sizeOfText(title_);
+    iconSize.width = std::min(iconSize.width, std::max(0.0, content.width()));
+    iconSize.height = std::min(iconSize.height, std::max(0.0, content.height()));
+    titleSize.width = std::min(titleSize.width, std::max(0.0, content.width() - iconSize.width));
+    titleSize.height = std::min(titleSize.height, std::max(0.0, content.height()));
+    const double x = content.midX() - (iconSize.width + titleSize.width) / 2;
+    Parts p;
+    p.icon = ui::Rect(x, content.midY() - iconSize.height / 2, iconSize.width, iconSize.height);
+    p.title = ui::Rect(x + iconSize.width, content.midY() - titleSize.height / 2, titleSize.width,
+                       titleSize.height);
+    if (!image) {
+        // A missing icon keeps a visible slot for its placeholder.
+        p.icon = kIconInsets.inset(content);
+    } else {
+        p.icon = p.icon.offsetBy((kIconInsets.left - kIconInsets.right) / 2,
+                                 (kIconInsets.top - kIconInsets.bottom) / 2);
+    }
+    return p;
+}
+
+void MWBatchButton::draw(cairo_t* cr, const ui::Rect&) const {
+    const double alpha = isEnabled() ? 1.0 : 0.5;
+    // The pressed ground only for the highlighted state alone (a selected button falls back to the
+    // normal one, as a button's looks do).
+    if (const ui::ImagePtr& ground = groundPicture(state() == ui::ControlStateHighlighted)) {
+        ground->drawInRect(cr, bounds(), alpha);
+    }
+    const Parts p = parts();
+    // The icon placed, grouped and drawn as a picture view with its frame and alpha would be.
+    {
+        const ui::Rect& f = p.icon;
+        cairo_save(cr);
+        cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
+        cairo_translate(cr, -f.width() / 2, -f.height() / 2);
+        const bool group = alpha < 1.0;
+        if (group) {
+            cairo_push_group(cr);
+        }
+        const ui::Rect box(0, 0, f.width(), f.height());
+        cairo_save(cr);
+        if (const ui::ImagePtr& image = icon()) {
+            image->drawInRect(cr, image->isResizable()
+                                      ? box
+                                      : ui::contentRect(ui::ContentMode::ScaleToFill, image->size(), box));
+        } else {
+            ui::Renderer::drawPlaceholder(cr, box, iconName_);
+        }
+        cairo_restore(cr);
+        if (group) {
+            cairo_pop_group_to_source(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_restore(cr);
+    }
+    // The title over it, as a title label at its frame draws it (placed from its centre, in its bounds).
+    if (!title_.empty()) {
+        const ui::Rect& f = p.title;
+        cairo_save(cr);
+        cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
+        cairo_translate(cr, -f.width() / 2, -f.height() / 2);
+        ui::drawText(cr, title_, titleFont(), ui::Color::black(), ui::Rect(0, 0, f.width(), f.height()),
+                     ui::TextAlignment::Center, 1, ui::LineBreakMode::TailTruncation);
+        cairo_restore(cr);
+    }
+}
+
+std::vector<ui::ViewText> MWBatchButton::ownTexts() const {
+    ui::ViewText t;
+    t.text = title_;
+    t.box = parts().title;
+    t.font = titleFont();
+    t.color = ui::Color::black();
+    t.alignment = ui::TextAlignment::Center;
+    return {t};
+}
+
+void MWBatchButton::describe(std::ostream& out) const {
+    if (!title_.empty()) {
+        out << " title=\"" << title_ << "\"";
+    }
+    out << " image=" << iconName_;
+    if (isSelected()) {
+        out << " selected";
+    }
+    if (!isEnabled()) {
+        out << " disabled";
+    }
+}
+
+// ---- MWBatchView ----
 
 std::shared_ptr<MWBatchView> MWBatchView::initWithStyle(int32_t style) {
     auto batch = std::make_shared<MWBatchView>();
@@ -34,21 +171,10 @@ MWBatchView::MWBatchView() : ui::View(ui::Rect(0, 0, 320, 34)) {
     addSubview(contentView_);
 }
 
-std::shared_ptr<ui::Button> MWBatchView::buttonWithTitle(const std::string& title, const std::string& icon) {
-    auto button = ui::Button::create(ui::ButtonType::Custom);
+std::shared_ptr<MWBatchButton> MWBatchView::buttonWithTitle(const std::string& title,
+                                                            const std::string& icon) {
+    auto button = std::make_shared<MWBatchButton>(title, icon);
     button->setExclusiveTouch(true);
-    // The two backgrounds are the same for every button of every batch row: made once.
-    static const auto* normal =
-        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::whiteColor(), ui::Size{1, 1}));
-    static const auto* highlighted =
-        new ui::ImagePtr(MWImageEffects::imageWithColor(ui::Color::white(0.8), ui::Size{1, 1}));
-    button->setBackgroundImage(*normal);
-    button->setBackgroundImage(*highlighted, ui::ControlStateHighlighted);
-    button->setTitle(title);
-    button->setTitleColor(ui::Color::black());
-    button->titleLabel()->setFont(ui::Font::system(16));
-    button->setImageNamed(icon);
-    button->setImageEdgeInsets(ui::EdgeInsets{0, -4, 0, 0});
     return button;
 }
 

@@ -5,13 +5,56 @@
 //
 //     auto batch = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);
 //     batch->downloadButton()->addTarget(screen, &Screen::getMoreStory, ui::ControlEventTouchUpInside);
+//     batch->downloadButton()->setTitle("已下载");
 //
 // Main thread only.
 #include <cstdint>
 #include <memory>
+#include <ostream>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
-#include "platform/ui/Button.h"
+#include "platform/ui/Control.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
+
+// One button of the batch row, a control that draws itself (no title label or picture view of its own):
+// a white ground (light grey while pressed), its icon and its black 16-point title side by side, centred,
+// the icon 2 points further left; at half alpha when disabled. The pixels are those of a custom ui::Button
+// with those looks (background pictures, title, picture, picture insets {0, -4, 0, 0}). Where the parts
+// go is worked out when they are drawn or read, so a row that is never drawn measures nothing.
+class MWBatchButton : public ui::Control {
+public:
+    // `icon`: a picture name of the bundle (looked up when first drawn or measured).
+    MWBatchButton(std::string title, std::string icon);
+
+    const std::string& title() const { return title_; }
+    void setTitle(const std::string& title);
+    const std::string& iconName() const { return iconName_; }
+    // The icon, null when the bundle has none (it then draws as the labelled placeholder).
+    const ui::ImagePtr& icon() const;
+    // Where the icon and the title go in the button's bounds (the icon's slot spans the bounds less the
+    // insets when the bundle has no icon).
+    struct Parts {
+        ui::Rect icon;
+        ui::Rect title;
+    };
+    Parts parts() const;
+    static const ui::Font& titleFont();
+
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWBatchButton); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    std::vector<ui::ViewText> ownTexts() const override;
+    void describe(std::ostream& out) const override;
+
+private:
+    std::string title_;
+    std::string iconName_;
+    mutable ui::ImagePtr icon_;
+    mutable bool iconLooked_ = false;
+};
 
 class MWBatchView : public ui::View {
 public:
@@ -26,14 +69,14 @@ public:
     void setStyle(int32_t style);
 
     const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
-    const std::shared_ptr<ui::Button>& downloadButton() const { return downloadButton_; }
-    const std::shared_ptr<ui::Button>& loveButton() const { return loveButton_; }
+    const std::shared_ptr<MWBatchButton>& downloadButton() const { return downloadButton_; }
+    const std::shared_ptr<MWBatchButton>& loveButton() const { return loveButton_; }
 
-    // A row button: exclusive touch, white (grey 0.8 when highlighted), black 16-point title, the icon.
-    static std::shared_ptr<ui::Button> buttonWithTitle(const std::string& title, const std::string& icon);
+    // A row button: exclusive touch, the title and the icon.
+    static std::shared_ptr<MWBatchButton> buttonWithTitle(const std::string& title, const std::string& icon);
 
 private:
     std::shared_ptr<ui::View> contentView_;
-    std::shared_ptr<ui::Button> downloadButton_;
-    std::shared_ptr<ui::Button> loveButton_;
+    std::shared_ptr<MWBatchButton> downloadButton_;
+    std::shared_ptr<MWBatchButton> loveButton_;
 };

@@ -72,7 +72,7 @@ void MWOneBookStoryActionsBridge::ScreenHost::reloadTable() {
 void MWOneBookStoryActionsBridge::ScreenHost::setDownloadAllTitle(const std::string& title) {
     auto s = screen_.lock();
     if (s && s->btOpView() && s->btOpView()->batchView()) {
-        s->btOpView()->batchView()->downloadButton()->setTitle(title, ui::ControlStateNormal);
+        s->btOpView()->batchView()->downloadButton()->setTitle(title);
     }
 }
 

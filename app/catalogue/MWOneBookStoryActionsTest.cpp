@@ -464,9 +464,7 @@ protected:
         return std::dynamic_pointer_cast<MWOneBookStorysCell>(
             screen->tableView()->cellForRowAtIndexPath({0, index}));
     }
-    std::string downloadAllTitle() {
-        return screen->btOpView()->batchView()->downloadButton()->titleForState(ui::ControlStateNormal);
-    }
+    std::string downloadAllTitle() { return screen->btOpView()->batchView()->downloadButton()->title(); }
     std::shared_ptr<MWOneCategoryController> screen;
     std::shared_ptr<ui::NavigationController> nav;
 };
