@@ -314,4 +314,58 @@ TEST_F(AlbumHeaderViewsTest, BatchRowDrawsItsButtonsAsPlainButtonsDid) {
     EXPECT_EQ(ups, 1);
 }
 
+// The play and back buttons draw their picture as a custom button with only that picture did, in every
+// state a person sees, and a missing picture as the button's placeholder; taps reach the actions.
+TEST_F(AlbumHeaderViewsTest, PictureButtonsDrawAsPlainPictureButtonsDid) {
+    auto op = MWOperationView::create();
+    auto bar = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), "Album");
+    ASSERT_TRUE(op->playBtn()->image());
+    ASSERT_TRUE(bar->backButton()->image());
+    const std::shared_ptr<MWPictureButton> buttons[] = {
+        op->playBtn(), bar->backButton(),
+        std::make_shared<MWPictureButton>(ui::Rect(3, 5, 40, 30), "no_such_header_picture.png"),
+        // Smaller than its picture: the picture is cut to the bounds.
+        std::make_shared<MWPictureButton>(ui::Rect(0, 0, 20, 12), "collection_play_btn.png")};
+    struct State {
+        const char* name;
+        bool highlighted;
+        bool enabled;
+    };
+    const State states[] = {{"normal", false, true}, {"pressed", true, true}, {"disabled", false, false}};
+    for (const auto& drawn : buttons) {
+        for (const auto& st : states) {
+            SCOPED_TRACE(drawn->imageName() + " " + st.name);
+            auto plain = ui::Button::create(ui::ButtonType::Custom, drawn->frame());
+            plain->setImageNamed(drawn->imageName());
+            auto pictureHolder = ui::make<ui::View>(ui::Rect(0, 0, 60, 60));
+            auto buttonHolder = ui::make<ui::View>(ui::Rect(0, 0, 60, 60));
+            auto copy = std::make_shared<MWPictureButton>(drawn->frame(), drawn->imageName());
+            pictureHolder->addSubview(copy);
+            buttonHolder->addSubview(plain);
+            copy->setHighlighted(st.highlighted);
+            plain->setHighlighted(st.highlighted);
+            copy->setEnabled(st.enabled);
+            plain->setEnabled(st.enabled);
+            EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*pictureHolder),
+                                                   *ui::Renderer::render(*buttonHolder)));
+        }
+    }
+    // The header's own: in place, with the operation view's and the bar's other parts around them.
+    auto plainPlay = ui::Button::create(ui::ButtonType::Custom, ui::Rect(255, 0, 50, 50));
+    plainPlay->setImageNamed("collection_play_btn.png");
+    auto reference = MWOperationView::create();
+    reference->playBtn()->removeFromSuperview();
+    reference->addSubview(plainPlay);
+    EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*op), *ui::Renderer::render(*reference)));
+
+    struct Target {
+        int plays = 0;
+        void play() { ++plays; }
+    };
+    auto target = std::make_shared<Target>();
+    op->addPlayBtnTarget(target, &Target::play);
+    EXPECT_TRUE(op->playBtn()->handleTap(ui::Touch{}));
+    EXPECT_EQ(target->plays, 1);
+}
+
 } // namespace album_header_views_test

@@ -27,6 +27,34 @@ const ui::ImagePtr& groundPicture(bool pressed) {
     return pressed ? *highlighted : *normal;
 }
 
+// A picture at `frame` with `alpha`, placed, grouped and drawn as a picture view with that frame and
+// alpha draws it (a button's own picture); the labelled placeholder when the bundle has none.
+void drawPictureAt(cairo_t* cr, const ui::ImagePtr& image, const std::string& name, const ui::Rect& f,
+                   double alpha) {
+    cairo_save(cr);
+    cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
+    cairo_translate(cr, -f.width() / 2, -f.height() / 2);
+    const bool group = alpha < 1.0;
+    if (group) {
+        cairo_push_group(cr);
+    }
+    const ui::Rect box(0, 0, f.width(), f.height());
+    cairo_save(cr);
+    if (image) {
+        image->drawInRect(cr, image->isResizable()
+                                  ? box
+                                  : ui::contentRect(ui::ContentMode::ScaleToFill, image->size(), box));
+    } else {
+        ui::Renderer::drawPlaceholder(cr, box, name);
+    }
+    cairo_restore(cr);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
 } // namespace
 
 // ---- MWBatchButton ----
@@ -86,32 +114,7 @@ void MWBatchButton::draw(cairo_t* cr, const ui::Rect&) const {
         ground->drawInRect(cr, bounds(), alpha);
     }
     const Parts p = parts();
-    // The icon placed, grouped and drawn as a picture view with its frame and alpha would be.
-    {
-        const ui::Rect& f = p.icon;
-        cairo_save(cr);
-        cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
-        cairo_translate(cr, -f.width() / 2, -f.height() / 2);
-        const bool group = alpha < 1.0;
-        if (group) {
-            cairo_push_group(cr);
-        }
-        const ui::Rect box(0, 0, f.width(), f.height());
-        cairo_save(cr);
-        if (const ui::ImagePtr& image = icon()) {
-            image->drawInRect(cr, image->isResizable()
-                                      ? box
-                                      : ui::contentRect(ui::ContentMode::ScaleToFill, image->size(), box));
-        } else {
-            ui::Renderer::drawPlaceholder(cr, box, iconName_);
-        }
-        cairo_restore(cr);
-        if (group) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, alpha);
-        }
-        cairo_restore(cr);
-    }
+    drawPictureAt(cr, icon(), iconName_, p.icon, alpha);
     // The title over it, as a title label at its frame draws it (placed from its centre, in its bounds).
     if (!title_.empty()) {
         const ui::Rect& f = p.title;
@@ -139,6 +142,44 @@ void MWBatchButton::describe(std::ostream& out) const {
         out << " title=\"" << title_ << "\"";
     }
     out << " image=" << iconName_;
+    if (isSelected()) {
+        out << " selected";
+    }
+    if (!isEnabled()) {
+        out << " disabled";
+    }
+}
+
+// ---- MWPictureButton ----
+
+MWPictureButton::MWPictureButton(const ui::Rect& frame, std::string imageName)
+    : ui::Control(frame), imageName_(std::move(imageName)) {}
+
+const ui::ImagePtr& MWPictureButton::image() const {
+    if (!imageLooked_) {
+        image_ = ui::Image::named(imageName_);
+        imageLooked_ = true;
+    }
+    return image_;
+}
+
+ui::Rect MWPictureButton::imageFrame() const {
+    const ui::Rect b = bounds();
+    const ui::ImagePtr& picture = image();
+    if (!picture) {
+        return b; // the placeholder's slot
+    }
+    const double w = std::min(picture->size().width, std::max(0.0, b.width()));
+    const double h = std::min(picture->size().height, std::max(0.0, b.height()));
+    return ui::Rect(b.midX() - w / 2, b.midY() - h / 2, w, h);
+}
+
+void MWPictureButton::draw(cairo_t* cr, const ui::Rect&) const {
+    drawPictureAt(cr, image(), imageName_, imageFrame(), isEnabled() ? 1.0 : 0.5);
+}
+
+void MWPictureButton::describe(std::ostream& out) const {
+    out << " image=" << imageName_;
     if (isSelected()) {
         out << " selected";
     }

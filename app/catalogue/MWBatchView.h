@@ -7,6 +7,9 @@
 //     batch->downloadButton()->addTarget(screen, &Screen::getMoreStory, ui::ControlEventTouchUpInside);
 //     batch->downloadButton()->setTitle("已下载");
 //
+// MWPictureButton: a button that shows one picture (the album's play button, the bar's back button),
+// drawn by the control itself.
+//
 // Main thread only.
 #include <cstdint>
 #include <memory>
@@ -54,6 +57,30 @@ private:
     std::string iconName_;
     mutable ui::ImagePtr icon_;
     mutable bool iconLooked_ = false;
+};
+
+// A button that shows one picture of the bundle, centred in its bounds (cut to them), the same in every
+// state and at half alpha when disabled: the pixels of a custom ui::Button with only that picture, with no
+// picture view or looks of its own. The bundle is asked for the picture when it is first drawn or measured;
+// a missing one draws as its labelled placeholder over the whole bounds.
+class MWPictureButton : public ui::Control {
+public:
+    MWPictureButton(const ui::Rect& frame, std::string imageName);
+
+    const std::string& imageName() const { return imageName_; }
+    // Null when the bundle has none.
+    const ui::ImagePtr& image() const;
+    // Where the picture goes in the bounds.
+    ui::Rect imageFrame() const;
+
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWPictureButton); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    void describe(std::ostream& out) const override;
+
+private:
+    std::string imageName_;
+    mutable ui::ImagePtr image_;
+    mutable bool imageLooked_ = false;
 };
 
 class MWBatchView : public ui::View {

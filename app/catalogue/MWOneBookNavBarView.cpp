@@ -41,8 +41,7 @@ void MWOneBookNavBarView::build(const std::string& title) {
     oneBookBgView_->addSubview(titleLabel_);
 
     auto self = std::static_pointer_cast<MWOneBookNavBarView>(shared_from_this());
-    backButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 25, 50, 33));
-    backButton_->setImageNamed("default_back.png");
+    backButton_ = std::make_shared<MWPictureButton>(ui::Rect(0, 25, 50, 33), "default_back.png");
     backButton_->addTarget(self, &MWOneBookNavBarView::back, ui::ControlEventTouchUpInside);
     addSubview(backButton_);
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/catalogue/MWBatchView.h"
 #include "app/kit/common/MWBadgeImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -50,7 +51,7 @@ public:
     bool useNoRoundBackBtn() const { return useNoRoundBackBtn_; }
     void setUseNoRoundBackBtn(bool v) { useNoRoundBackBtn_ = v; }
 
-    const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
+    const std::shared_ptr<MWPictureButton>& backButton() const { return backButton_; }
     const std::shared_ptr<ui::ImageView>& oneBookBgView() const { return oneBookBgView_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<MWBadgeImageView>& updateTagImageView() const { return updateTagImageView_; }
@@ -62,7 +63,7 @@ public:
 private:
     void build(const std::string& title);
 
-    std::shared_ptr<ui::Button> backButton_;
+    std::shared_ptr<MWPictureButton> backButton_;
     std::shared_ptr<ui::ImageView> oneBookBgView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<MWBadgeImageView> updateTagImageView_;

@@ -38,9 +38,7 @@ MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)) {
     titleLabel_->setFont(ui::Font::boldSystem(17));
     addSubview(titleLabel_);
 
-    playBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(255, 0, 50, 50));
-    playBtn_->setBackgroundColor(ui::Color::clear());
-    playBtn_->setImageNamed("collection_play_btn.png");
+    playBtn_ = std::make_shared<MWPictureButton>(ui::Rect(255, 0, 50, 50), "collection_play_btn.png");
     addSubview(playBtn_);
 
     batchView_ = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);

@@ -16,7 +16,6 @@
 #include <typeinfo>
 
 #include "app/catalogue/MWBatchView.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -39,7 +38,7 @@ public:
 
     const std::shared_ptr<MWBatchView>& batchView() const { return batchView_; }
     void setBatchView(std::shared_ptr<MWBatchView> v) { batchView_ = std::move(v); }
-    const std::shared_ptr<ui::Button>& playBtn() const { return playBtn_; }
+    const std::shared_ptr<MWPictureButton>& playBtn() const { return playBtn_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     // Null until the first non-empty setDetail.
     const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
@@ -57,7 +56,7 @@ private:
 
     ui::ImagePtr strip_;
 
-    std::shared_ptr<ui::Button> playBtn_;
+    std::shared_ptr<MWPictureButton> playBtn_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<ui::Label> detailLabel_;
     bool isVideo_ = false;
