@@ -368,4 +368,51 @@ TEST_F(AlbumHeaderViewsTest, PictureButtonsDrawAsPlainPictureButtonsDid) {
     EXPECT_EQ(target->plays, 1);
 }
 
+// The bar as it was built from a picture view with the stretched picture, the title label inside it and a
+// plain back button: the same pixels with the background hidden, half faded and shown, and a missing
+// background picture as the picture view's placeholder.
+TEST_F(AlbumHeaderViewsTest, BarDrawsAsItsPictureViewAndButtonDid) {
+    const auto referenceBar = [](const std::string& name, const std::string& title) {
+        auto bar = ui::make<ui::View>(ui::Rect(0, 0, 320, 64));
+        auto background = ui::make<ui::ImageView>(bar->bounds());
+        if (auto picture = ui::Image::named(name)) {
+            background->setImage(picture->stretchable(1, 1));
+        } else {
+            background->setImageNamed(name);
+        }
+        bar->addSubview(background);
+        auto label = ui::make<ui::Label>(ui::Rect(50, 31, 220, 22));
+        label->setBackgroundColor(ui::Color::clear());
+        label->setText(title);
+        label->setTextColor(ui::Color(0.1843, 0.1765, 0.1765, 1.0));
+        label->setTextAlignment(ui::TextAlignment::Center);
+        label->setFont(ui::Font::boldSystem(19));
+        background->addSubview(label);
+        auto back = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 25, 50, 33));
+        back->setImageNamed("default_back.png");
+        bar->addSubview(back);
+        return std::make_pair(bar, background);
+    };
+    ASSERT_TRUE(ui::Image::named("nav_default_bg.png"));
+    for (double alpha : {0.0, 0.5, 1.0}) {
+        SCOPED_TRACE(alpha);
+        auto bar = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), "一百个故事");
+        auto [reference, background] = referenceBar("nav_default_bg.png", "一百个故事");
+        bar->oneBookBgView()->setAlpha(alpha);
+        background->setAlpha(alpha);
+        EXPECT_TRUE(
+            ui::TestDriver::samePixels(*ui::Renderer::render(*bar), *ui::Renderer::render(*reference)));
+    }
+    auto missing = ui::make<ui::View>(ui::Rect(0, 0, 320, 64));
+    auto drawn = std::make_shared<MWNavBarBackgroundView>(missing->bounds(), "no_such_bar_picture.png", 1, 1);
+    missing->addSubview(drawn);
+    auto plain = ui::make<ui::View>(ui::Rect(0, 0, 320, 64));
+    auto view = ui::make<ui::ImageView>(plain->bounds());
+    view->setImageNamed("no_such_bar_picture.png");
+    plain->addSubview(view);
+    EXPECT_FALSE(drawn->image());
+    EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*missing), *ui::Renderer::render(*plain)));
+    EXPECT_FALSE(drawn->isUserInteractionEnabled()) << "touches on the bar's ground go to the bar";
+}
+
 } // namespace album_header_views_test

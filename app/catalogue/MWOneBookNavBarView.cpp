@@ -1,7 +1,10 @@
 #include "app/catalogue/MWOneBookNavBarView.h"
 
+#include <cairo.h>
+
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/Renderer.h"
 
 namespace {
 
@@ -16,6 +19,45 @@ void navBarShowStretched(ui::ImageView& view, const char* name, double leftCap, 
 
 } // namespace
 
+// ---- MWNavBarBackgroundView ----
+
+MWNavBarBackgroundView::MWNavBarBackgroundView(const ui::Rect& frame, std::string imageName, double leftCap,
+                                               double topCap)
+    : ui::View(frame), imageName_(std::move(imageName)), leftCap_(leftCap), topCap_(topCap) {
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+const ui::ImagePtr& MWNavBarBackgroundView::image() const {
+    if (!imageLooked_) {
+        if (auto picture = ui::Image::named(imageName_)) {
+            image_ = picture->stretchable(leftCap_, topCap_);
+        }
+        imageLooked_ = true;
+    }
+    return image_;
+}
+
+void MWNavBarBackgroundView::draw(cairo_t* cr, const ui::Rect&) const {
+    const ui::Rect b = bounds();
+    if (const ui::ImagePtr& picture = image()) {
+        picture->drawInRect(cr, picture->isResizable()
+                                    ? b
+                                    : ui::contentRect(ui::ContentMode::ScaleToFill, picture->size(), b));
+    } else {
+        ui::Renderer::drawPlaceholder(cr, b, imageName_);
+    }
+}
+
+void MWNavBarBackgroundView::describe(std::ostream& out) const {
+    out << " image=" << imageName_;
+    if (!image()) {
+        out << " (missing)";
+    }
+}
+
+// ---- MWOneBookNavBarView ----
+
 std::shared_ptr<MWOneBookNavBarView> MWOneBookNavBarView::initWithFrame(const ui::Rect& frame,
                                                                         const std::string& title) {
     auto bar = std::make_shared<MWOneBookNavBarView>(frame);
@@ -27,8 +69,7 @@ MWOneBookNavBarView::MWOneBookNavBarView(const ui::Rect& frame) : ui::View(frame
 
 void MWOneBookNavBarView::build(const std::string& title) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    oneBookBgView_ = std::make_shared<ui::ImageView>(bounds());
-    navBarShowStretched(*oneBookBgView_, "nav_default_bg.png", 1, 1);
+    oneBookBgView_ = std::make_shared<MWNavBarBackgroundView>(bounds(), "nav_default_bg.png", 1, 1);
     oneBookBgView_->setAlpha(0);
     addSubview(oneBookBgView_);
 

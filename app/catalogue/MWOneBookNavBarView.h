@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "app/catalogue/MWBatchView.h"
 #include "app/kit/common/MWBadgeImageView.h"
@@ -19,6 +20,29 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+
+// The bar's background: a bundle picture stretched over the bounds with fixed caps, as a picture view showing
+// the picture's stretchable form draws it (the labelled placeholder when the bundle has none). Takes no
+// touches, as a picture view. The bundle is asked for the picture when it is first drawn (or asked for).
+class MWNavBarBackgroundView : public ui::View {
+public:
+    MWNavBarBackgroundView(const ui::Rect& frame, std::string imageName, double leftCap, double topCap);
+
+    const std::string& imageName() const { return imageName_; }
+    // The stretchable picture, null when the bundle has none.
+    const ui::ImagePtr& image() const;
+
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWNavBarBackgroundView); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    void describe(std::ostream& out) const override;
+
+private:
+    std::string imageName_;
+    double leftCap_;
+    double topCap_;
+    mutable ui::ImagePtr image_;
+    mutable bool imageLooked_ = false;
+};
 
 // Both optional.
 class MWOneBookNavBarDelegate {
@@ -52,7 +76,7 @@ public:
     void setUseNoRoundBackBtn(bool v) { useNoRoundBackBtn_ = v; }
 
     const std::shared_ptr<MWPictureButton>& backButton() const { return backButton_; }
-    const std::shared_ptr<ui::ImageView>& oneBookBgView() const { return oneBookBgView_; }
+    const std::shared_ptr<MWNavBarBackgroundView>& oneBookBgView() const { return oneBookBgView_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<MWBadgeImageView>& updateTagImageView() const { return updateTagImageView_; }
 
@@ -64,7 +88,7 @@ private:
     void build(const std::string& title);
 
     std::shared_ptr<MWPictureButton> backButton_;
-    std::shared_ptr<ui::ImageView> oneBookBgView_;
+    std::shared_ptr<MWNavBarBackgroundView> oneBookBgView_;
     std::shared_ptr<ui::Label> titleLabel_;
     std::shared_ptr<MWBadgeImageView> updateTagImageView_;
     bool useNoRoundBackBtn_ = false;

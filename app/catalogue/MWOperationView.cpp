@@ -27,8 +27,6 @@ std::shared_ptr<MWOperationView> MWOperationView::create() {
 MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)) {
     setBackgroundColor(ui::Color::clear());
 
-    strip_ = ui::Image::named(kStripName);
-
     titleLabel_ = std::make_shared<ui::Label>(ui::Rect(11, 38, 235, 17));
     titleLabel_->setBackgroundColor(ui::Color::clear());
     titleLabel_->setTextAlignment(ui::TextAlignment::Left);
@@ -53,8 +51,8 @@ void MWOperationView::draw(cairo_t* cr, const ui::Rect&) const {
     cairo_save(cr);
     cairo_translate(cr, kStripFrame.x(), kStripFrame.y());
     const ui::Rect strip(0, 0, kStripFrame.width(), kStripFrame.height());
-    if (strip_) {
-        strip_->drawInRect(cr, strip);
+    if (const ui::ImagePtr& picture = stripImage()) {
+        picture->drawInRect(cr, strip);
     } else {
         ui::Renderer::drawPlaceholder(cr, strip, kStripName);
     }
@@ -70,9 +68,17 @@ void MWOperationView::draw(cairo_t* cr, const ui::Rect&) const {
 
 void MWOperationView::describe(std::ostream& out) const {
     out << " image=" << kStripName;
-    if (!strip_) {
+    if (!stripImage()) {
         out << " (missing)";
     }
+}
+
+const ui::ImagePtr& MWOperationView::stripImage() const {
+    if (!stripLooked_) {
+        strip_ = ui::Image::named(kStripName);
+        stripLooked_ = true;
+    }
+    return strip_;
 }
 
 void MWOperationView::setTitle(const std::string& title) {

@@ -43,8 +43,9 @@ public:
     // Null until the first non-empty setDetail.
     const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
     // The title strip's picture; the view draws it under its subviews, and the separator at its foot
-    // (two views less in a header that every album screen builds).
-    const ui::ImagePtr& stripImage() const { return strip_; }
+    // (two views less in a header that every album screen builds). The bundle is asked for it when it is
+    // first drawn (or asked for here).
+    const ui::ImagePtr& stripImage() const;
 
     // Its drawing (the strip and the separator) never changes.
     const std::type_info* markedDrawingClass() const override { return &typeid(MWOperationView); }
@@ -54,7 +55,8 @@ public:
 private:
     void initDetailLabel();
 
-    ui::ImagePtr strip_;
+    mutable ui::ImagePtr strip_;
+    mutable bool stripLooked_ = false;
 
     std::shared_ptr<MWPictureButton> playBtn_;
     std::shared_ptr<ui::Label> titleLabel_;
