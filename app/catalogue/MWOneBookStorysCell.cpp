@@ -57,6 +57,7 @@ MWOneBookStorysCell* enclosingCell(ui::View& view) {
 MWOneBookStorysCellFace::MWOneBookStorysCellFace(ui::Rect frame) : ui::View(frame) {
     setUserInteractionEnabled(false);
     setOpaque(false);
+    menu_.alpha_ = 0; // no menu picture until setMenu
 }
 
 void MWOneBookStorysCellFace::setBorder(const char* name, ui::Rect frame) {
@@ -91,6 +92,40 @@ void MWOneBookStorysCellFace::setSeparator(ui::Rect frame, const ui::Color& colo
     separator_.frame_ = frame;
     separator_.color_ = color;
     setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::setMenu(const char* name, ui::Rect buttonFrame, ui::EdgeInsets pictureInsets) {
+    if (name != menu_.name_) {
+        menu_.name_ = name;
+        menu_.image_.reset();
+        menu_.looked_ = false;
+    }
+    menu_.frame_ = buttonFrame;
+    menuInsets_ = pictureInsets;
+    menu_.alpha_ = 1;
+    setNeedsDisplay();
+}
+
+void MWOneBookStorysCellFace::setMenuShown(bool shown) {
+    setDrawingState(menu_.alpha_, shown ? 1.0 : 0.0);
+}
+
+ui::Rect MWOneBookStorysCellFace::menuPictureFrame() const {
+    // As Button::layoutSubviews places a picture without a title (no content insets, centred).
+    const ui::Rect content(0, 0, menu_.frame_.width(), menu_.frame_.height());
+    const ui::ImagePtr& image = menu_.image();
+    ui::Rect picture;
+    if (image) {
+        const ui::Size size{std::min(image->size().width, std::max(0.0, content.width())),
+                            std::min(image->size().height, std::max(0.0, content.height()))};
+        picture = ui::Rect(content.midX() - size.width / 2, content.midY() - size.height / 2, size.width,
+                           size.height)
+                      .offsetBy((menuInsets_.left - menuInsets_.right) / 2,
+                                (menuInsets_.top - menuInsets_.bottom) / 2);
+    } else {
+        picture = menuInsets_.inset(content);
+    }
+    return picture.offsetBy(menu_.frame_.x(), menu_.frame_.y());
 }
 
 const MWOneBookStorysCellFace::TextStyle& MWOneBookStorysCellFace::defaultTextStyle() {
@@ -154,16 +189,16 @@ std::vector<ui::ViewText> MWOneBookStorysCellFace::ownTexts() const {
 
 void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
     // Each part as its own view would draw it: placed at its frame's origin, in its own bounds.
-    const auto drawPicture = [cr](const Picture& picture) {
+    const auto drawPicture = [cr](const Picture& picture, const ui::Rect& frame) {
         if (picture.alpha_ <= 0.001) {
             return;
         }
-        const ui::Rect bounds(0, 0, picture.frame_.width(), picture.frame_.height());
+        const ui::Rect bounds(0, 0, frame.width(), frame.height());
         const ui::ImagePtr& image = picture.image();
         const ui::Rect target =
             !image || image->isResizable() ? bounds : ui::contentRect(picture.mode_, image->size(), bounds);
         cairo_save(cr);
-        cairo_translate(cr, picture.frame_.x(), picture.frame_.y());
+        cairo_translate(cr, frame.x(), frame.y());
         if (!image) {
             ui::Renderer::drawPlaceholder(cr, bounds, std::string(picture.name_));
         } else if (picture.alpha_ < 1.0) {
@@ -176,8 +211,8 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
         }
         cairo_restore(cr);
     };
-    drawPicture(border_);
-    drawPicture(localMark_);
+    drawPicture(border_, border_.frame_);
+    drawPicture(localMark_, localMark_.frame_);
     const ui::Color& c = separator_.color_;
     if (!c.isClear() && !separator_.frame_.isEmpty()) {
         cairo_save(cr);
@@ -198,6 +233,10 @@ void MWOneBookStorysCellFace::draw(cairo_t* cr, const ui::Rect&) const {
                      ui::LineBreakMode::TailTruncation);
         cairo_restore(cr);
     }
+    // Last, as the button lies over the row's content view.
+    if (menuShown()) {
+        drawPicture(menu_, menuPictureFrame());
+    }
 }
 
 void MWOneBookStorysCellFace::describe(std::ostream& out) const {
@@ -207,6 +246,9 @@ void MWOneBookStorysCellFace::describe(std::ostream& out) const {
     }
     if (localMark_.alpha_ > 0) {
         out << " local=" << localMark_.name_;
+    }
+    if (menuShown()) {
+        out << " menu=" << menu_.name_;
     }
 }
 
@@ -294,16 +336,41 @@ void MWOneBookStorysCell::initRadioCellUI() {
     face_->setTextStyle(Line::Speaker, speakerStyle);
     face_->setTextFrame(Line::Speaker, ui::Rect(122, 40, 150, 12));
 
-    downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
+    // The menu button's picture, until the button is made (downloadBtn).
+    face_->setMenu(kMenuButtonName, menuButtonFrame(), kMenuPictureInsets);
+}
+
+const std::shared_ptr<ui::Button>& MWOneBookStorysCell::downloadBtn() const {
+    if (!downloadBtn_) {
+        const_cast<MWOneBookStorysCell*>(this)->makeMenuButton();
+    }
+    return downloadBtn_;
+}
+
+void MWOneBookStorysCell::makeMenuButton() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, menuButtonFrame());
     downloadBtn_->setImageNamed(kMenuButtonName);
     downloadBtn_->setExclusiveTouch(true);
-    downloadBtn_->setImageEdgeInsets(ui::EdgeInsets{0, -22, 0, 0});
+    downloadBtn_->setImageEdgeInsets(kMenuPictureInsets);
     downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [](ui::Control& sender) {
         if (auto* cell = enclosingCell(sender)) {
             cell->pressButton();
         }
     });
-    addSubview(downloadBtn_);
+    // Where a button made with the row lies: right above the content view (a background goes below it,
+    // an accessory above).
+    insertSubviewAbove(downloadBtn_, contentView());
+    face_->setMenuShown(false);
+}
+
+ui::ViewPtr MWOneBookStorysCell::hitTest(ui::Point point) {
+    // The point is in this row's bounds, where the button's frame is given: a touch there reaches the
+    // button as it would had the button been made with the row.
+    if (!downloadBtn_ && menuButtonFrame().contains(point)) {
+        makeMenuButton();
+    }
+    return MWBaseCell::hitTest(point);
 }
 
 bool MWOneBookStorysCell::isStoryListed(const std::shared_ptr<MWAStory>& story) const {

@@ -116,6 +116,16 @@ public:
     void setLocalMarkAlpha(double alpha);
     const Line& separator() const { return separator_; }
     void setSeparator(ui::Rect frame, const ui::Color& color);
+    // The menu button's picture, drawn as a custom button with that picture, frame and picture insets
+    // draws it (centred in the frame, moved by the insets; a missing picture fills the inset frame with
+    // its placeholder), over everything else of the face. setMenu shows it; the row hides it when it
+    // makes its button, which then draws it (see MWOneBookStorysCell::downloadBtn).
+    const Picture& menu() const { return menu_; }
+    bool menuShown() const { return menu_.alpha_ > 0; }
+    void setMenu(const char* name, ui::Rect buttonFrame, ui::EdgeInsets pictureInsets);
+    void setMenuShown(bool shown);
+    // Where the menu picture is drawn, in the face (asks the bundle for the picture).
+    ui::Rect menuPictureFrame() const;
     const Text& text(TextLine line) const { return texts_[static_cast<size_t>(line)]; }
     // The shared style equal to (font, color, alignment): made the first time it is asked for and kept for
     // the run, so that a row may keep its address (main thread).
@@ -142,6 +152,9 @@ private:
     Picture localMark_;
     Line separator_;
     std::array<Text, 3> texts_;
+    // The frame is the button's; menuPictureFrame() places the picture in it.
+    Picture menu_;
+    ui::EdgeInsets menuInsets_;
 };
 
 // Told when the menu button of a story row is pressed. Optional: the default does nothing.
@@ -163,6 +176,9 @@ public:
     static constexpr const char* kLocalMarkName = "cell_hasInlocal.png";
     static constexpr const char* kPlayingMarkName = "cell_isplaying_icon.png";
     static constexpr const char* kMenuButtonName = "get_more.png";
+    // The menu button's place in the row and its picture's insets.
+    static ui::Rect menuButtonFrame() { return ui::Rect(270, 5, 50, 60); }
+    static constexpr ui::EdgeInsets kMenuPictureInsets{0, -22, 0, 0};
 
     // Builds the row for a 320-point width; showLocalFlag on, showAge and showCategoryName off.
     MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
@@ -199,10 +215,16 @@ public:
     // Kept for subclasses' own refresh; the row itself never calls it.
     virtual void updateSubclassUi() {}
 
-    // The row's views.
-    const std::shared_ptr<ui::Button>& downloadBtn() const { return downloadBtn_; }
+    // The menu button (at menuButtonFrame() in the row), made on first use: by this accessor, or by a
+    // touch that reaches its frame (hitTest). Until then the face draws its picture as the button would
+    // and the row has no button, so that the many rows of a list that are never touched make none; once
+    // made, it stays and draws its picture (in every state) itself.
+    const std::shared_ptr<ui::Button>& downloadBtn() const;
     // The menu button under the name the library lists use.
-    const std::shared_ptr<ui::Button>& moreButton() const { return downloadBtn_; }
+    const std::shared_ptr<ui::Button>& moreButton() const { return downloadBtn(); }
+    bool hasMenuButton() const { return downloadBtn_ != nullptr; }
+    // Makes the menu button first when the point (in the row) lies in its frame.
+    ui::ViewPtr hitTest(ui::Point point) override;
     // Made on first use (drawCell with showAge on / a playing story); null before.
     const std::shared_ptr<ui::Label>& ageLabel() const;
     const std::shared_ptr<ui::View>& ageStrip() const;
@@ -234,6 +256,7 @@ private:
     void initAgeLabel();
     void initIsPlayingIcon();
     void makeSelectedBackground();
+    void makeMenuButton();
 
     // The parts few rows show (the age strip, the playing mark): made with the first of them, so that
     // the many rows of a list stay small.
@@ -244,7 +267,7 @@ private:
     };
     Marks& marks();
 
-    std::shared_ptr<ui::Button> downloadBtn_;
+    std::shared_ptr<ui::Button> downloadBtn_; // made on first use (downloadBtn)
     std::unique_ptr<Marks> marks_;
     std::shared_ptr<MWOneBookStorysCellFace> face_;
     bool showAge_ = false;

@@ -239,6 +239,24 @@ TEST_F(StoryCellTest, FaceDrawsTheFrameMarkSeparatorAndLinesAsTheirOwnViewsDid) 
 
         ASSERT_TRUE(row->borderImgView()->image() && row->localImageView()->image()) << "bundle pictures";
         EXPECT_EQ(row->localImageView()->alpha(), c.listed ? 1 : 0);
+
+        // A row whose button is made draws its picture there (in every state of the button): the face
+        // leaves it out.
+        auto made = std::make_shared<Row>();
+        made->listed = row->listed;
+        ASSERT_TRUE(made->downloadBtn());
+        made->drawCell(story);
+        EXPECT_FALSE(made->face()->menuShown());
+        EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*made->face()),
+                                               *ui::Renderer::render(*reference)));
+
+        // Without its button, the face also draws the menu picture, as the button did over it.
+        ASSERT_FALSE(row->hasMenuButton());
+        auto menu = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
+        menu->setImageNamed(MWOneBookStorysCell::kMenuButtonName);
+        menu->setImageEdgeInsets(ui::EdgeInsets{0, -22, 0, 0});
+        reference->addSubview(menu);
+        ASSERT_TRUE(row->face()->menu().image()) << "bundle picture";
         EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*row->face()),
                                                *ui::Renderer::render(*reference)));
     }
@@ -360,6 +378,100 @@ TEST_F(StoryCellTest, MenuButtonReportsTheLastDrawnStory) {
     pressed.reset();
     EXPECT_TRUE(ui::TestDriver::tap(row->downloadBtn()));
     window.reset();
+}
+
+// A row that is drawn, laid out and shown makes no menu button (its face draws the picture), and looks the
+// same once the button is made: in a window, in every state a row shows (kind, local mark, a speaker line
+// reaching under the picture, selected, highlighted, playing mark, age strip, a kept layer as table rows
+// have). The button then lies right above the content view, where a row used to make it.
+TEST_F(StoryCellTest, ARowLooksTheSameBeforeAndAfterItsMenuButtonIsMade) {
+    struct Case {
+        const char* name;
+        bool video, listed, album, selected, highlighted, playing, age, keepsLayer;
+    } const cases[] = {
+        {"plain audio", false, false, false, false, false, false, false, false},
+        {"video, local", true, true, false, false, false, false, false, false},
+        {"long speaker line", false, false, true, false, false, false, false, false},
+        {"selected", false, true, true, true, false, false, false, false},
+        {"highlighted", true, false, false, false, true, false, false, false},
+        {"playing, age strip", false, false, false, false, false, true, true, false},
+        {"kept layer", true, true, true, true, false, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+        auto r = std::make_shared<Row>();
+        r->setFrame(ui::Rect(0, 100, 320, MWOneBookStorysCell::kRowHeight));
+        r->setKeepsLayer(c.keepsLayer);
+        window->addSubview(r);
+        window->makeKeyAndVisible();
+        auto story = makeStory(20);
+        story->setIsVideo(c.video);
+        story->setIsPlaying(c.playing);
+        story->setAgeBegin(3);
+        story->setAgeEnd(6);
+        story->setCategoryName("一个很长很长很长很长的专辑名字");
+        story->setSpeakerName("王老师讲故事给小朋友听，一个很长的名字");
+        r->listed = c.listed ? std::set<int64_t>{20} : std::set<int64_t>{};
+        r->setShowCategoryName(c.album);
+        r->setShowAge(c.age);
+        r->drawCell(story);
+        r->setSelected(c.selected, false);
+        r->setHighlighted(c.highlighted, false);
+        window->layoutIfNeeded();
+        const auto drawnByFace = ui::Renderer::renderScreen();
+        EXPECT_FALSE(r->hasMenuButton());
+        EXPECT_NE(ui::dumpView(*r).find("menu=get_more.png"), std::string::npos) << ui::dumpView(*r);
+
+        const auto& button = r->downloadBtn();
+        ASSERT_TRUE(button);
+        window->layoutIfNeeded();
+        EXPECT_TRUE(ui::TestDriver::samePixels(*drawnByFace, *ui::Renderer::renderScreen()));
+        const auto& views = r->subviews();
+        const auto content = std::find(views.begin(), views.end(), r->contentView());
+        ASSERT_NE(content, views.end());
+        ASSERT_NE(content + 1, views.end());
+        EXPECT_EQ(*(content + 1), button);
+        EXPECT_EQ(ui::dumpView(*r).find("menu="), std::string::npos);
+        EXPECT_EQ(r->downloadBtn(), button) << "made once";
+    }
+}
+
+// A touch on the menu's place makes the button, which takes it and presses the row's story; a touch
+// anywhere else makes none. The edges are the button's frame (270, 5, 50, 60 in the row).
+TEST_F(StoryCellTest, ATouchOnTheMenuPlaceMakesTheButtonAndPressesIt) {
+    struct Case {
+        ui::Point inRow;
+        bool menu;
+    } const cases[] = {
+        {{295, 35}, true},   {{270, 5}, true},     {{319.5, 64.5}, true}, {{269.5, 35}, false},
+        {{295, 4.5}, false}, {{295, 65.5}, false}, {{150, 30}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inRow.x << ", " << c.inRow.y);
+        auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+        auto r = std::make_shared<Row>();
+        r->setFrame(ui::Rect(0, 100, 320, MWOneBookStorysCell::kRowHeight));
+        window->addSubview(r);
+        window->makeKeyAndVisible();
+        auto pressed = std::make_shared<Pressed>();
+        r->setOneDelegate(pressed);
+        auto story = makeStory(30);
+        r->drawCell(story);
+        window->layoutIfNeeded();
+
+        ui::TestDriver::tapAt(ui::Point{c.inRow.x, c.inRow.y + 100});
+        EXPECT_EQ(r->hasMenuButton(), c.menu);
+        EXPECT_EQ(pressed->stories.size(), c.menu ? 1u : 0u);
+        if (c.menu) {
+            EXPECT_EQ(pressed->stories[0], story);
+            EXPECT_TRUE(r->downloadBtn()->isExclusiveTouch());
+            EXPECT_FALSE(r->face()->menuShown());
+            // The next touch goes to the made button.
+            ui::TestDriver::tapAt(ui::Point{c.inRow.x, c.inRow.y + 100});
+            EXPECT_EQ(pressed->stories.size(), 2u);
+        }
+    }
 }
 
 } // namespace
