@@ -246,11 +246,27 @@ TEST_F(AlbumScreenTest, RowMenusAndTheBatchRowReachTheAlbumStoryActions) {
         MWOneBookStorysController::albumStoryActions());
     ASSERT_TRUE(bridge);
     auto actions = bridge->actionsFor(*screen);
-    auto cell = std::dynamic_pointer_cast<MWOneBookStorysCell>(
-        screen->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 1}));
+    // The rows share what the screen found for them: itself as their delegate, and the default picture.
+    const auto defaultIcon = MWOneBookStorysCell::defaultIcon();
+    ASSERT_TRUE(defaultIcon);
+    for (const auto& shown : screen->tableView()->visibleCells()) {
+        auto row = std::dynamic_pointer_cast<MWOneBookStorysCell>(shown);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->oneDelegate(), std::dynamic_pointer_cast<MWOneBookStoryDelete>(screen));
+        EXPECT_EQ(row->iconView()->defaultImage(), defaultIcon);
+        EXPECT_FALSE(row->hasMenuButton()) << "shown rows make no menu button before a touch";
+    }
+    const ui::IndexPath second{0, 1};
+    screen->tableView()->scrollToRowAtIndexPath(second, ui::TableViewScrollPosition::None, false);
+    window->layoutIfNeeded();
+    auto cell =
+        std::dynamic_pointer_cast<MWOneBookStorysCell>(screen->tableView()->cellForRowAtIndexPath(second));
     ASSERT_TRUE(cell);
     EXPECT_FALSE(actions->menuView());
-    cell->pressButton();
+    // A touch where the row draws its menu picture.
+    ASSERT_TRUE(
+        ui::TestDriver::tapAt(cell->convertPoint(MWOneBookStorysCell::menuButtonFrame().center(), nullptr)));
+    EXPECT_TRUE(cell->hasMenuButton());
     ASSERT_TRUE(actions->menuView()) << "the row's menu button opens the story menu";
     auto held = std::any_cast<std::shared_ptr<MWAStory>>(&actions->menuView()->userInfo());
     ASSERT_TRUE(held);

@@ -254,9 +254,18 @@ void MWOneBookStorysCellFace::describe(std::ostream& out) const {
 
 // ---- MWOneBookStorysCell ----
 
-MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
-    : MWBaseCell(style, reuseIdentifier) {
-    initRadioCellUI();
+MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, std::string reuseIdentifier)
+    : MWOneBookStorysCell(style, std::move(reuseIdentifier), defaultIcon()) {}
+
+MWOneBookStorysCell::MWOneBookStorysCell(ui::TableViewCellStyle style, std::string reuseIdentifier,
+                                         ui::ImagePtr defaultIcon)
+    : MWBaseCell(style, std::move(reuseIdentifier)) {
+    initRadioCellUI(std::move(defaultIcon));
+}
+
+ui::ImagePtr MWOneBookStorysCell::defaultIcon() {
+    static const auto* address = new std::string(kDefaultIconAddress);
+    return MWNetImageView::sharedBundleImage(*address);
 }
 
 MWOneBookStorysCell::Marks& MWOneBookStorysCell::marks() {
@@ -304,13 +313,12 @@ void MWOneBookStorysCell::setHighlighted(bool highlighted, bool animated) {
     MWBaseCell::setHighlighted(highlighted, animated);
 }
 
-void MWOneBookStorysCell::initRadioCellUI() {
+void MWOneBookStorysCell::initRadioCellUI(ui::ImagePtr defaultIcon) {
     iconView_ = ui::make<MWNetImageView>(ui::Rect(7, 3, 50, 50));
     iconView_->setTag(kPictureTag);
     iconView_->setContentMode(ui::ContentMode::ScaleAspectFill);
     iconView_->setClipsToBounds(true);
-    static const auto* defaultIconAddress = new std::string(kDefaultIconAddress);
-    iconView_->setDefaultImage(MWNetImageView::sharedBundleImage(*defaultIconAddress));
+    iconView_->setDefaultImage(std::move(defaultIcon));
     contentView()->addSubview(iconView_);
 
     // The frame picture, the local mark and the separator (see MWOneBookStorysCellFace).

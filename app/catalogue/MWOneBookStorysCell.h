@@ -180,8 +180,13 @@ public:
     static ui::Rect menuButtonFrame() { return ui::Rect(270, 5, 50, 60); }
     static constexpr ui::EdgeInsets kMenuPictureInsets{0, -22, 0, 0};
 
-    // Builds the row for a 320-point width; showLocalFlag on, showAge and showCategoryName off.
-    MWOneBookStorysCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
+    // Builds the row for a 320-point width; showLocalFlag on, showAge and showCategoryName off. The
+    // picture view's default picture is defaultIcon(), asked for now.
+    MWOneBookStorysCell(ui::TableViewCellStyle style, std::string reuseIdentifier);
+    // The same with the default picture the caller found (a screen making many rows asks once).
+    MWOneBookStorysCell(ui::TableViewCellStyle style, std::string reuseIdentifier, ui::ImagePtr defaultIcon);
+    // The picture view's default picture, from the shared picture cache (null while it has none).
+    static ui::ImagePtr defaultIcon();
 
     // Shows the story: local mark and line layout, frame and picture by kind, picture address, name,
     // speaker line, duration, age strip (when showAge) and playing mark. A null story keeps the row as it
@@ -252,7 +257,7 @@ protected:
     virtual bool isStoryListed(const std::shared_ptr<MWAStory>& story) const;
 
 private:
-    void initRadioCellUI();
+    void initRadioCellUI(ui::ImagePtr defaultIcon);
     void initAgeLabel();
     void initIsPlayingIcon();
     void makeSelectedBackground();

@@ -340,6 +340,30 @@ TEST_F(StoryCellTest, RowsShareTheirLineStyles) {
     EXPECT_EQ(texts[1].alignment, ui::TextAlignment::Center);
 }
 
+// The picture view shows the default picture until the row is drawn: the shared one, or the one the
+// maker of the row found for it.
+TEST_F(StoryCellTest, DefaultPictureIsTheSharedOneOrTheMakersOwn) {
+    const auto shared = MWOneBookStorysCell::defaultIcon();
+    ASSERT_TRUE(shared) << "bundle picture";
+    auto own = ui::Image::draw(ui::Size{10, 10}, 2.0, [](cairo_t*) {});
+    struct Case {
+        const char* name;
+        std::shared_ptr<MWOneBookStorysCell> row;
+        ui::ImagePtr expected;
+    } const cases[] = {
+        {"looked up", std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default, "looked up"),
+         shared},
+        {"handed over",
+         std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default, "handed over", own), own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.row->iconView()->defaultImage(), c.expected);
+        EXPECT_EQ(c.row->iconView()->image(), c.expected);
+        EXPECT_EQ(c.row->reuseIdentifier(), c.name);
+    }
+}
+
 TEST_F(StoryCellTest, SelectedBackgroundIsMadeAtTheFirstSelection) {
     EXPECT_FALSE(row->selectedBackgroundView()) << "a row that is never touched makes none";
     row->setSelected(false, false);

@@ -246,10 +246,16 @@ void MWOneBookStorysController::doPlayCurrentList() {
 std::shared_ptr<ui::TableViewCell>
 MWOneBookStorysController::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
                                                           const std::string& cellIdentifier) {
+    if (rowDelegate_.expired()) {
+        rowDelegate_ = std::static_pointer_cast<MWOneBookStorysController>(shared_from_this());
+    }
+    if (!rowDefaultIcon_) {
+        rowDefaultIcon_ = MWOneBookStorysCell::defaultIcon();
+    }
     auto cell = std::make_shared<MWOneBookStorysCell>(
-        ui::TableViewCellStyle::Default, cellIdentifier.empty() ? kCellIdentifierAlbum : cellIdentifier);
-    cell->setOneDelegate(std::weak_ptr<MWOneBookStoryDelete>(
-        std::static_pointer_cast<MWOneBookStorysController>(shared_from_this())));
+        ui::TableViewCellStyle::Default,
+        cellIdentifier.empty() ? std::string(kCellIdentifierAlbum) : cellIdentifier, rowDefaultIcon_);
+    cell->setOneDelegate(rowDelegate_);
     return cell;
 }
 

@@ -222,6 +222,10 @@ private:
     std::shared_ptr<MWOperationView> btOpView_;
     std::vector<core::ObserverToken> observers_;
     std::unique_ptr<core::Timer> reloadTimer_;
+    // What every story row gets, found with the first row: this screen as the rows' delegate, and the
+    // rows' default picture (asked for again while the picture cache has none).
+    std::weak_ptr<MWOneBookStoryDelete> rowDelegate_;
+    ui::ImagePtr rowDefaultIcon_;
 };
 
 // The album of a category (and of the "album" deep link): header and stories together.

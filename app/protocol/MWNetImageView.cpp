@@ -240,6 +240,11 @@ void MWNetImageView::reload() {
             image = blurred(image);
         }
         setBackgroundColor(ui::Color::clear());
+        if (!more_) {
+            // No delegate to tell (the many rows of a list): the view takes the picture over.
+            setImage(std::move(image));
+            return;
+        }
         setImage(image);
         tell([&](MWNetImageViewDelegate& d) { d.netImageViewFinishShowImage(*this, image); });
         return;

@@ -117,6 +117,7 @@ TEST_F(MWNetImageViewTest, DownloadCrossFadesThenTheCacheAnswersAtOnce) {
     EXPECT_FALSE(second->isLoading());
     EXPECT_EQ(recorder->willSend, 1);
     EXPECT_EQ(recorder->shown, 2);
+    EXPECT_EQ(recorder->lastShown, view->image()) << "the delegate is told the picture shown";
 }
 
 TEST_F(MWNetImageViewTest, DiskCopyAnswersWithoutTheNetworkAndWithoutAnimation) {
@@ -246,6 +247,11 @@ TEST_F(MWNetImageViewTest, AViewWithoutADelegateLoadsAndOneLetGoWhileLoadingStop
     EXPECT_EQ(view->request(), nullptr);
     ASSERT_TRUE(view->image());
     EXPECT_TRUE(view->isFinish());
+    // Another one of the same address: the picture the cache holds, at once.
+    auto fromMemory = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
+    fromMemory->setUrlPath(url("/images/category_11.png"));
+    EXPECT_FALSE(fromMemory->isLoading());
+    EXPECT_EQ(fromMemory->image(), view->image());
 
     auto leaving = std::make_shared<MWNetImageView>(ui::Rect(10, 10, 60, 60));
     window->addSubview(leaving);
