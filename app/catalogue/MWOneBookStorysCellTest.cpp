@@ -486,7 +486,7 @@ TEST_F(StoryCellTest, ATouchOnTheMenuPlaceMakesTheButtonAndPressesIt) {
 
         ui::TestDriver::tapAt(ui::Point{c.inRow.x, c.inRow.y + 100});
         EXPECT_EQ(r->hasMenuButton(), c.menu);
-        EXPECT_EQ(pressed->stories.size(), c.menu ? 1u : 0u);
+        ASSERT_EQ(pressed->stories.size(), c.menu ? 1u : 0u);
         if (c.menu) {
             EXPECT_EQ(pressed->stories[0], story);
             EXPECT_TRUE(r->downloadBtn()->isExclusiveTouch());
