@@ -230,6 +230,8 @@ public:
     bool hasMenuButton() const { return downloadBtn_ != nullptr; }
     // Makes the menu button first when the point (in the row) lies in its frame.
     ui::ViewPtr hitTest(ui::Point point) override;
+    // Makes the menu button (for tools that walk the row's controls).
+    void makeDeferredControls() override { (void)downloadBtn(); }
     // Made on first use (drawCell with showAge on / a playing story); null before.
     const std::shared_ptr<ui::Label>& ageLabel() const;
     const std::shared_ptr<ui::View>& ageStrip() const;

@@ -41,6 +41,44 @@ public:
     }
 };
 
+// Rows that make their button only when asked (as a list's rows that are never touched make none).
+class DeferredButtonCell : public ui::TableViewCell {
+public:
+    explicit DeferredButtonCell(const std::string& id)
+        : ui::TableViewCell(ui::TableViewCellStyle::Default, id) {}
+    void makeDeferredControls() override {
+        if (button_) return;
+        button_ = ui::make<ui::Button>(ui::Rect(200, 5, 100, 34));
+        button_->setTitle(title_);
+        button_->addHandler(ui::ControlEventTouchUpInside,
+                            [this](ui::Control&) { pressed.push_back(title_); });
+        contentView()->addSubview(button_);
+    }
+    void setTitle(std::string title) {
+        title_ = std::move(title);
+        if (button_) button_->setTitle(title_);
+    }
+    bool hasButton() const { return button_ != nullptr; }
+    static inline std::vector<std::string> pressed;
+
+private:
+    std::string title_;
+    std::shared_ptr<ui::Button> button_;
+};
+
+class DeferredButtonRows : public ui::TableViewDataSource {
+public:
+    std::string reuseName = "row";
+    int numberOfRowsInSection(ui::TableView&, int) override { return 60; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = std::static_pointer_cast<DeferredButtonCell>(table.dequeueReusableCell(reuseName));
+        if (!cell) cell = std::make_shared<DeferredButtonCell>(reuseName);
+        cell->setTitle("menu " + std::to_string(ip.row));
+        return cell;
+    }
+};
+
 class CrawlerViewsTest : public ui::UiTest {
 protected:
     void SetUp() override {
@@ -117,6 +155,36 @@ TEST_F(CrawlerViewsTest, AButtonInARowIsFoundByItsRowAfterTheTableScrolledAndReu
     }
     EXPECT_EQ(rowActions, static_cast<size_t>(crawler::kMaxRowsPerTable));
     EXPECT_EQ(groups.size(), 2u);
+}
+
+// A row's control made only when first needed is offered like any other, and found again in whatever cell
+// shows the row when it is tapped, even a cell that has not made it yet.
+TEST_F(CrawlerViewsTest, AControlARowMakesOnlyWhenAskedIsOfferedAndTapped) {
+    auto rows = std::make_shared<DeferredButtonRows>();
+    auto table = ui::make<ui::TableView>(ui::Rect(0, 0, 320, 400));
+    table->setRowHeight(44);
+    table->setDataSource(rows);
+    window->addSubview(table);
+    window->layoutIfNeeded();
+    for (const auto& cell : table->visibleCells())
+        ASSERT_FALSE(std::static_pointer_cast<DeferredButtonCell>(cell)->hasButton());
+
+    std::optional<crawler::Candidate> third;
+    for (const auto& c : crawler::candidates(window)) {
+        if (c.action.label == "menu 3") third = c;
+    }
+    ASSERT_TRUE(third.has_value()) << "the row's button is offered";
+    EXPECT_EQ(third->action.row, 3);
+
+    // The list is shown again in new cells, which have made no button yet.
+    rows->reuseName = "fresh";
+    table->reloadData();
+    window->layoutIfNeeded();
+    for (const auto& cell : table->visibleCells())
+        ASSERT_FALSE(std::static_pointer_cast<DeferredButtonCell>(cell)->hasButton());
+    DeferredButtonCell::pressed.clear();
+    EXPECT_TRUE(crawler::perform(window, third->action));
+    EXPECT_EQ(DeferredButtonCell::pressed, std::vector<std::string>{"menu 3"});
 }
 
 TEST_F(CrawlerViewsTest, ATableHeadersButtonIsOfferedAndTappedWhereverTheTableWasScrolled) {

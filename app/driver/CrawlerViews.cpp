@@ -71,6 +71,7 @@ ui::ViewPtr child(const ui::ViewPtr& parent, const std::string& part) {
             return nullptr;
         }
     }
+    parent->makeDeferredControls(); // a row seen earlier may be another cell now, without them yet
     int seen = 0;
     for (const auto& sub : parent->subviews()) {
         if (sub->className() == name && seen++ == index) {
@@ -122,6 +123,7 @@ void collectTable(const std::shared_ptr<ui::TableView>& table, std::vector<Candi
             row.label = rowLabel(*table, ip);
             out.push_back({row, "rows " + context.tablePath});
             if (auto cell = table->cellForRowAtIndexPath(ip)) {
+                cell->makeDeferredControls();
                 RowContext inRow = context;
                 inRow.cell = cell.get();
                 inRow.ip = ip;
@@ -164,6 +166,7 @@ void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Can
         collectTable(table, out);
         return;
     }
+    view->makeDeferredControls();
     std::optional<std::pair<double, double>> point;
     if (isTapTarget(*view) && !std::dynamic_pointer_cast<ui::TableViewCell>(view) &&
         (point = reachablePoint(*view))) {

@@ -341,6 +341,10 @@ public:
     // with user interaction off receive nothing, nor do their subviews.
     virtual ViewPtr hitTest(Point point);
     virtual bool pointInside(Point point) const;
+    // A view that makes some of its controls only when a touch first reaches them (the many rows of a
+    // list that are never touched then make none) makes them here. Tools that walk a screen's controls
+    // instead of touching it (the crawler) call it before they look at the view's subviews.
+    virtual void makeDeferredControls() {}
     Point convertPointToSuperview(Point p) const;
     Point convertPointFromSuperview(Point p) const;
     // To or from another view of the same tree; nullptr means the root of the tree (the window).
