@@ -1,17 +1,30 @@
-// Video decoding through the video player against FFmpeg decoding the same file alone, in one run:
+// Video decoding through the video player against FFmpeg decoding the same file alone, in one run. The
+// clips are the content server's test pattern (MPEG-4 video at 15 frames a second, AAC mono). Each case
+// plays a clip through media::Player with its sound going to a sink that takes it at once, then decodes the
+// same file with libavformat/libavcodec alone, with the same conversions (pictures to RGBA with libswscale,
+// sound to 16-bit with libswresample). Both are measured in process CPU time (the player's decoding runs on
+// its worker thread); the counter "ratio" is player / alone. Goal: ratio <= 1.2 at 640×360.
 //
-// - BM_VideoDecode_Ratio/W/H: a 30-second clip (the content server's test pattern: MPEG-4 video at 15 frames
-//   a second, AAC mono) at W×H, 640×360 (a phone's video) and 160×120 (the served sample clips, where the
-//   per-frame cost of handing a frame over is as large as decoding it), is played to its end by media::Player
-//   on a ManualClock moved one frame at a time; each step waits for the player's frame and takes it as the
-//   layer does, and the sound goes to a sink that takes it at once. The same file is then decoded by
-//   libavformat/libavcodec alone, with the same conversions (pictures to RGBA with libswscale, sound to
-//   16-bit with libswresample). Both are measured in process CPU time (the player's decoding runs on its
-//   worker thread); the counter "ratio" is player / alone. Goal: ratio <= 1.2.
+// - BM_VideoDecode_RealTime/W/H: what a user pays. A 10-second clip at 640×360 (a phone's video) is played
+//   on the system clock, as in the app: the benchmark thread runs the main run loop, a timer takes the
+//   player's picture at each frame time (as the video view's redraw does) and the player's own timer
+//   writes the sound. The reader never waits for the decoder: the worker refills its queues from half
+//   empty while the loop sleeps. One play takes the clip's length of real time.
+// - BM_VideoDecode_Ratio/W/H: the decoding work alone, without real time. A 30-second clip at W×H, 640×360
+//   and 160×120 (the served sample clips, where the per-frame cost of handing a frame over is as large as
+//   decoding it), is played to its end on a ManualClock moved one frame at a time; each step waits for the
+//   player's frame and sound (waitForFrame/waitForAudio, which only tests and benchmarks use) and takes the
+//   frame as the layer does. The benchmark thread is faster than the decoder, so it sleeps on a condition
+//   for the worker's frames (no CPU spent spinning), and the hand-over between the threads (wake-ups,
+//   context switches) is counted in the player's time.
 //
-// The benchmark thread sleeps on a condition while the worker decodes (no CPU spent spinning). On a busy
-// machine compare with --benchmark_repetitions=3.
+// Counters: player_cpu_ms / alone_cpu_ms per play; player_main_cpu_ms, the part on the benchmark's (the
+// app's) thread: clock steps, timers, taking frames and sound (the rest is the worker's decoding, with its
+// sleeps and wake-ups); player_switches, the process's context
+// switches during a play; player_frames, the distinct pictures taken. On a busy machine compare with
+// --benchmark_repetitions=3 or more.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -29,10 +42,13 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Timer.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/Player.h"
 #include "testing/content-server/VideoFiles.h"
@@ -41,7 +57,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kClipSeconds = 30;
+constexpr double kSteppedClipSeconds = 30;
+constexpr double kRealTimeClipSeconds = 10;
 
 double cpuSeconds(clockid_t which) {
     timespec ts{};
@@ -51,24 +68,31 @@ double cpuSeconds(clockid_t which) {
 double processCpuSeconds() {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
 }
+// The process's context switches so far (every thread's, given up and taken away).
+long contextSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
 
 fs::path clipFolder() {
     static const fs::path dir = fs::temp_directory_path() / ("video-bench-" + std::to_string(::getpid()));
     return dir;
 }
 
-// The clip at width×height, encoded on first use; empty when it cannot be.
-std::string clipPath(int width, int height) {
+// The clip of `seconds` at width×height, encoded on first use; empty when it cannot be.
+std::string clipPath(int width, int height, double seconds) {
     static std::mutex mutex;
-    static std::map<std::pair<int, int>, std::string> paths;
+    static std::map<std::tuple<int, int, double>, std::string> paths;
     std::lock_guard lock(mutex);
-    auto [it, fresh] = paths.try_emplace({width, height});
+    auto [it, fresh] = paths.try_emplace({width, height, seconds});
     if (fresh) {
         fs::create_directories(clipFolder());
         const std::string file =
-            (clipFolder() / ("clip-" + std::to_string(width) + "x" + std::to_string(height) + ".mp4"))
+            (clipFolder() / ("clip-" + std::to_string(width) + "x" + std::to_string(height) + "-" +
+                             std::to_string(int(seconds)) + "s.mp4"))
                 .string();
-        content_server::VideoFiles::Clip clip{"bench", kClipSeconds, 440};
+        content_server::VideoFiles::Clip clip{"bench", seconds, 440};
         clip.width = width;
         clip.height = height;
         if (content_server::VideoFiles::encode(file, clip).ok()) it->second = file;
@@ -105,6 +129,45 @@ int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
     }
     benchmark::DoNotOptimize(sink->framesWritten());
     return frames;
+}
+
+// Plays the clip to its end on the system clock as the app does: the main run loop sleeps between its
+// timers, a timer takes the picture at each frame time. Answers the distinct pictures taken.
+int playInRealTime(const std::string& path) {
+    auto loop = core::RunLoop::main();
+    auto item = media::PlayerItem::withUrl(path);
+    auto player = media::Player::create(item);
+    auto sink = std::make_shared<media::NullSink>(false);
+    player->setAudioSink(sink);
+    if (!loop->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
+                        std::chrono::seconds(30)) ||
+        item->status() != media::ItemStatus::ReadyToPlay) {
+        return -1;
+    }
+    bool ended = false;
+    auto endToken = core::NotificationCenter::defaultCenter().addObserver(
+        media::kPlayerItemDidPlayToEndTimeNotification, [&](const core::Notification&) {
+            ended = true;
+            loop->stop();
+        });
+    // A play that never ends stops the loop anyway (and counts as failed).
+    const auto guard = loop->postDelayed(item->duration().value + 30, [loop] { loop->stop(); });
+    int frames = 0;
+    double shown = -1;
+    core::Timer redraw;
+    redraw.start(1.0 / content_server::VideoFiles::kFramesPerSecond, true, [&] {
+        if (auto frame = player->currentFrame()) {
+            benchmark::DoNotOptimize(frame->rgba.data());
+            if (frame->time != shown) ++frames;
+            shown = frame->time;
+        }
+    });
+    player->play();
+    loop->run();
+    redraw.invalidate();
+    loop->cancel(guard);
+    benchmark::DoNotOptimize(sink->framesWritten());
+    return ended ? frames : -1;
 }
 
 struct FormatCloser {
@@ -195,24 +258,22 @@ int decodeAlone(const std::string& path) {
     return pictures;
 }
 
-void BM_VideoDecode_Ratio(benchmark::State& state) {
-    const std::string path = clipPath(int(state.range(0)), int(state.range(1)));
-    if (path.empty()) {
-        state.SkipWithError("cannot encode the sample clip");
-        return;
-    }
-    core::ManualClockScope clock;
+// Plays the clip through the player (`play` answers the pictures taken) and decodes it alone, in turns.
+template <typename Play> void measure(benchmark::State& state, const std::string& path, Play play) {
     double playerTotal = 0;
     double mainTotal = 0;
     double aloneTotal = 0;
+    long switches = 0;
     int playerFrames = 0;
     int aloneFrames = 0;
     for (auto _ : state) {
+        const long switchesBefore = contextSwitches();
         const double a = processCpuSeconds();
         const double mainBefore = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        playerFrames = playThroughPlayer(clock.clock(), path);
+        playerFrames = play(path);
         mainTotal += cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - mainBefore;
         const double b = processCpuSeconds();
+        switches += contextSwitches() - switchesBefore;
         aloneFrames = decodeAlone(path);
         const double c = processCpuSeconds();
         if (playerFrames <= 0 || aloneFrames <= 0) {
@@ -225,13 +286,37 @@ void BM_VideoDecode_Ratio(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["player_cpu_ms"] = playerTotal / n * 1e3;
-    // The part of the player's time spent on the benchmark's (the app's) thread: clock steps, timers,
-    // taking frames and sound; the rest is the worker's decoding.
     state.counters["player_main_cpu_ms"] = mainTotal / n * 1e3;
+    state.counters["player_switches"] = double(switches) / n;
     state.counters["alone_cpu_ms"] = aloneTotal / n * 1e3;
     state.counters["ratio"] = aloneTotal > 0 ? playerTotal / aloneTotal : 0;
     state.counters["player_frames"] = playerFrames;
     state.counters["alone_frames"] = aloneFrames;
+}
+
+void BM_VideoDecode_RealTime(benchmark::State& state) {
+    const std::string path = clipPath(int(state.range(0)), int(state.range(1)), kRealTimeClipSeconds);
+    if (path.empty()) {
+        state.SkipWithError("cannot encode the sample clip");
+        return;
+    }
+    measure(state, path, [](const std::string& p) { return playInRealTime(p); });
+}
+BENCHMARK(BM_VideoDecode_RealTime)
+    ->Args({640, 360})
+    ->ArgNames({"w", "h"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+void BM_VideoDecode_Ratio(benchmark::State& state) {
+    const std::string path = clipPath(int(state.range(0)), int(state.range(1)), kSteppedClipSeconds);
+    if (path.empty()) {
+        state.SkipWithError("cannot encode the sample clip");
+        return;
+    }
+    core::ManualClockScope clock;
+    measure(state, path, [&](const std::string& p) { return playThroughPlayer(clock.clock(), p); });
 }
 BENCHMARK(BM_VideoDecode_Ratio)
     ->Args({640, 360})
