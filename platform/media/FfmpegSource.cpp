@@ -51,10 +51,17 @@ struct AudioChunk {
     std::vector<int16_t> samples; // interleaved
 };
 
+// A reader asleep in waitForFrame (a frame at or after `until`) or waitForAudio (sound up to `until`).
+struct Waiter {
+    bool audio = false;
+    double until = 0;
+};
+
 } // namespace
 
 struct FfmpegSource::Impl {
     std::string url;
+    bool local = false; // a file: reading it does not wait for a server
     Listener listener;
     std::thread worker;
     std::atomic<bool> stopping{false};
@@ -78,7 +85,12 @@ struct FfmpegSource::Impl {
     // Set once open() has chosen the streams (their indices are then fixed); the media read so far.
     std::atomic<bool> ready{false};
     std::atomic<double> readUpTo{0};
-    int waiting = 0; // readers in waitForFrame/waitForAudio: only they need a notice of new frames
+    // The readers asleep in waitForFrame/waitForAudio (on their stacks). The worker calls them once what
+    // they wait for is there and it turns to other work (or sleeps): a reader ahead of the decoder wakes
+    // once for a queue of frames, not once a frame.
+    std::vector<const Waiter*> waiters;
+    bool waitersCalled = false; // called, and no reader has gone back to sleep since
+    bool workerIdle = false;    // the worker sleeps on `wake`: only then does a reader's move need a nudge
     bool videoRefilling = true;
     bool audioRefilling = true;
 
@@ -121,6 +133,9 @@ struct FfmpegSource::Impl {
         frames.notify_all();
         if (listener.failed) listener.failed(std::move(error));
     }
+
+    // Sleeps until the waiter's frame or sound is known, the media ended or failed, or the time is up.
+    bool waitFor(const Waiter& waiter, std::chrono::milliseconds timeout);
 
     double seconds(int64_t ts, AVRational base) const {
         if (ts == AV_NOPTS_VALUE) return std::numeric_limits<double>::quiet_NaN();
@@ -365,14 +380,9 @@ struct FfmpegSource::Impl {
             sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
         }
         av_frame_unref(frame.get());
-        bool notify = false;
-        {
-            std::lock_guard lock(mutex);
-            if (gen != generation) return;
-            ahead.push_back(std::move(out));
-            notify = waiting > 0;
-        }
-        if (notify) frames.notify_all();
+        std::lock_guard lock(mutex);
+        if (gen != generation) return;
+        ahead.push_back(std::move(out));
     }
 
     void decodeAudio(uint64_t gen) {
@@ -411,14 +421,9 @@ struct FfmpegSource::Impl {
         if (got <= 0 || chunk.time + double(got) / outRate <= skipBefore) return;
         chunk.samples.resize(size_t(got) * size_t(outChannels));
         av_frame_unref(frame.get());
-        bool notify = false;
-        {
-            std::lock_guard lock(mutex);
-            if (gen != generation) return;
-            audio.push_back(std::move(chunk));
-            notify = waiting > 0;
-        }
-        if (notify) frames.notify_all();
+        std::lock_guard lock(mutex);
+        if (gen != generation) return;
+        audio.push_back(std::move(chunk));
     }
 
     void doSeek(double target) {
@@ -444,6 +449,44 @@ struct FfmpegSource::Impl {
         return last.time + double(last.samples.size() / size_t(outChannels)) / outRate;
     }
 
+    // Lets go of the queued frames wholly before `seconds` (under mutex).
+    void passFramesBefore(double seconds) {
+        while (ahead.size() > 1 && ahead[1]->time <= seconds + 1e-6) {
+            advanceCurrent();
+        }
+    }
+    // Whether the frame that covers `seconds` is known (under mutex): one at or after it is queued, or at
+    // the end of the media the last frame covers every later time.
+    bool frameKnown(double seconds) const {
+        if (std::any_of(ahead.begin(), ahead.end(),
+                        [&](const auto& f) { return f->time >= seconds - 1e-6; })) {
+            return true;
+        }
+        return finished && (current || !ahead.empty());
+    }
+    bool audioKnown(double seconds) const { return !audio.empty() && audioBufferedEnd() >= seconds - 1e-6; }
+    bool answered(const Waiter& w) const {
+        return finished || (w.audio ? audioKnown(w.until) : frameKnown(w.until));
+    }
+    // Under mutex, before the worker chooses its work: frames before the earliest one a reader waits for
+    // make room in the queue for the ones after it, as the reader would let them go on waking.
+    void passWaitedFrames() {
+        double earliest = std::numeric_limits<double>::infinity();
+        for (const Waiter* w : waiters) {
+            if (!w->audio) earliest = std::min(earliest, w->until);
+        }
+        if (std::isfinite(earliest)) passFramesBefore(earliest);
+    }
+    // Under mutex: whether to call the readers (once) whose wait is answered.
+    bool readersToCall() {
+        if (waitersCalled) return false;
+        if (std::none_of(waiters.begin(), waiters.end(), [&](const Waiter* w) { return answered(*w); })) {
+            return false;
+        }
+        waitersCalled = true;
+        return true;
+    }
+
     void run() {
         if (!open()) {
             std::lock_guard lock(mutex);
@@ -455,8 +498,14 @@ struct FfmpegSource::Impl {
             enum class Work { None, Seek, Demux, Video, Audio } work = Work::None;
             double target = 0;
             uint64_t gen = 0;
+            bool callReaders = false;
             {
                 std::unique_lock lock(mutex);
+                passWaitedFrames();
+                // A pass that refills the queues (decoding, and reading a file for it) is not broken off to
+                // call a waiting reader: it is called at the end of the pass, or before a read from a server
+                // that may take long.
+                bool refilling = false;
                 if (seekPending) {
                     work = Work::Seek;
                     target = seekTarget;
@@ -483,18 +532,26 @@ struct FfmpegSource::Impl {
                     } else if (demuxWanted) {
                         work = Work::Demux;
                     }
+                    refilling =
+                        work == Work::Video || work == Work::Audio ||
+                        (work == Work::Demux && local &&
+                         ((videoWanted && videoPackets.empty()) || (audioWanted && audioPackets.empty())));
                     if (work == Work::None) {
-                        if (demuxEnded && (videoIndex < 0 || videoDone)) {
-                            finished = true;
-                            frames.notify_all();
-                        }
+                        if (demuxEnded && (videoIndex < 0 || videoDone)) finished = true;
+                        if (readersToCall()) frames.notify_all();
                         // Checked under the lock: the destructor's notice cannot slip in before the wait.
-                        if (!stopping) wake.wait(lock);
+                        if (!stopping) {
+                            workerIdle = true;
+                            wake.wait(lock);
+                            workerIdle = false;
+                        }
                         continue;
                     }
                 }
+                callReaders = !refilling && readersToCall();
                 gen = generation;
             }
+            if (callReaders) frames.notify_all();
             switch (work) {
             case Work::Seek:
                 doSeek(target);
@@ -523,6 +580,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::start(std::string url, Listener list
         avformat_network_init();
     });
     auto impl = std::make_unique<Impl>();
+    impl->local = url.find("://") == std::string::npos || url.rfind("file:", 0) == 0;
     impl->url = std::move(url);
     impl->listener = std::move(listener);
     Impl* raw = impl.get();
@@ -566,7 +624,7 @@ std::shared_ptr<const VideoFrame> FfmpegSource::frameAt(double seconds) {
             impl_->advanceCurrent();
         }
         result = impl_->current ? impl_->current : (impl_->ahead.empty() ? nullptr : impl_->ahead.front());
-        nudge = impl_->workerMayHaveWork();
+        nudge = impl_->workerIdle && impl_->workerMayHaveWork();
     }
     if (nudge) impl_->wake.notify_all();
     return result;
@@ -599,44 +657,39 @@ size_t FfmpegSource::takeAudio(double from, double seconds, std::vector<int16_t>
             frames += chunk.samples.size() / size_t(std::max(impl_->outChannels, 1));
             impl_->audio.pop_front();
         }
-        nudge = impl_->workerMayHaveWork();
+        nudge = impl_->workerIdle && impl_->workerMayHaveWork();
     }
     if (nudge) impl_->wake.notify_all();
     return frames;
 }
 
-bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(impl_->mutex);
-    impl_->wanted = std::max(impl_->wanted, seconds);
-    // Frames wholly before `seconds` make room for the ones after it.
-    auto covered = [&] {
-        while (impl_->ahead.size() > 1 && impl_->ahead[1]->time <= seconds + 1e-6) {
-            impl_->advanceCurrent();
-        }
-        if (impl_->workerMayHaveWork()) impl_->wake.notify_all();
-        if (std::any_of(impl_->ahead.begin(), impl_->ahead.end(),
-                        [&](const auto& f) { return f->time >= seconds - 1e-6; })) {
-            return true;
-        }
-        // At the end of the media the last frame covers every later time.
-        return impl_->finished && (impl_->current || !impl_->ahead.empty());
+bool FfmpegSource::Impl::waitFor(const Waiter& waiter, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::unique_lock lock(mutex);
+    // The refill marks at the waited time: a worker that stopped short of them starts again.
+    wanted = std::max(wanted, waiter.audio ? waiter.until - kAudioAheadSeconds / 2 : waiter.until);
+    auto known = [&] {
+        if (!waiter.audio) passFramesBefore(waiter.until);
+        return waiter.audio ? audioKnown(waiter.until) : frameKnown(waiter.until);
     };
-    ++impl_->waiting;
-    impl_->frames.wait_for(lock, timeout, [&] { return covered() || impl_->finished; });
-    --impl_->waiting;
-    return covered();
+    waiters.push_back(&waiter);
+    bool answer = false;
+    while (!(answer = known()) && !finished) {
+        if (workerIdle && workerMayHaveWork()) wake.notify_all();
+        waitersCalled = false;
+        // An answer only found at the deadline was never called: the wait failed.
+        if (frames.wait_until(lock, deadline) == std::cv_status::timeout) break;
+    }
+    waiters.erase(std::find(waiters.begin(), waiters.end(), &waiter));
+    return answer;
+}
+
+bool FfmpegSource::waitForFrame(double seconds, std::chrono::milliseconds timeout) {
+    return impl_->waitFor(Waiter{false, seconds}, timeout);
 }
 
 bool FfmpegSource::waitForAudio(double seconds, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(impl_->mutex);
-    // The refill mark at `seconds`: a worker that stopped short of it starts again.
-    impl_->wanted = std::max(impl_->wanted, seconds - kAudioAheadSeconds / 2);
-    if (impl_->workerMayHaveWork()) impl_->wake.notify_all();
-    auto reached = [&] { return !impl_->audio.empty() && impl_->audioBufferedEnd() >= seconds - 1e-6; };
-    ++impl_->waiting;
-    impl_->frames.wait_for(lock, timeout, [&] { return reached() || impl_->finished; });
-    --impl_->waiting;
-    return reached();
+    return impl_->waitFor(Waiter{true, seconds}, timeout);
 }
 
 } // namespace media

@@ -1,6 +1,9 @@
 // The video player over real media: the content server's sample clips, from files and over HTTP.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/Player.h"
@@ -244,6 +247,64 @@ TEST_F(PlayerDecodeTest, SoundGoesToTheAudioSinkAsTheTimePasses) {
     clock.advance(1);
     settle();
     EXPECT_EQ(sink->framesWritten(), atPause);
+}
+
+// The waits of tests and benchmarks, on the source itself: a reader far ahead of the decoder (more frames
+// than the queue holds), past the end, and readers of frames and of sound on two threads at once, each
+// answered with what it waits for.
+TEST_F(PlayerDecodeTest, SourceWaitsAreAnsweredFarAheadPastTheEndAndSideBySide) {
+    for (const std::string& url : {file("pattern-a"), http("pattern-a")}) {
+        SCOPED_TRACE(url);
+        {
+            auto source = FfmpegSource::start(url, {});
+            ASSERT_TRUE(source->waitForFrame(2.5, kWait));
+            auto frame = source->frameAt(2.5);
+            ASSERT_TRUE(frame);
+            EXPECT_LE(frame->time, 2.5 + 1e-6);
+            EXPECT_GT(frame->time, 2.5 - kFrame - 1e-6);
+            EXPECT_TRUE(squareOfFrameIsLit(*frame, int(std::lround(frame->time / kFrame))));
+            // Past the end the last frame covers the time.
+            ASSERT_TRUE(source->waitForFrame(60, kWait));
+            auto last = source->frameAt(60);
+            ASSERT_TRUE(last);
+            EXPECT_GT(last->time, 3.0 - 2 * kFrame);
+        }
+
+        auto source = FfmpegSource::start(url, {});
+        source->setAudioEnabled(true);
+        constexpr double kSoundStep = 0.1;
+        std::atomic<double> soundUnanswered{-1};
+        std::atomic<size_t> soundFrames{0};
+        std::thread soundReader([&] {
+            std::vector<int16_t> samples;
+            for (double t = kSoundStep; t <= 2.9 + 1e-9; t += kSoundStep) {
+                if (!source->waitForAudio(t, kWait)) {
+                    soundUnanswered = t;
+                    return;
+                }
+                soundFrames += source->takeAudio(t - kSoundStep, t, samples);
+            }
+        });
+        int frames = 0;
+        for (int n = 0; n * kFrame < 2.9; ++n) {
+            const double t = n * kFrame;
+            if (!source->waitForFrame(t, kWait)) {
+                ADD_FAILURE() << "no answer for the frame at " << t;
+                break;
+            }
+            auto frame = source->frameAt(t);
+            ASSERT_TRUE(frame);
+            EXPECT_NEAR(frame->time, t, 1e-6);
+            EXPECT_TRUE(squareOfFrameIsLit(*frame, n)) << n;
+            ++frames;
+        }
+        soundReader.join();
+        EXPECT_EQ(frames, 44);
+        EXPECT_EQ(soundUnanswered.load(), -1);
+        // Every chunk that starts before 2.9 s, taken once: 2.9 s of sound and at most a codec frame more.
+        EXPECT_GE(soundFrames.load(), size_t(2.9 * VideoFiles::kSampleRate));
+        EXPECT_LE(soundFrames.load(), size_t(2.9 * VideoFiles::kSampleRate) + 1024);
+    }
 }
 
 } // namespace
