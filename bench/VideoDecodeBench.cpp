@@ -132,7 +132,7 @@ int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
 }
 
 // Plays the clip to its end on the system clock as the app does: the main run loop sleeps between its
-// timers, a timer takes the picture at each frame time. Answers the distinct pictures taken.
+// timers, a timer takes the picture once a frame. Answers the distinct pictures taken.
 int playInRealTime(const std::string& path) {
     auto loop = core::RunLoop::main();
     auto item = media::PlayerItem::withUrl(path);
@@ -154,17 +154,25 @@ int playInRealTime(const std::string& path) {
     const auto guard = loop->postDelayed(item->duration().value + 30, [loop] { loop->stop(); });
     int frames = 0;
     double shown = -1;
-    core::Timer redraw;
-    redraw.start(1.0 / content_server::VideoFiles::kFramesPerSecond, true, [&] {
+    auto draw = [&] {
         if (auto frame = player->currentFrame()) {
             benchmark::DoNotOptimize(frame->rgba.data());
             if (frame->time != shown) ++frames;
             shown = frame->time;
         }
+    };
+    // Drawn in the middle of each frame's time: the timer's lateness neither skips a picture nor shows one
+    // twice.
+    const double step = 1.0 / content_server::VideoFiles::kFramesPerSecond;
+    core::Timer redraw;
+    const auto firstDraw = loop->postDelayed(step / 2, [&] {
+        draw();
+        redraw.start(step, true, draw);
     });
     player->play();
     loop->run();
     redraw.invalidate();
+    loop->cancel(firstDraw);
     loop->cancel(guard);
     benchmark::DoNotOptimize(sink->framesWritten());
     return ended ? frames : -1;
