@@ -86,8 +86,8 @@ struct FfmpegSource::Impl {
     std::atomic<bool> ready{false};
     std::atomic<double> readUpTo{0};
     // The readers asleep in waitForFrame/waitForAudio (on their stacks). The worker calls them once what
-    // they wait for is there and it turns to other work (or sleeps): a reader ahead of the decoder wakes
-    // once for a queue of frames, not once a frame.
+    // they wait for is there and its refilling pass ends (or before it reads from a server): a reader
+    // ahead of the decoder wakes once for a queue of frames, not once a frame.
     std::vector<const Waiter*> waiters;
     bool waitersCalled = false; // called, and no reader has gone back to sleep since
     bool workerIdle = false;    // the worker sleeps on `wake`: only then does a reader's move need a nudge

@@ -104,9 +104,9 @@ public:
 
     // For tests and benchmarks: waits (bounded by `timeout`) until the frame that covers `seconds` is
     // known: a decoded frame at or after it is queued, or the media ended (or failed) after some frame.
-    // Answers whether it became known before the timeout; frames wholly before it are let go meanwhile. The
-    // worker wakes a waiting reader when it turns from decoding frames to other work or to sleep (its queue
-    // full): a reader ahead of the decoder wakes once for a queue of frames.
+    // Answers whether it became known before the timeout; frames wholly before it are let go meanwhile.
+    // The worker wakes a waiting reader when its pass refilling the queues ends (or before it reads from a
+    // server): a reader ahead of the decoder wakes once for a queue of frames, not once a frame.
     bool waitForFrame(double seconds, std::chrono::milliseconds timeout);
     // The same for audio (while enabled): decoded audio reaches `seconds`, or no more will come.
     bool waitForAudio(double seconds, std::chrono::milliseconds timeout);
