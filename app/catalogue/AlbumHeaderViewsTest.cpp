@@ -157,13 +157,13 @@ TEST_F(AlbumHeaderViewsTest, BatchRowStyles) {
     EXPECT_EQ(batch->loveButton()->title(), "收藏列表");
 
     op->setIsVideo(true);
-    EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(1, 1, 238, 32));
+    EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(41, 1, 238, 32));
     EXPECT_TRUE(batch->loveButton()->isHidden());
     batch->setStyle(7); // unknown: unchanged
     EXPECT_TRUE(batch->loveButton()->isHidden());
     op->setIsVideo(false);
-    EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(1, 1, 118, 32));
-    EXPECT_EQ(batch->loveButton()->frame(), ui::Rect(120, 1, 119, 32));
+    EXPECT_EQ(batch->downloadButton()->frame(), ui::Rect(41, 1, 118, 32));
+    EXPECT_EQ(batch->loveButton()->frame(), ui::Rect(160, 1, 119, 32));
     EXPECT_FALSE(batch->loveButton()->isHidden());
 }
 
@@ -258,10 +258,12 @@ TEST_F(AlbumHeaderViewsTest, BatchRowDrawsItsButtonsAsPlainButtonsDid) {
              b.setStyle(MWBatchView::kStyleVideo);
              b.setStyle(MWBatchView::kStyleAudio);
          }},
-        {"a title too long for the button",
+        {"titles too long for the buttons (the first one's icon then reaches past the ground's edge)",
          [](MWBatchView& b, ButtonBatchRow& r) {
              b.loveButton()->setTitle("收藏列表收藏列表收藏列表");
              r.love->setTitle("收藏列表收藏列表收藏列表");
+             b.downloadButton()->setTitle("全部下载全部下载全部下载");
+             r.download->setTitle("全部下载全部下载全部下载");
          }},
     };
     for (const auto& c : cases) {
@@ -287,8 +289,9 @@ TEST_F(AlbumHeaderViewsTest, BatchRowDrawsItsButtonsAsPlainButtonsDid) {
     auto missing = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);
     auto lone = std::make_shared<MWBatchButton>("全部下载", "no_such_batch_icon");
     lone->setFrame(missing->downloadButton()->frame());
+    lone->setGroundClip(ui::Rect(40, 0, 240, 34), 2);
     ASSERT_FALSE(lone->icon());
-    missing->contentView()->insertSubview(lone, 0);
+    missing->insertSubview(lone, 0);
     missing->downloadButton()->removeFromSuperview();
     ButtonBatchRow withMissing("no_such_batch_icon");
     EXPECT_TRUE(

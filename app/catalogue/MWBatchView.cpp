@@ -12,9 +12,14 @@
 
 namespace {
 
-const ui::Rect kDownloadFrame(1, 1, 118, 32);
-const ui::Rect kLoveFrame(120, 1, 119, 32);
-const ui::Rect kWideDownloadFrame(1, 1, 238, 32);
+// The buttons' ground: a light grey band with rounded corners in the middle of the row; the buttons lie on
+// it with a one-point border.
+const ui::Rect kGroundFrame(40, 0, 240, 34);
+constexpr double kGroundRadius = 2.0;
+const ui::Color kGroundColor(0.902, 0.902, 0.902, 1.0);
+const ui::Rect kDownloadFrame(41, 1, 118, 32);
+const ui::Rect kLoveFrame(160, 1, 119, 32);
+const ui::Rect kWideDownloadFrame(41, 1, 238, 32);
 // The icon sits 2 points left of where centring puts it (a left inset of -4, halved).
 const ui::EdgeInsets kIconInsets{0, -4, 0, 0};
 
@@ -106,7 +111,26 @@ MWBatchButton::Parts MWBatchButton::parts() const {
     return p;
 }
 
+void MWBatchButton::setGroundClip(const ui::Rect& ground, double cornerRadius) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    ground_ = ground;
+    groundRadius_ = cornerRadius;
+    setNeedsDisplay();
+}
+
 void MWBatchButton::draw(cairo_t* cr, const ui::Rect&) const {
+    cairo_save(cr);
+    if (ground_) {
+        // Placed in the superview's space, as the ground's own clip was.
+        const ui::Rect f = frame();
+        ui::Renderer::addRoundedRectPath(cr, ground_->offsetBy(-f.x(), -f.y()), groundRadius_);
+        cairo_clip(cr);
+    }
+    drawParts(cr);
+    cairo_restore(cr);
+}
+
+void MWBatchButton::drawParts(cairo_t* cr) const {
     const double alpha = isEnabled() ? 1.0 : 0.5;
     // The pressed ground only for the highlighted state alone (a selected button falls back to the
     // normal one, as a button's looks do).
@@ -197,19 +221,29 @@ std::shared_ptr<MWBatchView> MWBatchView::initWithStyle(int32_t style) {
 }
 
 MWBatchView::MWBatchView() : ui::View(ui::Rect(0, 0, 320, 34)) {
-    contentView_ = std::make_shared<ui::View>(ui::Rect(40, 0, 240, 34));
-    contentView_->setBackgroundColor(ui::Color(0.902, 0.902, 0.902, 1.0));
-    // Rounded corners clip the buttons' square ends.
-    contentView_->layer().setCornerRadius(2.0);
-    contentView_->layer().setMasksToBounds(true);
-
     downloadButton_ = buttonWithTitle("全部下载", "all_download_icon");
     downloadButton_->setFrame(kDownloadFrame);
+    downloadButton_->setGroundClip(kGroundFrame, kGroundRadius);
     loveButton_ = buttonWithTitle("收藏列表", "collect_list_icon");
     loveButton_->setFrame(kLoveFrame);
-    contentView_->addSubview(downloadButton_);
-    contentView_->addSubview(loveButton_);
-    addSubview(contentView_);
+    loveButton_->setGroundClip(kGroundFrame, kGroundRadius);
+    addSubview(downloadButton_);
+    addSubview(loveButton_);
+}
+
+void MWBatchView::draw(cairo_t* cr, const ui::Rect&) const {
+    // As a view of the ground's colour with rounded corners that clips to them fills itself: clipped to
+    // the rounded shape, then filled with it. The buttons cut their own drawing to the same shape.
+    cairo_save(cr);
+    cairo_translate(cr, kGroundFrame.x(), kGroundFrame.y());
+    const ui::Rect ground(0, 0, kGroundFrame.width(), kGroundFrame.height());
+    ui::Renderer::addRoundedRectPath(cr, ground, kGroundRadius);
+    cairo_clip(cr);
+    ui::Renderer::addRoundedRectPath(cr, ground, kGroundRadius);
+    cairo_set_source_rgba(cr, kGroundColor.red(), kGroundColor.green(), kGroundColor.blue(),
+                          kGroundColor.alpha());
+    cairo_fill(cr);
+    cairo_restore(cr);
 }
 
 std::shared_ptr<MWBatchButton> MWBatchView::buttonWithTitle(const std::string& title,

@@ -13,6 +13,7 @@
 // Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <typeinfo>
@@ -46,6 +47,9 @@ public:
     };
     Parts parts() const;
     static const ui::Font& titleFont();
+    // The rounded shape (in the superview's coordinates) the button's drawing is cut to: the ground it
+    // lies on, as a view with rounded corners that clips its subviews would cut it. None by default.
+    void setGroundClip(const ui::Rect& ground, double cornerRadius);
 
     const std::type_info* markedDrawingClass() const override { return &typeid(MWBatchButton); }
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
@@ -53,10 +57,14 @@ public:
     void describe(std::ostream& out) const override;
 
 private:
+    void drawParts(cairo_t* cr) const;
+
     std::string title_;
     std::string iconName_;
     mutable ui::ImagePtr icon_;
     mutable bool iconLooked_ = false;
+    std::optional<ui::Rect> ground_;
+    double groundRadius_ = 0;
 };
 
 // A button that shows one picture of the bundle, centred in its bounds (cut to them), the same in every
@@ -95,15 +103,17 @@ public:
     // 1: the download button alone, full width; 0: both buttons; any other value changes nothing.
     void setStyle(int32_t style);
 
-    const std::shared_ptr<ui::View>& contentView() const { return contentView_; }
     const std::shared_ptr<MWBatchButton>& downloadButton() const { return downloadButton_; }
     const std::shared_ptr<MWBatchButton>& loveButton() const { return loveButton_; }
+
+    // The buttons' rounded light grey ground (240 × 34 in the middle of the row) never changes.
+    const std::type_info* markedDrawingClass() const override { return &typeid(MWBatchView); }
+    void draw(cairo_t* cr, const ui::Rect& rect) const override;
 
     // A row button: exclusive touch, the title and the icon.
     static std::shared_ptr<MWBatchButton> buttonWithTitle(const std::string& title, const std::string& icon);
 
 private:
-    std::shared_ptr<ui::View> contentView_;
     std::shared_ptr<MWBatchButton> downloadButton_;
     std::shared_ptr<MWBatchButton> loveButton_;
 };
