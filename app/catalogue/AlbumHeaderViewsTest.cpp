@@ -125,7 +125,7 @@ TEST_F(AlbumHeaderViewsTest, DetailTextLiftsTheTitleByItsHeight) {
     op->setTitle("Album");
     op->setDetail("");
     EXPECT_FALSE(op->detailLabel());
-    EXPECT_EQ(op->titleLabel()->frame().y(), 38);
+    EXPECT_EQ(op->titleFrame().y(), 38);
 
     struct Case {
         std::string text;
@@ -145,7 +145,7 @@ TEST_F(AlbumHeaderViewsTest, DetailTextLiftsTheTitleByItsHeight) {
         EXPECT_LE(h, 30);
         EXPECT_DOUBLE_EQ(detail->frame().y(), 60 - h);
         EXPECT_DOUBLE_EQ(detail->frame().x(), 11);
-        EXPECT_DOUBLE_EQ(view->titleLabel()->frame().y(), 41 - h);
+        EXPECT_DOUBLE_EQ(view->titleFrame().y(), 41 - h);
     }
 }
 
@@ -416,6 +416,42 @@ TEST_F(AlbumHeaderViewsTest, BarDrawsAsItsPictureViewAndButtonDid) {
     EXPECT_FALSE(drawn->image());
     EXPECT_TRUE(ui::TestDriver::samePixels(*ui::Renderer::render(*missing), *ui::Renderer::render(*plain)));
     EXPECT_FALSE(drawn->isUserInteractionEnabled()) << "touches on the bar's ground go to the bar";
+}
+
+// The title drawn by the operation view: the pixels its title label gave, where that label was (moved up
+// over an introduction), and found as a text of the view.
+TEST_F(AlbumHeaderViewsTest, OperationViewDrawsTheTitleAsItsLabelDid) {
+    struct Case {
+        std::string title;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"一百个故事", ""},
+        {"Album", "One short line."},
+        {"一个很长很长很长很长很长很长很长很长很长很长的专辑名字",
+         "A long introduction that needs two lines in the detail label of the album's strip and would "
+         "need more, cut at two."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto op = MWOperationView::create();
+        op->setTitle(c.title);
+        op->setDetail(c.detail);
+        auto reference = MWOperationView::create();
+        reference->setDetail(c.detail);
+        auto label = ui::make<ui::Label>(op->titleFrame());
+        label->setBackgroundColor(ui::Color::clear());
+        label->setTextAlignment(ui::TextAlignment::Left);
+        label->setTextColor(ui::Color::whiteColor());
+        label->setShadowColor(ui::Color::black());
+        label->setShadowOffset(ui::Size{0, 1});
+        label->setFont(ui::Font::boldSystem(17));
+        label->setText(c.title);
+        reference->insertSubview(label, 0);
+        EXPECT_EQ(op->titleFrame().y(), c.detail.empty() ? 38 : reference->titleFrame().y());
+        EXPECT_TRUE(
+            ui::TestDriver::samePixels(*ui::Renderer::render(*op), *ui::Renderer::render(*reference)));
+        EXPECT_EQ(ui::TestDriver::findView(c.title, op), op);
+    }
 }
 
 } // namespace album_header_views_test

@@ -131,7 +131,7 @@ TEST_F(AlbumScreenTest, PagesThroughTheAlbumBelowItsBarAndOverItsPicture) {
     EXPECT_EQ(header->frame().height(), 87 + 154);
     ASSERT_TRUE(screen->btOpView());
     EXPECT_EQ(screen->btOpView()->frame().y(), 87);
-    EXPECT_EQ(screen->btOpView()->titleLabel()->text(), library().album(albumID)->name);
+    EXPECT_EQ(screen->btOpView()->title(), library().album(albumID)->name);
     ASSERT_TRUE(screen->imgProfile());
     EXPECT_EQ(screen->imgProfile()->frame(), ui::Rect(0, 0, 320, 152));
     EXPECT_EQ(screen->view()->subviews().back()->tag(), MWOneBookStorysController::kNavBarTag)

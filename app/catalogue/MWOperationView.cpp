@@ -7,6 +7,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
 
 namespace {
@@ -17,6 +18,13 @@ constexpr const char* kStripName = "collection_title_bg.png";
 const ui::Rect kStripFrame(0, 0, 320, 65);
 const ui::Rect kSeparatorFrame(0, 153, 320, 1);
 const ui::Color kSeparatorColor(0.9137, 0.9137, 0.9059, 1.0);
+const ui::Rect kTitleFrame(11, 38, 235, 17);
+
+// The title's font: bold 17 points (made once: a font copy allocates its family name).
+const ui::Font& titleFont() {
+    static const auto* font = new ui::Font(ui::Font::boldSystem(17));
+    return *font;
+}
 
 } // namespace
 
@@ -24,17 +32,8 @@ std::shared_ptr<MWOperationView> MWOperationView::create() {
     return std::make_shared<MWOperationView>();
 }
 
-MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)) {
+MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)), titleFrame_(kTitleFrame) {
     setBackgroundColor(ui::Color::clear());
-
-    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(11, 38, 235, 17));
-    titleLabel_->setBackgroundColor(ui::Color::clear());
-    titleLabel_->setTextAlignment(ui::TextAlignment::Left);
-    titleLabel_->setTextColor(ui::Color::whiteColor());
-    titleLabel_->setShadowColor(ui::Color::black());
-    titleLabel_->setShadowOffset(ui::Size{0, 1});
-    titleLabel_->setFont(ui::Font::boldSystem(17));
-    addSubview(titleLabel_);
 
     playBtn_ = std::make_shared<MWPictureButton>(ui::Rect(255, 0, 50, 50), "collection_play_btn.png");
     addSubview(playBtn_);
@@ -64,6 +63,30 @@ void MWOperationView::draw(cairo_t* cr, const ui::Rect&) const {
                           kSeparatorColor.alpha());
     cairo_fill(cr);
     cairo_restore(cr);
+    if (!title_.empty()) {
+        // As a one-line label at the title's frame draws it (placed from its centre, in its own bounds):
+        // its black shadow one point lower, then the white text.
+        const ui::Rect& f = titleFrame_;
+        cairo_save(cr);
+        cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
+        cairo_translate(cr, -f.width() / 2, -f.height() / 2);
+        const ui::Rect box(0, 0, f.width(), f.height());
+        ui::drawText(cr, title_, titleFont(), ui::Color::black(), box.offsetBy(0, 1), ui::TextAlignment::Left,
+                     1, ui::LineBreakMode::TailTruncation);
+        ui::drawText(cr, title_, titleFont(), ui::Color::whiteColor(), box, ui::TextAlignment::Left, 1,
+                     ui::LineBreakMode::TailTruncation);
+        cairo_restore(cr);
+    }
+}
+
+std::vector<ui::ViewText> MWOperationView::ownTexts() const {
+    ui::ViewText t;
+    t.text = title_;
+    t.box = titleFrame_;
+    t.font = titleFont();
+    t.color = ui::Color::whiteColor();
+    t.alignment = ui::TextAlignment::Left;
+    return {t};
 }
 
 void MWOperationView::describe(std::ostream& out) const {
@@ -83,7 +106,7 @@ const ui::ImagePtr& MWOperationView::stripImage() const {
 
 void MWOperationView::setTitle(const std::string& title) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    titleLabel_->setText(title);
+    setDrawingState(title_, title);
 }
 
 void MWOperationView::setIsVideo(bool isVideo) {
@@ -96,7 +119,7 @@ void MWOperationView::initDetailLabel() {
     if (detailLabel_) {
         return;
     }
-    detailLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 3, titleLabel_->frame().width(), 12));
+    detailLabel_ = std::make_shared<ui::Label>(ui::Rect(0, 3, titleFrame_.width(), 12));
     detailLabel_->setBackgroundColor(ui::Color::clear());
     detailLabel_->setFont(ui::Font::system(12));
     detailLabel_->setTextColor(ui::Color(0.9569, 0.9569, 0.9412, 1.0));
@@ -117,6 +140,6 @@ void MWOperationView::setDetail(const std::string& detail) {
     const ui::Size measured = detailLabel_->sizeThatFits(ui::Size{maxWidth, kDetailMaxHeight});
     const double w = std::min(measured.width, maxWidth);
     const double h = std::min(measured.height, kDetailMaxHeight);
-    detailLabel_->setFrame(ui::Rect(titleLabel_->frame().x(), kStripFoot - h, w, h));
-    titleLabel_->setFrame(titleLabel_->frame().offsetBy(0, -(h - 3)));
+    detailLabel_->setFrame(ui::Rect(titleFrame_.x(), kStripFoot - h, w, h));
+    setDrawingState(titleFrame_, titleFrame_.offsetBy(0, -(h - 3)));
 }

@@ -14,6 +14,7 @@
 #include <ostream>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/catalogue/MWBatchView.h"
 #include "platform/ui/Image.h"
@@ -39,7 +40,10 @@ public:
     const std::shared_ptr<MWBatchView>& batchView() const { return batchView_; }
     void setBatchView(std::shared_ptr<MWBatchView> v) { batchView_ = std::move(v); }
     const std::shared_ptr<MWPictureButton>& playBtn() const { return playBtn_; }
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    // The album title, drawn by the view itself as a one-line label would show it (white bold 17 points
+    // with a black shadow one point lower, left aligned) at titleFrame().
+    const std::string& title() const { return title_; }
+    ui::Rect titleFrame() const { return titleFrame_; }
     // Null until the first non-empty setDetail.
     const std::shared_ptr<ui::Label>& detailLabel() const { return detailLabel_; }
     // The title strip's picture; the view draws it under its subviews, and the separator at its foot
@@ -47,9 +51,11 @@ public:
     // first drawn (or asked for here).
     const ui::ImagePtr& stripImage() const;
 
-    // Its drawing (the strip and the separator) never changes.
+    // Its drawing (the strip, the separator and the title) changes only through setTitle and setDetail,
+    // which mark it.
     const std::type_info* markedDrawingClass() const override { return &typeid(MWOperationView); }
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
+    std::vector<ui::ViewText> ownTexts() const override;
     void describe(std::ostream& out) const override;
 
 private:
@@ -59,7 +65,8 @@ private:
     mutable bool stripLooked_ = false;
 
     std::shared_ptr<MWPictureButton> playBtn_;
-    std::shared_ptr<ui::Label> titleLabel_;
+    std::string title_;
+    ui::Rect titleFrame_;
     std::shared_ptr<ui::Label> detailLabel_;
     bool isVideo_ = false;
     std::shared_ptr<MWBatchView> batchView_;
