@@ -337,9 +337,9 @@ TEST_F(AlbumHeaderViewsTest, PictureButtonsDrawAsPlainPictureButtonsDid) {
     const State states[] = {{"normal", false, true}, {"pressed", true, true}, {"disabled", false, false}};
     for (const auto& drawn : buttons) {
         for (const auto& st : states) {
-            SCOPED_TRACE(drawn->imageName() + " " + st.name);
+            SCOPED_TRACE(std::string(drawn->imageName()) + " " + st.name);
             auto plain = ui::Button::create(ui::ButtonType::Custom, drawn->frame());
-            plain->setImageNamed(drawn->imageName());
+            plain->setImageNamed(std::string(drawn->imageName()));
             auto pictureHolder = ui::make<ui::View>(ui::Rect(0, 0, 60, 60));
             auto buttonHolder = ui::make<ui::View>(ui::Rect(0, 0, 60, 60));
             auto copy = std::make_shared<MWPictureButton>(drawn->frame(), drawn->imageName());

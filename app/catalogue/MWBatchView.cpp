@@ -34,7 +34,7 @@ const ui::ImagePtr& groundPicture(bool pressed) {
 
 // A picture at `frame` with `alpha`, placed, grouped and drawn as a picture view with that frame and
 // alpha draws it (a button's own picture); the labelled placeholder when the bundle has none.
-void drawPictureAt(cairo_t* cr, const ui::ImagePtr& image, const std::string& name, const ui::Rect& f,
+void drawPictureAt(cairo_t* cr, const ui::ImagePtr& image, std::string_view name, const ui::Rect& f,
                    double alpha) {
     cairo_save(cr);
     cairo_translate(cr, f.x() + f.width() / 2, f.y() + f.height() / 2);
@@ -50,7 +50,7 @@ void drawPictureAt(cairo_t* cr, const ui::ImagePtr& image, const std::string& na
                                   ? box
                                   : ui::contentRect(ui::ContentMode::ScaleToFill, image->size(), box));
     } else {
-        ui::Renderer::drawPlaceholder(cr, box, name);
+        ui::Renderer::drawPlaceholder(cr, box, std::string(name));
     }
     cairo_restore(cr);
     if (group) {
@@ -64,8 +64,8 @@ void drawPictureAt(cairo_t* cr, const ui::ImagePtr& image, const std::string& na
 
 // ---- MWBatchButton ----
 
-MWBatchButton::MWBatchButton(std::string title, std::string icon)
-    : title_(std::move(title)), iconName_(std::move(icon)) {}
+MWBatchButton::MWBatchButton(std::string title, std::string_view icon)
+    : title_(std::move(title)), iconName_(icon) {}
 
 const ui::Font& MWBatchButton::titleFont() {
     static const auto* font = new ui::Font(ui::Font::system(16));
@@ -79,7 +79,7 @@ void MWBatchButton::setTitle(const std::string& title) {
 
 const ui::ImagePtr& MWBatchButton::icon() const {
     if (!iconLooked_) {
-        icon_ = ui::Image::named(iconName_);
+        icon_ = ui::Image::named(std::string(iconName_));
         iconLooked_ = true;
     }
     return icon_;
@@ -176,12 +176,12 @@ void MWBatchButton::describe(std::ostream& out) const {
 
 // ---- MWPictureButton ----
 
-MWPictureButton::MWPictureButton(const ui::Rect& frame, std::string imageName)
-    : ui::Control(frame), imageName_(std::move(imageName)) {}
+MWPictureButton::MWPictureButton(const ui::Rect& frame, std::string_view imageName)
+    : ui::Control(frame), imageName_(imageName) {}
 
 const ui::ImagePtr& MWPictureButton::image() const {
     if (!imageLooked_) {
-        image_ = ui::Image::named(imageName_);
+        image_ = ui::Image::named(std::string(imageName_));
         imageLooked_ = true;
     }
     return image_;
@@ -246,8 +246,7 @@ void MWBatchView::draw(cairo_t* cr, const ui::Rect&) const {
     cairo_restore(cr);
 }
 
-std::shared_ptr<MWBatchButton> MWBatchView::buttonWithTitle(const std::string& title,
-                                                            const std::string& icon) {
+std::shared_ptr<MWBatchButton> MWBatchView::buttonWithTitle(const std::string& title, std::string_view icon) {
     auto button = std::make_shared<MWBatchButton>(title, icon);
     button->setExclusiveTouch(true);
     return button;

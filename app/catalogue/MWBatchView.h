@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 #include <vector>
 
@@ -31,12 +32,13 @@
 // go is worked out when they are drawn or read, so a row that is never drawn measures nothing.
 class MWBatchButton : public ui::Control {
 public:
-    // `icon`: a picture name of the bundle (looked up when first drawn or measured).
-    MWBatchButton(std::string title, std::string icon);
+    // `icon`: a picture name of the bundle (looked up when first drawn or measured), kept as it is: a
+    // constant name (a literal) that outlives the button.
+    MWBatchButton(std::string title, std::string_view icon);
 
     const std::string& title() const { return title_; }
     void setTitle(const std::string& title);
-    const std::string& iconName() const { return iconName_; }
+    std::string_view iconName() const { return iconName_; }
     // The icon, null when the bundle has none (it then draws as the labelled placeholder).
     const ui::ImagePtr& icon() const;
     // Where the icon and the title go in the button's bounds (the icon's slot spans the bounds less the
@@ -60,7 +62,7 @@ private:
     void drawParts(cairo_t* cr) const;
 
     std::string title_;
-    std::string iconName_;
+    std::string_view iconName_;
     mutable ui::ImagePtr icon_;
     mutable bool iconLooked_ = false;
     std::optional<ui::Rect> ground_;
@@ -73,9 +75,10 @@ private:
 // a missing one draws as its labelled placeholder over the whole bounds.
 class MWPictureButton : public ui::Control {
 public:
-    MWPictureButton(const ui::Rect& frame, std::string imageName);
+    // `imageName`: a constant name (a literal) that outlives the button.
+    MWPictureButton(const ui::Rect& frame, std::string_view imageName);
 
-    const std::string& imageName() const { return imageName_; }
+    std::string_view imageName() const { return imageName_; }
     // Null when the bundle has none.
     const ui::ImagePtr& image() const;
     // Where the picture goes in the bounds.
@@ -86,7 +89,7 @@ public:
     void describe(std::ostream& out) const override;
 
 private:
-    std::string imageName_;
+    std::string_view imageName_;
     mutable ui::ImagePtr image_;
     mutable bool imageLooked_ = false;
 };
@@ -110,8 +113,8 @@ public:
     const std::type_info* markedDrawingClass() const override { return &typeid(MWBatchView); }
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
 
-    // A row button: exclusive touch, the title and the icon.
-    static std::shared_ptr<MWBatchButton> buttonWithTitle(const std::string& title, const std::string& icon);
+    // A row button: exclusive touch, the title and the icon (a constant name, as for MWBatchButton).
+    static std::shared_ptr<MWBatchButton> buttonWithTitle(const std::string& title, std::string_view icon);
 
 private:
     std::shared_ptr<MWBatchButton> downloadButton_;

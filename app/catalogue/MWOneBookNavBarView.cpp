@@ -21,16 +21,16 @@ void navBarShowStretched(ui::ImageView& view, const char* name, double leftCap, 
 
 // ---- MWNavBarBackgroundView ----
 
-MWNavBarBackgroundView::MWNavBarBackgroundView(const ui::Rect& frame, std::string imageName, double leftCap,
-                                               double topCap)
-    : ui::View(frame), imageName_(std::move(imageName)), leftCap_(leftCap), topCap_(topCap) {
+MWNavBarBackgroundView::MWNavBarBackgroundView(const ui::Rect& frame, std::string_view imageName,
+                                               double leftCap, double topCap)
+    : ui::View(frame), imageName_(imageName), leftCap_(leftCap), topCap_(topCap) {
     setUserInteractionEnabled(false);
     setOpaque(false);
 }
 
 const ui::ImagePtr& MWNavBarBackgroundView::image() const {
     if (!imageLooked_) {
-        if (auto picture = ui::Image::named(imageName_)) {
+        if (auto picture = ui::Image::named(std::string(imageName_))) {
             image_ = picture->stretchable(leftCap_, topCap_);
         }
         imageLooked_ = true;
@@ -45,7 +45,7 @@ void MWNavBarBackgroundView::draw(cairo_t* cr, const ui::Rect&) const {
                                     ? b
                                     : ui::contentRect(ui::ContentMode::ScaleToFill, picture->size(), b));
     } else {
-        ui::Renderer::drawPlaceholder(cr, b, imageName_);
+        ui::Renderer::drawPlaceholder(cr, b, std::string(imageName_));
     }
 }
 

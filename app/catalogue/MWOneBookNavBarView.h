@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <typeinfo>
 
 #include "app/catalogue/MWBatchView.h"
@@ -26,9 +27,10 @@
 // touches, as a picture view. The bundle is asked for the picture when it is first drawn (or asked for).
 class MWNavBarBackgroundView : public ui::View {
 public:
-    MWNavBarBackgroundView(const ui::Rect& frame, std::string imageName, double leftCap, double topCap);
+    // `imageName`: a constant name (a literal) that outlives the view.
+    MWNavBarBackgroundView(const ui::Rect& frame, std::string_view imageName, double leftCap, double topCap);
 
-    const std::string& imageName() const { return imageName_; }
+    std::string_view imageName() const { return imageName_; }
     // The stretchable picture, null when the bundle has none.
     const ui::ImagePtr& image() const;
 
@@ -37,7 +39,7 @@ public:
     void describe(std::ostream& out) const override;
 
 private:
-    std::string imageName_;
+    std::string_view imageName_;
     double leftCap_;
     double topCap_;
     mutable ui::ImagePtr image_;
