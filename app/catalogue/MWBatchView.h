@@ -79,6 +79,7 @@ public:
     MWPictureButton(const ui::Rect& frame, std::string_view imageName);
 
     std::string_view imageName() const { return imageName_; }
+    std::string tapPictureName() const override { return std::string(imageName_); }
     // Null when the bundle has none.
     const ui::ImagePtr& image() const;
     // Where the picture goes in the bounds.

@@ -221,6 +221,28 @@ TEST_F(CrawlerViewsTest, ATableHeadersButtonIsOfferedAndTappedWhereverTheTableWa
     EXPECT_TRUE(crawler::tapReaches(*avatar));
 }
 
+// A control that draws a picture itself.
+class PictureControl : public ui::Control {
+public:
+    PictureControl(ui::Rect frame, std::string name) : ui::Control(frame), name_(std::move(name)) {}
+    std::string tapPictureName() const override { return name_; }
+
+private:
+    std::string name_;
+};
+
+// A tap is named by the text it shows, else by its picture.
+TEST_F(CrawlerViewsTest, ATapIsNamedByItsTextElseByItsPicture) {
+    auto titled = button({0, 0, 100, 44}, "titled");
+    titled->setImageNamed("titled_icon.png");
+    window->addSubview(titled);
+    auto pictured = ui::make<ui::Button>(ui::Rect(0, 50, 100, 44));
+    pictured->setImageNamed("play_icon.png");
+    window->addSubview(pictured);
+    window->addSubview(ui::make<PictureControl>(ui::Rect(0, 100, 100, 44), "back_arrow.png"));
+    EXPECT_EQ(offered(), (std::vector<std::string>{"titled", "play_icon.png", "back_arrow.png"}));
+}
+
 TEST_F(CrawlerViewsTest, OnlyWhatATapReachesIsOffered) {
     window->addSubview(button({0, 0, 100, 44}, "plain"));
     auto disabled = button({0, 50, 100, 44}, "disabled");

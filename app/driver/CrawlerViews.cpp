@@ -317,10 +317,7 @@ std::string shownText(const ui::View& view) {
             return text;
         }
     }
-    if (auto button = dynamic_cast<const ui::Button*>(&view)) {
-        return button->currentImageName();
-    }
-    return {};
+    return view.tapPictureName();
 }
 
 std::vector<Candidate> candidates(const ui::ViewPtr& window) {

@@ -47,6 +47,7 @@ public:
     ImagePtr currentBackgroundImage() const { return backgroundImageForState(state()); }
     // Names of the current pictures (as asked by name, else the pictures' own names).
     std::string currentImageName() const;
+    std::string tapPictureName() const override { return currentImageName(); }
     std::string currentBackgroundImageName() const;
 
     // The button's own title label and picture view, made on first use (a button with a picture and no

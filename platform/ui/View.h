@@ -398,6 +398,9 @@ public:
     // text fields and text views are read through their own properties and list nothing here. Not for
     // drawing: a view lists what its draw() shows, including texts that happen to be empty.
     virtual std::vector<ViewText> ownTexts() const { return {}; }
+    // The name of the picture that stands for this control when it shows no text (a button with only a
+    // picture), for tools that name what they tap; empty by default.
+    virtual std::string tapPictureName() const { return {}; }
 
     // Values on screen now: model values, or where a running animation has got to on the clock.
     Point presentationCenter() const;
