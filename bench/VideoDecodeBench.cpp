@@ -41,6 +41,7 @@ extern "C" {
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -100,18 +101,34 @@ std::string clipPath(int width, int height, double seconds) {
     return it->second;
 }
 
+// The clip's player, its sound going to a sink that takes it at once, once the clip is ready to play;
+// nothing when it does not open.
+struct OpenedClip {
+    std::shared_ptr<media::PlayerItem> item;
+    std::shared_ptr<media::Player> player;
+    std::shared_ptr<media::NullSink> sink;
+};
+std::optional<OpenedClip> openClip(const std::string& path) {
+    OpenedClip clip{media::PlayerItem::withUrl(path), nullptr, std::make_shared<media::NullSink>(false)};
+    clip.player = media::Player::create(clip.item);
+    clip.player->setAudioSink(clip.sink);
+    const auto& item = clip.item;
+    if (!core::RunLoop::main()->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
+                                         std::chrono::seconds(30)) ||
+        item->status() != media::ItemStatus::ReadyToPlay) {
+        return std::nullopt;
+    }
+    return clip;
+}
+
 // Plays the clip to its end, one frame of clock at a time. Answers the frames taken.
 int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
     auto loop = core::RunLoop::main();
-    auto item = media::PlayerItem::withUrl(path);
-    auto player = media::Player::create(item);
-    auto sink = std::make_shared<media::NullSink>(false);
-    player->setAudioSink(sink);
-    if (!loop->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
-                        std::chrono::seconds(30)) ||
-        item->status() != media::ItemStatus::ReadyToPlay) {
-        return -1;
-    }
+    auto opened = openClip(path);
+    if (!opened) return -1;
+    const auto& item = opened->item;
+    const auto& player = opened->player;
+    const auto& sink = opened->sink;
     const double step = 1.0 / content_server::VideoFiles::kFramesPerSecond;
     player->play();
     int frames = 0;
@@ -135,15 +152,11 @@ int playThroughPlayer(core::ManualClock& clock, const std::string& path) {
 // timers, a timer takes the picture once a frame. Answers the distinct pictures taken.
 int playInRealTime(const std::string& path) {
     auto loop = core::RunLoop::main();
-    auto item = media::PlayerItem::withUrl(path);
-    auto player = media::Player::create(item);
-    auto sink = std::make_shared<media::NullSink>(false);
-    player->setAudioSink(sink);
-    if (!loop->runUntil([&] { return item->status() != media::ItemStatus::Unknown; },
-                        std::chrono::seconds(30)) ||
-        item->status() != media::ItemStatus::ReadyToPlay) {
-        return -1;
-    }
+    auto opened = openClip(path);
+    if (!opened) return -1;
+    const auto& item = opened->item;
+    const auto& player = opened->player;
+    const auto& sink = opened->sink;
     bool ended = false;
     auto endToken = core::NotificationCenter::defaultCenter().addObserver(
         media::kPlayerItemDidPlayToEndTimeNotification, [&](const core::Notification&) {

@@ -36,7 +36,23 @@ namespace {
 using content_server::FileFault;
 using Engine = MWDownLoadManager;
 
-class MWDownLoadManagerTest : public DownloadTest {};
+class MWDownLoadManagerTest : public DownloadTest {
+protected:
+    // Lets the queue run until every story of `finishing` is finished and the held transfer of the story
+    // `lastID` runs; the work queue has run what they queued.
+    void runUntilOnlyTheLastRuns(Engine& engine, bool& allowed,
+                                 const std::vector<std::shared_ptr<MWAStory>>& finishing, int64_t lastID) {
+        allowed = true;
+        engine.startAll();
+        ASSERT_TRUE(waitUntil([&] {
+            auto current = engine.currentRequest();
+            return current && current->url() == audioUrl(lastID) &&
+                   std::all_of(finishing.begin(), finishing.end(),
+                               [](const auto& s) { return s->state() == Engine::kStateFinished; });
+        }));
+        ASSERT_TRUE(drainWorkQueue());
+    }
+};
 
 TEST_F(MWDownLoadManagerTest, AStoryGoesFromTheListToTheLibraryWithItsFiles) {
     const std::string audio = patternBytes(150000, 1);
@@ -182,15 +198,7 @@ TEST_F(MWDownLoadManagerTest, StoriesFinishingInARowShareOneSave) {
         const size_t before = storeCommits();
 
         NoticeLog log;
-        allowed = true;
-        engine->startAll();
-        ASSERT_TRUE(waitUntil([&] {
-            auto current = engine->currentRequest();
-            return current && current->url() == audioUrl(lastID) &&
-                   std::all_of(finishing.begin(), finishing.end(),
-                               [](const auto& s) { return s->state() == Engine::kStateFinished; });
-        }));
-        ASSERT_TRUE(drainWorkQueue());
+        ASSERT_NO_FATAL_FAILURE(runUntilOnlyTheLastRuns(*engine, allowed, finishing, lastID));
         if (c.clockMoves) {
             EXPECT_EQ(storeCommits(), before) << "nothing saved while the hold lasts";
             for (const auto& story : finishing)
@@ -242,15 +250,7 @@ TEST_F(MWDownLoadManagerTest, AnEngineRetiredWhileStoriesWaitForTheirSaveSavesTh
         ASSERT_TRUE(drainWorkQueue());
         const size_t before = storeCommits();
 
-        allowed = true;
-        engine->startAll();
-        ASSERT_TRUE(waitUntil([&] {
-            auto current = engine->currentRequest();
-            return current && current->url() == audioUrl(lastID) &&
-                   std::all_of(finishing.begin(), finishing.end(),
-                               [](const auto& s) { return s->state() == Engine::kStateFinished; });
-        }));
-        ASSERT_TRUE(drainWorkQueue());
+        ASSERT_NO_FATAL_FAILURE(runUntilOnlyTheLastRuns(*engine, allowed, finishing, lastID));
         ASSERT_EQ(MWDownLoadManagerTestAccess::heldStories(*engine), finishing.size());
         EXPECT_EQ(storeCommits(), before) << "held, not saved yet";
 
