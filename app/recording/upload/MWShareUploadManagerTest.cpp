@@ -1,5 +1,7 @@
 #include "app/recording/upload/MWShareUploadManager.h"
 
+#include <algorithm>
+
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/core/Base64.h"
@@ -97,7 +99,10 @@ TEST_F(ShareUploadTest, EveryFailureIsReportedIncludingAReplyWithoutABody) {
     }
 }
 
+// The earlier upload may have reached the server already (cancelling only stops its answer), and the two
+// arrive in either order: the newest is the one answered.
 TEST_F(ShareUploadTest, ANewUploadCancelsTheEarlierOneSoOnlyTheNewestAnswers) {
+    server_->protocol().reset(); // accepted shares are numbered from 1 in the order they arrive
     auto first = makeRecord("first", bytesOf(4000, 1));
     auto second = makeRecord("second", bytesOf(4000, 2));
     auto delegate = std::make_shared<ShareRecorder>();
@@ -110,7 +115,16 @@ TEST_F(ShareUploadTest, ANewUploadCancelsTheEarlierOneSoOnlyTheNewestAnswers) {
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(delegate->finished, 1);
     EXPECT_EQ(delegate->failed, 0);
-    EXPECT_EQ(uploads().shares().back().file, bytesOf(4000, 2));
+    const auto shares = uploads().shares();
+    const auto newest = std::find_if(shares.begin(), shares.end(),
+                                     [](const auto& share) { return share.file == bytesOf(4000, 2); });
+    ASSERT_NE(newest, shares.end()) << "the newest file reached the server";
+    // Numbered among the shares accepted (a cut-off earlier one is kept as a problem and gets none).
+    const std::string number = std::to_string(
+        1 + std::count_if(shares.begin(), newest, [](const auto& share) { return !share.problem; }));
+    ASSERT_TRUE(manager->shareAudioUrl().has_value());
+    EXPECT_TRUE(manager->shareAudioUrl()->ends_with("/share/" + number + ".mp3"))
+        << *manager->shareAudioUrl() << " is not the newest file's share " << number;
 }
 
 } // namespace
