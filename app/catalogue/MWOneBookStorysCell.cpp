@@ -64,21 +64,13 @@ void MWOneBookStorysCellFace::setBorder(const char* name, ui::Rect frame) {
     if (name == border_.name_ && frame == border_.frame_) {
         return;
     }
-    if (name != border_.name_) {
-        border_.name_ = name;
-        border_.image_.reset();
-        border_.looked_ = false;
-    }
+    border_.rename(name);
     border_.frame_ = frame;
     setNeedsDisplay();
 }
 
 void MWOneBookStorysCellFace::setLocalMark(const char* name, ui::Rect frame, ui::ContentMode mode) {
-    if (name != localMark_.name_) {
-        localMark_.name_ = name;
-        localMark_.image_.reset();
-        localMark_.looked_ = false;
-    }
+    localMark_.rename(name);
     localMark_.frame_ = frame;
     localMark_.mode_ = mode;
     setNeedsDisplay();
@@ -95,11 +87,7 @@ void MWOneBookStorysCellFace::setSeparator(ui::Rect frame, const ui::Color& colo
 }
 
 void MWOneBookStorysCellFace::setMenu(const char* name, ui::Rect buttonFrame, ui::EdgeInsets pictureInsets) {
-    if (name != menu_.name_) {
-        menu_.name_ = name;
-        menu_.image_.reset();
-        menu_.looked_ = false;
-    }
+    menu_.rename(name);
     menu_.frame_ = buttonFrame;
     menuInsets_ = pictureInsets;
     menu_.alpha_ = 1;

@@ -87,6 +87,13 @@ public:
 
     private:
         friend class MWOneBookStorysCellFace;
+        // Another name: the picture is looked up again when next drawn.
+        void rename(std::string_view name) {
+            if (name == name_) return;
+            name_ = name;
+            image_.reset();
+            looked_ = false;
+        }
         mutable ui::ImagePtr image_;
         mutable bool looked_ = false;
         std::string_view name_;
