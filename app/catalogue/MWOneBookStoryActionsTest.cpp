@@ -188,10 +188,14 @@ TEST_F(AlbumStoryActionsTest, MenuRowsFollowTheLibraryState) {
 }
 
 TEST_F(AlbumStoryActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
-    auto story = serveStory(311, download_test::patternBytes(40000, 311));
+    const std::string audio = download_test::patternBytes(40000, 311);
+    auto story = serveStory(311, audio);
     auto other = plain(312);
     album->show({story, other});
     album->allTitle = "全部下载";
+    // The story's sound is held until the queued state is checked: on loopback it could otherwise arrive
+    // while the menu's choice is still being handled, and the story would no longer be downloading.
+    download_test::ReplyHold hold(server(), audioPath(311), audio);
 
     choose(story, MWOneBookStoryActions::kFunctionDownload);
     EXPECT_TRUE(story->bIsInLocal());
@@ -204,6 +208,7 @@ TEST_F(AlbumStoryActionsTest, DownloadFromTheMenuQueuesTheStoryAndItArrives) {
     advance(0.2);
     EXPECT_EQ(album->reloads, reloads + 1) << "the table reloads shortly after";
 
+    hold.release();
     ASSERT_TRUE(waitUntilLocal(311));
     EXPECT_EQ(download_test::readFile(finishedPath(311)), download_test::patternBytes(40000, 311));
 

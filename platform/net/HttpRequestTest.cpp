@@ -281,9 +281,17 @@ TEST_F(HttpRequestTest, TimeOutRetriesThenSucceeds) {
         auto request = HttpRequest::create(url("/slow"));
         request->setTimeOutSeconds(5);
         request->setNumberOfTimesToRetryOnTimeout(1);
-        if (!body.empty()) request->setPostBody(body);
+        // The body's last bytes count as activity when the transfer reports them sent, which may come
+        // after the server holds the request: the clock moves only once the whole body is reported.
+        uint64_t uploaded = 0;
+        if (!body.empty()) {
+            request->setPostBody(body);
+            request->setUploadProgressHandler([&](uint64_t done, uint64_t) { uploaded = done; });
+        }
         request->startAsynchronous();
         ASSERT_TRUE(gate.waitForEntries(body.empty() ? 1 : 2));
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return uploaded == body.size(); },
+                                                    std::chrono::seconds(10)));
         clock.advance(4); // not yet a time-out
         clock.advance(2);
         ASSERT_TRUE(runUntilFinished(request));
