@@ -194,6 +194,8 @@ void cacheRefreshOtherOwners(const std::shared_ptr<store::Context>& context, con
                              const std::set<const store::ManagedObject*>& writing) {
     std::set<const store::ManagedObject*> seen;
     cacheObjects owners;
+    for (const char* relationship : {"ranks", "rankInfos"})
+        context->loadRelationship(changed, relationship); // for all of them at once
     for (const auto& record : changed)
         for (const char* relationship : {"ranks", "rankInfos"})
             for (auto& owner : record->objects(relationship))
@@ -224,21 +226,77 @@ core::Status cacheSave(const std::shared_ptr<store::Context>& context) {
     return status;
 }
 
+// Cache writes queued one after another (a refresh answers several pages at once) run together in one
+// operation of the serial work queue: each still saves in a transaction of its own, so a failed write takes
+// only its own change back, but the saves are flushed to disk once, as the last one ends, instead of once
+// each. A write queued while the operation runs waits for the next one.
+struct cacheWriteBatch {
+    struct Write {
+        std::function<core::Status()> run;
+        BGVCacheHelper::Completion done;
+        core::Status status;
+    };
+    std::vector<Write> writes;
+    bool started = false;
+};
+
+std::mutex& cacheBatchMutex() {
+    static auto* m = new std::mutex; // reached until exit
+    return *m;
+}
+// The batch whose operation has not started yet. Weak: an operation the queue drops without running takes
+// its writes with it, as a dropped write always went, and the next write opens a new batch.
+std::weak_ptr<cacheWriteBatch>& cacheOpenBatch() {
+    static auto* p = new std::weak_ptr<cacheWriteBatch>;
+    return *p;
+}
+
+void cacheRunBatch(cacheWriteBatch& batch) {
+    {
+        std::lock_guard lock(cacheBatchMutex());
+        batch.started = true;
+    }
+    auto context = cacheContextHere();
+    const bool together = context && batch.writes.size() > 1;
+    if (together) context->beginFlushBatch();
+    for (auto& w : batch.writes) {
+        w.status = w.run();
+        if (!w.status) {
+            LOG_ERROR(kCacheTag, "contest cache write failed: " << w.status.error().describe());
+            if (context) context->reset(); // drop the half-made change
+        }
+    }
+    if (!together) return;
+    // A write is done once it is on disk: a failed flush is each saved write's failure.
+    if (auto flushed = context->endFlushBatch(); !flushed) {
+        LOG_ERROR(kCacheTag, "contest cache writes were not flushed: " << flushed.error().describe());
+        for (auto& w : batch.writes)
+            if (w.status) w.status = flushed;
+    }
+}
+
 // Queues `write` on the serial work queue; `done` hears its status on the main loop.
 void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completion done) {
-    auto status = std::make_shared<core::Status>();
-    auto op = MWSingleOperationQueue::operationWithBlock(
-        [write = std::move(write), status] {
-            auto context = cacheContextHere();
-            *status = write();
-            if (!*status) {
-                LOG_ERROR(kCacheTag, "contest cache write failed: " << status->error().describe());
-                if (context) context->reset(); // drop the half-made change
-            }
-        },
-        [status, done = std::move(done)] {
-            if (done) done(*status);
-        });
+    std::shared_ptr<cacheWriteBatch> batch;
+    bool opened = false;
+    {
+        std::lock_guard lock(cacheBatchMutex());
+        batch = cacheOpenBatch().lock();
+        if (!batch || batch->started) {
+            batch = std::make_shared<cacheWriteBatch>();
+            cacheOpenBatch() = batch;
+            opened = true;
+        }
+        batch->writes.push_back({std::move(write), std::move(done), {}});
+    }
+    if (!opened) return;
+    // Queued outside the lock: after the queue's shutdown an operation added on the main thread runs in
+    // place.
+    auto op = MWSingleOperationQueue::operationWithBlock([batch] { cacheRunBatch(*batch); },
+                                                         [batch] {
+                                                             for (auto& w : batch->writes)
+                                                                 if (w.done) w.done(w.status);
+                                                         });
     MWSingleOperationQueue::addOperation(op);
 }
 
@@ -272,6 +330,7 @@ core::Status cacheWriteRankList(uint32_t stamp, uint32_t total,
         transformFromMWRankClassMetaDataToBGVCDRankInfo(c.fields, *info);
         cacheUpserted upserted;
         if (auto status = cacheUpsertRecords(context, c.children, upserted); !status) return status;
+        context->loadRelationship(upserted.records, "rankInfos");
         info->setObjects("theRecords", upserted.records);
         info->setValue("sort", stringFromIds(upserted.ids));
         info->setValue("entries", cacheEncode(upserted.stored));
@@ -317,6 +376,8 @@ core::Status cacheWritePage(int32_t id, int32_t type, uint32_t stamp, uint32_t t
     cacheObjects dropped;
     for (auto& r : page->objects("theRecords"))
         if (!kept.count(r.get())) dropped.push_back(std::move(r));
+    // Linking a record looks at its side of the link: loaded for all of them at once.
+    context->loadRelationship(upserted.records, "ranks");
     page->setObjects("theRecords", upserted.records);
     page->setValue("sort", stringFromIds(upserted.ids));
     page->setValue("entries", cacheEncode(upserted.stored));

@@ -6,6 +6,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/BGVCacheModel.h"
 #include "app/foundation/MWStoreTestSupport.h"
+#include "platform/core/Files.h"
 
 #include <atomic>
 #include <thread>
@@ -314,6 +315,52 @@ TEST_F(BGVCacheHelperTest, QueuedWritesStoreTheValuesOfTheCall) {
     EXPECT_EQ(idsOf(read), (std::vector<int32_t>{1, 2}));
     EXPECT_EQ(read->itemList[0]->recordName, "n1");
     EXPECT_EQ(read->stamp, 1u);
+}
+
+// Writes queued one after another are each saved on their own but reach the disk with one flush as the last
+// ends: the first flush the files see is that one, and when it fails every write of the batch hears of it.
+// What they saved is there all the same, and the next write flushes again.
+TEST_F(BGVCacheHelperTest, WritesQueuedTogetherAreFlushedOnceAtTheirEnd) {
+    BGVCacheHelper::setMatchData(page({9}), 1, 1); // the file exists and is on disk
+    drain();
+    relaunch(); // the work queue's connection opens again, under the fault below
+    core::files::ScopedWriteFault noFlush(
+        {core::files::WriteCall::Sync, 1, EIO, /*sticky=*/false, "VideRadurCacheModel"});
+
+    std::atomic<bool> release{false};
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
+        [&] {
+            while (!release)
+                std::this_thread::yield();
+        },
+        {}));
+    std::vector<std::pair<std::string, bool>> reported;
+    const auto hear = [&](std::string name) {
+        return [&reported, name](const core::Status& s) { reported.emplace_back(name, s.ok()); };
+    };
+    BGVCacheHelper::setMatchData(page({1, 2}), 7, 1, hear("page 7"));
+    auto contests = std::make_shared<MWGVData>();
+    contests->matchList = {std::make_shared<MWMatchData>()};
+    contests->matchList[0]->ID = 12;
+    BGVCacheHelper::setMatchList(contests, hear("contests"));
+    BGVCacheHelper::setMatchData(page({3}), 8, 1, hear("page 8"));
+    release = true;
+    drain();
+    EXPECT_TRUE(core::files::writeFaultFired());
+    EXPECT_EQ(reported, (std::vector<std::pair<std::string, bool>>{
+                            {"page 7", false}, {"contests", false}, {"page 8", false}}));
+    auto seven = BGVCacheHelper::getMatchDataByID(7, 1);
+    auto eight = BGVCacheHelper::getMatchDataByID(8, 1);
+    ASSERT_TRUE(seven && eight);
+    EXPECT_EQ(idsOf(seven), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(idsOf(eight), (std::vector<int32_t>{3}));
+    ASSERT_TRUE(BGVCacheHelper::getMatchList());
+    EXPECT_EQ(BGVCacheHelper::getMatchList()->matchList.size(), 1u);
+
+    reported.clear();
+    BGVCacheHelper::setMatchData(page({4}), 9, 1, hear("page 9"));
+    drain();
+    EXPECT_EQ(reported, (std::vector<std::pair<std::string, bool>>{{"page 9", true}}));
 }
 
 TEST_F(BGVCacheHelperTest, RewritesDeleteWhatNoOwnerLinksInTheSameSave) {

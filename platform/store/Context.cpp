@@ -281,6 +281,66 @@ std::vector<int64_t> Context::loadRelation(ManagedObject& obj, const Relationshi
     return keys;
 }
 
+void Context::loadRelationship(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                               const std::string& relationship) {
+    STORYAPP_DCHECK_CALLED_ON(thread_);
+    if (!db_ || objects.empty() || !objects.front()) return;
+    const EntityDescription& e = *objects.front()->entity_;
+    const RelationshipDescription* r = e.relationshipNamed(relationship);
+    if (!r || !r->toMany) return;
+    // The objects that would load the relation from the file on first use, by key.
+    std::unordered_map<int64_t, ManagedObject*> waiting;
+    std::vector<int64_t> keys;
+    for (const auto& o : objects) {
+        if (!o || o->entity_ != &e || o->context_.lock().get() != this) continue;
+        if (o->relations_[size_t(r->index)].loaded) continue;
+        if (o->inserted_) continue; // nothing stored: its first use loads nothing
+        if (waiting.emplace(o->key_, o.get()).second) keys.push_back(o->key_);
+    }
+    if (keys.empty()) return;
+    // One statement text for every chunk: a short chunk repeats its first key.
+    constexpr size_t kChunk = 128;
+    std::string owner, member, order, from;
+    if (r->storedByInverseColumn()) {
+        owner = q("Z_" + r->inverse->name);
+        member = "Z_PK";
+        from = q(r->destination->tableName());
+        order = owner + ", Z_PK";
+    } else if (r->ownsJoinTable) {
+        owner = "Z_SRC";
+        member = "Z_DST";
+        from = q(r->joinTable);
+        order = "Z_SRC, Z_ORD, Z_DST";
+    } else {
+        owner = "Z_DST";
+        member = "Z_SRC";
+        from = q(r->joinTable);
+        order = "Z_DST, Z_SRC";
+    }
+    std::string marks;
+    for (size_t i = 0; i < kChunk; ++i)
+        marks += i ? ",?" : "?";
+    auto st = db_->prepare("SELECT " + owner + ", " + member + " FROM " + from + " WHERE " + owner + " IN (" +
+                           marks + ") ORDER BY " + order);
+    if (!st) return; // each object loads on first use, as before
+    std::unordered_map<int64_t, std::vector<int64_t>> found;
+    for (size_t at = 0; at < keys.size(); at += kChunk) {
+        st->reset();
+        for (size_t i = 0; i < kChunk; ++i)
+            st->bindInteger(int(i) + 1, keys[at + (at + i < keys.size() ? i : 0)]);
+        int rc;
+        while ((rc = st->step()) == SQLITE_ROW)
+            found[st->columnInteger(0)].push_back(st->columnInteger(1));
+        st->reset();
+        if (rc != SQLITE_DONE) return; // what was not set loads on first use
+    }
+    for (int64_t key : keys) {
+        ManagedObject& o = *waiting[key];
+        auto it = found.find(key);
+        o.setLoadedRelation(*r, it == found.end() ? std::vector<int64_t>{} : std::move(it->second));
+    }
+}
+
 core::Result<std::vector<std::shared_ptr<ManagedObject>>> Context::execute(const FetchRequest& request) {
     STORYAPP_DCHECK_CALLED_ON(thread_);
     const EntityDescription* e = model_->entityNamed(request.entityName);

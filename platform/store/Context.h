@@ -80,6 +80,11 @@ public:
 
     core::Result<std::vector<std::shared_ptr<ManagedObject>>> execute(const FetchRequest& request);
     core::Result<size_t> count(const FetchRequest& request);
+    // Loads the to-many `relationship` of each of the objects (of one entity, this context's) that has not
+    // loaded it yet, with a few statements for all of them instead of one each. What they hold afterwards
+    // is what a first use would have loaded; objects of another entity or context are skipped.
+    void loadRelationship(const std::vector<std::shared_ptr<ManagedObject>>& objects,
+                          const std::string& relationship);
 
     // The registered object of that id, or a fault for it (which may turn out missing). nullptr for an
     // invalid id or one of another store.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "platform/store/Context.h"
 #include "platform/store/Store.h"
@@ -261,6 +262,98 @@ TEST_F(ContextTest, LinkChangesAreWrittenAsChangesInOrder) {
     EXPECT_EQ(inMemory(f->objects("storys"), "storyID"), (std::vector<int64_t>{1, 4, 5, 6, 2}));
     EXPECT_EQ(inMemory(a->objects("categorys"), "categoryID"), (std::vector<int64_t>{2, 4, 1}));
     EXPECT_EQ(ctx_->existingObjectWithID(stories[2]->objectID()).value()->count("folders"), 0u);
+}
+
+// Loading a relationship for many objects at once gives each what its first use would have loaded: the
+// stored content in its order, with the unsaved changes made before on top, on every kind of storage
+// (join table from either side, ordered, the inverse's column), across more objects than one statement
+// takes; objects it cannot load for (inserted, another entity's) are left to load on first use.
+TEST_F(ContextTest, LoadingARelationshipForManyObjectsAnswersWhatEachWouldLoad) {
+    std::vector<std::shared_ptr<ManagedObject>> folders, owners;
+    for (int f = 0; f < 3; ++f)
+        folders.push_back(insert("Folder", "name", "folder " + std::to_string(f)));
+    for (int o = 0; o < 2; ++o)
+        owners.push_back(insert("Owner", "name", "owner " + std::to_string(o)));
+    auto age = insert("Age", "ageID", 1);
+    for (int i = 0; i < 300; ++i) {
+        auto story = insert("Story", "storyID", i);
+        for (int f = 0; f < 3; ++f)
+            if (i % (f + 2) == 0) folders[size_t(f)]->addObject("storys", story);
+        if (i % 3 == 0) continue; // some in no folder, with no page
+        auto page = insert("Page", "number", i);
+        page->setObject("owner", owners[size_t(i % 2)]);
+        if (i % 7 == 0) age->addObject("categorys", insert("Category", "categoryID", i));
+    }
+    // An order that is not the keys' order.
+    auto cats = age->objects("categorys");
+    std::reverse(cats.begin(), cats.end());
+    age->setObjects("categorys", cats);
+    ASSERT_TRUE(ctx_->save());
+
+    const auto stored = [&](const std::string& entity, int64_t number) {
+        for (const auto& o : all(entity))
+            for (const char* key : {"storyID", "number", "categoryID", "ageID"})
+                if (o->entity().attributeNamed(key) && o->integer(key) == number) return o;
+        for (const auto& o : all(entity))
+            if (o->string("name") == (entity == "Folder" ? "folder " : "owner ") + std::to_string(number))
+                return o;
+        return std::shared_ptr<ManagedObject>();
+    };
+    // Unsaved changes made before the load, the same in both contexts.
+    const auto change = [&](const std::string& entity) {
+        if (entity == "Story") {
+            stored("Story", 6)->removeObject("folders", stored("Folder", 0));
+            stored("Story", 5)->addObject("folders", stored("Folder", 1));
+        } else if (entity == "Folder") {
+            stored("Folder", 2)->removeObject("storys", stored("Story", 4));
+            stored("Folder", 2)->addObject("storys", stored("Story", 1));
+        } else if (entity == "Owner") {
+            stored("Page", 1)->setObject("owner", stored("Owner", 0));
+        } else if (entity == "Age") {
+            stored("Age", 1)->removeObject("categorys", stored("Category", 14));
+            stored("Age", 1)->addObject("categorys", stored("Category", 14));
+        } else if (entity == "Category") {
+            stored("Category", 28)->removeObject("ages", stored("Age", 1));
+        }
+    };
+    struct Case {
+        const char* entity;
+        const char* relationship;
+    } cases[] = {{"Story", "folders"},
+                 {"Folder", "storys"},
+                 {"Owner", "pages"},
+                 {"Age", "categorys"},
+                 {"Category", "ages"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.relationship);
+        // Each object's first use, in a context of its own.
+        reopen();
+        change(c.entity);
+        std::map<int64_t, std::vector<int64_t>> expected;
+        const auto& r = *ctx_->entityForName(c.entity)->relationshipNamed(c.relationship);
+        for (const auto& o : all(c.entity))
+            expected[o->objectID().key] = o->relatedKeys(r);
+        ASSERT_FALSE(expected.empty());
+
+        // All of them at once, with an inserted object and one of another entity in the list (a new
+        // store: a new model too).
+        reopen();
+        change(c.entity);
+        auto objects = all(c.entity);
+        auto fresh = ctx_->insertNewObject(c.entity);
+        objects.push_back(fresh);
+        objects.push_back(ctx_->insertNewObject(std::string(c.entity) == "Story" ? "Folder" : "Story"));
+        ctx_->loadRelationship(objects, c.relationship);
+        // Loaded now: nothing reads the file any more, even once it is gone.
+        store_->reset();
+        const auto& same = *ctx_->entityForName(c.entity)->relationshipNamed(c.relationship);
+        std::map<int64_t, std::vector<int64_t>> loaded;
+        for (const auto& o : objects)
+            if (o != fresh && &o->entity() == ctx_->entityForName(c.entity))
+                loaded[o->objectID().key] = o->relatedKeys(same);
+        EXPECT_EQ(loaded, expected);
+        EXPECT_TRUE(fresh->relatedKeys(same).empty());
+    }
 }
 
 TEST_F(ContextTest, DeleteRules) {

@@ -92,21 +92,29 @@ ManagedObject::Relation& ManagedObject::relation(const RelationshipDescription& 
     if (rel.loaded) return rel;
     if (r.storedInColumn()) {
         fireFault();
+        rel.loaded = true;
     } else if (auto ctx = context_.lock()) {
-        rel.keys = ctx->loadRelation(*this, r);
-        // Changes made before the load apply on top of what is stored.
-        if (!rel.removed.empty()) {
-            std::unordered_set<int64_t> gone(rel.removed.begin(), rel.removed.end());
-            std::erase_if(rel.keys, [&](int64_t k) { return gone.count(k) != 0; });
-        }
-        if (!rel.added.empty()) {
-            std::unordered_set<int64_t> present(rel.keys.begin(), rel.keys.end());
-            for (int64_t k : rel.added)
-                if (present.insert(k).second) rel.keys.push_back(k);
-        }
+        setLoadedRelation(r, ctx->loadRelation(*this, r));
+    } else {
+        rel.loaded = true;
+    }
+    return rel;
+}
+
+void ManagedObject::setLoadedRelation(const RelationshipDescription& r, std::vector<int64_t> stored) {
+    Relation& rel = relations_[size_t(r.index)];
+    rel.keys = std::move(stored);
+    // Changes made before the load apply on top of what is stored.
+    if (!rel.removed.empty()) {
+        std::unordered_set<int64_t> gone(rel.removed.begin(), rel.removed.end());
+        std::erase_if(rel.keys, [&](int64_t k) { return gone.count(k) != 0; });
+    }
+    if (!rel.added.empty()) {
+        std::unordered_set<int64_t> present(rel.keys.begin(), rel.keys.end());
+        for (int64_t k : rel.added)
+            if (present.insert(k).second) rel.keys.push_back(k);
     }
     rel.loaded = true;
-    return rel;
 }
 
 std::vector<int64_t> ManagedObject::relatedKeys(const RelationshipDescription& r) {

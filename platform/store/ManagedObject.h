@@ -109,6 +109,8 @@ private:
     const AttributeDescription* attributeOrLog(std::string_view key) const;
     const RelationshipDescription* relationshipOrLog(const std::string& key, bool toMany) const;
     Relation& relation(const RelationshipDescription& r); // loaded
+    // Takes `stored` as the to-many's content in the file, with this object's unsaved changes on top.
+    void setLoadedRelation(const RelationshipDescription& r, std::vector<int64_t> stored);
     void markUpdated();
 
     const EntityDescription* entity_ = nullptr;
