@@ -60,8 +60,11 @@ void runOnLoopAndWait(const std::shared_ptr<core::RunLoop>& loop,
                       const MWSingleOperationQueue::Block& block) {
     auto done = std::make_shared<DoneSignal>();
     auto guard = std::make_shared<SignalOnDestroy>(done);
-    loop->post([block, guard]() mutable {
+    loop->post([block = MWSingleOperationQueue::Block(block), guard]() mutable {
         block();
+        // What the block captured goes before the waiter moves on: a caller that waits for the queue (a
+        // later operation, a drain) never finds it still held on this loop's thread.
+        block = nullptr;
         guard.reset();
     });
     guard.reset(); // the posted task now holds the only reference

@@ -234,6 +234,9 @@ TEST_F(MWDownLoadManagerTest, AnEngineRetiredWhileStoriesWaitForTheirSaveSavesTh
     std::vector<std::shared_ptr<MWAStory>> finishing;
     std::promise<void> open;
     std::shared_future<void> opened = open.get_future().share();
+    // The last story's reply stays held until the end: were it to arrive, the retired engine (still alive
+    // in the step) would queue a save of its own, which could still hold it when the test looks.
+    std::unique_ptr<ReplyHold> hold;
     {
         auto engine = Engine::sharedInstance();
         retired = engine;
@@ -246,7 +249,7 @@ TEST_F(MWDownLoadManagerTest, AnEngineRetiredWhileStoriesWaitForTheirSaveSavesTh
         const int64_t lastID = 7634;
         const std::string lastAudio = patternBytes(30000, 76);
         engine->addNewDownLoadTask(serveStory(lastID, lastAudio));
-        ReplyHold hold(server(), audioPath(lastID), lastAudio);
+        hold = std::make_unique<ReplyHold>(server(), audioPath(lastID), lastAudio);
         ASSERT_TRUE(drainWorkQueue());
         const size_t before = storeCommits();
 
@@ -260,7 +263,6 @@ TEST_F(MWDownLoadManagerTest, AnEngineRetiredWhileStoriesWaitForTheirSaveSavesTh
         Engine::destorySharedInstance();
         core::RunLoop::main()->runUntilIdle();
         EXPECT_EQ(MWDownLoadManagerTestAccess::heldStories(*engine), 0u) << "handed to the work queue";
-        hold.release();
     }
     core::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(retired.expired()) << "the queued save holds the retired engine";
