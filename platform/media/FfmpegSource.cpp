@@ -46,9 +46,13 @@ struct SwrDeleter {
 
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 
+// Sample buffers are reused from chunk to chunk (see spareSamples) and written whole before they are read.
+using Samples = std::vector<int16_t, DefaultInitAllocator<int16_t>>;
+constexpr size_t kSpareSampleBuffers = 64;
+
 struct AudioChunk {
     double time = 0;
-    std::vector<int16_t> samples; // interleaved
+    Samples samples; // interleaved
 };
 
 // A reader asleep in waitForFrame (a frame at or after `until`) or waitForAudio (sound up to `until`).
@@ -73,9 +77,14 @@ struct FfmpegSource::Impl {
     std::deque<std::shared_ptr<VideoFrame>> ahead;
     std::shared_ptr<VideoFrame> current;
     // Frames let go, for reuse once no reader holds them any more: a picture's buffer is not allocated
-    // (and its fresh pages touched) again for every frame.
+    // (and its fresh pages touched) again for every frame. The one let go last is taken first: the least
+    // time out of the cache.
     std::vector<std::shared_ptr<VideoFrame>> spare;
     std::deque<AudioChunk> audio;
+    // The sample buffers of chunks taken or dropped, for the worker to fill again: a chunk costs no
+    // allocation (which, with the many small blocks FFmpeg frees, would sort the allocator's free lists
+    // each time).
+    std::vector<Samples> spareSamples;
     double wanted = 0; // where the reader is
     bool seekPending = false;
     double seekTarget = 0;
@@ -110,6 +119,7 @@ struct FfmpegSource::Impl {
     int outChannels = 0;
     std::deque<PacketPtr> videoPackets;
     std::deque<PacketPtr> audioPackets;
+    std::vector<Samples> freeSamples; // taken over from spareSamples
     size_t packetBytes = 0;
     bool demuxEnded = false;
     bool videoDrained = false; // the end-of-stream packet was sent to the video decoder
@@ -347,10 +357,10 @@ struct FfmpegSource::Impl {
 
     std::shared_ptr<VideoFrame> takeSpare() {
         std::lock_guard lock(mutex);
-        for (auto it = spare.begin(); it != spare.end(); ++it) {
+        for (auto it = spare.rbegin(); it != spare.rend(); ++it) {
             if (it->use_count() == 1) { // nobody reads it any more
                 auto frame = std::move(*it);
-                spare.erase(it);
+                spare.erase(std::next(it).base());
                 return frame;
             }
         }
@@ -378,6 +388,8 @@ struct FfmpegSource::Impl {
             uint8_t* dst[4] = {out->rgba.data(), nullptr, nullptr, nullptr};
             int dstStride[4] = {out->stride, 0, 0, 0};
             sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+        } else { // a pixel format without a conversion: black (the buffer is not cleared when allocated)
+            std::fill(out->rgba.begin(), out->rgba.end(), uint8_t{0});
         }
         av_frame_unref(frame.get());
         std::lock_guard lock(mutex);
@@ -413,15 +425,23 @@ struct FfmpegSource::Impl {
         double t = seconds(frame->best_effort_timestamp, stream->time_base);
         AudioChunk chunk;
         chunk.time = std::isfinite(t) ? t : 0;
+        if (!freeSamples.empty()) {
+            chunk.samples = std::move(freeSamples.back());
+            freeSamples.pop_back();
+        }
         const int capacity = swr_get_out_samples(swr.get(), frame->nb_samples);
         chunk.samples.resize(size_t(std::max(capacity, 0)) * size_t(outChannels));
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(chunk.samples.data())};
         const int got = swr_convert(swr.get(), out, capacity,
                                     const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
-        if (got <= 0 || chunk.time + double(got) / outRate <= skipBefore) return;
+        if (got <= 0 || chunk.time + double(got) / outRate <= skipBefore) {
+            freeSamples.push_back(std::move(chunk.samples));
+            return;
+        }
         chunk.samples.resize(size_t(got) * size_t(outChannels));
         av_frame_unref(frame.get());
         std::lock_guard lock(mutex);
+        if (freeSamples.empty()) freeSamples.swap(spareSamples);
         if (gen != generation) return;
         audio.push_back(std::move(chunk));
     }
@@ -441,6 +461,16 @@ struct FfmpegSource::Impl {
         loadedEnd = target;
         reportedEnd = -1;
         reportLoaded(true);
+    }
+
+    // Under mutex: the chunk's buffer goes back to the worker.
+    void recycle(AudioChunk& chunk) {
+        if (spareSamples.size() < kSpareSampleBuffers) spareSamples.push_back(std::move(chunk.samples));
+    }
+    void dropAudio() { // under mutex
+        for (auto& chunk : audio)
+            recycle(chunk);
+        audio.clear();
     }
 
     double audioBufferedEnd() const { // under mutex
@@ -608,7 +638,7 @@ void FfmpegSource::seek(double seconds) {
             impl_->retire(std::move(frame));
         impl_->ahead.clear();
         impl_->retire(std::move(impl_->current));
-        impl_->audio.clear();
+        impl_->dropAudio();
         impl_->finished = false;
     }
     impl_->wake.notify_all();
@@ -634,7 +664,7 @@ void FfmpegSource::setAudioEnabled(bool enabled) {
     {
         std::lock_guard lock(impl_->mutex);
         impl_->audioEnabled = enabled;
-        if (!enabled) impl_->audio.clear();
+        if (!enabled) impl_->dropAudio();
     }
     impl_->wake.notify_all();
 }
@@ -650,11 +680,13 @@ size_t FfmpegSource::takeAudio(double from, double seconds, std::vector<int16_t>
             auto& chunk = impl_->audio.front();
             const double end = chunk.time + double(chunk.samples.size() / channels) / impl_->outRate;
             if (end <= from) { // too late to be heard
+                impl_->recycle(chunk);
                 impl_->audio.pop_front();
                 continue;
             }
             out.insert(out.end(), chunk.samples.begin(), chunk.samples.end());
             frames += chunk.samples.size() / size_t(std::max(impl_->outChannels, 1));
+            impl_->recycle(chunk);
             impl_->audio.pop_front();
         }
         nudge = impl_->workerIdle && impl_->workerMayHaveWork();

@@ -130,11 +130,15 @@ void PlayerItem::startDecoding(const std::string& address) {
             if (auto self = weak.lock()) self->onSourceOpened(info);
         });
     };
-    listener.loaded = [weak, loop](double start, double end) {
-        loop->post([weak, start, end] {
-            if (auto self = weak.lock()) self->onSourceLoaded(start, end);
-        });
-    };
+    // A local item is loaded whole once opened: only a download's progress is posted (a file's would wake
+    // the loop four times a second of media for nothing).
+    if (remote_) {
+        listener.loaded = [weak, loop](double start, double end) {
+            loop->post([weak, start, end] {
+                if (auto self = weak.lock()) self->onSourceLoaded(start, end);
+            });
+        };
+    }
     listener.failed = [weak, loop](core::Error error) {
         loop->post([weak, error = std::move(error)] {
             if (auto self = weak.lock()) self->fail(error);

@@ -1,7 +1,9 @@
 // The video player over real media: the content server's sample clips, from files and over HTTP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "platform/core/RunLoop.h"
@@ -305,6 +307,64 @@ TEST_F(PlayerDecodeTest, SourceWaitsAreAnsweredFarAheadPastTheEndAndSideBySide) 
         EXPECT_GE(soundFrames.load(), size_t(2.9 * VideoFiles::kSampleRate));
         EXPECT_LE(soundFrames.load(), size_t(2.9 * VideoFiles::kSampleRate) + 1024);
     }
+}
+
+// Picture buffers are reused once let go: a picture a reader still holds keeps its pixels while the
+// source decodes and hands out many later frames (more than its queue and its spare buffers).
+TEST_F(PlayerDecodeTest, PicturesHeldByAReaderKeepTheirPixelsWhileLaterFramesAreDecoded) {
+    for (const std::string& url : {file("pattern-a"), http("pattern-a")}) {
+        SCOPED_TRACE(url);
+        auto source = FfmpegSource::start(url, {});
+        struct Held {
+            std::shared_ptr<const VideoFrame> frame;
+            std::vector<uint8_t> pixels;
+        };
+        std::vector<Held> held;
+        for (int n = 0; n * kFrame < 2.9; ++n) {
+            const double t = n * kFrame;
+            ASSERT_TRUE(source->waitForFrame(t, kWait)) << t;
+            auto frame = source->frameAt(t);
+            ASSERT_TRUE(frame);
+            ASSERT_NEAR(frame->time, t, 1e-6);
+            EXPECT_TRUE(squareOfFrameIsLit(*frame, n)) << n;
+            if (n == 0 || n == 5 || n == 30)
+                held.push_back({frame, {frame->rgba.begin(), frame->rgba.end()}});
+        }
+        ASSERT_EQ(held.size(), 3u);
+        for (const auto& h : held) {
+            const int n = int(std::lround(h.frame->time / kFrame));
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(
+                std::equal(h.frame->rgba.begin(), h.frame->rgba.end(), h.pixels.begin(), h.pixels.end()));
+            EXPECT_TRUE(squareOfFrameIsLit(*h.frame, n));
+        }
+    }
+}
+
+// Sound buffers are reused from chunk to chunk: the samples are the same however the reader takes them,
+// a little at a time (each chunk's buffer going back to the worker at once) or in large pieces.
+TEST_F(PlayerDecodeTest, SoundIsTheSameTakenInSmallOrLargeSteps) {
+    auto soundIn = [](double step) {
+        auto source = FfmpegSource::start(file("pattern-a"), {});
+        source->setAudioEnabled(true);
+        std::vector<int16_t> samples;
+        for (double t = step; t <= 2.9 + 1e-9; t += step) {
+            if (!source->waitForAudio(t, kWait)) {
+                ADD_FAILURE() << "no sound up to " << t << " in steps of " << step;
+                break;
+            }
+            source->takeAudio(t - step, t, samples);
+        }
+        return samples;
+    };
+    const std::vector<int16_t> small = soundIn(0.02);
+    const std::vector<int16_t> large = soundIn(0.7);
+    ASSERT_GE(small.size(), size_t(2.8 * VideoFiles::kSampleRate));
+    ASSERT_GE(large.size(), size_t(2.1 * VideoFiles::kSampleRate));
+    const size_t common = std::min(small.size(), large.size());
+    EXPECT_TRUE(std::equal(small.begin(), small.begin() + ptrdiff_t(common), large.begin()));
+    // Not silence: the clip's tone is there.
+    EXPECT_GT(*std::max_element(small.begin(), small.end()), 1000);
 }
 
 } // namespace
