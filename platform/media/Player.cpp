@@ -441,7 +441,7 @@ void Player::pumpAudio() {
     // A little ahead of the time, so that a sink with a device does not run dry between two turns.
     const double now = positionNow();
     const size_t frames =
-        item_->source_->takeAudio(now - kAudioInterval, now + 2 * kAudioInterval, audioBuffer_);
+        item_->source_->takeAudio(now - kAudioInterval, now + kAudioInterval + kAudioLead, audioBuffer_);
     if (frames == 0) return;
     if (sinkRate_ != info.sampleRate || sinkChannels_ != info.channels) {
         if (!audioSink_->open(info.sampleRate, info.channels)) return;

@@ -243,9 +243,13 @@ public:
     std::shared_ptr<const VideoFrame> currentFrame() const;
 
     // Where the sound of decoded items goes (none by default: sound is not decoded). The samples are
-    // written on this thread as the player's time passes (every kAudioInterval seconds of the clock),
-    // converted to signed 16-bit at the media's rate, one or two channels.
-    static constexpr double kAudioInterval = 0.05;
+    // written on this thread as the player's time passes, converted to signed 16-bit at the media's rate,
+    // one or two channels: every kAudioInterval seconds of the clock, the sound up to kAudioInterval +
+    // kAudioLead seconds ahead of the time. A sink with a device then still holds kAudioLead seconds when
+    // the next turn comes, and at most 0.13 s plus a codec frame (1024 samples, 0.05 s at 22 kHz): less
+    // than the device sink's 0.2-s buffer, so a write does not wait for the device.
+    static constexpr double kAudioInterval = 0.08;
+    static constexpr double kAudioLead = 0.05;
     void setAudioSink(std::shared_ptr<AudioSink> sink);
     const std::shared_ptr<AudioSink>& audioSink() const { return audioSink_; }
 
