@@ -231,10 +231,16 @@ TEST_F(PlayerDecodeTest, SoundGoesToTheAudioSinkAsTheTimePasses) {
     auto item = player->currentItem();
     player->setAudioSink(sink);
     player->play();
+    // Each turn writes the sound up to kAudioInterval + kAudioLead past the time (whole codec frames): a
+    // device still has kAudioLead to play when the next turn comes.
+    constexpr double kAhead = Player::kAudioInterval + Player::kAudioLead;
     for (double t = Player::kAudioInterval; t <= 1.0 + 1e-9; t += Player::kAudioInterval) {
-        ASSERT_TRUE(item->waitForAudio(t + 2 * Player::kAudioInterval, kWait));
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(item->waitForAudio(t + kAhead, kWait));
         clock.advance(Player::kAudioInterval);
         settle();
+        EXPECT_GE(sink->framesWritten() + 1, uint64_t((t + kAhead) * VideoFiles::kSampleRate));
+        EXPECT_LE(sink->framesWritten(), uint64_t((t + kAhead) * VideoFiles::kSampleRate) + 1024);
     }
     EXPECT_EQ(sink->sampleRate(), VideoFiles::kSampleRate);
     EXPECT_EQ(sink->channels(), 1);
