@@ -240,20 +240,20 @@ struct cacheWriteBatch {
     bool started = false;
 };
 
-std::mutex& cacheBatchMutex() {
-    static auto* m = new std::mutex; // reached until exit
-    return *m;
-}
 // The batch whose operation has not started yet. Weak: an operation the queue drops without running takes
 // its writes with it, as a dropped write always went, and the next write opens a new batch.
-std::weak_ptr<cacheWriteBatch>& cacheOpenBatch() {
-    static auto* p = new std::weak_ptr<cacheWriteBatch>;
-    return *p;
+struct cacheOpenBatch {
+    std::mutex mutex; // also guards each batch's `started` and, until then, its writes
+    std::weak_ptr<cacheWriteBatch> batch;
+};
+cacheOpenBatch& cacheOpen() {
+    static auto* open = new cacheOpenBatch; // reached until exit
+    return *open;
 }
 
 void cacheRunBatch(cacheWriteBatch& batch) {
     {
-        std::lock_guard lock(cacheBatchMutex());
+        std::lock_guard lock(cacheOpen().mutex);
         batch.started = true;
     }
     auto context = cacheContextHere();
@@ -280,11 +280,12 @@ void cacheEnqueue(std::function<core::Status()> write, BGVCacheHelper::Completio
     std::shared_ptr<cacheWriteBatch> batch;
     bool opened = false;
     {
-        std::lock_guard lock(cacheBatchMutex());
-        batch = cacheOpenBatch().lock();
+        auto& open = cacheOpen();
+        std::lock_guard lock(open.mutex);
+        batch = open.batch.lock();
         if (!batch || batch->started) {
             batch = std::make_shared<cacheWriteBatch>();
-            cacheOpenBatch() = batch;
+            open.batch = batch;
             opened = true;
         }
         batch->writes.push_back({std::move(write), std::move(done), {}});

@@ -28,6 +28,18 @@ std::string q(const std::string& name) {
     return Coordinator::quote(name);
 }
 
+// Where a to-many's links are stored: the table, the column naming the owner and the one naming each member,
+// and the members' order under one owner.
+struct LinkColumns {
+    std::string table, owner, member, order;
+};
+LinkColumns linkColumns(const RelationshipDescription& r) {
+    if (r.storedByInverseColumn())
+        return {q(r.destination->tableName()), q("Z_" + r.inverse->name), "Z_PK", "Z_PK"};
+    if (r.ownsJoinTable) return {q(r.joinTable), "Z_SRC", "Z_DST", "Z_ORD, Z_DST"};
+    return {q(r.joinTable), "Z_DST", "Z_SRC", "Z_SRC"};
+}
+
 // The INSERT of one row of the entity: the key, the stored attributes in column order, then the to-one
 // keys. Saves and bulk inserts use the same text, so they share one cached statement.
 std::string insertSql(const EntityDescription& e) {
@@ -263,15 +275,9 @@ bool Context::loadObject(ManagedObject& obj) {
 std::vector<int64_t> Context::loadRelation(ManagedObject& obj, const RelationshipDescription& r) {
     std::vector<int64_t> keys;
     if (!db_ || obj.inserted_) return keys;
-    std::string sql;
-    if (r.storedByInverseColumn()) {
-        sql = "SELECT Z_PK FROM " + q(r.destination->tableName()) + " WHERE " + q("Z_" + r.inverse->name) +
-              " = ? ORDER BY Z_PK";
-    } else if (r.ownsJoinTable) {
-        sql = "SELECT Z_DST FROM " + q(r.joinTable) + " WHERE Z_SRC = ? ORDER BY Z_ORD, Z_DST";
-    } else {
-        sql = "SELECT Z_SRC FROM " + q(r.joinTable) + " WHERE Z_DST = ? ORDER BY Z_SRC";
-    }
+    const LinkColumns l = linkColumns(r);
+    const std::string sql =
+        "SELECT " + l.member + " FROM " + l.table + " WHERE " + l.owner + " = ? ORDER BY " + l.order;
     auto st = db_->prepare(sql);
     if (!st) return keys;
     st->bindAll({obj.key_});
@@ -300,28 +306,12 @@ void Context::loadRelationship(const std::vector<std::shared_ptr<ManagedObject>>
     if (keys.empty()) return;
     // One statement text for every chunk: a short chunk repeats its first key.
     constexpr size_t kChunk = 128;
-    std::string owner, member, order, from;
-    if (r->storedByInverseColumn()) {
-        owner = q("Z_" + r->inverse->name);
-        member = "Z_PK";
-        from = q(r->destination->tableName());
-        order = owner + ", Z_PK";
-    } else if (r->ownsJoinTable) {
-        owner = "Z_SRC";
-        member = "Z_DST";
-        from = q(r->joinTable);
-        order = "Z_SRC, Z_ORD, Z_DST";
-    } else {
-        owner = "Z_DST";
-        member = "Z_SRC";
-        from = q(r->joinTable);
-        order = "Z_DST, Z_SRC";
-    }
+    const LinkColumns l = linkColumns(*r);
     std::string marks;
     for (size_t i = 0; i < kChunk; ++i)
         marks += i ? ",?" : "?";
-    auto st = db_->prepare("SELECT " + owner + ", " + member + " FROM " + from + " WHERE " + owner + " IN (" +
-                           marks + ") ORDER BY " + order);
+    auto st = db_->prepare("SELECT " + l.owner + ", " + l.member + " FROM " + l.table + " WHERE " + l.owner +
+                           " IN (" + marks + ") ORDER BY " + l.owner + ", " + l.order);
     if (!st) return; // each object loads on first use, as before
     std::unordered_map<int64_t, std::vector<int64_t>> found;
     for (size_t at = 0; at < keys.size(); at += kChunk) {
@@ -519,15 +509,9 @@ void Context::deleteObject(const std::shared_ptr<ManagedObject>& object) {
 
 bool Context::storedRelationContains(ManagedObject& a, const RelationshipDescription& r, int64_t key) {
     if (!db_ || a.inserted_) return false;
-    std::string sql;
-    if (r.storedByInverseColumn()) {
-        sql = "SELECT 1 FROM " + q(r.destination->tableName()) + " WHERE Z_PK = ?2 AND " +
-              q("Z_" + r.inverse->name) + " = ?1";
-    } else if (r.ownsJoinTable) {
-        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?1 AND Z_DST = ?2";
-    } else {
-        sql = "SELECT 1 FROM " + q(r.joinTable) + " WHERE Z_SRC = ?2 AND Z_DST = ?1";
-    }
+    const LinkColumns l = linkColumns(r);
+    const std::string sql =
+        "SELECT 1 FROM " + l.table + " WHERE " + l.owner + " = ?1 AND " + l.member + " = ?2";
     auto st = db_->prepare(sql);
     if (!st) return false;
     st->reset();
