@@ -22,6 +22,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Log.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/media/PictureBuffers.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/Feedback.h"
 #include "platform/sdk/Push.h"
@@ -42,6 +43,8 @@ void MWIPhoneStartEngine::didReceiveMemoryWarning() {
     // The download engine's lists are the live state of the downloads, not a cache: the engine reads its
     // store only when it is made, so a list emptied here would lose every queued story until the next
     // launch (no pause, resume or delete, no row on the downloading screen). They are kept.
+    // The pages kept for the next video's pictures are given back.
+    media::PictureAllocator::releaseKept();
 }
 
 void MWIPhoneStartEngine::applicationWillResignActive() {

@@ -1,9 +1,11 @@
 // A memory warning leaves the download engine's lists alone: they are the live state of the downloads
-// (read from the store only when the engine is made), not a cache that could be rebuilt.
+// (read from the store only when the engine is made), not a cache that could be rebuilt. It gives back the
+// memory kept for the next video's pictures.
 #include <gtest/gtest.h>
 
 #include "app/library/DownloadTestSupport.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "platform/media/PictureBuffers.h"
 
 namespace download_test {
 namespace {
@@ -31,6 +33,24 @@ TEST_F(MemoryWarningTest, QueuedDownloadsStayListedAndManageable) {
     ASSERT_TRUE(drainWorkQueue());
     EXPECT_FALSE(MWLocalStoryHandler::hasStoryInDownload(8601));
     EXPECT_FALSE(engine->isInMyStoryList(story));
+}
+
+TEST_F(MemoryWarningTest, PagesKeptForTheNextVideosPicturesAreGivenBack) {
+    std::vector<uint8_t, media::PictureAllocator> held(640 * 360 * 4);
+    { std::vector<uint8_t, media::PictureAllocator> freed(640 * 360 * 4); }
+    held.back() = 1;
+    { std::vector<uint8_t, media::PictureAllocator> freedWholeRegion(1280 * 720 * 4); }
+    ASSERT_GT(media::PictureAllocator::keptBytes(), 0u);
+    const size_t inUse = media::PictureAllocator::mappedBytes() - media::PictureAllocator::keptBytes();
+
+    struct Release {
+        ~Release() { MWIPhoneStartEngine::releaseInstance(); }
+    } release;
+    MWIPhoneStartEngine::sharedInstance()->didReceiveMemoryWarning();
+
+    EXPECT_EQ(media::PictureAllocator::keptBytes(), 0u);
+    EXPECT_EQ(media::PictureAllocator::mappedBytes(), inUse) << "the picture still held keeps its page";
+    EXPECT_EQ(held.back(), 1);
 }
 
 } // namespace

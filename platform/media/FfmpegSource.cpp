@@ -90,7 +90,8 @@ struct FfmpegSource::Impl {
     double seekTarget = 0;
     uint64_t generation = 0; // bumped by each seek: work of an earlier one is dropped
     bool audioEnabled = false;
-    bool finished = false; // failed, or every frame of the media decoded
+    bool finished = false;  // failed, or every frame of the media decoded
+    bool audioDone = false; // the audio decoder gave its last samples (since the last seek)
     // Set once open() has chosen the streams (their indices are then fixed); the media read so far.
     std::atomic<bool> ready{false};
     std::atomic<double> readUpTo{0};
@@ -404,7 +405,11 @@ struct FfmpegSource::Impl {
                 queueAudio(gen);
                 return;
             }
-            if (rc == AVERROR_EOF) return;
+            if (rc == AVERROR_EOF) {
+                std::lock_guard lock(mutex);
+                if (gen == generation) audioDone = true;
+                return;
+            }
             if (audioPackets.empty()) {
                 if (demuxEnded && !audioDrained) {
                     audioDrained = true;
@@ -496,7 +501,7 @@ struct FfmpegSource::Impl {
     }
     bool audioKnown(double seconds) const { return !audio.empty() && audioBufferedEnd() >= seconds - 1e-6; }
     bool answered(const Waiter& w) const {
-        return finished || (w.audio ? audioKnown(w.until) : frameKnown(w.until));
+        return finished || (w.audio ? audioKnown(w.until) || audioDone : frameKnown(w.until));
     }
     // Under mutex, before the worker chooses its work: frames before the earliest one a reader waits for
     // make room in the queue for the ones after it, as the reader would let them go on waking.
@@ -640,6 +645,7 @@ void FfmpegSource::seek(double seconds) {
         impl_->retire(std::move(impl_->current));
         impl_->dropAudio();
         impl_->finished = false;
+        impl_->audioDone = false;
     }
     impl_->wake.notify_all();
 }
@@ -702,7 +708,7 @@ bool FfmpegSource::Impl::waitFor(const Waiter& waiter, std::chrono::milliseconds
     wanted = std::max(wanted, waiter.audio ? waiter.until - kAudioAheadSeconds / 2 : waiter.until);
     auto known = [&] {
         if (!waiter.audio) passFramesBefore(waiter.until);
-        return waiter.audio ? audioKnown(waiter.until) : frameKnown(waiter.until);
+        return waiter.audio ? audioKnown(waiter.until) || audioDone : frameKnown(waiter.until);
     };
     waiters.push_back(&waiter);
     bool answer = false;

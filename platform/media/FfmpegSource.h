@@ -40,31 +40,17 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/media/PictureBuffers.h"
 
 namespace media {
-
-// An allocator whose elements start uninitialised (`resize` does not zero them): for buffers that are
-// always written whole before they are read, such as a picture converted into its buffer.
-template <typename T> struct DefaultInitAllocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = DefaultInitAllocator<U>; };
-    DefaultInitAllocator() = default;
-    template <typename U> DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
-    template <typename U> void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <typename U, typename... Args> void construct(U* p, Args&&... args) {
-        std::allocator_traits<std::allocator<T>>::construct(static_cast<std::allocator<T>&>(*this), p,
-                                                            std::forward<Args>(args)...);
-    }
-};
 
 // A decoded picture, 8-bit RGBA rows of `stride` bytes.
 struct VideoFrame {
     int width = 0;
     int height = 0;
     int stride = 0;
-    double time = 0; // seconds from the start of the media
-    std::vector<uint8_t, DefaultInitAllocator<uint8_t>> rgba;
+    double time = 0;                             // seconds from the start of the media
+    std::vector<uint8_t, PictureAllocator> rgba; // large ones on large pages (PictureBuffers.h)
 };
 
 struct SourceInfo {

@@ -277,6 +277,13 @@ TEST_F(PlayerDecodeTest, SourceWaitsAreAnsweredFarAheadPastTheEndAndSideBySide) 
             ASSERT_TRUE(last);
             EXPECT_GT(last->time, 3.0 - 2 * kFrame);
         }
+        {
+            // Past the end of the sound, with a queue of pictures nobody takes (the video is not done):
+            // no more sound will come, and the wait says so at once.
+            auto source = FfmpegSource::start(url, {});
+            source->setAudioEnabled(true);
+            EXPECT_TRUE(source->waitForAudio(60, kWait));
+        }
 
         auto source = FfmpegSource::start(url, {});
         source->setAudioEnabled(true);
