@@ -57,9 +57,9 @@ protected:
     }
     // Whether the test pattern's light square of frame `n` is where the frame shows it.
     static bool squareOfFrameIsLit(const VideoFrame& f, int n) {
-        const int side = VideoFiles::kHeight / 4;
-        const int x = (n * 6) % (VideoFiles::kWidth - side) + side / 2;
-        const int y = VideoFiles::kHeight / 2;
+        const int side = f.height / 4;
+        const int x = (n * 6) % (f.width - side) + side / 2;
+        const int y = f.height / 2;
         const uint8_t* p = f.rgba.data() + size_t(y) * size_t(f.stride) + size_t(x) * 4;
         return p[0] > 200 && p[1] > 200 && p[2] > 200;
     }
@@ -323,9 +323,12 @@ TEST_F(PlayerDecodeTest, SourceWaitsAreAnsweredFarAheadPastTheEndAndSideBySide) 
 }
 
 // Picture buffers are reused once let go: a picture a reader still holds keeps its pixels while the
-// source decodes and hands out many later frames (more than its queue and its spare buffers).
+// source decodes and hands out many later frames (more than its queue and its spare buffers). A phone's
+// 640×360 pictures lie side by side on large pages.
 TEST_F(PlayerDecodeTest, PicturesHeldByAReaderKeepTheirPixelsWhileLaterFramesAreDecoded) {
-    for (const std::string& url : {file("pattern-a"), http("pattern-a")}) {
+    const std::string large = (server_->dataDir() / "held-640x360.mp4").string();
+    ASSERT_TRUE(VideoFiles::encode(large, {"held", 3.0, 440, 640, 360}).ok());
+    for (const std::string& url : {file("pattern-a"), http("pattern-a"), large}) {
         SCOPED_TRACE(url);
         auto source = FfmpegSource::start(url, {});
         struct Held {
