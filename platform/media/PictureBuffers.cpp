@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -85,6 +86,7 @@ Region map(size_t slot) {
 
 uint8_t* PictureAllocator::allocate(size_t n) {
     if (n < kLargeBytes) return DefaultInitAllocator<uint8_t>::allocate(n);
+    if (n > SIZE_MAX / 4) throw std::bad_alloc(); // a region of two would not fit the address space
     const size_t slot = (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign;
     auto& all = regions();
     std::lock_guard lock(all.mutex);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,14 @@ TEST_F(PictureBuffersTest, PicturesOfEverySizeHoldTheirOwnBytes) {
         EXPECT_TRUE(holds(pictures[0], n, 0));
         EXPECT_TRUE(holds(pictures[3], n, 3));
     }
+}
+
+TEST_F(PictureBuffersTest, ASizeNoRegionCanHoldIsRefused) {
+    PictureAllocator allocator;
+    for (size_t n : {SIZE_MAX / 4 + 1, SIZE_MAX / 2 + 1, SIZE_MAX - 10}) {
+        EXPECT_THROW(allocator.allocate(n), std::bad_alloc) << n;
+    }
+    EXPECT_EQ(PictureAllocator::mappedBytes(), 0u);
 }
 
 TEST_F(PictureBuffersTest, TwoSmallVideoPicturesShareALargePage) {
