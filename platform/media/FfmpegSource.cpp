@@ -499,9 +499,12 @@ struct FfmpegSource::Impl {
         }
         return finished && (current || !ahead.empty());
     }
-    bool audioKnown(double seconds) const { return !audio.empty() && audioBufferedEnd() >= seconds - 1e-6; }
+    // Whether the sound up to `seconds` is known (under mutex): decoded that far, or no more will come.
+    bool audioKnown(double seconds) const {
+        return audioDone || (!audio.empty() && audioBufferedEnd() >= seconds - 1e-6);
+    }
     bool answered(const Waiter& w) const {
-        return finished || (w.audio ? audioKnown(w.until) || audioDone : frameKnown(w.until));
+        return finished || (w.audio ? audioKnown(w.until) : frameKnown(w.until));
     }
     // Under mutex, before the worker chooses its work: frames before the earliest one a reader waits for
     // make room in the queue for the ones after it, as the reader would let them go on waking.
@@ -708,7 +711,7 @@ bool FfmpegSource::Impl::waitFor(const Waiter& waiter, std::chrono::milliseconds
     wanted = std::max(wanted, waiter.audio ? waiter.until - kAudioAheadSeconds / 2 : waiter.until);
     auto known = [&] {
         if (!waiter.audio) passFramesBefore(waiter.until);
-        return waiter.audio ? audioKnown(waiter.until) || audioDone : frameKnown(waiter.until);
+        return waiter.audio ? audioKnown(waiter.until) : frameKnown(waiter.until);
     };
     waiters.push_back(&waiter);
     bool answer = false;

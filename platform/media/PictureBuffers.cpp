@@ -39,8 +39,14 @@ struct Region {
 struct Regions {
     std::mutex mutex;
     std::vector<Region> list;
-    size_t mapped = 0;
-    size_t kept = 0; // of regions with no picture in them
+
+    // Bytes of the regions (under mutex): in all, or only those with no picture in them (kept).
+    size_t bytes(bool keptOnly) const {
+        size_t sum = 0;
+        for (const auto& r : list)
+            if (!keptOnly || r.used == 0) sum += r.bytes;
+        return sum;
+    }
 };
 
 Regions& regions() {
@@ -82,6 +88,11 @@ Region map(size_t slot) {
     return r;
 }
 
+void unmap(const Region& r) {
+    STORYAPP_UNPOISON(r.base, r.bytes);
+    ::munmap(r.base, r.bytes);
+}
+
 } // namespace
 
 uint8_t* PictureAllocator::allocate(size_t n) {
@@ -90,29 +101,22 @@ uint8_t* PictureAllocator::allocate(size_t n) {
     const size_t slot = (n + kSlotAlign - 1) / kSlotAlign * kSlotAlign;
     auto& all = regions();
     std::lock_guard lock(all.mutex);
-    auto full = [](const Region& r) { return std::popcount(r.used) >= int(r.slots); };
-    uint8_t* p = nullptr;
     // A region of this size already in use, else a kept one (cut again if it held another size), else a
     // new one.
-    auto it = std::find_if(all.list.begin(), all.list.end(),
-                           [&](const Region& r) { return r.used != 0 && r.slot == slot && !full(r); });
-    if (it == all.list.end()) {
-        it = std::find_if(all.list.begin(), all.list.end(),
-                          [&](const Region& r) { return r.used == 0 && r.slot == slot; });
-        if (it == all.list.end()) {
-            it = std::find_if(all.list.begin(), all.list.end(),
-                              [&](const Region& r) { return r.used == 0 && r.bytes >= slot; });
-            if (it != all.list.end()) cut(*it, slot);
+    const auto region = [&]() -> Region& {
+        for (auto& r : all.list)
+            if (r.used != 0 && r.slot == slot && std::popcount(r.used) < int(r.slots)) return r;
+        for (auto& r : all.list)
+            if (r.used == 0 && r.slot == slot) return r;
+        for (auto& r : all.list) {
+            if (r.used == 0 && r.bytes >= slot) {
+                cut(r, slot);
+                return r;
+            }
         }
-        if (it != all.list.end()) all.kept -= it->bytes;
-    }
-    if (it != all.list.end()) {
-        p = take(*it);
-    } else {
-        all.list.push_back(map(slot));
-        all.mapped += all.list.back().bytes;
-        p = take(all.list.back());
-    }
+        return all.list.emplace_back(map(slot));
+    };
+    uint8_t* p = take(region());
     STORYAPP_UNPOISON(p, n);
     return p;
 }
@@ -130,40 +134,31 @@ void PictureAllocator::deallocate(uint8_t* p, size_t n) noexcept {
     const size_t i = size_t(p - it->base) / it->slot;
     it->used &= ~(uint64_t{1} << i);
     STORYAPP_POISON(p, it->slot);
-    if (it->used != 0) return;
-    if (all.kept + it->bytes <= kKeptBytes) {
-        all.kept += it->bytes;
-        return;
-    }
-    STORYAPP_UNPOISON(it->base, it->bytes);
-    ::munmap(it->base, it->bytes);
-    all.mapped -= it->bytes;
+    if (it->used != 0 || all.bytes(true) <= kKeptBytes) return;
+    unmap(*it);
     all.list.erase(it);
 }
 
 void PictureAllocator::releaseKept() {
     auto& all = regions();
     std::lock_guard lock(all.mutex);
-    std::erase_if(all.list, [&](const Region& r) {
+    std::erase_if(all.list, [](const Region& r) {
         if (r.used != 0) return false;
-        STORYAPP_UNPOISON(r.base, r.bytes);
-        ::munmap(r.base, r.bytes);
-        all.mapped -= r.bytes;
+        unmap(r);
         return true;
     });
-    all.kept = 0;
 }
 
 size_t PictureAllocator::mappedBytes() {
     auto& all = regions();
     std::lock_guard lock(all.mutex);
-    return all.mapped;
+    return all.bytes(false);
 }
 
 size_t PictureAllocator::keptBytes() {
     auto& all = regions();
     std::lock_guard lock(all.mutex);
-    return all.kept;
+    return all.bytes(true);
 }
 
 } // namespace media

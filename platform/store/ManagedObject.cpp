@@ -92,12 +92,11 @@ ManagedObject::Relation& ManagedObject::relation(const RelationshipDescription& 
     if (rel.loaded) return rel;
     if (r.storedInColumn()) {
         fireFault();
-        rel.loaded = true;
     } else if (auto ctx = context_.lock()) {
         setLoadedRelation(r, ctx->loadRelation(*this, r));
-    } else {
-        rel.loaded = true;
+        return rel;
     }
+    rel.loaded = true;
     return rel;
 }
 
