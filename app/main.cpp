@@ -13,7 +13,10 @@
 // unexpected, 2 when the lists or the report cannot be read or written. --print-commands-markdown prints
 // the command list of the README (scripts/readme-commands) and exits.
 //
-// This file only reads the arguments; the run itself is the driver's (app/driver/Program.h).
+// Only one storyapp runs on a home at a time: a second one exits 3 with a message on standard error.
+//
+// This file only reads the arguments and takes the home's lock (app/foundation/MWHomeLock.h); the run
+// itself is the driver's (app/driver/Program.h).
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +26,8 @@
 
 #include "app/driver/CommandTable.h"
 #include "app/driver/Program.h"
+#include "app/foundation/MWHomeLock.h"
+#include "platform/core/AppFolders.h"
 
 namespace {
 
@@ -34,6 +39,11 @@ bool parseCount(const char* text, uint64_t least, uint64_t limit, uint64_t& out)
 }
 
 } // namespace
+
+constexpr const char* kUsage =
+    "usage: storyapp [--home DIR] [--server URL] [--tour DIR | --window | --crawl DIR [--budget N]\n"
+    "                [--seed S]] [--audit-lists ALLOWED KNOWN] [--write-known FILE]\n"
+    "Without --tour, --window or --crawl it reads commands from standard input (help lists them).\n";
 
 int main(int argc, char** argv) {
     ProgramOptions options;
@@ -64,16 +74,27 @@ int main(int argc, char** argv) {
             options.crawl.knownList = argv[++i];
         } else if (arg == "--write-known" && i + 1 < argc) {
             options.crawl.writeKnown = argv[++i];
+        } else if (arg == "--help" || arg == "-h") {
+            // Asked for: the usage on standard output, and success.
+            std::fputs(kUsage, stdout);
+            return 0;
         } else {
-            std::fprintf(stderr,
-                         "usage: storyapp [--home DIR] [--server URL] [--tour DIR | --window | --crawl DIR "
-                         "[--budget N] [--seed S]] [--audit-lists ALLOWED KNOWN] [--write-known FILE]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }
     if (printCommands) {
         std::cout << commandListMarkdown();
         return 0;
+    }
+    // One program at a time on a home: a second one would overwrite the first one's saves.
+    if (!options.home.empty()) {
+        core::AppFolders::setHome(options.home);
+    }
+    auto homeLock = MWHomeLock::acquire(core::AppFolders::home());
+    if (!homeLock.ok()) {
+        std::fprintf(stderr, "storyapp: %s\n", homeLock.error().message.c_str());
+        return 3;
     }
     return runProgram(options);
 }

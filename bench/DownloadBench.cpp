@@ -6,6 +6,8 @@
 // finished name, the store writes on the work queue). BM_PlainSequential50 downloads the same 150 files
 // with net::HttpRequest into files, one after another. BM_Download50_Ratio runs both in every iteration
 // (the order alternating) and reports both rates and engine/plain, which should be at least 0.9.
+// BM_ResumeChecks50_Ratio measures what the resume checks (the validator kept beside each partial story
+// file) cost a normal download: the same stories with and without them, in turns.
 //
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
@@ -192,6 +194,50 @@ double runPlain() {
     fs::remove_all(dir, ec);
     return ok ? elapsed : -1;
 }
+
+// The same 50 stories as the engine fetches its story files: each audio file through a temporary file that
+// may be resumed, with the resume checks (`checked`: the validator record written beside the file before its
+// first byte and removed with it, the reply's validators read) or without them, the pictures plain.
+double runResumable(bool checked) {
+    auto& server = StoryServer::shared();
+    const fs::path dir = gWorkDir / ("resumable-" + std::to_string(++gRun));
+    fs::create_directories(dir);
+    bool ok = true;
+    auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kStories && ok; ++i) {
+        const int64_t id = kFirstID + i;
+        for (const auto& name : {StoryServer::icon(id), StoryServer::view(id), StoryServer::audio(id)}) {
+            auto request = net::HttpRequest::create(server.url(name));
+            request->setAllowCompressedResponse(false);
+            request->setDownloadDestinationPath((dir / name).string());
+            if (name == StoryServer::audio(id)) {
+                request->setTemporaryFileDownloadPath((dir / (name + ".part")).string());
+                request->setAllowResumeForFileDownloads(true);
+                request->setValidatesResume(checked);
+            }
+            request->startAsynchronous();
+            bool ended = core::RunLoop::main()->runUntil([&] { return request->isFinished(); },
+                                                         std::chrono::seconds(60));
+            if (!ended || request->state() != net::HttpRequest::State::Finished) {
+                ok = false;
+                break;
+            }
+        }
+    }
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok ? elapsed : -1;
+}
+
+// The cost of the resume checks on a normal download: with and without, in turns; checked/unchecked is the
+// speed of the checked runs relative to the unchecked (1.0: no cost).
+void BM_ResumeChecks50_Ratio(benchmark::State& state) {
+    bench_support::timeInTurns(
+        state, "checked", [] { return runResumable(true); }, "unchecked", [] { return runResumable(false); },
+        static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+}
+BENCHMARK(BM_ResumeChecks50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 void BM_EngineQueue50(benchmark::State& state) {
     for (auto _ : state) {

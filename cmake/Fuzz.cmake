@@ -16,18 +16,26 @@ if(STORYAPP_FUZZ)
     add_custom_target(fuzzers)
 endif()
 
-# storyapp_fuzzer(NAME SOURCE CORPUS DEPS ...): the libFuzzer program NAME (named *_fuzz) from SOURCE, and a
-# CTest test labelled `fuzz` that replays the CORPUS folder. Does nothing unless STORYAPP_FUZZ is on.
+# storyapp_fuzzer(NAME SOURCE CORPUS [DICT FILE] DEPS ...): the libFuzzer program NAME (named *_fuzz) from
+# SOURCE, and a CTest test labelled `fuzz` that replays the CORPUS folder. A DICT (libFuzzer's -dict format,
+# kept as fuzz-corpus/NAME.dict beside the corpus) is handed to the replay, which checks that it reads, and is
+# the one to use when fuzzing:
+#   build/fuzz/NAME -dict=<its .dict> <a scratch folder> <the corpus folder>
+# Does nothing unless STORYAPP_FUZZ is on.
 function(storyapp_fuzzer name source corpus)
     if(NOT STORYAPP_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "DICT" "DEPS" ${ARGN})
     add_executable(${name} EXCLUDE_FROM_ALL ${source})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     add_dependencies(fuzzers ${name})
-    add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${corpus})
+    set(dict_option)
+    if(ARG_DICT)
+        set(dict_option -dict=${ARG_DICT})
+    endif()
+    add_test(NAME ${name}_corpus COMMAND ${name} -runs=0 ${dict_option} ${corpus})
     set_tests_properties(${name}_corpus PROPERTIES LABELS fuzz
         ENVIRONMENT "STORYAPP_BUNDLE=${STORYAPP_BUNDLE_DIR}")
 endfunction()

@@ -1,5 +1,6 @@
 #include "app/account/GWSignInCallback.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -36,6 +37,13 @@ std::optional<std::map<std::string, std::optional<std::string>>> queryPairs(cons
     return pairs;
 }
 
+bool hasControlCharacter(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 } // namespace
 
 bool GWSignInCallback::isCallbackURL(const std::string& url, const std::string& callbackURL) {
@@ -51,7 +59,10 @@ GWSignInCallback GWSignInCallback::judge(const std::string& url, const std::stri
     const auto code = pairs.find("code");
     if (expectedState.empty() || state == pairs.end() || state->second != expectedState) {
         result.verdict = Verdict::StateMismatch;
-    } else if (code == pairs.end() || !code->second || code->second->empty()) {
+    } else if (code == pairs.end() || !code->second || code->second->empty() ||
+               hasControlCharacter(*code->second)) {
+        // A code is a printable token: one that decodes to a NUL, a line break or another control
+        // character would be cut or split by whatever carries it on.
         result.verdict = Verdict::NoCode;
     } else {
         result.verdict = Verdict::Accepted;

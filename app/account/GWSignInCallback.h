@@ -15,7 +15,7 @@ struct GWSignInCallback {
         NotCallback,   // another address: the page goes on
         Accepted,      // the state matches and a code came
         StateMismatch, // a forged or stale redirect (or no state was expected)
-        NoCode,        // the state matches, but the provider gave no code
+        NoCode, // the state matches, but no usable code came (none, empty, or holding control characters)
     };
     Verdict verdict = Verdict::NotCallback;
     std::string code; // Accepted only

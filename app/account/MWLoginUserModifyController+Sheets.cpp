@@ -141,6 +141,7 @@ void MWLoginUserModifyController::showNicknamePrompt() {
         field->setPlaceholder("请输入宝宝的昵称");
         field->setText(userInfo_->userName.value_or(""));
         field->setReturnKeyType(ui::ReturnKeyType::Done);
+        field->setClearButtonMode(ui::TextFieldViewMode::Always);
         field->setDelegate(self);
         std::weak_ptr<ui::AlertView> alert = nicknameAlert_;
         field->addHandler(ui::ControlEventEditingChanged, [alert](ui::Control&) {

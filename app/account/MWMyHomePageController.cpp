@@ -65,6 +65,11 @@ MWMyHomePageController::BackTargetFinder& MWMyHomePageController::recordFlowBack
     return *hook;
 }
 
+MWMyHomePageController::UploadedListCheck& MWMyHomePageController::uploadedListCheck() {
+    static auto* hook = new UploadedListCheck();
+    return *hook;
+}
+
 MWMyHomePageController::MWMyHomePageController(uint32_t userId)
     : userId_(userId), userData_(std::make_shared<MWHomePageData>()) {
     setHidesBottomBarWhenPushed(true);
@@ -152,6 +157,9 @@ void MWMyHomePageController::viewWillAppear(bool animated) {
         });
     if (uploads_.empty()) {
         createFooterAction();
+        if (MWAccountCommonMethod::isLogin()) {
+            if (const auto& check = uploadedListCheck()) check();
+        }
         if (!waitingView_) {
             waitingView_ = MWNewLoadingView::create();
             const ui::Rect bounds = view()->bounds();

@@ -81,6 +81,11 @@ public:
     using BackTargetFinder = std::function<std::shared_ptr<ui::ViewController>(
         const std::vector<std::shared_ptr<ui::ViewController>>& stack)>;
     static BackTargetFinder& recordFlowBackTarget();
+    // Run when the page loads its works from the first page, signed in: checks the server's list of the
+    // user's uploaded recordings against the recordings kept on the device, so that those the server no
+    // longer holds lose their server state. Unset, nothing is checked.
+    using UploadedListCheck = std::function<void()>;
+    static UploadedListCheck& uploadedListCheck();
 
     explicit MWMyHomePageController(uint32_t userId);
     ~MWMyHomePageController() override;

@@ -27,6 +27,9 @@ protected:
         content_server::UploadServant::shared().reset();
         requests_ = std::make_shared<Requests>();
         launchLater();
+        // These cases count the page's own requests: the check of the uploaded list that the launch wires
+        // (its own requests of the same command) has its own test.
+        MWMyHomePageController::uploadedListCheck() = nullptr;
         writeLoginRecord();
         writeProfile("豆豆", 0, "http://127.0.0.1:1/figure.png");
     }
@@ -115,7 +118,8 @@ TEST_F(MyHomePageTest, PagesOf99WithAPullUpAfterTheLastWork) {
     EXPECT_TRUE(page->canAddMore());
     ASSERT_TRUE(page->loadMoreFooterView());
     EXPECT_EQ(page->tableView()->numberOfRowsInSection(1), 100);
-    EXPECT_EQ(row(page, 0)->title()->text(), MWMyParticipatedCell::kHint);
+    ASSERT_TRUE(row(page, 0)->hintView());
+    EXPECT_FALSE(row(page, 0)->hintView()->isHidden()) << "the invitation row first";
     EXPECT_EQ(row(page, 1)->title()->text(), "作品1");
     auto totals = std::dynamic_pointer_cast<MWOtherPersonalHeaderCell>(
         page->cellForRowAtIndexPath(*page->tableView(), ui::IndexPath{0, 0}));

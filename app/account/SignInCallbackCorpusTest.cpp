@@ -34,6 +34,9 @@ TEST(SignInCallbackCorpus, EveryFileGoesThroughTheHarness) {
         {"no-code.txt", kNoCode},
         {"empty-code.txt", kNoCode},
         {"bad-escape.txt", kNoCode},
+        // A code is a printable token: one decoding to control characters is no code.
+        {"nul-in-code.txt", kNoCode},
+        {"line-break-in-code.txt", kNoCode},
         // A second state or code counts even when its value is missing or does not decode.
         {"good-then-undecodable-state.txt", kMismatch},
         {"good-then-bare-code.txt", kMismatch},

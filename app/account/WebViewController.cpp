@@ -127,6 +127,7 @@ void WebViewController::navigate(const std::string& url, int redirects) {
     request_->setShouldRedirect(false);
     request_->setDelegate(std::static_pointer_cast<WebViewController>(shared_from_this()));
     request_->startAsynchronous();
+    webViewDidStartLoad();
 }
 
 void WebViewController::stopLoading() {
@@ -219,6 +220,7 @@ void WebViewController::requestFinished(const std::shared_ptr<net::HttpRequest>&
     // Forms are read from small pages only (the sign-in pages of services); big pages have none for us.
     form_ = html.size() <= kMaxFormPageBytes ? firstForm(html) : std::nullopt;
     showPage(html);
+    webViewDidFinishLoad();
 }
 
 void WebViewController::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {

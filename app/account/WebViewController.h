@@ -84,6 +84,12 @@ public:
     void requestFailed(const std::shared_ptr<net::HttpRequest>& request) override;
     void htmlViewDidActivateLink(ui::HtmlView& view, const std::string& url) override;
 
+protected:
+    // A page's load, for subclasses: it began (each navigation the delegate let through, each followed
+    // redirect) or ended with the page shown. A failed load ends in requestFailed.
+    virtual void webViewDidStartLoad() {}
+    virtual void webViewDidFinishLoad() {}
+
 private:
     void navigate(const std::string& url, int redirects);
     void showPage(const std::string& html);

@@ -40,8 +40,8 @@ public:
     // Whether the application shell allows an advertising banner on the category tab (the start engine's
     // isCategoryGDT). The root sets it at launch; unset, it answers NO.
     static std::function<bool()>& categoryBannerAllowed();
-    // The device's advertising identifier as text, or nothing while advertising tracking is limited. Unset,
-    // it answers nothing.
+    // The device's advertising identifier as text, or nothing while advertising tracking is limited. The
+    // root sets it at launch (core::AdvertisingIdentifier); unset, it answers nothing.
     static std::function<std::optional<std::string>()>& advertisingIdentifier();
 };
 

@@ -29,12 +29,6 @@ public:
     core::Json postObject() override;
     uint64_t shareId() const { return shareId_; }
 
-    // The app's one sender of share counts (the start-up engine keeps the running request and cancels it
-    // for a newer one); screens call send(). Without a sender nothing is sent.
-    using Sender = std::function<void(uint64_t shareId)>;
-    static Sender& sender();
-    static void send(uint64_t shareId);
-
 private:
     uint64_t shareId_;
 };

@@ -5,6 +5,7 @@
 // Thread contract: lookups on any thread (its own context); the queueing operations from any thread, their
 // completions on the main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -31,6 +32,11 @@ public:
     static std::shared_ptr<CDMItem> findItemWith(int32_t zireID);
     // Uninstalls the listed packages of one kind (one job): rows marked not installed, their suits and
     // events deleted (touch objects forget the events), the current suit reset to 2 when a background suit
-    // that is current goes. Then, on the main thread, "ZiruDaziNeedReload" is posted.
-    static void deleteLocalSceneItems(uint32_t type, const std::vector<int64_t>& zireIDs);
+    // that is current goes, and the packages' files removed (MWMZipAnalysis::removePackageFiles) once the
+    // store no longer lists their suits. A suit of those packages stored under another type than the kind
+    // (installed before such packages were refused) goes too, unless an installed catalogue row of its own
+    // type claims it. Then, on the main thread, "ZiruDaziNeedReload" is posted and `done` (when given) is
+    // told whether every suit of the packages is gone and the store saved.
+    static void deleteLocalSceneItems(uint32_t type, const std::vector<int64_t>& zireIDs,
+                                      std::function<void(bool removed)> done = nullptr);
 };

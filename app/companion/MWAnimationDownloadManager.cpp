@@ -1,5 +1,8 @@
 #include "app/companion/MWAnimationDownloadManager.h"
 
+#include <filesystem>
+#include <set>
+
 #include "app/companion/CDMEvent.h"
 #include "app/companion/CDMItemHelper.h"
 #include "app/companion/CDMObject.h"
@@ -9,6 +12,7 @@
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"
@@ -49,6 +53,22 @@ void MWAnimationDownloadManager::initLocalSceneData() {
     };
     backgrounds_ = read(1);
     animations_ = read(2);
+}
+
+void MWAnimationDownloadManager::removeUnownedPartials() {
+    const std::string folder = savePath();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return;
+    std::set<std::string> owned;
+    if (currentRequest_) owned.insert(currentRequest_->temporaryFileDownloadPath());
+    for (const auto& waiting : pending_)
+        owned.insert(waiting->temporaryFileDownloadPath());
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.ends_with(".zip.download") || owned.count(entry.path().string())) continue;
+        LOG_INFO("MWAnimationDownloadManager", "removing an interrupted download: " << name);
+        core::files::remove(entry.path().string());
+    }
 }
 
 std::string MWAnimationDownloadManager::savePath() {
@@ -163,12 +183,17 @@ void MWAnimationDownloadManager::sceneRequestFinisihed(
     MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
         [copy, path, outcome] {
             auto row = CDMItemHelper::findItemWith(static_cast<int32_t>(copy.fileId));
+            // A refused package does not stay on disk: nothing will ever read it.
             if (!row || !row->isFileInLocalAndMD5Match()) {
                 LOG_WARN("MWAnimationDownloadManager",
                          "package " << copy.fileId << " does not match its catalogue");
+                core::files::remove(path);
                 return;
             }
-            if (!MWMZipAnalysis::analysisZipPath(path, copy)) return;
+            if (!MWMZipAnalysis::analysisZipPath(path, copy)) {
+                core::files::remove(path);
+                return;
+            }
             row->set_down_stamp(core::Clock::current());
             row->set_local_flag(true);
             row->set_local_stamp(row->stamp());
@@ -202,6 +227,8 @@ void MWAnimationDownloadManager::sceneRequestFinisihed(
 void MWAnimationDownloadManager::sceneRequestFailed(
     const std::shared_ptr<MWAnimationDownloadRequest>& request) {
     std::erase(pending_, request);
+    // A failed download starts over when queued again (no resuming): its partial file has no use.
+    core::files::remove(request->temporaryFileDownloadPath());
     if (currentRequest_ == request) {
         onDownloadFailed();
         currentRequest_.reset();

@@ -67,6 +67,9 @@ public:
     void initLocalSceneData();
     void addOneRequestToQueue(const std::shared_ptr<MWSceneData>& item);
     static std::string savePath();
+    // Removes the partial "<id>.zip.download" files in savePath() that no queued or running download of
+    // this manager writes (the process ended during a download). Called at launch.
+    void removeUnownedPartials();
     // Copies the item's download flags into the list entry with its id (backgrounds for kind 1, else
     // animations); the first match only.
     void updateData(const MWSceneData& item);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 
 #include "app/companion/CDMEvent.h"
@@ -15,6 +17,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
+#include "platform/core/Json.h"
 #include "platform/core/Log.h"
 #include "platform/core/PropertyList.h"
 #include "platform/store/Predicate.h"
@@ -96,6 +99,105 @@ std::optional<std::string> builtInConflict(int64_t suitID, const core::Json& man
     return std::nullopt;
 }
 
+// The record of which files each installed downloaded package wrote into the resource folder, kept beside
+// it: {"<catalogue id>": {"suit_id": N, "files": [relative paths]}}. Read and written under the reader
+// lock. A package installed before the record existed is known by its archive in the zip folder.
+std::string ownersRecordPath() {
+    return MWUtilityClass::zireRootFolderPath() + "/suit-files.json";
+}
+
+core::Json readOwners() {
+    auto bytes = core::files::readAll(ownersRecordPath());
+    if (!bytes) return core::Json::object();
+    auto parsed = core::Json::parse(*bytes, nullptr, false);
+    return parsed.is_object() ? parsed : core::Json::object();
+}
+
+bool writeOwners(const core::Json& owners) {
+    auto status = core::files::writeAtomically(ownersRecordPath(), owners.dump());
+    if (!status) LOG_WARN("MWMZipAnalysis", "suit file record not written: " << status.error().describe());
+    return static_cast<bool>(status);
+}
+
+std::string packageArchivePath(uint32_t zireID) {
+    return MWUtilityClass::zireZipFolderPath() + "/" + std::to_string(static_cast<int32_t>(zireID)) + ".zip";
+}
+
+struct PackageFiles {
+    int64_t suitID = 0;
+    std::vector<std::string> files;
+};
+
+// Every installed downloaded package's files by catalogue id: the record, and for a stored suit that the
+// record does not know, the names in its archive.
+std::map<uint32_t, PackageFiles> installedPackageFiles(const core::Json& owners) {
+    std::map<uint32_t, PackageFiles> out;
+    for (const auto& [key, entry] : owners.items()) {
+        if (!entry.is_object()) continue;
+        PackageFiles p;
+        p.suitID = mwzire::integerValue(entry, "suit_id");
+        if (auto f = entry.find("files"); f != entry.end() && f->is_array())
+            for (const auto& name : *f)
+                if (name.is_string()) p.files.push_back(name.get<std::string>());
+        out[static_cast<uint32_t>(std::strtoul(key.c_str(), nullptr, 10))] = std::move(p);
+    }
+    auto request = CDMSuit::defaultFetchRequest();
+    request.predicate = store::Key("zire_id") != 0;
+    if (auto suits = CDMSuit::executeFetchRequest(request))
+        for (const auto& suit : suits.value()) {
+            const auto zireID = static_cast<uint32_t>(suit->zire_id());
+            if (out.count(zireID)) continue;
+            PackageFiles p;
+            p.suitID = suit->suit_id();
+            if (auto names = MWZipUnpacker::fileNames(packageArchivePath(zireID)))
+                for (const auto& name : names.value())
+                    if (name != kManifestName) p.files.push_back(name);
+            out[zireID] = std::move(p);
+        }
+    return out;
+}
+
+// Why a downloaded package of suit `suitID` (catalogue id `zireID`) may not write these files, or nothing
+// when it may: a package writes only files of its own suit. The picker icon of another suit id is that
+// suit's by its name; a file another installed package of another suit wrote is that suit's.
+std::optional<std::string> otherSuitsFile(int64_t suitID, uint32_t zireID,
+                                          const std::vector<std::string>& files,
+                                          const std::map<uint32_t, PackageFiles>& installed) {
+    static const std::regex icon(R"(icon-(\d+)\.png)");
+    std::map<std::string, int64_t> owner;
+    for (const auto& [id, package] : installed)
+        if (id != zireID && package.suitID != suitID)
+            for (const auto& name : package.files)
+                owner.emplace(name, package.suitID);
+    for (const auto& name : files) {
+        std::smatch m;
+        if (std::regex_match(name, m, icon) && m[1].str() != std::to_string(suitID))
+            return "file " + name + " is suit " + m[1].str() + "'s icon";
+        if (auto it = owner.find(name); it != owner.end())
+            return "file " + name + " belongs to suit " + std::to_string(it->second);
+    }
+    return std::nullopt;
+}
+
+// Names that must stay: those of the built-in packages and of every installed package but `zireID`.
+std::set<std::string> filesKeptBesides(uint32_t zireID, const std::map<uint32_t, PackageFiles>& installed) {
+    std::set<std::string> keep;
+    for (int32_t id : MWMHelper::kBuiltInSuitIDs)
+        if (auto names = MWZipUnpacker::fileNames(MWMHelper::builtInPackagePath(id)))
+            keep.insert(names.value().begin(), names.value().end());
+    for (const auto& [id, package] : installed)
+        if (id != zireID) keep.insert(package.files.begin(), package.files.end());
+    return keep;
+}
+
+void removeResourceFiles(const std::vector<std::string>& files, const std::set<std::string>& keep) {
+    const std::string folder = MWUtilityClass::zireResourceFolderPath();
+    for (const auto& name : files) {
+        if (keep.count(name) || !MWZipUnpacker::isSafeRelativePath(name)) continue;
+        core::files::remove(folder + "/" + name);
+    }
+}
+
 void logMissing(const std::string& folder, const std::string& relative) {
     if (relative.empty()) return;
     if (!core::files::isRegularFile(folder + "/" + relative))
@@ -115,14 +217,32 @@ void MWMZipAnalysis::setLimits(const MWZipUnpacker::Limits& limits) {
 }
 
 void MWMZipAnalysis::initZipPath(const std::string& path) {
-    (void)readPackage(path, true, 0);
+    (void)readPackage(path, true, 0, 0);
 }
 
 bool MWMZipAnalysis::analysisZipPath(const std::string& path, const MWSceneData& data) {
-    return readPackage(path, false, data.fileId);
+    return readPackage(path, false, data.fileId, data.type);
 }
 
-bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t zireID) {
+void MWMZipAnalysis::removePackageFiles(uint32_t zireID) {
+    std::lock_guard lock(readerLock());
+    core::Json owners = readOwners();
+    const auto installed = installedPackageFiles(owners);
+    if (auto it = installed.find(zireID); it != installed.end())
+        removeResourceFiles(it->second.files, filesKeptBesides(zireID, installed));
+    if (owners.erase(std::to_string(zireID)) > 0) (void)writeOwners(owners);
+    core::files::remove(packageArchivePath(zireID));
+}
+
+void MWMZipAnalysis::removeLeftovers() {
+    std::lock_guard lock(readerLock());
+    std::error_code ec;
+    if (fs::remove_all(MWUtilityClass::zireRootFolderPath() + "/unpacking", ec) > 0)
+        LOG_INFO("MWMZipAnalysis", "removed an interrupted unpacking");
+}
+
+bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t zireID,
+                                 uint32_t expectedType) {
     std::lock_guard lock(readerLock());
     if (!core::files::isRegularFile(path)) {
         LOG_WARN("MWMZipAnalysis", "no package at " << path);
@@ -151,19 +271,44 @@ bool MWMZipAnalysis::readPackage(const std::string& path, bool builtIn, uint32_t
         return false;
     }
     std::vector<std::string> files = staged.value();
+    core::Json owners;
+    std::vector<std::string> replaced; // files of this package's earlier install that it no longer has
+    std::set<std::string> keep;
     if (!builtIn) {
-        if (auto conflict = builtInConflict(suitID, *manifest, files)) {
+        // A package is installed as the kind its catalogue entry names: the uninstall of that kind must
+        // find it again.
+        std::optional<std::string> conflict;
+        if (expectedType != 0 && suitType != static_cast<int64_t>(expectedType))
+            conflict = "a suit of type " + std::to_string(suitType) + " listed as type " +
+                       std::to_string(expectedType);
+        if (!conflict) conflict = builtInConflict(suitID, *manifest, files);
+        owners = readOwners();
+        const auto installed = installedPackageFiles(owners);
+        if (!conflict) conflict = otherSuitsFile(suitID, zireID, files, installed);
+        if (conflict) {
             LOG_WARN("MWMZipAnalysis", "package refused: " << *conflict << " (" << path << ")");
             fs::remove_all(staging, ec);
             return false;
         }
         // A downloaded package leaves no manifest behind (the next one reads its own).
         std::erase(files, std::string(kManifestName));
+        if (auto it = installed.find(zireID); it != installed.end()) {
+            for (const auto& name : it->second.files)
+                if (std::find(files.begin(), files.end(), name) == files.end()) replaced.push_back(name);
+            keep = filesKeptBesides(zireID, installed);
+        }
+        // Recorded before the files move: a file on disk is never without its owner.
+        owners[std::to_string(zireID)] = {{"suit_id", suitID}, {"files", files}};
+        if (!writeOwners(owners)) {
+            fs::remove_all(staging, ec);
+            return false;
+        }
     }
     if (auto moved = MWZipUnpacker::commit(staging, files, folder); !moved) {
         LOG_WARN("MWMZipAnalysis", "package not installed: " << moved.error().describe());
         return false;
     }
+    removeResourceFiles(replaced, keep);
     // Nor the manifest a built-in install left (it only ever describes the last package read).
     if (!builtIn) core::files::remove(folder + "/" + kManifestName);
 

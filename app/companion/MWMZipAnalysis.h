@@ -28,14 +28,23 @@ public:
     // Installs a built-in package; failures are only logged.
     static void initZipPath(const std::string& path);
     // Installs a downloaded package; true when a suit was stored. The resource folder keeps no
-    // "config.plist" of it afterwards. Refused: a package that takes a built-in suit's id, replaces a file
-    // of a built-in package, or redefines a built-in suit's event or image object.
+    // "config.plist" of it afterwards. Refused: a package whose suit type is not the kind its catalogue
+    // item names (an item of kind 0 names none); one that takes a built-in suit's id, replaces a file of a
+    // built-in package, or redefines a built-in suit's event or image object; one that writes a file of
+    // another suit (another suit id's "icon-<id>.png", or a file an installed package of another suit
+    // wrote). The files each package wrote are recorded ("suit-files.json" in the companion's root
+    // folder); a new install of the same catalogue item removes the files its earlier one had and it lacks.
     static bool analysisZipPath(const std::string& path, const MWSceneData& data);
+    // An uninstalled package's files go: the files it wrote into the resource folder (except those a
+    // built-in or another installed package has too), its record and its archive in the zip folder.
+    static void removePackageFiles(uint32_t zireID);
+    // Removes the staging folder an unpacking cut short (the process ended) left behind.
+    static void removeLeftovers();
 
     // The unpack limits of suit packages (tests may lower them; any thread).
     static MWZipUnpacker::Limits limits();
     static void setLimits(const MWZipUnpacker::Limits& limits);
 
 private:
-    static bool readPackage(const std::string& path, bool builtIn, uint32_t zireID);
+    static bool readPackage(const std::string& path, bool builtIn, uint32_t zireID, uint32_t expectedType);
 };

@@ -313,4 +313,24 @@ TEST_F(SceneDownloadTest, ADigestMismatchIsDownloadedAfreshWhenQueuedAgain) {
               (std::vector<std::pair<int32_t, int32_t>>{{SceneServant::kBackgroundSuitID, 1}}));
 }
 
+// A refused or failed download leaves no file in the zip folder: not the refused package, not a partial.
+TEST_F(SceneDownloadTest, RefusedAndFailedDownloadsLeaveNoFileBehind) {
+    content_server::FileFault cut;
+    cut.mode = content_server::FileFault::Mode::CutAfter;
+    cut.bytes = 100;
+    server().setFileFault("/" + SceneServant::packagePath(SceneServant::kGoodBackground), cut);
+    const int64_t ids[] = {SceneServant::kWrongMD5, SceneServant::kHostile, SceneServant::kGoodBackground};
+    size_t ended = 0;
+    for (int64_t id : ids) {
+        SCOPED_TRACE(id);
+        download(id, ++ended);
+        ASSERT_EQ(delegate_->failed.size(), ended);
+        onWorkQueue([] {});
+        const std::string archive =
+            MWAnimationDownloadManager::savePath() + "/" + std::to_string(id) + ".zip";
+        EXPECT_FALSE(std::filesystem::exists(archive));
+        EXPECT_FALSE(std::filesystem::exists(archive + ".download"));
+    }
+}
+
 } // namespace

@@ -130,22 +130,18 @@ void MWEducationPlayController::initMyUI() {
     tableHeader->setBackgroundColor(ui::Color::clear());
     tableView_->setTableHeaderView(tableHeader);
     view()->addSubview(tableView_);
+    adoptTableView(tableView_);
 
     headerView_ = std::make_shared<ui::View>(ui::Rect(0, 0, 320, kHeaderHeight));
     view()->addSubview(headerView_);
     buildCoursePicture();
 
-    // The page's own bar: the system bar stays hidden on this page.
-    auto navView = std::make_shared<ui::View>(ui::Rect(0, 0, 320, 64));
-    navView->setBackgroundColor(ui::Color::clear());
-    auto back = std::make_shared<ui::Button>(ui::Rect(0, 20, 60, 44));
-    back->setTitle("返回");
-    // The course picture shows through the bar: the title lies on the bar buttons' dark see-through ground.
-    if (auto ground = ui::Image::named("baby_show_msg.png"))
-        back->setBackgroundImage(ground->stretchable(20, 14));
-    back->addTarget(self, &MWEducationPlayController::navViewBackPress, ui::ControlEventTouchUpInside);
-    navView->addSubview(back);
-    view()->addSubview(navView);
+    // The page's own bar (the system bar stays hidden on this page), without its backgrounds: the course
+    // picture shows through it.
+    navView_ = MWNewRecordNavView::create(ui::Rect(0, 0, 320, 64));
+    navView_->setDelegate(std::weak_ptr<MWNewRecordNavViewDelegate>(self));
+    navView_->hideNavShawdowView();
+    view()->addSubview(navView_);
 }
 
 void MWEducationPlayController::buildCoursePicture() {
@@ -164,8 +160,11 @@ void MWEducationPlayController::buildCoursePicture() {
     educationView_->setClipsToBounds(true);
     educationView_->setUserInteractionEnabled(true);
     educationView_->setDefaultImage(ui::Image::named(education_audio_page::kCoursePicture));
-    educationView_->setDelegate(std::weak_ptr<MWNetImageViewDelegate>(self));
     if (course_) educationView_->setUrlPath(course_->strPic().value_or(""));
+    // Whatever shows now (the default picture, or one already loaded) is cut once here; a picture that
+    // arrives later is cut when it is shown.
+    educationView_->setDelegate(std::weak_ptr<MWNetImageViewDelegate>(self));
+    showCoursePictureCut(educationView_->image());
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     std::weak_ptr<MWEducationPlayController> weak = self;
     tap->addHandler([weak](ui::GestureRecognizer&) {
@@ -174,8 +173,15 @@ void MWEducationPlayController::buildCoursePicture() {
     educationView_->addGestureRecognizer(tap);
 }
 
-void MWEducationPlayController::netImageViewFinishShowImage(MWNetImageView&, const ui::ImagePtr&) {
-    // The picture keeps the view's aspect fill; the course pictures are made for the header's band.
+void MWEducationPlayController::showCoursePictureCut(const ui::ImagePtr& picture) {
+    if (!educationView_ || !picture) return;
+    if (auto cut = picture->cropped(kCoursePictureCut)) educationView_->setImage(cut);
+}
+
+void MWEducationPlayController::netImageViewFinishShowImage(MWNetImageView& view, const ui::ImagePtr& image) {
+    if (&view != educationView_.get()) return;
+    // A picture from the bundle's cache is reported without itself: the view shows it already.
+    showCoursePictureCut(image ? image : view.image());
 }
 
 void MWEducationPlayController::viewWillAppear(bool animated) {

@@ -34,6 +34,8 @@
 #include "app/player/MWNormalPlayingProgressView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/recording/MWNewRecordBaseController.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
+#include "app/recording/screens/MWRecordFunctionDelegate.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/TableView.h"
@@ -42,9 +44,8 @@ class MWAStory;
 class MWCourse;
 class MWStoryPlayerAction;
 
+// The table's data source and delegate come with the list screen under the record play base.
 class MWEducationPlayController : public MWNewRecordBaseController,
-                                  public ui::TableViewDataSource,
-                                  public ui::TableViewDelegate,
                                   public MWPlayerFunctionDelegate,
                                   public MWEducationPlayDelegate,
                                   public MWEducationClickDelegate,
@@ -52,6 +53,7 @@ class MWEducationPlayController : public MWNewRecordBaseController,
                                   public MWNormalPlayingProgressViewDelegate,
                                   public MWNewStoryMenuViewSelectDelegate,
                                   public MWNetImageViewDelegate,
+                                  public MWNewRecordNavViewDelegate,
                                   public sdk::MessageComposeDelegate {
 public:
     using Stories = std::vector<std::shared_ptr<MWAStory>>;
@@ -62,6 +64,8 @@ public:
     static constexpr double kCardRowHeight = mwcourse_page::kCardRowHeight;
     static constexpr double kStoryRowHeight = mwcourse_page::kStoryRowHeight;
     static constexpr double kSectionHeaderHeight = mwcourse_page::kSectionHeaderHeight;
+    // The part of a course picture the header shows, in the picture's pixels.
+    static inline const ui::Rect kCoursePictureCut{0, 110, 640, 360};
 
     MWEducationPlayController();
     ~MWEducationPlayController() override;
@@ -88,6 +92,8 @@ public:
     const std::shared_ptr<MWEducationFuctionView>& eductionFunctionView() const { return functionView_; }
     const std::shared_ptr<MWNormalPlayingProgressView>& normalProgressView() const { return progressView_; }
     const std::shared_ptr<MWNetImageView>& educationView() const { return educationView_; }
+    // The page's own bar (the system bar stays hidden on this page).
+    const std::shared_ptr<MWNewRecordNavView>& navView() const { return navView_; }
     const std::shared_ptr<MWStoryPlayerAction>& larkPlayer() const { return larkPlayer_; }
     const std::shared_ptr<MWStoryPlayerAction>& player() const { return stories_.player(); }
     int32_t playIndex() const { return stories_.playIndex(); }
@@ -98,7 +104,7 @@ public:
     void viewWillAppear(bool animated) override;
     void initMyUI();
     // The navigation bar's back button: pops the page (the players keep going until the page is gone).
-    void navViewBackPress();
+    void navViewBackPress() override;
 
     // ---- Course audio ----
     // Prepares the header; unless this is the first preparation, starts the course audio (stopping the
@@ -160,6 +166,9 @@ public:
 private:
     Stories courseStories() const;
     void buildCoursePicture();
+    // Shows the header's cut of `picture` (kCoursePictureCut); a picture too small for any of it shows
+    // whole.
+    void showCoursePictureCut(const ui::ImagePtr& picture);
     void observe();
 
     std::shared_ptr<MWCourse> course_;
@@ -174,6 +183,7 @@ private:
     std::shared_ptr<MWEducationFuctionView> functionView_;
     std::shared_ptr<MWNormalPlayingProgressView> progressView_;
     std::shared_ptr<MWNetImageView> educationView_;
+    std::shared_ptr<MWNewRecordNavView> navView_;
     std::shared_ptr<MWStoryPlayerAction> larkPlayer_;
     MWEducationStoryPlayer stories_;
     bool holdsRemoteControls_ = false;

@@ -39,8 +39,6 @@ CommandMode::Reply sendApplicationEvent(const std::string& name, const std::stri
         app.enterForeground();
     } else if (name == "active") {
         app.becomeActive();
-    } else if (name == "terminate") {
-        app.terminate();
     } else if (name == "memory") {
         app.receiveMemoryWarning();
     } else if (name == "remote") {
@@ -56,15 +54,15 @@ CommandMode::Reply sendApplicationEvent(const std::string& name, const std::stri
             return {false, "remote-control events are not being received"};
         }
     } else if (name == "push") {
-        // A payload that is not JSON is sent as a string, as a push with plain text would be; one that begins
-        // as a JSON object or array must be one.
+        // A push's payload is a dictionary ({"aps": {...}, ...}); anything else never arrives as a push.
         auto payload = CommandMode::parseJsonPayload(arg);
-        const auto first = arg.find_first_not_of(" \t");
-        const bool looksLikeJson = first != std::string::npos && (arg[first] == '{' || arg[first] == '[');
-        if (!payload && (payload.error().code != 2 || looksLikeJson)) {
+        if (!payload) {
             return {false, "push payload: " + payload.error().message};
         }
-        app.receiveRemoteNotification(payload ? std::move(payload).value() : core::Json(arg));
+        if (!payload->is_object()) {
+            return {false, "push payload: not a JSON object (a push carries {\"aps\": {...}, ...})"};
+        }
+        app.receiveRemoteNotification(std::move(payload).value());
     } else if (name == "url") {
         if (!app.handleOpenURL(arg, "")) {
             return {false, "the address was not handled"};
@@ -260,8 +258,15 @@ CommandMode::Reply waitCommand(const std::string& arg) {
     return {};
 }
 
-CommandMode::Reply eventCommand(const std::string& args) {
+CommandMode::Reply eventCommand(CommandMode& mode, const std::string& args) {
     auto [name, arg] = CommandMode::splitWord(args);
+    if (name == "terminate") {
+        // As on the phone, a terminated app ends: the command mode's way out tells the app it terminates,
+        // saves everything and ends the process.
+        if (!arg.empty()) return {false, "terminate takes no argument"};
+        mode.requestQuit();
+        return {};
+    }
     return sendApplicationEvent(name, arg);
 }
 

@@ -27,7 +27,7 @@ CommandMode::Reply tabCommand(const std::string& arg);
 // Lets the clock run (1 s when no time is given).
 CommandMode::Reply waitCommand(const std::string& arg);
 // resign | background | foreground | active | terminate | memory | remote SUBTYPE | push JSON | url ADDRESS.
-CommandMode::Reply eventCommand(const std::string& args);
+CommandMode::Reply eventCommand(CommandMode& mode, const std::string& args);
 // Story ids separated by spaces: played as one list, or queued for download.
 CommandMode::Reply playCommand(const std::string& args);
 CommandMode::Reply downloadCommand(const std::string& args);

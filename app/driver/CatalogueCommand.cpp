@@ -6,6 +6,7 @@
 
 #include "platform/core/Config.h"
 #include "platform/core/Json.h"
+#include "platform/core/Text.h"
 #include "platform/net/HttpRequest.h"
 
 namespace {
@@ -15,7 +16,10 @@ constexpr double kCatalogueWaitSeconds = 10;
 // A member as text for the listing ("-" when it is missing or not text).
 std::string quoted(const core::Json& record, const char* key) {
     const auto it = record.find(key);
-    return "\"" + (it != record.end() && it->is_string() ? it->get<std::string>() : std::string("-")) + "\"";
+    return "\"" +
+           core::escapeControlCharacters(it != record.end() && it->is_string() ? it->get<std::string>()
+                                                                               : "-") +
+           "\"";
 }
 
 std::string number(const core::Json& record, const char* key) {

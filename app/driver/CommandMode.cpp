@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/JsonParse.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Window.h"
@@ -265,7 +266,9 @@ int CommandMode::run(std::istream& in, std::ostream& out) {
         }
         core::RunLoop::main()->runUntilIdle();
         layoutAll();
-        out << (reply.ok ? std::string("ok") : "failed: " + reply.reason) << "\n" << std::flush;
+        out << (reply.ok ? std::string("ok") : "failed: " + core::escapeControlCharacters(reply.reason))
+            << "\n"
+            << std::flush;
     }
     return 0;
 }

@@ -163,6 +163,8 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
                           "event remote 999\n"
                           "event push {\"aps\": \n"
                           "event push plain words\n"
+                          "event push notjson\n"
+                          "event push [1,2]\n"
                           "dump --top\n"
                           "dump everything\n"
                           "frobnicate\n"
@@ -179,10 +181,26 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
             lines.push_back(line.substr(0, line.find(' ', 8)));
         }
     }
-    const std::vector<std::string> expected = {
-        "ready",          "ok",           "failed: tab:", "failed: tab:", "failed: tab:", "failed: wait:",
-        "failed: wait:",  "ok",           "failed:",      "failed: push", "ok",           "failed: remote",
-        "failed: remote", "failed: push", "ok",           "ok",           "failed: dump", "failed: unknown"};
+    const std::vector<std::string> expected = {"ready",
+                                               "ok",
+                                               "failed: tab:",
+                                               "failed: tab:",
+                                               "failed: tab:",
+                                               "failed: wait:",
+                                               "failed: wait:",
+                                               "ok",
+                                               "failed:",
+                                               "failed: push",
+                                               "ok",
+                                               "failed: remote",
+                                               "failed: remote",
+                                               "failed: push",
+                                               "failed: push",
+                                               "failed: push",
+                                               "failed: push",
+                                               "ok",
+                                               "failed: dump",
+                                               "failed: unknown"};
     ASSERT_EQ(lines.size(), expected.size()) << out.str();
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << i << ": " << lines[i] << "\n" << out.str();
@@ -190,6 +208,43 @@ TEST_F(CommandModeTest, BadLinesAnswerFailedWithAReasonAndTheModeGoesOn) {
     // Only the good tab command after the splash moved the tab bar; nothing after quit ran.
     EXPECT_EQ(tabs->selectedIndex(), 2);
     EXPECT_TRUE(mode.quitRequested());
+}
+
+TEST_F(CommandModeTest, ATerminateEventEndsTheCommandModeAsTheAppEnds) {
+    launchLater();
+    advance(5);
+    auto tabs = MWHelper::tabBarController();
+    ASSERT_TRUE(tabs);
+    std::istringstream in("event terminate now\nevent terminate\ntab 2\n");
+    std::ostringstream out;
+    CommandMode mode;
+    EXPECT_EQ(mode.run(in, out), 0);
+    EXPECT_TRUE(mode.quitRequested());
+    EXPECT_NE(out.str().find("failed: terminate takes no argument"), std::string::npos) << out.str();
+    EXPECT_EQ(tabs->selectedIndex(), 0) << "nothing after the terminate ran";
+}
+
+TEST_F(CommandModeTest, AHostileTextCannotForgeAnAnswerLine) {
+    launchLater();
+    advance(5); // the splash goes
+    // A name from the server on screen, holding line breaks and a terminal escape.
+    auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    auto label = std::make_shared<ui::Label>(ui::Rect{0, 100, 320, 40});
+    label->setText("小白兔\nok\r\nfailed: forged\x1b[2J");
+    window->addSubview(label);
+    std::istringstream in("dump\nquit\n");
+    std::ostringstream out;
+    CommandMode().run(in, out);
+    std::istringstream replies(out.str());
+    std::vector<std::string> answers;
+    for (std::string line; std::getline(replies, line);) {
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        if (line == "ok" || line.rfind("failed", 0) == 0) answers.push_back(line);
+    }
+    EXPECT_EQ(answers, std::vector<std::string>{"ok"}) << out.str();
+    EXPECT_NE(out.str().find("小白兔\\nok\\r\\nfailed: forged\\x1b[2J"), std::string::npos) << out.str();
 }
 
 // A tap lands where a finger would: a view covered by another is refused with the cover's name, a row is

@@ -69,9 +69,10 @@ constexpr CommandSpec kCommands[] = {
      "on the entry page (open entry ENTRYID): praise the entry, or write a comment on it",
      [](CommandMode&, const std::string& args, std::ostream& out) { return entryCommand(args, out); }},
     {"event", "NAME [ARG]", 0, kAnyWords, "",
-     "an application event: resign, background, foreground, active, terminate, memory, remote SUBTYPE "
-     "(100 play ... 105 previous), push JSON or url ADDRESS",
-     [](CommandMode&, const std::string& args, std::ostream&) { return eventCommand(args); }},
+     "an application event: resign, background, foreground, active, terminate (the app terminates and the "
+     "command mode ends, as quit), memory, remote SUBTYPE (100 play ... 105 previous), push JSON (an "
+     "object) or url ADDRESS",
+     [](CommandMode& mode, const std::string& args, std::ostream&) { return eventCommand(mode, args); }},
     {"exit", "", 0, 0, "",
      "the same as quit",
      [](CommandMode& mode, const std::string&, std::ostream&) {

@@ -10,6 +10,7 @@
 #include "app/companion/MWSceneUpdateAction.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/Text.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ CommandMode::Reply listSuits(std::ostream& out) {
     for (const Items* list : {&manager->backgrounds(), &manager->animations()})
         for (const auto& item : *list)
             out << "scene " << item->fileId << " " << (item->type == 1 ? "background" : "animation") << " \""
-                << item->title << "\"" << (item->isInLocal ? " installed" : "")
+                << core::escapeControlCharacters(item->title) << "\"" << (item->isInLocal ? " installed" : "")
                 << (item->needUpdate ? " update" : "") << (item->isInDownloading ? " downloading" : "")
                 << "\n";
     return {};
@@ -112,12 +113,13 @@ CommandMode::Reply suitsCommand(const std::string& args, std::ostream& out) {
     }
 
     if (!item->isInLocal) return {false, "suits delete: item " + arg + " is not installed"};
-    bool reloaded = false;
-    auto token = core::NotificationCenter::defaultCenter().addObserver(
-        "ZiruDaziNeedReload", [&reloaded](const core::Notification&) { reloaded = true; });
-    CDMItemHelper::deleteLocalSceneItems(item->type, {static_cast<int64_t>(item->fileId)});
-    if (!CommandMode::waitFor([&] { return reloaded; }, kWaitSeconds))
+    // The answer is the uninstall's own: "deleted" only when the suit's rows (and so its files) are gone.
+    auto outcome = std::make_shared<int>(-1);
+    CDMItemHelper::deleteLocalSceneItems(item->type, {static_cast<int64_t>(item->fileId)},
+                                         [outcome](bool removed) { *outcome = removed ? 1 : 0; });
+    if (!CommandMode::waitFor([&] { return *outcome >= 0; }, kWaitSeconds))
         return {false, "suits delete: no answer in time"};
+    if (*outcome == 0) return {false, "suits delete: the suit of item " + arg + " could not be removed"};
     item->isInLocal = false;
     item->needUpdate = false;
     manager->updateData(*item);

@@ -12,6 +12,7 @@
 #include "app/contest/MWMatchRankDataManager.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::optional<std::string> runAction(const std::shared_ptr<MWBaseAction>& action
 }
 
 std::string text(const std::optional<std::string>& s) {
-    return s ? *s : "-";
+    return s ? core::escapeControlCharacters(*s) : "-";
 }
 
 void printEntry(std::ostream& out, const MWParticipatedData& e) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "app/community/browser/MWOutsideLink.h"
 #include "app/driver/CommandMode.h"
 #include "app/driver/Tour.h"
 #include "app/foundation/MWSingleOperationQueue.h"
@@ -89,6 +90,8 @@ std::unique_ptr<ui::SdlWindowHost> openDesktop() {
         media::AudioSession::sharedInstance()->setRecordPermission(media::RecordPermission::Denied);
     }
     (*host)->setAudioDeviceAddedHandler([] { media::audioDeviceAdded(); });
+    // Mail, store and update addresses leave the app through the desktop's opener.
+    MWOutsideLink::installDesktopOpener();
     // Closing the window is the phone taking the audio and the app going away: a story or a recording
     // pauses as for a call (a recording is kept, as an interrupted one is), the app goes to the background
     // and then terminates (main's way out saves the rest).

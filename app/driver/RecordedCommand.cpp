@@ -4,13 +4,14 @@
 
 #include "app/foundation/CDRecord.h"
 #include "platform/core/Files.h"
+#include "platform/core/Text.h"
 #include "platform/media/Mp3Decoder.h"
 
 CommandMode::Reply recordedCommand(std::ostream& out) {
     const auto records = CDRecord::getOrderedByCreateTime();
     if (records.empty()) out << "no recordings\n";
     for (const auto& record : records) {
-        out << record->display_name().value_or("(unnamed)") << ": ";
+        out << core::escapeControlCharacters(record->display_name().value_or("(unnamed)")) << ": ";
         if (record->isConvertingMp3()) {
             out << "converting\n";
             continue;

@@ -9,6 +9,7 @@
 #include "app/foundation/MWHelper.h"
 #include "app/recording/MWRecordSharer.h"
 #include "platform/core/Config.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -63,12 +64,12 @@ CommandMode::Reply reportShown(std::ostream& out, const std::string& what) {
         10);
     CommandMode::pump(0.5);
     if (auto form = composeForm()) {
-        out << "compose form: " << form->textView()->text() << "\n";
+        out << "compose form: " << core::escapeControlCharacters(form->textView()->text()) << "\n";
         return {};
     }
     if (auto page = signInPage()) {
-        out << "sign-in page: " << page->pageTitle() << " (" << page->currentURL() << ", "
-            << page->lastStatus() << ")\n";
+        out << "sign-in page: " << core::escapeControlCharacters(page->pageTitle()) << " ("
+            << page->currentURL() << ", " << page->lastStatus() << ")\n";
         return {};
     }
     return {false, what + ": neither the sign-in page nor the compose form came up"};
@@ -131,7 +132,8 @@ CommandMode::Reply shareCommand(const std::string& args, std::ostream& out) {
         for (size_t i = before; i < history.size(); ++i)
             out << "indicator: " << history[i] << "\n";
         if (auto alert = ui::Application::shared().topAlert())
-            out << "alert: " << alert->title() << " / " << alert->message() << "\n";
+            out << "alert: " << core::escapeControlCharacters(alert->title()) << " / "
+                << core::escapeControlCharacters(alert->message()) << "\n";
         return {};
     }
     if (verb == "cancel") {

@@ -4,6 +4,7 @@
 
 #include "app/foundation/CDRecord.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "platform/core/Text.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ std::string describeRecordings() {
     std::ostringstream out;
     auto manager = MWUploadManager::sharedInstance();
     for (const auto& record : CDRecord::getOrderedByCreateTime()) {
-        out << record->display_name().value_or("(unnamed)") << ": "
+        out << core::escapeControlCharacters(record->display_name().value_or("(unnamed)")) << ": "
             << uploadStateName(record->uploadState().value_or(0));
         if (manager->isOneRecordUploading(record)) out << " (queued)";
         if (auto id = record->upload_GWService_ID()) out << ", server id " << *id;

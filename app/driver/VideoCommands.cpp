@@ -7,6 +7,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/player/video/VideoPlayerView.h"
+#include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
 
@@ -44,11 +45,13 @@ std::string describeVideoPlayer() {
     std::ostringstream out;
     const char* state = deck->videoHasQuit() ? "quit"
                         : deck->isPlaying()  ? "playing"
+                        : deck->loadFailed() ? "failed"
                         : deck->videoPlayer() && deck->videoPlayer()->currentItem() &&
                                 deck->videoPlayer()->currentItem()->status() == media::ItemStatus::ReadyToPlay
                             ? "paused"
                             : "loading";
-    out << "video " << deck->videoID() << " \"" << deck->title() << "\" " << state;
+    out << "video " << deck->videoID() << " \"" << core::escapeControlCharacters(deck->title()) << "\" "
+        << state;
     if (auto view = deck->videoPlayerView()) {
         out << " " << view->currentPositionLabel()->text();
         out << (deck->isFullScreen() ? " fullscreen" : " embedded");

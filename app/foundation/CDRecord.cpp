@@ -1,7 +1,10 @@
 #include "app/foundation/CDRecord.h"
 
+#include <string_view>
+
 #include "app/foundation/MWMCCommon.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/Text.h"
 
@@ -23,6 +26,36 @@ core::Status CDRecord::setPathName(const char* key, const std::string& name) {
     if (!checked) return checked.error();
     setValue(key, name);
     return {};
+}
+
+std::string CDRecord::storedFilePath(const std::string& path) {
+    const std::string documents = core::AppFolders::documents() + "/";
+    if (path.size() > documents.size() && path.compare(0, documents.size(), documents) == 0)
+        return path.substr(documents.size());
+    return path;
+}
+
+std::string CDRecord::resolvedFilePath(const std::string& stored) {
+    if (stored.empty()) return stored;
+    const std::string documents = core::AppFolders::documents();
+    if (stored.front() != '/') return documents + "/" + stored;
+    if (stored.compare(0, documents.size() + 1, documents + "/") == 0 || core::files::exists(stored))
+        return stored;
+    // An earlier home's path: the same file under this home.
+    constexpr std::string_view kDocuments = "/Documents/";
+    if (auto at = stored.rfind(kDocuments); at != std::string::npos)
+        return documents + "/" + stored.substr(at + kDocuments.size());
+    return MWUtilityClass::getNewRecordPathFrom(stored);
+}
+
+std::optional<std::string> CDRecord::filePath(const char* key) {
+    auto stored = cdfields::string(*this, key);
+    if (!stored) return stored;
+    return resolvedFilePath(*stored);
+}
+
+void CDRecord::setFilePath(const char* key, const std::optional<std::string>& path) {
+    cdfields::set(*this, key, path ? std::optional<std::string>(storedFilePath(*path)) : std::nullopt);
 }
 
 float CDRecord::getProgress() {

@@ -50,9 +50,19 @@ public:
     CD_INTEGER_FIELD(audio_duration, setAudio_duration)
     CD_DATE_FIELD(create_ts, setCreate_ts)
     CD_DATE_FIELD(update_ts, setUpdate_ts)
-    CD_STRING_FIELD(audio_path, setAudio_path)
-    CD_STRING_FIELD(icon_path, setIcon_path)
-    CD_STRING_FIELD(pic_path, setPic_path)
+    // The files' paths, kept relative to the app's Documents folder so that a home moved or restored to
+    // another path keeps its recordings; answered absolute, under the current home. A path an earlier
+    // version stored absolute is answered as it stands while its file is there, else re-rooted onto the
+    // current Documents folder (from its "Documents/" part, or from "recorders/" onto the story folder).
+    std::optional<std::string> audio_path() { return filePath("audio_path"); }
+    void setAudio_path(const std::optional<std::string>& v) { setFilePath("audio_path", v); }
+    std::optional<std::string> icon_path() { return filePath("icon_path"); }
+    void setIcon_path(const std::optional<std::string>& v) { setFilePath("icon_path", v); }
+    std::optional<std::string> pic_path() { return filePath("pic_path"); }
+    void setPic_path(const std::optional<std::string>& v) { setFilePath("pic_path", v); }
+    // The stored form of a path and the path a stored form stands for (see above).
+    static std::string storedFilePath(const std::string& path);
+    static std::string resolvedFilePath(const std::string& stored);
     CD_BOOL_FIELD(hasConvertMp3, setHasConvertMp3)
     CD_INTEGER_FIELD(uploadState, setUploadState)
     CD_INTEGER_FIELD(audio_hasShared, setAudio_hasShared)
@@ -123,6 +133,8 @@ public:
 
 private:
     core::Status setPathName(const char* key, const std::string& name);
+    std::optional<std::string> filePath(const char* key);
+    void setFilePath(const char* key, const std::optional<std::string>& path);
 
     float pcmConvertToMp3Progress_ = 0;
     float uploadProgress_ = 0;

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/foundation/MWMCCommon.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class CDRecordTest : public MWStoreTestHome {
 protected:
@@ -67,6 +72,63 @@ TEST_F(CDRecordTest, LocalPresenceFollowsTheDisplayNameAndTheFileNamesStamp) {
 
     ASSERT_TRUE(record->setAudio_fileName("short.mp3")); // shorter than a stamp and ".mp3"
     EXPECT_FALSE(record->localExist());
+}
+
+TEST_F(CDRecordTest, AHomeMovedToAnotherPathKeepsItsRecordingsFiles) {
+    const std::string audio = file("小熊20140501120000.mp3", 100);
+    const std::string picture = file("小熊.jpg", 20);
+    onWorkQueue([&] {
+        auto record = CDRecord::createNewObject();
+        ASSERT_TRUE(record->setDisplay_name("小熊"));
+        record->setAudio_path(audio);
+        record->setPic_path(picture);
+        record->setIcon_path("/somewhere/else/icon.png"); // outside the home: kept as it is
+        ASSERT_TRUE(CDRecord::saveCurrentContext());
+    });
+    GWStore::closeOpenStores();
+    core::RunLoop::main()->runUntilIdle();
+    GWStore::resetRegistry();
+
+    // The home is restored under another path; the old one is gone.
+    testing_support::TempDir moved;
+    fs::copy(dir_.path(), moved.path(), fs::copy_options::recursive);
+    fs::remove_all(dir_.path() / "Documents");
+    core::AppHomeScope scope(moved.str());
+    GWStore::init();
+    auto records = CDRecord::getOrderedByCreateTime();
+    ASSERT_EQ(records.size(), 1u);
+    auto& record = *records[0];
+    EXPECT_EQ(record.audio_path(), MWUtilityClass::fileWithPath("recorders/小熊20140501120000.mp3"));
+    EXPECT_EQ(MWMCCommon::fileSizeWithFilePath(record.audio_path().value_or("")), 100u);
+    EXPECT_EQ(MWMCCommon::fileSizeWithFilePath(record.pic_path().value_or("")), 20u);
+    EXPECT_EQ(record.icon_path(), "/somewhere/else/icon.png");
+}
+
+TEST_F(CDRecordTest, PathsStoredAbsoluteByEarlierVersionsStillFindTheirFiles) {
+    const std::string documents = core::AppFolders::documents();
+    const std::string here = file("a20140501120000.mp3", 10);
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string answered;
+    };
+    const Case cases[] = {
+        {"under this home", here, here},
+        {"under an earlier home", "/old/home/Documents/daduZudod/recorders/a20140501120000.mp3", here},
+        {"an earlier layout with a recordings folder", "/var/mobile/x/recorders/b.mp3",
+         MWUtilityClass::fileWithPath("recorders/b.mp3")},
+        {"relative, as this version stores it", "daduZudod/recorders/a20140501120000.mp3", here},
+        {"outside Documents and there", dir_.str(), dir_.str()},
+    };
+    auto record = CDRecord::createNewObject();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record->setValue("audio_path", c.stored);
+        EXPECT_EQ(record->audio_path(), c.answered);
+    }
+    // Written again, a path under this home is stored relative to its Documents folder.
+    record->setAudio_path(here);
+    EXPECT_EQ(record->string("audio_path"), "daduZudod/recorders/a20140501120000.mp3");
 }
 
 TEST_F(CDRecordTest, NamesThatWouldLeaveTheRecordingsFolderAreRefused) {

@@ -1,9 +1,13 @@
 #include "app/foundation/GWStore.h"
 
 #include <map>
+#include <optional>
 
+#include "app/foundation/MWLibraryRecovery.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/Thread.h"
@@ -27,7 +31,11 @@ struct Registry {
     std::map<std::string, std::shared_ptr<GWStore>> stores;
     std::map<std::string, std::shared_ptr<GWStore>> bindings;
     std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
-    bool initialized = false; // init() ran since the last reset
+    std::map<std::string, GWStore::RecoveryHandler> recoveries; // by model file
+    bool initialized = false;                                   // init() ran since the last reset
+    // The application's moves (main thread only, like the notices below).
+    core::ObserverToken background, terminate, active;
+    std::vector<std::string> pendingNotices; // waiting for the first screen
 };
 
 // Never destroyed: the serial work queue's thread may still reach the registry while the process exits.
@@ -79,7 +87,54 @@ constexpr Row kRegistrations[] = {
     {"MWStatisticsRecord", "statistics", "MWStatistics"},
 };
 
+void showNotice(const std::string& message) {
+    for (const auto& alert : ui::Application::shared().visibleAlerts())
+        if (alert->message() == message) return;
+    auto alert = std::make_shared<ui::AlertView>(GWStore::kStoreNoticeTitle, message,
+                                                 std::weak_ptr<ui::AlertViewDelegate>{}, "确定");
+    alert->show();
+}
+
+// Tells the user once the application is active (its first screen up); the store may open on any thread,
+// during the launch too.
+void announce(const std::string& message) {
+    core::RunLoop::main()->post([message] {
+        if (ui::Application::shared().applicationState() == ui::ApplicationState::Active) {
+            showNotice(message);
+            return;
+        }
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        r.pendingNotices.push_back(message);
+    });
+}
+
+void queueOnWorkQueue(std::function<void()> block) {
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(std::move(block), {}));
+}
+
 } // namespace
+
+void GWStore::observeApplication() {
+    auto& center = core::NotificationCenter::defaultCenter();
+    auto& r = registry();
+    // After the saves queued before the move.
+    r.background =
+        center.addObserver(ui::kApplicationDidEnterBackgroundNotification,
+                           [](const core::Notification&) { queueOnWorkQueue(checkpointOpenStores); });
+    r.terminate = center.addObserver(ui::kApplicationWillTerminateNotification,
+                                     [](const core::Notification&) { queueOnWorkQueue(closeOpenStores); });
+    r.active = center.addObserver(ui::kApplicationDidBecomeActiveNotification, [](const core::Notification&) {
+        std::vector<std::string> notices;
+        {
+            auto& reg = registry();
+            std::lock_guard lock(reg.mutex);
+            notices.swap(reg.pendingNotices);
+        }
+        for (const auto& message : notices)
+            showNotice(message);
+    });
+}
 
 void GWStore::init() {
     // A second call would declare every entity twice; registration happens once per reset. The class lock
@@ -94,6 +149,81 @@ void GWStore::init() {
         auto store = registerStoreWithName(row.storeName, row.modelFile);
         bindObjectClass(row.className, store);
     }
+    setRecoveryHandler("CDLocalStorys", [](const store::OpenReport&) { MWLibraryRecovery::rebuild(); });
+    observeApplication();
+}
+
+void GWStore::setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.recoveries[modelFile] = std::move(handler);
+}
+
+namespace {
+
+// Every registered store and the shared one (never destroyed while a caller holds them).
+std::vector<std::shared_ptr<GWStore>> everyStore() {
+    std::vector<std::shared_ptr<GWStore>> stores;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        for (const auto& [name, s] : r.stores)
+            stores.push_back(s);
+    }
+    if (auto shared = sharedStoreSlot().peek()) stores.push_back(shared);
+    return stores;
+}
+
+} // namespace
+
+void GWStore::checkpointOpenStores() {
+    for (const auto& s : everyStore()) {
+        auto open = s->openStore();
+        if (!open) continue;
+        auto status = open->checkpoint();
+        if (!status)
+            LOG_WARN("GWStore", "the log of " << s->modelFileName() << " was not copied into its file: "
+                                              << status.error().describe());
+    }
+}
+
+void GWStore::closeOpenStores() {
+    const auto stores = everyStore();
+    // What this thread has pending goes first, so that the checkpoint takes it along.
+    for (const auto& s : stores)
+        if (auto open = s->openStore()) (void)saveContext(open->context());
+    checkpointOpenStores();
+    for (const auto& s : stores)
+        if (s->openStore()) s->resetPersistentStore();
+}
+
+std::shared_ptr<store::Store> GWStore::openStore() {
+    std::lock_guard lock(mutex_);
+    return store_;
+}
+
+void GWStore::storeOpened(const std::shared_ptr<store::Store>& opened, const core::Status& status) {
+    RecoveryHandler recover;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        auto it = r.recoveries.find(modelFileName_);
+        if (it != r.recoveries.end()) recover = it->second;
+    }
+    if (!recover) return;
+    if (!status) {
+        announce(kStoreUnavailableMessage);
+        return;
+    }
+    const store::OpenReport report = opened->openReport();
+    if (!report.damaged()) return;
+    LOG_WARN("GWStore",
+             "store " << modelFileName_ << " was damaged or lost ("
+                      << (report.movedAside.empty() ? "an empty file" : "set aside: " + report.movedAside)
+                      << ", " << report.salvage.rows << " rows read back); rebuilding it");
+    recover(report);
+    (void)opened->checkpoint();
+    announce(kStoreRebuiltMessage);
 }
 
 std::shared_ptr<GWStore> GWStore::registerStoreWithName(const std::string& name,
@@ -150,6 +280,11 @@ void GWStore::resetRegistry() {
         r.stores.clear();
         r.bindings.clear();
         r.models.clear();
+        r.recoveries.clear();
+        r.pendingNotices.clear();
+        r.background.reset();
+        r.terminate.reset();
+        r.active.reset();
         r.initialized = false;
     }
     if (auto shared = sharedStoreSlot().peek()) {
@@ -196,15 +331,18 @@ std::shared_ptr<store::Model> GWStore::managedObjectModel() {
     }
     // The declarations are read under the class lock, never while holding this store's lock.
     std::vector<ModelBuilder> builders;
+    bool checked = false;
     {
         auto& r = registry();
         std::lock_guard classLock(r.mutex);
         auto it = r.models.find(modelFileName_);
         if (it != r.models.end()) builders = it->second;
+        checked = r.recoveries.count(modelFileName_) > 0;
     }
     auto model = std::make_shared<store::Model>(modelFileName_);
     for (const auto& build : builders)
         build(*model);
+    model->setCheckedOnOpen(checked);
     std::lock_guard lock(mutex_);
     if (!model_) model_ = model;
     return model_;
@@ -212,20 +350,26 @@ std::shared_ptr<store::Model> GWStore::managedObjectModel() {
 
 std::shared_ptr<store::Store> GWStore::persistentStoreCoordinator() {
     auto model = managedObjectModel();
-    std::shared_ptr<store::Store> stale;
-    std::lock_guard lock(mutex_);
-    // A new app home (a test, a new user folder) means another Documents folder: open the file there.
-    if (store_ && homeGeneration_ != core::AppFolders::generation()) stale = std::move(store_);
-    if (!store_) {
-        homeGeneration_ = core::AppFolders::generation();
-        store_ = store::Store::create(databasePath(), model);
-        auto status = store_->open();
-        if (!status)
-            LOG_ERROR("GWStore",
-                      "store " << modelFileName_ << " has no database: " << status.error().describe());
+    std::shared_ptr<store::Store> stale, answer;
+    std::optional<core::Status> opened;
+    {
+        std::lock_guard lock(mutex_);
+        // A new app home (a test, a new user folder) means another Documents folder: open the file there.
+        if (store_ && homeGeneration_ != core::AppFolders::generation()) stale = std::move(store_);
+        if (!store_) {
+            homeGeneration_ = core::AppFolders::generation();
+            store_ = store::Store::create(databasePath(), model);
+            opened = store_->open();
+            if (!*opened)
+                LOG_ERROR("GWStore",
+                          "store " << modelFileName_ << " has no database: " << opened->error().describe());
+        }
+        answer = store_;
     }
     if (stale) stale->reset();
-    return store_;
+    // Outside the lock: the recovery uses the store it follows.
+    if (opened) storeOpened(answer, *opened);
+    return answer;
 }
 
 std::shared_ptr<store::Context> GWStore::managedObjectContext() {

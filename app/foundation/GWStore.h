@@ -12,8 +12,16 @@
 // on the thread that asked for them; objects cross threads as store::ObjectID.
 //
 // Failure contract: a database that cannot be opened is moved aside (never deleted) and an empty one takes
-// its place; if even that fails, the store's contexts work in memory and answer errors. Save errors are
-// returned (and logged), not swallowed.
+// its place, holding every row that still read; if even that fails, the store's contexts work in memory and
+// answer errors. Save errors are returned (and logged), not swallowed. For a store with a recovery handler
+// (the local library: what the user downloaded and recorded) the library's file is read whole when it
+// opens, so damage anywhere is found then; a damaged or lost file is rebuilt by the handler from what the
+// home still holds, and the user is told (an alert once the first screen is up), as when the file cannot be
+// opened at all.
+//
+// Lifecycle: init() observes the application's moves. Going to the background copies every open store's
+// write-ahead log into its file; terminating does so after the work queued before it, then closes every
+// store (their connections, so SQLite removes the logs). A lost or damaged log then loses nothing.
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +60,24 @@ public:
     static constexpr const char* kDiskFullMessage = "哎呀，设备空间已满啦，删除一些内容后继续下载吧!";
     // Whether a store error means the disk (or the store's file) has no room.
     static bool isDiskFullError(const core::Error& error);
+    // What the user is told (an alert, once the first screen is up) when the library's file was damaged or
+    // lost and was rebuilt, and when it cannot be opened at all (what is saved meanwhile is lost at exit).
+    static constexpr const char* kStoreRebuiltMessage = "本地资料库已损坏，已从本地文件重建";
+    static constexpr const char* kStoreUnavailableMessage =
+        "本地资料库无法打开，新下载的故事和录音暂时不能保存";
+    static constexpr const char* kStoreNoticeTitle = "提示";
+
+    // Brings back what a damaged store of the model lost, from what the home still holds. Called on the
+    // thread that opened the store, right after the opening found damage (the store is usable then), once per
+    // opening; the store's log is copied into its file after it. Setting one also makes the store's file
+    // read whole when it opens (store::Model::setCheckedOnOpen) and the user told of damage.
+    using RecoveryHandler = std::function<void(const store::OpenReport&)>;
+    static void setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler);
+    // Copies every open store's write-ahead log into its file. Any thread.
+    static void checkpointOpenStores();
+    // Saves the calling thread's context of each open store, checkpointOpenStores(), then closes each (it
+    // opens again on next use). Any thread; the main contexts go on the main loop's next turn.
+    static void closeOpenStores();
 
     // Model declarations by model file name. The built-in ones are registered by init(); tests may add more.
     static void registerModel(const std::string& modelFile, ModelBuilder builder);
@@ -85,6 +111,11 @@ public:
 
 private:
     static void registerBuiltInModels();
+    static void observeApplication();
+    // After the store opened (or failed to): the recovery handler and the user's notice.
+    void storeOpened(const std::shared_ptr<store::Store>& opened, const core::Status& status);
+    // The open store, if any (never opens one).
+    std::shared_ptr<store::Store> openStore();
 
     const std::string modelFileName_;
     std::mutex mutex_; // guards the lazily made model and store

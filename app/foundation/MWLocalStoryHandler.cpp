@@ -5,6 +5,7 @@
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDStory.h"
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLibraryRecovery.h"
 #include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/statistics/MWStatHelper.h"
@@ -61,6 +62,12 @@ std::optional<core::Json> entryStamp(const core::Json& entry) {
     return std::nullopt;
 }
 
+// The downloaded folders, whose stories keep a record beside their files (MWLibraryRecovery).
+bool isDownloaded(CDFolder& folder) {
+    return folder.folderType() == CDFolder::kTypeBuiltIn &&
+           (folder.innerType() == CDFolder::kInnerLocal || folder.innerType() == CDFolder::kInnerLocalVideo);
+}
+
 void createBuiltIn(int innerType, const char* name) {
     if (MWLocalStoryHelper::fetchBuiltInFolder(innerType)) return;
     auto folder = CDFolder::createNewObject();
@@ -84,6 +91,7 @@ bool addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<C
             }
             if (folder) {
                 folder->addOneStory(stored);
+                if (isDownloaded(*folder)) MWLibraryRecovery::noteStoredStory(*story);
                 added = true;
             }
         }
@@ -96,8 +104,11 @@ bool addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<C
 void takeOut(CDFolder& folder, const std::vector<std::shared_ptr<CDStory>>& stories) {
     const std::string key = folder.keyName();
     std::vector<store::Value> orphans;
-    for (const auto& story : stories)
+    const bool downloaded = isDownloaded(folder);
+    for (const auto& story : stories) {
+        if (downloaded) MWLibraryRecovery::forgetStoredStory(story->storyID());
         folder.removeObject("storys", story);
+    }
     for (const auto& story : stories) {
         story->loadStampDic();
         story->stampDic().erase(key);
@@ -337,6 +348,9 @@ bool MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder
         }
         for (const auto& story : stored)
             if (story) current->addObject("storys", story);
+        if (isDownloaded(*current))
+            for (const auto& story : stories)
+                if (story) MWLibraryRecovery::noteStoredStory(*story);
     }
     return save() && current != nullptr;
 }
@@ -376,6 +390,7 @@ bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) 
         stored->setPlayCounts(story->playCounts());
         stored->setIsUpdate(story->isUpdate());
         folder->addOneStory(stored);
+        MWLibraryRecovery::noteStoredStory(*story);
         if (download && download->containsObject("storys", stored)) {
             // Still in the local folder: the story stays, only this folder's entry goes (no save here).
             stored->stampDic().erase(download->keyName());
@@ -392,7 +407,10 @@ bool MWLocalStoryHandler::removeStory(const std::shared_ptr<MWAStory>& story, co
     if (story) {
         auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
         auto stored = MWLocalStoryHelper::getStoryFromDBWithStoryID(story->storyID());
-        if (current && stored) current->removeOneStory(stored);
+        if (current && stored) {
+            if (isDownloaded(*current)) MWLibraryRecovery::forgetStoredStory(story->storyID());
+            current->removeOneStory(stored);
+        }
     }
     return save();
 }

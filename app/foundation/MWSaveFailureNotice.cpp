@@ -14,14 +14,25 @@ void MWSaveFailureNotice::start() {
     *token = core::NotificationCenter::defaultCenter().addObserver(
         core::UserDefaults::kSaveFailedNotification, [](const core::Notification& n) {
             const bool diskFull = n.userInfo.is_object() && n.userInfo.value("diskFull", false);
-            core::RunLoop::main()->post([diskFull] { show(diskFull); });
+            core::RunLoop::main()->post([diskFull] { showPreferencesFailure(diskFull); });
         });
 }
 
 void MWSaveFailureNotice::show(bool diskFull) {
+    showToast(diskFull ? kDiskFullText : kSaveFailedText);
+}
+
+void MWSaveFailureNotice::showPreferencesFailure(bool diskFull) {
+    showToast(diskFull ? kPreferencesDiskFullText : kSaveFailedText);
+}
+
+void MWSaveFailureNotice::showToast(const char* text) {
     STORYAPP_DCHECK_MAIN_THREAD();
     for (const auto& toast : ui::Application::shared().visibleToasts()) {
-        if (toast->text() == kDiskFullText || toast->text() == kSaveFailedText) return;
+        if (toast->text() == kDiskFullText || toast->text() == kSaveFailedText ||
+            toast->text() == kPreferencesDiskFullText) {
+            return;
+        }
     }
-    ui::Toast::show(diskFull ? kDiskFullText : kSaveFailedText, kToastSeconds);
+    ui::Toast::show(text, kToastSeconds);
 }

@@ -2,7 +2,9 @@
 // MWSaveFailureNotice: tells the user with a short toast that something the app keeps could not be saved:
 // the store's disk-full text (GWStore::kDiskFullMessage) when the disk had no room, else "保存失败". It hears
 // the preferences' failed saves (core::UserDefaults::kSaveFailedNotification, posted on whichever thread
-// saved) once started, and the library's failed saves through show().
+// saved) once started, and tells those in their own words when the disk had no room
+// (kPreferencesDiskFullText: the settings were not saved; the store's text speaks of downloads); the
+// library's failed saves come through show().
 //
 //     MWSaveFailureNotice::start();          // the composition root, at launch
 //     MWSaveFailureNotice::show(diskFull);   // a failed save found on the main thread
@@ -18,9 +20,15 @@ class MWSaveFailureNotice {
 public:
     static constexpr const char* kDiskFullText = GWStore::kDiskFullMessage;
     static constexpr const char* kSaveFailedText = "保存失败";
+    static constexpr const char* kPreferencesDiskFullText = "存储空间不足，设置未能保存";
     static constexpr double kToastSeconds = 1.5;
 
     // Observes the preferences' failed saves from now on (a second call replaces the first observer).
     static void start();
     static void show(bool diskFull);
+    // A failed preferences save.
+    static void showPreferencesFailure(bool diskFull);
+
+private:
+    static void showToast(const char* text);
 };

@@ -580,9 +580,9 @@ void MWUserDefaults::clearStatisticsReportedTimeStamp() {
     setInteger(0, "udkey.statistics.reported_time_stamp");
 }
 int64_t MWUserDefaults::messageCenterInterval() {
-    // A stored value under the floor (0, negative, a few seconds) would make the message poll spin.
+    // 0 is "no interval given"; a negative interval would make the message poll spin.
     int64_t v = integerForKey("udkey.message_center_interval");
-    return v < kMessageCenterIntervalFloor ? kMessageCenterIntervalDefault : v;
+    return v <= 0 ? kMessageCenterIntervalDefault : v;
 }
 void MWUserDefaults::setMessageCenterInterval(int64_t v) {
     setInteger(v, "udkey.message_center_interval");

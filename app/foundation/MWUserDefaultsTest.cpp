@@ -78,8 +78,8 @@ TEST_F(MWUserDefaultsTest, StoredZerosAndEmptiesReadAsSubstitutes) {
     EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 90);
 }
 
-TEST_F(MWUserDefaultsTest, MessageIntervalsUnderTheFloorReadAsTheDefault) {
-    const std::pair<int64_t, int64_t> cases[] = {{-30, 60}, {1, 60}, {9, 60}, {10, 10}, {600, 600}};
+TEST_F(MWUserDefaultsTest, OnlyAZeroOrNegativeMessageIntervalReadsAsTheDefault) {
+    const std::pair<int64_t, int64_t> cases[] = {{-30, 60}, {0, 60}, {1, 1}, {9, 9}, {10, 10}, {600, 600}};
     for (const auto& [stored, read] : cases) {
         MWUserDefaults::setMessageCenterInterval(stored);
         EXPECT_EQ(MWUserDefaults::messageCenterInterval(), read) << stored;

@@ -21,7 +21,9 @@ void MWHomeScreens::registerScreens() {
                 LOG_INFO("router", "refused an in-app page whose address is not http or https");
                 return nullptr;
             }
-            auto page = std::make_shared<MWWebViewController>(r.url);
+            // A home entry hands on its bar colour and asks for the page's tool bar; a link does neither.
+            auto page = MWWebViewController::initWithUrlAndColor(r.url, r.color);
+            page->setShowToolBar(r.showToolBar);
             page->setTheTitle(r.title);
             return page;
         });

@@ -6,6 +6,7 @@
 
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/recording/screens/MWRecordController.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -86,6 +87,46 @@ TEST_F(DownloadDiskFullTest, EveryFailingFileCallIsReportedAndTheStoryFinishesWh
         EXPECT_EQ(story->state(), Engine::kStateFinished);
         EXPECT_FALSE(exists(partialPath(id)));
         EXPECT_EQ(diskFullAlertsShown(), 0);
+    }
+}
+
+// A recording stopped by the full disk says so in its own alert; the downloads' general alert never covers
+// it, whichever came first, and is not shown at all while the recording's is up.
+TEST_F(DownloadDiskFullTest, TheRecordingsOwnDiskFullAlertIsNotCoveredByTheDownloads) {
+    struct Case {
+        const char* name;
+        bool recordingFirst;
+        int generalShown; // the downloads' alerts visible at the end
+    };
+    const Case cases[] = {
+        {"the recording's alert, then a download fails", true, 0},
+        {"a download fails, then the recording's alert", false, 1},
+    };
+    int64_t id = 7420;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++id;
+        auto recording = std::make_shared<ui::AlertView>(MWRecordController::kDiskFullTitle,
+                                                         MWRecordController::kDiskFullMessage,
+                                                         std::weak_ptr<ui::AlertViewDelegate>(), "知道了");
+        recording->setTag(MWRecordController::kDiskFullAlertTag);
+        if (c.recordingFirst) recording->show();
+        auto story = serveStory(id, patternBytes(100000, 46));
+        auto engine = Engine::sharedInstance();
+        {
+            core::files::ScopedWriteFault full(
+                {.call = WriteCall::Create, .pathContains = "/" + std::to_string(id)});
+            engine->addNewDownLoadTask(story);
+            ASSERT_TRUE(waitUntil(
+                [&] { return story->state() == Engine::kStateFailed && !engine->hasQueuedRequests(id); }));
+        }
+        if (!c.recordingFirst) recording->show();
+        const auto& alerts = ui::Application::shared().visibleAlerts();
+        ASSERT_FALSE(alerts.empty());
+        EXPECT_EQ(alerts.back(), recording) << "the recording's alert is on top";
+        EXPECT_NE(recording->message(), "") << "its words are its own, not the downloads'";
+        EXPECT_EQ(diskFullAlertsShown(), c.generalShown);
+        dismissAlerts();
     }
 }
 

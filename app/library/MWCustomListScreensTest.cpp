@@ -335,7 +335,9 @@ TEST_F(CustomListScreensTest, RenameFromTheListMenu) {
     auto alert = ui::Application::shared().topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "重命名");
-    EXPECT_EQ(dialogField()->text(), "睡前");
+    EXPECT_EQ(dialogField()->text(), "") << "the field clears the given name as editing begins";
+    EXPECT_FALSE(screen->isSaveButtonEnabled());
+    typeName("睡前");
     EXPECT_FALSE(screen->isSaveButtonEnabled()); // its own name counts as used
 
     typeName("路上"); // another list's name

@@ -86,7 +86,7 @@ bool MWDownLoadManager::moveFinishedStories(const std::vector<Finished>& batch) 
         const auto& story = finished.story;
         // A taken-over story may have left one (a downloaded one's took the finished name). Its record goes
         // with the step's other records (see queueFinishSteps).
-        if (!finished.downloaded) core::files::remove(partialFilePath(*story));
+        if (!finished.downloaded) removePartialFile(partialFilePath(*story));
         if (story->isVideoItem()) {
             MWMyStoryBadgeHelper::increaseLocalVideoBadgeCounts();
             MWMyStoryBadgeHelper::decreaseDownloadingVideoBadgeCounts();

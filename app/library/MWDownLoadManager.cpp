@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWDiskFullAlerts.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -367,10 +368,12 @@ std::vector<core::Json> parsePendingAdds(const std::string& bytes) {
 }
 
 // A download that ran out of room says so, once while the alert is up (every queued story would fail
-// the same way); the story waits, failed, with its partial file, for the user to start it again.
+// the same way), and not over an alert that tells what else the full disk stopped (a recording); the story
+// waits, failed, with its partial file, for the user to start it again.
 void showDiskFullAlert() {
     static auto* shown = new std::weak_ptr<ui::AlertView>; // main thread only; never destroyed
     if (auto alert = shown->lock(); alert && alert->isVisible()) return;
+    if (MWDiskFullAlerts::specificAlertVisible()) return;
     auto alert = std::make_shared<ui::AlertView>("哎呀，设备空间已满啦，删除一些内容后继续下载吧!", "",
                                                  std::weak_ptr<ui::AlertViewDelegate>(), "知道了");
     alert->show();
@@ -799,7 +802,7 @@ void MWDownLoadManager::preparePartialFile(const MWAStory& story, const std::str
     auto record = partialRecord(story);
     if (record && record->url != url) {
         // Bytes of another address never continue into this one.
-        removeDownloadFile(partial);
+        removePartialFile(partial);
         dropPartialRecord(story);
     }
 }
@@ -870,13 +873,16 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
                                 MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
-        batch.push_back(makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story));
+        auto lyric = makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story);
+        limitLyricRequest(*lyric);
+        batch.push_back(lyric);
     }
     const std::string url = story->highAudioDownLoadUrl().value_or("");
     preparePartialFile(*story, url);
     auto main = makeRequest(url, finishedFilePath(*story), 0, story);
     main->setTemporaryFileDownloadPath(partialFilePath(*story));
     main->setAllowResumeForFileDownloads(true);
+    main->setValidatesResume(true); // continued only while the server has the version it began with
     // The file stays at the partial name: the engine checks it before it takes the finished name.
     main->setNeedsRemoveTemporaryFileAfterDownload(false);
     std::weak_ptr<MWDownLoadManager> weak = weak_from_this();
@@ -945,7 +951,7 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     } else if (tag == kTagLyrics) {
         std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
                              std::to_string(story->lrcVer().value_or(0)) + ".lrc";
-        if (downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+        if (lyricFileFitsCap(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
@@ -1020,7 +1026,7 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
     if (changed || !whole) {
         LOG_WARN("download", "story " << story.storyID() << ": the downloaded file does not match (" << size
                                       << " bytes); it is discarded");
-        removeDownloadFile(partial);
+        removePartialFile(partial);
         dropPartialRecord(story);
         return false;
     }
@@ -1046,8 +1052,8 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
             removeDownloadFile(tmp);
             return false;
         }
-        removeDownloadFile(partial);
     }
+    removePartialFile(partial); // what is left of it: its resume record (and the copied file)
     // The logged record goes with the story's finish step, in the append that settles the step.
     partialRecords_.erase(partialFilePath(story));
     return true;
@@ -1086,6 +1092,9 @@ void MWDownLoadManager::requestFinished(const std::shared_ptr<net::HttpRequest>&
 void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     auto story = storyOf(request);
     forgetRequest(request);
+    if (story && request->tag() == kTagLyrics) {
+        removeDownloadFile(request->temporaryFileDownloadPath()); // what a refused lyric left
+    }
     if (!story || request->tag() != 0) {
         return; // pictures and lyrics fail silently
     }
@@ -1093,10 +1102,10 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
     if (error && error->code == net::kRequestCancelledError) {
         return; // a pause, a delete or a take-over
     }
-    if (error && (error->code == net::kBadContentRangeError ||
+    if (error && (error->code == net::kBadContentRangeError || error->code == net::kResumeMismatchError ||
                   (error->code == net::kHttpStatusError && request->responseStatusCode() == 416))) {
         // The server cannot continue this partial file (the resource changed): the next attempt starts over.
-        removeDownloadFile(partialFilePath(*story));
+        removePartialFile(partialFilePath(*story));
         dropPartialRecord(*story);
     }
     LOG_WARN("download", "story " << story->storyID() << " failed: " << (error ? error->message : "unknown"));
@@ -1109,7 +1118,7 @@ void MWDownLoadManager::requestFailed(const std::shared_ptr<net::HttpRequest>& r
 // --- Leaving the list -----------------------------------------------------------------------------------
 
 void MWDownLoadManager::removeStoryFromDownLoading(const std::shared_ptr<MWAStory>& story, bool keepID) {
-    removeDownloadFile(partialFilePath(*story));
+    removePartialFile(partialFilePath(*story));
     dropPartialRecord(*story);
     MWLocalStoryHandler::removeStoryFromDownload(story);
     {
@@ -1471,7 +1480,7 @@ void MWDownLoadManager::removeAllDownload(bool report) {
         // would write the partial file, or a picture, again.
         cancelStoryRequestFromQueue(story);
         clearPendingAdd(story->storyID());
-        removeDownloadFile(partialFilePath(*story));
+        removePartialFile(partialFilePath(*story));
         dropPartialRecord(*story);
         removeDownloadStoryPic(story);
         if (report && story->isVideo().has_value() && !*story->isVideo()) {

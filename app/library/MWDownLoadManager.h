@@ -193,6 +193,13 @@ public:
     static std::string partialInfoPath(const MWAStory& story);
     // Story folder: <id>.mp4 for a video, else <id>_1.mp3 when enciphered, else <id>_0.mp3.
     static std::string finishedFilePath(const MWAStory& story);
+    // Removes a partial file and the resume record the HTTP client keeps beside it (its validator).
+    static void removePartialFile(const std::string& partialPath);
+    // The lyric reader's cap holds on the download road too: a lyric file larger than
+    // MWLRCManager::kMaxLyricBytes is neither downloaded (the request fails as it passes the cap, and the
+    // story goes on without it) nor copied from the lyric cache.
+    static void limitLyricRequest(net::HttpRequest& request);
+    static bool lyricFileFitsCap(const std::string& path);
 
     // --- HTTP callbacks (main thread) ---
     void requestStarted(const std::shared_ptr<net::HttpRequest>& request) override;

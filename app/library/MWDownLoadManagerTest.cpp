@@ -16,8 +16,11 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "platform/core/Digest.h"
 #include "platform/core/Files.h"
+#include "platform/core/Json.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/net/HttpRequest.h"
 #include "testing/content-server/ContentServer.h"
 
 // What the engine holds inside, for the cases that need an interleaving the outside cannot show.
@@ -487,7 +490,9 @@ TEST_F(MWDownLoadManagerTest, AResumeContinuesOnlyWhatFits) {
         {"continued with a matching range", std::nullopt, false, "bytes=70000-", true, audio},
         {"200 to the range starts over", ignoreRange, false, "bytes=70000-", true, audio},
         {"an error page is never a story", errorPage, false, "bytes=70000-", false, ""},
-        {"a changed length discards the partial file", changed, false, "bytes=70000-", false, ""},
+        // The file changed on the server: "If-Range" names the version the partial file began with, and the
+        // server's 200 starts it over.
+        {"a changed file starts over", changed, false, "bytes=70000-", true, longer},
         {"a changed address starts over", std::nullopt, true, "", true, audio},
     };
     int64_t id = 7100;
@@ -534,21 +539,13 @@ TEST_F(MWDownLoadManagerTest, AResumeContinuesOnlyWhatFits) {
             ASSERT_TRUE(waitUntilLocal(id));
             EXPECT_TRUE(readFile(finishedPath(id)) == audio);
         }
-        if (c.name == "a changed length discards the partial file") {
-            EXPECT_FALSE(exists(partialPath(id)));
-            // The next attempt fetches the new file whole.
-            server().setFileFault(audioPath(id), changed);
-            engine->addNewDownLoadTask(story);
-            ASSERT_TRUE(waitUntilLocal(id));
-            EXPECT_EQ(server().filesRequested(audioPath(id)).back(), "");
-            EXPECT_TRUE(readFile(finishedPath(id)) == longer);
-        }
         server().clearFileFaults();
     }
 }
 
 // A launch finds each partial file's record in the log of partial files (whole lines only, a drop forgets
-// a record) or, from an earlier build, beside the file; a record of another address starts the file over.
+// a record) or, from an earlier build, beside the file; a record of another address starts the file over,
+// and so does a file without the validator the HTTP client keeps beside it (nothing vouches for its bytes).
 // Once the story is finished nothing of its record is left.
 TEST_F(MWDownLoadManagerTest, ALaunchReadsThePartialRecordsOfTheLastRun) {
     const std::string audio = patternBytes(200000, 5);
@@ -568,6 +565,12 @@ TEST_F(MWDownLoadManagerTest, ALaunchReadsThePartialRecordsOfTheLastRun) {
          [&](int64_t id) { writeFile(log, record(id, audioUrl(id))); }, "bytes=70000-"},
         {"a record of another address starts over",
          [&](int64_t id) { writeFile(log, record(id, audioUrl(id)) + record(id, elsewhere)); }, ""},
+        {"no validator beside the file starts over",
+         [&](int64_t id) {
+             writeFile(log, record(id, audioUrl(id)));
+             core::files::remove(net::HttpRequest::resumeValidatorPath(partialPath(id)));
+         },
+         ""},
         {"a dropped record and a cut line say nothing",
          [&](int64_t id) {
              const std::string cut = record(id, elsewhere);
@@ -590,6 +593,9 @@ TEST_F(MWDownLoadManagerTest, ALaunchReadsThePartialRecordsOfTheLastRun) {
         Engine::destorySharedInstance();
         ASSERT_TRUE(drainWorkQueue());
         writeFile(partialPath(id), audio.substr(0, 70000));
+        // What the HTTP client left beside it: the digest the server gave of the whole file.
+        writeFile(net::HttpRequest::resumeValidatorPath(partialPath(id)),
+                  core::Json{{"md5", core::digest::md5Hex(audio)}}.dump());
         c.write(id);
         auto engine = Engine::sharedInstance(); // a new launch
         engine->addNewDownLoadTask(story);
@@ -600,6 +606,7 @@ TEST_F(MWDownLoadManagerTest, ALaunchReadsThePartialRecordsOfTheLastRun) {
         EXPECT_EQ(requested.back(), c.range);
         ASSERT_TRUE(drainWorkQueue());
         EXPECT_FALSE(exists(partialPath(id) + ".info"));
+        EXPECT_FALSE(exists(net::HttpRequest::resumeValidatorPath(partialPath(id))));
         EXPECT_TRUE(!exists(log) || readFile(log).empty()) << "no record is left";
     }
 }

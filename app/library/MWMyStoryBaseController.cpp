@@ -256,6 +256,9 @@ void MWMyStoryBaseController::openListDialog(const std::string& title, const std
     });
     auto field = alert->textFieldAtIndex(0);
     field->setPlaceholder(kListNamePlaceholder);
+    // The dialog starts from an empty field, whatever it was given, and always offers to empty it again.
+    field->setClearsOnBeginEditing(true);
+    field->setClearButtonMode(ui::TextFieldViewMode::Always);
     field->setText(text);
     field->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self()));
     field->addTarget(self(), &MWMyStoryBaseController::textFieldDidChange, ui::ControlEventEditingChanged);

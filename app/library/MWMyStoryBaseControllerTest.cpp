@@ -196,10 +196,12 @@ TEST_F(MyStoryBaseTest, RenameToItsOwnNameDoesNothingAndANewNameRenames) {
     screen->needRenameAlbumName("睡前故事", list);
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->title(), "重命名");
-    EXPECT_EQ(screen->creatNewListField()->text(), "睡前故事");
+    EXPECT_EQ(screen->creatNewListField()->text(), "") << "the field clears the given name as editing begins";
     EXPECT_FALSE(screen->isTapCreateBtn());
     EXPECT_EQ(screen->folder(), list);
-    // Saved as it stands (a person cannot press the disabled button; the save itself must refuse too).
+    // Its own name typed back and saved (a person cannot press the disabled button; the save itself must
+    // refuse too).
+    screen->creatNewListField()->setText("睡前故事");
     int reads = screen->reads;
     screen->alertViewDone();
     ASSERT_TRUE(drainWorkQueue());

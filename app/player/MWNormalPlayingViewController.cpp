@@ -49,6 +49,18 @@ ui::Color playingGreen() {
     return ui::Color::rgb(90, 165, 23);
 }
 
+// The playlist page's table. It lies inside the horizontally paged content area and only scrolls up and
+// down, so a stroke that runs more across than along it is left to the pages: otherwise the playlist page,
+// which the table fills, would keep every swipe and the other pages could never be reached from it.
+class PlaylistTableView : public ui::TableView {
+public:
+    using ui::TableView::TableView;
+    bool claimsDrag(ui::Point translation) const override {
+        return std::fabs(translation.y) >= std::fabs(translation.x);
+    }
+    std::string className() const override { return "TableView"; }
+};
+
 double screenHeight() {
     return ui::Screen::main().bounds().height();
 }
@@ -479,7 +491,7 @@ void MWNormalPlayingViewController::updateContentView() {
     const bool hasStories = player_ && !player_->playlist().empty();
     if (hasStories) {
         if (!playlistView_) {
-            playlistView_ = ui::make<ui::TableView>(ui::Rect(0, 0, w, areaHeight));
+            playlistView_ = ui::make<PlaylistTableView>(ui::Rect(0, 0, w, areaHeight));
             playlistView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
             playlistView_->setBackgroundColor(ui::Color::clear());
             playlistView_->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self()));

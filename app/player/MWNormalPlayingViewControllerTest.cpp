@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "app/kit/common/MWPageView.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/player/LiveRadioTestSupport.h"
 #include "app/player/MWNormalPlaylistCell.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/PlayerTestSupport.h"
@@ -193,6 +196,50 @@ TEST_F(MWNormalPlayingViewControllerTest, TheFunctionBarAndTimeLabelsFadeWithPag
     }
 }
 
+TEST_F(MWNormalPlayingViewControllerTest, SwipesTurnThePagesBothWaysIncludingOffThePlaylist) {
+    // A finger stroke across the content area, fast (one move) or slow (many moves); each one lands on
+    // whatever page is shown: the lyrics list, the picture or the playlist table.
+    struct Stroke {
+        const char* name;
+        int steps;
+    };
+    for (const Stroke& s : {Stroke{"fast", 1}, Stroke{"slow", 12}}) {
+        SCOPED_TRACE(s.name);
+        MWUserDefaults::setPageIndex(2, true);
+        open({playingStory(1, true), playingStory(2, true)});
+        ASSERT_EQ(screen->currentPage(), 2u);
+        auto stroke = [&](double dx) {
+            ASSERT_TRUE(ui::TestDriver::pan(screen->contentView(), ui::Point{dx, 0}, s.steps));
+            advance(1.0);
+        };
+        stroke(200); // towards the playlist
+        EXPECT_EQ(screen->currentPage(), 1u);
+        stroke(200);
+        EXPECT_EQ(screen->currentPage(), 0u);
+        EXPECT_EQ(screen->pageView()->index(), 0u);
+        stroke(-200); // back from the playlist
+        EXPECT_EQ(screen->currentPage(), 1u) << "the playlist page kept the stroke";
+        EXPECT_EQ(screen->pageView()->index(), 1u);
+        stroke(-200);
+        EXPECT_EQ(screen->currentPage(), 2u);
+
+        // Left on the playlist page, a new screen opens there and still pages away from it.
+        stroke(200);
+        stroke(200);
+        openScreen();
+        ASSERT_EQ(screen->currentPage(), 0u);
+        stroke(-200);
+        EXPECT_EQ(screen->currentPage(), 1u) << "reopened on the playlist, stuck there";
+        // A vertical stroke over the playlist still scrolls the list, not the pages.
+        stroke(200);
+        ASSERT_EQ(screen->currentPage(), 0u);
+        ASSERT_TRUE(ui::TestDriver::pan(screen->playlistView(), ui::Point{0, -60}, s.steps));
+        advance(1.0);
+        EXPECT_EQ(screen->currentPage(), 0u);
+        EXPECT_EQ(screen->contentView()->contentOffset().x, 0);
+    }
+}
+
 // ---- Playlist ----
 
 TEST_F(MWNormalPlayingViewControllerTest,
@@ -288,6 +335,43 @@ TEST_F(MWNormalPlayingViewControllerTest, GuardedTapsActOnceUntilTheirGuardIsLow
         EXPECT_EQ(player->currentIndex(), c.afterLater);
         EXPECT_EQ(moved.count, 2);
     }
+}
+
+// The play button against a story whose sound stalls on the content server: a tap leaves the player
+// loading, where a second tap would stop it.
+class MWNormalPlayingPlayButtonTest : public MWNormalPlayingViewControllerTest {
+protected:
+    static void SetUpTestSuite() { player_testing::LiveRadioScope::startServer(); }
+    static void TearDownTestSuite() { player_testing::LiveRadioScope::stopServer(); }
+};
+
+TEST_F(MWNormalPlayingPlayButtonTest, ASecondTapWithinHalfASecondIsIgnored) {
+    auto& server = player_testing::LiveRadioScope::server();
+    struct Unstall {
+        content_server::ContentServer& server;
+        ~Unstall() {
+            server.clearFileFaults();
+            server.releaseStalls();
+        }
+    } unstall{server};
+    const std::string path = "/stall/play-button.mp3";
+    std::filesystem::create_directories(server.dataDir() / "stall");
+    std::ofstream(server.dataDir() / path.substr(1), std::ios::binary) << std::string(4096, 'x');
+    server.setFileFault(path, {.mode = content_server::FileFault::Mode::Stall, .times = -1});
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi); // the story's address is used
+
+    auto story = playingStory(50, false);
+    story->setHstory(server.baseUrl() + path);
+    open({story});
+    ui::TestDriver::tap(screen->playButton());
+    ASSERT_EQ(player->state(), MWStoryPlayerAction::StateLoading);
+    advance(0.4);
+    ui::TestDriver::tap(screen->playButton());
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StateLoading) << "the second tap stopped the story";
+    advance(0.15);
+    ui::TestDriver::tap(screen->playButton());
+    EXPECT_EQ(player->state(), MWStoryPlayerAction::StateStopped) << "a tap after the guard is heard";
+    player->cancel();
 }
 
 TEST_F(MWNormalPlayingViewControllerTest, NextEmptiesTheProgressBarBeforeTheStoryChanges) {

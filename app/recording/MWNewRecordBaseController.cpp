@@ -3,6 +3,11 @@
 MWNewRecordBaseController::MWNewRecordBaseController()
     : playAction_(std::make_shared<MWRecordPlayerAction>()) {}
 
+void MWNewRecordBaseController::viewDidLoad() {
+    MWListViewController::viewDidLoad();
+    setActionState(StateOwnList);
+}
+
 bool MWNewRecordBaseController::isPlaying() const {
     const int32_t s = playAction_->state();
     return s == MWRecordPlayerAction::StatePlaying || s == MWRecordPlayerAction::StateLoading;

@@ -1,20 +1,29 @@
 #pragma once
 // MWNewRecordBaseController: the base of the pages that play one recording (the local-recording page, the
-// contest entry page). It owns the page's record player (playAction) and the operations the player
-// registry sends to whichever page is active: stop, pause, resume, is-playing, and the flag that the page
-// was opened again from a now-playing button. The pages' screens come with the recording and contest
-// subsystems; these operations are what other subsystems rely on.
+// contest entry page) and of the audio course page. It owns the page's record player (playAction) and the
+// operations the player registry sends to whichever page is active: stop, pause, resume, is-playing, and
+// the flag that the page was opened again from a now-playing button. The pages' screens come with the
+// recording, contest and course subsystems; these operations are what other subsystems rely on.
+//
+// It is a list screen (MWListViewController) whose list the page fills itself: the action state is 4 once
+// the view loaded, so appearing never starts the list's request. From the list screen the pages get the
+// gift-eggs offer and the pausing of row and header pictures while the page is hidden.
+// A page that shows rows builds its table after this class's viewDidLoad and hands it over with
+// adoptTableView(), so that one table shows them.
 //
 // Thread contract: main thread only.
 #include <cstdint>
 #include <memory>
 
-#include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/base/MWTableViewController.h"
 #include "app/recording/MWRecordPlayerAction.h"
 
-class MWNewRecordBaseController : public MWBaseViewController {
+class MWNewRecordBaseController : public MWListViewController {
 public:
     MWNewRecordBaseController();
+
+    // The list screen's view, then the action state 4 (the page fills its list itself).
+    void viewDidLoad() override;
 
     // The page's player; never null.
     const std::shared_ptr<MWRecordPlayerAction>& playAction() const { return playAction_; }

@@ -18,8 +18,9 @@
 //   recording ("上传成功", then the user's baby-show page); a failure notice for it takes the panel away.
 // - "参赛" checks the network, the 10 s minimum, the sign-in and the photo wall ("参加活动需要您设置照片墙"),
 //   then hands the recording to the contest subsystem's hook (setJoinHandler), which opens the open-contest
-//   popup. When the page comes back from a contest's detail page opened there ("needShowDetail"), the
-//   popup opens again.
+//   popup. A contest chosen there while signed in comes back through joinChosenContest: the recording is
+//   queued with the contest id and the upload panel shows. When the page comes back from a contest's
+//   detail page opened there ("needShowDetail"), the popup opens again.
 // - "分享" uploads to the share endpoint first when the recording has no share addresses yet, then opens
 //   the target panel (MWRecordShareFlow).
 // A recording whose MP3 is still being made is not handed on (the buttons wait for the conversion's end).
@@ -73,6 +74,10 @@ public:
     void setActivityState();
     void uploadRecord();
     void joinOneActivity();
+    // A contest chosen in the open-contest popup, signed in: `chosen` (the recording the popup was opened
+    // for) and the recording shown take the contest id, and the one shown is queued (the upload carries the
+    // id) with the upload panel over the page.
+    void joinChosenContest(const std::shared_ptr<CDRecord>& chosen, int32_t gameID);
     void shareOne();
     // The upload panel over the page for the recording's upload (a new one unless one is up).
     void showUploadAlert(const std::shared_ptr<CDRecord>& record);

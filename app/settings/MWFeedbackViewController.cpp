@@ -1,5 +1,7 @@
 #include "app/settings/MWFeedbackViewController.h"
 
+#include <algorithm>
+
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/settings/MWSettingAddresses.h"
@@ -13,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SdlWindowHost.h"
 
 namespace {
 
@@ -115,6 +118,18 @@ void MWFeedbackViewController::viewDidLoad() {
     sdk::Feedback::shared().setAppkey(MWSettingAddresses::feedbackKey(),
                                       std::weak_ptr<sdk::FeedbackDelegate>(self));
     view()->setBackgroundColor(ui::Color::clear());
+    // The keyboard's notices carry its height and its animation time; going away is a keyboard 0 high.
+    std::weak_ptr<MWFeedbackViewController> weakSelf = self;
+    auto& center = core::NotificationCenter::defaultCenter();
+    keyboardShowObserver_ =
+        center.addObserver(ui::kKeyboardWillShowNotification, [weakSelf](const core::Notification& n) {
+            if (auto page = weakSelf.lock())
+                page->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
+        });
+    keyboardHideObserver_ =
+        center.addObserver(ui::kKeyboardWillHideNotification, [weakSelf](const core::Notification& n) {
+            if (auto page = weakSelf.lock()) page->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
+        });
 
     const ui::Rect screen = ui::Screen::main().bounds();
     ui::Rect tableFrame(screen.x(), screen.y(), screen.width(), screen.height() - 40 + 20);
@@ -177,6 +192,23 @@ void MWFeedbackViewController::layoutInputBar() {
     tableView_->setFrame(ui::Rect(0, 0, b.width(), b.height() - 49));
 }
 
+void MWFeedbackViewController::keyboardWillChange(double keyboardHeight, double duration) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!tableView_ || !inputView_) return;
+    // The page's own height stands for the screen's, as in layoutInputBar (the page starts below the
+    // navigation bar): the input bar sits over the keyboard and the table ends above the bar.
+    const ui::Rect b = view()->bounds();
+    std::weak_ptr<MWFeedbackViewController> weak =
+        std::static_pointer_cast<MWFeedbackViewController>(shared_from_this());
+    ui::View::animate(std::max(0.0, duration), [weak, b, keyboardHeight] {
+        auto page = weak.lock();
+        if (!page) return;
+        page->tableView_->setFrame(ui::Rect(b.x(), b.y(), b.width(), b.height() - 104 - keyboardHeight));
+        page->scrollToEnd();
+        page->inputView_->setFrame(ui::Rect(b.x(), b.height() - 49 - 52 - keyboardHeight, b.width(), 86));
+    });
+}
+
 void MWFeedbackViewController::viewWillDisappear(bool animated) {
     MWBaseViewController::viewWillDisappear(animated);
     refreshTimer_.invalidate();
@@ -236,6 +268,10 @@ void MWFeedbackViewController::openLink(const std::string& address) {
     page->setTheTitle("常见问题");
     page->setHidesBottomBarWhenPushed(true);
     nav->pushViewController(page, true);
+}
+
+void MWFeedbackViewController::linkLabelDidSelectLink(ui::LinkLabel&, const std::string& url) {
+    openLink(url);
 }
 
 void MWFeedbackViewController::getFinished(const std::optional<core::Error>& error) {
@@ -303,24 +339,17 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
         auto cell = std::dynamic_pointer_cast<FBReplyCell>(table.dequeueReusableCell(kWelcomeCellId));
         if (!cell) {
             cell = std::make_shared<FBReplyCell>(true, ui::TableViewCellStyle::Default, kWelcomeCellId);
-            // The welcome text with its link: a tap on it opens the questions page.
+            // The welcome text with its link: a tap on the address opens the questions page.
             const std::string text = welcomeText();
             const ui::Size size = textSize(text);
-            auto label = ui::make<ui::Label>(ui::Rect(25, 4, size.width, size.height + 6));
+            auto label = ui::make<ui::LinkLabel>(ui::Rect(25, 4, size.width, size.height + 6));
             label->setNumberOfLines(0);
             label->setLineBreakMode(ui::LineBreakMode::WordWrap);
-            label->setFont(ui::Font::system(14));
+            label->setFont(cell->textLabel()->font());
             label->setBackgroundColor(ui::Color::clear());
             label->setText(text);
             label->setTag(kWelcomeLabelTag);
-            label->setUserInteractionEnabled(true);
-            auto tap = std::make_shared<ui::TapGestureRecognizer>();
-            std::weak_ptr<MWFeedbackViewController> weak =
-                std::static_pointer_cast<MWFeedbackViewController>(shared_from_this());
-            tap->addHandler([weak](ui::GestureRecognizer&) {
-                if (auto page = weak.lock()) page->openLink(MWSettingAddresses::feedbackFaqPage());
-            });
-            label->addGestureRecognizer(tap);
+            label->setDelegate(std::static_pointer_cast<MWFeedbackViewController>(shared_from_this()));
             cell->contentView()->addSubview(label);
             cell->textLabel()->setText(text);
             cell->textLabel()->setHidden(true);

@@ -2,8 +2,9 @@
 // MWFeedbackViewController: the chat with the support staff. Section 0 is the staff's fixed welcome (with
 // the link to the questions page, which opens in the in-app browser); section 1 lists the conversation the
 // feedback SDK holds, the user's messages on the right (FBUserReplyCell), the staff's replies on the left
-// (FBDevReplyCell). While the page is shown it asks the SDK for the conversation every 3 s; a fetch that
-// changes the number of entries scrolls to the end.
+// (FBDevReplyCell). The welcome's address is a link (a tap elsewhere on the welcome does nothing). When the
+// keyboard comes up or goes away the table and the input bar move with it. While the page is shown it asks
+// the SDK for the conversation every 3 s; a fetch that changes the number of entries scrolls to the end.
 //
 // Sending: a text that is empty or only blanks is not sent; any other text is shown at once and posted
 // through the SDK. The field is cleared either way. A failed post shows "反馈失败" and the list falls back
@@ -26,6 +27,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LinkLabel.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -49,6 +51,7 @@ class MWFeedbackViewController : public MWBaseViewController,
                                  public ui::TableViewDelegate,
                                  public ui::TextFieldDelegate,
                                  public ui::GestureRecognizerDelegate,
+                                 public ui::LinkLabelDelegate,
                                  public sdk::FeedbackDelegate {
 public:
     static constexpr const char* kTitle = "意见反馈";
@@ -79,6 +82,10 @@ public:
     void onClickDoneButton();
     // The welcome row's link.
     void openLink(const std::string& address);
+    void linkLabelDidSelectLink(ui::LinkLabel& label, const std::string& url) override;
+    // The keyboard's notices: over its animation time the table and the input bar make room for a keyboard
+    // `keyboardHeight` high (0 when it goes away), and the table scrolls to the end.
+    void keyboardWillChange(double keyboardHeight, double duration);
     void backButtonPress();
 
     // The SDK's answers.
@@ -116,6 +123,8 @@ private:
     std::shared_ptr<ui::TextField> textField_;
     std::shared_ptr<ui::Button> doneButton_;
     core::Timer refreshTimer_;
+    core::ObserverToken keyboardShowObserver_;
+    core::ObserverToken keyboardHideObserver_;
 };
 
 class MWFeedbackCheck {

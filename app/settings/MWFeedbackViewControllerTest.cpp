@@ -136,11 +136,32 @@ TEST_F(MWFeedbackViewControllerTest, TypingPastTheLimitKeepsAtMostTwoHundredChar
     EXPECT_EQ(core::utf16Length(page->textField()->text()), 200u);
 }
 
+// A point of the window where the label shows its first link.
+std::optional<ui::Point> pointOnLink(const ui::LinkLabel& label) {
+    for (double y = 1; y < label.bounds().height(); y += 2) {
+        for (double x = 1; x < label.bounds().width(); x += 3) {
+            if (label.linkAtPoint({x, y})) return label.convertPoint({x, y}, nullptr);
+        }
+    }
+    return std::nullopt;
+}
+
 TEST_F(MWFeedbackViewControllerTest, TheWelcomeLinkOpensTheQuestionsPageInside) {
     open();
-    auto welcome = TestDriver::findView(MWFeedbackViewController::welcomeText());
-    ASSERT_TRUE(welcome);
-    ASSERT_TRUE(TestDriver::tap(welcome));
+    auto welcome = std::dynamic_pointer_cast<ui::LinkLabel>(
+        TestDriver::findView(MWFeedbackViewController::welcomeText()));
+    ASSERT_TRUE(welcome) << "the welcome shows its address as a link";
+    ASSERT_EQ(welcome->links().size(), 1u);
+    EXPECT_EQ(welcome->links()[0].url, MWSettingAddresses::feedbackFaqPage());
+
+    // The greeting itself is no link.
+    ASSERT_TRUE(TestDriver::tapAt(welcome->convertPoint({3, 3}, nullptr)));
+    advance(0.5);
+    EXPECT_EQ(nav->topViewController(), page);
+
+    const auto onLink = pointOnLink(*welcome);
+    ASSERT_TRUE(onLink);
+    ASSERT_TRUE(TestDriver::tapAt(*onLink));
     advance(0.5);
     auto web = std::dynamic_pointer_cast<MWWebViewController>(nav->topViewController());
     ASSERT_TRUE(web);

@@ -16,6 +16,7 @@
 #include "app/catalogue/MWCatalogueHandOffs.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/catalogue/MWStoryBookViewController.h"
+#include "app/catalogue/MWStoryCategoryViewController.h"
 #include "app/community/MWShareCountAction.h"
 #include "app/community/MWWebViewController.h"
 #include "app/contest/page/MWActivityDetailViewController.h"
@@ -38,6 +39,7 @@
 #include "app/kit/common/MWShareNavigationController.h"
 #include "app/player/MWPlayerAction.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordingHooks.h"
 #include "app/recording/page/MWPersonalViewController.h"
@@ -50,6 +52,7 @@
 #include "app/settings/MWSettingCellClickedManager.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/core/AdvertisingIdentifier.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
@@ -82,6 +85,8 @@ void clearHandOffs() {
     MWPlayerAction::weiboSharer() = nullptr;
     MWPlayerAction::weiboCampaignShower() = nullptr;
     MWContestScreenHooks::shared() = MWContestScreenHooks{};
+    MWCatalogueHandOffs::advertisingIdentifier() = [] { return std::nullopt; };
+    MWListInfo::resetHomeIdReaders();
 }
 
 using WiringTest = ShellTest;
@@ -314,6 +319,72 @@ TEST_F(WiredRecordingTest, AddPhotosOnTheRecordPlayPageOpensThePhotoWall) {
     ASSERT_TRUE(TestDriver::tap(buttons.front()));
     advance(1);
     EXPECT_TRUE(is<MWPhotoWallViewController>(nav_->topViewController()));
+}
+
+// The home page's list shows the entries whose switch is on: the start-up teaches the list result to read
+// a home entry's id, so switching an entry off between two reads removes it on the second (a second
+// install leaves one reader).
+TEST_F(WiringTest, TheHomeListFilterFollowsTheSwitchesOnceLaunched) {
+    clearHandOffs();
+    launchLater();
+    MWAppWiring::installAll();
+    EXPECT_EQ(MWListInfo::homeIdReaderCount(), 1u);
+
+    MWListInfo list;
+    list.setIsUseFilter(true);
+    for (const char* id : {"101", "102", "103"}) {
+        auto entry = std::make_shared<MWHomeData>();
+        entry->homeID = id;
+        list.editableResult().push_back(MWCacheValue(entry));
+    }
+    const auto ids = [](const MWListInfo::Entries& entries) {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            out.push_back(e.as<MWHomeData>()->homeID);
+        return out;
+    };
+    const auto* first = &list.filteredResult();
+    EXPECT_EQ(ids(*first), (std::vector<std::string>{"101", "102", "103"}));
+    MWUserDefaults::setValue(
+        {{"102", {{"ConfigureSwitchStatus", false}}}, {"103", {{"ConfigureSwitchStatus", true}}}},
+        "ConfigureSwitchList");
+    const auto* second = &list.filteredResult();
+    EXPECT_EQ(second, first) << "the same array, rebuilt";
+    EXPECT_EQ(ids(*second), (std::vector<std::string>{"101", "103"}));
+    EXPECT_EQ(list.countInDataManager(), 3) << "the entry stays in the result";
+}
+
+// The category tab keeps the device's advertising identifier (the one kept in the app's Library) where
+// the engine allows its banner; with tracking limited by the user it keeps none.
+TEST_F(WiringTest, TheCategoryTabKeepsTheAdvertisingIdentifierOnceLaunched) {
+    struct Restore {
+        ~Restore() { core::AdvertisingIdentifier::setAdvertisingTrackingEnabled(true); }
+    } restore;
+    clearHandOffs();
+    auto engine = launchLater();
+    advance(1);
+    auto tabs = engine->tabBarController();
+    ASSERT_TRUE(tabs);
+    auto categoryNav = std::dynamic_pointer_cast<ui::NavigationController>(tabs->viewControllers().at(1));
+    ASSERT_TRUE(categoryNav);
+    auto categories =
+        std::dynamic_pointer_cast<MWStoryCategoryViewController>(categoryNav->viewControllers().front());
+    ASSERT_TRUE(categories);
+    ASSERT_TRUE(engine->isCategoryGDT());
+
+    tabs->switchTab(1);
+    advance(0.5);
+    const std::string kept = categories->adUUid();
+    EXPECT_TRUE(core::AdvertisingIdentifier::isWellFormed(kept)) << kept;
+    EXPECT_EQ(core::files::readAll(core::AppFolders::library() + "/advertisingIdentifier"), kept + "\n");
+
+    core::AdvertisingIdentifier::setAdvertisingTrackingEnabled(false);
+    auto another = std::make_shared<MWStoryCategoryViewController>();
+    categoryNav->pushViewController(another, false);
+    advance(0.5);
+    EXPECT_EQ(another->adUUid(), "") << "tracking limited: no identifier kept";
+    categoryNav->popToRootViewController(false);
+    advance(0.5);
 }
 
 } // namespace

@@ -86,9 +86,11 @@ void registerHandOffs() {
         [](const std::shared_ptr<ui::ViewController>& host, int32_t activityId) {
             auto nav = host ? host->navigationController() : nullptr;
             if (!nav || activityId <= 0) return;
-            nav->pushViewController(
-                MWOneActivityWholeDetailViewController::initWithActiviyId(static_cast<uint32_t>(activityId)),
-                true);
+            // Opened from a recording's contest choice: the page leads nowhere else (no jump link).
+            auto page =
+                MWOneActivityWholeDetailViewController::initWithActiviyId(static_cast<uint32_t>(activityId));
+            page->setNotShowJumpLink(true);
+            nav->pushViewController(page, true);
         });
 }
 

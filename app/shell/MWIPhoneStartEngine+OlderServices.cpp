@@ -1,9 +1,11 @@
 // MWIPhoneStartEngine: the services kept for the older screens: the custom tab bar slot, the gift-eggs
-// counter reset and the older splash download action.
+// counter reset, the older splash download action and the local-notification test.
 #include "app/foundation/MWUtilityClass.h"
+#include "app/foundation/MWViewCategories.h"
 #include "app/shell/MWGiftEggsAction.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TabBarController.h"
 
@@ -65,3 +67,9 @@ void MWIPhoneStartEngine::didFinishGetSplashAction(const std::shared_ptr<MWSplas
 void MWIPhoneStartEngine::didGetSplashError(const core::Error&) {
     cleanSplashAction();
 }
+
+void MWIPhoneStartEngine::testLocalPushNotification(ui::Button& button) {
+    button.setTitleColor(MWViewCategories::randomColor(), ui::ControlStateNormal);
+}
+
+void MWIPhoneStartEngine::testPushButton() {}

@@ -41,8 +41,9 @@ class MWCustomTabBarController;
 class MWBabyshowUploadObserver;
 class MWSplashView;
 namespace ui {
+class Button;
 class Window;
-}
+} // namespace ui
 
 inline constexpr int kMWForceUpdateAlertTag = 478;
 inline constexpr const char* kSplashDisplayFinishedNotification = "splash_display_finished_notification";
@@ -191,6 +192,12 @@ public:
     // not today) and "giftEggs.plist" exists, also sets its "played_count" and "done_times" to 0. Never
     // creates the file.
     void resetGiftEggsCount();
+    // The local-notification test, a button's action (target the engine, the button as sender): gives the
+    // button's normal title a random colour (MWViewCategories::randomColor, core::Random::shared()).
+    void testLocalPushNotification(ui::Button& button);
+    // Would put the local-notification test's button on screen; the shipped app shows none, so it does
+    // nothing.
+    void testPushButton();
 
     // The older splash download action's slot (the launch never fills it). Filling it makes the engine the
     // action's splash delegate; an answer or an error empties it (cleanSplashAction).

@@ -160,13 +160,16 @@ TEST_F(MWUMengStatisticsHelperTest, ValuesOfTheWrongKindAreSkipped) {
     EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 45);
 }
 
-TEST_F(MWUMengStatisticsHelperTest, AnIntervalUnderTheFloorReadsAsTheDefault) {
-    for (const Json& value : {Json(0), Json(-5), Json(9), Json("1")}) {
+TEST_F(MWUMengStatisticsHelperTest, AZeroOrNegativeIntervalReadsAsTheDefault) {
+    for (const Json& value : {Json(0), Json(-5)}) {
         fetch({{"iphone_41_message_center_interval", value}});
         EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 60) << value.dump();
     }
-    fetch({{"iphone_41_message_center_interval", 10}});
-    EXPECT_EQ(MWUserDefaults::messageCenterInterval(), 10);
+    for (const Json& value : {Json(9), Json("1"), Json(10)}) {
+        fetch({{"iphone_41_message_center_interval", value}});
+        EXPECT_EQ(MWUserDefaults::messageCenterInterval(), value.is_string() ? 1 : value.get<int>())
+            << value.dump();
+    }
 }
 
 TEST_F(MWUMengStatisticsHelperTest, EachAnnouncementIsAppliedOnceWhateverTheNumberOfSetUps) {

@@ -33,4 +33,8 @@ std::string trimWhitespace(std::string_view text);
 // Text made safe inside an HTML element or a double-quoted attribute: & < > " as entities.
 std::string htmlEscape(std::string_view text);
 
+// Text kept on one line of a line-based answer: the ASCII control characters (U+0000..U+001F and U+007F)
+// written as \n, \r, \t or \xNN; everything else, UTF-8 included, as it stands.
+std::string escapeControlCharacters(std::string_view text);
+
 } // namespace core

@@ -50,3 +50,14 @@ TEST(TextTest, Utf16RoundTripAndTrim) {
 }
 
 } // namespace
+
+TEST(TextTest, ControlCharactersAreWrittenAsEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"龟兔赛跑", "龟兔赛跑"},         {"name\nok", "name\\nok"},
+        {"a\r\tb", "a\\r\\tb"},           {std::string("nul\0x", 5), "nul\\x00x"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"}, {"back\\slash", "back\\slash"},
+    };
+    for (const auto& [raw, escaped] : cases) {
+        EXPECT_EQ(core::escapeControlCharacters(raw), escaped) << raw;
+    }
+}

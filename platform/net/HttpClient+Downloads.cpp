@@ -104,6 +104,9 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
                                                          std::to_string(resumeFrom));
             return false;
         }
+        if (!resumedReplyMatches()) {
+            return false;
+        }
         partial = resumeFrom;
         expected = range->total ? *range->total : resumeFrom + expected;
         if (config->maxDownloadBytes && expected > config->maxDownloadBytes) {
@@ -111,6 +114,7 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
             return false;
         }
         fileBytes = resumeFrom;
+        if (resumeFrom == 0) dropResumeValidator();
         out = core::files::openFile(tempPath, resumeFrom > 0 ? "ab" : "wb");
     } else {
         // A full reply: the partial file, if any, starts over.
@@ -120,13 +124,15 @@ bool Transfer::openDownload(uint64_t& partial, uint64_t& expected) {
         }
         resumeFrom = 0;
         fileBytes = 0;
+        // The old version's record goes before its bytes do: a record never describes bytes it did not begin.
+        dropResumeValidator();
         out = core::files::openFile(tempPath, "wb");
     }
     if (!out) {
         abortError = fileWriteError(tempPath, errno);
         return false;
     }
-    return true;
+    return resumeFrom > 0 || recordResumeValidator();
 }
 
 core::Status Transfer::completeDownload() {
@@ -135,6 +141,9 @@ core::Status Transfer::completeDownload() {
     closeFiles();
     if (!flushed) {
         return fileWriteError(tempPath, flushError);
+    }
+    if (auto checked = checkResumedDigest(); !checked) {
+        return checked;
     }
     if (!config->removeTemporaryAfterDownload) {
         return core::Status::success();
@@ -160,6 +169,7 @@ core::Status Transfer::completeDownload() {
             return fileWriteError(destination, static_cast<int>(moved.error().code), "move");
         }
     }
+    if (tempPath != destination) dropResumeValidator(); // its file is gone
     return core::Status::success();
 }
 

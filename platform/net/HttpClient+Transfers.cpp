@@ -446,6 +446,9 @@ bool HttpClient::setUpEasy(Transfer* t) {
                 t->resumeFrom = size;
             }
         }
+        if (t->resumeFrom > 0 && c.validateResume) {
+            t->prepareValidatedResume(headers); // may start the file over
+        }
         if (t->resumeFrom > 0) {
             headers["Range"] = "bytes=" + std::to_string(t->resumeFrom) + "-";
         }

@@ -150,6 +150,7 @@ CONFIG_FIELD(bool, shouldRedirect, setShouldRedirect, redirect)
 CONFIG_FIELD(bool, validatesSecureCertificate, setValidatesSecureCertificate, validatesCertificate)
 CONFIG_FIELD(std::string, downloadDestinationPath, setDownloadDestinationPath, destinationPath)
 CONFIG_FIELD(bool, allowResumeForFileDownloads, setAllowResumeForFileDownloads, allowResume)
+CONFIG_FIELD(bool, validatesResume, setValidatesResume, validateResume)
 CONFIG_FIELD(uint64_t, maxDownloadBytes, setMaxDownloadBytes, maxDownloadBytes)
 CONFIG_FIELD(std::shared_ptr<DownloadCache>, downloadCache, setDownloadCache, downloadCache)
 CONFIG_FIELD(bool, needsRemoveTemporaryFileAfterDownload, setNeedsRemoveTemporaryFileAfterDownload,
@@ -392,6 +393,7 @@ void HttpRequest::deliverEnd(Callback HttpRequest::*slot,
                              void (HttpRequestDelegate::*callback)(const std::shared_ptr<HttpRequest>&)) {
     auto self = shared_from_this(); // alive until the end hook has run
     notify(slot, callback, false);
+    requestDidEnd();
     runEndHook();
 }
 

@@ -161,6 +161,20 @@ public:
     // Continue an existing temporary file with a byte range. Default false (the file starts over).
     bool allowResumeForFileDownloads() const;
     void setAllowResumeForFileDownloads(bool on);
+    // Resume only what is known to be the same file (default false; only with resume allowed). The reply
+    // that begins the temporary file leaves its validator beside it, in resumeValidatorPath(temporary path),
+    // written atomically once the file has been started over and before its first byte: a strong "ETag", else
+    // "Last-Modified", and an MD5 the server gives ("Content-MD5", or "Digest: md5="). A resume then sends
+    // "If-Range" with the validator, so that a server whose file changed answers 200 and the file starts
+    // over; with only a digest it sends a plain "Range" and checks the whole file's digest at the end (a
+    // mismatch removes the file and fails with kResumeMismatchError); with nothing to check by (no record,
+    // an unreadable one, a weak tag alone) the file starts over rather than be continued. A 206 naming
+    // another strong "ETag" than the one recorded fails with kBadContentRangeError. The record is removed
+    // with the temporary file when the download moves it to its destination; an owner that keeps the
+    // temporary file (needsRemoveTemporaryFileAfterDownload false) removes the record with it.
+    bool validatesResume() const;
+    void setValidatesResume(bool on);
+    static std::string resumeValidatorPath(const std::string& temporaryPath);
     // Cap on the downloaded file, a resumed part included (0, the default: none). A reply that announces
     // more fails with kResponseTooLargeError before the file is touched; one that grows past it fails with
     // it as soon as the next bytes would pass the cap (the file then holds at most the cap, and is never
@@ -273,6 +287,10 @@ protected:
     // an error fails the request with it instead.
     virtual core::Status decodeResponse();
     void setDecodedResponse(std::string plain);
+    // Main thread, once, right after the final delivery (finished, failed or cancelled, also when the
+    // delegate and handlers were cleared): for subclasses that hold something for as long as the request
+    // runs.
+    virtual void requestDidEnd() {}
     // For setters of subclasses: true when the configuration may still be written now (see Threads);
     // otherwise logs the refusal of `what` and answers false.
     bool acceptsConfiguration(const char* what) const;

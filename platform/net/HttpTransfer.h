@@ -76,6 +76,10 @@ struct Transfer {
     uint64_t fileBytes = 0; // bytes of the download's file: the part resumed plus what this attempt wrote
     bool discardBody = false;
     bool alreadyComplete = false;
+    // Resume checks (RequestConfig::validateResume): the strong tag the partial file was begun with, and
+    // the MD5 (hex) its whole file must have when no validator could be sent.
+    std::string resumeTag;
+    std::string resumeDigest;
 
     int status = 0;
     std::string statusMessage;
@@ -107,6 +111,18 @@ struct Transfer {
     // The download part of headersEnded(): checks the status and range and opens the temporary file.
     // Sets `partial` and `expected` as the request reports them.
     bool openDownload(uint64_t& partial, uint64_t& expected);
+    // Resume checks (HttpClient+Resume.cpp). Before the transfer: adds "If-Range" to a resume, or starts
+    // the file over when there is nothing to check it by.
+    void prepareValidatedResume(HeaderMap& headers);
+    // A reply that begins the file (it has just been started over): records its validator beside it. False
+    // (abortError set) when the record could not be written for want of room.
+    bool recordResumeValidator();
+    // Removes the record of the temporary file (when resumes are validated).
+    void dropResumeValidator();
+    // A 206: false (abortError set) when it names another version than the partial file's.
+    bool resumedReplyMatches();
+    // At the end of a resumed download checked by digest: the whole file must have it.
+    core::Status checkResumedDigest();
     // After a download's body ended: flushes and closes the file, then moves (or inflates) it to the
     // destination. An error fails the request.
     core::Status completeDownload();

@@ -253,8 +253,9 @@ void requestHeadBegins(bool restartDeadline) {
 // left, up to `cap`; beyond it, connections wait for a thread. Idle threads stay until shutdown.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
-    ConnectionThreads(size_t initial, size_t cap, uint16_t port, std::chrono::milliseconds requestDeadline)
-        : cap_(std::max<size_t>(cap, 1)), deadlines_(port, requestDeadline) {
+    ConnectionThreads(size_t initial, size_t cap, uint16_t port, std::chrono::milliseconds requestDeadline,
+                      std::shared_ptr<std::atomic<size_t>> started)
+        : cap_(std::max<size_t>(cap, 1)), deadlines_(port, requestDeadline), started_(std::move(started)) {
         std::lock_guard<std::mutex> lock(mutex_);
         for (size_t i = 0; i < std::min(initial, cap_); ++i) {
             startThread();
@@ -293,12 +294,14 @@ public:
         for (auto& t : threads) {
             t.join();
         }
+        if (started_) started_->store(0);
     }
 
 private:
     void startThread() {
         try {
             threads_.emplace_back([this] { run(); });
+            if (started_) started_->store(threads_.size());
         } catch (const std::system_error& e) {
             LOG_WARN("net", "loopback server cannot start a connection thread: " << e.what());
         }
@@ -326,6 +329,7 @@ private:
 
     const size_t cap_;
     RequestDeadlines deadlines_;
+    const std::shared_ptr<std::atomic<size_t>> started_; // the thread count, for the server's owner
     std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<std::function<void()>> jobs_;
@@ -507,9 +511,10 @@ void LoopbackRoutes::setPayloadMaxLength(size_t bytes) {
 
 // --- Server --------------------------------------------------------------------------------------------
 
-LoopbackServer::LoopbackServer(size_t workers) {
+LoopbackServer::LoopbackServer(size_t workers, size_t maxThreads)
+    : maxThreads_(std::clamp<size_t>(maxThreads, 1, kMaxConnectionThreads)) {
     server_.new_task_queue = [this, workers] {
-        return new ConnectionThreads(workers, kMaxConnectionThreads, port_, requestDeadline_.load());
+        return new ConnectionThreads(workers, maxThreads_, port_, requestDeadline_.load(), threadCount_);
     };
     // The request deadline runs while a request is read: from the accept or the previous reply to the end
     // of the head, and again while a body is read (LoopbackRoutes). A body still to come keeps it running

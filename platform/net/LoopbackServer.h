@@ -16,13 +16,14 @@
 // refuses, and the request deadline).
 //
 // What a client can make the server do is bounded:
-// - each connection has a thread of its own, up to kMaxConnectionThreads; a client that trickles a request
-//   holds its own thread only, never the service (further connections wait in a listen queue of
-//   kListenBacklog); a socket silent for kSocketTimeoutSeconds in either direction is closed, and a
-//   request that has not arrived whole within the request deadline (kDefaultRequestDeadline) of the moment
-//   its connection was ready for it has its connection shut down, however it trickles; while every thread
-//   is taken and connections wait for one, a request head still coming after kBusyRequestDeadline on its
-//   thread has its connection shut down, so that a crowd of slow clients cannot hold the others off;
+// - each connection has a thread of its own, up to the server's thread cap (kMaxConnectionThreads at most);
+//   a client that trickles a request holds its own thread only, never the service (further connections
+//   wait in a listen queue of kListenBacklog); a socket silent for kSocketTimeoutSeconds in either
+//   direction is closed, and a request that has not arrived whole within the request deadline
+//   (kDefaultRequestDeadline) of the moment its connection was ready for it has its connection shut down,
+//   however it trickles; while every thread is taken and connections wait for one, a request head still
+//   coming after kBusyRequestDeadline on its thread has its connection shut down, so that a crowd of slow
+//   clients cannot hold the others off;
 // - a request body is read into memory up to payloadMaxLength() (counted after inflating a gzip body,
 //   unless setInflateRequestBodies(false)); a larger one is answered 413 without calling the handler;
 // - the "Range" of a GET is answered by the HTTP rules (selectByteRanges below), whatever the handler set:
@@ -139,8 +140,10 @@ public:
     static constexpr size_t kKeepAliveMaxRequests = 1000;
 
     // `workers`: connection threads started at once (more are started as connections arrive, up to
-    // kMaxConnectionThreads); a handler that blocks (a growing file) holds its connection's thread.
-    explicit LoopbackServer(size_t workers = 8);
+    // `maxThreads`, at most kMaxConnectionThreads); a handler that blocks (a growing file) holds its
+    // connection's thread. Past `maxThreads`, accepted connections wait for a thread (and a crowd of them
+    // makes slow request heads give way, see above); the thread count never passes it.
+    explicit LoopbackServer(size_t workers = 8, size_t maxThreads = kMaxConnectionThreads);
     ~LoopbackServer(); // stops
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -161,6 +164,9 @@ public:
     void stop();
     bool isRunning() const { return thread_.joinable(); }
     uint16_t port() const { return port_; }
+    // Connection threads of the current (or last) run; any thread.
+    size_t connectionThreadCount() const { return threadCount_->load(); }
+    size_t maxConnectionThreads() const { return maxThreads_; }
     // "http://127.0.0.1:<port>"
     std::string baseUrl() const;
 
@@ -173,6 +179,8 @@ private:
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     bool done_ = false;
+    const size_t maxThreads_;
+    const std::shared_ptr<std::atomic<size_t>> threadCount_ = std::make_shared<std::atomic<size_t>>(0);
 };
 
 } // namespace net

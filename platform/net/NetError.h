@@ -24,6 +24,7 @@ enum HttpErrorCode : int64_t {
     kBadContentRangeError = 13,  // a 206 answer whose "Content-Range" does not continue the file
     kResponseTooLargeError = 14, // a reply kept in memory passed the request's maxResponseBytes
     kDiskFullError = 15,         // a download file could not be written or moved: the disk has no room
+    kResumeMismatchError = 16,   // a resumed download's whole file does not have the digest the server gave
 };
 
 inline core::Error makeHttpError(HttpErrorCode code, std::string message) {

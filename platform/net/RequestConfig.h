@@ -55,6 +55,10 @@ struct RequestConfig {
     std::string destinationPath;
     std::string temporaryPath; // destination + ".download" when empty
     bool allowResume = false;
+    // With allowResume: keep the validator of the reply that began the temporary file beside it
+    // (HttpRequest::resumeValidatorPath) and continue the file only while the server still has that version
+    // ("If-Range"); a file with nothing to check it by starts over. See HttpRequest::setValidatesResume.
+    bool validateResume = false;
     bool removeTemporaryAfterDownload = true;
     // Cap on the file of a download, the resumed part included (0 = none: bounded by the disk only). A
     // reply announcing more is refused before the file is touched; one that grows past it stops there.

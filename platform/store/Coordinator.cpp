@@ -13,7 +13,6 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
-#include "platform/store/Salvage.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +75,41 @@ std::set<std::string> existingColumns(Database& db, const std::string& table) {
     return out;
 }
 
+// Reads every page of the file (the quick check: page structure, not the indexes' agreement with their
+// tables). A page that does not read makes the file corrupt.
+core::Status quickCheck(Database& db) {
+    auto st = db.prepare("PRAGMA quick_check(1)");
+    if (!st) return db.lastError("quick check");
+    std::string answer;
+    int rc = st->step();
+    if (rc == SQLITE_ROW) answer = st->column(0).toString();
+    st->reset();
+    if (rc != SQLITE_ROW) return db.lastError("quick check");
+    if (answer != "ok")
+        return core::Error{"store.sqlite", SQLITE_CORRUPT, "the file's pages do not all read: " + answer};
+    // Every store is written in UTF-8: another encoding in the header is a damaged header, under which the
+    // pages read whole but every text reads as noise.
+    auto encoding = db.prepare("PRAGMA encoding");
+    if (!encoding || encoding->step() != SQLITE_ROW) return db.lastError("encoding");
+    answer = encoding->column(0).toString();
+    encoding->reset();
+    if (answer != "UTF-8")
+        return core::Error{"store.sqlite", SQLITE_CORRUPT,
+                           "the file's header names the text encoding " + answer};
+    return {};
+}
+
 } // namespace
+
+core::Status Coordinator::checkpoint() {
+    auto db = Database::open(path_);
+    if (!db) return db.error();
+    int logged = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db.value()->handle(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged,
+                                       &copied);
+    if (rc != SQLITE_OK) return db.value()->lastError("checkpoint");
+    return {};
+}
 
 std::string moveDatabaseAside(const std::string& path) {
     std::error_code ec;
@@ -120,19 +153,28 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A missing or empty file is made without flushes and made durable once, before its first write. Not
         // the file that takes what is salvaged: its rows are flushed as they are written, as in any store.
-        const bool fresh = aside.empty() && (!fs::exists(path, ec) || fs::file_size(path, ec) == 0);
+        const bool there = fs::exists(path, ec);
+        const bool fresh = aside.empty() && (!there || fs::file_size(path, ec) == 0);
+        // An empty file is one a store was lost from unless a coordinator of this process made it or its
+        // log holds pages (a file killed before its first checkpoint: SQLite reads them from the log).
+        if (attempt == 0 && fresh)
+            c->report_.wasEmpty = there && !existing &&
+                                  (!fs::exists(path + "-wal", ec) || fs::file_size(path + "-wal", ec) == 0);
         auto db = fresh ? Database::create(path) : Database::open(path);
         core::Status st = db ? core::Status() : core::Status(db.error());
         // A file another coordinator made moments ago (another model of it) is made durable before this
         // one's migration writes to it.
         if (st && existing && !fresh && !existing->durable()) st = existing->prepareToWrite(*db.value());
+        if (st && !fresh && aside.empty() && c->model_->checkedOnOpen()) st = quickCheck(*db.value());
         if (st) st = c->migrate(*db.value());
         if (st && !aside.empty()) {
             // The new store takes what still reads of the old one; keys continue above the rows it took.
-            salvageDatabase(aside, *db.value(), *c->model_);
+            c->report_.salvage = salvageDatabase(aside, *db.value(), *c->model_);
             st = c->migrate(*db.value());
         }
         if (st) {
+            c->report_.created = fresh || !aside.empty();
+            c->report_.movedAside = aside;
             c->durable_ = !fresh;
             if (existing) c->nextKey_ = std::max(c->nextKey_.load(), existing->nextKey_.load());
             c->spare_ = std::move(db.value());

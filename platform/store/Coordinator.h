@@ -11,7 +11,11 @@
 // schema cannot be brought to the model is moved aside as
 // "<file>.corrupt-<yyyyMMdd-HHmmss>" (with its -wal and -shm companions), logged, and a new store takes its
 // place holding every row that could still be read from it (Salvage.h). Other failures (permissions, a full
-// disk) leave the file alone and are answered as errors.
+// disk) leave the file alone and are answered as errors. A model checked on open (Model::checkedOnOpen)
+// has every page of its file read first: a file whose pages do not all read counts as corrupt.
+//
+// What the opening found is kept (report()): a file set aside, what was salvaged from it, and whether the
+// file was made new (missing, or there but empty: an empty file where a store was is a store lost).
 //
 // Thread contract: open() and connect() from any thread; allocateKey() is lock-free.
 #include <atomic>
@@ -22,8 +26,18 @@
 #include "platform/core/Error.h"
 #include "platform/store/Database.h"
 #include "platform/store/Model.h"
+#include "platform/store/Salvage.h"
 
 namespace store {
+
+struct OpenReport {
+    bool created = false;   // the file was missing or empty and was made new
+    bool wasEmpty = false;  // ... and it was there, empty
+    std::string movedAside; // where an unusable file was set aside (empty when none was)
+    SalvageReport salvage;  // what was read back from it
+    // Whether the store may have lost rows it held: a file set aside, or an empty one where a store was.
+    bool damaged() const { return !movedAside.empty() || wasEmpty; }
+};
 
 class Coordinator {
 public:
@@ -44,6 +58,12 @@ public:
     // created file durable (Database::finishCreation), and a connection that created the file flushes its
     // commits from then on.
     core::Status prepareToWrite(Database& db);
+    // What the opening found (see above).
+    const OpenReport& report() const { return report_; }
+    // Copies every page the write-ahead log holds into the file and empties the log (on a connection of
+    // its own, so from any thread): the file alone then holds every commit so far. Busy readers or
+    // writers of other connections make it copy what it can; answered as an error.
+    core::Status checkpoint();
     // Whether the file is known to be on disk for good (false from creation until the first write).
     bool durable() const { return durable_.load(std::memory_order_acquire); }
     // A key no row of any entity of this store has or will get from another allocation.
@@ -61,6 +81,7 @@ private:
     std::shared_ptr<Model> model_;
     std::atomic<int64_t> nextKey_{1};
     std::atomic<bool> durable_{true};
+    OpenReport report_;
     std::mutex durableMutex_;         // one connection makes a new file durable, the others wait for it
     std::mutex spareMutex_;           // guards spare_
     std::unique_ptr<Database> spare_; // the opening connection, until a context takes it

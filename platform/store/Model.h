@@ -176,8 +176,15 @@ public:
     const EntityDescription* entityNamed(const std::string& name) const;
     const std::vector<std::unique_ptr<EntityDescription>>& entities() const { return entities_; }
 
+    // Whether a store reads every page of its file when it opens (SQLite's quick check), so that damage
+    // anywhere in the file is found then, as at the file's head, rather than by a later fetch that only
+    // fails. For the stores that hold what the user made; a few milliseconds a launch for a small file.
+    void setCheckedOnOpen(bool checked) { checkedOnOpen_ = checked; }
+    bool checkedOnOpen() const { return checkedOnOpen_; }
+
 private:
     std::string name_;
+    bool checkedOnOpen_ = false;
     std::vector<std::unique_ptr<EntityDescription>> entities_;
     std::map<std::string, EntityDescription*> byName_;
     std::mutex finalizeMutex_; // stores on several threads may open with one model

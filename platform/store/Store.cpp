@@ -69,6 +69,20 @@ core::Status Store::open() {
     return error;
 }
 
+OpenReport Store::openReport() const {
+    std::lock_guard lock(mutex_);
+    return coordinator_ ? coordinator_->report() : OpenReport{};
+}
+
+core::Status Store::checkpoint() {
+    std::shared_ptr<Coordinator> coordinator;
+    {
+        std::lock_guard lock(mutex_);
+        coordinator = coordinator_;
+    }
+    return coordinator ? coordinator->checkpoint() : core::Status{};
+}
+
 std::shared_ptr<Context> Store::makeContext(bool main) {
     core::Error error;
     std::shared_ptr<Coordinator> coordinator;

@@ -46,6 +46,11 @@ public:
     std::shared_ptr<Context> mainContextIfCreated() const;
     // Opens the file if needed; answers whether it is usable.
     core::Status open();
+    // What opening the file found (Coordinator::report); empty before open() and when it failed.
+    OpenReport openReport() const;
+    // Copies what the write-ahead log holds into the file and empties the log (Coordinator::checkpoint).
+    // Nothing for a store that is not open.
+    core::Status checkpoint();
     // Drops the main context, every thread's context and the coordinator; the connections close as soon
     // as no caller holds their context any more. The main context's objects are detached at once on the
     // main thread, else on the main run loop's next turn (they belong to the main thread). The file is

@@ -183,7 +183,7 @@ bool Application::openURL(const std::string& url) {
         return false;
     }
     openedURLs_.push_back(url);
-    return true;
+    return !systemOpener_ || systemOpener_(url);
 }
 
 void Application::launch(const core::Json& launchOptions) {
@@ -233,6 +233,7 @@ void Application::terminate() {
     if (auto d = delegate()) {
         d->willTerminate();
     }
+    core::NotificationCenter::defaultCenter().post(kApplicationWillTerminateNotification);
 }
 
 void Application::receiveMemoryWarning() {

@@ -30,7 +30,7 @@ class Window;
 enum class StatusBarStyle { Default, LightContent, BlackTranslucent, BlackOpaque };
 
 // Posted on the default notification centre (no object) after the delegate's call of the same moment:
-// resignActive(), enterBackground(), enterForeground() and becomeActive() (launch() included).
+// resignActive(), enterBackground(), enterForeground(), becomeActive() (launch() included) and terminate().
 inline constexpr const char* kApplicationWillEnterForegroundNotification =
     "UIApplicationWillEnterForegroundNotification";
 inline constexpr const char* kApplicationWillResignActiveNotification =
@@ -39,6 +39,7 @@ inline constexpr const char* kApplicationDidEnterBackgroundNotification =
     "UIApplicationDidEnterBackgroundNotification";
 inline constexpr const char* kApplicationDidBecomeActiveNotification =
     "UIApplicationDidBecomeActiveNotification";
+inline constexpr const char* kApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
 enum class ApplicationState { Active, Inactive, Background };
 
 // An event the application hands to its delegate outside touches: remote-control events (type 2) carry the
@@ -100,9 +101,15 @@ public:
     void removeWindow(const Window* window);
     void setKeyWindow(const std::shared_ptr<Window>& window) { keyWindow_ = window; }
 
-    // Addresses are recorded, never opened; answers whether a handler exists for the scheme (http, https,
-    // mailto, tel and sms by default, plus those registered with setCanOpenScheme).
+    // Addresses are recorded, and handed to the system opener when one is set (the desktop's, in the
+    // window); answers whether a handler exists for the scheme (http, https, mailto, tel and sms by
+    // default, plus those registered with setCanOpenScheme) and, with a system opener, whether it took the
+    // address.
     bool openURL(const std::string& url);
+    // The opener that takes addresses out of the app (none by default: headless runs and tests only
+    // record them). It answers whether the address was handed on.
+    using SystemOpener = std::function<bool(const std::string& url)>;
+    void setSystemOpener(SystemOpener opener) { systemOpener_ = std::move(opener); }
     bool canOpenURL(const std::string& url) const;
     void setCanOpenScheme(const std::string& scheme, bool can);
     const std::vector<std::string>& openedURLs() const { return openedURLs_; }
@@ -206,6 +213,7 @@ private:
     std::vector<std::shared_ptr<Window>> windows_;
     std::weak_ptr<Window> keyWindow_;
     std::vector<std::string> openedURLs_;
+    SystemOpener systemOpener_;
     std::set<std::string> schemes_;
     int badge_ = 0;
     bool statusBarHidden_ = false;

@@ -450,12 +450,6 @@ void HtmlDocumentContainer::get_client_rect(litehtml::position& client) const {
     client = litehtml::position(0, 0, static_cast<int>(viewportWidth_), static_cast<int>(viewportHeight_));
 }
 
-std::shared_ptr<litehtml::element>
-HtmlDocumentContainer::create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                      const std::shared_ptr<litehtml::document>&) {
-    return nullptr;
-}
-
 void HtmlDocumentContainer::get_media_features(litehtml::media_features& media) const {
     media.type = litehtml::media_type_screen;
     media.width = static_cast<int>(viewportWidth_);
@@ -466,6 +460,8 @@ void HtmlDocumentContainer::get_media_features(litehtml::media_features& media) 
     media.monochrome = 0;
     media.color_index = 256;
     media.resolution = 192;
+    // Asked right after the tree is made, before any style: the cheapest moment to cut it down.
+    boundTreeBeforeStyles();
 }
 
 void HtmlDocumentContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const {
@@ -479,8 +475,27 @@ void HtmlDocumentContainer::split_text(const char* text,
     if (!text) return;
     const std::string_view all(text);
     std::string word;
+    // Each word and each space is an engine object: past the page's budget they are not made at all.
+    auto emit = [&](const std::function<void(const litehtml::tchar_t*)>& to, const std::string& piece) {
+        if (textPieces_ >= limits_.maxNodes) {
+            ++counts_.droppedText;
+            return;
+        }
+        ++textPieces_;
+        to(piece.c_str());
+    };
     auto flush = [&] {
-        if (!word.empty()) on_word(word.c_str());
+        // A word too long to measure in one go is broken at character boundaries.
+        if (word.size() > limits_.maxWordBytes) ++counts_.brokenWords;
+        while (word.size() > limits_.maxWordBytes) {
+            size_t cut = limits_.maxWordBytes;
+            while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80)
+                --cut;
+            if (cut == 0) cut = limits_.maxWordBytes;
+            emit(on_word, word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        if (!word.empty()) emit(on_word, word);
         word.clear();
     };
     bool lastWide = false;
@@ -491,7 +506,7 @@ void HtmlDocumentContainer::split_text(const char* text,
         i += length;
         if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
             flush();
-            on_space(piece.c_str());
+            emit(on_space, piece);
             lastWide = false;
         } else if (isClosingMark(cp)) {
             word += piece; // stays with what came before

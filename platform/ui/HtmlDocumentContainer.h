@@ -10,6 +10,10 @@
 //
 // Outside style sheets (<link rel="stylesheet">) are not fetched: pages bring their style in <style>.
 //
+// Limits: the document the engine makes through this container is bounded as HtmlDocumentLimits.h says
+// (text pieces as they are made, the rest when the whole tree and its styles are known and before the
+// engine builds its table grids); counts() says what was cut.
+//
 // Private to HtmlView (the engine's headers stay out of the platform's public headers). Main thread only.
 // clang-format off
 #include <litehtml/litehtml.h>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "platform/ui/Font.h"
+#include "platform/ui/HtmlDocumentLimits.h"
 #include "platform/ui/Image.h"
 
 namespace ui {
@@ -54,6 +59,18 @@ public:
     std::string resolve(const std::string& reference) const;
 
     std::map<std::string, Picture>& pictures() { return pictures_; }
+
+    // Set before the document is made.
+    void setLimits(const HtmlDocumentLimits& limits) { limits_ = limits; }
+    const HtmlDocumentLimits& limits() const { return limits_; }
+    HtmlDocumentCounts& counts() { return counts_; }
+    // The limits applied to the tree the engine made (HtmlDocumentContainer+Limits.cpp): nodes and depth
+    // (before styles; const because the engine asks for media features through a const method), then spans
+    // and tables (before the engine builds its grids).
+    void boundTree(litehtml::element& root) const;
+    void boundTables(litehtml::element& root);
+    // counts().nodes and counts().tableCells as the engine holds them now.
+    void tallyDocument(const litehtml::element::ptr& root);
     void setPicture(const std::string& url, ImagePtr image);
 
     // The engine's side.
@@ -115,6 +132,14 @@ private:
     std::vector<FontEntry> fonts_; // handle = index + 1
     std::map<std::string, Picture> pictures_;
     std::vector<litehtml::position> clips_;
+    void boundTreeBeforeStyles() const;
+
+    HtmlDocumentLimits limits_;
+    // Counted while the engine makes the document, also from its const calls.
+    mutable HtmlDocumentCounts counts_;
+    size_t textPieces_ = 0;
+    std::weak_ptr<litehtml::element> root_; // the document's <html>, made by create_element
+    mutable bool treeBounded_ = false;
 };
 
 } // namespace ui

@@ -37,7 +37,7 @@ struct HtmlMarkup {
 class HtmlMarkupLimits {
 public:
     static constexpr size_t kMaxBytes = 256 * 1024;
-    static constexpr size_t kMaxTags = 20000;
+    static constexpr size_t kMaxTags = 10000;
     static constexpr size_t kMaxDepth = 96;
     // Tables inside tables: the engine lays each level out again, so their nesting has a lower limit.
     static constexpr size_t kMaxTableDepth = 6;

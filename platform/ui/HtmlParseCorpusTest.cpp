@@ -1,5 +1,6 @@
 // Replays the web-page fuzz target's corpus through its harness: every committed page (valid pages of the
-// kinds the app shows, and crafted hostile markup) is parsed, laid out and drawn without a crash.
+// kinds the app shows, and crafted hostile markup: huge spans, big grids, CSS-made cells, deep lists, long
+// text) is parsed, laid out and drawn without a crash, its engine document within the limits.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,11 @@ TEST(HtmlParseCorpus, EveryCommittedPageGoesThroughTheHarness) {
     for (const auto& entry : fs::directory_iterator(folder)) {
         SCOPED_TRACE(entry.path().filename().string());
         const std::string bytes = testing_support::readFileBytes(entry.path());
-        (void)showHostilePage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const HostilePage page =
+            showHostilePage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        EXPECT_TRUE(page.drawn);
+        EXPECT_TRUE(withinDocumentLimits(page.counts))
+            << page.counts.nodes << " nodes, " << page.counts.tableCells << " table cells";
         ++files;
     }
     EXPECT_GT(files, 5);

@@ -157,21 +157,25 @@ void HtmlView::loadHTML(std::string_view html, const std::string& pageURL) {
     std::replace(markup.html.begin(), markup.html.end(), '\0', ' ');
     truncated_ = markup.truncated;
     document_ = std::make_unique<Document>();
-    document_->container = std::make_unique<HtmlDocumentContainer>(pageURL);
-    document_->container->setViewport(bounds().width(), bounds().height());
-    document_->doc = litehtml::document::createFromUTF8(markup.html.c_str(), document_->container.get(),
-                                                        &HtmlDocumentContainer::sharedContext());
+    // The engine's document, bounded while it is made (HtmlDocumentLimits.h).
+    const auto makeDocument = [&](const std::string& text) {
+        document_->doc.reset();
+        document_->container = std::make_unique<HtmlDocumentContainer>(pageURL);
+        document_->container->setViewport(bounds().width(), bounds().height());
+        document_->container->setLimits(documentLimits_);
+        document_->doc = litehtml::document::createFromUTF8(text.c_str(), document_->container.get(),
+                                                            &HtmlDocumentContainer::sharedContext());
+        truncated_ = truncated_ || document_->container->counts().truncated();
+    };
+    makeDocument(markup.html);
     title_ = collapsePageSpaces(document_->container->caption());
     if (layoutCost(document_->doc->root(), 0) > kMaxLayoutCost) {
         // Tables nested in tables are laid out again for every level: such a page is shown as its text.
         truncated_ = true;
-        const std::string plain = plainPage(document_->doc->root());
-        document_->doc.reset();
-        document_->container = std::make_unique<HtmlDocumentContainer>(pageURL);
-        document_->container->setViewport(bounds().width(), bounds().height());
-        document_->doc = litehtml::document::createFromUTF8(plain.c_str(), document_->container.get(),
-                                                            &HtmlDocumentContainer::sharedContext());
+        makeDocument(plainPage(document_->doc->root()));
     }
+    document_->container->tallyDocument(document_->doc->root());
+    documentCounts_ = document_->container->counts();
     setContentOffset(Point{0, 0});
     relayout();
     requestPictures();
@@ -195,8 +199,28 @@ void HtmlView::relayout() {
             std::clamp(static_cast<double>(document_->doc->height()), 0.0, kMaxDocumentExtent);
     }
     documentView_->setFrame(Rect{0, 0, documentSize_.width, documentSize_.height});
-    setContentSize(documentSize_);
+    placeTruncationNote();
     rebuildOverlay();
+}
+
+void HtmlView::placeTruncationNote() {
+    if (!truncated_) {
+        if (truncationNote_) truncationNote_->removeFromSuperview();
+        truncationNote_.reset();
+        setContentSize(documentSize_);
+        return;
+    }
+    if (!truncationNote_) {
+        truncationNote_ = std::make_shared<Label>();
+        truncationNote_->setText(kTruncationNote);
+        truncationNote_->setFont(Font::system(13));
+        truncationNote_->setTextColor(Color(0.4, 0.4, 0.4, 1));
+        truncationNote_->setTextAlignment(TextAlignment::Center);
+        addSubview(truncationNote_);
+    }
+    const double width = bounds().width() > 0 ? bounds().width() : documentSize_.width;
+    truncationNote_->setFrame(Rect{0, documentSize_.height, width, kTruncationNoteHeight});
+    setContentSize(Size{documentSize_.width, documentSize_.height + kTruncationNoteHeight});
 }
 
 namespace {

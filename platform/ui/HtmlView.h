@@ -23,7 +23,9 @@
 // and are left out with their content. The laid-out document is cut to kMaxDocumentExtent points each
 // way. Tables nested in tables make layout work grow about threefold a level: a page whose estimate passes
 // kMaxLayoutCost is shown as its plain text (and counts as truncated). At most kMaxAccessibilityViews link
-// and text views are made (the first ones of the page).
+// and text views are made (the first ones of the page). The engine's document is bounded too (nodes, text,
+// table spans and grids; see HtmlDocumentLimits.h). A page cut by any limit says so at its end: a note,
+// kTruncationNote, below the document.
 //
 // Pictures: each <img> and CSS background address (http/https/other, as the page gives it, resolved) is
 // asked of the provider once; the provider answers on the main thread, at once or later, with the bytes
@@ -39,6 +41,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/HtmlDocumentLimits.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
@@ -85,6 +88,9 @@ public:
     // Above this estimate of layout work (see layoutCost in HtmlView.cpp) a page is shown as its text.
     static constexpr double kMaxLayoutCost = 2e6;
     static constexpr size_t kMaxAccessibilityViews = 400;
+    // Shown below a page that the limits cut.
+    static constexpr const char* kTruncationNote = "页面过长，已截断";
+    static constexpr double kTruncationNoteHeight = 36;
 
     // One element of the laid-out page, in document coordinates (points).
     struct ElementBox {
@@ -110,6 +116,12 @@ public:
     const std::string& pageURL() const { return pageURL_; }
     // Parts of the page were left out by the limits (see above).
     bool wasTruncated() const { return truncated_; }
+    // The limits of the engine's document for the next loadHTML (the standard ones unless set).
+    void setDocumentLimits(const HtmlDocumentLimits& limits) { documentLimits_ = limits; }
+    // What the engine holds for the page shown and what the limits took out of it.
+    const HtmlDocumentCounts& documentCounts() const { return documentCounts_; }
+    // The note below a cut page (nullptr while the page is whole).
+    const std::shared_ptr<Label>& truncationNote() const { return truncationNote_; }
     // The page's visible text: its blocks in document order, one a line.
     std::string text() const;
     const std::vector<Link>& links() const { return links_; }
@@ -143,6 +155,7 @@ private:
     friend class DocumentView;
 
     void relayout();
+    void placeTruncationNote();
     void rebuildOverlay();
     void requestPictures();
     void pictureArrived(uint64_t generation, const std::string& url, HtmlImageData data);
@@ -151,6 +164,9 @@ private:
 
     std::unique_ptr<Document> document_;
     std::shared_ptr<View> documentView_;
+    std::shared_ptr<Label> truncationNote_;
+    HtmlDocumentLimits documentLimits_;
+    HtmlDocumentCounts documentCounts_;
     std::weak_ptr<HtmlViewDelegate> delegate_;
     HtmlImageProvider imageProvider_;
     std::string pageURL_;

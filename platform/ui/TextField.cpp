@@ -74,6 +74,11 @@ bool TextField::becomeFirstResponder() {
     if (!Control::becomeFirstResponder()) {
         return false;
     }
+    if (clearsOnBeginEditing_ && !text_.empty()) {
+        if (auto d = delegate(); !d || d->textFieldShouldClear(*this)) {
+            text_.clear();
+        }
+    }
     if (auto d = delegate()) {
         d->textFieldDidBeginEditing(*this);
     }

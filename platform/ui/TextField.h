@@ -92,6 +92,10 @@ public:
     // The clear button: asks textFieldShouldClear, empties the text and sends editing-changed.
     // Answers whether the text was cleared.
     bool clearText();
+    // When set, each time editing begins the field asks textFieldShouldClear and, allowed, empties its
+    // text before textFieldDidBeginEditing; no editing-changed is sent, as nobody edited yet.
+    bool clearsOnBeginEditing() const { return clearsOnBeginEditing_; }
+    void setClearsOnBeginEditing(bool v) { clearsOnBeginEditing_ = v; }
     void setDelegate(std::weak_ptr<TextFieldDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<TextFieldDelegate> delegate() const { return delegate_.lock(); }
     bool isEditing() const { return isFirstResponder(); }
@@ -126,6 +130,7 @@ private:
     KeyboardType keyboardType_ = KeyboardType::Default;
     ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
     TextFieldViewMode clearButtonMode_ = TextFieldViewMode::Never;
+    bool clearsOnBeginEditing_ = false;
     ImagePtr background_;
     ViewPtr leftView_;
     ViewPtr rightView_;

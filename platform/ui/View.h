@@ -401,6 +401,12 @@ public:
     // The name of the picture that stands for this control when it shows no text (a button with only a
     // picture), for tools that name what they tap; empty by default.
     virtual std::string tapPictureName() const { return {}; }
+    // The text that names this view to assistive tools when it shows none itself (a button with only a
+    // picture); the test driver and the command mode find the view by it. Not drawn; empty by default.
+    std::string accessibilityLabel() const { return extras_ ? extras_->accessibilityLabel : std::string(); }
+    void setAccessibilityLabel(std::string label) {
+        if (extras_ || !label.empty()) extras().accessibilityLabel = std::move(label);
+    }
 
     // Values on screen now: model values, or where a running animation has got to on the clock.
     Point presentationCenter() const;
@@ -497,6 +503,7 @@ private:
         std::vector<std::shared_ptr<GestureRecognizer>> recognizers;
         std::weak_ptr<ViewController> controller;
         std::map<int, std::shared_ptr<RunningPropertyAnimation>> running;
+        std::string accessibilityLabel;
     };
     Extras& extras() {
         if (!extras_) extras_ = std::make_unique<Extras>();

@@ -1,8 +1,12 @@
 #include "testing/content-server/ContentServer.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 
+#include "platform/core/Digest.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/SampleData.h"
 
@@ -19,6 +23,54 @@ std::string mimeType(const fs::path& p) {
     };
     auto it = types.find(p.extension().string());
     return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+// "Sun, 06 Nov 1994 08:49:37 GMT" (the locale plays no part).
+std::string httpDate(std::time_t when) {
+    static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    gmtime_r(&when, &tm);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday], tm.tm_mday,
+                  kMonths[tm.tm_mon], tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return text;
+}
+
+// The validators of what a file reply serves, as a web server gives them: a strong tag of the file's length
+// and modification time, and that time. Bytes served in place of the file's (FileFault::body, the file
+// changed on the server) get a tag of their own digest and a later time.
+struct Validators {
+    std::string etag;
+    std::string lastModified;
+};
+Validators validatorsOf(const fs::path& path, uint64_t size, const std::string* body) {
+    std::error_code ec;
+    const auto modified = fs::last_write_time(path, ec);
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::file_clock::to_sys(modified).time_since_epoch());
+    auto seconds = static_cast<std::time_t>(sinceEpoch.count() / 1000000000);
+    if (body) {
+        return {"\"" + core::digest::md5Hex(*body).substr(0, 20) + "\"", httpDate(seconds + 3600)};
+    }
+    char tag[64];
+    std::snprintf(tag, sizeof tag, "\"%llx-%llx\"", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(sinceEpoch.count()));
+    return {tag, httpDate(seconds)};
+}
+
+// Sends the validators, and answers "If-Range" by the HTTP rules: a range is served only of the version the
+// validator names; any other gets the whole file (the route's range rules then see no "Range").
+void applyValidators(const httplib::Request& req, httplib::Response& res, const Validators& validators) {
+    res.set_header("ETag", validators.etag);
+    res.set_header("Last-Modified", validators.lastModified);
+    if (req.has_header("If-Range")) {
+        const std::string asked = req.get_header_value("If-Range");
+        if (asked != validators.etag && asked != validators.lastModified) {
+            const_cast<httplib::Request&>(req).headers.erase("Range");
+        }
+    }
 }
 
 } // namespace
@@ -212,10 +264,11 @@ void ContentServer::serveFile(const httplib::Request& req, httplib::Response& re
         return;
     }
     if (FileFault fault = takeFault(req);
-        fault.mode != FileFault::Mode::None || fault.withoutLength || fault.body) {
+        fault.mode != FileFault::Mode::None || fault.withoutLength || fault.body || fault.withoutValidators) {
         serveWithFault(req, res, *path, fault.body ? fault.body->size() : size, fault);
         return;
     }
+    applyValidators(req, res, validatorsOf(*path, size, nullptr));
     auto file = std::make_shared<std::ifstream>(*path, std::ios::binary);
     res.set_content_provider(static_cast<size_t>(size), mimeType(*path),
                              [file](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -244,6 +297,11 @@ void ContentServer::serveWithFault(const httplib::Request& req, httplib::Respons
                             " Internal Server Error</h1><p>The server could not answer.</p></body></html>\n",
                         "text/html");
         return;
+    }
+    if (!fault.withoutValidators) {
+        applyValidators(req, res, validatorsOf(path, size, fault.body ? &*fault.body : nullptr));
+    } else if (req.has_header("If-Range")) {
+        const_cast<httplib::Request&>(req).headers.erase("Range"); // nothing here can match it
     }
     uint64_t first = 0;
     uint64_t length = size;

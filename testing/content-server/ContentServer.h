@@ -9,7 +9,9 @@
 //   net::selectByteRanges: 206 with "Content-Range", multipart/byteranges for several ranges, 416 with
 //   "bytes */<size>" when none is satisfiable, the whole file when the header is ignored. Paths that would
 //   leave the folder ("..", ".", backslashes, control characters, links pointing out) are refused with
-//   403; missing files answer 404.
+//   403; missing files answer 404. Each file reply carries a strong "ETag" (length and modification
+//   time) and "Last-Modified", and "If-Range" is honoured: a range only of the version it names, else the
+//   whole file with 200.
 //
 // Fault modes (for tests of the app's fetching): setFileFault() makes the next GETs of one file path
 // misbehave in one of the ways a real network or server does (FileFault); filesRequested() tells what
@@ -60,6 +62,9 @@ struct FileFault {
     // Without "Content-Length": the body goes out chunked (ranges are still honoured, 206 with
     // "Content-Range"). May be combined with any mode; with Mode::None it is the only change.
     bool withoutLength = false;
+    // Without "ETag" and "Last-Modified" (a server that gives no validators; "If-Range" is then never
+    // satisfied). May be combined with any mode.
+    bool withoutValidators = false;
     // How many GETs of the path it applies to; -1 = every one until cleared.
     int times = 1;
     // Serves these bytes instead of the file's, with the same range rules (the file changed on the server

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/protocol/wire/GWCrypt.h"
@@ -383,6 +384,53 @@ TEST_F(ContentServerTest, FaultModesMisbehaveAsTold) {
     EXPECT_EQ(log.back(), "bytes=10-");
     server_->clearFileFaults();
     EXPECT_TRUE(server_->filesRequested(path).empty());
+}
+
+// File replies carry validators as a web server's do, and a range is served only of the version that
+// "If-Range" names: a file changed on the server (another body, the same length) comes whole.
+TEST_F(ContentServerTest, FileRepliesCarryValidatorsAndHonourIfRange) {
+    server_->clearFileFaults();
+    const std::string path = "/" + SampleData::sealedPath(1001, SampleData::SealedKind::Algorithm2);
+    const std::string file = readFile(data() / path.substr(1));
+    auto plain = client().Get(path);
+    ASSERT_TRUE(plain);
+    const std::string etag = plain->get_header_value("ETag");
+    const std::string modified = plain->get_header_value("Last-Modified");
+    ASSERT_GE(etag.size(), 3u);
+    EXPECT_EQ(etag.front(), '"') << "a strong tag";
+    EXPECT_EQ(modified.substr(modified.size() - 4), " GMT");
+
+    FileFault changed;
+    changed.body = std::string(file.size(), 'x');
+    FileFault bare;
+    bare.withoutValidators = true;
+    struct Case {
+        const char* name;
+        std::optional<FileFault> fault;
+        std::string ifRange;
+        int status;
+        bool tagged;
+    };
+    const Case cases[] = {
+        {"the same tag: the range", std::nullopt, etag, 206, true},
+        {"the same date: the range", std::nullopt, modified, 206, true},
+        {"another tag: the whole file", std::nullopt, "\"other\"", 200, true},
+        {"the file changed: the whole new file", changed, etag, 200, true},
+        {"no validators: the whole file", bare, etag, 200, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.fault) server_->setFileFault(path, *c.fault);
+        auto res = client().Get(path, {{"Range", "bytes=300-"}, {"If-Range", c.ifRange}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->has_header("ETag"), c.tagged);
+        EXPECT_EQ(res->has_header("Last-Modified"), c.tagged);
+        const std::string& served = c.fault && c.fault->body ? *c.fault->body : file;
+        EXPECT_TRUE(res->body == (c.status == 206 ? served.substr(300) : served)) << res->body.size();
+        if (c.fault && c.fault->body) EXPECT_NE(res->get_header_value("ETag"), etag);
+    }
+    server_->clearFileFaults();
 }
 
 // The request log keeps the paths asked for most recently: a server that serves many files for hours keeps

@@ -30,6 +30,20 @@ SColumn sampleColumn(uint32_t id, int64_t begin, int64_t end, const char* name, 
 
 const char* const kListRadioNames[] = {"晚安电台", "童话电台", "儿歌电台", "英语电台"};
 
+// Each programme of the day has a picture of its own, named after its column id (generatePictures draws
+// them), so that the radio's board shows it in place of the loading picture.
+std::string columnPicturePath(uint32_t id) {
+    return "images/radio_column_" + std::to_string(id) + ".png";
+}
+
+void withPictures(std::vector<SColumn>& columns, const std::string& base) {
+    for (SColumn& column : columns) {
+        SPFile picture;
+        picture.strUrl = base + columnPicturePath(column.uID);
+        column.sPic = picture;
+    }
+}
+
 SRadio radioRecord(uint32_t id, const std::string& name, uint32_t stamp, const std::string& intro,
                    const std::string& url, const std::string& base) {
     SRadio radio;
@@ -119,6 +133,21 @@ core::Status RadioServant::generatePictures(const std::string& dir, CoverArt::Ba
                     160,
                     id,
                     kListRadioNames[i],
+                    CoverArt::Style::Cover,
+                    {}});
+    }
+    // The columns of any day's schedule: the three fixed ones and the fillers around them (at most one a
+    // two-hour slot, plus the pieces the fixed ones cut a slot into).
+    std::vector<SColumn> columns = columnsAround(12 * 3600);
+    for (uint32_t id = kFirstFillerColumn; id < kFirstFillerColumn + kMaxFillerColumns; ++id) {
+        columns.push_back(sampleColumn(id, 0, 0, "电台节目", ""));
+    }
+    for (const SColumn& column : columns) {
+        covers.add({dir + "/" + columnPicturePath(column.uID),
+                    266,
+                    170,
+                    column.uID,
+                    column.strName,
                     CoverArt::Style::Cover,
                     {}});
     }
@@ -259,7 +288,7 @@ void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server, co
         return reply;
     });
 
-    dispatch.handleWup("story", "getRadioColumn", [&servant](const UniPacket& packet) {
+    dispatch.handleWup("story", "getRadioColumn", [&servant, host](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SRadioColumnReq>("req");
         if (!request || request->sComm.uLC != kStoryClientCode) return WupReply{1, "rsp", nullptr};
         Answer answer;
@@ -279,7 +308,12 @@ void RadioServant::install(ProtocolDispatch& dispatch, ContentServer& server, co
         rsp->uStamp = 0;
         if (answer == Answer::Normal) {
             const double since = std::clamp(std::floor(now - midnight), 0.0, 86400.0);
-            rsp->vecColumns = columns ? std::move(*columns) : daySchedule(static_cast<uint32_t>(since));
+            if (columns) {
+                rsp->vecColumns = std::move(*columns);
+            } else {
+                rsp->vecColumns = daySchedule(static_cast<uint32_t>(since));
+                withPictures(*rsp->vecColumns, host->baseUrl() + "/");
+            }
         }
         return WupReply{0, "rsp", rsp};
     });

@@ -72,6 +72,8 @@ public:
     // kFirstFillerColumn), in time order, so that a column is on air at any time of the day.
     static std::vector<SColumn> daySchedule(uint32_t sinceMidnight);
     static constexpr uint32_t kFirstFillerColumn = 21;
+    // More filler columns than a day can hold (twelve slots, three of them cut in two by the fixed ones).
+    static constexpr uint32_t kMaxFillerColumns = 20;
 
     // Adds the radios' logos (images/radio_<id>.png) to `covers`, as files under `dir`.
     static core::Status generatePictures(const std::string& dir, CoverArt::Batch& covers);

@@ -290,7 +290,8 @@ inline const std::vector<Picture>& pictureList() {
         {"qrcode", 200, 200, Style::Placeholder, 0xFFFFFF, 0x2F2D2D, ""},
         {"qrCancel", 30, 30, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
         {"weiboShare", 200, 120, Style::Card, 0xF7D9DF, 0xD9577A, "分享"},
-        {"get_more", 60, 20, Style::Icon, 0xF7F5F1, 0x9D815F, "更多"},
+        // The row menus' button picture, 28 points square inside a 66-point touch area.
+        {"get_more", 28, 28, Style::Icon, 0xF7F5F1, 0x9D815F, "⋯"},
         {"cell_hasInlocal", 14, 10, Style::Icon, 0x6CBC45, 0xFFFFFF, "↓"},
         {"cell_isplaying_icon", 16, 16, Style::Bubble, 0xF29A2E, 0xFFFFFF, "♪"},
         {"cell_rightward", 10, 15, Style::Icon, 0xFFFFFF, 0xB9B4AA, ">"},
@@ -383,10 +384,12 @@ inline const std::vector<Picture>& pictureList() {
         // (loading, error, nothing on air) draw beside their texts.
         {"radio_listenPerson", 16, 12, Style::Icon, 0x9E5622, 0xFFFFFF, "听"},
         {"default_what", 298, 194, Style::Face, 0xF7F5F1, 0xF29A2E, ""},
-        {"radio_play_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "播放"},
-        {"radio_play_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "播放"},
-        {"radio_pause_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "暂停"},
-        {"radio_pause_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "暂停"},
+        // The radio's button shows "radio_play" while the radio plays and "radio_pause" while it rests: each
+        // picture names what a tap does then.
+        {"radio_play_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "暂停"},
+        {"radio_play_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "暂停"},
+        {"radio_pause_nor", 45, 41, Style::Icon, 0xF29A2E, 0xFFFFFF, "播放"},
+        {"radio_pause_sel", 45, 41, Style::Icon, 0xC97A1E, 0xFFFFFF, "播放"},
         {"radio_loading", 25, 25, Style::Ring, 0xFFFFFF, 0xF29A2E, ""},
         {"radio_eyes_02", 117, 63, Style::Pill, 0x3A3A3A, 0x3A3A3A, ""},
         {"radio_eyes_03", 117, 63, Style::Clear, 0, 0, ""},
@@ -483,6 +486,8 @@ inline const std::vector<Picture>& pictureList() {
         {"babyshow_arrow", 14, 17, Style::Chevron, 0, 0xB9B4AA, ""},
         {"babyshow_cell_time", 10, 10, Style::Ring, 0xFFFFFF, 0xB9B4AA, ""},
         {"mystory_vertical_line", 2, 73, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
+        // The own baby-show page's time line, stretched to the row.
+        {"gv_rank_under_line", 2, 10, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
         {"mystory_more_btn", 44, 44, Style::Icon, 0xF7F5F1, 0x9D815F, "⋯"},
         {"myPage_loginView_bg", 320, 113, Style::Panel, 0x8CC152, 0x8CC152, ""},
         {"myPage_loginView_disclosure", 8, 14, Style::Chevron, 0, 0xFFFFFF, ""},

@@ -202,7 +202,8 @@ std::shared_ptr<MWGetOtherListViewController> MWGetOtherListViewController::self
 }
 
 void MWGetOtherListViewController::viewDidLoad() {
-    MWBaseViewController::viewDidLoad();
+    MWListViewController::viewDidLoad();
+    setActionState(StateOwnList); // the wall has a request of its own
     view()->setBackgroundColor(ui::Color::rgb(247, 247, 245));
     wall_ = MWPhotoWallOtherView::create(gridFrame());
     wall_->setDelegate(std::weak_ptr<MWPhotoWallViewDelegate>(self()));
@@ -212,7 +213,7 @@ void MWGetOtherListViewController::viewDidLoad() {
 }
 
 void MWGetOtherListViewController::viewWillAppear(bool animated) {
-    MWBaseViewController::viewWillAppear(animated);
+    MWListViewController::viewWillAppear(animated);
     // The base screen hides the system back button: the title hangs the page's own back arrow.
     setNavBarTitle(kTitle);
     removeLoading();

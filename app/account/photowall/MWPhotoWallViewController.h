@@ -7,7 +7,9 @@
 // or not). Callers check the login before pushing it.
 //
 // MWGetOtherListViewController, "照片墙": another user's wall, fetched at every appearance behind the
-// loading view; a failed fetch tells the user and closes the page.
+// loading view; a failed fetch tells the user and closes the page. It is a list screen
+// (MWListViewController) that fills itself (action state 4): the list's own request never runs, and the
+// page has the list screen's gift-eggs offer.
 //
 // A tap on a photo opens the full-screen pager; further taps are ignored for one second.
 //
@@ -23,6 +25,7 @@
 #include "app/account/photowall/MWPhotoData.h"
 #include "app/account/photowall/MWPhotoWallView.h"
 #include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/base/MWTableViewController.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
@@ -96,8 +99,7 @@ private:
     core::Timer unblock_;
 };
 
-class MWGetOtherListViewController : public MWBaseViewController,
-                                     public MWBaseActionDelegate,
+class MWGetOtherListViewController : public MWListViewController,
                                      public MWPhotoWallViewDelegate,
                                      public MWPhotoWallViewDataSource {
 public:

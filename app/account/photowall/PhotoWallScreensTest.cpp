@@ -8,6 +8,8 @@
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "app/shell/MWIPhoneStartEngine.h"
+#include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -229,6 +231,33 @@ TEST_F(PhotoWallScreensTest, AnotherUsersWallLoadsOrTellsTheFailureAndCloses) {
     ASSERT_TRUE(ui::TestDriver::clickAlertButton("我知道了"));
     advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), depth);
+}
+
+// Another user's wall is a list screen that fills itself: its own request never runs behind the wall, and
+// while it is the shown screen of the older tab bar it offers the gift eggs.
+TEST_F(PhotoWallScreensTest, AnotherUsersWallIsAListThatFillsItselfAndOffersTheGiftEggs) {
+    PhotoWallServant::shared().setPhotos(777, {{31, true, true}});
+    auto nav = MWHelper::selectedNavigationController();
+    auto page = push(MWGetOtherListViewController::initWithUserID(777));
+    EXPECT_EQ(page->actionState(), MWListViewController::StateOwnList);
+    EXPECT_FALSE(page->loadingView()) << "the list's own request never started";
+    ASSERT_TRUE(page->tableView());
+    const auto& subviews = page->view()->subviews();
+    EXPECT_LT(std::find(subviews.begin(), subviews.end(), page->tableView()),
+              std::find(subviews.begin(), subviews.end(), page->wallView()))
+        << "the list's empty table lies under the wall";
+
+    auto tabs = std::make_shared<MWCustomTabBarController>();
+    tabs->setViewControllers({nav});
+    MWIPhoneStartEngine::sharedInstance()->setTabCtr(tabs);
+    core::NotificationCenter::defaultCenter().post("gift_eggs_show_notification", nullptr,
+                                                   core::Json{{"run_url", "http://127.0.0.1/prize"}});
+    MWIPhoneStartEngine::sharedInstance()->setTabCtr(nullptr);
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert) << "the wall offers the gift eggs";
+    EXPECT_EQ(alert->title(), "恭喜你获得一次抽奖机会！");
+    ASSERT_TRUE(ui::TestDriver::clickAlertButton("取消"));
+    EXPECT_EQ(nav->topViewController(), page);
 }
 
 } // namespace

@@ -1,6 +1,11 @@
 // The in-app browser: which addresses may leave the application, and how the browser view loads pages
 // from the local content server, shows its bar and reports failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "app/community/MWWebViewController.h"
 #include "app/community/browser/MWOutsideLink.h"
@@ -62,6 +67,44 @@ TEST(MWOutsideLinkTest, OnlyHttpHttpsAndMailtoLeaveTheApplicationAsOneValue) {
     EXPECT_TRUE(MWOutsideLink::open("mailto:x@example.com"));
     EXPECT_FALSE(MWOutsideLink::open("sms:123"));
     EXPECT_EQ(ui::Application::shared().openedURLs(), std::vector<std::string>{"mailto:x@example.com"});
+}
+
+// In the desktop window an address the app opens (mail, the store page, the update address) goes to the
+// desktop's opener, "xdg-open" on the PATH; without one, or for a kind the desktop cannot open, the user
+// is told and nothing starts.
+TEST(MWOutsideLinkTest, TheDesktopWindowHandsAddressesToTheDesktopOpenerOrSaysWhyNot) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("outside-link-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream opener(folder / "xdg-open");
+        opener << "#!/bin/sh\nexit 0\n";
+    }
+    fs::permissions(folder / "xdg-open", fs::perms::owner_all);
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    ui::Application::reset();
+    MWOutsideLink::installDesktopOpener();
+    auto& app = ui::Application::shared();
+
+    ::setenv("PATH", folder.c_str(), 1);
+    EXPECT_TRUE(MWOutsideLink::desktopOpenerAvailable());
+    EXPECT_TRUE(app.openURL("mailto:help@example.com"));
+    EXPECT_TRUE(MWOutsideLink::open("https://example.com/app"));
+    EXPECT_TRUE(app.toastHistory().empty());
+    // A telephone address is the phone's business: said, not started.
+    EXPECT_FALSE(app.openURL("tel:123"));
+    ASSERT_EQ(app.toastHistory().size(), 1u);
+
+    ::setenv("PATH", (folder / "none").c_str(), 1);
+    EXPECT_FALSE(MWOutsideLink::desktopOpenerAvailable());
+    EXPECT_FALSE(MWOutsideLink::open("https://example.com/app"));
+    ASSERT_EQ(app.toastHistory().size(), 2u);
+    EXPECT_NE(app.toastHistory().back().find("xdg-open"), std::string::npos);
+
+    ::setenv("PATH", savedPath.c_str(), 1);
+    ui::Application::reset();
+    fs::remove_all(folder);
 }
 
 class BrowserTest : public ServerCallTest {

@@ -3,11 +3,16 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <sstream>
 #include <thread>
 
 #include "platform/core/Log.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 
 extern char** environ;
@@ -77,4 +82,30 @@ bool MWOutsideLink::spawnDesktopOpener(const std::string& address) {
         (void)waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+bool MWOutsideLink::desktopOpenerAvailable() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (folder.empty()) continue;
+        if (::access((folder + "/xdg-open").c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+bool MWOutsideLink::openOnDesktop(const std::string& address) {
+    if (!isOpenable(address)) {
+        ui::Toast::show("这台电脑打不开这种链接", 2.0);
+        return false;
+    }
+    if (!desktopOpenerAvailable() || !spawnDesktopOpener(address)) {
+        ui::Toast::show("没有找到打开链接的程序（xdg-open），链接没有打开", 2.5);
+        return false;
+    }
+    return true;
+}
+
+void MWOutsideLink::installDesktopOpener() {
+    ui::Application::shared().setSystemOpener(&MWOutsideLink::openOnDesktop);
 }

@@ -5,9 +5,10 @@
 //
 //   MWOutsideLink::open("mailto:help@example.com");   // true when handed to the opener
 //
-// The opener receives the address as one value. In the program it is the desktop's opener started as one
-// argument of its own process (spawnDesktopOpener: no shell ever parses the address); by default, and in
-// tests, the address goes to ui::Application::openURL, which records it.
+// The opener receives the address as one value. By default the address goes to ui::Application::openURL,
+// which records it and hands it to the application's system opener: in the desktop window that is
+// openOnDesktop (installDesktopOpener), the desktop's opener started with the address as one argument of
+// its own process (no shell ever parses it); headless runs and tests set none and only record.
 //
 // Thread contract: main thread.
 #include <functional>
@@ -28,4 +29,12 @@ public:
     // Starts "xdg-open ADDRESS" directly (posix_spawnp, the address one argv element) and does not wait for
     // it; false when it could not be started. Checks the rule itself too.
     static bool spawnDesktopOpener(const std::string& address);
+    // Whether an executable "xdg-open" is on the PATH.
+    static bool desktopOpenerAvailable();
+    // The desktop window's system opener: an address the rule allows goes to spawnDesktopOpener; when
+    // there is no desktop opener, or the address is of a kind the desktop cannot open (tel:, sms:), the
+    // user is told so with a toast and nothing is started.
+    static bool openOnDesktop(const std::string& address);
+    // Makes openOnDesktop the application's system opener (the desktop window, at its start).
+    static void installDesktopOpener();
 };

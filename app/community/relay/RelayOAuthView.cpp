@@ -74,12 +74,31 @@ void RelayOAuthView::cancelSignIn() {
     if (auto delegate = std::move(delegate_)) delegate->tokenAuthorizeCancelledView();
 }
 
+void RelayOAuthView::startSpinner() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!spinner_) {
+        spinner_ = std::make_shared<ui::ActivityIndicatorView>(ui::ActivityIndicatorStyle::White);
+        spinner_->setHidesWhenStopped(true);
+        // Where the bar puts a right item: 8 points from its right end, centred in its 44 points.
+        const double side = spinner_->frame().width();
+        spinner_->setFrame(ui::Rect(view()->bounds().width() - 8 - side, (44 - side) / 2, side, side));
+        navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(spinner_));
+    }
+    spinner_->startAnimating();
+}
+
+void RelayOAuthView::stopSpinner() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (spinner_) spinner_->stopAnimating();
+}
+
 void RelayOAuthView::requestFailed(const std::shared_ptr<net::HttpRequest>& request) {
     const bool current = isLoading();
     WebViewController::requestFailed(request);
     if (!current) return;
     auto error = request->error();
     if (error && error->domain == net::kHttpErrorDomain && error->code == net::kRequestCancelledError) return;
+    stopSpinner();
     if (auto delegate = std::move(delegate_)) delegate->tokenAuthorizeView(false, {}, error);
 }
 

@@ -11,6 +11,8 @@
 //    twice reports a failed authorisation instead.
 // 3. Anything else loads.
 // A load failure (other than a cancellation) reports a failed authorisation.
+// While a page loads, a white activity indicator spins as the bar's right item (made on first use, hidden
+// when stopped); it stops when the page has loaded or its load failed.
 //
 // Thread contract: main thread only.
 #include <memory>
@@ -18,6 +20,7 @@
 #include <string>
 
 #include "app/account/WebViewController.h"
+#include "platform/ui/SimpleControls.h"
 
 class RelayOAuthSharer;
 
@@ -40,10 +43,20 @@ public:
 
     std::shared_ptr<RelayOAuthSharer> delegate() const { return delegate_; }
 
+    // The load indicator in the bar; null until the first load started.
+    const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
+    void startSpinner();
+    void stopSpinner();
+
+protected:
+    void webViewDidStartLoad() override { startSpinner(); }
+    void webViewDidFinishLoad() override { stopSpinner(); }
+
 private:
     class Catcher;
     RelayOAuthView(const std::string& url, std::shared_ptr<Catcher> catcher);
 
     std::shared_ptr<Catcher> catcher_;
     std::shared_ptr<RelayOAuthSharer> delegate_;
+    std::shared_ptr<ui::ActivityIndicatorView> spinner_;
 };

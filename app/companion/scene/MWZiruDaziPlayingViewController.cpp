@@ -396,8 +396,12 @@ void MWZiruDaziPlayingViewController::onClickSettingButton() {
     }
     MWPlayerHelper::setBackButtonHidden(true);
     if (auto nav = settingNavigationController()) {
+        // The scene screen comes over this one as a view of its own, so it is told that it appears (its
+        // title, tabs, list and back button are set up then); its back button tells it that it goes.
         nav->view()->setFrame(view()->bounds());
+        nav->beginAppearanceTransition(true, false);
         view()->addSubview(nav->view());
+        nav->endAppearanceTransition();
     }
 }
 

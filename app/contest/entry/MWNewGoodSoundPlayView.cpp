@@ -165,6 +165,7 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
     views_.tableView->setDataSource(std::weak_ptr<ui::TableViewDataSource>(self));
     views_.tableView->setDelegate(std::weak_ptr<ui::TableViewDelegate>(self));
     view()->addSubview(views_.tableView);
+    adoptTableView(views_.tableView);
 
     auto bottom = std::make_shared<ui::ImageView>(
         ui::Rect{0, bounds.size.height - bottomHeight, bounds.size.width, bottomHeight});

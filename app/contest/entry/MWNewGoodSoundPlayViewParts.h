@@ -48,14 +48,12 @@ class MWListInfo;
 class MWNetImageView;
 class MWEntryPlayerDelegate;
 
+// The action, table data-source and table delegates come with the list screen under the record play base.
 class MWEntryPageDelegates : public MWsocialViewDelegate,
                              public MWPersonReportDelegate,
                              public MWShareViewDelegate,
                              public MWCommentCellDelegate,
-                             public MWBaseActionDelegate,
-                             public ui::TextFieldDelegate,
-                             public ui::TableViewDataSource,
-                             public ui::TableViewDelegate {};
+                             public ui::TextFieldDelegate {};
 
 struct MWEntryPageState {
     static constexpr const char* kNoCommentText = "这个故事还没有评论哦,快来评论一下吧";

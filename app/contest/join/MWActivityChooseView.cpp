@@ -54,6 +54,7 @@ void MWActivityChooseRow::build() {
 
     joinButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(width - 100, 15, 80, 32));
     joinButton_->setBackgroundImage(ui::Image::named("record_join_match.png"));
+    joinButton_->setAccessibilityLabel("参赛"); // the picture's own word, for tools that tap by text
     joinButton_->addTarget(self, &MWActivityChooseRow::joinPressed, ui::ControlEventTouchUpInside);
     contentView()->addSubview(joinButton_);
 }

@@ -81,7 +81,13 @@ void LocalPageJoinSession::popoverListViewDidSelectRowForActivityData(
     }
     const int32_t gameID = data->ID;
     if (MWAccountCommonMethod::isLogin()) {
-        joinContest(record, gameID);
+        // The page queues the upload with the contest id and shows its upload panel; the queue's answer
+        // finishes the entry.
+        if (auto p = page.lock()) {
+            p->joinChosenContest(record, gameID);
+        } else {
+            joinContest(record, gameID);
+        }
         return;
     }
     // Signed out meanwhile: the join goes on once the sign-in succeeds.

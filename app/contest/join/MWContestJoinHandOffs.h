@@ -35,7 +35,8 @@ void joinContest(const std::shared_ptr<CDRecord>& record, int32_t gameID);
 // The local record page's join button: the network alert without a network; the short-recording alert
 // for 9 s or less ("上传" then uploads without a contest); the sign-in when signed out; else the
 // open-contest popup over the window (the join button disabled until the popup closes). A contest chosen
-// there joins the recording (after the sign-in when the user signed out meanwhile).
+// there goes back to the page, which queues the recording's upload with the contest id and shows its upload
+// panel; when the user signed out meanwhile, the recording joins through joinContest after the sign-in.
 void localRecordPageJoin(const std::shared_ptr<CDRecord>& record, MWNewRecordLocalPlayView& page);
 // The popup the local record page shows now, or null.
 std::shared_ptr<MWPopActivityListView> currentPopup();

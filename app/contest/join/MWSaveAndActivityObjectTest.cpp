@@ -376,7 +376,8 @@ TEST_F(ContestJoinTest, AContestChosenInTheChooserJoinsTheRecording) {
 }
 
 // The local record page's join: a short recording gets the alert, a long one the popup of open contests
-// over the window, and the contest chosen there enters the recording.
+// over the window, and the contest chosen there (signed in) goes back to the page, which uploads the
+// recording with the contest id under its upload panel.
 TEST_F(ContestJoinTest, TheLocalRecordPagesJoinGoesThroughThePopup) {
     auto list = std::make_shared<MWGVData>();
     for (const auto& item : ContestCatalogue(kNoon, "").contests())
@@ -395,6 +396,8 @@ TEST_F(ContestJoinTest, TheLocalRecordPagesJoinGoesThroughThePopup) {
     alert->clickButtonAtIndex(alert->cancelButtonIndex());
 
     auto record = recording(2, 0);
+    page->setPlayList({record});
+    page->setRecordIndex(0);
     MWContestJoinHandOffs::localRecordPageJoin(record, *page);
     auto popup = MWContestJoinHandOffs::currentPopup();
     ASSERT_TRUE(popup);
@@ -404,12 +407,14 @@ TEST_F(ContestJoinTest, TheLocalRecordPagesJoinGoesThroughThePopup) {
     ASSERT_TRUE(ui::TestDriver::selectRow(popup->tableView(), {0, 0}));
     EXPECT_EQ(MWContestJoinHandOffs::currentPopup(), nullptr);
     EXPECT_EQ(record->gameID(), kOpen);
-    ASSERT_TRUE(waitFor([&] { return !waiting(record); }));
-    waitForIdleQueue();
+    EXPECT_FALSE(waiting(record)) << "queued by the page, not handed to the coordinator";
+    ASSERT_TRUE(page->uploadAlert());
+    EXPECT_TRUE(page->uploadAlert()->isShowing());
+    ASSERT_TRUE(waitForIdleQueue());
     const auto sent = uploads().uploads();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].envelope["request"]["gameid"], kOpen);
-    EXPECT_EQ(toast(), MWSaveAndActivityObject::kThanksText);
+    EXPECT_EQ(record->storedGameID().value_or(0), kOpen);
 }
 
 } // namespace

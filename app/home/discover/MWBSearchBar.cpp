@@ -30,6 +30,7 @@ void MWBSearchBar::build() {
     fieldBackground_->addSubview(icon_);
     textField_ = std::make_shared<ui::TextField>();
     textField_->setReturnKeyType(ui::ReturnKeyType::Search);
+    textField_->setClearButtonMode(ui::TextFieldViewMode::WhileEditing);
     textField_->setDelegate(std::static_pointer_cast<MWBSearchBar>(shared_from_this()));
     fieldBackground_->addSubview(textField_);
     cancelButton_ = ui::Button::create();

@@ -86,6 +86,22 @@ void MWTableViewController::viewDidLoad() {
     initChildUI();
 }
 
+void MWTableViewController::adoptTableView(std::shared_ptr<ui::TableView> table) {
+    if (!table || table == tableView_) {
+        return;
+    }
+    if (tableView_) {
+        tableView_->removeFromSuperview();
+        tableView_->setDataSource({});
+        tableView_->setDelegate({});
+    }
+    if (footer_) {
+        footer_->removeFromSuperview();
+        footer_.reset();
+    }
+    tableView_ = std::move(table);
+}
+
 void MWTableViewController::initListUI() {
     tableView_->setBackgroundColor(ui::Color::clear());
     tableView_->setTableHeaderView(ui::make<ui::View>(ui::Rect(0, 0, view()->bounds().width(), 61)));

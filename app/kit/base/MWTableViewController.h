@@ -87,6 +87,12 @@ public:
 
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
     void setTableView(std::shared_ptr<ui::TableView> t) { tableView_ = std::move(t); }
+    // For a screen that builds its own table after this class's viewDidLoad (the record play pages that
+    // list comments or stories): the table made when the view loaded leaves the view with its hidden
+    // load-more footer and stops asking this screen for rows, so the screen's rows show once; the scroll
+    // callbacks, reloads, picture pausing and the row pop-up menu then act on the given table. The caller
+    // sets the given table's data source, delegate and place itself.
+    void adoptTableView(std::shared_ptr<ui::TableView> table);
     bool clearsSelectionOnViewWillAppear() const { return clearsSelectionOnViewWillAppear_; }
     void setClearsSelectionOnViewWillAppear(bool v) { clearsSelectionOnViewWillAppear_ = v; }
     bool reloading() const { return reloading_; }
@@ -159,6 +165,8 @@ public:
     // The action, created when there is none (here a plain MWBaseAction with this screen as delegate).
     virtual std::shared_ptr<MWBaseAction> action();
     void setAction(std::shared_ptr<MWBaseAction> a) { action_ = std::move(a); }
+    // The action kept now, or null (action() makes one); for overrides of action().
+    const std::shared_ptr<MWBaseAction>& runningAction() const { return action_; }
     void releaseAction();
     void showLoadingView();
     void loadingHidden() override;

@@ -40,6 +40,8 @@ using namespace radio_playing_screen;
 
 MWRadioPlayingViewController::MWRadioPlayingViewController(int32_t radioID) : radioID_(radioID) {
     setHidesBottomBarWhenPushed(true);
+    // The screen draws its own title and fills the window: no navigation bar over it.
+    setHideNavigationBarWhenPush(true);
 }
 
 MWRadioPlayingViewController::~MWRadioPlayingViewController() {
@@ -129,6 +131,8 @@ void MWRadioPlayingViewController::initUI() {
 
     controlView_ = ui::make<ui::View>(ui::Rect(0, height - 100, width, 100));
     controlView_->setBackgroundColor(ui::Color::clear());
+    // The buttons stay at the foot of the view whatever height its holder gives it.
+    controlView_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleWidth);
 
     sleepButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(26, 20, 80, 80));
     sleepButton_->setImageNamed("p_radio_alarm");
@@ -396,12 +400,14 @@ void MWRadioPlayingViewController::showLoadingAnimation() {
     if (!playImageView_) {
         return;
     }
-    // An eighth of a turn every 0.2 s, on and on.
+    // An eighth of a turn every 0.2 s, each turn going on from where the last one ended, 999999 times: one
+    // linear turn through all of them, so that the angle adds up instead of starting again at 0.
+    constexpr double kTurns = 999999;
     ui::BasicAnimation turn("transform.rotation.z");
     turn.setFromValue(0.0);
-    turn.setToValue(std::numbers::pi / 4);
-    turn.setDuration(0.2);
-    turn.setRepeatCount(999999);
+    turn.setToValue(kTurns * std::numbers::pi / 4);
+    turn.setDuration(kTurns * 0.2);
+    turn.setRepeatCount(1);
     turn.setTimingFunction(ui::TimingFunction::Linear);
     playImageView_->layer().addAnimation(turn, "animation");
 }

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@
 #include "platform/media/MediaTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/support/OutputTestSupport.h"
@@ -379,6 +382,72 @@ TEST_F(MWRadioPlayingViewControllerTest, MelodyBarsJumpInsideTheViewAndAFlatView
         const auto still = melody->views()[0]->frame();
         advance(1);
         EXPECT_EQ(melody->views()[0]->frame(), still) << "stopped bars keep their heights";
+    }
+}
+
+// Pushed over a screen with a bar, the way the app opens it: the screen takes the whole window (its own
+// title, no navigation bar), its three buttons sit inside the window's foot and take a finger there, on the
+// short and on the tall phone; going back shows the bar again.
+TEST_F(MWRadioPlayingViewControllerTest, PushedItFillsTheWindowAndItsButtonsTakeTaps) {
+    for (const double height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        ui::Screen::main().setHeight(height);
+        auto shown = std::make_shared<ui::Window>();
+        auto root = std::make_shared<MWBaseViewController>();
+        root->setTitle("首页");
+        auto nav = ui::NavigationController::create(root);
+        shown->setRootViewController(nav);
+        shown->makeKeyAndVisible();
+        ASSERT_FALSE(nav->isNavigationBarHidden());
+
+        screen = std::make_shared<MWRadioPlayingViewController>(kRadio);
+        screen->setPlayer(player);
+        screen->setTitle("故事电台");
+        nav->pushViewController(screen, false);
+        shown->layoutIfNeeded();
+
+        EXPECT_TRUE(nav->isNavigationBarHidden()) << "the title shows once, on the screen itself";
+        EXPECT_FALSE(ui::TestDriver::isVisible(*nav->navigationBar()));
+        EXPECT_EQ(screen->view()->frame(), ui::Rect(0, 0, 320, height));
+        const ui::Rect window = shown->bounds();
+        for (const auto& button : {screen->sleepButton(), screen->playButton(), screen->nextButton()}) {
+            const ui::Rect inWindow = button->convertRect(button->bounds(), shown.get());
+            EXPECT_TRUE(window.contains(inWindow)) << "a button below the window's edge";
+        }
+        EXPECT_EQ(screen->controlView()->frame().maxY(), height);
+        if (height == 480.0) {
+            EXPECT_TRUE(ui::TestDriver::tap(screen->playButton()));
+            EXPECT_TRUE(screen->hasClickedPlayButtonFlag());
+            EXPECT_TRUE(ui::TestDriver::tap(screen->nextButton()));
+            EXPECT_TRUE(screen->hasClickedNextButtonFlag());
+            EXPECT_TRUE(ui::TestDriver::tap(screen->sleepButton()));
+            EXPECT_TRUE(screen->alarmSettingVC() != nullptr) << "the sleep timer panel opens";
+            screen->clearAlarmSettingVC();
+            const auto path = (testing_support::outputFolder("radio-playing") / "radio-playing-pushed.png");
+            ASSERT_TRUE(ui::Renderer::writePng(*shown, path.string()).ok());
+        }
+
+        nav->popViewController(false);
+        EXPECT_FALSE(nav->isNavigationBarHidden()) << "the screen below has its bar again";
+        screen.reset();
+        core::RunLoop::main()->runUntilIdle();
+    }
+    ui::Screen::main().setHeight(480);
+}
+
+// The loading turn adds up: an eighth of a turn every 0.2 s, going on from where it was, not starting again.
+TEST_F(MWRadioPlayingViewControllerTest, TheLoadingTurnAddsUpAnEighthOfATurnEveryFifthOfASecond) {
+    open(0);
+    screen->viewDidAppear(false);
+    ASSERT_EQ(screen->playImageView()->imageName(), "p_loading");
+    auto angle = [&] {
+        return screen->playImageView()->layer().presentationScalar("transform.rotation.z").value_or(-1);
+    };
+    double elapsed = 0;
+    for (const double step : {0.1, 0.2, 0.4, 1.0}) {
+        advance(step - elapsed);
+        elapsed = step;
+        EXPECT_NEAR(angle(), step / 0.2 * std::numbers::pi / 4, 1e-4) << "after " << step << " s";
     }
 }
 

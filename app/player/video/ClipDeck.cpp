@@ -71,6 +71,7 @@ core::SharedSlot<ClipDeck>& ClipDeck::slot() {
     static auto* slot = new core::SharedSlot<ClipDeck>({.retire = [](const std::shared_ptr<ClipDeck>& deck) {
         deck->hideTimer_.invalidate();
         deck->fadeTimer_.invalidate();
+        deck->loadTimer_.invalidate();
         deck->stopObservingNotifications();
         deck->removeObserversFromVideoPlayerItem();
         if (deck->cacheInUse_) {
@@ -227,6 +228,13 @@ void ClipDeck::startPlayWithURL(const std::string& url) {
     STORYAPP_DCHECK_MAIN_THREAD();
     ++startGeneration_;
     hasLocalCache_ = false;
+    // A start that never gives a playable item (an address that is no video, a server that stalls, a
+    // cache whose download is refused) must not spin for ever.
+    loadFailed_ = false;
+    std::weak_ptr<ClipDeck> weakSelf = weak_from_this();
+    loadTimer_.start(kLoadTimeout, false, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->loadDidFail("nothing ready to play in time");
+    });
     auto cache = allowCacheData_ ? videoCacheSource() : nullptr;
     if (!cache || MWUtilityClass::isDocumentURL(url) || storyType_ == kLocalLibraryStoryType) {
         setURL(url);
@@ -277,6 +285,15 @@ void ClipDeck::setURL(const std::string& url) {
         });
 }
 
+void ClipDeck::loadDidFail(const char* why) {
+    loadTimer_.invalidate();
+    if (loadFailed_ || videoHasQuit_) return;
+    loadFailed_ = true;
+    core::Log::write(core::LogLevel::Warning, "video", std::string("the video did not load: ") + why);
+    spinner(false);
+    showCannotFetchStreamError();
+}
+
 // ---- Observing the current item ----
 
 void ClipDeck::observeItem(const std::shared_ptr<media::PlayerItem>& item) {
@@ -310,7 +327,10 @@ void ClipDeck::itemChanged(media::PlayerItem& item, const std::string& key) {
             }
             isReadyPlay_ = false;
             core::RunLoop::main()->post([dropped] {}); // released after this notice has been delivered
+            loadDidFail("the item failed");
         } else if (item.status() == media::ItemStatus::ReadyToPlay) {
+            loadTimer_.invalidate();
+            loadFailed_ = false;
             syncPlayClock();
             if (!isPlaying() && !appGoBackground_) {
                 playWhenReady_ = true;
@@ -652,6 +672,7 @@ void ClipDeck::quitVideoClicked(const std::shared_ptr<void>&) {
     app.setStatusBarStyle(ui::StatusBarStyle::Default);
     app.setStatusBarHidden(false);
     hideTimer_.invalidate();
+    loadTimer_.invalidate();
     stopObservingNotifications();
     minimizeVideo();
 

@@ -225,6 +225,11 @@ public:
     void switchChanged(const ui::Switch& sender);
     // The alert for a stream that cannot be fetched (one button, no delegate).
     void showCannotFetchStreamError();
+    // The current video could not be loaded: its item failed, or kLoadTimeout passed after its start
+    // without an item ready to play (no address, a non-media or a stalled one). The spinner stops and
+    // showCannotFetchStreamError() tells the user, once per start; an item that still becomes ready later
+    // plays as usual.
+    bool loadFailed() const { return loadFailed_; }
 
     // MWPlayerProgressDelegate (the visible bar).
     void progressSliderDragBegin() override;
@@ -294,6 +299,8 @@ public:
     static constexpr double kFullScreenFadeInDuration = 0.25;
     static constexpr double kCourseEmbeddedHeight = 180;
     static constexpr double kRotationLockDuration = 0.5;
+    // How long a start may take to give an item that is ready to play.
+    static constexpr double kLoadTimeout = 30.0;
 
 private:
     // The one instance: made by the first video, kept until destroyForTesting() or SharedSlots::resetAll().
@@ -309,6 +316,7 @@ private:
     // Steps the list by `step` (+1 next, -1 previous) after the eye-care check.
     void stepList(int step);
     void rootPresent();
+    void loadDidFail(const char* why);
 
     int32_t storyType_ = 0;
     bool allowPortraitFullscreen_ = false;
@@ -371,6 +379,10 @@ private:
     // a late address from an earlier start is dropped.
     std::shared_ptr<VideoCacheSource> cacheInUse_;
     uint64_t startGeneration_ = 0;
+
+    // Runs from each start until its item is ready (or the player quits).
+    core::Timer loadTimer_;
+    bool loadFailed_ = false;
 
     std::optional<VideoRequest> lastRequest_;
     int playCount_ = 0;

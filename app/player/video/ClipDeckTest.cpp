@@ -527,6 +527,68 @@ TEST_F(ClipDeckTest, AFailedItemDropsThePlayerAndTheNextAddressBuildsANewOne) {
     EXPECT_EQ(deck->videoPlayerView()->videoContentView()->playerLayer().player(), deck->videoPlayer());
 }
 
+// A video that cannot load says so: a failed item at once, and a start that gives nothing ready to play
+// (no answer from the cache, an address that never loads) once kLoadTimeout has passed on the clock; the
+// spinner stops. A video that becomes ready in time never shows it, and a quit stops the wait.
+TEST_F(ClipDeckTest, AVideoThatCannotLoadShowsTheStreamErrorInsteadOfLoadingForEver) {
+    auto failedAlerts = [] {
+        int n = 0;
+        for (const auto& alert : ui::Application::shared().visibleAlerts())
+            if (alert->title() == "Sad Panda says...") ++n;
+        return n;
+    };
+    auto cache = std::make_shared<StandInCache>(); // never answers: no item
+    ClipDeck::setVideoCacheSource(cache);
+    auto remote = std::make_shared<MWAStory>();
+    remote->setStoryID(8);
+    remote->setName("stalled");
+    remote->setIsVideo(true);
+    remote->setHstory(std::string("http://media.example/8.mp4"));
+    auto deck = startStories({remote}, 0);
+    turn();
+    advance(ClipDeck::kLoadTimeout - 0.5);
+    EXPECT_FALSE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 0);
+    EXPECT_TRUE(deck->videoPlayerView()->activityIndicator()->isAnimating());
+    advance(1);
+    EXPECT_TRUE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 1);
+    EXPECT_FALSE(deck->videoPlayerView()->activityIndicator()->isAnimating());
+    advance(ClipDeck::kLoadTimeout * 2);
+    EXPECT_EQ(failedAlerts(), 1) << "once per start";
+    for (const auto alerts = ui::Application::shared().visibleAlerts(); const auto& alert : alerts)
+        alert->clickButtonAtIndex(0);
+
+    // An item that fails says so at once.
+    auto missing = std::make_shared<MWAStory>();
+    missing->setStoryID(3);
+    missing->setName("gone");
+    missing->setHstory(std::string("file:///nonexistent/3.mp4"));
+    deck = startStories({missing}, 0);
+    EXPECT_FALSE(deck->loadFailed()) << "a new start waits afresh";
+    turn();
+    EXPECT_TRUE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 1);
+    for (const auto alerts = ui::Application::shared().visibleAlerts(); const auto& alert : alerts)
+        alert->clickButtonAtIndex(0);
+
+    // Ready in time: nothing to say, however long it then plays.
+    deck = startStories({storedVideo(4, 120)}, 0);
+    turn();
+    ASSERT_TRUE(deck->isPlaying());
+    advance(ClipDeck::kLoadTimeout + 5);
+    EXPECT_FALSE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 0);
+
+    // A quit ends the wait of a start that had nothing yet.
+    deck = startStories({remote}, 0);
+    turn();
+    deck->quitVideoClicked();
+    advance(ClipDeck::kLoadTimeout + 5);
+    EXPECT_FALSE(deck->loadFailed());
+    EXPECT_EQ(failedAlerts(), 0);
+}
+
 TEST_F(ClipDeckTest, AForcedTurnLocksRotationForHalfASecondAndRecordsTheOrientationWanted) {
     auto deck = startStories({storedVideo(3, 20)}, 0);
     advance(1);

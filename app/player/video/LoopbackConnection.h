@@ -44,6 +44,11 @@ class LoopbackConnection : public std::enable_shared_from_this<LoopbackConnectio
 public:
     static constexpr size_t kMaxWaitingReplies = 32;
     static constexpr int kRetryAfterSeconds = 1;
+    // The video server's connection threads: a few at start, and never more than every waiting reply plus
+    // room for the requests for bytes on disk. A crowd of clients past that waits for a thread (and slow
+    // request heads give way, net::LoopbackServer), so it can never grow the process's threads.
+    static constexpr size_t kServerWorkers = 2;
+    static constexpr size_t kServerMaxThreads = kMaxWaitingReplies + 8;
 
     static std::shared_ptr<LoopbackConnection> create(std::string documentRoot);
     LoopbackConnection(const LoopbackConnection&) = delete;

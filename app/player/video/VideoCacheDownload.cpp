@@ -1,6 +1,8 @@
 #include "app/player/video/VideoCacheDownload.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -96,7 +98,42 @@ void videoCacheRecordFullLength(const std::string& videoID, const std::string& p
     MWUtilityClass::saveVideoCLWithID(videoID, std::to_string(*full));
 }
 
+// The cache files running downloads write (main thread only): never swept.
+std::multiset<std::string>& videoCacheFilesInDownload() {
+    static auto* files = new std::multiset<std::string>;
+    return *files;
+}
+
 } // namespace
+
+void VideoCacheDownload::holdFile(const std::string& name) {
+    auto& owned = videoCacheFilesInDownload();
+    if (!heldFile_.empty())
+        if (auto it = owned.find(heldFile_); it != owned.end()) owned.erase(it);
+    heldFile_ = name;
+    if (!heldFile_.empty()) owned.insert(heldFile_);
+}
+
+std::vector<std::string> VideoCacheDownload::removeUnownedPartials() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    std::vector<std::string> removed;
+    const std::string folder = MWUtilityClass::getVideoCacheFolderPath();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) return removed;
+    const core::Json list = MWPlayCache::readCacheList();
+    const auto& owned = videoCacheFilesInDownload();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string suffix = kCacheFileSuffix;
+        if (!name.ends_with(suffix) || !entry.is_regular_file(ec)) continue;
+        const std::string videoID = name.substr(0, name.size() - suffix.size());
+        if (!cacheFileNameForVideoID(videoID) || hasCompleteCache(videoID)) continue;
+        if ((list.is_array() && videoCacheListHolds(list, name)) || owned.count(name)) continue;
+        LOG_INFO(kCacheLogTag, "removing a partial cache file no download owns: " << name);
+        if (core::files::remove(entry.path().string())) removed.push_back(name);
+    }
+    return removed;
+}
 
 std::shared_ptr<VideoCacheDownload> VideoCacheDownload::create() {
     return std::shared_ptr<VideoCacheDownload>(new VideoCacheDownload());
@@ -105,6 +142,7 @@ std::shared_ptr<VideoCacheDownload> VideoCacheDownload::create() {
 VideoCacheDownload::VideoCacheDownload() = default;
 
 VideoCacheDownload::~VideoCacheDownload() {
+    holdFile("");
     if (request_) request_->clearDelegatesAndCancel();
     if (connection_) connection_->closeAll();
     if (httpServer_) httpServer_->stop();
@@ -179,7 +217,8 @@ bool VideoCacheDownload::startServer() {
     if (connection_) connection_->closeAll();
     if (httpServer_) httpServer_->stop();
     connection_ = LoopbackConnection::create(root);
-    httpServer_ = std::make_shared<net::LoopbackServer>();
+    httpServer_ = std::make_shared<net::LoopbackServer>(LoopbackConnection::kServerWorkers,
+                                                        LoopbackConnection::kServerMaxThreads);
     connection_->install(*httpServer_);
     if (auto status = httpServer_->start(); !status) {
         LOG_ERROR(kCacheLogTag, "the loopback video server did not start");
@@ -268,6 +307,7 @@ void VideoCacheDownload::requestRawVideoDataWithURL(const std::string& remoteURL
     // The file must hold the video's own bytes: no transfer encoding that would have to be undone.
     request->setAllowCompressedResponse(false);
     request_ = request;
+    holdFile(localVideoFileName());
     request->startAsynchronous();
 }
 
@@ -323,6 +363,7 @@ void VideoCacheDownload::requestFailed(const std::shared_ptr<net::HttpRequest>& 
         const bool diskBound = maxCacheFileBytes_ > request->maxDownloadBytes();
         LOG_WARN(kCacheLogTag, "the video outgrew its cache (" << request->maxDownloadBytes() << " bytes)");
         request_.reset();
+        holdFile("");
         core::files::remove(videoCachePath());
         ui::Toast::show(diskBound ? kDiskFullMessage : kTooLargeMessage);
         playRemoteInstead();
@@ -408,6 +449,7 @@ void VideoCacheDownload::quit() {
         request_->clearDelegatesAndCancel();
         request_.reset();
     }
+    holdFile("");
     if (connection_) connection_->closeAll();
     if (httpServer_) httpServer_->stop();
     httpServer_.reset();

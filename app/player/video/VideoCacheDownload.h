@@ -29,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Json.h"
 #include "platform/net/HttpRequest.h"
@@ -115,6 +116,8 @@ public:
     bool isServerRunning() const;
     // The running download (null when none).
     std::shared_ptr<net::HttpRequest> request() const { return request_; }
+    // The loopback server of the moment (null when not running).
+    const std::shared_ptr<net::LoopbackServer>& httpServer() const { return httpServer_; }
 
     // --- Parts the player and the cache pages share ----------------------------------------------------
     // Starts (or restarts) the loopback server on a free port of 127.0.0.1, its document root the video
@@ -125,6 +128,11 @@ public:
     void saveCacheDataToFile();
     // Adds the file's size (in megabytes) to this month's saved traffic.
     static void recordSaveFlowWithFilePath(const std::string& path);
+    // Removes the partial cache files that nothing accounts for: a file that is not complete, that the
+    // play-cache list does not hold (so its bounds never evict it) and that no running download writes —
+    // what a process that ended during a download, before the file was listed, leaves behind. Listed
+    // partials stay for the next play to resume. Run at start-up. Answers the names removed.
+    static std::vector<std::string> removeUnownedPartials();
     // The cache file name of a video id: "<id>_save.mp4"; nothing when the id is not a decimal number with
     // an optional leading "-".
     static std::optional<std::string> cacheFileNameForVideoID(const std::string& videoID);
@@ -146,6 +154,9 @@ private:
     std::shared_ptr<net::HttpRequest> request_;
     // Gives the player the remote address when this start handed it nothing yet (a refused cache).
     void playRemoteInstead();
+    // Marks the cache file the running download writes (empty: none), so that no sweep takes it.
+    void holdFile(const std::string& name);
+    std::string heldFile_;
 
     std::string videoID_;
     std::string remoteURL_;

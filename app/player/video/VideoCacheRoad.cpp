@@ -9,6 +9,10 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/SimpleControls.h"
 
+VideoCacheRoad::VideoCacheRoad() {
+    (void)VideoCacheDownload::removeUnownedPartials();
+}
+
 VideoCacheRoad::~VideoCacheRoad() {
     if (download_) download_->quit();
 }

@@ -21,7 +21,9 @@ class VideoCacheDownload;
 
 class VideoCacheRoad : public VideoCacheSource {
 public:
-    VideoCacheRoad() = default;
+    // Made once at start-up: removes the partial cache files a process that ended during a download left
+    // unaccounted (VideoCacheDownload::removeUnownedPartials).
+    VideoCacheRoad();
     ~VideoCacheRoad() override;
 
     bool startCaching(const std::string& videoID, const std::string& sourceURL,

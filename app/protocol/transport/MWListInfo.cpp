@@ -5,14 +5,20 @@
 #include "app/settings/MWSettingCellData.h"
 
 namespace {
-std::vector<MWListInfo::HomeIdReader>& readers() {
-    static std::vector<MWListInfo::HomeIdReader> list;
-    return list;
+struct Reader {
+    std::optional<std::type_index> type; // none: registered without a type, never replaced
+    MWListInfo::HomeIdReader read;
+};
+
+// Main thread only, like the lists; created once and never destroyed.
+std::vector<Reader>& readers() {
+    static auto* list = new std::vector<Reader>();
+    return *list;
 }
 
 std::optional<std::string> homeIdOf(const MWCacheValue& entry) {
     for (const auto& reader : readers()) {
-        if (auto id = reader(entry)) return id;
+        if (auto id = reader.read(entry)) return id;
     }
     return std::nullopt;
 }
@@ -24,7 +30,25 @@ std::shared_ptr<MWListInfo> MWListInfo::keptIn(const MWCacheDictionary& cache, c
 }
 
 void MWListInfo::registerHomeIdReader(HomeIdReader reader) {
-    readers().push_back(std::move(reader));
+    readers().push_back({std::nullopt, std::move(reader)});
+}
+
+void MWListInfo::registerHomeIdReader(std::type_index type, HomeIdReader reader) {
+    for (auto& existing : readers()) {
+        if (existing.type == type) {
+            existing.read = std::move(reader);
+            return;
+        }
+    }
+    readers().push_back({type, std::move(reader)});
+}
+
+void MWListInfo::resetHomeIdReaders() {
+    readers().clear();
+}
+
+size_t MWListInfo::homeIdReaderCount() {
+    return readers().size();
 }
 
 const MWListInfo::Entries& MWListInfo::noEntries() {

@@ -5,6 +5,8 @@
 //
 // Entries are any objects (stories, albums, radios, home entries ...), held as MWCacheValue. Only entries
 // whose type registered a home-id reader take part in filtering; the home page's list is the one that does.
+// The home entry's type lives on a higher floor: the root registers its reader at launch
+// (installHomeHooks); without it every entry passes the filter.
 //
 // Threads: main thread only. Held by std::shared_ptr (screens and the cache share one object).
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "app/foundation/MWDataManager.h"
@@ -26,6 +30,17 @@ public:
 
     // Entry types with a home id register a reader once (at start-up, main thread).
     static void registerHomeIdReader(HomeIdReader reader);
+    // The reader of entries stored as std::shared_ptr<T>; registering again for T replaces T's reader, so
+    // an install that runs twice leaves one.
+    template <typename T> static void registerHomeIdReader(std::function<std::string(const T&)> read) {
+        registerHomeIdReader(std::type_index(typeid(T)), [read = std::move(read)](const MWCacheValue& entry) {
+            const T* typed = entry.get<T>();
+            return typed ? std::optional<std::string>(read(*typed)) : std::nullopt;
+        });
+    }
+    // Forgets every reader (tests that prove who registers them).
+    static void resetHomeIdReaders();
+    static size_t homeIdReaderCount();
     // The list kept under `key` in one of MWDataManager's dictionaries, or null.
     static std::shared_ptr<MWListInfo> keptIn(const MWCacheDictionary& cache, const std::string& key);
 
@@ -64,6 +79,7 @@ public:
     int32_t countInDataManager() const { return static_cast<int32_t>(result().size()); }
 
 private:
+    static void registerHomeIdReader(std::type_index type, HomeIdReader reader);
     static const Entries& noEntries();
 
     bool isNewMessage_ = false;

@@ -21,6 +21,11 @@ JceByteView bytesOf(const std::string& s) {
 
 MWNetCallRequest::MWNetCallRequest(std::string url) : net::HttpRequest(std::move(url)) {}
 
+MWNetCallRequest::~MWNetCallRequest() {
+    // A request dropped without an end (its end never delivered) lets go of its task all the same.
+    endBackgroundTask();
+}
+
 std::shared_ptr<MWNetCallRequest> MWNetCallRequest::requestWithURL(std::string url) {
     return std::make_shared<MWNetCallRequest>(std::move(url));
 }
@@ -67,7 +72,60 @@ void MWNetCallRequest::setMowloNetCallDelegate(std::weak_ptr<MWNetCallDelegate> 
     netCallDelegate_ = std::move(delegate);
 }
 
+ui::Application::BackgroundTaskIdentifier MWNetCallRequest::backgroundTask() const {
+    std::lock_guard lock(mwMutex_);
+    return backgroundTask_;
+}
+
+void MWNetCallRequest::beginBackgroundTaskIfAsked() {
+    // The desktop always multitasks: only the request's own flag decides.
+    if (!shouldContinueWhenAppEntersBackground()) {
+        return;
+    }
+    std::weak_ptr<MWNetCallRequest> weak = self();
+    const auto task = ui::Application::beginBackgroundTask([weak] {
+        // Time is up before the request ended: let go of the task and give up the request.
+        if (auto request = weak.lock()) {
+            request->endBackgroundTask();
+            request->cancel();
+        }
+    });
+    bool endedMeanwhile = false;
+    {
+        std::lock_guard lock(mwMutex_);
+        endedMeanwhile = ended_;
+        if (!endedMeanwhile) {
+            backgroundTask_ = task;
+        }
+    }
+    if (endedMeanwhile) {
+        // A cancel was delivered while the request was being built: nothing holds the task.
+        ui::Application::endBackgroundTask(task);
+    }
+}
+
+void MWNetCallRequest::endBackgroundTask() {
+    ui::Application::BackgroundTaskIdentifier task = ui::Application::kInvalidBackgroundTask;
+    {
+        std::lock_guard lock(mwMutex_);
+        task = std::exchange(backgroundTask_, ui::Application::kInvalidBackgroundTask);
+    }
+    if (task != ui::Application::kInvalidBackgroundTask) {
+        ui::Application::endBackgroundTask(task);
+    }
+}
+
+void MWNetCallRequest::requestDidEnd() {
+    {
+        std::lock_guard lock(mwMutex_);
+        ended_ = true;
+    }
+    endBackgroundTask();
+}
+
 core::Status MWNetCallRequest::buildPostBody() {
+    // The request starts here on the network thread: first the background task, then the delegate.
+    beginBackgroundTaskIfAsked();
     // The last moment the delegate may still change the address or the body.
     if (auto delegate = mowloNetCallDelegate().lock()) {
         delegate->requestStartedOnRquestThread(self());

@@ -10,6 +10,10 @@
 //   ("QQ-S-Encrypt", "QQ-S-ZIP") in their place.
 // - mowloNetCallDelegate is told requestStartedOnRquestThread() on the network thread before the body and
 //   headers are built, so it may still set the URL and the body.
+// - With shouldContinueWhenAppEntersBackground the request holds a background task of the application
+//   (ui::Application::beginBackgroundTask) from its start on the network thread until it ends, however it
+//   ends (finished, failed, cancelled, or destroyed without an end); when the task expires first, the
+//   request is cancelled.
 //
 // Reply contract: responseData() is computed once and answers the same bytes on every read. A reply that is
 // announced enciphered and does not verify with the key, or announced compressed and does not inflate, is a
@@ -29,6 +33,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/net/HttpRequest.h"
+#include "platform/ui/Application.h"
 
 class MWNetCallRequest;
 
@@ -45,6 +50,7 @@ public:
     static constexpr const char* kBadReplyMessage = "The reply could not be deciphered or inflated";
 
     explicit MWNetCallRequest(std::string url);
+    ~MWNetCallRequest() override;
     static std::shared_ptr<MWNetCallRequest> requestWithURL(std::string url);
 
     std::string teaKey() const;
@@ -68,7 +74,7 @@ public:
             allowStatEncrypt_.store(on);
         }
     }
-    // Kept for callers; a headless process has no background state to continue through.
+    // Whether the request asks for a background task while it runs (see above).
     bool shouldContinueWhenAppEntersBackground() const { return continueInBackground_.load(); }
     void setShouldContinueWhenAppEntersBackground(bool on) {
         if (acceptsConfiguration("setShouldContinueWhenAppEntersBackground")) {
@@ -90,13 +96,21 @@ public:
     std::string responseData() override;
     // Why responseData() is empty for a reply that had a body; nothing when it decoded.
     std::optional<core::Error> responseDecodeError();
+    // The background task the request holds now (kInvalidBackgroundTask: none).
+    ui::Application::BackgroundTaskIdentifier backgroundTask() const;
 
 protected:
     core::Status buildPostBody() override;
     void buildRequestHeaders() override;
     core::Status decodeResponse() override;
+    void requestDidEnd() override;
 
 private:
+    // Network thread, at the start of the build: begins the task when the request asks for one and has
+    // not ended yet.
+    void beginBackgroundTaskIfAsked();
+    // Any thread: ends the task the request holds, if any, and forgets it.
+    void endBackgroundTask();
     struct Decoded {
         std::string bytes;
         std::optional<core::Error> error;
@@ -117,6 +131,8 @@ private:
     // The decoded reply, once computed for a finished request.
     std::optional<std::string> decoded_;
     std::optional<core::Error> decodeError_;
+    ui::Application::BackgroundTaskIdentifier backgroundTask_ = ui::Application::kInvalidBackgroundTask;
+    bool ended_ = false; // the end was delivered: no task may begin any more
 };
 
 // The image loader's completeness check: a download is short only when the reply announced a length and

@@ -1,12 +1,18 @@
 // The request additions over real HTTP on loopback: body transforms and their headers, reply detection
-// by header precedence, a reply read twice, and the request-thread hook.
+// by header precedence, a reply read twice, the request-thread hook, and the background task a request
+// holds while it runs.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 
 #include "app/protocol/transport/MWNetCallRequest.h"
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/LoopbackServer.h"
+#include "platform/net/NetError.h"
+#include "platform/ui/Application.h"
 
 namespace {
 
@@ -38,7 +44,32 @@ protected:
                 res.set_header(k, v);
             res.set_content(replyBody, "application/octet-stream");
         });
+        // Answers each request only once the test lets it go (held/release), so a case can look at a
+        // request while it is on the wire.
+        server.http().Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(mutex);
+            const int ticket = ++heldArrivals;
+            heldChanged.notify_all();
+            heldChanged.wait_for(lock, std::chrono::seconds(20), [&] { return heldReleased >= ticket; });
+            res.set_content("held reply", "application/octet-stream");
+        });
         ASSERT_TRUE(server.start().ok());
+    }
+    void TearDown() override { releaseHeld(); }
+
+    // Runs the main loop until `count` requests have reached /held (bounded: a stuck request fails).
+    bool awaitHeld(int count) {
+        return core::RunLoop::main()->runUntil(
+            [&] {
+                std::lock_guard lock(mutex);
+                return heldArrivals >= count;
+            },
+            std::chrono::seconds(20));
+    }
+    void releaseHeld() {
+        std::lock_guard lock(mutex);
+        heldReleased = heldArrivals;
+        heldChanged.notify_all();
     }
 
     std::shared_ptr<MWNetCallRequest> runRequest(std::shared_ptr<MWNetCallRequest> request) {
@@ -61,6 +92,9 @@ protected:
     httplib::Headers lastHeaders;
     std::vector<std::pair<std::string, std::string>> replyHeaders;
     std::string replyBody;
+    std::condition_variable heldChanged;
+    int heldArrivals = 0;
+    int heldReleased = 0;
 };
 
 // The WUP form: TEA(gzip(body)) announced by the statistics pair only, which replaces the whole family.
@@ -202,6 +236,65 @@ TEST_F(MWNetCallRequestTest, ReplyTransformsFollowHeaderPrecedenceAndReadTheSame
         EXPECT_EQ(request->responseData(), cases[i].expected) << "second read, case " << i;
         EXPECT_EQ(request->responseDecodeError().has_value(), cases[i].bad) << i;
     }
+}
+
+// A request that continues in the background holds a task of the application from its start until it
+// ends, whichever way it ends; a task that expires first gives up the request. Without the flag none.
+TEST_F(MWNetCallRequestTest, ABackgroundRequestHoldsATaskUntilItEndsHoweverItEnds) {
+    using ui::Application;
+    using Request = std::shared_ptr<MWNetCallRequest>;
+    struct Case {
+        const char* what;
+        bool continueInBackground;
+        std::function<void(const Request&)> configure;
+        std::function<void(const Request&)> end;
+        MWNetCallRequest::State endState;
+        int errorCode; // of the HTTP client's domain; 0: none
+    };
+    const auto letGo = [this](const Request&) { releaseHeld(); };
+    const Case cases[] = {
+        {"finished", true, nullptr, letGo, MWNetCallRequest::State::Finished, 0},
+        {"failed", true, [](const Request& r) { r->setMaxResponseBytes(4); }, letGo,
+         MWNetCallRequest::State::Failed, net::kResponseTooLargeError},
+        {"cancelled by its owner", true, nullptr, [](const Request& r) { r->cancel(); },
+         MWNetCallRequest::State::Cancelled, net::kRequestCancelledError},
+        {"given up when the task expires", true, nullptr,
+         [](const Request&) { Application::expireBackgroundTasks(); }, MWNetCallRequest::State::Cancelled,
+         net::kRequestCancelledError},
+        {"not asked for", false, nullptr, letGo, MWNetCallRequest::State::Finished, 0},
+    };
+    int sent = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Application::reset();
+        auto request = MWNetCallRequest::requestWithURL(server.baseUrl() + "/held");
+        request->setShouldContinueWhenAppEntersBackground(c.continueInBackground);
+        if (c.configure) c.configure(request);
+        int ended = 0;
+        request->setCompletionHandler([&](const auto&) { ++ended; });
+        request->setFailedHandler([&](const auto&) { ++ended; });
+        request->startAsynchronous();
+        ASSERT_TRUE(awaitHeld(++sent));
+
+        const auto task = request->backgroundTask();
+        if (c.continueInBackground) {
+            EXPECT_TRUE(Application::isBackgroundTaskRunning(task)) << "the request is on the wire";
+        } else {
+            EXPECT_EQ(task, Application::kInvalidBackgroundTask);
+        }
+        EXPECT_EQ(Application::runningBackgroundTaskCount(), c.continueInBackground ? 1u : 0u);
+
+        c.end(request);
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return ended > 0; }, std::chrono::seconds(20)));
+        releaseHeld();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(request->state(), c.endState);
+        EXPECT_EQ(request->error() ? request->error()->code : 0, c.errorCode);
+        EXPECT_FALSE(Application::isBackgroundTaskRunning(task));
+        EXPECT_EQ(request->backgroundTask(), Application::kInvalidBackgroundTask);
+        EXPECT_EQ(Application::runningBackgroundTaskCount(), 0u);
+    }
+    Application::reset();
 }
 
 TEST(NxRequestLoaderCheck, LengthsAreComparedOnlyWhenAnnounced) {

@@ -206,6 +206,9 @@ bool MWPersonalViewController::activityChooserJoin(const std::shared_ptr<CDRecor
         return false;
     }
     isClickActiviy_ = true;
+    // The entry goes on (an upload, a change or the short join, as the recording's cloud state asks): the
+    // upload panel shows in every case.
+    showUploadAlertView();
     return true;
 }
 

@@ -193,8 +193,9 @@ public:
     bool isActivityButtonPress() const { return isActivityButtonPress_; }
     void activityChooserCancelled();
     // Without a network: the network alert and false (the chooser counts as open still). Else the chooser
-    // is closed and the recording takes the contest's id; signed in: true (the caller enters it), signed
-    // out: the sign-in starts and false (a sign-in started here does not enter the contest afterwards).
+    // is closed and the recording takes the contest's id; signed in: the upload panel shows and true (the
+    // caller enters it), signed out: the sign-in starts and false (a sign-in started here does not enter
+    // the contest afterwards).
     bool activityChooserJoin(const std::shared_ptr<CDRecord>& record, int32_t contestID);
     bool isClickActiviy() const { return isClickActiviy_; }
     bool isNeedToExecuteActiviy() const { return isNeedToExecuteActiviy_; }

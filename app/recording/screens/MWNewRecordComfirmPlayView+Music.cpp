@@ -1,7 +1,9 @@
 // The confirm screen's chooser mode: choosing, previewing and confirming a background music.
+#include <algorithm>
 #include <cmath>
 
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/player/stream/AudioModel.h"
 #include "app/recording/MWRecordBgMusicAction.h"
@@ -31,7 +33,9 @@ void MWNewRecordComfirmPlayView::resetBgMusicUI() {
     menuView_->setHidden(false);
     saveButton_->setImageNamed("bg_music_sure");
     resetBgMusicMenu(bgSaveMusicID_);
-    imageView_->recordAddButtonVisible(!MWAccountCommonMethod::isLogin());
+    // The add-photo button stays offered while choosing when there is no photo to show.
+    imageView_->recordAddButtonVisible(!MWAccountCommonMethod::isLogin() ||
+                                       MWPhotoWallHelper::getAllPhotoData().empty());
     isFinishConver_ = true;
     rePlayView_->setHidden(true);
     rePlayBgView_->setHidden(true);
@@ -201,8 +205,12 @@ void MWNewRecordComfirmPlayView::updateBgMusicPlayer() {
     if (!audioModel_) return;
     const double progress = audioModel_->progress();
     bgProgressView_->setCurrentTime(int(std::floor(progress)));
-    bgProgressView_->setPlayProgress(progress > 0 && recordDuration_ > 0 ? float(progress / recordDuration_)
-                                                                         : 0.0f);
+    const float played = progress > 0 && recordDuration_ > 0 ? float(progress / recordDuration_) : 0.0f;
+    // The bar is held behind the buffered part: the mix being made has no length yet, so what has played
+    // counts as held at least.
+    const float held = recordDuration_ > 0 ? float(audioModel_->loadingProgress() / recordDuration_) : 0.0f;
+    bgProgressView_->setCacheProgress(std::max(held, played));
+    bgProgressView_->setPlayProgress(played);
 }
 
 void MWNewRecordComfirmPlayView::converfinish(const std::shared_ptr<AudioModel>& model) {
@@ -250,7 +258,8 @@ void MWNewRecordComfirmPlayView::resumeBgMusicUI() {
     saveButton_->setImageNamed("record_saveBtn");
     auto manager = MWRecordBgMusicManager::shareInstance();
     bgMusicID_ = manager->bgMusicID();
-    imageView_->recordAddButtonVisible(MWAccountCommonMethod::isLogin());
+    imageView_->recordAddButtonVisible(MWAccountCommonMethod::isLogin() &&
+                                       !MWPhotoWallHelper::getAllPhotoData().empty());
     rePlayView_->setHidden(false);
     progressView_->setHidden(false);
     rePlayBgView_->setHidden(true);

@@ -41,11 +41,10 @@ namespace net {
 class HttpRequest;
 }
 
+// The alert and download-all delegates come with the list screen under the record play base.
 class MWNewRecordComfirmPlayView : public MWRecordPlayPageController,
                                    public MWRecordBgComfirmDelegate,
-                                   public ui::AlertViewDelegate,
-                                   public ui::TextFieldDelegate,
-                                   public allDownloadDelegate {
+                                   public ui::TextFieldDelegate {
 public:
     static constexpr int kRerecordAlertTag = 101;
     static constexpr int kDownloadAlertTag = 104;

@@ -388,6 +388,16 @@ void MWNewRecordLocalPlayView::joinOneActivity() {
     openContestPopup(record);
 }
 
+void MWNewRecordLocalPlayView::joinChosenContest(const std::shared_ptr<CDRecord>& chosen, int32_t gameID) {
+    if (chosen) chosen->setGameID(gameID);
+    auto record = currentRecord();
+    if (!record) record = chosen;
+    if (!record) return;
+    record->setGameID(gameID);
+    MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
+    showUploadAlert(record);
+}
+
 void MWNewRecordLocalPlayView::openContestPopup(const std::shared_ptr<CDRecord>& record) {
     if (auto& handler = localPlayJoinHandler()) handler(record, *this);
 }

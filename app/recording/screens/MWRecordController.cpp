@@ -269,7 +269,7 @@ void MWRecordController::recordWriteFailed(double currentTime) {
     recordFinished();
     currentTimeBeforeInterrupting_ = int(std::floor(currentTime));
     if (auto old = alert_.lock()) old->dismissWithClickedButtonIndex(-1, false);
-    auto alert = std::make_shared<ui::AlertView>(kDiskFullTitle, "", self(*this), "知道了");
+    auto alert = std::make_shared<ui::AlertView>(kDiskFullTitle, kDiskFullMessage, self(*this), "知道了");
     alert->setTag(kDiskFullAlertTag);
     alert->show();
     alert_ = alert;

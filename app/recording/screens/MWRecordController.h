@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/foundation/MWDiskFullAlerts.h"
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/recording/screens/MWRecordFunctionDelegate.h"
 #include "platform/core/NotificationCenter.h"
@@ -40,8 +41,10 @@ public:
     static constexpr double kTick = 0.3;
     static constexpr double kTotalRecordTime = 300.0;
     static constexpr int kSaveAlertTag = 222221;
-    static constexpr int kDiskFullAlertTag = 222222;
+    // A specific disk-full alert: the downloads' general one does not cover it.
+    static constexpr int kDiskFullAlertTag = MWDiskFullAlerts::kSpecificAlertTag;
     static constexpr const char* kDiskFullTitle = "存储空间不足";
+    static constexpr const char* kDiskFullMessage = "录音已停止，清理存储空间后可以再录";
     static constexpr const char* kFinishEvent = "MWStat_4_3_RecordFinishButtonClicked";
 
     MWRecordController();

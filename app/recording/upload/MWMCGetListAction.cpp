@@ -9,13 +9,32 @@
 #include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Log.h"
+#include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 
 namespace {
 constexpr const char* kGetListTag = "recording.cloud-list";
+
+// The app's check; a check still running when the slot is reset is cancelled.
+core::SharedSlot<MWMCGetListAction>& uploadedListCheckSlot() {
+    static auto* slot = new core::SharedSlot<MWMCGetListAction>(
+        {.retire = [](const std::shared_ptr<MWMCGetListAction>& released) { released->cancel(); }});
+    return *slot;
 }
+} // namespace
 
 MWMCGetListAction::MWMCGetListAction() : listInfo_(std::make_shared<MWListInfo>()) {}
+
+std::shared_ptr<MWMCGetListAction> MWMCGetListAction::checkUploadedList() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto check = uploadedListCheckSlot().get();
+    if (!check->isSending()) check->start();
+    return check;
+}
+
+std::shared_ptr<MWMCGetListAction> MWMCGetListAction::sharedCheck() {
+    return uploadedListCheckSlot().peek();
+}
 
 void MWMCGetListAction::start() {
     STORYAPP_DCHECK_MAIN_THREAD();

@@ -20,6 +20,9 @@
 // at once and nothing sent; the server's code 11 or 12 (the login is no longer accepted) signs the user out
 // (GWSignUpManager::logOutTencent) and reports -30001 of that domain; any other error unchanged.
 //
+// The app's own check (checkUploadedList) runs whenever the signed-in user's own baby-show page loads its
+// works: one shared action, started unless it is still running, kept until the next check.
+//
 // Thread contract: main thread (start, cancel, the replies); the matching runs on the serial work queue.
 // The owner keeps the action until it answers; a cancelled action reports nothing.
 #include <memory>
@@ -37,6 +40,12 @@ public:
     static constexpr const char* kErrorDomain = "com.garrow.ZazizUvuzoErrorDomain";
 
     MWMCGetListAction();
+
+    // Starts the app's shared check of the server's list against the local recordings, unless it is running
+    // (signed out it ends at once with -30002). Returns the shared action.
+    static std::shared_ptr<MWMCGetListAction> checkUploadedList();
+    // The shared action, if a check was started (null after the slot was reset).
+    static std::shared_ptr<MWMCGetListAction> sharedCheck();
 
     void start() override;
     void cancel() override;

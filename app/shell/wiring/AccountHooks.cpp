@@ -5,6 +5,7 @@
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/page/MWPersonalViewController.h"
+#include "app/recording/upload/MWMCGetListAction.h"
 #include "app/shell/wiring/FloorHooks.h"
 
 namespace {
@@ -34,4 +35,6 @@ void installAccountHooks() {
         return list ? list->matchList : std::vector<std::shared_ptr<MWMatchData>>();
     };
     MWMyHomePageController::recordFlowBackTarget() = recordFlowBackTarget;
+    // The own works loaded: the recordings the server no longer lists lose their server state.
+    MWMyHomePageController::uploadedListCheck() = [] { (void)MWMCGetListAction::checkUploadedList(); };
 }

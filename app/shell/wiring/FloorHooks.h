@@ -25,7 +25,8 @@ void installKitHooks();
 // (MWPlayerVolumemanager::launchVolume).
 void installPlayerHooks();
 
-// catalogue: leaving the home tab once an age is confirmed (MWAgeConfirmView::homeTabLeaver).
+// catalogue: leaving the home tab once an age is confirmed (MWAgeConfirmView::homeTabLeaver) and the
+// device's advertising identifier for the category tab (MWCatalogueHandOffs::advertisingIdentifier).
 void installCatalogueHooks();
 
 // account: the cached contest list of the own baby-show page (MWMyHomePageController::matchListProvider)
@@ -36,7 +37,8 @@ void installAccountHooks();
 // contest screens a back from the recording flow returns to (MWRecordingHooks::contestScreenKind).
 void installRecordingHooks();
 
-// home: lowering the playing screen before a push opens its link (MWBannerHelper::playingViewCloser).
+// home: lowering the playing screen before a push opens its link (MWBannerHelper::playingViewCloser), and
+// the home entries' switch ids for the list result's filter (MWListInfo::registerHomeIdReader).
 void installHomeHooks();
 
 // contest: hiding the tab bar under an activity page (MWActivityDetailViewController::tabBarHider).

@@ -59,8 +59,8 @@ TEST(FoundationHooksTest, AFailedPreferencesSaveIsToldToTheUser) {
         std::string told;
     };
     const Case cases[] = {
-        {"no room", ENOSPC, "哎呀，设备空间已满啦，删除一些内容后继续下载吧!"},
-        {"over quota", EDQUOT, "哎呀，设备空间已满啦，删除一些内容后继续下载吧!"},
+        {"no room", ENOSPC, "存储空间不足，设置未能保存"},
+        {"over quota", EDQUOT, "存储空间不足，设置未能保存"},
         {"an I/O error", EIO, "保存失败"},
     };
     int value = 0;

@@ -1,6 +1,9 @@
-// The home floor's questions, answered by the root's tab bar.
+// The home floor's questions, answered by the root's tab bar; and the list result's home filter, which
+// reads the home entries' switch ids.
 #include "app/foundation/MWHelper.h"
 #include "app/home/MWBannerHelper.h"
+#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/wiring/FloorHooks.h"
 
@@ -8,4 +11,6 @@ void installHomeHooks() {
     MWBannerHelper::playingViewCloser() = [] {
         if (auto tabs = MWHelper::tabBarController()) tabs->hidePlayingView();
     };
+    // The home page's list shows only the entries whose switch is on (filteredResult).
+    MWListInfo::registerHomeIdReader<MWHomeData>([](const MWHomeData& entry) { return entry.homeID; });
 }

@@ -127,7 +127,10 @@ std::vector<ViewPtr> TestDriver::allViews(bool visibleOnly) {
 
 std::optional<std::string> TestDriver::textOf(const View& view) {
     if (auto* b = dynamic_cast<const Button*>(&view)) {
-        return b->currentTitle();
+        std::string title = b->currentTitle();
+        // A button with only a picture answers to the text that names it.
+        if (title.empty()) return b->accessibilityLabel();
+        return title;
     }
     if (auto* l = dynamic_cast<const Label*>(&view)) {
         auto parent = l->superview();

@@ -2,15 +2,15 @@
 
 #include <sstream>
 
+#include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
 
 namespace {
-void dumpInto(std::ostringstream& out, View& view, int depth, const DumpOptions& options) {
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << view.className() << " "
-        << toString(view.frame());
+void describeLine(std::ostringstream& out, View& view, const DumpOptions& options) {
+    out << view.className() << " " << toString(view.frame());
     if (view.tag() != 0) {
         out << " tag=" << view.tag();
     }
@@ -28,7 +28,15 @@ void dumpInto(std::ostringstream& out, View& view, int depth, const DumpOptions&
     for (const ViewText& t : view.ownTexts()) {
         out << " text" << toString(t.box) << "=\"" << t.text << "\"";
     }
-    out << "\n";
+}
+
+void dumpInto(std::ostringstream& out, View& view, int depth, const DumpOptions& options) {
+    // One line a view, whatever its texts hold: a text's line breaks and other control characters are
+    // written as escapes, so a reader of the dump (or of the command mode's answer) sees one view a line.
+    std::ostringstream line;
+    describeLine(line, view, options);
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << core::escapeControlCharacters(line.str())
+        << "\n";
     if (view.isHidden() && !options.showHiddenSubtrees) {
         return;
     }

@@ -1,0 +1,354 @@
+#include "app/foundation/MWLibraryRecovery.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <vector>
+
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/MWAStory.h"
+#include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Dates.h"
+#include "platform/core/Files.h"
+#include "platform/core/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStoryInfoFolder = "storyInfo";
+// The recordings' MP3 files: the display name, then the moment it was saved (MWStoryRecorder::mp3FileName).
+constexpr const char* kRecordStampPattern = "yyyyMMddHHmmss";
+
+std::optional<int64_t> parseID(const std::string& text) {
+    int64_t id = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || ptr != text.data() + text.size() || id <= 0) return std::nullopt;
+    return id;
+}
+
+std::string readHead(const std::string& path, size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(limit, '\0');
+    in.read(bytes.data(), std::streamsize(limit));
+    bytes.resize(size_t(in.gcount()));
+    return bytes;
+}
+
+uint32_t syncsafe(const unsigned char* p) {
+    return (uint32_t(p[0] & 0x7f) << 21) | (uint32_t(p[1] & 0x7f) << 14) | (uint32_t(p[2] & 0x7f) << 7) |
+           uint32_t(p[3] & 0x7f);
+}
+
+uint32_t bigEndian(const unsigned char* p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// The size of an ID3v2 tag at the start (0 when there is none).
+size_t id3Size(const std::string& head) {
+    if (head.size() < 10 || head.compare(0, 3, "ID3") != 0) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    const bool footer = (p[5] & 0x10) != 0;
+    return 10 + syncsafe(p + 6) + (footer ? 10 : 0);
+}
+
+bool validUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        const int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (n < 0 || i + size_t(n) >= s.size()) return false;
+        for (int k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + size_t(k)]) >> 6) != 2) return false;
+        i += size_t(n) + 1;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xc0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3f));
+    } else if (cp < 0x10000) {
+        out += char(0xe0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    } else {
+        out += char(0xf0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3f));
+        out += char(0x80 | ((cp >> 6) & 0x3f));
+        out += char(0x80 | (cp & 0x3f));
+    }
+}
+
+// A text frame's body (its encoding byte first) as UTF-8.
+std::string frameText(const std::string& body) {
+    if (body.empty()) return {};
+    const auto encoding = static_cast<unsigned char>(body[0]);
+    std::string text = body.substr(1), out;
+    if (encoding == 1 || encoding == 2) {
+        bool little = false;
+        size_t i = 0;
+        if (encoding == 1 && text.size() >= 2) {
+            little =
+                static_cast<unsigned char>(text[0]) == 0xff && static_cast<unsigned char>(text[1]) == 0xfe;
+            i = 2;
+        }
+        for (; i + 1 < text.size(); i += 2) {
+            const auto a = static_cast<unsigned char>(text[i]), b = static_cast<unsigned char>(text[i + 1]);
+            uint32_t unit = little ? uint32_t(b << 8 | a) : uint32_t(a << 8 | b);
+            if (unit == 0) break;
+            if (unit >= 0xd800 && unit < 0xdc00 && i + 3 < text.size()) {
+                const auto c = static_cast<unsigned char>(text[i + 2]),
+                           d = static_cast<unsigned char>(text[i + 3]);
+                const uint32_t low = little ? uint32_t(d << 8 | c) : uint32_t(c << 8 | d);
+                unit = 0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00);
+                i += 2;
+            }
+            appendUtf8(out, unit);
+        }
+        return out;
+    }
+    text = text.substr(0, text.find('\0'));
+    // Latin-1 by the tag's word; taggers that write UTF-8 bytes there are common, so those are kept.
+    if (encoding == 3 || validUtf8(text)) return text;
+    for (unsigned char c : text)
+        appendUtf8(out, c);
+    return out;
+}
+
+std::shared_ptr<MWAStory> storyFromRecord(int64_t storyID) {
+    auto bytes = core::files::readAll(MWLibraryRecovery::storyInfoPath(storyID));
+    if (!bytes) return nullptr;
+    auto entry = core::Json::parse(*bytes, nullptr, false);
+    if (!entry.is_object()) return nullptr;
+    auto story = MWAStory::initWithDictionary(entry);
+    if (!story || story->storyID() != storyID) return nullptr;
+    auto integer = [&](const char* key) -> std::optional<int64_t> {
+        auto it = entry.find(key);
+        if (it == entry.end() || !it->is_number_integer()) return std::nullopt;
+        return it->get<int64_t>();
+    };
+    if (auto v = integer("storyUpdateTime")) story->setStoryUpdateTime(*v);
+    if (auto v = integer("picversion")) story->setPicversion(*v);
+    if (auto v = integer("updateTime")) story->setUpdateTime(*v);
+    if (auto v = integer("ageBegin")) story->setAgeBegin(*v);
+    if (auto v = integer("ageEnd")) story->setAgeEnd(*v);
+    if (auto v = integer("ageID"); v && *v >= 0 && *v <= UINT32_MAX) story->setAgeID(uint32_t(*v));
+    return story;
+}
+
+struct FoundFile {
+    int64_t storyID = 0;
+    bool video = false;
+    int64_t encrypt = 0;
+    std::string path;
+    fs::file_time_type modified;
+};
+
+size_t rebuildStories() {
+    static const std::regex audio(R"((\d{1,18})_([01])\.mp3)"), video(R"((\d{1,18})\.mp4)");
+    const std::string folder = MWUtilityClass::getDaduZudodFolderPath();
+    std::map<int64_t, FoundFile> found;
+    for (const auto& name : core::files::list(folder)) {
+        std::smatch m;
+        FoundFile file;
+        if (std::regex_match(name, m, audio)) {
+            file.encrypt = m[2] == "1" ? 1 : 0;
+        } else if (std::regex_match(name, m, video)) {
+            file.video = true;
+        } else {
+            continue;
+        }
+        auto id = parseID(m[1]);
+        if (!id) continue;
+        file.storyID = *id;
+        file.path = folder + "/" + name;
+        std::error_code ec;
+        file.modified = fs::last_write_time(file.path, ec);
+        // A plain file and an enciphered one of the same story: the plain one.
+        auto [it, added] = found.emplace(*id, file);
+        if (!added && it->second.encrypt == 1 && !file.video && file.encrypt == 0) it->second = file;
+    }
+    if (found.empty()) return 0;
+    std::vector<FoundFile> files;
+    for (auto& [id, file] : found)
+        files.push_back(file);
+    std::stable_sort(files.begin(), files.end(),
+                     [](const FoundFile& a, const FoundFile& b) { return a.modified > b.modified; });
+
+    MWLocalStoryHandler::createLocalFolder();
+    MWLocalStoryHandler::createLocalVideoFolder();
+    MWLocalStoryHandler::Stories audioStories, videoStories;
+    bool askServer = false;
+    for (const auto& file : files) {
+        // Stories still downloading are the download engine's to finish.
+        if (MWLocalStoryHandler::hasStoryInLocal(file.storyID) ||
+            MWLocalStoryHandler::hasStoryInDownload(file.storyID))
+            continue;
+        auto story = storyFromRecord(file.storyID);
+        if (!story) {
+            story = std::make_shared<MWAStory>();
+            story->setStoryID(file.storyID);
+            story->setEncrypt(file.encrypt);
+            if (!file.video && file.encrypt == 0)
+                if (auto title = MWLibraryRecovery::id3Title(file.path)) story->setName(*title);
+            askServer = true;
+        }
+        story->setIsVideo(file.video);
+        story->setBIsInLocal(true);
+        (file.video ? videoStories : audioStories).push_back(story);
+    }
+    if (!audioStories.empty())
+        MWLocalStoryHandler::addStorys(audioStories, MWLocalStoryHelper::getLocalFolder());
+    if (!videoStories.empty())
+        MWLocalStoryHandler::addStorys(videoStories, MWLocalStoryHelper::getLocalVideoFolder());
+    // Their age plans are unknown: the launch's refresh asks the server for them and for their addresses.
+    if (askServer) MWUserDefaults::setIsUpdateToLastest(false);
+    return audioStories.size() + videoStories.size();
+}
+
+size_t rebuildRecords() {
+    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
+    const std::string folder = MWUtilityClass::fileWithPath("recorders");
+    std::set<std::string> known;
+    auto all = CDRecord::findAllWithError();
+    if (!all) return 0;
+    for (const auto& record : all.value())
+        if (auto name = record->audio_fileName()) known.insert(*name);
+    size_t made = 0;
+    for (const auto& name : core::files::list(folder)) {
+        std::smatch m;
+        if (known.count(name) || !std::regex_match(name, m, recording)) continue;
+        const std::string path = folder + "/" + name;
+        if (!core::files::isRegularFile(path)) continue;
+        auto when = core::parseDate(m[2], kRecordStampPattern);
+        if (!when) continue;
+        auto record = CDRecord::createNewObject();
+        if (!record) break;
+        if (!record->setDisplay_name(m[1]) || !record->setAudio_fileName(name)) {
+            record->deleteSelf();
+            continue;
+        }
+        record->setAudio_path(path);
+        record->setCreate_ts(*when);
+        record->setUpdate_ts(*when);
+        record->setHasConvertMp3(true);
+        record->setLocalCached(1);
+        if (auto seconds = MWLibraryRecovery::mp3Duration(path))
+            record->setAudio_duration(std::lround(*seconds));
+        ++made;
+    }
+    if (made && !CDRecord::saveCurrentContext()) return 0;
+    return made;
+}
+
+} // namespace
+
+MWLibraryRecovery::Rebuilt MWLibraryRecovery::rebuild() {
+    Rebuilt rebuilt;
+    rebuilt.stories = rebuildStories();
+    rebuilt.records = rebuildRecords();
+    LOG_WARN("library", "rebuilt from the home's files: " << rebuilt.stories << " stories, "
+                                                          << rebuilt.records << " recordings");
+    return rebuilt;
+}
+
+std::string MWLibraryRecovery::storyInfoPath(int64_t storyID) {
+    return MWUtilityClass::fileWithPath(std::string(kStoryInfoFolder) + "/" + std::to_string(storyID) +
+                                        ".json");
+}
+
+void MWLibraryRecovery::noteStoredStory(const MWAStory& story) {
+    if (story.storyID() <= 0) return;
+    core::Json entry = story.toDictionary();
+    if (story.isVideo()) entry["isVideo"] = *story.isVideo();
+    if (story.storyUpdateTime()) entry["storyUpdateTime"] = *story.storyUpdateTime();
+    if (story.picversion()) entry["picversion"] = *story.picversion();
+    if (story.updateTime()) entry["updateTime"] = *story.updateTime();
+    if (story.ageBegin()) entry["ageBegin"] = *story.ageBegin();
+    if (story.ageEnd()) entry["ageEnd"] = *story.ageEnd();
+    entry["ageID"] = story.ageID();
+    const std::string path = storyInfoPath(story.storyID());
+    core::files::createFolders(fs::path(path).parent_path().string());
+    auto status = core::files::writeAtomically(path, entry.dump());
+    if (!status) LOG_WARN("library", "the record of story " << story.storyID() << " was not written");
+}
+
+void MWLibraryRecovery::forgetStoredStory(int64_t storyID) {
+    if (storyID > 0) core::files::remove(storyInfoPath(storyID));
+}
+
+std::optional<std::string> MWLibraryRecovery::id3Title(const std::string& path) {
+    const std::string head = readHead(path, 64 * 1024);
+    const size_t size = id3Size(head);
+    if (size == 0) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    const int version = p[3];
+    const size_t end = std::min(size, head.size());
+    const size_t frameHeader = version == 2 ? 6 : 10;
+    for (size_t at = 10; at + frameHeader <= end;) {
+        if (p[at] == 0) break; // padding
+        const std::string id = head.substr(at, version == 2 ? 3 : 4);
+        const uint32_t length = version == 2   ? bigEndian(p + at + 3, 3)
+                                : version == 4 ? syncsafe(p + at + 4)
+                                               : bigEndian(p + at + 4, 4);
+        const size_t body = at + frameHeader;
+        if (length == 0 || body + length > end) break;
+        if (id == "TIT2" || id == "TT2") {
+            std::string title = frameText(head.substr(body, length));
+            if (title.empty()) return std::nullopt;
+            return title;
+        }
+        at = body + length;
+    }
+    return std::nullopt;
+}
+
+std::optional<double> MWLibraryRecovery::mp3Duration(const std::string& path) {
+    const std::string head = readHead(path, 256 * 1024);
+    auto fileSize = core::files::fileSize(path);
+    if (!fileSize) return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    for (size_t at = id3Size(head); at + 4 <= head.size(); ++at) {
+        if (p[at] != 0xff || (p[at + 1] & 0xe0) != 0xe0) continue;
+        const int versionBits = (p[at + 1] >> 3) & 3; // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+        const int layerBits = (p[at + 1] >> 1) & 3;   // 1 layer III
+        const int bitrateIndex = p[at + 2] >> 4;
+        const int rateIndex = (p[at + 2] >> 2) & 3;
+        if (versionBits == 1 || layerBits != 1 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3)
+            continue;
+        static constexpr std::array<int, 15> kMpeg1{0,   32,  40,  48,  56,  64,  80, 96,
+                                                    112, 128, 160, 192, 224, 256, 320};
+        static constexpr std::array<int, 15> kMpeg2{0,  8,  16, 24,  32,  40,  48, 56,
+                                                    64, 80, 96, 112, 128, 144, 160};
+        static constexpr std::array<int, 3> kRates{44100, 48000, 32000};
+        const bool mpeg1 = versionBits == 3;
+        const int rate = kRates[size_t(rateIndex)] / (mpeg1 ? 1 : versionBits == 2 ? 2 : 4);
+        const int kbps = (mpeg1 ? kMpeg1 : kMpeg2)[size_t(bitrateIndex)];
+        const int samplesPerFrame = mpeg1 ? 1152 : 576;
+        const bool mono = (p[at + 3] >> 6) == 3;
+        const size_t sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const size_t tag = at + 4 + sideInfo;
+        if (tag + 12 <= head.size() &&
+            (head.compare(tag, 4, "Xing") == 0 || head.compare(tag, 4, "Info") == 0)) {
+            const uint32_t flags = bigEndian(p + tag + 4, 4);
+            if (flags & 1) return double(bigEndian(p + tag + 8, 4)) * samplesPerFrame / rate;
+        }
+        return double(*fileSize - at) * 8.0 / (kbps * 1000.0);
+    }
+    return std::nullopt;
+}

@@ -1,0 +1,100 @@
+// The confirm screen's music chooser driven by taps: the add-photo button of the photo prompt while
+// choosing and after, by sign-in and photo wall, and the preview strip's bar following the preview.
+#include "app/foundation/CDPhoto.h"
+#include "app/player/stream/StreamTestSupport.h"
+#include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/screens/MWRecordComfirmMenuView.h"
+#include "app/recording/screens/MWRecordImageView.h"
+#include "app/recording/screens/MWRecordProgressView.h"
+#include "app/recording/screens/RecordingScreensTestSupport.h"
+#include "app/recording/upload/UploadTestSupport.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
+
+namespace {
+
+class ComfirmMusicChooserTest : public RecordingScreensTest {
+protected:
+    void TearDown() override {
+        upload_test::signIn(false);
+        RecordingScreensTest::TearDown();
+    }
+    std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
+        auto screen = recordingFor(seconds);
+        ui::TestDriver::tap(screen->recordBtn());
+        core::RunLoop::main()->runUntilIdle();
+        auto confirm = confirmScreen();
+        EXPECT_TRUE(confirm);
+        return confirm;
+    }
+    // One music, already on the phone.
+    static void writeOneMusic() {
+        core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
+        core::Json list = core::Json::object();
+        list["1"] = {{"id", 11}, {"name", "quiet"}, {"audiourl", "http://x/quiet.mp3"}};
+        ASSERT_TRUE(core::PropertyList::write(MWRecordBgMusicManager::musicsPlistPath(), list));
+        writePcm(MWRecordBgMusicManager::bgMusicFolder() + "/quiet", 11025, 2, 11025 * 8, 100);
+    }
+    static bool addPhotoShown(const MWNewRecordComfirmPlayView& confirm) {
+        const auto& button = confirm.imageView()->confirmAddButton();
+        return button && ui::TestDriver::isVisible(*button);
+    }
+};
+
+TEST_F(ComfirmMusicChooserTest, TheAddPhotoButtonFollowsSignInAndTheWallWhileChoosingAndAfter) {
+    struct Case {
+        const char* name;
+        bool signedIn;
+        bool whileChoosing;
+        bool afterChoosing;
+    };
+    // Signed out, or signed in with nothing on the wall, the screen shows the photo prompt.
+    for (const Case& c :
+         {Case{"signed out", false, true, false}, Case{"signed in, empty wall", true, true, false}}) {
+        SCOPED_TRACE(c.name);
+        upload_test::signIn(c.signedIn);
+        upload_test::setBabyName(c.signedIn ? std::optional<std::string>("小明") : std::nullopt);
+        auto confirm = recordAndConfirm(2.0);
+        ASSERT_TRUE(confirm);
+        ASSERT_TRUE(confirm->imageView()->confirmAddButton()) << "the photo prompt is shown";
+
+        ASSERT_TRUE(ui::TestDriver::tap(confirm->addBgButton()));
+        advance(1.0);
+        ASSERT_EQ(confirm->viewStatus(), 2);
+        EXPECT_EQ(addPhotoShown(*confirm), c.whileChoosing);
+
+        ASSERT_TRUE(ui::TestDriver::tap(confirm->saveButton())); // nothing chosen: leaves the chooser
+        advance(1.0);
+        ASSERT_EQ(confirm->viewStatus(), 1);
+        EXPECT_EQ(addPhotoShown(*confirm), c.afterChoosing);
+        confirm->stopStory();
+        nav_->popToRootViewController(false);
+        core::RunLoop::main()->runUntilIdle();
+    }
+}
+
+TEST_F(ComfirmMusicChooserTest, ThePreviewStripsBarMovesWithItsTime) {
+    writeOneMusic();
+    auto confirm = recordAndConfirm(8.0);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(ui::TestDriver::tap(confirm->addBgButton()));
+    advance(1.0);
+    auto music = confirm->menuView()->buttonForMusic(1);
+    ASSERT_TRUE(music);
+    ASSERT_TRUE(ui::TestDriver::tap(music));
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
+    auto preview = confirm->audioModel();
+    ASSERT_TRUE(preview);
+    const auto& strip = confirm->bgProgressView();
+    stream_testing::StreamClock driver(clock_.clock(), [&] { return preview->isFeederSettled(); });
+    ASSERT_TRUE(driver.advanceUntil([&] { return preview->progress() >= 3.0; }, 10));
+    driver.advanceUntil([] { return false; }, MWNewRecordComfirmPlayView::kPreviewTick);
+    const double played = preview->progress();
+    EXPECT_NE(strip->currentTimeLabel()->text(), "00:00");
+    EXPECT_NEAR(strip->currentPlayProgress(), played / confirm->recordDuration(), 0.1)
+        << "the bar stands where the time says";
+    EXPECT_GT(strip->currentPlayProgress(), 0.2f);
+}
+
+} // namespace
