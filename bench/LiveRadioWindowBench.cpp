@@ -56,7 +56,8 @@ public:
     RadioWindowFixture() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         if (!server_.start((bench_support::workDir() / "server").string()).ok()) return;
-        for (const auto& item : server_.appConfig().items())
+        const auto config = server_.appConfig();
+        for (const auto& item : config.items())
             core::Config::shared().set(item.key(), item.value());
         ui::Application::reset();
         window = std::make_shared<ui::Window>();
@@ -140,8 +141,14 @@ private:
     std::shared_ptr<MWBaseViewController> root_;
 };
 
+// One for the program: the radio servant's state is process-wide, so one content server at a time.
+RadioWindowFixture& fixture() {
+    static auto* f = new RadioWindowFixture();
+    return *f;
+}
+
 void BM_LiveRadioOverStoryPlayerMainThreadCpu(benchmark::State& state) {
-    RadioWindowFixture f;
+    auto& f = fixture();
     if (!f.ready()) {
         state.SkipWithError("the content server or the window did not come up");
         return;

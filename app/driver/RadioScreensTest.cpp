@@ -33,6 +33,20 @@ protected:
         core::Json plans = {{"items", core::Json::array({core::Json{{"id", 99}}})}};
         ASSERT_TRUE(core::PropertyList::write(folder + "/ageInfo.plist", plans).ok());
     }
+    // The home list loads from the server (after the age plans, on the clock); its radio entry is what the
+    // open command taps.
+    static void waitForTheHomeList() {
+        ASSERT_TRUE(core::RunLoop::main()->runUntil(
+            [] {
+                ui::TestDriver::advance(0.1, 0.05);
+                auto nav = MWHelper::selectedNavigationController();
+                auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
+                                : nullptr;
+                return home && !home->currentAction() && !home->receivedItems().empty();
+            },
+            std::chrono::seconds(20)))
+            << "the home list did not load";
+    }
     void TearDown() override {
         if (auto radio = MWRadioManager::shareInstance()->existingController()) {
             radio->stopMoviePlayerController();
@@ -50,25 +64,7 @@ TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) 
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "failed: open radiolist: the live radio is not on screen (open radio first)");
 
-    // The home list loads from the server (after the age plans, on the clock); its radio entry is what the
-    // command taps.
-    ASSERT_TRUE(core::RunLoop::main()->runUntil(
-        [] {
-            ui::TestDriver::advance(0.1, 0.05);
-            auto nav = MWHelper::selectedNavigationController();
-            auto home =
-                nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front()) : nullptr;
-            return home && !home->currentAction() && !home->receivedItems().empty();
-        },
-        std::chrono::seconds(20)))
-        << [] {
-               auto nav = MWHelper::selectedNavigationController();
-               auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
-                               : nullptr;
-               return std::string(home ? "home" : "no home") +
-                      (home && home->currentAction() ? " requesting" : "") + " items " +
-                      std::to_string(home ? home->receivedItems().size() : 0);
-           }();
+    waitForTheHomeList();
     lines = run("open radio\nwait 1\nopen radiolist\nwait 1\n");
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[1], "ok");
@@ -85,6 +81,19 @@ TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) 
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->title(), "更多电台");
     EXPECT_EQ(list->streamerCon(), radio);
+}
+
+TEST_F(RadioCommandTest, ASecondVisitFromTheHomeEntryKeepsTheRadiosTitle) {
+    storeAgePlans();
+    launchLater();
+    waitForTheHomeList();
+    auto lines = run("open radio\nwait 2\nback\nwait 1\nopen radio\nwait 1\n");
+    ASSERT_EQ(lines.size(), 7u);
+    auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(top());
+    ASSERT_NE(radio, nullptr);
+    // The programme on air titles the screen; the entry's own name ("电台") does not come back with the
+    // second visit.
+    EXPECT_EQ(radio->theTitle(), "儿童电台");
 }
 
 TEST_F(RadioCommandTest, TheRadioPlayingScreenFollowsTheSharedPlayerAndBadIdsAreRefused) {

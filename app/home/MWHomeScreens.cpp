@@ -40,7 +40,7 @@ void MWHomeScreens::registerScreens() {
             manager->setStreamingRadioController(radio);
             radio->playStreamRadio();
         } else {
-            if (!r.title.empty()) radio->setTheTitle(r.title);
+            // The screen keeps its own title ("儿童电台" once the programme shows, or the chosen radio's).
             radio->onOtherClickPlayButton();
         }
         return radio;

@@ -190,13 +190,11 @@ void LinkLabel::draw(cairo_t* cr, const Rect& rect) const {
         Label::draw(cr, rect);
         return;
     }
-    const Rect b = bounds();
     const Rect box = textRect();
+    // Not clipped to the bounds: the last line's underline may hang a little below them.
     cairo_save(cr);
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
-    cairo_clip(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    font().configureLayout(layout, text(), b.width(), numberOfLines(), lineBreakMode(), textAlignment());
+    // Laid out as it was measured (the measuring context), so the lines fill the box the label was sized to.
+    PangoLayout* layout = newLayout(Font::measuringContext(), *this);
     PangoAttrList* attributes = pango_attr_list_new();
     for (const auto& link : found) {
         PangoAttribute* colour = pango_attr_foreground_new(

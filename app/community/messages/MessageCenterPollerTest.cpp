@@ -108,13 +108,14 @@ TEST_F(MessageCenterPollerTest, PollsOnlyWhileSignedInOneIntervalAfterTheStart) 
     EXPECT_EQ(polls(), 1u);
 }
 
-TEST_F(MessageCenterPollerTest, TheIntervalSettingAndItsFloor) {
+// 0 (no interval given) and a negative interval poll every 60 s; any positive one is kept as it is.
+TEST_F(MessageCenterPollerTest, TheIntervalSettingAndItsDefault) {
     signIn();
     struct Case {
         int64_t stored;
         double interval;
     };
-    for (Case c : {Case{0, 60}, Case{-5, 60}, Case{3, 60}, Case{120, 120}}) {
+    for (Case c : {Case{0, 60}, Case{-5, 60}, Case{3, 3}, Case{120, 120}}) {
         SCOPED_TRACE(c.stored);
         MWUserDefaults::setMessageCenterInterval(c.stored);
         const size_t before = polls();

@@ -12,7 +12,6 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/ViewDump.h"
@@ -63,11 +62,13 @@ protected:
         }
         return false;
     }
+    // The back button in the scene screen's bar (null when it has none).
     std::shared_ptr<ui::Button> backButton() const {
         auto nav = screen->settingNavigationControllerIfMade();
-        auto top = nav ? nav->topViewController() : nullptr;
-        auto item = top ? top->navigationItem()->leftBarButtonItem() : nullptr;
-        return item ? std::dynamic_pointer_cast<ui::Button>(item->customView()) : nullptr;
+        auto top =
+            std::dynamic_pointer_cast<MWSceneUpdateViewController>(nav ? nav->topViewController() : nullptr);
+        auto button = top ? top->leftItemButton() : nullptr;
+        return button && button->superview() == nav->navigationBar() ? button : nullptr;
     }
 
     core::ManualClockScope clock;
@@ -79,10 +80,8 @@ TEST_F(CompanionSceneScreenTest, TheSettingButtonShowsTheSceneScreenWithTitleTab
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(TestDriver::tap(screen->settingButton()));
-        fprintf(stderr, "DBG after tap nav=%d\n", screen->settingNavigationControllerIfMade() ? int(screen->settingNavigationControllerIfMade()->appearState()) : -1);
-        ASSERT_TRUE(waitFor([&] { return shows("动画及背景"); }))
-            << "no title on the scene screen\n"
-            << ui::dumpView(*window) << "nav state " << int(screen->settingNavigationControllerIfMade()->appearState()) << " top state " << int(screen->settingNavigationControllerIfMade()->topViewController()->appearState());
+        ASSERT_TRUE(waitFor([&] { return shows("动画及背景"); })) << "no title on the scene screen\n"
+                                                                  << ui::dumpView(*window);
         for (const char* tab : {"动画", "背景"}) {
             EXPECT_TRUE(shows(tab)) << tab;
         }

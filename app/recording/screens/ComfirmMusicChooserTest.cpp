@@ -13,9 +13,16 @@
 
 namespace {
 
+// A preview player the test can wait for.
+class WatchedPreview : public AudioModel {
+public:
+    bool feederSettled() const { return isFeederSettled(); }
+};
+
 class ComfirmMusicChooserTest : public RecordingScreensTest {
 protected:
     void TearDown() override {
+        MWNewRecordComfirmPlayView::setPreviewPlayerMaker({});
         upload_test::signIn(false);
         RecordingScreensTest::TearDown();
     }
@@ -48,6 +55,7 @@ TEST_F(ComfirmMusicChooserTest, TheAddPhotoButtonFollowsSignInAndTheWallWhileCho
         bool whileChoosing;
         bool afterChoosing;
     };
+    writeOneMusic(); // the add-music button shows only with musics to choose from
     // Signed out, or signed in with nothing on the wall, the screen shows the photo prompt.
     for (const Case& c :
          {Case{"signed out", false, true, false}, Case{"signed in, empty wall", true, true, false}}) {
@@ -75,6 +83,7 @@ TEST_F(ComfirmMusicChooserTest, TheAddPhotoButtonFollowsSignInAndTheWallWhileCho
 
 TEST_F(ComfirmMusicChooserTest, ThePreviewStripsBarMovesWithItsTime) {
     writeOneMusic();
+    MWNewRecordComfirmPlayView::setPreviewPlayerMaker([] { return std::make_shared<WatchedPreview>(); });
     auto confirm = recordAndConfirm(8.0);
     ASSERT_TRUE(confirm);
     ASSERT_TRUE(ui::TestDriver::tap(confirm->addBgButton()));
@@ -84,10 +93,10 @@ TEST_F(ComfirmMusicChooserTest, ThePreviewStripsBarMovesWithItsTime) {
     ASSERT_TRUE(ui::TestDriver::tap(music));
     ASSERT_TRUE(
         core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); }, std::chrono::seconds(20)));
-    auto preview = confirm->audioModel();
+    auto preview = std::dynamic_pointer_cast<WatchedPreview>(confirm->audioModel());
     ASSERT_TRUE(preview);
     const auto& strip = confirm->bgProgressView();
-    stream_testing::StreamClock driver(clock_.clock(), [&] { return preview->isFeederSettled(); });
+    stream_testing::StreamClock driver(clock_.clock(), [&] { return preview->feederSettled(); });
     ASSERT_TRUE(driver.advanceUntil([&] { return preview->progress() >= 3.0; }, 10));
     driver.advanceUntil([] { return false; }, MWNewRecordComfirmPlayView::kPreviewTick);
     const double played = preview->progress();

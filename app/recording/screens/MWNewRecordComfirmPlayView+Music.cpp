@@ -19,6 +19,17 @@
 #include "platform/core/Log.h"
 #include "platform/net/HttpRequest.h"
 
+namespace {
+MWNewRecordComfirmPlayView::PreviewPlayerMaker& previewPlayerMaker() {
+    static MWNewRecordComfirmPlayView::PreviewPlayerMaker maker;
+    return maker;
+}
+} // namespace
+
+void MWNewRecordComfirmPlayView::setPreviewPlayerMaker(PreviewPlayerMaker maker) {
+    previewPlayerMaker() = std::move(maker);
+}
+
 void MWNewRecordComfirmPlayView::addBgMusic() {
     navView_->setText("选择音乐");
     navView_->setCustomBackButtonWithImage("default_back", "取消");
@@ -170,7 +181,9 @@ void MWNewRecordComfirmPlayView::playAudioModel(const std::string& path) {
     bgMusicID_ = manager->bgMusicID();
     if (pcmFileName_.empty()) return;
     stopStory();
-    audioModel_ = std::make_shared<AudioModel>();
+    const auto& maker = previewPlayerMaker();
+    audioModel_ = maker ? maker() : nullptr;
+    if (!audioModel_) audioModel_ = std::make_shared<AudioModel>();
     std::weak_ptr<MWNewRecordComfirmPlayView> weak = me();
     convertFinishToken_ = core::NotificationCenter::defaultCenter().addObserver(
         kOneAudioConvertFinishNotification, [weak](const core::Notification& n) {

@@ -60,6 +60,9 @@ public:
     using AfterSaveScreenMaker =
         std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<CDRecord>&, int32_t)>;
     static void setAfterSaveScreenMaker(AfterSaveScreenMaker maker);
+    // Makes the preview's player (a plain AudioModel unless set; tests watch theirs).
+    using PreviewPlayerMaker = std::function<std::shared_ptr<AudioModel>()>;
+    static void setPreviewPlayerMaker(PreviewPlayerMaker maker);
     // The app's short text message (MWDownLoadAlertView).
     static void showToast(const std::string& text);
 
