@@ -16,8 +16,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/player/MWStreamingRadioController.h"
 #include "platform/core/Config.h"
@@ -107,6 +109,31 @@ private:
     }
 
     media::MoviePlayer::Loading loading_;
+};
+
+// Sound files on the suite's server (LiveRadioScope::startServer) whose replies never come: a player given
+// one of their addresses stays loading until it is stopped. Every stall is lifted when the object goes.
+class StalledSounds {
+public:
+    StalledSounds() : server_(LiveRadioScope::server()) {}
+    ~StalledSounds() {
+        server_.clearFileFaults();
+        server_.releaseStalls();
+    }
+    StalledSounds(const StalledSounds&) = delete;
+    StalledSounds& operator=(const StalledSounds&) = delete;
+
+    // The address of a new stalled file named `name` (e.g. "40.mp3").
+    std::string address(const std::string& name) {
+        const std::string path = "/stall/" + name;
+        std::filesystem::create_directories(server_.dataDir() / "stall");
+        std::ofstream(server_.dataDir() / path.substr(1), std::ios::binary) << std::string(4096, 'x');
+        server_.setFileFault(path, {.mode = content_server::FileFault::Mode::Stall, .times = -1});
+        return server_.baseUrl() + path;
+    }
+
+private:
+    content_server::ContentServer& server_;
 };
 
 } // namespace player_testing

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -346,22 +344,11 @@ protected:
 };
 
 TEST_F(MWNormalPlayingPlayButtonTest, ASecondTapWithinHalfASecondIsIgnored) {
-    auto& server = player_testing::LiveRadioScope::server();
-    struct Unstall {
-        content_server::ContentServer& server;
-        ~Unstall() {
-            server.clearFileFaults();
-            server.releaseStalls();
-        }
-    } unstall{server};
-    const std::string path = "/stall/play-button.mp3";
-    std::filesystem::create_directories(server.dataDir() / "stall");
-    std::ofstream(server.dataDir() / path.substr(1), std::ios::binary) << std::string(4096, 'x');
-    server.setFileFault(path, {.mode = content_server::FileFault::Mode::Stall, .times = -1});
+    player_testing::StalledSounds stalled;
     net::Reachability::setNetworkStatus(net::ReachableViaWiFi); // the story's address is used
 
     auto story = playingStory(50, false);
-    story->setHstory(server.baseUrl() + path);
+    story->setHstory(stalled.address("play-button.mp3"));
     open({story});
     ui::TestDriver::tap(screen->playButton());
     ASSERT_EQ(player->state(), MWStoryPlayerAction::StateLoading);

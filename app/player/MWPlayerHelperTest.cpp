@@ -406,15 +406,8 @@ TEST_F(MWPlayerHelperTest, PauseAllAndIsPlayingWalkTheStoryPlayersInTheirRows) {
     // Each story's sound stalls on the server: its player stays loading until it is paused. (A story
     // without an address fails at once, and whether its player shows loading first depends on how fast the
     // ended pipe reports.)
-    auto& server = player_testing::LiveRadioScope::server();
     net::Reachability::setNetworkStatus(net::ReachableViaWiFi); // the stories' addresses are used
-    struct Unstall {
-        content_server::ContentServer& server;
-        ~Unstall() {
-            server.clearFileFaults();
-            server.releaseStalls();
-        }
-    } unstall{server};
+    player_testing::StalledSounds stalled;
     enum Row { Shared, Lark, LarkOther, Radio };
     for (Row row : {Shared, Lark, LarkOther, Radio}) {
         SCOPED_TRACE(row);
@@ -429,12 +422,8 @@ TEST_F(MWPlayerHelperTest, PauseAllAndIsPlayingWalkTheStoryPlayersInTheirRows) {
             MWPlayerHelper::setRadioPlayer(p);
         }
         EXPECT_FALSE(MWPlayerHelper::isCurrentPlaying());
-        const std::string path = "/stall/" + std::to_string(40 + row) + ".mp3";
-        std::filesystem::create_directories(server.dataDir() / "stall");
-        std::ofstream(server.dataDir() / path.substr(1), std::ios::binary) << std::string(4096, 'x');
-        server.setFileFault(path, {.mode = content_server::FileFault::Mode::Stall, .times = -1});
         auto loading = story(40 + row, "Loading");
-        loading->setHstory(server.baseUrl() + path);
+        loading->setHstory(stalled.address(std::to_string(40 + row) + ".mp3"));
         p->setPlaylist({loading}, 0, true);
         ASSERT_EQ(p->state(), MWStoryPlayerAction::StateLoading);
         EXPECT_TRUE(MWPlayerHelper::isCurrentPlaying());

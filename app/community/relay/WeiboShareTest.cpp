@@ -18,6 +18,8 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
@@ -493,6 +495,46 @@ TEST_F(WeiboShareTest, TencentPictureUploadsAndPictureLessImagesFail) {
     EXPECT_EQ(WeiboApiServer::shared().statuses(),
               (std::vector<std::string>{"推荐给你", "推荐给你 http://app.qpic.cn/mblogpic/sample/460"}));
     EXPECT_EQ(successes, std::vector<std::string>{"腾讯微博"});
+}
+
+// The sign-in page's bar shows a white spinner as its right item from each load's start to its end.
+TEST_F(WeiboShareTest, TheSignInPagesSpinnerTurnsFromEachLoadsStartToItsEnd) {
+    const auto spins = [](RelayOAuthView& page) {
+        auto item = page.navigationItem()->rightBarButtonItem();
+        auto spinner = page.spinner();
+        return item && spinner && item->customView() == spinner && spinner->isAnimating() &&
+               !spinner->isHidden();
+    };
+    // A share without a token opens the sign-in page, whose first load has started.
+    ASSERT_TRUE(Relay::shareItem("RelaySina", RelayItem::itemWithText("晚安")));
+    auto nav = std::dynamic_pointer_cast<ui::NavigationController>(presenter->presentedViewController());
+    auto page = nav ? std::dynamic_pointer_cast<RelayOAuthView>(nav->topViewController()) : nullptr;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->isLoading());
+    EXPECT_TRUE(spins(*page));
+    EXPECT_EQ(page->spinner()->activityIndicatorViewStyle(), ui::ActivityIndicatorStyle::White);
+    const ui::Rect inBar = page->spinner()->frame();
+    EXPECT_GT(inBar.minX(), 320 / 2) << "on the right of the bar";
+    EXPECT_LE(inBar.maxX(), 320);
+
+    // Loaded: it stops and hides.
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    EXPECT_FALSE(page->pageTitle().empty());
+    EXPECT_FALSE(page->spinner()->isAnimating());
+    EXPECT_TRUE(page->spinner()->isHidden());
+
+    // The next load turns the same spinner again; a load that fails stops it and says so.
+    const auto spinner = page->spinner();
+    page->loadURL("http://127.0.0.1:1/authorize");
+    EXPECT_TRUE(spins(*page));
+    EXPECT_EQ(page->spinner(), spinner) << "made once";
+    ASSERT_TRUE(waitFor([&] { return !page->isLoading(); }));
+    EXPECT_FALSE(spinner->isAnimating());
+    EXPECT_TRUE(spinner->isHidden());
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "Authorize Error") << "the failed sign-in (English outside zh-Hans)";
+    alert->dismissWithClickedButtonIndex(0, false);
 }
 
 } // namespace

@@ -26,14 +26,6 @@ protected:
         upload_test::signIn(false);
         RecordingScreensTest::TearDown();
     }
-    std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
-        auto screen = recordingFor(seconds);
-        ui::TestDriver::tap(screen->recordBtn());
-        core::RunLoop::main()->runUntilIdle();
-        auto confirm = confirmScreen();
-        EXPECT_TRUE(confirm);
-        return confirm;
-    }
     // One music, already on the phone.
     static void writeOneMusic() {
         core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());

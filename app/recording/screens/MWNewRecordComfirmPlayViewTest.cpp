@@ -16,15 +16,6 @@ namespace {
 
 class MWNewRecordComfirmPlayViewTest : public RecordingScreensTest {
 protected:
-    // Records `seconds` on the recording screen and finishes with the button.
-    std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
-        auto screen = recordingFor(seconds);
-        ui::TestDriver::tap(screen->recordBtn());
-        core::RunLoop::main()->runUntilIdle();
-        auto confirm = confirmScreen();
-        EXPECT_TRUE(confirm);
-        return confirm;
-    }
     // Two downloaded musics: a quiet one (1) and a loud one (2).
     static void writeTwoMusics() {
         core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());

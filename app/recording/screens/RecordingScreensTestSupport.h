@@ -61,6 +61,15 @@ protected:
     std::shared_ptr<MWNewRecordComfirmPlayView> confirmScreen() const {
         return std::dynamic_pointer_cast<MWNewRecordComfirmPlayView>(nav_->topViewController());
     }
+    // Records `seconds` on the recording screen and finishes with the button: the confirm screen.
+    std::shared_ptr<MWNewRecordComfirmPlayView> recordAndConfirm(double seconds) {
+        auto screen = recordingFor(seconds);
+        ui::TestDriver::tap(screen->recordBtn());
+        core::RunLoop::main()->runUntilIdle();
+        auto confirm = confirmScreen();
+        EXPECT_TRUE(confirm);
+        return confirm;
+    }
     static std::shared_ptr<ui::AlertView> topAlert() { return ui::Application::shared().topAlert(); }
 
     std::shared_ptr<ui::Window> window_;
