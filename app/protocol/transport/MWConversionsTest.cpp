@@ -115,10 +115,7 @@ struct HomeEntry {
 };
 
 TEST_F(MWConversionsTest, ListFilterFollowsTheHomeSwitches) {
-    MWListInfo::registerHomeIdReader([](const MWCacheValue& v) -> std::optional<std::string> {
-        if (auto e = v.as<HomeEntry>()) return e->homeID;
-        return std::nullopt;
-    });
+    MWListInfo::registerHomeIdReader<HomeEntry>([](const HomeEntry& e) { return e.homeID; });
     MWListInfo list;
     EXPECT_EQ(list.countInDataManager(), 0);
     EXPECT_TRUE(list.filteredResult().empty());

@@ -6,7 +6,7 @@
 
 namespace {
 struct Reader {
-    std::optional<std::type_index> type; // none: registered without a type, never replaced
+    std::type_index type;
     MWListInfo::HomeIdReader read;
 };
 
@@ -27,10 +27,6 @@ std::optional<std::string> homeIdOf(const MWCacheValue& entry) {
 std::shared_ptr<MWListInfo> MWListInfo::keptIn(const MWCacheDictionary& cache, const std::string& key) {
     auto found = cache.find(key);
     return found != cache.end() ? found->second.as<MWListInfo>() : nullptr;
-}
-
-void MWListInfo::registerHomeIdReader(HomeIdReader reader) {
-    readers().push_back({std::nullopt, std::move(reader)});
 }
 
 void MWListInfo::registerHomeIdReader(std::type_index type, HomeIdReader reader) {

@@ -28,10 +28,8 @@ public:
 
     MWListInfo() = default;
 
-    // Entry types with a home id register a reader once (at start-up, main thread).
-    static void registerHomeIdReader(HomeIdReader reader);
-    // The reader of entries stored as std::shared_ptr<T>; registering again for T replaces T's reader, so
-    // an install that runs twice leaves one.
+    // The home-id reader of entries stored as std::shared_ptr<T> (at start-up, main thread); registering
+    // again for T replaces T's reader, so an install that runs twice leaves one.
     template <typename T> static void registerHomeIdReader(std::function<std::string(const T&)> read) {
         registerHomeIdReader(std::type_index(typeid(T)), [read = std::move(read)](const MWCacheValue& entry) {
             const T* typed = entry.get<T>();
