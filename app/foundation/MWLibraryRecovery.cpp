@@ -221,20 +221,57 @@ size_t rebuildStories() {
     return audioStories.size() + videoStories.size();
 }
 
+// A record read back from a damaged store may carry a damaged name or path (a flipped bit in its text) while
+// its file is whole. The file's name holds all three (the display name, then the moment it was saved): a
+// record whose file name or path names a recording in the folder gets the other two from that name again.
+// Answers the name of the record's file, if the folder holds it.
+std::optional<std::string> repairRecord(CDRecord& record, const std::string& folder,
+                                        const std::set<std::string>& files, bool& changed) {
+    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
+    const auto fileName = record.audio_fileName();
+    const auto path = record.audio_path();
+    const auto pathName = path ? std::optional(fs::path(*path).filename().string()) : std::nullopt;
+    std::string name;
+    if (fileName && files.count(*fileName))
+        name = *fileName;
+    else if (pathName && files.count(*pathName))
+        name = *pathName;
+    else
+        return std::nullopt;
+    std::smatch m;
+    if (!std::regex_match(name, m, recording)) return name;
+    const std::string display = m[1];
+    const std::string expected = folder + "/" + name;
+    if (fileName != name) changed |= bool(record.setAudio_fileName(name));
+    if (path != expected) {
+        record.setAudio_path(expected);
+        changed = true;
+    }
+    if (record.display_name() != display) changed |= bool(record.setDisplay_name(display));
+    return name;
+}
+
 size_t rebuildRecords() {
     static const std::regex recording(R"((.+)(\d{14})\.mp3)");
     const std::string folder = MWUtilityClass::fileWithPath("recorders");
+    std::set<std::string> files;
+    for (const auto& name : core::files::list(folder))
+        if (core::files::isRegularFile(folder + "/" + name)) files.insert(name);
     std::set<std::string> known;
     auto all = CDRecord::findAllWithError();
     if (!all) return 0;
-    for (const auto& record : all.value())
-        if (auto name = record->audio_fileName()) known.insert(*name);
+    bool repaired = false;
+    for (const auto& record : all.value()) {
+        if (auto name = repairRecord(*record, folder, files, repaired))
+            known.insert(*name);
+        else if (auto stored = record->audio_fileName())
+            known.insert(*stored);
+    }
     size_t made = 0;
-    for (const auto& name : core::files::list(folder)) {
+    for (const auto& name : files) {
         std::smatch m;
         if (known.count(name) || !std::regex_match(name, m, recording)) continue;
         const std::string path = folder + "/" + name;
-        if (!core::files::isRegularFile(path)) continue;
         auto when = core::parseDate(m[2], kRecordStampPattern);
         if (!when) continue;
         auto record = CDRecord::createNewObject();
@@ -252,7 +289,7 @@ size_t rebuildRecords() {
             record->setAudio_duration(std::lround(*seconds));
         ++made;
     }
-    if (made && !CDRecord::saveCurrentContext()) return 0;
+    if ((made || repaired) && !CDRecord::saveCurrentContext()) return 0;
     return made;
 }
 

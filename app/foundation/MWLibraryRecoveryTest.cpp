@@ -206,6 +206,49 @@ TEST_F(LibraryRecoveryTest, ADamagedOrLostLibraryIsRebuiltFromTheHomesFilesAndTh
     }
 }
 
+// Rows read back from a damaged store can carry a flipped bit in a text while the recording's file is whole:
+// the file's name gives the record its display name, file name and path again, and no second record is made.
+TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFromItsFile) {
+    const std::string mp3 = std::string(kRecording) + "20140501120000.mp3";
+    struct Case {
+        const char* column;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"audio_path", "daduZudod/recorders/小熊的欧20140501120000.mp3"},
+        {"audio_fileName", "小熊的歌20140501120001.mp3"},
+        {"display_name", "小熊的欧"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.column);
+        testing_support::TempDir caseHome;
+        core::AppHomeScope scope(caseHome.str());
+        GWStore::resetRegistry();
+        GWStore::init();
+        makeLibrary();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(libraryPath().c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("UPDATE ZCDRecord SET ") + c.column + " = ?";
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.value.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        GWStore::init();
+
+        onWorkQueue([] { MWLibraryRecovery::rebuild(); });
+        auto records = CDRecord::getOrderedByCreateTime();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->display_name(), kRecording);
+        EXPECT_EQ(records[0]->audio_fileName(), mp3);
+        EXPECT_EQ(records[0]->audio_path(), MWUtilityClass::fileWithPath("recorders/" + mp3));
+        EXPECT_TRUE(records[0]->localExist());
+        EXPECT_EQ(records[0]->create_ts(), kNoon);
+        GWStore::resetRegistry();
+    }
+}
+
 TEST_F(LibraryRecoveryTest, ALibraryThatCannotBeOpenedIsToldToTheUser) {
     GWStore::resetRegistry();
     fs::create_directories(libraryPath()); // a folder where the file belongs

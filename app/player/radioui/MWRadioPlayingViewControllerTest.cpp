@@ -436,9 +436,12 @@ TEST_F(MWRadioPlayingViewControllerTest, PushedItFillsTheWindowAndItsButtonsTake
 }
 
 // The loading turn adds up: an eighth of a turn every 0.2 s, going on from where it was, not starting again.
+// The fetch's answer is not heard here, so that the face stays loading however soon the server answers.
 TEST_F(MWRadioPlayingViewControllerTest, TheLoadingTurnAddsUpAnEighthOfATurnEveryFifthOfASecond) {
     open(0);
     screen->viewDidAppear(false);
+    ASSERT_TRUE(screen->action());
+    screen->action()->setActionDelegate({});
     ASSERT_EQ(screen->playImageView()->imageName(), "p_loading");
     auto angle = [&] {
         return screen->playImageView()->layer().presentationScalar("transform.rotation.z").value_or(-1);
