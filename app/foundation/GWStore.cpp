@@ -149,7 +149,12 @@ void GWStore::init() {
         auto store = registerStoreWithName(row.storeName, row.modelFile);
         bindObjectClass(row.className, store);
     }
-    setRecoveryHandler("CDLocalStorys", [](const store::OpenReport&) { MWLibraryRecovery::rebuild(); });
+    setRecoveryHandler("CDLocalStorys", [](const store::OpenReport& report) {
+        if (report.damaged())
+            MWLibraryRecovery::rebuild();
+        else
+            MWLibraryRecovery::mendRecords();
+    });
     observeApplication();
 }
 
@@ -216,7 +221,10 @@ void GWStore::storeOpened(const std::shared_ptr<store::Store>& opened, const cor
         return;
     }
     const store::OpenReport report = opened->openReport();
-    if (!report.damaged()) return;
+    if (!report.damaged()) {
+        recover(report);
+        return;
+    }
     LOG_WARN("GWStore",
              "store " << modelFileName_ << " was damaged or lost ("
                       << (report.movedAside.empty() ? "an empty file" : "set aside: " + report.movedAside)

@@ -68,8 +68,9 @@ public:
     static constexpr const char* kStoreNoticeTitle = "提示";
 
     // Brings back what a damaged store of the model lost, from what the home still holds. Called on the
-    // thread that opened the store, right after the opening found damage (the store is usable then), once per
-    // opening; the store's log is copied into its file after it. Setting one also makes the store's file
+    // thread that opened the store, right after each opening (the store is usable then), with what the
+    // opening found: when report.damaged() the store's log is copied into its file after it and the user is
+    // told; an opening without damage lets it mend what SQLite's checks cannot see. Setting one also makes the store's file
     // read whole when it opens (store::Model::setCheckedOnOpen) and the user told of damage.
     using RecoveryHandler = std::function<void(const store::OpenReport&)>;
     static void setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler);

@@ -251,22 +251,37 @@ std::optional<std::string> repairRecord(CDRecord& record, const std::string& fol
     return name;
 }
 
-size_t rebuildRecords() {
-    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
-    const std::string folder = MWUtilityClass::fileWithPath("recorders");
+std::set<std::string> recordingFiles(const std::string& folder) {
     std::set<std::string> files;
     for (const auto& name : core::files::list(folder))
         if (core::files::isRegularFile(folder + "/" + name)) files.insert(name);
-    std::set<std::string> known;
+    return files;
+}
+
+// Mends every record whose file the folder holds (repairRecord); answers the file names the records hold,
+// or none when the records could not be read.
+std::optional<std::set<std::string>> mendAll(const std::string& folder, const std::set<std::string>& files,
+                                             bool& repaired) {
     auto all = CDRecord::findAllWithError();
-    if (!all) return 0;
-    bool repaired = false;
+    if (!all) return std::nullopt;
+    std::set<std::string> known;
     for (const auto& record : all.value()) {
         if (auto name = repairRecord(*record, folder, files, repaired))
             known.insert(*name);
         else if (auto stored = record->audio_fileName())
             known.insert(*stored);
     }
+    return known;
+}
+
+size_t rebuildRecords() {
+    static const std::regex recording(R"((.+)(\d{14})\.mp3)");
+    const std::string folder = MWUtilityClass::fileWithPath("recorders");
+    const std::set<std::string> files = recordingFiles(folder);
+    bool repaired = false;
+    const auto mended = mendAll(folder, files, repaired);
+    if (!mended) return 0;
+    const std::set<std::string>& known = *mended;
     size_t made = 0;
     for (const auto& name : files) {
         std::smatch m;
@@ -294,6 +309,17 @@ size_t rebuildRecords() {
 }
 
 } // namespace
+
+size_t MWLibraryRecovery::mendRecords() {
+    const std::string folder = MWUtilityClass::fileWithPath("recorders");
+    const std::set<std::string> files = recordingFiles(folder);
+    if (files.empty()) return 0;
+    bool repaired = false;
+    if (!mendAll(folder, files, repaired) || !repaired) return 0;
+    if (!CDRecord::saveCurrentContext()) return 0;
+    LOG_WARN("library", "recordings whose name or path had changed were mended from their files");
+    return 1;
+}
 
 MWLibraryRecovery::Rebuilt MWLibraryRecovery::rebuild() {
     Rebuilt rebuilt;

@@ -206,8 +206,9 @@ TEST_F(LibraryRecoveryTest, ADamagedOrLostLibraryIsRebuiltFromTheHomesFilesAndTh
     }
 }
 
-// Rows read back from a damaged store can carry a flipped bit in a text while the recording's file is whole:
-// the file's name gives the record its display name, file name and path again, and no second record is made.
+// A flipped bit in a text of the store (which SQLite's checks cannot see) while the recording's file is
+// whole: the next opening gives the record its display name, file name and path again from the file's name,
+// and no second record is made.
 TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFromItsFile) {
     const std::string mp3 = std::string(kRecording) + "20140501120000.mp3";
     struct Case {
@@ -237,7 +238,6 @@ TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFrom
         sqlite3_close(db);
         GWStore::init();
 
-        onWorkQueue([] { MWLibraryRecovery::rebuild(); });
         auto records = CDRecord::getOrderedByCreateTime();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0]->display_name(), kRecording);

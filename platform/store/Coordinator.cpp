@@ -77,7 +77,18 @@ std::set<std::string> existingColumns(Database& db, const std::string& table) {
 
 // Reads every page of the file (the quick check: page structure, not the indexes' agreement with their
 // tables). A page that does not read makes the file corrupt.
-core::Status quickCheck(Database& db) {
+core::Status quickCheck(Database& db, const std::string& path) {
+    // SQLite writes whole pages only: a file that ends inside a page was cut, and the cut page would read
+    // as zeros (its rows' values empty) without the check below noticing.
+    auto pageSize = db.prepare("PRAGMA page_size");
+    if (!pageSize || pageSize->step() != SQLITE_ROW) return db.lastError("page size");
+    const int64_t page = pageSize->column(0).toInteger();
+    pageSize->reset();
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    if (!ec && page > 0 && size % uintmax_t(page) != 0)
+        return core::Error{"store.sqlite", SQLITE_CORRUPT,
+                           "the file ends inside a page (" + std::to_string(size) + " bytes)"};
     auto st = db.prepare("PRAGMA quick_check(1)");
     if (!st) return db.lastError("quick check");
     std::string answer;
@@ -165,7 +176,7 @@ core::Result<std::shared_ptr<Coordinator>> Coordinator::open(const std::string& 
         // A file another coordinator made moments ago (another model of it) is made durable before this
         // one's migration writes to it.
         if (st && existing && !fresh && !existing->durable()) st = existing->prepareToWrite(*db.value());
-        if (st && !fresh && aside.empty() && c->model_->checkedOnOpen()) st = quickCheck(*db.value());
+        if (st && !fresh && aside.empty() && c->model_->checkedOnOpen()) st = quickCheck(*db.value(), path);
         if (st) st = c->migrate(*db.value());
         if (st && !aside.empty()) {
             // The new store takes what still reads of the old one; keys continue above the rows it took.

@@ -86,6 +86,12 @@ TEST(StoreDamageTest, OpeningTellsWhetherAStoreWasLost) {
              fs::resize_file(path, 100);
          },
          true},
+        {"a file cut inside its last page (its last rows would read empty)",
+         [](const std::string& path) {
+             writeStories(path, 50);
+             fs::resize_file(path, fs::file_size(path) - 144);
+         },
+         true},
         {"a header naming another text encoding (every text would read as noise)",
          [](const std::string& path) {
              writeStories(path, 50);

@@ -1,10 +1,13 @@
-// imagegen OUTPUT_FOLDER: draws every picture of PictureList.h into the folder as "<name>@2x.png".
+// imagegen OUTPUT_FOLDER [NAME...]: draws every picture of PictureList.h (or only those named) into the
+// folder as "<name>@2x.png".
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <qrencode.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "PictureList.h"
@@ -500,6 +503,36 @@ void drawHelp(cairo_t* cr, const Picture& p) {
     text(cr, "点一下屏幕，关闭帮助", w / 2, top + 232, 15, 0xE8E8E8, w - 40);
 }
 
+// Black modules on white: a four-module quiet zone around the symbol, each module a whole number of pixels
+// at scale 2, the symbol centred.
+void drawQrCode(cairo_t* cr, const Picture& p, double scale) {
+    rgb(cr, p.background);
+    cairo_paint(cr);
+    QRcode* code = QRcode_encodeString(p.text.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    if (!code) return;
+    const int modules = code->width + 8;
+    const double pixels = std::floor(std::min(p.width, p.height) * scale / modules);
+    const double unit = pixels / scale;
+    const double x0 = (std::floor((p.width * scale - pixels * modules) / 2) + 4 * pixels) / scale;
+    const double y0 = (std::floor((p.height * scale - pixels * modules) / 2) + 4 * pixels) / scale;
+    rgb(cr, p.accent);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    for (int y = 0; y < code->width; ++y)
+        for (int x = 0; x < code->width; ++x)
+            if (code->data[y * code->width + x] & 1)
+                cairo_rectangle(cr, x0 + x * unit, y0 + y * unit, unit, unit);
+    cairo_fill(cr);
+    QRcode_free(code);
+}
+
+void drawBubbleInset(cairo_t* cr, const Picture& p) {
+    const double inset = p.textSize;
+    const double r = std::min(p.width, p.height) / 2 - inset;
+    rgb(cr, p.background);
+    cairo_arc(cr, p.width / 2, p.height / 2, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+}
+
 bool write(const Picture& p, const std::filesystem::path& folder) {
     const double scale = 2.0;
     cairo_surface_t* surface = cairo_image_surface_create(
@@ -617,6 +650,19 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
     case Style::PanelHead:
         drawPanelHead(cr, p);
         break;
+    case Style::QrCode:
+        // Drawn at the pixel grid: the scale is undone so each module is whole pixels.
+        drawQrCode(cr, p, scale);
+        break;
+    case Style::BubbleInset:
+        drawBubbleInset(cr, p);
+        break;
+    case Style::IconRaised: {
+        Picture raised = p;
+        raised.height = p.height - 12;
+        drawIcon(cr, raised);
+        break;
+    }
     }
     cairo_destroy(cr);
     const auto path = folder / (p.name + "@2x.png");
@@ -645,15 +691,18 @@ extern "C" const char* __lsan_default_suppressions() {
 #endif
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: imagegen OUTPUT_FOLDER\n");
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: imagegen OUTPUT_FOLDER [NAME...]\n");
         return 2;
     }
+    // Names given: only those pictures are drawn again.
+    const std::set<std::string> only(argv + 2, argv + argc);
     std::filesystem::path folder = argv[1];
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     int failures = 0;
     for (const auto& p : imagegen::pictureList()) {
+        if (!only.empty() && !only.count(p.name)) continue;
         failures += write(p, folder) ? 0 : 1;
     }
     return failures == 0 ? 0 : 1;

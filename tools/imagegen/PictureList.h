@@ -20,7 +20,11 @@
 // border: the ground a white label is drawn over), Board (the radio's board: a Frame with a
 // plate in the accent colour under the status text the screen lays at (100, 37, 80, 20)), Track (a 5-point
 // bar with round ends across the picture's width, centred in its height: a slider's bar that a view uncovers
-// from the left), TrackTop (the same bar along the picture's top edge).
+// from the left), TrackTop (the same bar along the picture's top edge), QrCode (the QR code of `text`, black
+// modules on white with a four-module quiet zone, each module a whole number of pixels), BubbleInset (a
+// Bubble whose disc keeps `textSize` points clear inside the picture's edges, drawn without a text),
+// IconRaised (an Icon in the upper part of the picture, 12 points clear below it: for a button at a window's
+// foot).
 //
 // The text size is the style's own unless `textSize` gives one (in points).
 #include <string>
@@ -65,7 +69,10 @@ enum class Style {
     Track,
     TrackTop,
     BubbleLeft,
-    PanelHead
+    PanelHead,
+    QrCode,
+    BubbleInset,
+    IconRaised
 };
 
 struct Picture {
@@ -105,11 +112,13 @@ inline const std::vector<Picture>& pictureList() {
         {"welcome_page_count_3", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
         {"welcome_page_count_4", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
         {"welcome_page_count_5", 18, 18, Style::Dot, 0xFFFFFF, 0xB9B4AA, ""},
-        {"welcome_page_count_1_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
-        {"welcome_page_count_2_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
-        {"welcome_page_count_3_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
-        {"welcome_page_count_4_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
-        {"welcome_page_count_5_selected", 18, 18, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
+        // The selected dot: a white disc in a dark ring, seen on every page's ground (the first page's is the
+        // orange of the app's own colour).
+        {"welcome_page_count_1_selected", 18, 18, Style::Bubble, 0xFFFFFF, 0x5A3A1A, ""},
+        {"welcome_page_count_2_selected", 18, 18, Style::Bubble, 0xFFFFFF, 0x5A3A1A, ""},
+        {"welcome_page_count_3_selected", 18, 18, Style::Bubble, 0xFFFFFF, 0x5A3A1A, ""},
+        {"welcome_page_count_4_selected", 18, 18, Style::Bubble, 0xFFFFFF, 0x5A3A1A, ""},
+        {"welcome_page_count_5_selected", 18, 18, Style::Bubble, 0xFFFFFF, 0x5A3A1A, ""},
         // Navigation bar: backgrounds, the text button, the back arrows and the feedback bubble.
         {"nav_translucent_bg", 320, 44, Style::Icon, 0x2A86C4, 0x2A86C4, ""},
         {"nav_default_bg", 320, 44, Style::Icon, 0xF7F7F5, 0xF7F7F5, ""},
@@ -287,7 +296,8 @@ inline const std::vector<Picture>& pictureList() {
         {"education_weidu", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "维"},
         {"education_work", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "作"},
         {"education_zuopin", 20, 20, Style::Icon, 0x938EC0, 0xFFFFFF, "品"},
-        {"qrcode", 200, 200, Style::Placeholder, 0xFFFFFF, 0x2F2D2D, ""},
+        // The QR card's code: the application's download page (the default of "url.download_page").
+        {"qrcode", 200, 200, Style::QrCode, 0xFFFFFF, 0x000000, "https://www.landoudou.example/download"},
         {"qrCancel", 30, 30, Style::Bubble, 0xFFFFFF, 0x8A8A8A, "×"},
         {"weiboShare", 200, 120, Style::Card, 0xF7D9DF, 0xD9577A, "分享"},
         // The row menus' button picture, 28 points square inside a 66-point touch area.
@@ -343,7 +353,9 @@ inline const std::vector<Picture>& pictureList() {
         {"albumDefalutPic", 320, 152, Style::Card, 0xF3C77A, 0x9D815F, "专辑"},
         // The normal playing screen: control bar, play states, function bar, sleep bubble, mode button.
         {"p_control_bg", 320, 120, Style::Panel, 0xF4F0EF, 0xF4F0EF, ""},
-        {"p_play_bg", 104, 100, Style::Bubble, 0x8CC152, 0xFFFFFF, ""},
+        // The big play button's ground: its disc keeps 8 points clear of the button's edges, so that a button
+        // laid at a window's foot is not cut by it.
+        {"p_play_bg", 104, 100, Style::BubbleInset, 0x8CC152, 0xFFFFFF, "", 8},
         {"p_paused", 42, 42, Style::Icon, 0x5AA517, 0xFFFFFF, "▶"},
         {"p_playing", 42, 42, Style::Icon, 0x5AA517, 0xFFFFFF, "❚❚"},
         {"p_loading", 42, 42, Style::Ring, 0x5AA517, 0xFFFFFF, ""},
@@ -396,8 +408,8 @@ inline const std::vector<Picture>& pictureList() {
         {"radio_wave_01", 33, 26, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
         {"radio_wave_02", 33, 26, Style::Ring, 0xF29A2E, 0xF29A2E, ""},
         {"radio_wave_03", 33, 26, Style::Bubble, 0xF29A2E, 0xFFFFFF, ""},
-        {"lanmudan", 81, 58, Style::Icon, 0x5DAA4A, 0xFFFFFF, "栏目单"},
-        {"lanmudan_select", 81, 58, Style::Icon, 0x3F7F30, 0xFFFFFF, "栏目单"},
+        {"lanmudan", 81, 58, Style::IconRaised, 0x5DAA4A, 0xFFFFFF, "栏目单", 17},
+        {"lanmudan_select", 81, 58, Style::IconRaised, 0x3F7F30, 0xFFFFFF, "栏目单", 17},
         {"new_radio_background", 320, 380, Style::PanelHead, 0xE6F3FE, 0x2F7FC0, ""},
         {"shouqi", 43, 25, Style::Icon, 0x2F8FCF, 0xFFFFFF, "收起"},
         {"comumn_listen", 27, 27, Style::Icon, 0xF0583C, 0xFFFFFF, "听"},
@@ -477,6 +489,17 @@ inline const std::vector<Picture>& pictureList() {
         {"commentBox", 320, 60, Style::Panel, 0xF7F5F1, 0xF7F5F1, ""},
         {"newRecordPlay_join4.3", 150, 39, Style::Icon, 0xF0583C, 0xFFFFFF, "我也要参加"},
         {"babyPlaySeparationLine", 1, 20, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
+        // The entry page's counter bar: listens, shares, praises and comments, each plain and in its done
+        // state
+        // (the entry listened to, shared, praised or commented by the user).
+        {"babyPlayListen", 20, 20, Style::Glyph, 0, 0x8A857B, "♫", 15},
+        {"babyPlayListened", 20, 20, Style::Disc, 0x55B0F8, 0xFFFFFF, "♫", 13},
+        {"babyPlayShare", 20, 20, Style::Glyph, 0, 0x8A857B, "↗", 15},
+        {"babyPlayShared", 20, 20, Style::Disc, 0x8CC152, 0xFFFFFF, "↗", 13},
+        {"babyPlayPraise", 20, 20, Style::Glyph, 0, 0x8A857B, "♡", 16},
+        {"babyPlayPraised", 20, 20, Style::Disc, 0xF04B3C, 0xFFFFFF, "♥", 13},
+        {"babyPlayComment", 20, 20, Style::Glyph, 0, 0x8A857B, "评", 13},
+        {"babyPlayCommented", 20, 20, Style::Disc, 0xF7B51E, 0xFFFFFF, "评", 11},
         {"newRecordPlay_dis", 14, 14, Style::Icon, 0x27A0E1, 0xFFFFFF, "距"},
         {"newRecordPlay_report", 32, 32, Style::Icon, 0xF7F5F1, 0xF0583C, "举报"},
         {"userDefaultPic", 56, 56, Style::Avatar, 0xBFDDF2, 0x3F7FB0, ""},
