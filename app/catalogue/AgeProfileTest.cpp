@@ -102,5 +102,30 @@ TEST_F(AgeProfileTest, CommandModeOpensTheAgeScreens) {
     EXPECT_FALSE(again.ok) << "one chooser at a time";
 }
 
+TEST_F(AgeProfileTest, APageOpenedAgainWithoutASeedShowsTheStoredBirthday) {
+    launchLater();
+    CommandMode mode;
+    std::ostringstream out;
+    struct Case {
+        std::optional<core::TimePoint> stored;
+        int year, month, day;
+    } cases[] = {{std::nullopt, 2012, 1, 1}, {day(2010, 5, 6), 2010, 5, 6}};
+    for (const auto& c : cases) {
+        if (c.stored) MWAgeConfirmView::saveToFile(c.stored);
+        ASSERT_TRUE(mode.execute("open birthday", out).ok);
+        auto page = std::dynamic_pointer_cast<MWAgeConfirmView>(viewWithTag(kMWAgeConfirmViewTag));
+        ASSERT_TRUE(page && page->picker());
+        const auto shown = core::dateComponents(page->picker()->date());
+        EXPECT_EQ(shown.year, c.year);
+        EXPECT_EQ(shown.month, c.month);
+        EXPECT_EQ(shown.day, c.day);
+        // Its confirm button is a picture with the title drawn in: it answers to that title.
+        auto confirm = page->viewWithTag(MWAgeConfirmView::kConfirmButtonTag);
+        ASSERT_TRUE(confirm);
+        EXPECT_EQ(ui::TestDriver::textOf(*confirm), MWAgeConfirmView::kConfirmTitle);
+        page->removeFromSuperview();
+    }
+}
+
 } // namespace
 } // namespace age_test

@@ -7,6 +7,7 @@
 
 #include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
+#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/catalogue/MWOperationView.h"
 #include "app/foundation/MWImageEffects.h"
 #include "platform/core/Clock.h"
@@ -83,6 +84,23 @@ TEST_F(AlbumHeaderViewsTest, BarButtonsReachTheDelegateAndTheBadgeShowsTheLatest
     EXPECT_EQ(bar->updateTagImageView(), badge);
     EXPECT_EQ(badge->badgeText(), "7");
     EXPECT_EQ(badge->superview(), bar->msgButton());
+}
+
+// The pictures alone (the back arrow, the play-all button, a row's menu dots, the birthday page's drawn
+// title) answer to their names, so that a tap by text finds them.
+TEST_F(AlbumHeaderViewsTest, PictureButtonsAnswerToTheirNames) {
+    auto bar = MWOneBookNavBarView::initWithFrame(ui::Rect(0, 0, 320, 64), "Album");
+    auto operation = MWOperationView::create();
+    auto cell = std::make_shared<MWOneBookStorysCell>(ui::TableViewCellStyle::Default, "cell");
+    const std::vector<std::pair<ui::ViewPtr, std::string>> cases = {
+        {bar->backButton(), "返回"},
+        {operation->playBtn(), "全部播放"},
+        {cell->downloadBtn(), MWOneBookStorysCell::kMenuLabel},
+    };
+    for (const auto& [view, name] : cases) {
+        ASSERT_TRUE(view) << name;
+        EXPECT_EQ(ui::TestDriver::textOf(*view), name);
+    }
 }
 
 // "消息中心" is drawn over its bubble picture, so that it reads over a light header picture (drawn under

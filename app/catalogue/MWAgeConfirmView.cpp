@@ -98,6 +98,8 @@ void MWAgeConfirmView::initConfirmButton(const ui::Rect& bounds) {
         std::make_shared<ui::Button>(ui::Rect(bounds.origin.x + 93, bounds.origin.y + 388, 134, 46));
     button->setTag(kConfirmButtonTag);
     button->setImage(MWViewCategories::screenImage(plate));
+    // Its title is drawn into the picture: the button answers to it for tools that tap by text.
+    button->setAccessibilityLabel(kConfirmTitle);
     auto self = std::static_pointer_cast<MWAgeConfirmView>(shared_from_this());
     button->addTarget(self, &MWAgeConfirmView::buttonClick, ui::ControlEventTouchUpInside);
     addSubview(button);
@@ -119,6 +121,10 @@ void MWAgeConfirmView::initDatePicker(const ui::Rect& bounds) {
     core::TimePoint seed;
     if (birthday_ != 0) {
         seed = static_cast<core::TimePoint>(birthday_);
+    } else if (const auto stored = storedBirthday()) {
+        // Opened again without a seed (the page reached a second time): the birthday confirmed before,
+        // not the first-run default.
+        seed = *stored;
     } else {
         core::DateComponents c;
         c.year = 2012;
@@ -185,6 +191,12 @@ void MWAgeConfirmView::saveToFile(std::optional<core::TimePoint> date) {
     }
     auto status = core::PropertyList::write(path, core::Json::array({core::PropertyList::makeDate(*date)}));
     if (!status) LOG_WARN(kAgeConfirmLogTag, "birthday not saved: " << status.error().message);
+}
+
+std::optional<core::TimePoint> MWAgeConfirmView::storedBirthday() {
+    auto stored = core::PropertyList::read(MWTab2CommonMethods::birthdayFilePath());
+    if (!stored || !stored->is_array() || stored->empty()) return std::nullopt;
+    return core::PropertyList::dateValue(stored->front());
 }
 
 int32_t MWAgeConfirmView::profileBirthday() {

@@ -36,7 +36,8 @@ public:
     static constexpr const char* kConfirmTitle = "确  定";
 
     // A page for the birthday (seconds since 1970, 0 for none; the fraction is dropped), laid out on the
-    // main screen's bounds.
+    // main screen's bounds. With none, the picker shows the stored birthday, or 1 January 2012 (today if
+    // that lies ahead) when nothing is stored yet.
     static std::shared_ptr<MWAgeConfirmView> create(double birthday);
     // Inserts a new page into the application's window directly beneath `view` (on top when `view` is
     // not in the window).
@@ -53,6 +54,8 @@ public:
     // Stores a birthday and makes its plan the current age plan; nothing for no date. A failure to write
     // the file is only logged: the current age is already set.
     static void saveToFile(std::optional<core::TimePoint> date);
+    // The birthday stored by the last confirmation (the first date of ageDate.plist), if any.
+    static std::optional<core::TimePoint> storedBirthday();
 
     int32_t birthday() const { return birthday_; }
     std::shared_ptr<MWAgePicker> picker();

@@ -58,6 +58,7 @@ void MWAgeSelectViewController::viewWillAppear(bool animated) {
     auto self = std::static_pointer_cast<MWAgeSelectViewController>(shared_from_this());
     setLeftItemButtonWithImgName(kBackImage, ui::Rect(0, 9, 50, 28), self,
                                  &MWAgeSelectViewController::backItemClicked);
+    if (leftItemButton()) leftItemButton()->setAccessibilityLabel("返回"); // the arrow alone
 }
 
 void MWAgeSelectViewController::backItemClicked() {

@@ -83,6 +83,7 @@ void MWOneBookNavBarView::build(const std::string& title) {
 
     auto self = std::static_pointer_cast<MWOneBookNavBarView>(shared_from_this());
     backButton_ = std::make_shared<MWPictureButton>(ui::Rect(0, 25, 50, 33), "default_back.png");
+    backButton_->setAccessibilityLabel("返回"); // the arrow alone: found by its meaning
     backButton_->addTarget(self, &MWOneBookNavBarView::back, ui::ControlEventTouchUpInside);
     addSubview(backButton_);
 }

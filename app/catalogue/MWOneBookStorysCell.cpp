@@ -349,6 +349,7 @@ void MWOneBookStorysCell::makeMenuButton() {
     downloadBtn_->setImageNamed(kMenuButtonName);
     downloadBtn_->setExclusiveTouch(true);
     downloadBtn_->setImageEdgeInsets(kMenuPictureInsets);
+    downloadBtn_->setAccessibilityLabel(kMenuLabel); // the dots alone: named for tools that tap by text
     downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [](ui::Control& sender) {
         if (auto* cell = enclosingCell(sender)) {
             cell->pressButton();
@@ -396,6 +397,10 @@ void MWOneBookStorysCell::drawCell(const std::shared_ptr<MWAStory>& story) {
         info.size.width = 150;
     }
     info.origin.x = time.origin.x + time.size.width + 5;
+    // The 130 / 150 points of the design end 2 points inside the menu button, whose picture starts at
+    // its left edge: the line stops short of it, so that a long album and speaker name ends in "…" before
+    // the dots instead of running under them.
+    info.size.width = std::min(info.size.width, kSpeakerLineEnd - info.origin.x);
     face_->setTextFrame(Line::Duration, time);
     face_->setTextFrame(Line::Speaker, info);
 

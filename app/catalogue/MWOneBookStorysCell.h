@@ -183,6 +183,9 @@ public:
     static constexpr const char* kLocalMarkName = "cell_hasInlocal.png";
     static constexpr const char* kPlayingMarkName = "cell_isplaying_icon.png";
     static constexpr const char* kMenuButtonName = "get_more.png";
+    static constexpr const char* kMenuLabel = "更多"; // the menu button's accessible name
+    // Where the speaker line ends at the latest: 4 points before the menu button (and its picture).
+    static constexpr double kSpeakerLineEnd = 266;
     // The menu button's place in the row and its picture's insets.
     static ui::Rect menuButtonFrame() { return ui::Rect(270, 5, 50, 60); }
     static constexpr ui::EdgeInsets kMenuPictureInsets{0, -22, 0, 0};

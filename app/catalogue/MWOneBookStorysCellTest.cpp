@@ -103,9 +103,11 @@ TEST_F(StoryCellTest, LocalMarkShiftsTheDurationAndShortensTheSpeakerLine) {
         bool listed;
         double markAlpha, timeX, infoX, infoWidth;
     } cases[] = {
-        {true, true, 1, 102, 142, 130},
-        {true, false, 0, 82, 122, 150},
-        {false, true, 0, 82, 122, 150},
+        // The speaker line stops 4 points before the menu picture (x 270): 124 and 144 points, in place
+        // of 130 and 150 that would reach 2 points under it.
+        {true, true, 1, 102, 142, 124},
+        {true, false, 0, 82, 122, 144},
+        {false, true, 0, 82, 122, 144},
     };
     // One reused row for every case: each drawing sets the layout again.
     for (const auto& c : cases) {
@@ -117,6 +119,11 @@ TEST_F(StoryCellTest, LocalMarkShiftsTheDurationAndShortensTheSpeakerLine) {
         EXPECT_EQ(row->timeLabel()->frame(), ui::Rect(c.timeX, 40, 35, 12));
         EXPECT_EQ(row->infoLable()->frame(), ui::Rect(c.infoX, 40, c.infoWidth, 12));
     }
+    // Wherever it starts, the line ends before the menu button's dots begin.
+    auto menu = row->downloadBtn();
+    menu->layoutIfNeeded();
+    ASSERT_TRUE(menu->imageView());
+    EXPECT_LT(row->infoLable()->frame().maxX(), menu->frame().x() + menu->imageView()->frame().x());
 }
 
 TEST_F(StoryCellTest, FrameAndPictureByKindAndPictureAddress) {
@@ -224,7 +231,7 @@ TEST_F(StoryCellTest, FaceDrawsTheFrameMarkSeparatorAndLinesAsTheirOwnViewsDid) 
         } const texts[] = {
             {"小兔子乖乖 8", ui::Rect(82, 18, 180, 18), 17, ui::Color::black(), ui::TextAlignment::Left},
             {"03:05", ui::Rect(timeX, 40, 35, 12), 12, grey, ui::TextAlignment::Center},
-            {c.speaker, ui::Rect(timeX + 40, 40, c.listed ? 130 : 150, 12), 12, grey,
+            {c.speaker, ui::Rect(timeX + 40, 40, c.listed ? 124 : 144, 12), 12, grey,
              ui::TextAlignment::Left},
         };
         for (const auto& t : texts) {
@@ -281,7 +288,7 @@ TEST_F(StoryCellTest, LinesAreFoundAndDumpedWhereTheyAreDrawn) {
     const auto texts = row->face()->ownTexts();
     ASSERT_EQ(texts.size(), 3u);
     EXPECT_EQ(texts[1].box, row->timeLabel()->frame());
-    EXPECT_EQ(texts[2].box, ui::Rect(142, 40, 130, 12));
+    EXPECT_EQ(texts[2].box, ui::Rect(142, 40, 124, 12));
     EXPECT_NE(ui::dumpView(*row).find("text(102,40,35,12)=\"03:05\""), std::string::npos)
         << ui::dumpView(*row);
 

@@ -1,9 +1,10 @@
 #include "app/catalogue/MWOneCategoryRecommendView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 #include "app/foundation/MWAStory.h"
-#include "app/foundation/MWViewCategories.h"
 #include "platform/ui/Image.h"
 
 // ---- MWRecommendCell ----
@@ -56,8 +57,10 @@ void MWRecommendCell::drawWithStory(const std::shared_ptr<MWAStory>& story) {
     netImageView_->setUrlPath(icon && !icon->empty() ? *icon : "bundle://storyDefaultIcon.png");
 
     title_->setText(story ? story->name().value_or("") : "");
-    title_->setFrame(ui::Rect(9, picture.y() + picture.height() + 6, 72, 34));
-    MWViewCategories::alignTop(*title_);
+    // Top-aligned by sizing the label to its lines (at most the two that fit in 34 points) rather than by
+    // padding the text with blank lines, so the title reads (and is read out) as the story's name alone.
+    const double fitted = title_->sizeThatFits(ui::Size{72, 34}).height;
+    title_->setFrame(ui::Rect(9, picture.y() + picture.height() + 6, 72, std::min(34.0, std::ceil(fitted))));
 }
 
 void MWRecommendCell::layoutSubviews() {

@@ -36,6 +36,7 @@ MWOperationView::MWOperationView() : ui::View(ui::Rect(0, 0, 320, 154)), titleFr
     setBackgroundColor(ui::Color::clear());
 
     playBtn_ = std::make_shared<MWPictureButton>(ui::Rect(255, 0, 50, 50), "collection_play_btn.png");
+    playBtn_->setAccessibilityLabel("全部播放"); // the picture alone: found by what it does
     addSubview(playBtn_);
 
     batchView_ = MWBatchView::initWithStyle(MWBatchView::kStyleAudio);

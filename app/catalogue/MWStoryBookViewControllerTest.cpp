@@ -2,6 +2,8 @@
 // albums left out), failures over shown and over no albums, and taps on albums and recommended stories.
 #include "app/catalogue/MWStoryBookViewController.h"
 
+#include <cmath>
+
 #include "app/catalogue/CategoryTestSupport.h"
 #include "app/catalogue/MWCategoryCell.h"
 #include "app/catalogue/MWOneCategoryAction.h"
@@ -217,6 +219,37 @@ TEST_F(MWStoryBookViewControllerTest, TappingARecommendedStoryPlaysTheStripFromI
     EXPECT_EQ(type, 1);
     EXPECT_EQ(events(), (std::vector<std::pair<std::string, std::string>>{
                             {"MWStat_4_3_CategoryHotListClicked", std::to_string(chosen)}}));
+}
+
+TEST(MWOneCategoryRecommendViewTest, TitlesReadTheStoryNameAloneFromTheTopOfTheirBox) {
+    // A short name (one line) and one that takes the two lines the box holds.
+    const std::vector<std::string> names = {"乌鸦喝水", "小蝌蚪找妈妈和小鸭子一起去池塘边玩"};
+    std::vector<std::shared_ptr<MWAStory>> stories;
+    for (size_t i = 0; i < names.size(); ++i) {
+        auto story = std::make_shared<MWAStory>();
+        story->setStoryID(950 + static_cast<int64_t>(i));
+        story->setName(names[i]);
+        stories.push_back(story);
+    }
+    auto strip = MWOneCategoryRecommendView::initWithRecommendStorys(stories, std::nullopt);
+    strip->layoutIfNeeded();
+    strip->tableView()->layoutIfNeeded();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(names[static_cast<size_t>(i)]);
+        auto cell =
+            std::dynamic_pointer_cast<MWRecommendCell>(strip->tableView()->cellForRowAtIndexPath({0, i}));
+        ASSERT_TRUE(cell);
+        const auto title = cell->title();
+        EXPECT_EQ(title->text(), names[static_cast<size_t>(i)]) << "no padding lines";
+        const ui::Rect picture = cell->netImageView()->frame();
+        EXPECT_DOUBLE_EQ(title->frame().y(), picture.maxY() + 6);
+        EXPECT_LE(title->frame().height(), 34.0);
+        // Its lines fill the label from the top: the text is no shorter than the box that centres it.
+        EXPECT_GE(std::ceil(title->sizeThatFits(ui::Size{72, 34}).height), title->frame().height());
+    }
+    auto one = std::dynamic_pointer_cast<MWRecommendCell>(strip->tableView()->cellForRowAtIndexPath({0, 0}));
+    auto two = std::dynamic_pointer_cast<MWRecommendCell>(strip->tableView()->cellForRowAtIndexPath({0, 1}));
+    EXPECT_LT(one->title()->frame().height(), two->title()->frame().height()) << "one line, then two";
 }
 
 } // namespace

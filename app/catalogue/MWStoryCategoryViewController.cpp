@@ -82,6 +82,7 @@ void MWStoryCategoryViewController::showBannerView() {
     if (!banner || !table) return;
     auto close = ui::Button::create(ui::ButtonType::Custom, ui::Rect{5, 12, 26, 26});
     close->setImage(ui::Image::named("GDT_bannerClose.png"));
+    close->setAccessibilityLabel("关闭"); // the cross alone: named for tools that tap by text
     banner->addSubview(close);
     std::weak_ptr<ui::TableView> weakTable = table;
     ui::View::animate(

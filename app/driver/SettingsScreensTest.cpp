@@ -31,7 +31,8 @@ TEST_F(SettingsCommandTest, TheAppsListShowsTheServersRecommendedApps) {
     ASSERT_EQ(list->items().size(), 1u);
     EXPECT_EQ(list->items()[0].title, "绘本精选");
     EXPECT_EQ(list->items()[0].desc, "精选绘本，陪孩子看图讲故事");
-    EXPECT_EQ(list->items()[0].runUrl, "http://127.0.0.1/activity/201");
+    // The server's own page, at the address it listens on.
+    EXPECT_EQ(list->items()[0].runUrl, server_->baseUrl() + "/web/activity?id=201");
     EXPECT_EQ(list->emptyView(), nullptr);
 
     int asked = 0;

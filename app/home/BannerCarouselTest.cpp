@@ -157,7 +157,9 @@ TEST_F(CarouselTest, ATappedBannerOpensItsLink) {
     carousel->view()->setFrame({0, 100, 320, 130}); // below the navigation bar
     storeBanners(2);
     show();
-    ASSERT_TRUE(ui::TestDriver::tap(carousel->pageButtons()[0]));
+    // A page is a picture alone: it answers to its place, so a tap by text reaches it.
+    EXPECT_EQ(ui::TestDriver::textOf(*carousel->pageButtons()[1]), "横幅2");
+    ASSERT_TRUE(ui::TestDriver::tapText("横幅1"));
     auto r = topRequest();
     ASSERT_TRUE(r);
     EXPECT_EQ(r->screen, kMWScreenNewest);

@@ -113,6 +113,8 @@ void MWHomeBannerViewController::rebuildPages() {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect{size.width * static_cast<double>(i),
                                                                           0, size.width, size.height});
         button->setTag(static_cast<int>(i));
+        // A picture alone: the banner answers to its place ("横幅1", ...) for tools that tap by text.
+        button->setAccessibilityLabel("横幅" + std::to_string(i + 1));
         button->addTarget(self, &MWHomeBannerViewController::oneBannerClicked, ui::ControlEventTouchUpInside);
         auto picture = std::make_shared<MWNetImageView>(ui::Rect{0, 0, size.width, size.height});
         picture->setSuffix(MWUtilityClass::getPicSuffix(kBannerPicType, kBannerPicVersion));

@@ -103,6 +103,9 @@ void MWHomeController::viewWillAppear(bool animated) {
                                  &MWHomeController::searchItemClicked);
     setRightItemButtonWithImgName("home_recently_play_btn.png", ui::Rect{281, 6, 31, 31}, self,
                                   &MWHomeController::recentStoriesPlaylistClicked);
+    // The two pictures alone: named by what they open, for tools that tap by text.
+    if (leftItemButton()) leftItemButton()->setAccessibilityLabel(kSearchLabel);
+    if (rightItemButton()) rightItemButton()->setAccessibilityLabel(kRecentLabel);
     core::NotificationCenter::defaultCenter().post(kMWHomeControllerWillAppearNotification);
 }
 

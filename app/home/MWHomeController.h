@@ -27,6 +27,10 @@ inline constexpr const char* kMWScreenSearch = "search";
 
 class MWHomeController : public MWBaseActionViewController, public MWNewHomeCellDelegate {
 public:
+    // The accessible names of the bar's two picture buttons.
+    static constexpr const char* kSearchLabel = "搜索";
+    static constexpr const char* kRecentLabel = "最近播放";
+
     MWHomeController();
     ~MWHomeController() override;
 

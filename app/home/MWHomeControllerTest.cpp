@@ -118,6 +118,24 @@ TEST_F(MWHomeControllerTest, TappingATileOpensItsEntry) {
     EXPECT_FALSE(MWUtilityClass::isNewBook("101_home"));
 }
 
+TEST_F(MWHomeControllerTest, PictureOnlyControlsAnswerToTheirNames) {
+    registerRecorders({kMWScreenSearch, kMWScreenNewest});
+    auto home = showHome();
+    ASSERT_TRUE(waitForRows(home, 5));
+    // A tile whose picture has loaded hides its title label: the tile itself still answers to the name.
+    auto first = cellAt(home, 0);
+    ASSERT_TRUE(first);
+    first->leftView()->titleLabel->setHidden(true);
+    EXPECT_EQ(ui::TestDriver::textOf(*first->leftView()), "最新故事");
+    // The bar's two pictures: the search button opens the search screen by its name.
+    ASSERT_TRUE(ui::TestDriver::findButton(MWHomeController::kRecentLabel));
+    ASSERT_TRUE(ui::TestDriver::tapText(MWHomeController::kSearchLabel));
+    ui::TestDriver::runDue();
+    auto r = topRequest();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->screen, kMWScreenSearch);
+}
+
 TEST_F(MWHomeControllerTest, SystemBrowserEntriesOpenOnlyWebAddresses) {
     auto home = showHome();
     ASSERT_TRUE(waitForRows(home, 5));

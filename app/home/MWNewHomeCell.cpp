@@ -69,6 +69,8 @@ void MWNewHomeCell::drawTile(MWHomeView& tile, const std::shared_ptr<MWHomeData>
     tile.setHidden(false);
     tile.introLabel->setText(entry->describe);
     tile.titleLabel->setText(entry->category);
+    // Once the picture has loaded the title label hides: the tile still answers to the entry's name.
+    tile.setAccessibilityLabel(entry->category);
     if (tile.picture->urlPath() == entry->iconURL && tile.picture->isLoaded() && tile.color) {
         entry->titleColor = tile.color;
     } else {

@@ -129,14 +129,19 @@ WupReply AlbumServant::compatibility(const UniPacket& packet, const std::string&
             answer->vecNotFount->push_back(id);
             continue;
         }
-        SStoryx story;
-        story.sStory = sampleAlbumStory(*found, base);
-        story.uAlbumID = found->value("albumId", 0u);
-        if (const core::Json* a = sampleAlbum(catalogue, story.uAlbumID))
-            story.strAlbumName = a->value("name", "");
-        answer->vecStorys.push_back(story);
+        answer->vecStorys.push_back(sampleStoryx(*found, base, catalogue));
     }
     return WupReply{0, "resp", answer};
+}
+
+SStoryx AlbumServant::sampleStoryx(const core::Json& s, const std::string& base,
+                                   const core::Json& catalogue) {
+    SStoryx story;
+    story.sStory = sampleAlbumStory(s, base);
+    story.uAlbumID = s.value("albumId", 0u);
+    if (const core::Json* a = sampleAlbum(catalogue, story.uAlbumID))
+        story.strAlbumName = a->value("name", "");
+    return story;
 }
 
 WupReply AlbumServant::failure(Fault fault, int32_t code) {

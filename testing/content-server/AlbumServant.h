@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/Json.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
@@ -48,6 +49,11 @@ struct AlbumServant {
                                    const core::Json& catalogue);
     static WupReply compatibility(const UniPacket& packet, const std::string& base,
                                   const core::Json& catalogue);
+
+    // A story of the sample catalogue (its "stories" record `story`) with its album, as every answer that
+    // lists it sends it.
+    static SStoryx sampleStoryx(const core::Json& story, const std::string& base,
+                                const core::Json& catalogue);
 
     // A reply that fails in the given way.
     static WupReply failure(Fault fault, int32_t code = 5);

@@ -213,7 +213,7 @@ core::Json ContestCatalogue::businessItems(int64_t type) const {
         items.push_back({{"id", b.id},
                          {"title", b.title},
                          {"img", picture("business_" + std::to_string(b.id) + ".png")},
-                         {"cmd", "http://127.0.0.1/activity/" + std::to_string(b.id)},
+                         {"cmd", base_ + "/web/activity?id=" + std::to_string(b.id)},
                          {"desc", b.desc},
                          {"hot", b.hot},
                          {"type", type},

@@ -7,6 +7,7 @@
 
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
+#include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/ProtocolDispatch.h"
@@ -16,21 +17,14 @@ namespace content_server {
 
 namespace {
 
-constexpr uint32_t kStoriesPerAlbum = 10;
+constexpr uint32_t kStoriesPerAlbum = LibraryCatalogue::kPoolStoriesPerAlbum;
 constexpr uint32_t kDefaultPage = 99;
 constexpr uint32_t kDay = 86400;
-
-// What the pool's stories play: the sample catalogue's MP3 files, in turn.
-struct AudioSource {
-    std::string audio;
-    uint32_t size = 0;
-    uint32_t seconds = 0;
-};
 
 struct Pool {
     ContentServer* server = nullptr; // bound before the first request, so its address is read per request
     std::string base() const { return server->baseUrl() + "/"; } // "http://host:port/"
-    std::vector<AudioSource> audio;
+    core::Json catalogue;                                        // the sample catalogue (its spoken texts)
     core::Json catalogueStories = core::Json::array();
 };
 
@@ -52,36 +46,21 @@ std::vector<uint32_t> pageAfter(const std::vector<uint32_t>& ids, uint32_t lastI
     return page;
 }
 
-uint32_t albumOf(uint32_t storyID) {
-    return DiscoverServant::kFirstAlbumID + (storyID - DiscoverServant::kFirstStoryID) / kStoriesPerAlbum;
-}
-
-// The pool's albums, in id order (the last one is the video album). Every name holds "故事" or a hot word,
-// so that a search for either finds stories.
-constexpr const char* kPoolAlbums[] = {
-    "伊索寓言故事", "格林童话故事", "成语故事",     "弟子规小故事", "唐诗里的故事", "胎教故事",
-    "儿歌里的故事", "小燕子的故事", "数鸭子故事会", "拔萝卜故事会", "睡前晚安故事", "动物王国故事",
-    "森林里的故事", "海底世界故事", "四季童话故事", "节日里的故事", "聪明小故事",   "勇敢者的故事",
-    "好习惯故事",   "星空下的故事", "月亮船故事",   "外婆讲故事",   "新编童话故事", "动画故事",
-};
-static_assert(std::size(kPoolAlbums) == DiscoverServant::kStoryCount / kStoriesPerAlbum);
-
-std::string albumName(uint32_t albumID) {
-    const uint32_t n = albumID - DiscoverServant::kFirstAlbumID;
-    return n < std::size(kPoolAlbums) ? kPoolAlbums[n] : "故事专辑";
-}
-
-// Who reads a pool story: the narrator of its text.
-std::string poolNarrator(uint32_t storyID) {
-    const auto texts = StoryTexts::all();
-    return texts[(storyID - DiscoverServant::kFirstStoryID) % texts.size()].narrator;
-}
-
 // The sample catalogue's album name of a catalogue story.
 std::string catalogueAlbumName(const core::Json& catalogue, uint32_t albumID) {
     for (const auto& a : catalogue.value("albums", core::Json::array()))
         if (a.value("id", 0u) == albumID) return a.value("name", "");
     return "";
+}
+
+std::string albumName(uint32_t albumID) {
+    const LibraryAlbum* album = LibraryCatalogue::shared().album(albumID);
+    return album ? album->name : "";
+}
+
+uint32_t albumOf(uint32_t storyID) {
+    const LibraryStory* story = LibraryCatalogue::shared().story(storyID);
+    return story ? story->albumID : 0;
 }
 
 // Sized picture addresses (the client puts its size code in place of the final "0"), of the pictures the
@@ -99,49 +78,16 @@ SPFile file(std::string url, uint32_t version) {
     return f;
 }
 
+// A pool story as every answer sends it (the album's list, the story records, the discovery lists): the
+// library's record, spoken when the sample catalogue has its text.
 SStoryx poolStory(const Pool& pool, uint32_t id) {
-    SStoryx x;
-    SStory& s = x.sStory;
-    s.uID = id;
-    s.strName = DiscoverServant::storyName(id);
-    s.eType = albumOf(id) == DiscoverServant::kVideoAlbumID ? 1 : 0;
-    s.strAnnouncer = poolNarrator(id);
-    s.uAgeBegin = 2;
-    s.uAgeEnd = 6;
-    s.uStamp = 1;
-    s.sLogo = file(picture(pool, id), 1);
-    s.sPic = file(picture(pool, id), 1);
-    if (!pool.audio.empty()) {
-        const AudioSource& a = pool.audio[id % pool.audio.size()];
-        s.uSeconds = a.seconds;
-        SRFile res;
-        res.strUrl = pool.base() + a.audio;
-        res.uSize = a.size;
-        s.vecRes.emplace();
-        s.vecRes->push_back(res);
-    }
-    x.uAlbumID = albumOf(id);
-    x.strAlbumName = albumName(x.uAlbumID);
-    x.uOrderby = (id - DiscoverServant::kFirstStoryID) % kStoriesPerAlbum + 1;
-    return x;
+    const auto& library = LibraryCatalogue::shared();
+    return library.wireStoryx(*library.story(id), pool.base(), pool.catalogue);
 }
 
+// A story of the sample catalogue (albums 101, 102) as the album servant sends it.
 SStoryx catalogueStory(const Pool& pool, const core::Json& s) {
-    SStoryx x;
-    x.sStory.uID = s.value("id", 0u);
-    x.sStory.strName = s.value("name", "");
-    x.sStory.strAnnouncer = "故事姐姐";
-    x.sStory.uSeconds = s.value("duration", 0u);
-    x.sStory.uStamp = 1;
-    x.sStory.sLogo = file(picture(pool, x.sStory.uID), 1);
-    SRFile res;
-    res.strUrl = pool.base() + s.value("audio", "");
-    res.uSize = s.value("size", 0u);
-    x.sStory.vecRes.emplace();
-    x.sStory.vecRes->push_back(res);
-    x.uAlbumID = s.value("albumId", 0u);
-    x.strAlbumName = s.value("albumName", "");
-    return x;
+    return AlbumServant::sampleStoryx(s, pool.base(), pool.catalogue);
 }
 
 std::string lowerAscii(std::string text) {
@@ -169,16 +115,7 @@ std::vector<uint32_t> rankedIDs(int32_t period) {
 }
 
 SAlbum poolAlbum(const Pool& pool, uint32_t albumID) {
-    SAlbum a;
-    a.uID = albumID;
-    a.strName = albumName(albumID);
-    a.eType = albumID == DiscoverServant::kVideoAlbumID ? 1 : 0;
-    a.uStoryCount = kStoriesPerAlbum;
-    a.uStamp = 1;
-    a.sLogo = file(picture(pool, albumID), 1);
-    a.sPic = file(picture(pool, albumID + 1), 2);
-    a.strIntro = "《" + a.strName + "》：十个好听的故事，陪宝宝快乐成长。";
-    return a;
+    return LibraryCatalogue::wireAlbum(*LibraryCatalogue::shared().album(albumID), pool.base());
 }
 
 SCollection collection(const Pool& pool, uint32_t id) {
@@ -242,20 +179,16 @@ std::vector<std::string> DiscoverServant::hotWords() {
 }
 
 std::string DiscoverServant::storyName(uint32_t storyID) {
-    const auto texts = StoryTexts::all();
-    const uint32_t n = storyID - kFirstStoryID;
-    std::string name = texts[n % texts.size()].title;
-    if (n >= texts.size()) name += "·" + std::to_string(n / texts.size() + 1);
-    return name;
+    const LibraryStory* story = LibraryCatalogue::shared().story(storyID);
+    return story ? story->name : "";
 }
 
 void DiscoverServant::install(ProtocolDispatch& dispatch, ContentServer& server,
                               const core::Json& catalogue) {
     auto pool = std::make_shared<Pool>();
     pool->server = &server;
+    pool->catalogue = catalogue;
     for (const auto& s : catalogue.value("stories", core::Json::array())) {
-        pool->audio.push_back(
-            AudioSource{s.value("audio", ""), s.value("size", 0u), s.value("duration", 0u)});
         pool->catalogueStories.push_back(s);
         pool->catalogueStories.back()["albumName"] = catalogueAlbumName(catalogue, s.value("albumId", 0u));
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The content server's discovery lists: newest albums, search with hot words, rank lists by period and
-// collections, answered by the story servant from a deterministic data set of its own (a pool of stories in
-// albums whose audio is the sample catalogue's MP3 files, so no story needs a file of its own).
+// collections, answered by the story servant from the story library's discovery pool (LibraryCatalogue:
+// albums 3001.. of ten stories, stories 20001..). A pool story is the same record in every answer (the
+// album's list, the story records, these lists): named and read like the library's, spoken with its lyrics
+// when the sample catalogue is, and its album opens through "getAlbum" and "getAlbumStorys".
 //
 // - "getHistory": kNewestCount newest-album entries (entry ids 1.. in the order sent, four albums a day,
 //   newest day first); the page starts after the entry whose id is uLastID.
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "platform/core/Json.h"
+#include "testing/content-server/LibraryCatalogue.h"
 
 namespace content_server {
 
@@ -33,10 +36,11 @@ struct DiscoverServant {
     static constexpr uint32_t kRankHomeID = 202;
     static constexpr uint32_t kCollectionsHomeID = 203;
 
-    static constexpr uint32_t kFirstStoryID = 20001; // the pool: kStoryCount stories, 10 an album
-    static constexpr uint32_t kStoryCount = 240;
-    static constexpr uint32_t kFirstAlbumID = 3001;
-    static constexpr uint32_t kVideoAlbumID = 3024; // the pool's one video album (its stories are videos)
+    static constexpr uint32_t kFirstStoryID = LibraryCatalogue::kFirstPoolStoryID; // 10 stories an album
+    static constexpr uint32_t kStoryCount = LibraryCatalogue::kPoolStoryCount;
+    static constexpr uint32_t kFirstAlbumID = LibraryCatalogue::kFirstPoolAlbumID;
+    // The pool's one video album (its stories are videos).
+    static constexpr uint32_t kVideoAlbumID = LibraryCatalogue::kPoolVideoAlbumID;
     static constexpr uint32_t kNewestCount = 120;
     static constexpr uint32_t kRankCount = 150;
     static constexpr uint32_t kFirstCollectionID = 4001;
@@ -49,7 +53,7 @@ struct DiscoverServant {
 
     static std::vector<std::string> hotWords();
     // A pool story's name: the title of a sample text (StoryTexts, in turn), with "·2", "·3", ... when the
-    // texts come round again.
+    // texts come round again; empty for an id outside the pool and the library.
     static std::string storyName(uint32_t storyID);
 
     // Registers the discovery functions of the story servant.

@@ -44,6 +44,15 @@ struct Lcg {
     }
 };
 
+// The discovery pool's album names; each holds "故事" or a hot word of the search, so that a search for
+// either finds stories.
+constexpr std::array<const char*, LibraryCatalogue::kPoolAlbumCount> kPoolAlbums = {
+    "伊索寓言故事", "格林童话故事", "成语故事",     "弟子规小故事", "唐诗里的故事", "胎教故事",
+    "儿歌里的故事", "小燕子的故事", "数鸭子故事会", "拔萝卜故事会", "睡前晚安故事", "动物王国故事",
+    "森林里的故事", "海底世界故事", "四季童话故事", "节日里的故事", "聪明小故事",   "勇敢者的故事",
+    "好习惯故事",   "星空下的故事", "月亮船故事",   "外婆讲故事",   "新编童话故事", "动画故事",
+};
+
 template <typename T> const T* findById(const std::vector<T>& sorted, uint32_t id) {
     auto it = std::lower_bound(sorted.begin(), sorted.end(), id,
                                [](const T& item, uint32_t wanted) { return item.id < wanted; });
@@ -134,6 +143,49 @@ LibraryCatalogue::LibraryCatalogue() {
             categories_.push_back(std::move(category));
         }
     }
+    buildDiscoveryPool();
+}
+
+void LibraryCatalogue::buildDiscoveryPool() {
+    const auto texts = StoryTexts::all();
+    for (uint32_t k = 0; k < kPoolAlbumCount; ++k) {
+        LibraryAlbum album;
+        album.id = kFirstPoolAlbumID + k;
+        album.name = kPoolAlbums[k];
+        album.intro = "《" + album.name + "》：十个好听的故事，陪宝宝快乐成长。";
+        album.type = album.id == kPoolVideoAlbumID ? 1 : 0;
+        album.stamp = 1;
+        album.pictureName = "album_" + std::to_string(album.id);
+        album.picVersion = 1;
+        album.firstStoryIndex = static_cast<uint32_t>(poolStories_.size());
+        album.storyCount = kPoolStoriesPerAlbum;
+        for (uint32_t i = 0; i < kPoolStoriesPerAlbum; ++i) {
+            const uint32_t n = k * kPoolStoriesPerAlbum + i;
+            LibraryStory story;
+            story.id = kFirstPoolStoryID + n;
+            story.albumID = album.id;
+            story.order = i;
+            story.textIndex = static_cast<uint32_t>(n % texts.size());
+            const StoryText& text = texts[story.textIndex];
+            story.name = text.title;
+            if (n >= texts.size()) story.name += "·" + std::to_string(n / texts.size() + 1);
+            story.announcer = text.narrator;
+            story.type = album.type;
+            story.stamp = 1;
+            story.sampleID = kFirstSampleStory + story.id % kSampleStories;
+            if (story.type == 1) {
+                story.media =
+                    "video/course_" + std::to_string(kFirstCourseVideo + story.id % kCourseVideos) + ".mp4";
+                story.seconds = 6;
+            } else {
+                story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
+                story.seconds = 3;
+            }
+            story.pictureName = "story_" + std::to_string(SpokenStories::kFirstSpokenStory + story.textIndex);
+            poolStories_.push_back(std::move(story));
+        }
+        poolAlbums_.push_back(std::move(album));
+    }
 }
 
 core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& catalogue,
@@ -159,6 +211,8 @@ core::Status LibraryCatalogue::generate(const std::string& dir, core::Json& cata
     // An album's cover carries its topic's initial (its name starts with one of a few shared words).
     for (const auto& a : library.albums())
         pictures.push_back({a.pictureName, a.id, library.category(a.categoryID)->name});
+    for (const auto& a : library.poolAlbums())
+        pictures.push_back({a.pictureName, a.id, a.name});
     const auto texts = StoryTexts::all();
     for (size_t i = 0; i < texts.size(); ++i) {
         const uint32_t id = SpokenStories::kFirstSpokenStory + static_cast<uint32_t>(i);
@@ -205,17 +259,21 @@ std::vector<const LibraryAlbum*> LibraryCatalogue::albumsOfCategory(uint32_t cat
 }
 
 const LibraryAlbum* LibraryCatalogue::album(uint32_t id) const {
-    return findById(albums_, id);
+    if (const LibraryAlbum* a = findById(albums_, id)) return a;
+    return findById(poolAlbums_, id);
 }
 
 std::span<const LibraryStory> LibraryCatalogue::storiesOfAlbum(uint32_t albumID) const {
-    const LibraryAlbum* a = album(albumID);
-    if (!a) return {};
-    return std::span<const LibraryStory>(stories_).subspan(a->firstStoryIndex, a->storyCount);
+    if (const LibraryAlbum* a = findById(albums_, albumID))
+        return std::span<const LibraryStory>(stories_).subspan(a->firstStoryIndex, a->storyCount);
+    if (const LibraryAlbum* a = findById(poolAlbums_, albumID))
+        return std::span<const LibraryStory>(poolStories_).subspan(a->firstStoryIndex, a->storyCount);
+    return {};
 }
 
 const LibraryStory* LibraryCatalogue::story(uint32_t id) const {
-    return findById(stories_, id);
+    if (const LibraryStory* s = findById(stories_, id)) return s;
+    return findById(poolStories_, id);
 }
 
 std::vector<const LibraryStory*> LibraryCatalogue::recommendedStories(uint32_t categoryID) const {

@@ -23,6 +23,11 @@
 // - Recommended stories of a category: the first story of each of its albums, at most 6.
 // - Every list (categories of an age, albums of a category, stories of an album) is in ascending id order,
 //   so a page "after the last id held" is the items whose ids are greater (pageAfter).
+// - The discovery pool (what the newest, search, rank and collection answers list, DiscoverServant):
+//   kPoolAlbumCount albums from kFirstPoolAlbumID (the last, kPoolVideoAlbumID, of video stories) in no
+//   category, of kPoolStoriesPerAlbum stories each, ids from kFirstPoolStoryID, named and read like the
+//   library's (text n % texts for the pool's n-th story). album(), story() and storiesOfAlbum() answer
+//   them as they answer the library's, so every album and story a discovery list names opens and plays.
 //
 // Names: categories by topic, albums by topic and place, stories by their text (StoryTexts: the song
 // topics take rhymes, the others stories), read by the text's narrator.
@@ -100,6 +105,12 @@ public:
     static constexpr uint32_t kHundredAlbumID = 20011; // age 1, 120 stories
     static constexpr uint32_t kLargestAlbumStories = 300;
     static constexpr uint32_t kHundredAlbumStories = 120;
+    static constexpr uint32_t kFirstPoolStoryID = 20001;
+    static constexpr uint32_t kPoolStoriesPerAlbum = 10;
+    static constexpr uint32_t kPoolAlbumCount = 24;
+    static constexpr uint32_t kPoolStoryCount = kPoolAlbumCount * kPoolStoriesPerAlbum;
+    static constexpr uint32_t kFirstPoolAlbumID = 3001;
+    static constexpr uint32_t kPoolVideoAlbumID = kFirstPoolAlbumID + kPoolAlbumCount - 1;
     static constexpr uint32_t kDefaultPageSize = 99; // what a request with uCount 0 gets
     static constexpr uint32_t kMaxPageSize = 500;    // larger requests are cut to this
     // The picture sizes the client asks for (its picture types 1, 3, 2, 0, 4).
@@ -117,6 +128,9 @@ public:
     const std::vector<LibraryCategory>& categories() const { return categories_; }
     const std::vector<LibraryAlbum>& albums() const { return albums_; }
     const std::vector<LibraryStory>& stories() const { return stories_; }
+    // The discovery pool, ascending ids (not among albums() and stories()).
+    const std::vector<LibraryAlbum>& poolAlbums() const { return poolAlbums_; }
+    const std::vector<LibraryStory>& poolStories() const { return poolStories_; }
 
     // Lookups by id; nothing (nullptr or empty) for an unknown id.
     std::vector<const LibraryCategory*> categoriesOfAge(uint32_t ageID) const;
@@ -181,6 +195,10 @@ private:
     std::vector<LibraryCategory> categories_; // ascending ids
     std::vector<LibraryAlbum> albums_;        // ascending ids
     std::vector<LibraryStory> stories_;       // ascending ids
+    std::vector<LibraryAlbum> poolAlbums_;    // ascending ids
+    std::vector<LibraryStory> poolStories_;   // ascending ids
+
+    void buildDiscoveryPool();
 };
 
 } // namespace content_server

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "platform/core/Json.h"
@@ -13,7 +14,10 @@
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/DiscoverServant.h"
+#include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/RadioServant.h"
+#include "testing/content-server/SpokenStories.h"
+#include "testing/content-server/StoryTexts.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace content_server {
@@ -156,6 +160,56 @@ TEST_F(SampleContentTest, NamesAChildSeesAreChinese) {
         names.push_back(c.strName);
     for (const auto& name : names)
         EXPECT_FALSE(hasLatinLetter(name)) << name;
+}
+
+TEST_F(SampleContentTest, DiscoveryPoolStoriesAreTheLibrarysStoriesOfTheirTexts) {
+    const auto& library = LibraryCatalogue::shared();
+    const std::string base = server_->baseUrl() + "/";
+    // A sample catalogue with every text spoken, as the program's server has it.
+    core::Json spoken = catalogue;
+    spoken["spoken"] = core::Json::array();
+    const auto texts = StoryTexts::all();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const uint32_t id = SpokenStories::kFirstSpokenStory + static_cast<uint32_t>(i);
+        spoken["spoken"].push_back({{"id", id},
+                                    {"name", texts[i].title},
+                                    {"audio", "audio/" + std::to_string(id) + ".mp3"},
+                                    {"lrc", "lrc/" + std::to_string(id) + "_V1.lrc"},
+                                    {"lrcVer", 1},
+                                    {"duration", 60 + i},
+                                    {"size", 1000 + i}});
+    }
+    // The library's first audio story of each text: what its category shows.
+    std::map<uint32_t, const LibraryStory*> byText;
+    for (const auto& s : library.stories())
+        if (s.type == 0) byText.emplace(s.textIndex, &s);
+
+    ASSERT_EQ(library.poolAlbums().size(), DiscoverServant::kStoryCount / 10);
+    for (const auto& album : library.poolAlbums()) {
+        EXPECT_EQ(library.album(album.id), &album);
+        EXPECT_EQ(library.storiesOfAlbum(album.id).size(), 10u) << album.id;
+        EXPECT_TRUE(answersPicture(base + "images/lib/" + album.pictureName + "/180")) << album.pictureName;
+    }
+    for (uint32_t i = 0; i < DiscoverServant::kStoryCount; ++i) {
+        const uint32_t id = DiscoverServant::kFirstStoryID + i;
+        const LibraryStory* story = library.story(id);
+        ASSERT_TRUE(story) << id;
+        const SStory wire = LibraryCatalogue::wireStory(*story, base, spoken);
+        if (story->type == 1) {
+            EXPECT_EQ(story->albumID, DiscoverServant::kVideoAlbumID);
+            continue;
+        }
+        ASSERT_TRUE(wire.sLrc) << id << " reads a spoken text with its lyrics";
+        EXPECT_EQ(wire.sLrc->strUrl, base + "lrc/" +
+                                         std::to_string(SpokenStories::kFirstSpokenStory + story->textIndex) +
+                                         "_V1.lrc");
+        const auto same = byText.find(story->textIndex);
+        if (same == byText.end()) continue;
+        const SStory other = LibraryCatalogue::wireStory(*same->second, base, spoken);
+        EXPECT_EQ(wire.uSeconds, other.uSeconds) << id << " lasts as long as " << same->second->id;
+        EXPECT_EQ((*wire.vecRes)[0].strUrl, (*other.vecRes)[0].strUrl) << id;
+        EXPECT_EQ(wire.strAnnouncer, other.strAnnouncer) << id;
+    }
 }
 
 TEST(CoverBatchTest, ASecondRunTakesEveryPictureFromTheCacheAndMakesTheCopies) {

@@ -20,6 +20,7 @@ MWMenuButton::MWMenuButton(const ui::Rect& frame) : ui::View(frame) {
     addSubview(titleTap_);
     arrow_ = ui::Button::create();
     arrow_->setImageNamed("arrow_down.png");
+    arrow_->setAccessibilityLabel("选择排行"); // the arrow alone: named for tools that tap by text
     addSubview(arrow_);
 }
 

@@ -66,6 +66,7 @@ MWRankStoryCell::MWRankStoryCell(ui::TableViewCellStyle style, const std::string
     contentView()->addSubview(countLabel_);
     menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(254, 2, 66, 66));
     menuButton_->setImageNamed("get_more.png");
+    menuButton_->setAccessibilityLabel("更多"); // the dots alone: named for tools that tap by text
     contentView()->addSubview(menuButton_);
     auto separator = std::make_shared<ui::View>(ui::Rect(0, 69, 320, 1));
     separator->setBackgroundColor(ui::Color::rgb(221, 221, 221));

@@ -90,7 +90,9 @@ TEST_F(MWRanksControllerTest, RowsAreNumberedAndLoadMoreAsksAfterTheLastStory) {
 TEST_F(MWRanksControllerTest, PeriodMenuSwitchesTheListAndTheSamePeriodDoesNothing) {
     auto screen = openRanks();
     auto title = screen->titleView();
-    ASSERT_TRUE(TestDriver::tap(title->menuButton()->arrow()));
+    // The arrow and the rows' menu dots are pictures alone: each answers to its name.
+    EXPECT_TRUE(TestDriver::findButton("更多"));
+    ASSERT_TRUE(TestDriver::tapText("选择排行"));
     ASSERT_TRUE(title->isMenuOpen());
     TestDriver::advance(0.3);
     ASSERT_EQ(title->menuButtons().size(), 4u);

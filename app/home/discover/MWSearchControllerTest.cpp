@@ -10,6 +10,7 @@
 #include "app/home/discover/MWGetSearchAction.h"
 #include "app/home/discover/MWSearchController.h"
 #include "app/home/discover/MWSearchResultContrller.h"
+#include "app/home/discover/MWTagCloudView.h"
 #include "app/kit/common/MWNewErrorView.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "platform/net/HttpClient.h"
@@ -105,6 +106,37 @@ TEST_F(MWSearchControllerTest, KeywordsAreCleanedBeforeTheyAreSearched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed.substr(0, 20));
         EXPECT_EQ(MWSearchController::searchableKeyWord(c.typed), c.searched);
+    }
+}
+
+// A data source of fixed words for the cloud alone.
+class FixedWords : public MWTagCloudDataSource {
+public:
+    explicit FixedWords(Words words) : words_(std::move(words)) {}
+    size_t numberOfTags() override { return words_.size(); }
+    std::string tagAtIndex(size_t index) override { return words_[index]; }
+
+private:
+    Words words_;
+};
+
+TEST(MWTagCloudViewTest, EveryTagShowsItsWholeWord) {
+    // Short and long words of the built-in list, digits among them, and one too wide for a row.
+    const Words words = {
+        "儿歌",     "365童话故事", "白雪公主", "小老鼠上灯台", "爱我你就抱抱我",
+        "宝宝的脸", "咏鹅",        "数鸭子",   "ABC字母歌",    "一二三四五六七八九十一二三四五六七八九十"};
+    auto source = std::make_shared<FixedWords>(words);
+    auto cloud = std::make_shared<MWTagCloudView>(ui::Rect(0, 10, 320, 300));
+    cloud->setDataSource(source);
+    cloud->reloadData();
+    ASSERT_EQ(cloud->tagButtons().size(), 10u);
+    for (const auto& b : cloud->tagButtons()) {
+        b->layoutIfNeeded();
+        const auto label = b->titleLabel();
+        SCOPED_TRACE(label->text());
+        EXPECT_LE(b->frame().maxX(), 310.0) << "inside the cloud";
+        if (label->text() == words.back()) continue; // wider than a row: the one word that may be cut
+        EXPECT_GE(label->frame().width() + 0.5, label->sizeThatFits(ui::Size{0, 0}).width) << "not cut";
     }
 }
 

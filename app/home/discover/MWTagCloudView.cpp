@@ -1,6 +1,7 @@
 #include "app/home/discover/MWTagCloudView.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "platform/ui/Font.h"
@@ -8,6 +9,8 @@
 
 namespace {
 constexpr double kTagHeight = 36;
+constexpr double kTagFontSize = 16;
+constexpr double kTagPadding = 24; // 12 each side of the word
 constexpr double kGap = 10;
 // Deep enough that the white words read on each of them (3.8:1 or more).
 const ui::Color kTagColors[] = {ui::Color::rgb(210, 96, 42), ui::Color::rgb(47, 138, 74),
@@ -26,16 +29,22 @@ void MWTagCloudView::reloadData() {
     const double width = bounds().width();
     for (size_t i = 0; i < count; ++i) {
         const std::string word = source->tagAtIndex(i);
+        auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 0, 0, kTagHeight));
+        button->setTitle(word);
+        // Measured in the font the tag draws its word with, so that the whole word fits (a word as wide
+        // as the cloud is the one that may end in "…").
+        const ui::Font font = ui::Font::boldSystem(kTagFontSize);
+        button->titleLabel()->setFont(font);
         ui::Label measure;
-        measure.setFont(ui::Font::system(16));
+        measure.setFont(font);
         measure.setText(word);
-        const double tagWidth = std::min(width - 2 * kGap, measure.sizeThatFits(ui::Size{0, 0}).width + 24);
+        const double textWidth = measure.sizeThatFits(ui::Size{0, 0}).width;
+        const double tagWidth = std::min(width - 2 * kGap, std::ceil(textWidth) + kTagPadding);
         if (x + tagWidth > width - kGap && x > kGap) {
             x = kGap;
             y += kTagHeight + kGap;
         }
-        auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(x, y, tagWidth, kTagHeight));
-        button->setTitle(word);
+        button->setFrame(ui::Rect(x, y, tagWidth, kTagHeight));
         button->setTitleColor(ui::Color::whiteColor());
         button->setBackgroundColor(kTagColors[i % std::size(kTagColors)]);
         button->layer().setCornerRadius(kTagHeight / 2);

@@ -132,6 +132,9 @@ std::optional<std::string> TestDriver::textOf(const View& view) {
         if (title.empty()) return b->accessibilityLabel();
         return title;
     }
+    if (auto* c = dynamic_cast<const Control*>(&view); c && !c->accessibilityLabel().empty()) {
+        return c->accessibilityLabel(); // a control drawn as a picture answers to its name
+    }
     if (auto* l = dynamic_cast<const Label*>(&view)) {
         auto parent = l->superview();
         if (parent && parent->isInternalSubview(*l)) {
