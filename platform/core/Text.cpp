@@ -210,10 +210,30 @@ std::string htmlEscape(std::string_view text) {
 }
 
 std::string escapeControlCharacters(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
         const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80) {
+            // A whole character passes; a byte of an ill-formed sequence is written as \xNN, so that the
+            // line stays UTF-8 whatever the text held (a damaged store's names, a hostile server's).
+            char32_t cp = 0;
+            bool ok = false;
+            const size_t length = decode(text, i, cp, &ok);
+            if (ok) {
+                out.append(text.substr(i, length));
+                i += length;
+            } else {
+                out += "\\x";
+                out += kHex[u >> 4];
+                out += kHex[u & 0xF];
+                ++i;
+            }
+            continue;
+        }
+        ++i;
         if (u >= 0x20 && u != 0x7F) {
             out += c;
         } else if (c == '\n') {
@@ -223,7 +243,6 @@ std::string escapeControlCharacters(std::string_view text) {
         } else if (c == '\t') {
             out += "\\t";
         } else {
-            static constexpr char kHex[] = "0123456789abcdef";
             out += "\\x";
             out += kHex[u >> 4];
             out += kHex[u & 0xF];

@@ -34,7 +34,8 @@ std::string trimWhitespace(std::string_view text);
 std::string htmlEscape(std::string_view text);
 
 // Text kept on one line of a line-based answer: the ASCII control characters (U+0000..U+001F and U+007F)
-// written as \n, \r, \t or \xNN; everything else, UTF-8 included, as it stands.
+// written as \n, \r, \t or \xNN, and each byte of an ill-formed UTF-8 sequence as \xNN; everything else,
+// well-formed UTF-8 included, as it stands.
 std::string escapeControlCharacters(std::string_view text);
 
 } // namespace core

@@ -53,9 +53,15 @@ TEST(TextTest, Utf16RoundTripAndTrim) {
 
 TEST(TextTest, ControlCharactersAreWrittenAsEscapes) {
     const std::pair<std::string, std::string> cases[] = {
-        {"龟兔赛跑", "龟兔赛跑"},         {"name\nok", "name\\nok"},
-        {"a\r\tb", "a\\r\\tb"},           {std::string("nul\0x", 5), "nul\\x00x"},
-        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"}, {"back\\slash", "back\\slash"},
+        {"龟兔赛跑", "龟兔赛跑"},
+        {"name\nok", "name\\nok"},
+        {"a\r\tb", "a\\r\\tb"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+        {"back\\slash", "back\\slash"},
+        // Bytes of a damaged text that are no UTF-8: the line stays UTF-8.
+        {"\xe9\xbe\x9f\xad兔", "龟\\xad兔"},
+        {"\xe5\xb0", "\\xe5\\xb0"},
     };
     for (const auto& [raw, escaped] : cases) {
         EXPECT_EQ(core::escapeControlCharacters(raw), escaped) << raw;
