@@ -86,6 +86,23 @@ TEST_F(AccountScreensTest, OwnBabyShowPageOpensAsMyShow) {
     advance(5);
 }
 
+// A tap on the strip of the own page's header opens the own photo wall page.
+TEST_F(AccountScreensTest, TheOwnPagesPhotoStripOpensTheOwnWall) {
+    launchLater();
+    advance(5); // the splash leaves
+    ASSERT_EQ(run("open signin submit\nopen myshow\n").back(), "ok");
+    auto page = std::dynamic_pointer_cast<MWMyHomePageController>(top());
+    ASSERT_TRUE(page);
+    // The waiting view covers the strip's foot until the first page of works has come.
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return !page->isWaiting(); }, std::chrono::seconds(10)));
+    auto lines = run("tap 照片墙\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_TRUE(std::dynamic_pointer_cast<MWPhotoWallViewController>(top()));
+    advance(5);
+}
+
 TEST_F(AccountScreensTest, ASignInWithoutNicknamePushesTheProfileFormSetAtStartUp) {
     content_server::AccountServant::shared().setNewUserProfile({}); // no nickname
     launchLater();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "app/account/AccountTestSupport.h"
+#include "app/account/MWMyParticipatedCell.h"
 #include "app/account/MWOtherPersonalCell.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/MWSomebodyHeaderView.h"
@@ -106,6 +107,32 @@ TEST_F(BabyShowViewsTest, WorkRowsShowTheDateHeaderOnlyWhereTheDayChanges) {
     rowFor(work(5, today), first, reused);
     EXPECT_FALSE(reused->dateHeader()->isHidden());
     EXPECT_FALSE(reused->dateHeader()->showToday());
+}
+
+// The date bubble's "year-month" shows whole on both pages' rows, for every month of a four-digit year.
+TEST_F(BabyShowViewsTest, TheDateBubbleShowsTheWholeYearAndMonth) {
+    const uint32_t created[] = {1798761600,  // 2027-01-01 08:00 Shanghai
+                                1796083200,  // 2026-12-01 08:00
+                                1790812800,  // 2026-10-01 08:00
+                                1398916800}; // 2014-05-01 12:00
+    for (const uint32_t when : created) {
+        auto other = MWOtherPersonalCell::create();
+        other->setParticipatedData(work(1, when));
+        other->update();
+        auto own = MWMyParticipatedCell::create();
+        auto entry = std::make_shared<MWParticipatedData>();
+        entry->creatTime = when;
+        own->setParticipatedData(entry);
+        own->update();
+        for (const auto& header : {other->dateHeader(), own->dateHeader()}) {
+            const auto& label = header->yearMonthLabel();
+            ASSERT_FALSE(label->text().empty());
+            EXPECT_LE(label->sizeThatFits(ui::Size{0, 0}).width, label->frame().size.width)
+                << "\"" << label->text() << "\" is cut";
+            EXPECT_NEAR(label->frame().midX(), header->bubbleView()->frame().midX(), 0.5)
+                << "centred on the bubble";
+        }
+    }
 }
 
 class RecordingHeaderDelegate : public MWSomebodyHeaderDelegate {

@@ -76,9 +76,12 @@ void MWLoginUserModifyController::viewDidLoad() {
         });
     setRightItemButtonWithImgName("myPage_local_done_btn.png", ui::Rect{261, 9, 50, 28}, self,
                                   &MWLoginUserModifyController::saveButtonClicked);
+    // Both bar buttons are pictures only: they carry their words for accessibility.
+    if (rightItemButton()) rightItemButton()->setAccessibilityLabel(kSaveLabel);
     if (needBackButton_) {
         setLeftItemButtonWithImgName("nav_back_arrow_2.png", ui::Rect{0, 9, 50, 28}, self,
                                      &MWLoginUserModifyController::backButtonClicked);
+        if (leftItemButton()) leftItemButton()->setAccessibilityLabel(kBackLabel);
     }
     const ui::Rect bounds = view()->bounds();
     tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 0, bounds.size.width, kRowHeight * 5 + 40},

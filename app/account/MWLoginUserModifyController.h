@@ -43,6 +43,9 @@ class MWLoginUserModifyController : public MWBaseViewController,
                                     public GWLoginUploadFigureDelegate {
 public:
     static constexpr int kSavingTag = 123462;
+    // Accessible texts of the picture-only save and back buttons of the bar.
+    static constexpr const char* kSaveLabel = "保存";
+    static constexpr const char* kBackLabel = "返回";
     static constexpr int kAlertLeaveTag = 123463;
     static constexpr int kAlertNicknameTag = 123464;
     static constexpr double kAvatarSide = 174;

@@ -570,7 +570,7 @@ void MWMyHomePageController::msgClicked() {
     MWStatHelper::reportEvent("MWStat_4_3_MyBabyMsgCenterClicked");
 }
 
-void MWMyHomePageController::photoWallClick() {
+void MWMyHomePageController::setPhotoWallClick() {
     if (auto nav = navigationController())
         nav->pushViewController(std::make_shared<MWPhotoWallViewController>(), true);
 }

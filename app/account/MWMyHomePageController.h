@@ -128,7 +128,8 @@ public:
     bool loadMoreTableFooterDataSourceIsLoading() override { return reloading_; }
     void oneBookBackDidClicked() override;
     void msgClicked() override;
-    void photoWallClick() override;
+    // The header's strip on the own page: the own photo wall page.
+    void setPhotoWallClick() override;
     void popMenuBtnPressed(MWMyParticipatedCell& cell) override;
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
     // The share panel's target with this tag was tapped (the panel answers through a forwarder, so this

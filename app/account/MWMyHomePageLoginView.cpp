@@ -73,6 +73,7 @@ void MWMyHomePageLoginView::build() {
     addSubview(guestMark_);
 
     avatarButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{15, 28, 70, 70});
+    avatarButton_->setAccessibilityLabel(kAvatarLabel);
     avatarButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->iconTapped();
     });

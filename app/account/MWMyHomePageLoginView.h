@@ -34,6 +34,8 @@ class MWMyHomePageLoginView : public ui::View {
 public:
     static constexpr double kWidth = 320;
     static constexpr double kHeight = 113;
+    // The accessible text of the clear button over the avatar.
+    static constexpr const char* kAvatarLabel = "头像";
     static constexpr const char* kDefaultAvatar = "bundle://personal_headIcon_default.png";
     static constexpr const char* kNoBirthday = "尚未设置年龄";
 

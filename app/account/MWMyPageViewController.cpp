@@ -80,6 +80,7 @@ void MWMyPageViewController::viewDidLoad() {
     statusBarBg_ = std::make_shared<ui::View>(ui::Rect{0, 0, bounds.size.width, 20});
     statusBarBg_->setBackgroundColor(ui::Color::whiteColor());
     statusBarBg_->setAlpha(0);
+    view()->addSubview(statusBarBg_); // over the list: what scrolls up passes beneath it
 
     std::weak_ptr<MWMyPageViewController> weak = self();
     auto& center = core::NotificationCenter::defaultCenter();

@@ -55,6 +55,7 @@ void MWSomebodyHeaderView::build() {
     icon_->setClipsToBounds(true);
     addSubview(icon_);
     auto iconButton = ui::Button::create(ui::ButtonType::Custom, ui::Rect{14, 80, 75, 75});
+    iconButton->setAccessibilityLabel(kAvatarLabel);
     iconButton->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->iconTapped();
     });
@@ -80,6 +81,7 @@ void MWSomebodyHeaderView::build() {
     photoView_->setBackgroundColor(ui::Color::clear());
     addSubview(photoView_);
     imageWallButton_ = ui::Button::create(ui::ButtonType::Custom, kStripFrame);
+    imageWallButton_->setAccessibilityLabel(kWallButtonLabel);
     imageWallButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->imageWallButtonPress();
     });

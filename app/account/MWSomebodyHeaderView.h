@@ -34,6 +34,9 @@ class MWSomebodyHeaderView : public ui::View {
 public:
     static constexpr int kThumbTagBase = 10010;
     static constexpr size_t kMaxThumbs = 5;
+    // Accessible texts of the picture-only strip button and the avatar.
+    static constexpr const char* kWallButtonLabel = "照片墙";
+    static constexpr const char* kAvatarLabel = "头像";
     static constexpr int32_t kSecondsPerYear = 31536000;
 
     explicit MWSomebodyHeaderView(const ui::Rect& frame);

@@ -20,6 +20,7 @@ void MWApplicationShareView::initCotentViews() {
     closeButton_ =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect(card.maxX() - 14, card.y() - 14, 27, 27));
     closeButton_->setImageNamed("qrCancel.png");
+    closeButton_->setAccessibilityLabel("关闭");
     // A child of the card view: it goes with it.
     closeButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { shareCancel(); });
     addSubview(closeButton_);

@@ -45,6 +45,7 @@ MWQuickMarkView::MWQuickMarkView(ui::Rect frame) : ui::View(frame) {
     closeButton_ =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect(card.maxX() - 14, card.y() - 14, 27, 27));
     closeButton_->setImageNamed("qrCancel.png");
+    closeButton_->setAccessibilityLabel("关闭");
     // A child of this view: it goes with it.
     closeButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { dismissView(); });
     addSubview(closeButton_);

@@ -163,6 +163,7 @@ void MWShareView::addItemButtons(const ItemGrid& grid) {
         button->setBackgroundColor(ui::Color::clear());
         button->setTag(item.type);
         button->setImageNamed(iconNameForTag(item.type));
+        button->setAccessibilityLabel(item.name);
         button->addHandler(ui::ControlEventTouchUpInside,
                            [this](ui::Control& c) { shareClick(static_cast<ui::Button&>(c)); });
         shareView_->addSubview(button);

@@ -64,6 +64,9 @@ TEST_F(MWShareViewTest, EightTargetsInTwoRowsSlideUpFromBelowTheScreen) {
     EXPECT_EQ(button(*panel, 892)->frame(), ui::Rect(243, 50, 57, 57));
     EXPECT_EQ(button(*panel, 893)->frame(), ui::Rect(18, 142, 57, 57));
     EXPECT_EQ(button(*panel, 896)->currentImageName(), "icon_8.png");
+    // Each target's picture button answers to its name, as the label under it reads.
+    EXPECT_EQ(button(*panel, 889)->accessibilityLabel(), "微信好友");
+    EXPECT_EQ(button(*panel, 896)->accessibilityLabel(), "二维码");
     for (const char* title :
          {"分享到", "微信好友", "朋友圈", "QQ好友", "QQ空间", "新浪微博", "腾讯微博", "短信", "二维码"}) {
         EXPECT_TRUE(TestDriver::findView(title, panel)) << title;

@@ -74,10 +74,11 @@ void MWWebViewController::viewDidLoad() {
 
 void MWWebViewController::loadWebView(const std::string& url) {
     if (!theWebView_) {
-        // The status bar's 20 points come off the height; the page sits under the navigation bar.
+        // The page's view already starts below the status and navigation bars, so the web view fills it: its
+        // 20 points are not taken off a second time (that left a blank band at the foot).
         const double top = 0;
         const double width = view()->bounds().size.width;
-        const double height = view()->bounds().size.height - 20 - top;
+        const double height = view()->bounds().size.height - top;
         theWebView_ = MWWebView::create(ui::Rect{0, top, width, height});
         // Built before the view is fitted under the navigation bar: the page and its bar follow the view.
         theWebView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -101,6 +102,7 @@ void MWWebViewController::viewWillAppear(bool animated) {
             std::static_pointer_cast<MWWebViewController>(shared_from_this());
         auto button = std::make_shared<ui::Button>(ui::Rect{0, 9, 50, 28});
         button->setImageNamed("nav_back_downward.png");
+        button->setAccessibilityLabel("返回");
         button->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
             if (auto self = weak.lock()) self->dismissController();
         });

@@ -99,6 +99,7 @@ void MWRiddlePlayerController::initUI() {
 
     prevButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(8, b.height() - 60, 96, 51));
     prevButton_->setImageNamed("riddle_prevbutton.png");
+    prevButton_->setAccessibilityLabel("上一个");
     prevButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     prevButton_->addTarget(self, &MWRiddlePlayerController::backWardItemPressed,
                            ui::ControlEventTouchUpInside);
@@ -106,6 +107,7 @@ void MWRiddlePlayerController::initUI() {
 
     playButton_ = std::make_shared<MWRiddleButton>(ui::Rect(113, b.height() - 65, 96, 50));
     playButton_->setImageNamed("riddleLoading.png");
+    playButton_->setAccessibilityLabel("播放");
     playButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     playButton_->addTarget(self, &MWRiddlePlayerController::playItemPressed, ui::ControlEventTouchUpInside);
     playButtonSubView_ = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 96, 50));
@@ -116,6 +118,7 @@ void MWRiddlePlayerController::initUI() {
 
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(213, b.height() - 66, 96, 50));
     nextButton_->setImageNamed("riddle_nextbutton.png");
+    nextButton_->setAccessibilityLabel("下一个");
     nextButton_->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     nextButton_->addTarget(self, &MWRiddlePlayerController::forWardItemPressed,
                            ui::ControlEventTouchUpInside);

@@ -69,8 +69,10 @@ TEST_F(AudioCourseBarTest, TheBarIsTheRecordPagesBarWithoutBackgroundsAndItsBack
     EXPECT_TRUE(bar->barImageView()->isHidden()) << "the course picture shows through the bar";
     EXPECT_TRUE(bar->whiteBarView()->isHidden());
     EXPECT_EQ(page->view()->subviews().back(), bar) << "above the header and the list";
-    EXPECT_FALSE(ui::TestDriver::findView("返回", page->view()));
     ASSERT_TRUE(bar->backButton());
+    // The arrow alone, no title drawn; "返回" is only what it answers to.
+    EXPECT_EQ(bar->backButton()->currentTitle(), "");
+    EXPECT_EQ(ui::TestDriver::findView("返回", page->view()), bar->backButton());
     ASSERT_TRUE(ui::TestDriver::tap(bar->backButton()));
     ui::TestDriver::advance(1);
     EXPECT_EQ(top(), root);

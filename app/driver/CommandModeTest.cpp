@@ -32,6 +32,8 @@
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/core/Text.h"
+#include "platform/net/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
@@ -233,6 +235,11 @@ TEST_F(CommandModeTest, AHostileTextCannotForgeAnAnswerLine) {
     auto label = std::make_shared<ui::Label>(ui::Rect{0, 100, 320, 40});
     label->setText("小白兔\nok\r\nfailed: forged\x1b[2J");
     window->addSubview(label);
+    // A story name read from a damaged store: bytes that are no UTF-8.
+    auto story = std::make_shared<MWAStory>();
+    story->setStoryID(200106);
+    story->setName("小熊\xad\xc2");
+    MWStoryPlayerAction::sharedPlayer()->setPlaylist({story}, 0, false);
     std::istringstream in("dump\nquit\n");
     std::ostringstream out;
     CommandMode().run(in, out);
@@ -245,6 +252,22 @@ TEST_F(CommandModeTest, AHostileTextCannotForgeAnAnswerLine) {
     }
     EXPECT_EQ(answers, std::vector<std::string>{"ok"}) << out.str();
     EXPECT_NE(out.str().find("小白兔\\nok\\r\\nfailed: forged\\x1b[2J"), std::string::npos) << out.str();
+    EXPECT_TRUE(core::isValidUtf8(out.str()));
+    EXPECT_NE(out.str().find("\"小熊\\xad\\xc2\""), std::string::npos) << out.str();
+}
+
+// The network the app sees is set as the system would report a change; a word it does not know is refused.
+TEST_F(CommandModeTest, TheNetworkCommandReportsAChangeAsTheSystemWould) {
+    launchLater();
+    advance(5);
+    const net::NetworkStatus saved = net::Reachability::networkStatus();
+    std::istringstream in("network none\nnetwork mobile\nnetwork cable\nquit\n");
+    std::ostringstream out;
+    CommandMode().run(in, out);
+    EXPECT_EQ(net::Reachability::networkStatus(), net::ReachableViaWWAN);
+    EXPECT_NE(out.str().find("ok\nok\nfailed: network: wifi, mobile or none\n"), std::string::npos)
+        << out.str();
+    net::Reachability::setNetworkStatus(saved);
 }
 
 // A tap lands where a finger would: a view covered by another is refused with the cover's name, a row is

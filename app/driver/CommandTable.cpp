@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ostream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/driver/AccountScreens.h"
@@ -25,6 +26,7 @@
 #include "app/driver/ShareScreens.h"
 #include "app/driver/UploadCommands.h"
 #include "app/driver/VideoCommands.h"
+#include "platform/net/Reachability.h"
 
 namespace {
 
@@ -94,6 +96,19 @@ constexpr CommandSpec kCommands[] = {
     {"link", "URL", 1, kAnyWords, "link: the address is missing",
      "open a deep link through the router (self://..., webview://...); a malformed link is refused",
      [](CommandMode&, const std::string& args, std::ostream&) { return routeDeepLink(args); }},
+    {"network", "wifi|mobile|none", 1, 1, "network needs wifi, mobile or none",
+     "the network the app sees from now on, as the system would report a change (banner, downloads, alerts)",
+     [](CommandMode&, const std::string& args, std::ostream&) {
+         static const std::pair<const char*, net::NetworkStatus> kKinds[] = {
+             {"wifi", net::ReachableViaWiFi}, {"mobile", net::ReachableViaWWAN}, {"none", net::NotReachable}};
+         for (const auto& [word, status] : kKinds) {
+             if (args == word) {
+                 net::Reachability::setNetworkStatus(status);
+                 return CommandMode::Reply{};
+             }
+         }
+         return CommandMode::Reply{false, "network: wifi, mobile or none"};
+     }},
     {"open", "SCREEN [ARG]", 0, kAnyWords, "",
      "push a screen on the selected tab (or present it): local [audio|video], history [audio|video], "
      "favorites, lists, list NAME, chooser STORY, downloading, cleancache; courses HOME (the course list of "

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/companion/CDMItem.h"
 #include "app/companion/CDMSuit.h"
@@ -41,11 +42,30 @@ TEST_F(CompanionCommandsTest, DownloadListAndDeleteAScene) {
     EXPECT_EQ(lines[1], "installed 901");
     EXPECT_EQ(lines[2], "ok");
     EXPECT_EQ(lines[3], "suits: 60/bg@901");
-    EXPECT_TRUE(has("scene 901 background \"Sea shore\" installed"));
-    EXPECT_TRUE(has("scene 902 animation \"Falling leaves\""));
+    EXPECT_TRUE(has("scene 901 background \"海边\" installed"));
+    EXPECT_TRUE(has("scene 902 animation \"落叶\""));
     EXPECT_TRUE(has("deleted 901"));
     EXPECT_TRUE(has("suits:"));
-    EXPECT_TRUE(has("scene 901 background \"Sea shore\""));
+    EXPECT_TRUE(has("scene 901 background \"海边\""));
+}
+
+// The scene list shows each item's icon, title and one-line description to the child: the sample catalogue
+// speaks the app's language, with no English or technical words, and its icons are pictures the server has.
+TEST_F(CompanionCommandsTest, TheSampleCatalogueSpeaksChineseAndItsIconsResolve) {
+    const auto items = content_server::SceneServant::shared().catalogue();
+    ASSERT_FALSE(items.empty());
+    for (const auto& item : items) {
+        EXPECT_EQ(item.sIconUrl, server_->baseUrl() + "/" + content_server::SceneServant::iconPath(item.lID));
+        EXPECT_TRUE(core::files::exists(
+            (server_->dataDir() / content_server::SceneServant::iconPath(item.lID)).string()))
+            << item.lID;
+        for (const std::string& text : {item.sTitile, item.sDesc}) {
+            EXPECT_FALSE(text.empty()) << item.lID;
+            EXPECT_TRUE(std::none_of(text.begin(), text.end(),
+                                     [](unsigned char c) { return c < 0x80 && std::isalpha(c) != 0; }))
+                << item.lID << ": " << text;
+        }
+    }
 }
 
 TEST_F(CompanionCommandsTest, RefusalsAndBadArgumentsAreReported) {

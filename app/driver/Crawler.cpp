@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -43,10 +44,21 @@ bool crawlIsDestructive(const std::string& label) {
     return titles.count(label) > 0;
 }
 
-// Back and close controls by their title.
+// Back and close controls by their title, or by their picture's name ("qrCancel.png", "nav_back.png").
 bool crawlIsBackTitle(const std::string& label) {
     static const std::set<std::string> titles = {"返回", "关闭", "取消", "完成", "×", "X", "x"};
-    return titles.count(label) > 0;
+    if (titles.count(label) > 0) {
+        return true;
+    }
+    if (label.size() < 4 || label.compare(label.size() - 4, 4, ".png") != 0) {
+        return false;
+    }
+    std::string name;
+    for (char c : label) {
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return name.find("cancel") != std::string::npos || name.find("close") != std::string::npos ||
+           (name.find("back") != std::string::npos && name.find("background") == std::string::npos);
 }
 
 // After this many actions of one group in a row led to the same known screen, the rest is skipped.
@@ -87,6 +99,28 @@ std::shared_ptr<ui::Window> crawlWindow() {
     return MWHelper::window();
 }
 
+// The child controllers on screen inside `parent` (the home page's banner carousel), at any depth: they
+// are reached with their parent's screen.
+void crawlShownChildren(const ui::ViewController& parent, std::vector<std::string>& out) {
+    for (const auto& child : parent.childViewControllers()) {
+        if (!child || !child->isViewLoaded() || !child->view()->window()) {
+            continue;
+        }
+        bool hidden = false;
+        for (auto v = child->view(); v && !hidden; v = v->superview()) {
+            hidden = v->isHidden();
+        }
+        if (hidden) {
+            continue;
+        }
+        std::string name = controllerClassName(*child);
+        if (std::find(out.begin(), out.end(), name) == out.end()) {
+            out.push_back(name);
+        }
+        crawlShownChildren(*child, out);
+    }
+}
+
 bool crawlSameDepth(const AppScreen::Depth& a, const AppScreen::Depth& b) {
     return !a.deeperThan(b) && !b.deeperThan(a);
 }
@@ -100,30 +134,6 @@ const CrawlScreen* CrawlResult::screen(const std::string& key) const {
         }
     }
     return nullptr;
-}
-
-CrawlEnvironment::CrawlEnvironment(uint64_t seed)
-    : clock_(std::make_shared<core::ManualClock>(kStart)), previousClock_(core::Clock::shared()),
-      previousRandom_(core::Random::shared()), zone_("Asia/Shanghai") {
-    core::Clock::setShared(clock_);
-    core::Random::setShared(std::make_shared<core::SeededRandom>(seed));
-    // The players' shuffle draws from the same repeatable source.
-    MWStoryPlayerAction::setRandomSource(
-        [] { return static_cast<uint32_t>(core::Random::shared()->next()); });
-    auto& config = core::Config::shared();
-    std::string host = config.string("host.story", "");
-    if (host.rfind("127.0.0.1:", 0) == 0 || host.rfind("localhost:", 0) == 0) {
-        for (const char* key : {"weibo.sina.api", "weibo.tencent.oauth", "weibo.tencent.api"}) {
-            config.set(key, "http://" + host);
-        }
-        config.set("net.reachability_host", host.substr(0, host.find(':')));
-    }
-}
-
-CrawlEnvironment::~CrawlEnvironment() {
-    MWStoryPlayerAction::setRandomSource(nullptr);
-    core::Random::setShared(previousRandom_);
-    core::Clock::setShared(previousClock_);
 }
 
 struct Crawler::Impl {
@@ -241,6 +251,9 @@ struct Crawler::Impl {
         s.className = screen.className;
         s.title = screen.title;
         s.controllerClasses = screen.controllerClasses;
+        if (screen.controller) {
+            crawlShownChildren(*screen.controller, s.controllerClasses);
+        }
         s.path = std::move(path);
         s.step = result.steps;
         s.alert = alert != nullptr;
@@ -497,6 +510,21 @@ struct Crawler::Impl {
         log("dead end " + screen.key + ": " + why);
     }
 
+    // Whether the tab bar shows and a tap reaches it: its buttons leave any screen.
+    static bool tabBarReachable() {
+        auto tabs = MWHelper::tabBarController();
+        return tabs && tabs->tabBar() && crawler::tapReaches(*tabs->tabBar());
+    }
+
+    // A screen without a back or close control: a dead end unless the tab bar leaves it.
+    void judgeWayOut(CrawlScreen& screen) {
+        if (tabBarReachable()) {
+            screen.back = "ok, by the tab bar";
+            return;
+        }
+        deadEnd(screen, "no back, close or cancel control and no tab bar", "");
+    }
+
     // After a tap opened `after` deeper than `before` (on `node`): taps its back control. Answers whether
     // that returned to the node. `judge`: the first time, a failure makes the screen a dead end.
     bool goBack(const Node& node, const AppScreen& before, const AppScreen& after, bool judge,
@@ -510,7 +538,7 @@ struct Crawler::Impl {
         }
         if (!back) {
             if (judge) {
-                deadEnd(screenRecord(after.key), "no back or close control", "");
+                judgeWayOut(screenRecord(after.key));
             }
             return false;
         }
@@ -591,10 +619,68 @@ struct Crawler::Impl {
         }
     }
 
+    // The pager's horizontal offset now, or nothing when it is not there.
+    static std::optional<double> pagerOffset(const CrawlAction& action) {
+        auto window = crawlWindow();
+        auto scroll =
+            window ? std::dynamic_pointer_cast<ui::ScrollView>(crawler::findByPath(window, action.path))
+                   : nullptr;
+        return scroll ? std::optional<double>(scroll->contentOffset().x) : std::nullopt;
+    }
+
+    // A pager swiped both ways from the node: left then right, or right then left when a swipe left does
+    // not move it (its last page). A pager that does not come back to where it was is a finding on the
+    // node's screen. A swipe that leaves the screen is followed as any tap is. Answers whether the app is
+    // still at the node.
+    bool swipeBothWays(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                       Streak& streak) {
+        auto start = pagerOffset(action);
+        CrawlAction back = action;
+        back.backward = true;
+        if (!tryAction(node, action, path, streak, false)) {
+            return false;
+        }
+        auto moved = pagerOffset(action);
+        if (!start || !moved) {
+            return true;
+        }
+        CrawlAction first = action;
+        if (std::abs(*moved - *start) < 1) {
+            // Nothing to the right: the check runs the other way round.
+            std::swap(first, back);
+            if (!tryAction(node, first, path, streak, false)) {
+                return false;
+            }
+            moved = pagerOffset(action);
+            if (!moved || std::abs(*moved - *start) < 1) {
+                return true; // it does not page at all: nothing to come back from
+            }
+        }
+        if (!tryAction(node, back, path, streak, false)) {
+            return false;
+        }
+        auto end = pagerOffset(action);
+        if (end && std::abs(*end - *start) >= 1) {
+            char where[96];
+            std::snprintf(where, sizeof where, "at x %.0f, not %.0f where it was", *end, *start);
+            ui::AuditFinding finding;
+            finding.rule = ui::AuditRule::NoWayBack;
+            finding.viewPath = action.path;
+            finding.reason = "crawler: the pager does not come back: " + first.describe() + " then " +
+                             back.describe() + " left it " + where;
+            screenRecord(node.key).findings.push_back(finding);
+            log("pager without a way back on " + node.key + ": " + finding.reason);
+        }
+        return true;
+    }
+
     // One candidate from the node. Answers whether the app is still (or again) at the node; `streak`
-    // follows what the candidates of one group led to.
+    // follows what the candidates of one group led to. A pager is swiped both ways (`bothWays`).
     bool tryAction(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
-                   Streak& streak) {
+                   Streak& streak, bool bothWays = true) {
+        if (bothWays && action.kind == CrawlAction::Kind::Page) {
+            return swipeBothWays(node, action, path, streak);
+        }
         AppScreen before = currentAppScreen();
         size_t screensBefore = result.screens.size();
         switch (step(action, node.key, path)) {
@@ -637,6 +723,12 @@ struct Crawler::Impl {
         if (after.depth.deeperThan(before.depth)) {
             bool judge = isNew || screenRecord(after.key).back.empty();
             return goBack(node, before, after, judge, describe(reached));
+        }
+        // A screen that took the place of the one tapped on (not deeper, and not a tab root): it needs a
+        // way out all the same.
+        if (isNew && !atRoot && !std::dynamic_pointer_cast<MWNewSplash40View>(after.overlay) &&
+            !findBack(after)) {
+            judgeWayOut(screenRecord(after.key));
         }
         return false;
     }
@@ -751,46 +843,4 @@ Crawler::~Crawler() = default;
 
 CrawlResult Crawler::run() {
     return impl_->run();
-}
-
-int runCrawl(const CrawlOptions& options) {
-    CrawlLists lists;
-    if (!options.allowedList.empty() || !options.knownList.empty()) {
-        auto loaded = CrawlLists::load(options.allowedList, options.knownList);
-        if (!loaded) {
-            std::fprintf(stderr, "storyapp: %s\n", loaded.error().message.c_str());
-            return 2;
-        }
-        lists = std::move(*loaded);
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(options.outDir, ec);
-    CrawlResult result = Crawler(options).run();
-    CrawlVerdict verdict = judgeCrawl(result, lists);
-    if (auto written = writeCrawlReport(options.outDir, result, verdict); !written) {
-        std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
-        return 2;
-    }
-    if (!options.writeKnown.empty()) {
-        // A file of the source tree: it keeps its permissions (a new one is readable by all).
-        auto perms = std::filesystem::status(options.writeKnown, ec).permissions();
-        if (ec || perms == std::filesystem::perms::unknown) {
-            perms = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                    std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-        }
-        auto text = core::files::readAll(options.writeKnown).value_or("");
-        if (auto written = core::files::writeAtomically(
-                options.writeKnown, replaceKnownSection(text, "# crawl", knownListLines(result)));
-            !written) {
-            std::fprintf(stderr, "storyapp: %s\n", written.error().message.c_str());
-            return 2;
-        }
-        std::filesystem::permissions(options.writeKnown, perms, ec);
-    }
-    std::printf("crawl: %zu screens, %d steps, %zu hangs, %.1f s; report in %s\n", result.screens.size(),
-                result.steps, result.hangs.size(), result.wallSeconds, options.outDir.c_str());
-    for (const auto& reason : verdict.reasons()) {
-        std::printf("crawl: %s\n", reason.c_str());
-    }
-    return verdict.judged && !verdict.ok() ? 1 : 0;
 }

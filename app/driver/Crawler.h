@@ -30,6 +30,10 @@
 // Stories do not play: one that starts is paused at once, since its feeding thread runs in real time. A
 // step that does not settle within the clock budget or the real-time bound is a hang.
 //
+// Pagers: every paging scroll view that scrolls sideways (outside table rows) is swiped both ways, a
+// swipe left then a swipe right (right then left when it shows its last page); one that does not come back
+// to the page it showed is a no-way-back finding on its screen ("the pager does not come back").
+//
 // Skipped: links that leave the app (recorded from Application::openedURLs, nothing opens), sign-out
 // (tried once at the end), text fields (a tap only focuses them) and sliders (dragged, not tapped). Alerts
 // and action sheets that appear are recorded as screens of their own and closed by their cancel button.
@@ -80,6 +84,8 @@ struct CrawlAction {
     // of a few that a tap reaches when something covers the centre (the dimmed backdrop of a panel).
     double x = 0.5;
     double y = 0.5;
+    // Page: a swipe right, back to the page before (a person's swipe left, on to the next page, otherwise).
+    bool backward = false;
     std::string describe() const;
     bool inRow() const { return section >= 0; }
 };

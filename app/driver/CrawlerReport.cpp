@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -132,6 +133,7 @@ std::map<std::string, int> reportCountsByRule(const CrawlResult& result, ui::Aud
 }
 
 core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
+                        const std::vector<CrawlerControllerClass>& reached,
                         const std::vector<CrawlerControllerClass>& unreached) {
     core::Json screens = core::Json::array();
     for (const auto& s : result.screens) {
@@ -157,7 +159,16 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
     }
     core::Json unreachedJson = core::Json::array();
     for (const auto& c : unreached) {
-        unreachedJson.push_back({{"class", c.name}, {"base", c.base}, {"header", c.header}});
+        auto why = verdict.unreachableWhy.find(c.name);
+        unreachedJson.push_back({{"class", c.name},
+                                 {"base", c.base},
+                                 {"header", c.header},
+                                 {"listed", why != verdict.unreachableWhy.end()},
+                                 {"reason", why != verdict.unreachableWhy.end() ? why->second : ""}});
+    }
+    core::Json reachedJson = core::Json::array();
+    for (const auto& c : reached) {
+        reachedJson.push_back({{"class", c.name}, {"base", c.base}, {"header", c.header}});
     }
     core::Json deadEnds = core::Json::array();
     for (const auto& [screen, f] : crawlDeadEnds(result)) {
@@ -195,7 +206,10 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
             {"clockSeconds", result.clockSeconds},
             {"screens", screens},
             {"edges", edges},
+            {"reachedClasses", reachedJson},
             {"unreachedClasses", unreachedJson},
+            {"coverageJudged", verdict.coverageJudged},
+            {"coverageNote", verdict.coverageNote},
             {"deadEnds", deadEnds},
             {"hangs", hangs},
             {"errorFindingsByRule", counts},
@@ -212,6 +226,7 @@ core::Json reportJsonOf(const CrawlResult& result, const CrawlVerdict& verdict,
 }
 
 std::string reportMarkdownOf(const CrawlResult& result, const CrawlVerdict& verdict,
+                             const std::vector<CrawlerControllerClass>& reached,
                              const std::vector<CrawlerControllerClass>& unreached) {
     std::ostringstream md;
     md << "# Crawl report\n\n";
@@ -247,9 +262,18 @@ std::string reportMarkdownOf(const CrawlResult& result, const CrawlVerdict& verd
            << " | " << reportEdgeKind(e.kind) << " |\n";
     }
 
-    md << "\n## Controller classes never reached (" << unreached.size() << ")\n\n";
-    for (const auto& c : unreached) {
+    md << "\n## Controller classes reached (" << reached.size() << ")\n\n";
+    for (const auto& c : reached) {
         md << "- " << c.name << " (" << c.base << ", " << c.header << ")\n";
+    }
+    md << "\n## Controller classes never reached (" << unreached.size() << ")\n\n";
+    if (!verdict.coverageNote.empty()) {
+        md << "Coverage not judged: " << verdict.coverageNote << ".\n\n";
+    }
+    for (const auto& c : unreached) {
+        auto why = verdict.unreachableWhy.find(c.name);
+        md << "- " << c.name << " (" << c.base << ", " << c.header
+           << "): " << (why != verdict.unreachableWhy.end() ? why->second : "NOT LISTED") << "\n";
     }
 
     auto deadEnds = crawlDeadEnds(result);
@@ -390,7 +414,47 @@ core::Result<CrawlLists> CrawlLists::load(const std::string& allowedPath, const 
     if (!known) {
         return core::Error{"storyapp.crawl", 2, "cannot read the known list " + knownPath};
     }
-    return parse(*allowed, *known);
+    auto lists = parse(*allowed, *known);
+    if (!lists) {
+        return lists;
+    }
+    std::string unreachablePath =
+        (std::filesystem::path(allowedPath).parent_path() / kCrawlUnreachableList).string();
+    std::error_code ec;
+    if (std::filesystem::exists(unreachablePath, ec)) {
+        auto text = core::files::readAll(unreachablePath);
+        if (!text) {
+            return core::Error{"storyapp.crawl", 2, "cannot read the unreachable list " + unreachablePath};
+        }
+        if (auto parsed = lists->parseUnreachable(*text); !parsed) {
+            return parsed.error();
+        }
+    }
+    return lists;
+}
+
+core::Status CrawlLists::parseUnreachable(const std::string& text) {
+    int number = 0;
+    for (const auto& line : reportLines(text)) {
+        ++number;
+        std::string t = reportTrim(line);
+        if (t.empty() || t[0] == '#') {
+            continue;
+        }
+        size_t bar = t.find('|');
+        std::string name = reportTrim(t.substr(0, bar));
+        std::string reason = bar == std::string::npos ? std::string() : reportTrim(t.substr(bar + 1));
+        std::string where = "unreachable list line " + std::to_string(number) + ": ";
+        if (name.empty() || reason.empty()) {
+            return core::Error{"storyapp.crawl", 1, where + "a class needs its reason (<class> | <reason>)"};
+        }
+        if (!unreachable.emplace(name, reason).second) {
+            return core::Error{"storyapp.crawl", 1, where + name + " is listed twice"};
+        }
+        unreachableLines[name] = number;
+    }
+    coverage = true;
+    return {};
 }
 
 std::vector<std::string> CrawlVerdict::reasons() const {
@@ -405,11 +469,24 @@ std::vector<std::string> CrawlVerdict::reasons() const {
     for (const auto& h : hangs) {
         out.push_back("hang on " + h.screen + " after " + h.action + ": still busy with " + h.waitingFor);
     }
+    for (const auto& c : unlisted) {
+        out.push_back(std::string("screen class ") + c.name + " (" + c.header +
+                      ") was not reached and is not on the unreachable list: reach it, or list it with why");
+    }
+    for (const auto& name : reachedButListed) {
+        out.push_back("screen class " + name + " is on the unreachable list but was reached: remove it");
+    }
     return out;
 }
 
 CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists) {
+    return judgeCrawl(result, lists, crawlerControllerClasses());
+}
+
+CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists,
+                        const std::vector<CrawlerControllerClass>& classes) {
     CrawlVerdict verdict;
+    verdict.unreachableWhy = lists.unreachable;
     if (!lists.judging) {
         return verdict;
     }
@@ -427,11 +504,32 @@ CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists) {
             verdict.hangs.push_back(h);
         }
     }
+    if (!lists.coverage) {
+        verdict.coverageNote = "no unreachable list given";
+    } else if (result.budgetExhausted || result.screens.empty()) {
+        verdict.coverageNote = result.screens.empty() ? "nothing was reached"
+                                                      : "the budget ran out before every screen was explored";
+    } else {
+        verdict.coverageJudged = true;
+        for (const auto& c : unreachedControllerClasses(result, classes)) {
+            if (!lists.unreachable.count(c.name)) {
+                verdict.unlisted.push_back(c);
+            }
+        }
+        for (const auto& c : reachedControllerClasses(result, classes)) {
+            if (lists.unreachable.count(c.name)) {
+                verdict.reachedButListed.push_back(c.name);
+            }
+        }
+    }
     return verdict;
 }
 
-std::vector<CrawlerControllerClass>
-unreachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerControllerClass>& classes) {
+namespace {
+
+// The class names that reached screens showed, with every base they derive through.
+std::set<std::string> reportCoveredClasses(const CrawlResult& result,
+                                           const std::vector<CrawlerControllerClass>& classes) {
     std::map<std::string, std::string> baseOf;
     for (const auto& c : classes) {
         baseOf[c.name] = c.base;
@@ -447,9 +545,29 @@ unreachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerC
             }
         }
     }
+    return covered;
+}
+
+} // namespace
+
+std::vector<CrawlerControllerClass>
+unreachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerControllerClass>& classes) {
+    auto covered = reportCoveredClasses(result, classes);
     std::vector<CrawlerControllerClass> out;
     for (const auto& c : classes) {
         if (!covered.count(c.name)) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+std::vector<CrawlerControllerClass>
+reachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerControllerClass>& classes) {
+    auto covered = reportCoveredClasses(result, classes);
+    std::vector<CrawlerControllerClass> out;
+    for (const auto& c : classes) {
+        if (covered.count(c.name)) {
             out.push_back(c);
         }
     }
@@ -543,15 +661,16 @@ std::string crawlPictureName(int index, const std::string& key) {
 core::Status writeCrawlReport(const std::string& dir, const CrawlResult& result,
                               const CrawlVerdict& verdict) {
     auto unreached = unreachedControllerClasses(result, crawlerControllerClasses());
+    auto reached = reachedControllerClasses(result, crawlerControllerClasses());
     if (auto s = core::files::writeAtomically(
-            dir + "/report.json", reportJsonOf(result, verdict, unreached)
+            dir + "/report.json", reportJsonOf(result, verdict, reached, unreached)
                                           .dump(2, ' ', false, core::Json::error_handler_t::replace) +
                                       "\n");
         !s) {
         return s;
     }
-    if (auto s =
-            core::files::writeAtomically(dir + "/report.md", reportMarkdownOf(result, verdict, unreached));
+    if (auto s = core::files::writeAtomically(dir + "/report.md",
+                                              reportMarkdownOf(result, verdict, reached, unreached));
         !s) {
         return s;
     }

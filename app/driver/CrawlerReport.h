@@ -16,7 +16,15 @@
 // to the next section header (a line "# <word>"). The crawl is judged by its own section only (the tour's
 // entries describe screens as the tour leaves them), and --write-known rewrites only that section.
 //
+// Coverage: a third list beside the allowed one (unreachable-screens.txt in the allowed list's folder, when
+// it is there) names the view-controller classes no tap reaches, one a line with its reason
+// (`<class> | <reason>`: a base class, a class only tests make, a class nothing in the running app opens).
+// A class neither reached nor on that list fails the crawl, and so does a listed class the crawl reached
+// (stale: remove it). Coverage is judged only when the crawl explored everything it found (the budget
+// did not run out): a shorter crawl says so and leaves it.
+//
 // Main thread or any single thread: these are plain functions over the result.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,22 +39,51 @@ struct CrawlLists {
     ui::AuditLists audit;
     std::vector<ui::AuditListEntry> allowedHangs; // rule left at its default; screen and reason matter
     bool judging = false;                         // false: nothing is judged (no --audit-lists)
+    // The unreachable classes with their reasons, by name; `coverage` when such a list was given.
+    std::map<std::string, std::string> unreachable;
+    std::map<std::string, int> unreachableLines;
+    bool coverage = false;
 
     static core::Result<CrawlLists> parse(const std::string& allowedText, const std::string& knownText);
+    // The unreachable list's text (comments and blank lines left out): a class may be named once, and
+    // each entry needs its reason.
+    core::Status parseUnreachable(const std::string& text);
+    // Reads the allowed and known lists and, when the allowed list's folder holds one,
+    // unreachable-screens.txt.
     static core::Result<CrawlLists> load(const std::string& allowedPath, const std::string& knownPath);
 };
+
+// The file name of the unreachable list, in the allowed list's folder.
+inline constexpr const char* kCrawlUnreachableList = "unreachable-screens.txt";
 
 struct CrawlVerdict {
     bool judged = false;
     std::vector<std::pair<std::string, ui::AuditFinding>> unexpected;
     std::vector<ui::AuditListEntry> stale;
     std::vector<CrawlHang> hangs; // hangs not on the allowed list
-    bool ok() const { return unexpected.empty() && stale.empty() && hangs.empty(); }
+    // Coverage (when the lists hold an unreachable list and the crawl explored everything it found).
+    bool coverageJudged = false;
+    std::string coverageNote;                          // why coverage was not judged ("" when it was)
+    std::vector<CrawlerControllerClass> unlisted;      // neither reached nor listed as unreachable
+    std::vector<std::string> reachedButListed;         // listed as unreachable, yet reached (stale)
+    std::map<std::string, std::string> unreachableWhy; // the list's reasons, for the report
+    bool ok() const {
+        return unexpected.empty() && stale.empty() && hangs.empty() && unlisted.empty() &&
+               reachedButListed.empty();
+    }
     // One line each, for people: why the crawl failed.
     std::vector<std::string> reasons() const;
 };
 
 CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists);
+// The same with the classes to cover given (the app's own by default).
+CrawlVerdict judgeCrawl(const CrawlResult& result, CrawlLists& lists,
+                        const std::vector<CrawlerControllerClass>& classes);
+
+// The controller classes of `classes` that a reached screen showed, as itself or as a base of a class
+// that was shown.
+std::vector<CrawlerControllerClass>
+reachedControllerClasses(const CrawlResult& result, const std::vector<CrawlerControllerClass>& classes);
 
 // The controller classes of `classes` that no reached screen showed, neither as itself nor as a base of a
 // class that was shown.

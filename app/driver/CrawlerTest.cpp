@@ -16,6 +16,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -272,6 +273,39 @@ TEST_F(CrawlerViewsTest, ABackdropWhoseCentreAPanelCoversIsTappedWhereItShows) {
     EXPECT_FALSE(crawler::tapReaches(*backdrop));
 }
 
+TEST_F(CrawlerViewsTest, EverySidewaysPagerIsOfferedAndSwipedBothWays) {
+    auto pager = [this](ui::Rect frame, ui::Size content, bool paging) {
+        auto scroll = ui::make<ui::ScrollView>(frame);
+        scroll->setContentSize(content);
+        scroll->setPagingEnabled(paging);
+        window->addSubview(scroll);
+        return scroll;
+    };
+    auto carousel = pager(ui::Rect(0, 0, 320, 120), ui::Size{960, 120}, true);
+    pager(ui::Rect(0, 130, 320, 100), ui::Size{320, 600}, true);  // pages up and down: not sideways
+    pager(ui::Rect(0, 240, 320, 100), ui::Size{960, 100}, false); // scrolls freely: no pages
+    pager(ui::Rect(0, 350, 320, 60), ui::Size{320, 60}, true);    // one page only
+
+    std::vector<crawler::Candidate> pages;
+    for (auto& c : crawler::candidates(window)) {
+        if (c.action.kind == CrawlAction::Kind::Page) pages.push_back(c);
+    }
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(crawler::findByPath(window, pages[0].action.path), carousel);
+    EXPECT_EQ(pages[0].action.describe(), "page on " + pages[0].action.path);
+
+    // On to the second page, then back to the first.
+    ASSERT_TRUE(crawler::perform(window, pages[0].action));
+    advance(2);
+    EXPECT_DOUBLE_EQ(carousel->contentOffset().x, 320);
+    CrawlAction back = pages[0].action;
+    back.backward = true;
+    EXPECT_EQ(back.describe(), "page back on " + pages[0].action.path);
+    ASSERT_TRUE(crawler::perform(window, back));
+    advance(2);
+    EXPECT_DOUBLE_EQ(carousel->contentOffset().x, 0);
+}
+
 class RootScreen : public ui::ViewController {};
 class PushedScreen : public ui::ViewController {};
 class PresentedScreen : public ui::ViewController {};
@@ -465,6 +499,74 @@ TEST(CrawlReportTest, AClassIsReachedThroughASubclassOrAContainerShownOnScreen) 
         unreached.push_back(c.name);
     }
     EXPECT_EQ(unreached, (std::vector<std::string>{"Config", "Child"}));
+}
+
+TEST(CrawlReportTest, EveryClassIsReachedOrListedAsUnreachableWithItsReason) {
+    const std::vector<CrawlerControllerClass> classes = {
+        {"Base", "ViewController", "a.h"},
+        {"Settings", "Base", "b.h"},
+        {"Config", "Base", "c.h"},
+        {"TestOnly", "ViewController", "d.h"},
+    };
+    CrawlResult result;
+    result.screens.push_back(screen("Settings", {}));
+    struct Case {
+        const char* name;
+        std::string unreachable;
+        bool budgetExhausted;
+        bool coverageJudged;
+        std::vector<std::string> unlisted;
+        std::vector<std::string> reachedButListed;
+    };
+    const Case cases[] = {
+        {"every unreached class listed",
+         "# classes\nConfig | nothing opens it\nTestOnly | tests only\n",
+         false,
+         true,
+         {},
+         {}},
+        {"a class neither reached nor listed", "TestOnly | tests only\n", false, true, {"Config"}, {}},
+        {"a listed class that was reached (its base too)",
+         "Config | x\nTestOnly | y\nSettings | z\nBase | a base class\n",
+         false,
+         true,
+         {},
+         {"Base", "Settings"}},
+        {"a crawl whose budget ran out is not judged", "", true, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        auto lists = CrawlLists::parse("", "");
+        ASSERT_TRUE(lists.ok());
+        ASSERT_TRUE(lists->parseUnreachable(c.unreachable).ok()) << c.name;
+        result.budgetExhausted = c.budgetExhausted;
+        CrawlVerdict verdict = judgeCrawl(result, *lists, classes);
+        EXPECT_EQ(verdict.coverageJudged, c.coverageJudged) << c.name;
+        std::vector<std::string> unlisted;
+        for (const auto& u : verdict.unlisted) {
+            unlisted.push_back(u.name);
+        }
+        EXPECT_EQ(unlisted, c.unlisted) << c.name;
+        EXPECT_EQ(verdict.reachedButListed, c.reachedButListed) << c.name;
+        EXPECT_EQ(verdict.ok(), c.unlisted.empty() && c.reachedButListed.empty()) << c.name;
+        EXPECT_EQ(verdict.reasons().size(), c.unlisted.size() + c.reachedButListed.size()) << c.name;
+    }
+
+    // Without an unreachable list the coverage is reported, never judged.
+    auto none = CrawlLists::parse("", "");
+    ASSERT_TRUE(none.ok());
+    result.budgetExhausted = false;
+    EXPECT_TRUE(judgeCrawl(result, *none, classes).ok());
+    std::vector<std::string> reached;
+    for (const auto& c : reachedControllerClasses(result, classes)) {
+        reached.push_back(c.name);
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"Base", "Settings"}));
+
+    // Each entry names its reason, once.
+    for (const char* bad : {"Config\n", "Config |\n", "| reason\n", "Config | a\nConfig | b\n"}) {
+        CrawlLists lists;
+        EXPECT_FALSE(lists.parseUnreachable(bad).ok()) << bad;
+    }
 }
 
 TEST(CrawlReportTest, KnownLinesAreTheErrorsOnlyOnceEachUnderTheHeader) {

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <sstream>
+#include <typeinfo>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -165,6 +166,13 @@ void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Can
         table && table->isUserInteractionEnabled() && table->window() && tapReaches(*table)) {
         collectTable(table, out);
         return;
+    }
+    if (auto pager = std::dynamic_pointer_cast<ui::ScrollView>(view);
+        pager && isSidewaysPager(*pager) && !context.cell && tapReaches(*pager)) {
+        CrawlAction page;
+        page.kind = CrawlAction::Kind::Page;
+        page.path = viewPath(*pager);
+        out.push_back({page, "page " + page.path});
     }
     view->makeDeferredControls();
     std::optional<std::pair<double, double>> point;
@@ -331,7 +339,22 @@ std::vector<Candidate> candidates(const ui::ViewPtr& window) {
 
 ui::ViewPtr locate(const ui::ViewPtr& window, const CrawlAction& action) {
     auto target = findByPath(window, action.path);
-    if (target && action.kind == CrawlAction::Kind::Tap && !action.inRow() &&
+    if (target && action.kind == CrawlAction::Kind::Tap && !action.inRow() && !action.label.empty() &&
+        shownText(*target) != action.label) {
+        // Its siblings were laid in another order since it was seen (a bar's buttons added again when the
+        // screen appeared once more): the sibling of its class that shows the same text is the one tapped.
+        if (auto parent = target->superview()) {
+            const ui::View& seen = *target;
+            for (const auto& sibling : parent->subviews()) {
+                const ui::View& other = *sibling;
+                if (typeid(other) == typeid(seen) && shownText(other) == action.label) {
+                    target = sibling;
+                    break;
+                }
+            }
+        }
+    }
+    if (target && action.kind != CrawlAction::Kind::Row && !action.inRow() &&
         !tapReaches(*target, action.x, action.y)) {
         // A list around the view scrolled since it was seen (a row further down was tapped, and a table's
         // header went out of sight): the lists are scrolled back until it shows, as a person would.
@@ -356,6 +379,12 @@ ui::ViewPtr locate(const ui::ViewPtr& window, const CrawlAction& action) {
     return cell ? findBelow(cell, action.inner) : nullptr;
 }
 
+bool isSidewaysPager(const ui::ScrollView& scroll) {
+    return scroll.isPagingEnabled() && scroll.isScrollEnabled() && scroll.isUserInteractionEnabled() &&
+           !dynamic_cast<const ui::TableView*>(&scroll) &&
+           scroll.contentSize().width > scroll.bounds().width() + 1;
+}
+
 bool perform(const ui::ViewPtr& window, const CrawlAction& action) {
     auto view = locate(window, action);
     if (!view) {
@@ -366,9 +395,11 @@ bool perform(const ui::ViewPtr& window, const CrawlAction& action) {
         return ui::TestDriver::selectRow(std::static_pointer_cast<ui::TableView>(view),
                                          {action.section, action.row});
     case CrawlAction::Kind::Page: {
-        // A person swipes a paging scroll view one page on: a drag by its width, to the left.
+        // A person swipes a paging scroll view one page on: a drag by its width, to the left (to the
+        // right, one page back).
         auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view);
-        return scroll && ui::TestDriver::drag(scroll, -scroll->bounds().width(), 0);
+        double width = scroll ? scroll->bounds().width() : 0;
+        return scroll && ui::TestDriver::drag(scroll, action.backward ? width : -width, 0);
     }
     case CrawlAction::Kind::Tap:
         if (action.x == 0.5 && action.y == 0.5) {
@@ -391,7 +422,7 @@ std::string CrawlAction::describe() const {
     case Kind::Row:
         return "select " + label + " of " + path;
     case Kind::Page:
-        return "page on " + path;
+        return (backward ? "page back on " : "page on ") + path;
     case Kind::Tap:
         break;
     }

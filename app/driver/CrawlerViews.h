@@ -16,6 +16,10 @@
 #include "app/driver/Crawler.h"
 #include "platform/ui/View.h"
 
+namespace ui {
+class ScrollView;
+}
+
 namespace crawler {
 
 // At most this many rows of one table are offered (a long list's rows all open the same kind of screen).
@@ -35,6 +39,8 @@ std::optional<std::pair<double, double>> reachablePoint(const ui::View& view);
 // An enabled control (text fields left out: a tap only focuses them) or a view with an enabled tap
 // recogniser.
 bool isTapTarget(const ui::View& view);
+// A paging scroll view that scrolls sideways (not a table): the crawler swipes it both ways.
+bool isSidewaysPager(const ui::ScrollView& scroll);
 // What the view shows for people: a button's title, a label's text, else the first text inside it, else
 // a button's picture name.
 std::string shownText(const ui::View& view);

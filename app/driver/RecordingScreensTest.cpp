@@ -3,13 +3,17 @@
 // play page; and what the commands refuse.
 #include <gtest/gtest.h>
 
+#include "app/contest/BGVCacheHelper.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/kit/common/MWShowAllDownloaAlert.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWNewRecordChooseView.h"
+#include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "platform/core/Files.h"
 #include "platform/media/AudioFile.h"
@@ -88,6 +92,51 @@ TEST_F(RecordingCommandTest, RecordChooseAMusicSaveAndPlay) {
     EXPECT_EQ(page->currentRecord()->objectID(), record->objectID());
     EXPECT_TRUE(page->uploadButton()->isEnabled());
     page->stopStory();
+}
+
+// The buttons whose word is drawn in their picture answer to that word: the record button ("录音", then
+// "完成") and the after-save screen's contest button ("参赛"); the confirm screen's "重录" sits right of
+// its back arrow, not over it.
+TEST_F(RecordingCommandTest, PictureButtonsOfTheRecordingRoadAnswerToTheirWords) {
+    launchLater();
+    // The open contest of the sample data is cached at launch; the after-save screen lists it.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [] {
+            ui::TestDriver::advance(0.1, 0.05);
+            auto list = BGVCacheHelper::getMatchList();
+            return list && !list->matchList.empty();
+        },
+        std::chrono::seconds(20)));
+    ui::TestDriver::advance(3.0, 0.05); // the splash leaves
+    auto lines = run("open record\ntap 录音\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "ok");
+    ui::TestDriver::advance(4.2);
+    lines = run("tap 完成\n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "ok");
+    auto confirm = std::dynamic_pointer_cast<MWNewRecordComfirmPlayView>(top());
+    ASSERT_NE(confirm, nullptr) << "the record button finished the recording";
+    auto back = confirm->navView()->backButton();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->currentTitle(), "重录");
+    back->layoutIfNeeded();
+    EXPECT_GE(back->titleLabel()->frame().minX(), MWNewRecordNavView::kCustomBackLeftCap)
+        << "the title starts after the arrow the picture's left cap keeps";
+    EXPECT_LE(back->titleLabel()->frame().maxX(), back->bounds().width());
+
+    lines = run("record save 小兔\ntap 参赛\n");
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines[1], "ok");
+    auto afterSave = std::dynamic_pointer_cast<MWNewRecordChooseView>(top());
+    ASSERT_NE(afterSave, nullptr);
+    ASSERT_FALSE(afterSave->items().empty());
+    EXPECT_EQ(lines[2], "ok");
+    // Four seconds are too short for a contest: the join button's own answer.
+    auto alert = ui::Application::shared().topAlert();
+    ASSERT_TRUE(alert) << "the tap reached the join button";
+    EXPECT_EQ(alert->title(), MWNewRecordChooseView::kTooShortTitle);
+    alert->dismissWithClickedButtonIndex(0, false);
 }
 
 } // namespace recording_screens_test

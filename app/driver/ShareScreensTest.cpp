@@ -31,7 +31,7 @@ TEST_F(ShareCommandTest, AStoryReachesSinaWeiboThroughSignInAndComposeForm) {
         all += line + "\n";
     EXPECT_TRUE(has(lines, "sign-in page: 微博登录")) << all;
     EXPECT_TRUE(has(lines, "compose form: ")) << all;
-    EXPECT_TRUE(has(lines, "indicator: Saved!")) << all;
+    EXPECT_TRUE(has(lines, "indicator: 分享成功")) << all;
     const auto statuses = content_server::WeiboApiServer::shared().statuses();
     ASSERT_EQ(statuses.size(), 1u) << all;
     EXPECT_NE(statuses[0].find("真是太棒了!快来赞一下吧!"), std::string::npos) << statuses[0];

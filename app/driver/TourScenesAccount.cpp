@@ -88,7 +88,7 @@ Reached reachWeiboCompose(TourState& state) {
 }
 
 Reached reachWeiboSent(TourState& state) {
-    return {state.held && shareSays(state, "share send", "Saved!")};
+    return {state.held && shareSays(state, "share send", "分享成功")};
 }
 
 void leaveWeiboSent(TourState&) {

@@ -230,7 +230,7 @@ const std::vector<Step>& steps() {
         {"weibo", "weibo-compose", StepKind::Screen, "Sina Weibo: the compose form with the story's text",
          nullptr, reachWeiboCompose, nullptr,
          {"@TextView", "~还能输入"}},
-        {"weibo", "weibo-sent", StepKind::Screen, "Sina Weibo: the story posted (\"Saved!\")",
+        {"weibo", "weibo-sent", StepKind::Screen, "Sina Weibo: the story posted (\"分享成功\")",
          nullptr, reachWeiboSent, leaveWeiboSent,
          {"!微博登录", "!~还能输入"}},
 

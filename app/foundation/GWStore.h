@@ -70,8 +70,8 @@ public:
     // Brings back what a damaged store of the model lost, from what the home still holds. Called on the
     // thread that opened the store, right after each opening (the store is usable then), with what the
     // opening found: when report.damaged() the store's log is copied into its file after it and the user is
-    // told; an opening without damage lets it mend what SQLite's checks cannot see. Setting one also makes the store's file
-    // read whole when it opens (store::Model::setCheckedOnOpen) and the user told of damage.
+    // told; an opening without damage lets it mend what SQLite's checks cannot see. Setting one also makes
+    // the store's file read whole when it opens (store::Model::setCheckedOnOpen) and the user told of damage.
     using RecoveryHandler = std::function<void(const store::OpenReport&)>;
     static void setRecoveryHandler(const std::string& modelFile, RecoveryHandler handler);
     // Copies every open store's write-ahead log into its file. Any thread.

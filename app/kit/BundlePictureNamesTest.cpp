@@ -26,7 +26,9 @@
 //   - every string literal handed whole to a call that takes a picture by name: Image::named and
 //     Image::existsNamed, and any function whose name holds "Image", "Img", "Picture" or "Icon"
 //     (setImageNamed, setBackgroundImageNamed, setLeftItemButtonWithImgName, setPictures, ...);
-//   - every constant kName handed to such a call, read from its definition (kName = "picture").
+//   - every constant kName handed to such a call, read from its definition (kName = "picture");
+//   - where such a call takes a field of a table's row (item.done, face.picture), every name-like literal
+//     in the rows of that file's tables ({tag, "normal", "done"}).
 // A literal joined to others with "+" is a piece of a name built at run time. Those names, and names a
 // screen keeps in a table of its own before handing them on, are listed in kBuiltNames below with the
 // pieces that build them; every piece found in such a call must be listed there.
@@ -335,6 +337,57 @@ std::vector<SourceFile> appSources() {
     return files;
 }
 
+// A field of a row handed on (item.done, row->picture): an identifier, "." or "->", an identifier that is
+// not called.
+bool isFieldAccess(const std::vector<Token>& t, size_t j) {
+    if (t[j].kind != Token::Identifier || j + 1 >= t.size()) return false;
+    size_t k = j + 1;
+    if (t[k].text == ".") {
+        ++k;
+    } else if (t[k].text == "-" && k + 1 < t.size() && t[k + 1].text == ">") {
+        k += 2;
+    } else {
+        return false;
+    }
+    return k < t.size() && t[k].kind == Token::Identifier && (k + 1 >= t.size() || t[k + 1].text != "(");
+}
+
+// The literals of a file's table rows: the strings directly inside an innermost brace pair that is an
+// element of a table's initialiser (kItems[] = {{...}, {...}}), not of a block, a lambda body or a braced
+// argument ({{"key", value}} handed to a call).
+std::vector<std::string> tableRowLiterals(const std::vector<Token>& t) {
+    std::vector<std::string> out;
+    std::vector<size_t> open; // indexes of the "{" tokens not yet closed
+    std::vector<std::string> row;
+    bool innermost = false;
+    int parens = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const std::string& w = t[i].text;
+        if (t[i].kind == Token::Punct && w == "{") {
+            open.push_back(i);
+            row.clear();
+            innermost = true;
+            parens = 0;
+        } else if (t[i].kind == Token::Punct && w == "}") {
+            if (innermost && open.size() >= 2) {
+                const size_t start = open.back(), table = open[open.size() - 2];
+                const bool element = t[start - 1].text == "{" || t[start - 1].text == ",";
+                const bool initialiser = table > 0 && (t[table - 1].text == "=" || t[table - 1].text == "]");
+                if (element && initialiser) out.insert(out.end(), row.begin(), row.end());
+            }
+            innermost = false;
+            if (!open.empty()) open.pop_back();
+        } else if (t[i].kind == Token::Punct && w == ";") {
+            innermost = false;
+        } else if (t[i].kind == Token::Punct && (w == "(" || w == ")")) {
+            parens += w == "(" ? 1 : -1;
+        } else if (t[i].kind == Token::String && innermost && parens == 0) {
+            row.push_back(w);
+        }
+    }
+    return out;
+}
+
 struct NamesInCode {
     std::map<std::string, std::set<std::string>> names;  // name -> files
     std::map<std::string, std::set<std::string>> pieces; // file -> pieces of built names in picture calls
@@ -382,6 +435,7 @@ NamesInCode namesInCode(const std::vector<SourceFile>& files) {
         auto joinedByPlus = [&t](size_t k) {
             return (k > 0 && t[k - 1].text == "+") || (k + 1 < t.size() && t[k + 1].text == "+");
         };
+        bool takesRowField = false;
         for (size_t i = 0; i < t.size(); ++i) {
             if (t[i].kind == Token::String && isPictureFileName(t[i].text) && !joinedByPlus(i)) {
                 out.names[withoutScheme(t[i].text)].insert(file.path);
@@ -404,6 +458,8 @@ NamesInCode namesInCode(const std::vector<SourceFile>& files) {
                     } else if (isPictureName(a.text)) {
                         out.names[withoutScheme(a.text)].insert(file.path);
                     }
+                } else if (isFieldAccess(t, j)) {
+                    takesRowField = true;
                 } else if (a.kind == Token::Identifier && isConstantName(a.text)) {
                     const std::string qualifier =
                         j >= 2 && t[j - 1].text == "::" && t[j - 2].kind == Token::Identifier ? t[j - 2].text
@@ -411,6 +467,11 @@ NamesInCode namesInCode(const std::vector<SourceFile>& files) {
                     const std::string* value = resolveConstant(files, file, qualifier, a.text);
                     if (value && isPictureName(*value)) out.names[withoutScheme(*value)].insert(file.path);
                 }
+            }
+        }
+        if (takesRowField) {
+            for (const auto& literal : tableRowLiterals(t)) {
+                if (isPictureName(literal)) out.names[withoutScheme(literal)].insert(file.path);
             }
         }
     }
@@ -482,7 +543,12 @@ TEST_F(BundlePictureNamesTest, TheReaderFindsNamesInEveryFormTheCodeUses) {
             label->setFont(ui::Font::named("NotAPicture"));
             static const char* const rows[] = {"table_row.png"};
             label->setText("not_a_picture");
+            for (const auto& row : kRows)
+                icon->setImage(ui::Image::named(row.done ? row->pressed : row.normal));
+            items.push_back({{"json_key", value}});
+            record(screen, {"braced_argument"});
         }
+        const Row kRows[] = {{1, "row_normal", "row_pressed", "行"}, {2, "row_other", "", true}};
     )cpp";
     SourceFile file{"app/x/Sample.cpp", tokenize(code), {}};
     file.constants = constantsOf(file.tokens);
@@ -492,8 +558,16 @@ TEST_F(BundlePictureNamesTest, TheReaderFindsNamesInEveryFormTheCodeUses) {
         names.insert(name);
     EXPECT_EQ(names, (std::set<std::string>{"plain_picture.png", "first_choice", "second_choice.png",
                                             "helper_picture", "scheme_picture.png", "constant_picture",
-                                            "table_row.png"}));
+                                            "table_row.png", "row_normal", "row_pressed", "row_other"}));
     EXPECT_EQ(found.pieces.at("app/x/Sample.cpp"), (std::set<std::string>{"built_", "_piece"}));
+
+    // A file that hands no row field to a picture call keeps its table rows to itself.
+    const std::string keys = R"cpp(
+        const Pair kKeys[] = {{"row_key", "row_value"}};
+        void show() { label->setText(kKeys[0].value); icon->setImageNamed(name); }
+    )cpp";
+    SourceFile other{"app/x/Keys.cpp", tokenize(keys), {}};
+    EXPECT_TRUE(namesInCode({other}).names.empty());
 }
 
 TEST_F(BundlePictureNamesTest, EveryPictureTheCodeNamesIsInTheBundleAndTheGeneratorsList) {

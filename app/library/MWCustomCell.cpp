@@ -38,6 +38,7 @@ MWCustomCell::MWCustomCell(ui::TableViewCellStyle style, const std::string& reus
 
     menuButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 8, 50, 50));
     menuButton_->setImageNamed(kMenuImage);
+    menuButton_->setAccessibilityLabel(kMenuLabel);
     // The button lives inside this cell, so the cell outlives every event the button sends.
     menuButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { popMenuBtnPressed(); });
     contentView()->addSubview(menuButton_);

@@ -35,6 +35,8 @@ public:
     static constexpr double kHeight = 66;
     static constexpr const char* kIconImage = "myPage_custom_list_icon.png";
     static constexpr const char* kMenuImage = "cell_more_btn.png";
+    // The picture-only menu button's accessible text.
+    static constexpr const char* kMenuLabel = "更多";
 
     MWCustomCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 

@@ -47,6 +47,7 @@ void MWDorpDownMenu::build() {
     tapArea_ =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, kTableHeight, width, height - kTableHeight));
     tapArea_->setBackgroundColor(ui::Color::clear());
+    tapArea_->setAccessibilityLabel(kCancelLabel);
     tapArea_->setHidden(true);
     tapArea_->addTarget(self, &MWDorpDownMenu::tapAreaPressed, ui::ControlEventTouchUpInside);
     addSubview(tapArea_);

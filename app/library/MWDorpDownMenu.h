@@ -31,6 +31,8 @@ public:
 class MWDorpDownMenu : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr double kRowHeight = 58;
+    // The accessible text of the clear tap area under the rows, which closes the menu.
+    static constexpr const char* kCancelLabel = "取消排序";
     static constexpr double kTableHeight = 3 * kRowHeight;
     static constexpr double kSlideSeconds = 0.3;
     static constexpr double kMaskAlpha = 0.5;

@@ -155,6 +155,7 @@ void MWLocalStoryController::buildTitleView() {
     titleView_->addSubview(label);
     arrow_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(126, 0, 34, 44));
     arrow_->setImageNamed(kSortArrowImage);
+    arrow_->setAccessibilityLabel(kSortArrowLabel);
     arrow_->addTarget(localSelf(), &MWLocalStoryController::sortArrowClick, ui::ControlEventTouchUpInside);
     titleView_->addSubview(arrow_);
 }
@@ -531,6 +532,7 @@ void MWLocalStoryController::configureEditControls(MWMyPageStoryCell& cell, cons
     if (!tick) {
         tick = ui::Button::create(ui::ButtonType::Custom, ui::Rect(280, 19, 31, 31));
         tick->setTag(kTickButtonTag);
+        tick->setAccessibilityLabel(kTickLabel);
         tick->addTarget(localSelf(), &MWLocalStoryController::cellSelectedBtnPressed,
                         ui::ControlEventTouchUpInside);
         cell.contentView()->addSubview(tick);

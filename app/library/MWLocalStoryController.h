@@ -36,6 +36,9 @@ public:
     static constexpr double kRowHeight = 70;
     static constexpr double kSlideSeconds = 0.3;
     static constexpr int kTickButtonTag = 9201;
+    // Accessible texts of the picture-only tick and sort-arrow buttons.
+    static constexpr const char* kTickLabel = "选择";
+    static constexpr const char* kSortArrowLabel = "排序";
     static constexpr int kDeleteConfirmAlertTag = 9202;
 
     static constexpr const char* kAudioTitle = "本地音频";

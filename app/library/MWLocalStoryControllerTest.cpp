@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "app/library/LibraryScreenTestSupport.h"
+#include "app/library/MWDorpDownMenu.h"
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/library/MWMyStoryHeaderView.h"
 #include "app/player/MWPlayerHelper.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/testing/ScreenAudit.h"
@@ -323,6 +325,31 @@ TEST_F(LocalStoryScreenTest, RowMenuDeleteOfTheLastStoryShowsTheEmptyText) {
     EXPECT_EQ(MWUserDefaults::localBadgeCounts(), 0);
     EXPECT_FALSE(TestDriver::isVisible(*screen->editor()));
     EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(5));
+}
+
+// The picture-only controls answer to their words, as the command mode's "tap TEXT" finds them.
+TEST_F(LocalStoryScreenTest, PictureOnlyControlsAnswerToTheirWords) {
+    makeLocal({story(5), story(6)});
+    auto screen = open(0);
+    ASSERT_TRUE(TestDriver::tapText(MWLocalStoryController::kSortArrowLabel));
+    TestDriver::advance(0.5);
+    EXPECT_TRUE(screen->isDropMenuShowing());
+    ASSERT_TRUE(TestDriver::tapText(MWDorpDownMenu::kCancelLabel));
+    TestDriver::advance(0.5);
+    EXPECT_FALSE(screen->isDropMenuShowing());
+
+    ASSERT_TRUE(pressEdit(*screen));
+    TestDriver::advance(0.5);
+    ASSERT_TRUE(TestDriver::tapText(MWLocalStoryController::kTickLabel));
+    EXPECT_EQ(screen->selectedItemArray().size(), 1u);
+    ASSERT_TRUE(TestDriver::tapText(MWMyStoryHeaderView::kSelectAllLabel));
+    EXPECT_EQ(screen->selectedItemArray().size(), 2u);
+    ASSERT_TRUE(pressEdit(*screen));
+    TestDriver::advance(0.5);
+
+    ASSERT_TRUE(TestDriver::tapText(MWMyPageStoryCell::kMenuLabel));
+    TestDriver::advance(0.5);
+    EXPECT_EQ(menuTexts(*screen), (std::vector<std::string>{"喜欢", "添加到自定义列表", "查看专辑", "删除"}));
 }
 
 TEST_F(LocalStoryScreenTest, VideoRowsOfferNoFavouriteEntry) {

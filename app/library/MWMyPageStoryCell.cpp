@@ -9,6 +9,7 @@
 MWMyPageStoryCell::MWMyPageStoryCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier)
     : MWOneBookStorysCell(style, reuseIdentifier) {
     setShowCategoryName(true);
+    moreButton()->setAccessibilityLabel(kMenuLabel);
 }
 
 void MWMyPageStoryCell::drawCell(const std::shared_ptr<MWAStory>& story) {

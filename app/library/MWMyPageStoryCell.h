@@ -17,6 +17,8 @@
 class MWMyPageStoryCell : public MWOneBookStorysCell {
 public:
     static constexpr const char* kIdentifier = "MWMyPageStoryCell";
+    // The picture-only menu button's accessible text.
+    static constexpr const char* kMenuLabel = "更多";
 
     MWMyPageStoryCell(ui::TableViewCellStyle style, const std::string& reuseIdentifier);
 

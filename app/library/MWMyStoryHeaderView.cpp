@@ -40,6 +40,7 @@ void MWMyStoryHeaderView::showControlButtons(int layout) {
     auto addSelectAll = [&] {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 8, 31, 31));
         button->setTag(kSelectAllTag);
+        button->setAccessibilityLabel(kSelectAllLabel);
         button->setImageNamed(kUnselectedImage);
         button->setExclusiveTouch(true);
         button->setBackgroundColor(ui::Color::clear());

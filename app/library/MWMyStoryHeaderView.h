@@ -37,6 +37,8 @@ public:
 
     static constexpr int kDeleteTag = 503;
     static constexpr int kSelectAllTag = 504;
+    // The picture-only select-all button's accessible text.
+    static constexpr const char* kSelectAllLabel = "全选";
     static constexpr int kBatchAddTag = 506;
 
     static constexpr const char* kUnselectedImage = "myPage_local_cell_unSelected_btn.png";

@@ -9,8 +9,8 @@
 // It plays the recording at the index (its MP3, else its uploaded address), shows its name as the title,
 // hides the button and time bars 3.0 s after a recording starts (a tap on the photo toggles them), and
 // offers "上传", "参赛" and "分享" at the bottom. The join button is hidden while no contest is open; a
-// recording the server holds has its upload and join buttons disabled ("已上传", and "已参赛" when it
-// entered a contest).
+// recording the server holds has its upload button disabled ("已上传"), and its join button too once it
+// entered a contest ("已参赛"): until then it may still enter one.
 //
 // - "上传" needs a network and a sign-in (signed out, the sign-in starts over the page), queues the
 //   recording and shows the upload panel (MWUploadAlertView). The panel follows that recording's own
@@ -76,7 +76,8 @@ public:
     void joinOneActivity();
     // A contest chosen in the open-contest popup, signed in: `chosen` (the recording the popup was opened
     // for) and the recording shown take the contest id, and the one shown is queued (the upload carries the
-    // id) with the upload panel over the page.
+    // id) with the upload panel over the page; one the server holds already goes to the join coordinator
+    // instead (MWRecordingHooks::uploadedRecordJoiner).
     void joinChosenContest(const std::shared_ptr<CDRecord>& chosen, int32_t gameID);
     void shareOne();
     // The upload panel over the page for the recording's upload (a new one unless one is up).

@@ -10,6 +10,7 @@
 
 #include "platform/ui/ViewController.h"
 
+class CDRecord;
 class MWMatchData;
 
 namespace MWRecordingHooks {
@@ -37,6 +38,16 @@ using MatchListProvider = std::function<std::vector<std::shared_ptr<MWMatchData>
 inline MatchListProvider& matchListProvider() {
     static auto* provider = new MatchListProvider();
     return *provider;
+}
+
+// Enters a recording the server already holds into contest `gameID` (its gameID set): the join coordinator
+// of the contest subsystem sends the short join request, or the change of the uploaded copy, by the
+// recording's cloud state, and tells the user the outcome. Set by the root at launch
+// (installRecordingHooks); unset, such a recording enters nothing.
+using UploadedRecordJoiner = std::function<void(const std::shared_ptr<CDRecord>& record, int32_t gameID)>;
+inline UploadedRecordJoiner& uploadedRecordJoiner() {
+    static auto* joiner = new UploadedRecordJoiner();
+    return *joiner;
 }
 
 // The contest screens that a back from the recording flow returns to, told apart by the root (set at

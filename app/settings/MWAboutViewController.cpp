@@ -27,7 +27,8 @@ void MWAboutViewController::viewDidLoad() {
     // The page card: the icon, the version and the five links.
     theView_ = ui::make<ui::View>(ui::Rect(0, 0, 320, 480));
     iconImageView_ = ui::make<ui::ImageView>(ui::Rect(115, 60, 90, 90));
-    iconImageView_->setImage(ui::Image::named("defaultStoryIcon.png"));
+    // The application's own icon (the story placeholder picture read as a missing picture).
+    iconImageView_->setImage(ui::Image::named("Icon.png"));
     theView_->addSubview(iconImageView_);
 
     versionLabel_ = ui::make<ui::Label>(ui::Rect(215, 83, 100, 20));

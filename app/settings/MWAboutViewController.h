@@ -42,6 +42,7 @@ public:
 
     const std::shared_ptr<ui::View>& theView() const { return theView_; }
     const std::shared_ptr<ui::Label>& versionLabel() const { return versionLabel_; }
+    const std::shared_ptr<ui::ImageView>& iconImageView() const { return iconImageView_; }
 
 private:
     void pushWebPage(const std::string& address, const std::string& title);

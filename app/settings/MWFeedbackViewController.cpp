@@ -89,9 +89,10 @@ void FBReplyCell::layoutSubviews() {
 // ---- Page ----
 
 std::string MWFeedbackViewController::welcomeText() {
-    return "您好，感谢您对蓝豆豆呀的支持，我是蓝豆豆呀的产品经理，如有任何问题欢迎反馈。常见问题解答请点击这"
-           "里：" +
-           MWSettingAddresses::feedbackFaqPage();
+    return std::string(
+               "您好，感谢您对蓝豆豆呀的支持，我是蓝豆豆呀的产品经理，如有任何问题欢迎反馈。常见问题解答请点"
+               "击这里：") +
+           kWelcomeLinkText;
 }
 
 MWFeedbackViewController::MWFeedbackViewController() {
@@ -339,7 +340,8 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
         auto cell = std::dynamic_pointer_cast<FBReplyCell>(table.dequeueReusableCell(kWelcomeCellId));
         if (!cell) {
             cell = std::make_shared<FBReplyCell>(true, ui::TableViewCellStyle::Default, kWelcomeCellId);
-            // The welcome text with its link: a tap on the address opens the questions page.
+            // The welcome text with its link: a tap on the link text opens the questions page. The address
+            // is the link's target, not its text: a configured address means nothing to a reader.
             const std::string text = welcomeText();
             const ui::Size size = textSize(text);
             auto label = ui::make<ui::LinkLabel>(ui::Rect(25, 4, size.width, size.height + 6));
@@ -348,6 +350,8 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
             label->setFont(cell->textLabel()->font());
             label->setBackgroundColor(ui::Color::clear());
             label->setText(text);
+            const size_t linkLength = std::string(kWelcomeLinkText).size();
+            label->setLinks({{text.size() - linkLength, linkLength, MWSettingAddresses::feedbackFaqPage()}});
             label->setTag(kWelcomeLabelTag);
             label->setDelegate(std::static_pointer_cast<MWFeedbackViewController>(shared_from_this()));
             cell->contentView()->addSubview(label);

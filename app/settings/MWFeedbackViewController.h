@@ -2,7 +2,8 @@
 // MWFeedbackViewController: the chat with the support staff. Section 0 is the staff's fixed welcome (with
 // the link to the questions page, which opens in the in-app browser); section 1 lists the conversation the
 // feedback SDK holds, the user's messages on the right (FBUserReplyCell), the staff's replies on the left
-// (FBDevReplyCell). The welcome's address is a link (a tap elsewhere on the welcome does nothing). When the
+// (FBDevReplyCell). The welcome ends in the link text "常见问题", which opens the questions page's address
+// (the address itself is not shown; a tap elsewhere on the welcome does nothing). When the
 // keyboard comes up or goes away the table and the input bar move with it. While the page is shown it asks
 // the SDK for the conversation every 3 s; a fetch that changes the number of entries scrolls to the end.
 //
@@ -58,6 +59,9 @@ public:
     static constexpr const char* kSendTitle = "发送";
     static constexpr double kRefreshSeconds = 3.0;
     static constexpr size_t kMaxInputLength = 199;
+    // The link text that ends the welcome and stands for the questions page's address.
+    static constexpr const char* kWelcomeLinkText = "常见问题";
+    // The welcome as shown: the greeting followed by the link text.
     static std::string welcomeText();
 
     MWFeedbackViewController();

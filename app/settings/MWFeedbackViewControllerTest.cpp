@@ -154,8 +154,12 @@ TEST_F(MWFeedbackViewControllerTest, TheWelcomeLinkOpensTheQuestionsPageInside) 
     open();
     auto welcome = std::dynamic_pointer_cast<ui::LinkLabel>(
         TestDriver::findView(MWFeedbackViewController::welcomeText()));
-    ASSERT_TRUE(welcome) << "the welcome shows its address as a link";
+    ASSERT_TRUE(welcome) << "the welcome shows its link";
+    // The reader sees a link text, never the address behind it (a loopback address under the test server).
+    EXPECT_EQ(welcome->text().find("http"), std::string::npos) << welcome->text();
+    EXPECT_EQ(welcome->text().find(MWSettingAddresses::feedbackFaqPage()), std::string::npos);
     ASSERT_EQ(welcome->links().size(), 1u);
+    EXPECT_EQ(welcome->text().substr(welcome->links()[0].location, welcome->links()[0].length), "常见问题");
     EXPECT_EQ(welcome->links()[0].url, MWSettingAddresses::feedbackFaqPage());
 
     // The greeting itself is no link.

@@ -45,6 +45,7 @@ void MWSettingCell::refresh() {
     const int style = data_->style();
     setUserInteractionEnabled(style != MWSettingCellData::kStyleSwitchUntouchable);
     title_->setText(data_->text());
+    theSwitch_->setAccessibilityLabel(data_->text() + "开关");
     const bool hasSwitch =
         style == MWSettingCellData::kStyleSwitch || style == MWSettingCellData::kStyleSwitchUntouchable;
     theSwitch_->setHidden(!hasSwitch);

@@ -54,6 +54,7 @@ std::shared_ptr<MWSoftWareCell> MWSoftWareCell::create() {
 
     cell->downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(280, 28, 28, 28));
     cell->downloadBtn_->setImageNamed("myPage_downloading_icon.png");
+    cell->downloadBtn_->setAccessibilityLabel("下载");
     cell->downloadBtn_->addTarget(cell, &MWSoftWareCell::downloadClicked, ui::ControlEventTouchUpInside);
     content.addSubview(cell->downloadBtn_);
 

@@ -101,10 +101,19 @@ TEST_F(SettingsScreensTest, TheSwitchShowsItsStateInPicturesFromTheBundle) {
     ASSERT_TRUE(off && on);
     EXPECT_NE(off, on);
     EXPECT_EQ(cell->theSwitch()->currentImage(), cell->theSwitch()->isSelected() ? on : off);
+    // The picture switch answers to its row's name, so a tap by text reaches it.
+    EXPECT_EQ(TestDriver::findView("互动模式开关"), cell->theSwitch());
     for (const auto& name : {"myPage_disclosure.png", "new_Version_flag.png", "new_homePage.png",
                              "fb_dev_reply", "fb_user_reply", MWSoftWareCell::kDefaultIcon}) {
         EXPECT_TRUE(ui::Image::named(name)) << name;
     }
+}
+
+TEST_F(SettingsScreensTest, TheAboutPageShowsTheApplicationsIcon) {
+    auto about = show(std::make_shared<MWAboutViewController>());
+    ASSERT_TRUE(about->iconImageView());
+    EXPECT_EQ(about->iconImageView()->imageName(), "Icon.png");
+    EXPECT_TRUE(about->iconImageView()->image());
 }
 
 TEST_F(SettingsScreensTest, AHomeSwitchTurnedOffStaysOffThroughARelaunchAndTheNextHomeAnswer) {

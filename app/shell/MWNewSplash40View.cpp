@@ -113,6 +113,7 @@ void MWNewSplash40View::initForSomeUsers() {
         doneButton_ = std::make_shared<ui::Button>(
             ui::Rect(107, bottom - (MWUtilityClass::isIPhone5() ? 61 : 55), 105, 35));
         doneButton_->setImageNamed("welcome_done");
+        doneButton_->setAccessibilityLabel("开始体验"); // the text its picture shows
         doneButton_->setTitle("");
         doneButton_->addTarget(self(), &MWNewSplash40View::onClickButton, ui::ControlEventTouchUpInside);
         last->addSubview(doneButton_);

@@ -3,12 +3,15 @@
 // (the done button's page) brings it and the page before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/testing/ScreenAudit.h"
 
 namespace {
 
@@ -60,6 +63,35 @@ TEST_F(ShellTest, AJumpToTheLastWelcomePageBringsItsPictureAndTheDoneButton) {
     storeAge(); // two pages: both read at once
     auto twoPages = MWNewSplash40View::create();
     EXPECT_EQ(pagePictures(*twoPages), (std::vector<std::string>{"welcome1", "welcome2"}));
+}
+
+// The selected dot must stand out from the page under it on every page, the orange first page included: some
+// of its pixels contrast at least 3:1 with the ground just left of the row of dots.
+TEST_F(ShellTest, TheSelectedWelcomeDotIsSeenOnEveryPagesGround) {
+    for (bool newUser : {true, false}) {
+        if (!newUser) storeAge();
+        auto view = MWNewSplash40View::create();
+        const auto& dots = view->pageControlView();
+        for (unsigned page = 0; page < view->totalPageCount(); ++page) {
+            showPage(*view, page);
+            ASSERT_EQ(dots->currentPage(), page);
+            auto drawn = ui::Renderer::render(*view, 2.0);
+            const ui::Rect dot = dots->imageViews()[page]->frame();
+            const double originX = dots->frame().origin.x + dot.origin.x;
+            const double originY = dots->frame().origin.y + dot.origin.y;
+            const uint32_t ground =
+                drawn->pixel(2 * 5, static_cast<int>(2 * (originY + dot.size.height / 2)));
+            double best = 1.0;
+            for (int y = static_cast<int>(2 * originY); y < static_cast<int>(2 * (originY + dot.size.height));
+                 ++y) {
+                for (int x = static_cast<int>(2 * originX);
+                     x < static_cast<int>(2 * (originX + dot.size.width)); ++x) {
+                    best = std::max(best, ui::contrastRatio(drawn->pixel(x, y) | 0xFF000000u, ground));
+                }
+            }
+            EXPECT_GE(best, 3.0) << (newUser ? "new user" : "age stored") << ", page " << page + 1;
+        }
+    }
 }
 
 } // namespace

@@ -211,14 +211,20 @@ void MoviePlayer::startDecoding(uint64_t generation) {
             self.info_ = info;
             self.opened_ = true;
             self.setLoadState(kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+            self.updateFeeder();
             self.resettle();
         });
     };
-    listener.loaded = [onMain](double, double end) {
-        onMain([end](MoviePlayer& self) {
-            self.loadedEnd_ = std::max(self.loadedEnd_, end);
-            self.resettle();
-        });
+    unload();
+    auto progress = std::make_shared<Progress>();
+    // Every piece read moves the shared end; the player's thread hears of it only when it waits for it.
+    listener.loaded = [onMain, progress](double, double end) {
+        {
+            std::lock_guard lock(progress->mutex);
+            if (end > progress->end.load()) progress->end.store(end);
+        }
+        progress->changed.notify_all();
+        if (progress->waiting.exchange(false)) onMain([](MoviePlayer& self) { self.resettle(); });
     };
     listener.ended = [onMain] {
         onMain([](MoviePlayer& self) {
@@ -229,19 +235,47 @@ void MoviePlayer::startDecoding(uint64_t generation) {
     listener.failed = [onMain](core::Error error) {
         onMain([error](MoviePlayer& self) { self.fail(error); });
     };
-    unload();
+    progress_ = progress;
     source_ = FfmpegSource::start(contentURL_, std::move(listener));
     source_->setAudioEnabled(true);
-    std::weak_ptr<MoviePlayer> self = weak_from_this();
-    audioTimer_.start(kAudioInterval, true, [self] {
-        if (auto p = self.lock()) p->pumpAudio();
-    });
+}
+
+void MoviePlayer::setAudioSink(std::shared_ptr<AudioSink> sink) {
+    if (sink == audioSink_) return;
+    audioSink_ = std::move(sink);
+    updateFeeder();
+    resettle();
+}
+
+void MoviePlayer::updateFeeder() {
+    feeder_.reset();
+    if (!source_ || !opened_ || !info_.hasAudio || info_.sampleRate <= 0) return;
+    if (!audioSink_ && !defaultSink_) defaultSink_ = makeDefaultSink();
+    feeder_ = std::make_unique<MovieAudioFeeder>(
+        *source_, audioSink_ ? audioSink_ : defaultSink_, info_.sampleRate, info_.channels,
+        std::shared_ptr<const std::atomic<double>>(progress_, &progress_->end));
+}
+
+bool MoviePlayer::waitUntilLoaded(double seconds, std::chrono::milliseconds timeout) const {
+    auto progress = progress_;
+    if (!progress) return false;
+    std::unique_lock lock(progress->mutex);
+    return progress->changed.wait_for(lock, timeout, [&] { return progress->end.load() >= seconds; });
+}
+
+bool MoviePlayer::waitUntilAudioFed(double seconds, std::chrono::milliseconds timeout) const {
+    return feeder_ && feeder_->waitUntilFed(seconds, timeout);
+}
+
+bool MoviePlayer::waitUntilAudioDecoded(double seconds, std::chrono::milliseconds timeout) const {
+    return source_ && source_->waitForAudio(seconds, timeout);
 }
 
 void MoviePlayer::unload() {
+    feeder_.reset(); // before the source it reads
     source_.reset(); // interrupts reading and joins the worker
+    progress_.reset();
     edgeTimer_.invalidate();
-    audioTimer_.invalidate();
     info_ = {};
     opened_ = false;
     sourceEnded_ = false;
@@ -249,8 +283,6 @@ void MoviePlayer::unload() {
     base_ = 0;
     since_ = core::Clock::current();
     running_ = false;
-    sinkRate_ = 0;
-    sinkChannels_ = 0;
 }
 
 double MoviePlayer::positionNow() const {
@@ -265,12 +297,27 @@ double MoviePlayer::currentPlaybackTime() const {
 
 void MoviePlayer::resettle() {
     if (!source_) return;
+    // The time ran up to what the worker has read by now (a timer that fired late still sees it all).
+    loadedEnd_ = std::max(loadedEnd_, progress_->end.load());
     base_ = positionNow();
     since_ = core::Clock::current();
     edgeTimer_.invalidate();
     const bool playing = playbackState_ == MoviePlaybackState::Playing;
     running_ = opened_ && playing && base_ < loadedEnd_;
+    if (feeder_) feeder_->setTimeline({running_, base_, since_});
     if (!opened_ || !playing) return;
+    if (base_ >= loadedEnd_ && !sourceEnded_) {
+        // At the end of what was read: the worker posts when it reads more. Had it read more meanwhile, it
+        // may have seen no one waiting: look again on the next turn, as its post would.
+        progress_->waiting.store(true);
+        if (progress_->end.load() > loadedEnd_ && progress_->waiting.exchange(false)) {
+            std::weak_ptr<MoviePlayer> weak = weak_from_this();
+            core::RunLoop::current()->post([weak, generation = generation_] {
+                auto self = weak.lock();
+                if (self && self->generation_ == generation && self->prepared_) self->resettle();
+            });
+        }
+    }
     if (base_ >= loadedEnd_) {
         if (sourceEnded_) {
             // The whole stream was played.
@@ -291,25 +338,14 @@ void MoviePlayer::resettle() {
     }
     if ((loadState_ & kMovieLoadStateStalled) && (sourceEnded_ || loadedEnd_ >= base_ + kResumeAhead)) {
         setLoadState(kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+    } else if (loadState_ & kMovieLoadStateStalled) {
+        // Still short of the stretch that ends a stall: hear of each piece read until it is there.
+        progress_->waiting.store(true);
     }
     std::weak_ptr<MoviePlayer> weak = weak_from_this();
     edgeTimer_.start(loadedEnd_ - base_, false, [weak] {
         if (auto self = weak.lock()) self->resettle();
     });
-}
-
-void MoviePlayer::pumpAudio() {
-    if (!source_ || !running_) return;
-    const double now = positionNow();
-    audioBuffer_.clear();
-    const size_t frames = source_->takeAudio(now - kAudioInterval, now + 2 * kAudioInterval, audioBuffer_);
-    if (frames == 0 || !audioSink_ || info_.sampleRate <= 0) return;
-    if (sinkRate_ != info_.sampleRate || sinkChannels_ != info_.channels) {
-        if (!audioSink_->open(info_.sampleRate, info_.channels)) return;
-        sinkRate_ = info_.sampleRate;
-        sinkChannels_ = info_.channels;
-    }
-    (void)audioSink_->write(audioBuffer_.data(), frames);
 }
 
 } // namespace media

@@ -12,7 +12,15 @@
 // server closed it) finishes when the time reaches its end: the player stops and posts the finish notice
 // with reason PlaybackEnded. An address that cannot be opened or is not a stream (a text file, an HTTP
 // error, nobody listening) or a read that breaks off stops the player with a playback error (kErrorIo or
-// kErrorUnsupportedFormat). Sound goes to the audio sink, when one is set (Player::setAudioSink's rules).
+// kErrorUnsupportedFormat). Sound goes to the audio sink set with setAudioSink(), else to one of the
+// program's default maker (makeDefaultSink: the speakers in the desktop program, a NullSink otherwise),
+// written by a feeding thread of the player's own (MovieAudioFeeder), never by the player's thread.
+//
+// The cost on the player's thread while a stream plays: the worker's progress (what it has read) is kept
+// where the player reads it when it needs it, not posted for every piece read; the worker posts only what
+// changes the player's state (opened, ended, failed, and more read while the player waits at the end of
+// what was read). So a playing stream wakes the player's thread about once per stretch it had read ahead,
+// not many times a second.
 //
 // Loading::StandIn (tests of the app's reactions; setDefaultLoading()): nothing is fetched or decoded:
 // the stream of an http(s) or file address becomes playable a turn of the run loop after the notices of
@@ -33,10 +41,15 @@
 //   {kMoviePlayerPlaybackDidFinishReasonUserInfoKey: 0 (playback ended)} and no error.
 // The getters answer the new state at once.
 //
-// Threads: a player belongs to one thread with a run loop (the main thread); call it only there. Decoding
-// runs on the player's worker; the main thread only takes decoded samples from a queue.
+// Threads: a player belongs to one thread with a run loop (the main thread); call it only there (the test
+// waits waitUntilLoaded and waitUntilAudioFed excepted: they block the caller). Decoding runs on the
+// player's worker, feeding the sink on the feeding thread.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +59,7 @@
 #include "platform/core/Timer.h"
 #include "platform/media/AudioSink.h"
 #include "platform/media/FfmpegSource.h"
+#include "platform/media/MovieAudioFeeder.h"
 
 namespace media {
 
@@ -82,7 +96,6 @@ public:
     enum class Loading { Decode, StandIn };
     // Seconds read beyond the playback time that end a stall.
     static constexpr double kResumeAhead = 0.5;
-    static constexpr double kAudioInterval = 0.05;
 
     // The loading of players created from now on (Decode at start). Any thread.
     static void setDefaultLoading(Loading loading);
@@ -120,12 +133,23 @@ public:
     void setLoading(Loading loading) { loading_ = loading; }
     // Seconds played since the stream was prepared (decoded streams; 0 for stand-ins).
     double currentPlaybackTime() const;
-    // Seconds of the stream read so far, from its start (decoded streams; 0 for stand-ins).
+    // Seconds of the stream read so far, from its start (decoded streams; 0 for stand-ins), as the player
+    // last heard from its worker: at the latest when its time reaches what it knew of, and on every read
+    // while it waits at that end.
     double playableDuration() const { return loadedEnd_; }
     // What the decoded stream turned out to hold (valid once playable).
     const SourceInfo& sourceInfo() const { return info_; }
-    void setAudioSink(std::shared_ptr<AudioSink> sink) { audioSink_ = std::move(sink); }
+    void setAudioSink(std::shared_ptr<AudioSink> sink);
     const std::shared_ptr<AudioSink>& audioSink() const { return audioSink_; }
+
+    // For tests that drive the clock, each bounded by `timeout` and answering whether it held in time:
+    // until the worker has read the stream up to `seconds` (what it has, not what the player has heard);
+    // until the feeding thread has written the sound up to playback time `seconds` (false when no sound is
+    // being fed).
+    bool waitUntilLoaded(double seconds, std::chrono::milliseconds timeout) const;
+    bool waitUntilAudioFed(double seconds, std::chrono::milliseconds timeout) const;
+    // until the decoder has the sound up to `seconds` ready (false before the stream is opened).
+    bool waitUntilAudioDecoded(double seconds, std::chrono::milliseconds timeout) const;
 
     // What the app asked, in order: "setContentURL", "setMovieSourceType", "prepareToPlay", "play",
     // "pause", "stop".
@@ -149,7 +173,17 @@ private:
     double positionNow() const;
     // Folds the running stretch into the time and works out the load state, a stall or the end.
     void resettle();
-    void pumpAudio();
+    // Makes (or drops) the feeding thread for the stream and sink now set.
+    void updateFeeder();
+
+    // What the worker has read, shared with it: it stores the end and, when the player asked for it
+    // (`waiting`), posts a resettle.
+    struct Progress {
+        std::atomic<double> end{0};
+        std::atomic<bool> waiting{false};
+        std::mutex mutex; // for waitUntilLoaded
+        std::condition_variable changed;
+    };
 
     std::string contentURL_;
     MovieSourceType sourceType_ = MovieSourceType::Unknown;
@@ -171,11 +205,10 @@ private:
     core::TimePoint since_ = 0;
     bool running_ = false;
     core::Timer edgeTimer_;
-    core::Timer audioTimer_;
     std::shared_ptr<AudioSink> audioSink_;
-    std::vector<int16_t> audioBuffer_;
-    int sinkRate_ = 0;
-    int sinkChannels_ = 0;
+    std::shared_ptr<AudioSink> defaultSink_;   // made on first need when none is set
+    std::shared_ptr<Progress> progress_;       // of the running source
+    std::unique_ptr<MovieAudioFeeder> feeder_; // reads source_: declared after it, so it goes first
 };
 
 } // namespace media

@@ -6,6 +6,9 @@
 //     label->setText("问题请点击这里：http://example.com/faq");
 //     label->setDelegate(self);   // linkLabelDidSelectLink(label, "http://example.com/faq")
 //
+// A caller that shows a link under a text of its own (an attributed text with a link attribute) names the
+// links with `setLinks`; detection then stays off until `clearLinks()`.
+//
 // A tap elsewhere on the label is not handled and goes on to the views below it. Addresses that start
 // with "www." are given "http://"; mail addresses become "mailto:", phone numbers "tel:".
 //
@@ -46,8 +49,17 @@ public:
     const Color& linkColor() const { return linkColor_; }
     void setLinkColor(const Color& c) { setDrawingState(linkColor_, c); }
 
-    // The links of the text shown now.
-    std::vector<DetectedLink> links() const { return detectLinks(text()); }
+    // The links of the text shown now: those given by `setLinks`, else the ones detected in the text.
+    std::vector<DetectedLink> links() const { return givenLinks_ ? *givenLinks_ : detectLinks(text()); }
+    // Byte ranges of the text that open the given addresses, in place of detection; set after the text.
+    void setLinks(std::vector<DetectedLink> links) {
+        givenLinks_ = std::move(links);
+        setNeedsDisplay();
+    }
+    void clearLinks() {
+        givenLinks_.reset();
+        setNeedsDisplay();
+    }
     // The link under a point of the label's own coordinates, if any.
     std::optional<DetectedLink> linkAtPoint(Point point) const;
 
@@ -57,6 +69,7 @@ public:
 
 private:
     std::weak_ptr<LinkLabelDelegate> delegate_;
+    std::optional<std::vector<DetectedLink>> givenLinks_;
     Color linkColor_ = Color::rgb(0, 102, 204);
 };
 

@@ -102,13 +102,18 @@ void NavigationBar::showItem(const std::shared_ptr<NavigationItem>& item,
 
 void NavigationBar::draw(cairo_t* cr, const Rect&) const {
     Rect b = bounds();
+    // A bar that sits right under the status bar lays its ground under the status bar too: the status bar
+    // has none of its own, and what scrolls up behind the bar must not show through it there.
+    const double top = frame().origin.y;
+    const double under = top > 0 && top <= NavigationController::kStatusBarHeight ? top : 0;
+    const Rect ground(b.x(), b.y() - under, b.width(), b.height() + under);
     if (backgroundImage_) {
-        backgroundImage_->drawInRect(cr, b);
+        backgroundImage_->drawInRect(cr, ground);
         return;
     }
     Color c = barStyle_ == BarStyle::Default ? barTintColor_ : Color::white(0.1, 0.9);
     cairo_set_source_rgba(cr, c.red(), c.green(), c.blue(), c.alpha());
-    cairo_rectangle(cr, b.x(), b.y(), b.width(), b.height());
+    cairo_rectangle(cr, ground.x(), ground.y(), ground.width(), ground.height());
     cairo_fill(cr);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.3);
     cairo_rectangle(cr, b.x(), b.maxY() - 0.5, b.width(), 0.5);

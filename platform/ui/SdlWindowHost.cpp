@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -48,10 +50,30 @@ size_t sdlHostLastCharacterUnits(const std::string& text) {
 bool sdlHostAnimating(const View& view) {
     if (view.isHidden()) return false;
     if (view.hasRunningAnimations() || !view.layer().animationKeys().empty()) return true;
+    // A spinner turns with the clock while it animates: every frame shows it further on.
+    if (auto spinner = dynamic_cast<const ActivityIndicatorView*>(&view); spinner && spinner->isAnimating()) {
+        return true;
+    }
     for (const auto& sub : view.subviews()) {
         if (sdlHostAnimating(*sub)) return true;
     }
     return false;
+}
+
+// Whether the screen on top is laid out turned, as a landscape-only full-screen controller is: it supports
+// landscape right and not portrait, and its view is turned a quarter clockwise over the portrait window.
+bool sdlHostInterfaceTurned() {
+    auto window = Application::shared().keyWindow();
+    auto top = window ? window->rootViewController() : nullptr;
+    if (!top) return false;
+    while (auto presented = top->presentedViewController())
+        top = presented;
+    const unsigned mask = top->supportedInterfaceOrientations();
+    if ((mask & OrientationMaskPortrait) != 0 || (mask & OrientationMaskLandscapeRight) == 0) return false;
+    if (!top->isViewLoaded()) return false;
+    const AffineTransform t = top->view()->transform();
+    return std::fabs(t.a) < 1e-6 && std::fabs(t.b - 1) < 1e-6 && std::fabs(t.c + 1) < 1e-6 &&
+           std::fabs(t.d) < 1e-6;
 }
 
 } // namespace
@@ -134,7 +156,10 @@ void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
     if (wait.count() > 0 && SDL_WaitEventTimeout(&event, int(wait.count())) == 1) handleEvent(event);
     processEvents();
     if (closed_) return;
-    if (loop->runUntilIdle() > 0) needsRedraw_ = true;
+    // Work on the main loop (a timer, a reply, a notice) changes the picture only when it marked a view.
+    (void)loop->runUntilIdle();
+    if (View::displayMarkCount() != marksDrawn_) needsRedraw_ = true;
+    updateTurn();
     updateTextInput();
     (void)redrawIfNeeded();
 }
@@ -191,22 +216,58 @@ void SdlWindowHost::handleEvent(const SDL_Event& event) {
 
 SdlWindowHost::Mapping SdlWindowHost::mapping(int width, int height) const {
     const Rect screen = Screen::main().bounds();
+    // Turned, the picture is the screen on its side: its height across the window.
+    const double across = turned_ ? screen.height() : screen.width();
+    const double down = turned_ ? screen.width() : screen.height();
     Mapping m;
-    m.scale = std::min(width / screen.width(), height / screen.height());
+    m.scale = std::min(width / across, height / down);
     if (!(m.scale > 0)) m.scale = 1;
-    m.x = (width - screen.width() * m.scale) / 2;
-    m.y = (height - screen.height() * m.scale) / 2;
+    m.x = (width - across * m.scale) / 2;
+    m.y = (height - down * m.scale) / 2;
+    m.turned = turned_;
     return m;
+}
+
+Point SdlWindowHost::Mapping::toScreen(double windowX, double windowY) const {
+    const Point p{(windowX - x) / scale, (windowY - y) / scale};
+    if (!turned) return p;
+    // The picture shows the screen turned a quarter to the left: its right edge along the window's top.
+    return {Screen::main().bounds().width() - p.y, p.x};
+}
+
+Point SdlWindowHost::Mapping::toWindow(Point screen) const {
+    const Point p = turned ? Point{screen.y, Screen::main().bounds().width() - screen.x} : screen;
+    return {x + p.x * scale, y + p.y * scale};
+}
+
+void SdlWindowHost::Mapping::apply(cairo_t* cr) const {
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, scale, scale);
+    if (turned) {
+        cairo_translate(cr, 0, Screen::main().bounds().width());
+        cairo_rotate(cr, -std::numbers::pi / 2);
+    }
 }
 
 std::optional<Point> SdlWindowHost::screenPoint(double windowX, double windowY) const {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Mapping m = mapping(w, h);
-    const Point p{(windowX - m.x) / m.scale, (windowY - m.y) / m.scale};
+    const Point p = mapping(w, h).toScreen(windowX, windowY);
     if (!Screen::main().bounds().contains(p)) return std::nullopt;
     return p;
+}
+
+void SdlWindowHost::updateTurn() {
+    const bool turned = sdlHostInterfaceTurned();
+    if (turned == turned_) return;
+    turned_ = turned;
+    // The window turns with the picture, as a phone turned on its side: its sides trade places.
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if ((w < h) == turned) SDL_SetWindowSize(window_, h, w);
+    needsRedraw_ = true;
 }
 
 void SdlWindowHost::handleMouseButton(const SDL_Event& event, bool down) {
@@ -235,11 +296,10 @@ void SdlWindowHost::handleMouseMotion(const SDL_Event& event) {
     int w = 0;
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    const Mapping m = mapping(w, h);
+    const Point raw = mapping(w, h).toScreen(event.motion.x, event.motion.y);
     // A drag past the picture's edge keeps going along it, as a finger at the screen's edge.
     const Rect screen = Screen::main().bounds();
-    const Point p{std::clamp((event.motion.x - m.x) / m.scale, 0.0, screen.width()),
-                  std::clamp((event.motion.y - m.y) / m.scale, 0.0, screen.height())};
+    const Point p{std::clamp(raw.x, 0.0, screen.width()), std::clamp(raw.y, 0.0, screen.height())};
     (void)Application::shared().sendEvent({TouchPhase::Moved, p, core::Clock::current()});
 }
 
@@ -314,8 +374,10 @@ void SdlWindowHost::updateTextInput() {
     SDL_GetWindowSize(window_, &w, &h);
     const Mapping m = mapping(w, h);
     const Rect frame = responder->convertRect(responder->bounds(), nullptr);
-    SDL_Rect rect{int(m.x + frame.x() * m.scale), int(m.y + frame.y() * m.scale),
-                  int(frame.width() * m.scale), int(frame.height() * m.scale)};
+    const Point a = m.toWindow(frame.origin);
+    const Point b = m.toWindow({frame.maxX(), frame.maxY()});
+    SDL_Rect rect{int(std::min(a.x, b.x)), int(std::min(a.y, b.y)), int(std::fabs(b.x - a.x)),
+                  int(std::fabs(b.y - a.y))};
     SDL_SetTextInputRect(&rect);
     SDL_StartTextInput();
     // Moving from one field to the next keeps the keyboard up: only the first one shows it.
@@ -344,11 +406,23 @@ bool SdlWindowHost::redrawIfNeeded() {
 
 void SdlWindowHost::drawFrame() {
     needsRedraw_ = false;
+    marksDrawn_ = View::displayMarkCount();
     lastFrame_ = std::chrono::steady_clock::now();
     ++framesDrawn_;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
     if (!target) return;
     const Mapping m = mapping(target->w, target->h);
+    const auto draw = [&m](cairo_surface_t* pixels) {
+        cairo_t* cr = cairo_create(pixels);
+        if (m.x > 0 || m.y > 0) {
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            cairo_paint(cr);
+        }
+        m.apply(cr);
+        Renderer::drawScreen(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(pixels);
+    };
     const Uint32 format = target->format->format;
     if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
         // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): draw straight into them.
@@ -356,35 +430,23 @@ void SdlWindowHost::drawFrame() {
         cairo_surface_t* pixels =
             cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
                                                 CAIRO_FORMAT_RGB24, target->w, target->h, target->pitch);
-        cairo_t* cr = cairo_create(pixels);
-        if (m.x > 0 || m.y > 0) {
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            cairo_paint(cr);
-        }
-        cairo_translate(cr, m.x, m.y);
-        cairo_scale(cr, m.scale, m.scale);
-        Renderer::drawScreen(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(pixels);
+        draw(pixels);
         cairo_surface_destroy(pixels);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     } else {
-        // Another layout: draw a picture and let SDL convert it.
-        auto image = Renderer::renderScreen(m.scale);
-        cairo_surface_t* pixels = image ? image->surface() : nullptr;
-        SDL_Surface* source =
-            pixels ? SDL_CreateRGBSurfaceWithFormatFrom(
-                         cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels),
-                         cairo_image_surface_get_height(pixels), 32, cairo_image_surface_get_stride(pixels),
-                         SDL_PIXELFORMAT_ARGB8888)
-                   : nullptr;
+        // Another layout: draw a picture of the window's size and let SDL convert it.
+        cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->w, target->h);
+        draw(pixels);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            cairo_image_surface_get_data(pixels), cairo_image_surface_get_width(pixels),
+            cairo_image_surface_get_height(pixels), 32, cairo_image_surface_get_stride(pixels),
+            SDL_PIXELFORMAT_RGB888);
         if (source) {
             SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
-            SDL_Rect to{int(std::lround(m.x)), int(std::lround(m.y)), source->w, source->h};
-            if (to.x > 0 || to.y > 0) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-            SDL_BlitSurface(source, nullptr, target, &to);
+            SDL_BlitSurface(source, nullptr, target, nullptr);
             SDL_FreeSurface(source);
         }
+        cairo_surface_destroy(pixels);
     }
     SDL_UpdateWindowSurface(window_);
     // An animation on screen needs the next frame too.

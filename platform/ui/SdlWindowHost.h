@@ -9,8 +9,11 @@
 //
 // What it does, and what it leaves to the layers below:
 // - Frames: a frame is drawn only when something may have changed what is on screen: an input event was
-//   handled, work ran on the main run loop, the window was resized or uncovered, or an animation is
-//   running; never more than kMaxFramesPerSecond. An idle window draws nothing.
+//   handled, a view marked a change of its drawing (View::setNeedsDisplay, which every setter of what a
+//   view shows calls), the window was resized or uncovered, or an animation (or a spinning activity
+//   indicator) is running; never more than kMaxFramesPerSecond. Work on the main run loop that changes no
+//   view (a player's timers and notices behind a screen that shows nothing of them) draws nothing, and
+//   neither does an idle window.
 // - Mouse: the left button down, moves while down and up become touch events sent to
 //   Application::sendEvent, the path the test driver uses (the window does the hit-testing, taps, pans,
 //   long presses and table scrolling). The wheel drags the scroll view under the pointer.
@@ -24,6 +27,10 @@
 //   320x480 points at scale 2, or at the largest of 1.5, 1.25 and 1 whose window fits the display's usable
 //   height (initialWindowSize); resizing scales the picture to fit, centred, with the same scale for input.
 //   windowSize() tells the program what to remember.
+// - Turned screens: while the screen on top is a landscape-only controller whose view is turned a quarter
+//   clockwise over the portrait window (a full-screen video, as on the phone turned on its side), the host
+//   shows the picture turned back, the right way up, and turns the window to landscape proportions; input
+//   is turned with it. It turns back when that screen goes.
 // - Close: the close handler runs once (the program saves there, as on the way out of the phone's app),
 //   then run() returns.
 //
@@ -42,6 +49,7 @@
 
 union SDL_Event;
 struct SDL_Window;
+typedef struct _cairo cairo_t;
 
 namespace ui {
 
@@ -94,6 +102,8 @@ public:
     // Draws a frame now, due or not.
     void drawFrame();
     void setNeedsRedraw() { needsRedraw_ = true; }
+    // Whether the picture is shown turned (see "Turned screens").
+    bool isTurned() const { return turned_; }
     // Whether a frame is wanted (something changed, or an animation runs), whatever the frame rate allows.
     bool frameDue() const { return needsRedraw_ || animating_; }
 
@@ -115,6 +125,11 @@ private:
         double scale = 1; // window units a point
         double x = 0;
         double y = 0;
+        bool turned = false; // the screen is shown turned a quarter to the left
+        Point toScreen(double windowX, double windowY) const;
+        Point toWindow(Point screen) const;
+        // Sets a context of the window's pixels to draw the screen in its points.
+        void apply(cairo_t* cr) const;
     };
     Mapping mapping(int width, int height) const;
     void handleMouseButton(const SDL_Event& event, bool down);
@@ -124,14 +139,18 @@ private:
     void handleKey(const SDL_Event& event);
     void close();
     bool animationsRunning() const;
+    // Follows the screen on top: turned or not (runOnce() calls it).
+    void updateTurn();
 
     SDL_Window* window_ = nullptr;
     bool closed_ = false;
     bool needsRedraw_ = true;
     bool animating_ = false;
+    bool turned_ = false;
     bool mouseDown_ = false;
     Point pointer_{-1, -1}; // where the pointer was last seen, in the window's coordinates
     uint64_t framesDrawn_ = 0;
+    uint64_t marksDrawn_ = 0; // View::displayMarkCount() when the last frame was drawn
     std::chrono::steady_clock::time_point lastFrame_{};
     std::weak_ptr<View> textResponder_; // the text field or view the keyboard is up for
     bool keyboardShown_ = false;

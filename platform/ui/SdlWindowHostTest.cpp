@@ -7,10 +7,15 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <numbers>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/TabBarController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -339,6 +344,132 @@ TEST_F(SdlWindowHostTest, AFrameShowsTheScreenAndAnIdleWindowDrawsNothing) {
     // Input asks for a frame.
     click({300, 450});
     EXPECT_TRUE(host->frameDue());
+}
+
+// Work on the main loop (a player's ticks and notices) asks for a frame only when it changed what a view
+// shows; a spinning activity indicator asks for frames while it spins.
+TEST_F(SdlWindowHostTest, MainLoopWorkDrawsAFrameOnlyWhenItChangedAView) {
+    auto label = make<Label>(Rect(10, 10, 200, 20));
+    label->setText("00:00");
+    auto slider = make<Slider>(Rect(10, 40, 200, 20));
+    auto progress = make<ProgressView>(Rect(10, 70, 200, 4));
+    auto pages = make<PageControl>(Rect(10, 80, 200, 20));
+    pages->setNumberOfPages(3);
+    auto toggle = make<Switch>(Rect(10, 110, 51, 31));
+    auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorStyle::Gray);
+    auto field = make<TextField>(Rect(10, 150, 200, 30));
+    auto text = make<TextView>(Rect(10, 190, 200, 60));
+    for (const ViewPtr& v :
+         std::vector<ViewPtr>{label, slider, progress, pages, toggle, spinner, field, text})
+        window->addSubview(v);
+    window->makeKeyAndVisible();
+    host->processEvents();
+    host->drawFrame();
+
+    struct Case {
+        const char* what;
+        std::function<void()> work;
+        bool changesTheScreen;
+    };
+    int ticks = 0;
+    const Case cases[] = {
+        {"a tick that shows nothing", [&] { ++ticks; }, false},
+        {"a label's text", [&] { label->setText("00:01"); }, true},
+        {"the same text again", [&] { label->setText("00:01"); }, false},
+        {"a slider's value", [&] { slider->setValue(0.5f); }, true},
+        {"a progress bar's progress", [&] { progress->setProgress(0.25f); }, true},
+        {"a page control's page", [&] { pages->setCurrentPage(2); }, true},
+        {"a switch", [&] { toggle->setOn(true); }, true},
+        {"a view moved", [&] { label->setFrame(Rect(10, 12, 200, 20)); }, true},
+        {"a text field's text", [&] { field->setText("宝宝"); }, true},
+        {"a text view's text", [&] { text->setText("从前"); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        host->drawFrame();
+        const auto frames = host->framesDrawn();
+        core::RunLoop::main()->post(c.work);
+        host->runOnce(std::chrono::milliseconds(0));
+        // Drawn at once, or due once the frame rate allows.
+        EXPECT_EQ(host->framesDrawn() > frames || host->frameDue(), c.changesTheScreen);
+    }
+    EXPECT_EQ(ticks, 1);
+
+    spinner->startAnimating();
+    host->drawFrame();
+    EXPECT_TRUE(host->frameDue()) << "a spinner turns with the clock";
+    spinner->stopAnimating();
+    host->drawFrame();
+    EXPECT_FALSE(host->frameDue());
+}
+
+// A landscape-only screen laid out on its side (a full-screen video): its view is landscape and turned a
+// quarter clockwise over the portrait window, as the phone shows it when turned.
+class TurnedController : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() override { return OrientationMaskLandscapeRight; }
+    void loadView() override {
+        const Rect screen = Screen::main().bounds();
+        auto stage = make<View>(Rect(0, 0, screen.height(), screen.width()));
+        stage->setBackgroundColor(Color(0, 0, 1, 1));
+        stage->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+        stage->setCenter({screen.width() / 2, screen.height() / 2});
+        corner = make<View>(Rect(0, 0, 100, 50)); // the landscape picture's top-left corner
+        corner->setBackgroundColor(Color(1, 0, 0, 1));
+        stage->addSubview(corner);
+        setView(stage);
+    }
+    std::shared_ptr<View> corner;
+};
+
+// On the desktop the turned screen is shown the right way up in a landscape window, and taken back to
+// portrait when it goes.
+TEST_F(SdlWindowHostTest, ALandscapeScreenOnItsSideIsShownUprightInALandscapeWindow) {
+    auto root = std::make_shared<ViewController>();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    host->processEvents();
+    host->runOnce(std::chrono::milliseconds(0));
+    EXPECT_FALSE(host->isTurned());
+
+    auto turned = std::make_shared<TurnedController>();
+    root->presentViewController(turned, false);
+    advance(1.0);
+    host->runOnce(std::chrono::milliseconds(0));
+    ASSERT_TRUE(host->isTurned());
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host->sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 960);
+    EXPECT_EQ(h, 640);
+
+    host->drawFrame();
+    SDL_Surface* surface = SDL_GetWindowSurface(host->sdlWindow());
+    ASSERT_TRUE(surface);
+    ASSERT_EQ(surface->w, 960);
+    auto pixelAt = [&](int x, int y) {
+        Uint32 pixel = 0;
+        std::memcpy(&pixel, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+        return std::array<int, 3>{r, g, b};
+    };
+    EXPECT_EQ(pixelAt(20, 20), (std::array<int, 3>{255, 0, 0})) << "the corner at the window's top left";
+    EXPECT_EQ(pixelAt(180, 80), (std::array<int, 3>{255, 0, 0})) << "100 x 50 points across, at scale 2";
+    EXPECT_EQ(pixelAt(220, 20), (std::array<int, 3>{0, 0, 255}));
+    EXPECT_EQ(pixelAt(20, 120), (std::array<int, 3>{0, 0, 255}));
+
+    // A click on the corner lands on the corner.
+    const auto corner = host->screenPoint(40, 40);
+    ASSERT_TRUE(corner.has_value());
+    EXPECT_EQ(Application::shared().viewAtPoint(*corner), turned->corner);
+
+    turned->dismissViewController(false);
+    advance(1.0);
+    host->runOnce(std::chrono::milliseconds(0));
+    EXPECT_FALSE(host->isTurned());
+    SDL_GetWindowSize(host->sdlWindow(), &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 960);
 }
 
 TEST_F(SdlWindowHostTest, ResizingScalesThePictureAndTheInput) {

@@ -21,7 +21,7 @@ void sourceColor(cairo_t* cr, const Color& c) {
 Slider::Slider(Rect frame) : Control(frame) {}
 
 void Slider::setValue(float v, bool) {
-    value_ = std::clamp(v, std::min(min_, max_), std::max(min_, max_));
+    setDrawingState(value_, std::clamp(v, std::min(min_, max_), std::max(min_, max_)));
 }
 
 void Slider::userSlide(float v) {
@@ -148,7 +148,7 @@ ProgressView::ProgressView(Rect frame, ProgressViewStyle style) : View(frame), s
 }
 
 void ProgressView::setProgress(float p, bool) {
-    progress_ = std::clamp(p, 0.0f, 1.0f);
+    setDrawingState(progress_, std::clamp(p, 0.0f, 1.0f));
 }
 
 void ProgressView::draw(cairo_t* cr, const Rect&) const {

@@ -15,27 +15,27 @@ public:
     void setValue(float v, bool animated = false);
     float minimumValue() const { return min_; }
     void setMinimumValue(float v) {
-        min_ = v;
+        setDrawingState(min_, v);
         setValue(value_);
     }
     float maximumValue() const { return max_; }
     void setMaximumValue(float v) {
-        max_ = v;
+        setDrawingState(max_, v);
         setValue(value_);
     }
     bool isContinuous() const { return continuous_; }
     void setContinuous(bool c) { continuous_ = c; }
     void setThumbImage(ImagePtr i, unsigned state = 0) {
         (void)state;
-        thumb_ = std::move(i);
+        setDrawingState(thumb_, std::move(i));
     }
     void setMinimumTrackImage(ImagePtr i, unsigned state = 0) {
         (void)state;
-        minTrack_ = std::move(i);
+        setDrawingState(minTrack_, std::move(i));
     }
     void setMaximumTrackImage(ImagePtr i, unsigned state = 0) {
         (void)state;
-        maxTrack_ = std::move(i);
+        setDrawingState(maxTrack_, std::move(i));
     }
     // A person drags the thumb to `v`: sets it and sends value-changed.
     void userSlide(float v);
@@ -55,7 +55,7 @@ public:
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false) {
         (void)animated;
-        on_ = on;
+        setDrawingState(on_, on);
     }
     // A tap flips it and sends value-changed.
     bool handleTap(const Touch& touch) override;
@@ -70,13 +70,13 @@ class PageControl : public Control {
 public:
     explicit PageControl(Rect frame = {}) : Control(frame) {}
     int numberOfPages() const { return pages_; }
-    void setNumberOfPages(int n) { pages_ = n; }
+    void setNumberOfPages(int n) { setDrawingState(pages_, n); }
     int currentPage() const { return current_; }
-    void setCurrentPage(int p) { current_ = p; }
+    void setCurrentPage(int p) { setDrawingState(current_, p); }
     bool hidesForSinglePage() const { return hidesForSinglePage_; }
-    void setHidesForSinglePage(bool h) { hidesForSinglePage_ = h; }
-    void setPageIndicatorTintColor(const Color& c) { normal_ = c; }
-    void setCurrentPageIndicatorTintColor(const Color& c) { currentColor_ = c; }
+    void setHidesForSinglePage(bool h) { setDrawingState(hidesForSinglePage_, h); }
+    void setPageIndicatorTintColor(const Color& c) { setDrawingState(normal_, c); }
+    void setCurrentPageIndicatorTintColor(const Color& c) { setDrawingState(currentColor_, c); }
     // A tap on the right half goes to the next page, on the left half to the previous (value-changed).
     bool handleTap(const Touch& touch) override;
     void draw(cairo_t* cr, const Rect& rect) const override;
@@ -97,10 +97,10 @@ public:
     float progress() const { return progress_; }
     void setProgress(float p, bool animated = false);
     ProgressViewStyle progressViewStyle() const { return style_; }
-    void setProgressTintColor(const Color& c) { tint_ = c; }
-    void setTrackTintColor(const Color& c) { track_ = c; }
-    void setProgressImage(ImagePtr i) { progressImage_ = std::move(i); }
-    void setTrackImage(ImagePtr i) { trackImage_ = std::move(i); }
+    void setProgressTintColor(const Color& c) { setDrawingState(tint_, c); }
+    void setTrackTintColor(const Color& c) { setDrawingState(track_, c); }
+    void setProgressImage(ImagePtr i) { setDrawingState(progressImage_, std::move(i)); }
+    void setTrackImage(ImagePtr i) { setDrawingState(trackImage_, std::move(i)); }
     void draw(cairo_t* cr, const Rect& rect) const override;
     void describe(std::ostream& out) const override;
 

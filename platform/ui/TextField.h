@@ -61,19 +61,19 @@ public:
 
     const std::string& text() const { return text_; }
     // Sets the text without asking the delegate and without events (as the platform's setText:).
-    void setText(const std::string& t) { text_ = t; }
+    void setText(const std::string& t) { setDrawingState(text_, t); }
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(const std::string& p) { placeholder_ = p; }
+    void setPlaceholder(const std::string& p) { setDrawingState(placeholder_, p); }
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) { setDrawingState(font_, f); }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& c) { textColor_ = c; }
+    void setTextColor(const Color& c) { setDrawingState(textColor_, c); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawingState(alignment_, a); }
     TextBorderStyle borderStyle() const { return borderStyle_; }
-    void setBorderStyle(TextBorderStyle s) { borderStyle_ = s; }
+    void setBorderStyle(TextBorderStyle s) { setDrawingState(borderStyle_, s); }
     bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool s) { secure_ = s; }
+    void setSecureTextEntry(bool s) { setDrawingState(secure_, s); }
     KeyboardType keyboardType() const { return keyboardType_; }
     void setKeyboardType(KeyboardType k) { keyboardType_ = k; }
     ReturnKeyType returnKeyType() const { return returnKeyType_; }

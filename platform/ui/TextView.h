@@ -31,13 +31,13 @@ public:
     explicit TextView(Rect frame = {});
 
     const std::string& text() const { return text_; }
-    void setText(const std::string& t) { text_ = t; }
+    void setText(const std::string& t) { setDrawingState(text_, t); }
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) { setDrawingState(font_, f); }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& c) { textColor_ = c; }
+    void setTextColor(const Color& c) { setDrawingState(textColor_, c); }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) { setDrawingState(alignment_, a); }
     bool isEditable() const { return editable_; }
     void setEditable(bool e) { editable_ = e; }
     void setDelegate(std::weak_ptr<TextViewDelegate> d) {

@@ -117,7 +117,16 @@ View::~View() {
     }
 }
 
+namespace {
+uint64_t gDisplayMarks = 0; // main thread only, as views are
+} // namespace
+
+uint64_t View::displayMarkCount() {
+    return gDisplayMarks;
+}
+
 void View::setNeedsDisplay() {
+    ++gDisplayMarks;
     // Every layer kept on the way up shows this view.
     for (View* v = this; v; v = v->superview_) {
         v->keptLayerState_ = KeptLayerState::Stale;

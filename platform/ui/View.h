@@ -7,6 +7,7 @@
 // Ownership: a superview holds its subviews (shared_ptr); a view knows its superview weakly. Views are made
 // with std::make_shared (shared_from_this is used when adding subviews and delivering touches).
 // Thread contract: main thread only, like everything in namespace ui.
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -319,6 +320,9 @@ public:
     // on the next frame. The view's own properties mark by themselves; a class that keeps drawing state of
     // its own marks when that changes.
     void setNeedsDisplay();
+    // How many times any view has marked a change of its drawing (setNeedsDisplay) on this process's main
+    // thread: a window that shows the views draws again only when it moved (or something else asks).
+    static uint64_t displayMarkCount();
     // Whether the renderer keeps this view's drawing (its subtree included) as a layer between frames and
     // composes frames from it until something inside marks a change (see Renderer). Table views turn it on
     // for their rows.

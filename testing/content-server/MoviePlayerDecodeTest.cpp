@@ -5,6 +5,7 @@
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/Thread.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/media/MoviePlayer.h"
@@ -95,8 +96,18 @@ const std::string kPlayable =
     "load:" + std::to_string(kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
 const std::string kStalled = "load:" + std::to_string(kMovieLoadStatePlayable | kMovieLoadStateStalled);
 
-TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
-    auto sink = std::make_shared<NullSink>();
+// A null sink that notes whether any write came on the main thread.
+class ThreadNotingSink : public NullSink {
+public:
+    core::Status write(const int16_t* samples, size_t frames) override {
+        if (core::isMainThread()) writtenOnMain = true;
+        return NullSink::write(samples, frames);
+    }
+    std::atomic<bool> writtenOnMain{false};
+};
+
+TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSinkOffTheMainThread) {
+    auto sink = std::make_shared<ThreadNotingSink>();
     auto player = MoviePlayer::create(liveUrl());
     watch(player);
     player->setAudioSink(sink);
@@ -107,18 +118,43 @@ TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
     EXPECT_TRUE(player->sourceInfo().hasAudio);
     EXPECT_FALSE(player->sourceInfo().hasVideo);
 
-    ASSERT_TRUE(
-        core::RunLoop::main()->runUntil([&] { return player->playableDuration() >= 2.5; }, kStreamWait));
-    for (int i = 0; i < 40; ++i) {
-        clock.advance(MoviePlayer::kAudioInterval);
+    // What the worker reads is not posted to the main thread piece by piece: reading 2.5 s of the
+    // stream (some hundred packets) leaves at most the one notice the player asked for.
+    ASSERT_TRUE(player->waitUntilLoaded(2.5, kStreamWait));
+    EXPECT_LE(core::RunLoop::main()->runUntilIdle(), 1u);
+    // The decoder has sound ready before the clock moves (it decodes a second ahead of where it is read).
+    ASSERT_TRUE(player->waitUntilAudioDecoded(0.5, kStreamWait));
+    for (int i = 1; i <= 40; ++i) {
+        clock.advance(0.05);
         settle();
+        // Each of the feeding thread's turns (every 0.1 s on the clock's 0.05-s steps) is taken in turn.
+        ASSERT_TRUE(player->waitUntilAudioFed(0.05 * i - 0.075, kStreamWait)) << i;
     }
     EXPECT_NEAR(player->currentPlaybackTime(), 2.0, 1e-5); // clock times near 1.5e9 s round a little
     EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
     EXPECT_EQ(player->loadState(), kMovieLoadStatePlayable | kMovieLoadStatePlaythroughOK);
+    // The feeding thread has written the sound up to the time (within one of its turns).
+    ASSERT_TRUE(player->waitUntilAudioFed(2.0 - MovieAudioFeeder::kInterval, kStreamWait));
     EXPECT_EQ(sink->sampleRate(), 44100);
+    // (How much depends on how far the decoder got while the clock jumped: nothing sounds twice.)
     EXPECT_GT(sink->framesWritten(), 0u);
+    EXPECT_LE(double(sink->framesWritten()), 2.3 * 44100);
+    EXPECT_FALSE(sink->writtenOnMain) << "the sound is written on the feeding thread";
     EXPECT_FALSE(heardOne(kStalled));
+
+    // Paused, the time and the sound stand still.
+    player->pause();
+    settle();
+    const uint64_t written = sink->framesWritten();
+    clock.advance(1.0);
+    settle();
+    EXPECT_NEAR(player->currentPlaybackTime(), 2.0, 1e-5);
+    player->play();
+    settle();
+    clock.advance(0.5);
+    settle();
+    ASSERT_TRUE(player->waitUntilAudioFed(2.5 - MovieAudioFeeder::kInterval, kStreamWait));
+    EXPECT_LE(double(sink->framesWritten() - written), 0.8 * 44100) << "no sound was made up for the pause";
 
     // Stopping unloads the stream; a second play() opens it again.
     player->stop();
@@ -130,24 +166,29 @@ TEST_F(MovieDecodeTest, AnEndlessMp3StreamPlaysOnTheClockIntoTheSink) {
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
 }
 
-// The content server's live playlist: the player follows it to its segments and plays them.
-TEST_F(MovieDecodeTest, ALivePlaylistPlaysItsSegments) {
+// The content server's live playlist: the player follows it to its segments and plays them, heard through
+// the program's default sink (the speakers on the desktop) when the app sets none, as the live radio does.
+TEST_F(MovieDecodeTest, ALivePlaylistPlaysItsSegmentsThroughTheDefaultSink) {
     auto sink = std::make_shared<NullSink>();
+    setDefaultSinkFactory([sink] { return sink; });
+    struct Restore {
+        ~Restore() { setDefaultSinkFactory(nullptr); }
+    } restore;
     auto player = MoviePlayer::create(server_->baseUrl() + content_server::LiveRadioStream::kPlaylistPath);
     watch(player);
-    player->setAudioSink(sink);
     player->setMovieSourceType(MovieSourceType::Streaming);
     player->play();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return heardOne(kPlayable); }, kStreamWait));
     EXPECT_TRUE(player->sourceInfo().hasAudio);
-    ASSERT_TRUE(
-        core::RunLoop::main()->runUntil([&] { return player->playableDuration() >= 1.5; }, kStreamWait));
+    ASSERT_TRUE(player->waitUntilLoaded(1.5, kStreamWait));
+    ASSERT_TRUE(player->waitUntilAudioDecoded(0.5, kStreamWait));
     for (int i = 0; i < 20; ++i) {
-        clock.advance(MoviePlayer::kAudioInterval);
+        clock.advance(0.05);
         settle();
     }
     EXPECT_EQ(player->playbackState(), MoviePlaybackState::Playing);
     EXPECT_GT(player->currentPlaybackTime(), 0.5);
+    ASSERT_TRUE(player->waitUntilAudioFed(0.5, kStreamWait));
     EXPECT_EQ(sink->sampleRate(), 22050);
     EXPECT_GT(sink->framesWritten(), 0u);
     player->stop();
@@ -193,7 +234,8 @@ TEST_F(MovieDecodeTest, AStreamThatRunsDryStallsThenEndsWhenItsLastPartIsPlayed)
     const double read = player->playableDuration();
     EXPECT_LE(player->currentPlaybackTime(), read + 1e-5);
     if (read < 3.5) {
-        EXPECT_TRUE(heardOne(kStalled));
+        EXPECT_TRUE(heardOne(kStalled)) << "read " << read << " time " << player->currentPlaybackTime()
+                                        << " heard " << ::testing::PrintToString(heard);
     }
     const std::string ended = "finish:" + std::to_string(int(MovieFinishReason::PlaybackEnded)) + ":none";
     ASSERT_TRUE(core::RunLoop::main()->runUntil(

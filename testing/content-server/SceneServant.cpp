@@ -5,6 +5,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/CoverArt.h"
 #include "testing/content-server/ProtocolDispatch.h"
 #include "tools/suitgen/SuitPackage.h"
 
@@ -16,6 +17,7 @@ struct Package {
     int64_t id;
     int32_t type;
     const char* title;
+    const char* desc; // the one line the scene list shows under the title
     std::vector<suitpack::ZipEntry> entries;
     std::string listedMD5; // empty: the file's own
     int64_t sizeDelta = 0; // added to the listed size
@@ -25,22 +27,30 @@ std::vector<Package> drawScenePackages() {
     std::vector<Package> out;
     out.push_back({SceneServant::kGoodBackground,
                    1,
-                   "Sea shore",
+                   "海边",
+                   "浪花一朵朵，一起去海边玩啦",
                    suitpack::sizedSuit(SceneServant::kBackgroundSuitID, 1, 601, 24 << 10),
                    {},
                    0});
     out.push_back({SceneServant::kGoodAnimation,
                    2,
-                   "Falling leaves",
+                   "落叶",
+                   "秋天到了，树叶飘呀飘",
                    suitpack::sizedSuit(SceneServant::kAnimationSuitID, 2, 20611, 12 << 10),
                    {},
                    0});
-    out.push_back({SceneServant::kWrongMD5, 1, "Snow hill", suitpack::sizedSuit(62, 1, 621, 8 << 10),
-                   std::string(32, 'f'), 0});
-    out.push_back({SceneServant::kWrongSize, 1, "Desert", suitpack::sizedSuit(63, 1, 631, 8 << 10), {}, 100});
+    out.push_back({SceneServant::kWrongMD5, 1, "雪山", "白白的雪山，一起堆雪人",
+                   suitpack::sizedSuit(62, 1, 621, 8 << 10), std::string(32, 'f'), 0});
+    out.push_back({SceneServant::kWrongSize,
+                   1,
+                   "沙漠",
+                   "金色的沙漠里有骆驼",
+                   suitpack::sizedSuit(63, 1, 631, 8 << 10),
+                   {},
+                   100});
     auto hostile = suitpack::sizedSuit(64, 1, 641, 4 << 10);
     hostile.push_back({"../../escaped.png", "not for you"});
-    out.push_back({SceneServant::kHostile, 1, "Castle", std::move(hostile), {}, 0});
+    out.push_back({SceneServant::kHostile, 1, "城堡", "高高的城堡住着小公主", std::move(hostile), {}, 0});
     return out;
 }
 
@@ -60,6 +70,10 @@ SceneServant& SceneServant::shared() {
 
 std::string SceneServant::packagePath(int64_t id) {
     return "scenes/" + std::to_string(id) + ".zip";
+}
+
+std::string SceneServant::iconPath(int64_t id) {
+    return "images/scene-" + std::to_string(id) + ".png";
 }
 
 void SceneServant::reset() {
@@ -114,9 +128,19 @@ void SceneServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         r.uSize = static_cast<uint32_t>(static_cast<int64_t>(bytes.size()) + p.sizeDelta);
         r.sMD5 = p.listedMD5.empty() ? core::digest::md5Hex(bytes) : p.listedMD5;
         r.sUrl = base + packagePath(p.id);
-        r.sIconUrl = base + "images/scene-" + std::to_string(p.id) + ".png";
+        r.sIconUrl = base + iconPath(p.id);
+        // The list's icon, drawn once into the data folder (the same id and title give the same picture).
+        const auto icon = server.dataDir() / iconPath(p.id);
+        if (!core::files::exists(icon.string())) {
+            core::files::createFolders(icon.parent_path().string());
+            if (auto st = CoverArt::draw(icon.string(), 98, 98, static_cast<uint32_t>(p.id), p.title,
+                                         CoverArt::Style::Cover);
+                !st) {
+                LOG_ERROR("SceneServant", "cannot draw " << icon.string() << ": " << st.error().describe());
+            }
+        }
         r.sTitile = p.title;
-        r.sDesc = std::string(p.title) + " for ZiruDazi";
+        r.sDesc = p.desc;
         r.uStamp = stamp++;
         r.eType = p.type;
         catalogue.push_back(std::move(r));

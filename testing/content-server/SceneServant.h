@@ -46,6 +46,8 @@ public:
     static SceneServant& shared();
     // "scenes/<id>.zip", relative to the data folder.
     static std::string packagePath(int64_t id);
+    // "images/scene-<id>.png", relative to the data folder: the item's icon in the scene list.
+    static std::string iconPath(int64_t id);
 
     void reset();
     // The next answers carry this return code (0: normal again).

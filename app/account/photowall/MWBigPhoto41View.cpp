@@ -106,6 +106,7 @@ void MWBigPhoto41View::setUp() {
     std::weak_ptr<MWBigPhoto41View> weak = self();
     closeButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(5, 2, 60, 35));
     closeButton_->setImageNamed("bigphoto_close");
+    closeButton_->setAccessibilityLabel(kCloseLabel);
     closeButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto me = weak.lock()) me->closeAnimated();
     });
@@ -140,6 +141,7 @@ void MWBigPhoto41View::initEditButton() {
     std::weak_ptr<MWBigPhoto41View> weak = self();
     editButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(bounds().size.width - 65, 2, 60, 35));
     editButton_->setImageNamed("bigphoto_edit");
+    editButton_->setAccessibilityLabel(kEditLabel);
     editButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto me = weak.lock()) me->onEdit();
     });

@@ -35,6 +35,9 @@ class MWBigPhoto41View : public ui::View, public ui::ScrollViewDelegate {
 public:
     static constexpr const char* kEmptyMessage = "照片墙至少要有一张照片才能进入大图模式";
     static constexpr double kTitleBarHeight = 40;
+    // Accessible texts of the picture-only close and edit buttons.
+    static constexpr const char* kCloseLabel = "关闭";
+    static constexpr const char* kEditLabel = "编辑";
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kSlideDuration = 0.4;
     static constexpr int kIllegalMarkTag = 7701;

@@ -247,6 +247,7 @@ void MWPhotoWallView::resetAddButton() {
     if (n > 7) return;
     addNewButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(column(n), 25 + row(n), 64, 64));
     addNewButton_->setImageNamed("baby_show_wall");
+    addNewButton_->setAccessibilityLabel(kAddPhotoLabel);
     std::weak_ptr<MWPhotoWallView> weak = self();
     addNewButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto me = weak.lock()) me->onClickAddPhoto();

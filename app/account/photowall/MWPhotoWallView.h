@@ -103,6 +103,8 @@ protected:
 class MWPhotoWallView : public ui::View, public MWPhotoWallCellDelegate {
 public:
     static constexpr size_t kMaxPhotos = 8;
+    // The picture-only add tile's accessible text.
+    static constexpr const char* kAddPhotoLabel = "添加照片";
     static constexpr double kOneRowHeight = 98;
     static constexpr double kTwoRowsHeight = 178;
 

@@ -226,4 +226,38 @@ TEST_F(BrowserTest, TheBarLiesInsideTheWindowUnderTheNavigationBar) {
     window.reset();
 }
 
+// Pushed under the navigation bar, the page reaches the window's foot: with no bar the web page does, with
+// the bar the bar does; no blank band is left under either.
+TEST_F(BrowserTest, ThePageEndsAtTheWindowsFoot) {
+    for (const bool toolbar : {false, true}) {
+        auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+        window->makeKeyAndVisible();
+        auto page = MWWebViewController::initWithUrl(server().baseUrl() + "/images/story_1.png");
+        page->setShowToolBar(toolbar);
+        window->setRootViewController(ui::NavigationController::create(page));
+        ui::TestDriver::runDue();
+        window->layoutIfNeeded();
+        auto web = page->theWebView();
+        ASSERT_TRUE(web && web->webView() && web->webView()->isViewLoaded()) << toolbar;
+        const auto bottomInWindow = [](const ui::View& v) {
+            const auto r = v.convertRect(v.bounds(), nullptr);
+            return r.origin.y + r.size.height;
+        };
+        EXPECT_EQ(bottomInWindow(*web), 480.0) << toolbar;
+        if (toolbar) {
+            ASSERT_TRUE(web->webToolBarView());
+            EXPECT_EQ(bottomInWindow(*web->webToolBarView()), 480.0);
+            // The bar's picture buttons answer to their names.
+            for (const char* name : {"后退", "前进", "刷新"})
+                EXPECT_TRUE(std::dynamic_pointer_cast<ui::Button>(ui::TestDriver::findView(name))) << name;
+            // The bar overlaps the page's last 5 points, as it always did.
+            EXPECT_EQ(bottomInWindow(*web->webView()->view()), 480.0 - 49 + 5);
+        } else {
+            EXPECT_EQ(bottomInWindow(*web->webView()->view()), 480.0);
+        }
+        page.reset();
+        window.reset();
+    }
+}
+
 } // namespace

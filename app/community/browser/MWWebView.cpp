@@ -57,11 +57,14 @@ void MWWebToolBar::initWebToolBarUI() {
     };
     goBackBtn_ = make(0, "webtoolbar_previous_normal43.png", "webtoolbar_previous_disabled43.png",
                       &MWWebToolbarDelegate::webToolbarGoBack);
+    goBackBtn_->setAccessibilityLabel("后退");
     goBackBtn_->setEnabled(false);
     goForwardBtn_ = make(80, "webtoolbar_next_normal43.png", "webtoolbar_next_disabled43.png",
                          &MWWebToolbarDelegate::webToolbarGoForward);
+    goForwardBtn_->setAccessibilityLabel("前进");
     goForwardBtn_->setEnabled(false);
     refreshBtn_ = make(160, "webtoolbar_refresh43.png", nullptr, &MWWebToolbarDelegate::webToolbarRefresh);
+    refreshBtn_->setAccessibilityLabel("刷新");
     refreshBtn_->setTitleColor(ui::Color::gray(), ui::ControlStateDisabled);
 }
 
@@ -234,7 +237,10 @@ void MWWebView::hideWaiting() {
 
 // The bar lies 5 points above the bottom of the page, which ends 49 - 5 + 35 points above this view's.
 ui::Rect MWWebView::toolbarFrame() const {
-    const double height = frame().size.height - 49 + 5 - 35;
+    // The page's height less the bar's 49 plus the 5 points the bar overlaps: the bar ends at the view's
+    // foot. (No further 35 points come off: this view starts below the navigation bar, and taking them off
+    // left a blank band under the bar.)
+    const double height = frame().size.height - 49 + 5;
     return ui::Rect{0, height - 5, 320, 49};
 }
 
@@ -248,7 +254,7 @@ void MWWebView::showWebToolbar() {
 
 ui::Rect MWWebView::pageFrame() const {
     double height = bounds().height();
-    if (webToolBarView_) height = std::min(height, frame().size.height - 49 + 5 - 35);
+    if (webToolBarView_) height = std::min(height, frame().size.height - 49 + 5);
     if (auto parent = superview()) height = std::min(height, parent->bounds().height() - frame().y());
     return ui::Rect{0, 0, bounds().width(), std::max(0.0, height)};
 }

@@ -125,7 +125,10 @@ void MWMessageCenterController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::whiteColor());
     const auto bounds = view()->bounds();
-    tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 20, bounds.size.width, bounds.size.height - 40});
+    // 20 points of margin under the navigation bar; the list then runs to the page's foot. The page's view
+    // already starts below the status bar, so its 20 points are not taken off the height a second time
+    // (that left a blank band under the list).
+    tableView_ = std::make_shared<ui::TableView>(ui::Rect{0, 20, bounds.size.width, bounds.size.height - 20});
     // The page is built at the screen's size and then fitted under the bar: the list follows, so its last
     // rows scroll into view above the window's foot.
     tableView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -373,6 +376,7 @@ void MWMessageCenterController::showLoginView() {
     login->setTag(kLoginViewTag);
     auto button = std::make_shared<ui::Button>(ui::Rect{(320 - 90) / 2.0, 222, 90, 30});
     button->setBackgroundImageNamed("activity_loginBtn.png");
+    button->setAccessibilityLabel("登录");
     std::weak_ptr<MWMessageCenterController> weak =
         std::static_pointer_cast<MWMessageCenterController>(shared_from_this());
     button->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {

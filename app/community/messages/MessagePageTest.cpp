@@ -106,7 +106,7 @@ TEST_F(MessagePageTest, TheListEndsInsideTheWindow) {
     open();
     const auto table = page->tableView();
     const auto inWindow = table->convertRect(table->bounds(), nullptr);
-    EXPECT_LE(inWindow.origin.y + inWindow.size.height, 480.0);
+    EXPECT_EQ(inWindow.origin.y + inWindow.size.height, 480.0) << "no blank band under the list";
     EXPECT_GT(inWindow.size.height, 300.0);
 }
 

@@ -64,12 +64,14 @@ void MWWeiboActivityAlert::build(const std::string& message) {
         std::static_pointer_cast<MWWeiboActivityAlert>(shared_from_this());
     auto close = ui::Button::create(ui::ButtonType::Custom, ui::Rect{118, 230, 93, 33});
     close->setImageNamed("weiboActClose.png");
+    close->setAccessibilityLabel("关闭");
     close->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->alertbackPress();
     });
     container->addSubview(close);
     auto go = ui::Button::create(ui::ButtonType::Custom, ui::Rect{268, 230, 93, 33});
     go->setImageNamed("weiboToAct.png");
+    go->setAccessibilityLabel("去看看");
     go->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto self = weak.lock()) self->alertActPress();
     });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/kit/common/MWLocalizedString.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -58,7 +59,7 @@ void relayAlert(const std::string& title, const std::string& message, const std:
 } // namespace
 
 std::string RelayLocalized(const std::string& english, const std::string& argument) {
-    std::string text = english;
+    std::string text = MWLocalizedString(english);
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, argument);
     return text;
 }

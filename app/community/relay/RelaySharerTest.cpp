@@ -96,7 +96,7 @@ TEST_F(RelayCompletionTest, EachSharerAnnouncesItsFirstCompletionOnly) {
     sharer->sendDidFinish(); // the follow request completes too
     EXPECT_EQ(announced, std::vector<std::string>{"新浪微博"});
     EXPECT_EQ(countReports, 1);
-    EXPECT_EQ(RelayActivityIndicator::history(), (std::vector<std::string>{"Saved!", "Saved!"}));
+    EXPECT_EQ(RelayActivityIndicator::history(), (std::vector<std::string>{"分享成功", "分享成功"}));
 
     // A sharer made for a later share announces its own first completion.
     auto later = RelayTencent::create();
@@ -115,7 +115,7 @@ TEST_F(RelayCompletionTest, TheCampaignPopUpSilencesLaterCompletions) {
     sharer->sendDidFinish();
     EXPECT_TRUE(sharer->showAlert());
     sharer->sendDidFinish();
-    EXPECT_EQ(RelayActivityIndicator::history(), std::vector<std::string>{"Saved!"});
+    EXPECT_EQ(RelayActivityIndicator::history(), std::vector<std::string>{"分享成功"});
     EXPECT_EQ(countReports, 1);
 }
 

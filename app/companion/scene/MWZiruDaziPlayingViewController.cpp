@@ -161,11 +161,13 @@ void MWZiruDaziPlayingViewController::initControlView() {
 
     previousButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(22, 11, 32, 32));
     previousButton_->setImageNamed("p_mm_previous");
+    previousButton_->setAccessibilityLabel(kPreviousLabel);
     previousButton_->addTarget(me, &MWZiruDaziPlayingViewController::onClickPreviousButton,
                                ui::ControlEventTouchUpInside);
 
     playButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(76, 7, 40, 40));
     playButton_->setBackgroundColor(ui::Color::clear());
+    playButton_->setAccessibilityLabel(kPlayLabel);
     playButton_->addTarget(me, &MWZiruDaziPlayingViewController::onClickPlayButton,
                            ui::ControlEventTouchUpInside);
     playImageView_ = ui::make<ui::ImageView>(ui::Rect(9, 9, 22, 22));
@@ -177,12 +179,14 @@ void MWZiruDaziPlayingViewController::initControlView() {
 
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(134, 11, 32, 32));
     nextButton_->setImageNamed("p_mm_next");
+    nextButton_->setAccessibilityLabel(kNextLabel);
     nextButton_->addTarget(me, &MWZiruDaziPlayingViewController::onClickNextButton,
                            ui::ControlEventTouchUpInside);
 
     settingButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(276, 0, 44, 54));
     settingButton_->setImageEdgeInsets(ui::EdgeInsets{15, 10, 15, 10});
     settingButton_->setImageNamed("zire_setting");
+    settingButton_->setAccessibilityLabel(kSettingLabel);
     settingButton_->setImageNamed("zire_setting_highlight", ui::ControlStateHighlighted);
     settingButton_->addTarget(me, &MWZiruDaziPlayingViewController::onClickSettingButton,
                               ui::ControlEventTouchUpInside);
@@ -199,6 +203,7 @@ void MWZiruDaziPlayingViewController::initControlView() {
     switchButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(195, 0, 80, 54));
     switchButton_->setImageEdgeInsets(ui::EdgeInsets{11, 24, 11, 24});
     switchButton_->setImageNamed("zire_switch_background");
+    switchButton_->setAccessibilityLabel(kSwitchLabel);
     switchButton_->setImageNamed("zire_switch_background_highlight", ui::ControlStateHighlighted);
     switchButton_->addTarget(me, &MWZiruDaziPlayingViewController::onClickSwitchButton,
                              ui::ControlEventTouchUpInside);

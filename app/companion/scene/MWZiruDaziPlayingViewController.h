@@ -49,6 +49,12 @@ public:
     static constexpr double kModeGuard = 1.0;
     static constexpr double kEnableNormalButtonDelay = 1.0;
     static constexpr const char* kNormalModeTitle = "普通模式";
+    // The names the bar's picture buttons answer to (the words of the help picture).
+    static constexpr const char* kPreviousLabel = "上一个";
+    static constexpr const char* kPlayLabel = "播放";
+    static constexpr const char* kNextLabel = "下一个";
+    static constexpr const char* kSwitchLabel = "换场景";
+    static constexpr const char* kSettingLabel = "设置";
 
     using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
     // The root of the settings navigation controller (the scene update screen); set once at start-up.

@@ -242,6 +242,25 @@ TEST_F(ZiruDaziPlayingScreenTest, TheSettingButtonClearsTheUpdateMarkAndOpensThe
     EXPECT_TRUE(screen->updateFlag()->isHidden());
 }
 
+// The bar's buttons are pictures: each answers to its name, so a tap by text (the command mode's) reaches it.
+TEST_F(ZiruDaziPlayingScreenTest, TheBarsPictureButtonsAnswerToTheirNames) {
+    open();
+    ASSERT_TRUE(TestDriver::tap(screen->helpImageView()));
+    const std::vector<std::pair<const char*, std::shared_ptr<ui::Button>>> cases = {
+        {MWZiruDaziPlayingViewController::kPreviousLabel, screen->previousButton()},
+        {MWZiruDaziPlayingViewController::kPlayLabel, screen->playButton()},
+        {MWZiruDaziPlayingViewController::kNextLabel, screen->nextButton()},
+        {MWZiruDaziPlayingViewController::kSwitchLabel, screen->switchButton()},
+        {MWZiruDaziPlayingViewController::kSettingLabel, screen->settingButton()},
+    };
+    for (const auto& [name, button] : cases) {
+        EXPECT_EQ(TestDriver::findView(name), button) << name;
+    }
+    // A tap by name acts: the switch button opens the suit picker.
+    ASSERT_TRUE(TestDriver::tapText(MWZiruDaziPlayingViewController::kSwitchLabel));
+    EXPECT_TRUE(screen->isSuitsViewOpen());
+}
+
 TEST_F(ZiruDaziPlayingScreenTest, TheHelpPictureCoversTheFirstScreenOnlyUntilTapped) {
     open();
     ASSERT_TRUE(screen->helpImageView());

@@ -64,12 +64,14 @@ void MWSceneUpdateCell::build() {
     auto self = std::static_pointer_cast<MWSceneUpdateCell>(shared_from_this());
     download_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(252, 21, 51, 29));
     download_->setImageNamed("skin_download_normal.png");
+    download_->setAccessibilityLabel("下载");
     download_->setImageNamed("skin_download_press.png", ui::ControlStateHighlighted);
     download_->addTarget(self, &MWSceneUpdateCell::downloadPressed, ui::ControlEventTouchUpInside);
     content->addSubview(download_);
 
     update_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(252, 21, 51, 29));
     update_->setImageNamed("skin_update_normal.png");
+    update_->setAccessibilityLabel("更新");
     update_->setImageNamed("skin_update_press.png", ui::ControlStateHighlighted);
     update_->addTarget(self, &MWSceneUpdateCell::onClickUpdateButton, ui::ControlEventTouchUpInside);
     update_->setHidden(true);

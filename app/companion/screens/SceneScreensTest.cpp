@@ -167,6 +167,10 @@ TEST_F(SceneScreensTest, RowControlsFollowTheItemStateAndOnlyNeededDownloadsStar
         MWAnimationDownloadManager::destroyShared();
     }
 
+    // The two picture buttons answer to their names.
+    EXPECT_EQ(cell->download()->accessibilityLabel(), "下载");
+    EXPECT_EQ(cell->update()->accessibilityLabel(), "更新");
+
     // The bar's fill is a whole number of points of the whole width.
     MWSceneProgress bar(ui::Rect(0, 0, 51.7, 6));
     bar.setProgress(0.5f);

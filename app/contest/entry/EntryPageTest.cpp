@@ -10,6 +10,8 @@
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/contest/entry/MWEntryPageOpener.h"
 #include "app/contest/entry/MWEntryShare.h"
+#include "app/contest/entry/MWPlayViewPersonInfoView.h"
+#include "app/contest/entry/MWSocialView.h"
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -18,6 +20,7 @@
 #include "platform/sdk/MessageComposer.h"
 #include "platform/sdk/QQ.h"
 #include "platform/sdk/WeChat.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -169,6 +172,33 @@ TEST_F(EntryPageTest, PraiseCountsOnceAndASecondPraiseIsRefusedWithItsToast) {
     EXPECT_TRUE(page->counterBar().praised);
     ASSERT_FALSE(ui::Application::shared().toastHistory().empty());
     EXPECT_EQ(ui::Application::shared().toastHistory().back(), MWEntryCounterMemory::kPraiseRepeatedToast);
+}
+
+// The counter bar and the report button show only pictures and numbers: each answers to its name, so a
+// tap by text reaches it as a finger does.
+TEST_F(EntryPageTest, ThePictureOnlyItemsAnswerToTheirNames) {
+    const auto entry = sampleEntry(kEntry);
+    open({entry}, 0);
+    ASSERT_TRUE(settle());
+    const int64_t before = page->counterBar().praise;
+    ASSERT_TRUE(ui::TestDriver::tapText(MWSocialView::kPraiseName));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(page->counterBar().praise, before + 1);
+    EXPECT_TRUE(page->counterBar().praised);
+
+    ASSERT_TRUE(ui::TestDriver::tapText(MWPlayViewPersonInfoView::kReportName));
+    const auto& sheets = ui::Application::shared().visibleActionSheets();
+    ASSERT_EQ(sheets.size(), 1u);
+    EXPECT_EQ(sheets[0]->buttonTitleAtIndex(0), "图片含有不良内容");
+    sheets[0]->dismissWithClickedButtonIndex(sheets[0]->cancelButtonIndex(), false);
+
+    ASSERT_TRUE(ui::TestDriver::tapText(MWSocialView::kShareName));
+    EXPECT_EQ(page->entryState().currentShareData, entry);
+    // Listens only names itself: it takes no tap.
+    auto listens = ui::TestDriver::findButton(MWSocialView::kListenName);
+    ASSERT_TRUE(listens);
+    EXPECT_FALSE(listens->isUserInteractionEnabled());
+    EXPECT_TRUE(ui::TestDriver::findButton(MWSocialView::kCommentName));
 }
 
 TEST_F(EntryPageTest, APlaybackCountsOncePerPlayAndAgainWhenReplayed) {
@@ -436,6 +466,20 @@ TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
     ASSERT_TRUE(page->leftItemButton());
     ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
     ui::TestDriver::advance(1);
+    EXPECT_NE(nav->topViewController(), page);
+}
+
+TEST_F(EntryPageTest, TheAuthorsPictureAnswersToItsName) {
+    int32_t asked = 0;
+    MWEntryPageOpener::setUserPageMaker([&asked](int32_t id) {
+        asked = id;
+        return std::make_shared<MWBaseViewController>();
+    });
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(ui::TestDriver::tapText(MWPlayViewPersonInfoView::kAuthorPictureName));
+    ui::TestDriver::runDue();
+    EXPECT_EQ(asked, 5001);
     EXPECT_NE(nav->topViewController(), page);
 }
 

@@ -4,7 +4,6 @@
 #include "app/protocol/MWRoundNetImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
 MWPlayViewPersonInfoView::MWPlayViewPersonInfoView(ui::Rect frame) : ui::View(frame) {
@@ -12,12 +11,13 @@ MWPlayViewPersonInfoView::MWPlayViewPersonInfoView(ui::Rect frame) : ui::View(fr
     iconView_ = MWRoundNetImageView::create(ui::Rect{12, 12, 56, 56});
     iconView_->setChangeBorderColor(ui::Color::rgb(200, 200, 200));
     iconView_->setChangeBorderWidth(1);
-    iconView_->setUserInteractionEnabled(true);
-    // The recogniser and the button belong to subviews that only this view holds.
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addHandler([this](ui::GestureRecognizer&) { fingureTapped(); });
-    iconView_->addGestureRecognizer(tap);
     addSubview(iconView_);
+    // The picture takes taps through a clear button over it, which names it for tools that tap by text.
+    // The buttons belong to subviews that only this view holds.
+    auto pictureButton = ui::Button::create(ui::ButtonType::Custom, iconView_->frame());
+    pictureButton->setAccessibilityLabel(kAuthorPictureName);
+    pictureButton->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { fingureTapped(); });
+    addSubview(pictureButton);
 
     nameLabel_ = std::make_shared<ui::Label>(ui::Rect{80, 12, 180, 20});
     nameLabel_->setFont(ui::Font::boldSystem(15));
@@ -48,6 +48,7 @@ MWPlayViewPersonInfoView::MWPlayViewPersonInfoView(ui::Rect frame) : ui::View(fr
 
     reportButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect{frame.size.width - 44, 12, 32, 32});
     reportButton_->setImageNamed("newRecordPlay_report.png");
+    reportButton_->setAccessibilityLabel(kReportName); // the picture's own word, for tools that tap by text
     reportButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { reportTapped(); });
     addSubview(reportButton_);
 }

@@ -33,6 +33,8 @@ class MWPlayViewPersonInfoView : public ui::View {
 public:
     static constexpr double kHeight = 95;
     static constexpr int32_t kSecondsPerYear = 31536000;
+    static constexpr const char* kAuthorPictureName = "作者头像"; // names the tappable author picture
+    static constexpr const char* kReportName = "举报";            // names the picture-only report button
 
     explicit MWPlayViewPersonInfoView(ui::Rect frame = {0, 0, 320, kHeight});
 

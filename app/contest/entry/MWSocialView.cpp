@@ -1,15 +1,15 @@
 #include "app/contest/entry/MWSocialView.h"
 
 #include "platform/core/ThreadChecker.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
 const MWSocialView::Item MWSocialView::kItems[4] = {
-    {kListenIconTag, kListenLabelTag, "babyPlayListen", "babyPlayListened", false},
-    {kShareIconTag, kShareLabelTag, "babyPlayShare", "babyPlayShared", true},
-    {kPraiseIconTag, kPraiseLabelTag, "babyPlayPraise", "babyPlayPraised", true},
-    {kCommentIconTag, kCommentLabelTag, "babyPlayComment", "babyPlayCommented", true},
+    {kListenIconTag, kListenLabelTag, "babyPlayListen", "babyPlayListened", false, kListenName},
+    {kShareIconTag, kShareLabelTag, "babyPlayShare", "babyPlayShared", true, kShareName},
+    {kPraiseIconTag, kPraiseLabelTag, "babyPlayPraise", "babyPlayPraised", true, kPraiseName},
+    {kCommentIconTag, kCommentLabelTag, "babyPlayComment", "babyPlayCommented", true, kCommentName},
 };
 
 MWSocialView::MWSocialView(ui::Rect frame) : ui::View(frame) {
@@ -78,7 +78,11 @@ void MWSocialView::showSocialView() {
     std::weak_ptr<MWSocialView> weak = std::static_pointer_cast<MWSocialView>(shared_from_this());
     for (int i = 0; i < 4; ++i) {
         const Item& item = kItems[i];
-        auto box = std::make_shared<ui::View>(ui::Rect{i * kItemWidth, 0, kItemWidth, kHeight});
+        // Each item is a picture button over its icon and count: it names what it counts to tools that
+        // tap by text, as the icon alone names nothing.
+        auto box =
+            ui::Button::create(ui::ButtonType::Custom, ui::Rect{i * kItemWidth, 0, kItemWidth, kHeight});
+        box->setAccessibilityLabel(item.name);
         const bool done = *doneFlag(item.iconTag);
         auto icon = std::make_shared<ui::ImageView>(ui::Rect{12, 9, 20, 20});
         icon->setImage(ui::Image::named(done ? item.done : item.normal));
@@ -96,12 +100,10 @@ void MWSocialView::showSocialView() {
             box->addSubview(line);
         }
         if (item.tappable) {
-            auto tap = std::make_shared<ui::TapGestureRecognizer>();
             const int tag = item.iconTag;
-            tap->addHandler([weak, tag](ui::GestureRecognizer&) {
+            box->addHandler(ui::ControlEventTouchUpInside, [weak, tag](ui::Control&) {
                 if (auto self = weak.lock()) self->itemTapped(tag);
             });
-            box->addGestureRecognizer(tap);
         }
         addSubview(box);
     }

@@ -44,6 +44,11 @@ public:
     static constexpr double kHeight = 38;
     static constexpr double kZoomHalfSeconds = 0.5;
     static constexpr int64_t kCountShownLimit = 99999;
+    // The items' names for tools that tap by text (the bar shows only pictures and numbers).
+    static constexpr const char* kListenName = "收听";
+    static constexpr const char* kShareName = "分享";
+    static constexpr const char* kPraiseName = "赞";
+    static constexpr const char* kCommentName = "写评论";
 
     explicit MWSocialView(ui::Rect frame = {0, 0, 320, kHeight});
 
@@ -81,7 +86,7 @@ public:
     std::shared_ptr<ui::ImageView> iconWithTag(int tag) const;
     std::shared_ptr<ui::Label> labelWithTag(int tag) const;
 
-    // A tap on the item that holds the icon with this tag (what the item's recogniser calls).
+    // A tap on the item that holds the icon with this tag (what the item's button calls).
     void itemTapped(int iconTag);
 
 private:
@@ -91,6 +96,7 @@ private:
         const char* normal;
         const char* done;
         bool tappable;
+        const char* name;
     };
     static const Item kItems[4];
 

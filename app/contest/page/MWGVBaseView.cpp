@@ -82,6 +82,14 @@ void BGVAllListCellView::initCoverView() {
     praiseLabel_->setFont(ui::Font::system(12));
     addSubview(praiseLabel_);
     goodCountLabel_ = praiseLabel_;
+    // The count is a praise count: the praise picture and word stand before it (placed with the count).
+    goodTextLabel_ = ui::make<ui::Label>(ui::Rect(230, 50, 14, 14));
+    goodTextLabel_->setFont(ui::Font::system(11));
+    goodTextLabel_->setText(kPraiseWord);
+    addSubview(goodTextLabel_);
+    goodIcon_ = ui::make<ui::ImageView>(ui::Rect(216, 50.5, 13, 13));
+    goodIcon_->setImageNamed("gv_zan");
+    addSubview(goodIcon_);
 }
 
 std::optional<std::string> BGVAllListCellView::imageURL() const {
@@ -93,8 +101,9 @@ void BGVAllListCellView::refresh() {
     rankView_ = MWGetRankNumView::rankViewFrame(ui::Rect(0, 0, 50, 70), rankNum_);
     if (rankView_) addSubview(rankView_);
     const bool placeholder = !data_ || data_->recordID == 0;
-    for (const auto& label : {recordNameLabel_, authorLabel_, ageLabel_, praiseLabel_})
+    for (const auto& label : {recordNameLabel_, authorLabel_, ageLabel_, praiseLabel_, goodTextLabel_})
         label->setHidden(placeholder);
+    goodIcon_->setHidden(placeholder);
     if (placeholder) {
         imageView_->setFrame(ui::Rect(55, 2.5, 260, 65));
         showPicture(noneImageName_, std::nullopt);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/contest/page/MWGVBaseView.h"
 #include "app/contest/screens/MWGVBaseCellView.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -156,6 +157,33 @@ TEST_F(EntryTilesTest, PraiseCountIsRightAlignedThreePointsFromTheEdge) {
     auto a = tile->ageLabel()->frame();
     EXPECT_DOUBLE_EQ(a.x() + a.width(), 104 - 3);
     EXPECT_LE(a.width(), 33);
+}
+
+// A contest row's count is a praise count and says so: the praise picture and word stand just before it,
+// and an empty position shows none of them.
+TEST_F(EntryTilesTest, AContestRowShowsThePraisePictureAndWordBeforeItsCount) {
+    auto tile = MWGVBaseCellView::create<BGVAllListCellView>(ui::Rect(0, 0, 320, 70));
+    for (int32_t count : {7, 100000}) {
+        SCOPED_TRACE(count);
+        auto e = entry(4);
+        e->perPraiseCount = count;
+        tile->setData(e);
+        const auto& number = *tile->goodCountLabel();
+        ASSERT_TRUE(tile->goodTextLabel() && tile->goodIcon());
+        const auto& word = *tile->goodTextLabel();
+        const auto& icon = *tile->goodIcon();
+        EXPECT_EQ(number.text(), MWGVBaseCellView::praiseCountText(count));
+        EXPECT_EQ(word.text(), MWGVBaseCellView::kPraiseWord);
+        EXPECT_EQ(icon.imageName(), "gv_zan");
+        EXPECT_DOUBLE_EQ(number.frame().maxX(), 320 - 3);
+        EXPECT_DOUBLE_EQ(word.frame().maxX(), number.frame().x());
+        EXPECT_DOUBLE_EQ(icon.frame().maxX(), word.frame().x());
+        EXPECT_FALSE(word.isHidden() || icon.isHidden() || number.isHidden());
+    }
+    tile->setData(entry(0));
+    EXPECT_TRUE(tile->goodTextLabel()->isHidden());
+    EXPECT_TRUE(tile->goodIcon()->isHidden());
+    EXPECT_TRUE(tile->goodCountLabel()->isHidden());
 }
 
 // A long author name on the narrow tiles stops before the age instead of running under it; a short one

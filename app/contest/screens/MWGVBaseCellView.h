@@ -98,6 +98,8 @@ public:
     const std::shared_ptr<ui::ImageView>& rankIcon() const { return rankIcon_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<ui::Label>& goodCountLabel() const { return goodCountLabel_; }
+    const std::shared_ptr<ui::ImageView>& goodIcon() const { return goodIcon_; }
+    const std::shared_ptr<ui::Label>& goodTextLabel() const { return goodTextLabel_; }
     const std::shared_ptr<ui::Label>& authorLabel() const { return authorLabel_; }
     const std::shared_ptr<ui::Label>& ageLabel() const { return ageLabel_; }
     const std::shared_ptr<ui::Label>& descriptionLabel() const { return descriptionLabel_; }
@@ -115,6 +117,8 @@ public:
     static std::string ageText(int32_t babyAge);
 
     static constexpr double kCoverHeight = 40;
+    // The word beside a praise count on the tiles that show one with its picture "gv_zan".
+    static constexpr const char* kPraiseWord = "赞";
 
 protected:
     // Points the picture view at an address (or none) with a bundle picture standing in meanwhile.

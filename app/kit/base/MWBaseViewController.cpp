@@ -191,6 +191,7 @@ void MWBaseViewController::setBackIconButtonWithImage(const ui::ImagePtr& image,
     auto b = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 9, 50, 28));
     b->setTitle("");
     b->setImageEdgeInsets(ui::EdgeInsets{3, 0, 3, 15});
+    b->setAccessibilityLabel("返回"); // the arrow alone: found by its meaning
     if (image) {
         b->setImage(image);
     } else if (!imageName.empty()) {

@@ -10,6 +10,7 @@ MWStoryCell::MWStoryCell(ui::TableViewCellStyle style, std::string reuseIdentifi
 
     downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 6, 45, 45));
     downloadBtn_->setImageNamed(kMenuButtonImage);
+    downloadBtn_->setAccessibilityLabel("更多"); // the row's menu: its picture alone shows it
     // The button is this cell's own subview and goes with it, so the handler may reach the cell directly.
     downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { downloadPress(); });
     contentView()->addSubview(downloadBtn_);

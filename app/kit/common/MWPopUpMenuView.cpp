@@ -64,12 +64,18 @@ void MWPopUpMenuView::createSubviews() {
     background_->setTag(kBackgroundTag);
     background_->setImageNamed(kBackground);
     addSubview(background_);
-    addButton(kDownloadTag, kDownload, kDownloadAlready, &MWPopUpMenuView::downloadPressed);
+    // The buttons show pictures only; each carries the action it stands for as its accessible text.
+    addButton(kDownloadTag, kDownload, kDownloadAlready, &MWPopUpMenuView::downloadPressed)
+        ->setAccessibilityLabel("下载");
     addButton(kFavoriteTag, "pop_menu_favorite.png", "pop_menu_favorited_already.png",
-              &MWPopUpMenuView::favoritePressed);
-    addButton(kAddToTag, "pop_menu_add_to.png", nullptr, &MWPopUpMenuView::addToPressed);
-    addButton(kAlbumInfoTag, "pop_menu_album_info.png", nullptr, &MWPopUpMenuView::albumInfoPressed);
-    addButton(kDeleteTag, "pop_menu_delete.png", nullptr, &MWPopUpMenuView::deletePressed);
+              &MWPopUpMenuView::favoritePressed)
+        ->setAccessibilityLabel("喜欢");
+    addButton(kAddToTag, "pop_menu_add_to.png", nullptr, &MWPopUpMenuView::addToPressed)
+        ->setAccessibilityLabel("添加到自定义列表");
+    addButton(kAlbumInfoTag, "pop_menu_album_info.png", nullptr, &MWPopUpMenuView::albumInfoPressed)
+        ->setAccessibilityLabel("查看专辑");
+    addButton(kDeleteTag, "pop_menu_delete.png", nullptr, &MWPopUpMenuView::deletePressed)
+        ->setAccessibilityLabel("删除");
 }
 
 std::shared_ptr<ui::Button> MWPopUpMenuView::addButton(Tag tag, const char* image, const char* selectedImage,

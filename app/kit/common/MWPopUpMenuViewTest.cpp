@@ -288,6 +288,21 @@ TEST_F(PopUpMenuTest, ButtonsReachTheirActions) {
     EXPECT_FALSE(MWLocalStoryHandler::hasStoryInMylove(33));
 }
 
+// The buttons show pictures only: each is found by the action it stands for, and a tap by that text reaches
+// the action (as the command mode's `tap TEXT` does).
+TEST_F(PopUpMenuTest, PictureButtonsAreFoundByTheirActionsText) {
+    auto story = makeStory(35);
+    auto bubble = open(std::make_shared<MWCustomDetailController>(), story); // all five buttons
+    const std::vector<std::pair<std::string, std::string>> named{
+        {"下载", "download"}, {"添加到自定义列表", "addTo"}, {"查看专辑", "album"}, {"删除", "delete"}};
+    for (const auto& [text, call] : named) {
+        host->calls.clear();
+        ASSERT_TRUE(TestDriver::tapText(text)) << text;
+        EXPECT_EQ(host->calls, std::vector<std::string>{call}) << text;
+    }
+    EXPECT_EQ(TestDriver::findView("喜欢"), bubble->button(MWPopUpMenuView::kFavoriteTag));
+}
+
 TEST_F(PopUpMenuTest, LikeAddsAndRemovesTheFavourite) {
     auto story = makeStory(41);
     auto bubble = open(std::make_shared<MWLocalStoryController>(), story);

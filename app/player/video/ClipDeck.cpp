@@ -21,6 +21,7 @@
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/AudioSink.h"
 #include "platform/media/NowPlaying.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
@@ -272,6 +273,8 @@ void ClipDeck::setURL(const std::string& url) {
         (void)session->setCategory(media::kCategoryPlayback);
         (void)session->setActive(true);
         videoPlayer_ = media::Player::create(item);
+        // The sound goes where the program's sound goes (the speakers on the desktop).
+        videoPlayer_->setAudioSink(media::makeDefaultSink());
         videoPlayer_->setAllowsExternalPlayback(true);
         videoPlayer_->setUsesExternalPlaybackWhileExternalScreenIsActive(true);
         if (!videoPlayerView_) loadVideoPlayerView();

@@ -173,6 +173,7 @@ TEST_F(ClipDeckTest, AStoredStoryVideoPlaysFullScreenFromItsFileAndCountsOncePas
     EXPECT_TRUE(deck->isAlwaysFullscreen());
     EXPECT_EQ(deck->videoPlayerView()->superview(), deck->fullscreenViewController()->view());
     EXPECT_EQ(host->events, (std::vector<std::string>{"Video Start:1"}));
+    EXPECT_NE(deck->videoPlayer()->audioSink(), nullptr) << "the video is heard";
 
     play(2.5);
     EXPECT_EQ(deck->videoPlayerView()->currentPositionLabel()->text(), "00:02/00:10");

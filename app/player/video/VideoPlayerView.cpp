@@ -37,7 +37,25 @@ std::shared_ptr<ui::ImageView> imageView(const ui::Rect& frame, const std::strin
 void VideoContentView::setPlayer(std::shared_ptr<media::Player> player) {
     STORYAPP_DCHECK_MAIN_THREAD();
     playerLayer_.setVideoGravity(media::kLayerVideoGravityResizeAspect);
+    const bool hasPlayer = player != nullptr;
     playerLayer_.setPlayer(std::move(player));
+    markedFrame_.reset();
+    setNeedsDisplay();
+    if (!hasPlayer) {
+        frameCheck_.invalidate();
+        return;
+    }
+    std::weak_ptr<ui::View> weak = weak_from_this();
+    frameCheck_.start(kFrameCheckInterval, true, [weak] {
+        if (auto self = std::static_pointer_cast<VideoContentView>(weak.lock())) self->checkFrame();
+    });
+}
+
+void VideoContentView::checkFrame() {
+    auto frame = playerLayer_.currentFrame();
+    if (frame == markedFrame_) return;
+    markedFrame_ = std::move(frame);
+    setNeedsDisplay();
 }
 
 void VideoContentView::draw(cairo_t* cr, const ui::Rect& rect) const {

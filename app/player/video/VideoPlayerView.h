@@ -19,6 +19,7 @@
 
 #include "app/player/video/MWVideoProgressView.h"
 #include "app/protocol/MWNetImageView.h"
+#include "platform/core/Timer.h"
 #include "platform/media/Player.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -26,9 +27,12 @@
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/View.h"
 
-// The surface that shows a player's frames, aspect-fit (letterboxed).
+// The surface that shows a player's frames, aspect-fit (letterboxed). While it has a player it looks for a
+// new frame kFrameCheckInterval seconds apart and marks itself (setNeedsDisplay) when one is there, so that
+// a window that draws only marked changes shows the video moving.
 class VideoContentView : public ui::View {
 public:
+    static constexpr double kFrameCheckInterval = 1.0 / 30;
     using ui::View::View;
     void setPlayer(std::shared_ptr<media::Player> player);
     const media::PlayerLayer& playerLayer() const { return playerLayer_; }
@@ -36,7 +40,11 @@ public:
     void draw(cairo_t* cr, const ui::Rect& rect) const override;
 
 private:
+    void checkFrame();
+
     media::PlayerLayer playerLayer_;
+    std::shared_ptr<const media::VideoFrame> markedFrame_; // the frame last marked for drawing
+    core::Timer frameCheck_;
 };
 
 // The course picture's band: `backgroundView` (320 x 180 points) shows this pixel rectangle of a loaded

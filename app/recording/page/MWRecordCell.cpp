@@ -61,6 +61,7 @@ void MWRecordCell::build() {
 
     popMenuBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(width - 50, 6, 44, 44));
     popMenuBtn_->setImageNamed("get_more.png");
+    popMenuBtn_->setAccessibilityLabel(kMenuLabel);
     popMenuBtn_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) {
         if (onMenu) onMenu();
     });

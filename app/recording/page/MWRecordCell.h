@@ -44,6 +44,8 @@ class MWRecordCell : public ui::View {
 public:
     static constexpr double kHeight = 57;
     static constexpr double kDateWidth = 70;
+    // The menu button's accessible text (its picture is a sign only).
+    static constexpr const char* kMenuLabel = "更多";
 
     // `record` null: the invitation row. `previous`: the recording of the row above (null for the first).
     MWRecordCell(const ui::Rect& frame, std::shared_ptr<CDRecord> record, std::shared_ptr<CDRecord> previous);

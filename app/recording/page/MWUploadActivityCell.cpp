@@ -50,6 +50,7 @@ void MWUploadActivityCell::build() {
 
     joinButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(width - 100, 15, 80, 32));
     joinButton_->setBackgroundImageNamed(kJoinImage);
+    joinButton_->setAccessibilityLabel(kJoinLabel);
     joinButton_->addTarget(self, &MWUploadActivityCell::joinPressed, ui::ControlEventTouchUpInside);
     contentView()->addSubview(joinButton_);
 

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kReuseIdentifier = "MWUploadActivityCell";
     static constexpr const char* kPlaceholderTitle = "比赛名字";
     static constexpr const char* kJoinImage = "record_join_match.png";
+    // The join button's accessible text: the word its picture shows.
+    static constexpr const char* kJoinLabel = "参赛";
     static constexpr double kTextWidth = 187;
     static constexpr double kTextMaxHeight = 300;
 

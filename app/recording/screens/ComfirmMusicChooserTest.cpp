@@ -3,6 +3,7 @@
 #include "app/foundation/CDPhoto.h"
 #include "app/player/stream/StreamTestSupport.h"
 #include "app/recording/MWRecordBgMusicManager.h"
+#include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWRecordComfirmMenuView.h"
 #include "app/recording/screens/MWRecordImageView.h"
 #include "app/recording/screens/MWRecordProgressView.h"
@@ -96,6 +97,44 @@ TEST_F(ComfirmMusicChooserTest, ThePreviewStripsBarMovesWithItsTime) {
     EXPECT_NEAR(strip->currentPlayProgress(), played / confirm->recordDuration(), 0.1)
         << "the bar stands where the time says";
     EXPECT_GT(strip->currentPlayProgress(), 0.2f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ComfirmMusicChooserTest, BackFromTheChooserTheMainStripShowsTheRecordingsLengthAgain) {
+    writeOneMusic();
+    MWNewRecordComfirmPlayView::setPreviewPlayerMaker([] { return std::make_shared<WatchedPreview>(); });
+    auto confirm = recordAndConfirm(8.0);
+    ASSERT_TRUE(confirm);
+    const auto& strip = confirm->progressView();
+    const std::string length = strip->totalTimeLabel()->text();
+    ASSERT_EQ(length, "00:0" + std::to_string(confirm->recordDuration()));
+
+    // Confirmed with the music, and left with the back button after previewing it: either way the preview
+    // stopped the record player under the main strip.
+    for (bool confirmIt : {true, false}) {
+        SCOPED_TRACE(confirmIt ? "confirmed" : "back");
+        ASSERT_TRUE(ui::TestDriver::tap(confirm->addBgButton()));
+        advance(1.0);
+        auto music = confirm->menuView()->buttonForMusic(1);
+        ASSERT_TRUE(music);
+        ASSERT_TRUE(ui::TestDriver::tap(music));
+        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return confirm->isFinishConver(); },
+                                                    std::chrono::seconds(20)));
+        if (confirmIt) {
+            ASSERT_TRUE(ui::TestDriver::tap(confirm->saveButton()));
+        } else {
+            ASSERT_TRUE(ui::TestDriver::tap(confirm->navView()->backButton()));
+        }
+        advance(1.0);
+        ASSERT_EQ(confirm->viewStatus(), 1);
+        EXPECT_TRUE(ui::TestDriver::isVisible(*strip));
+        EXPECT_EQ(strip->totalTimeLabel()->text(), length) << "the length, not 00:00";
+        EXPECT_EQ(strip->currentTimeLabel()->text(), "00:00");
+    }
+    confirm->stopStory();
 }
 
 } // namespace

@@ -274,6 +274,12 @@ void MWNewRecordComfirmPlayView::resumeBgMusicUI() {
     imageView_->recordAddButtonVisible(MWAccountCommonMethod::isLogin() &&
                                        !MWPhotoWallHelper::getAllPhotoData().empty());
     rePlayView_->setHidden(false);
+    // A preview stopped the record player, which emptied the main strip: it shows the recording's length
+    // again, from the start.
+    progressView_->setTotalTime(recordDuration_);
+    progressView_->setCurrentTime(0);
+    progressView_->setPlayProgress(0);
+    progressView_->setCacheProgress(1);
     progressView_->setHidden(false);
     rePlayBgView_->setHidden(true);
     bgProgressView_->setHidden(true);

@@ -29,6 +29,7 @@ std::shared_ptr<MWNewRecordRePlayView> MWNewRecordRePlayView::create(const ui::R
     auto view = std::make_shared<MWNewRecordRePlayView>(frame);
     view->playButton_ = std::make_shared<ui::Button>(view->bounds());
     view->playButton_->setImageNamed("newRecordPlay_play");
+    view->playButton_->setAccessibilityLabel(kPlayLabel);
     std::weak_ptr<MWNewRecordRePlayView> weak = view;
     view->playButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         auto self = weak.lock();
@@ -41,8 +42,14 @@ std::shared_ptr<MWNewRecordRePlayView> MWNewRecordRePlayView::create(const ui::R
 
 void MWNewRecordRePlayView::setButton(int32_t type) {
     buttonType_ = type;
-    if (type == 1 || type == 3) playButton_->setImageNamed("newRecordPlay_pause");
-    if (type == 2) playButton_->setImageNamed("newRecordPlay_play");
+    if (type == 1 || type == 3) {
+        playButton_->setImageNamed("newRecordPlay_pause");
+        playButton_->setAccessibilityLabel(kPauseLabel);
+    }
+    if (type == 2) {
+        playButton_->setImageNamed("newRecordPlay_play");
+        playButton_->setAccessibilityLabel(kPlayLabel);
+    }
 }
 
 // ---- MWNewRecordComfirmPlayView: main mode ----

@@ -217,6 +217,10 @@ class MWNewRecordRePlayView : public ui::View {
 public:
     static std::shared_ptr<MWNewRecordRePlayView> create(const ui::Rect& frame);
     explicit MWNewRecordRePlayView(const ui::Rect& frame) : ui::View(frame) {}
+    // The play button's accessible texts (its pictures carry the word): nothing playing, playing.
+    static constexpr const char* kPlayLabel = "播放";
+    static constexpr const char* kPauseLabel = "暂停";
+
     void setButton(int32_t type);
     int32_t buttonType() const { return buttonType_; }
     void setFunctionDelegate(std::weak_ptr<MWRecordFunctionDelegate> d) { functionDelegate_ = std::move(d); }

@@ -245,11 +245,13 @@ void MWNewRecordLocalPlayView::setActivityState() {
     joinButton_->setHidden(!(test && test()));
     auto record = currentRecord();
     if (record && record->serverExist()) {
+        // An uploaded recording is not uploaded again, but it may still enter a contest (the contest
+        // subsystem sends the short join request for it); once it is an entry, its join is over.
+        const bool entered = record->storedGameID().value_or(0) >= 1;
         uploadButton_->setEnabled(false);
-        joinButton_->setEnabled(false);
+        joinButton_->setEnabled(!entered);
         uploadButton_->setTitle("已上传", ui::ControlStateDisabled);
-        joinButton_->setTitle(record->storedGameID().value_or(0) >= 1 ? "已参赛" : "参赛",
-                              ui::ControlStateDisabled);
+        joinButton_->setTitle(entered ? "已参赛" : "参赛", ui::ControlStateDisabled);
     } else {
         uploadButton_->setEnabled(true);
         joinButton_->setEnabled(true);
@@ -394,6 +396,12 @@ void MWNewRecordLocalPlayView::joinChosenContest(const std::shared_ptr<CDRecord>
     if (!record) record = chosen;
     if (!record) return;
     record->setGameID(gameID);
+    if (record->serverExist()) {
+        // The server has it already: no second upload, the join coordinator enters it (the short join
+        // request, or the change of the uploaded copy) and tells the user the outcome.
+        if (auto& joiner = MWRecordingHooks::uploadedRecordJoiner()) joiner(record, gameID);
+        return;
+    }
     MWUploadManager::sharedInstance()->addOneUploadActionToQueue(record);
     showUploadAlert(record);
 }

@@ -9,6 +9,7 @@
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/recording/MWRecordingHooks.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "app/recording/screens/MWPlayerFuctionView.h"
 #include "app/recording/screens/MWRecordImageView.h"
@@ -24,6 +25,7 @@ class MWNewRecordLocalPlayViewTest : public RecordingScreensTest {
 protected:
     void TearDown() override {
         MWNewRecordLocalPlayView::setJoinHandler({});
+        MWRecordingHooks::uploadedRecordJoiner() = {};
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
         MWShareUploadManager::destoryInstance();
         MWSharePreparingView::destroyInstance();
@@ -120,7 +122,25 @@ TEST_F(MWNewRecordLocalPlayViewTest, TheBottomButtonsFollowTheRecordingsServerSt
     EXPECT_EQ(page_->joinButton()->currentTitle(), "已参赛");
     record->setStoredGameID(0);
     page_->setActivityState();
+    EXPECT_FALSE(page_->uploadButton()->isEnabled()) << "uploaded once, not again";
+    EXPECT_TRUE(page_->joinButton()->isEnabled()) << "uploaded but in no contest yet: it may still enter one";
     EXPECT_EQ(page_->joinButton()->currentTitle(), "参赛");
+}
+
+TEST_F(MWNewRecordLocalPlayViewTest, AContestChosenForAnUploadedRecordingGoesToTheJoinerNotTheUploadQueue) {
+    std::vector<std::pair<std::string, int32_t>> joined;
+    MWRecordingHooks::uploadedRecordJoiner() = [&](const std::shared_ptr<CDRecord>& record, int32_t gameID) {
+        joined.emplace_back(record->display_name().value_or(""), gameID);
+    };
+    signInOnly();
+    openPage(1);
+    auto uploaded = page_->currentRecord();
+    uploaded->setAudioUrl("http://x/2.mp3");
+    page_->joinChosenContest(uploaded, 57);
+    EXPECT_EQ(joined, (std::vector<std::pair<std::string, int32_t>>{{"二", 57}}));
+    EXPECT_EQ(uploaded->gameID(), 57);
+    EXPECT_TRUE(MWUploadManager::sharedInstance()->uploadActions().empty()) << "no second upload";
+    EXPECT_FALSE(page_->uploadAlert() && page_->uploadAlert()->isShowing());
 }
 
 TEST_F(MWNewRecordLocalPlayViewTest, UploadJoinAndShareWaitForACompleteMp3) {

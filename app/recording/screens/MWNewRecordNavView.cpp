@@ -26,6 +26,7 @@ void MWNewRecordNavView::build() {
     addSubview(titleLabel_);
     auto back = std::make_shared<ui::Button>(ui::Rect(0, kStatusBarHeight, 44, h - kStatusBarHeight));
     back->setImageNamed("default_back");
+    back->setAccessibilityLabel(kBackLabel);
     installBackButton(back);
 }
 
@@ -91,12 +92,15 @@ void MWNewRecordNavView::removeBackButton() {
 
 void MWNewRecordNavView::setCustomBackButtonWithImage(const std::string& imageName,
                                                       const std::string& title) {
-    auto button = std::make_shared<ui::Button>(ui::Rect(8, kStatusBarHeight + 7, 50, 30));
+    auto button =
+        std::make_shared<ui::Button>(ui::Rect(8, kStatusBarHeight + 7, kCustomBackWidth, kCustomBackHeight));
     if (auto image = ui::Image::named(imageName)) {
-        button->setBackgroundImage(image->stretchable(20, 2));
+        button->setBackgroundImage(image->stretchable(kCustomBackLeftCap, 2));
     }
     button->setTitle(title);
     button->titleLabel()->setFont(ui::Font::boldSystem(12));
+    // The left cap holds the picture's arrow: the title sits in the stretched part after it, not over it.
+    button->setTitleEdgeInsets(ui::EdgeInsets{0, kCustomBackLeftCap, 0, 0});
     installBackButton(button);
 }
 

@@ -22,6 +22,12 @@ class MWNewRecordNavView : public ui::View {
 public:
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kFadeSeconds = 0.2;
+    // The titled back button: the picture's left cap (its arrow) keeps its width, the title follows it.
+    static constexpr double kCustomBackLeftCap = 20;
+    static constexpr double kCustomBackWidth = 60;
+    static constexpr double kCustomBackHeight = 30;
+    // The arrow-only back button's accessible text.
+    static constexpr const char* kBackLabel = "返回";
 
     static std::shared_ptr<MWNewRecordNavView> create(const ui::Rect& frame);
     explicit MWNewRecordNavView(const ui::Rect& frame) : ui::View(frame) {}
@@ -38,7 +44,8 @@ public:
     void hideNavShawdowView();
     void hideNoNavShawdowView();
     void removeBackButton();
-    // A titled back button in place of the arrow (the picture stretched with caps 20 and 2, bold 12 points).
+    // A titled back button in place of the arrow (the picture stretched with caps 20 and 2, bold 12 points),
+    // its title right of the arrow the left cap keeps.
     void setCustomBackButtonWithImage(const std::string& imageName, const std::string& title);
     void backPress();
 

@@ -19,19 +19,21 @@ void MWPlayerFuctionView::build() {
     addSubview(bg);
     std::weak_ptr<MWPlayerFuctionView> weak =
         std::static_pointer_cast<MWPlayerFuctionView>(shared_from_this());
-    auto button = [&](double x, double size, const char* picture, void (MWPlayerFuctionView::*action)()) {
+    auto button = [&](double x, double size, const char* picture, const char* label,
+                      void (MWPlayerFuctionView::*action)()) {
         auto b = std::make_shared<ui::Button>(ui::Rect(x - size / 2, (h - size) / 2, size, size));
         b->setImageNamed(picture);
+        b->setAccessibilityLabel(label);
         b->addHandler(ui::ControlEventTouchUpInside, [weak, action](ui::Control&) {
             if (auto self = weak.lock()) ((*self).*action)();
         });
         return b;
     };
-    preButton_ = button(w / 2 - 80, 40, "babyShow_front", &MWPlayerFuctionView::prePress);
-    nextButton_ = button(w / 2 + 80, 40, "babyShow_Next", &MWPlayerFuctionView::nextPress);
+    preButton_ = button(w / 2 - 80, 40, "babyShow_front", kPreviousLabel, &MWPlayerFuctionView::prePress);
+    nextButton_ = button(w / 2 + 80, 40, "babyShow_Next", kNextLabel, &MWPlayerFuctionView::nextPress);
     ringView_ = std::make_shared<ui::ImageView>(ui::Rect(w / 2 - 30, (h - 60) / 2, 60, 60));
     ringView_->setImageNamed("babyShow_Bufferfinished");
-    playButton_ = button(w / 2, 50, "babyShow_playl", &MWPlayerFuctionView::playPress);
+    playButton_ = button(w / 2, 50, "babyShow_playl", kPlayLabel, &MWPlayerFuctionView::playPress);
     addSubview(preButton_);
     addSubview(nextButton_);
     addSubview(ringView_);
@@ -48,14 +50,17 @@ void MWPlayerFuctionView::setButton(int32_t type) {
     switch (type) {
     case 1:
         playButton_->setImageNamed("babyShow_Pause");
+        playButton_->setAccessibilityLabel(kPauseLabel);
         ringView_->setImageNamed("babyShow_Bufferfinished");
         break;
     case 2:
         playButton_->setImageNamed("babyShow_playl");
+        playButton_->setAccessibilityLabel(kPlayLabel);
         ringView_->setImageNamed("babyShow_Bufferfinished");
         break;
     case 3:
         playButton_->setImageNamed("babyShow_Pause");
+        playButton_->setAccessibilityLabel(kPauseLabel);
         ringView_->setImageNamed("babyShow_Buffer");
         ringView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
         break;

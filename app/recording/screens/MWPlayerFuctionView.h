@@ -16,6 +16,11 @@
 class MWPlayerFuctionView : public ui::View {
 public:
     static constexpr const char* kLoadingAnimationKey = "loadingAnimation";
+    // The buttons' accessible texts (their pictures carry the words).
+    static constexpr const char* kPreviousLabel = "上一个";
+    static constexpr const char* kNextLabel = "下一个";
+    static constexpr const char* kPlayLabel = "播放";
+    static constexpr const char* kPauseLabel = "暂停";
 
     static std::shared_ptr<MWPlayerFuctionView> create(const ui::Rect& frame);
     explicit MWPlayerFuctionView(const ui::Rect& frame) : ui::View(frame) {}

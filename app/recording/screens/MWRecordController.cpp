@@ -20,6 +20,17 @@ namespace {
 constexpr const char* kStartPicture = "newRecordStart";
 constexpr const char* kCompletePicture = "newRecordComplete";
 
+// The button's word is drawn in its picture only: the accessible text names it for tools that tap by text.
+void showStart(ui::Button& button) {
+    button.setImageNamed(kStartPicture);
+    button.setAccessibilityLabel(MWRecordController::kStartLabel);
+}
+
+void showComplete(ui::Button& button) {
+    button.setImageNamed(kCompletePicture);
+    button.setAccessibilityLabel(MWRecordController::kCompleteLabel);
+}
+
 std::shared_ptr<MWRecordController> self(MWRecordController& c) {
     return std::static_pointer_cast<MWRecordController>(c.shared_from_this());
 }
@@ -58,7 +69,7 @@ void MWRecordController::viewDidLoad() {
     bottom->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
     view()->addSubview(bottom);
     recordBtn_ = std::make_shared<ui::Button>(ui::Rect(128, 1, 64, 64));
-    recordBtn_->setImageNamed(kStartPicture);
+    showStart(*recordBtn_);
     recordBtn_->setTag(1);
     recordBtn_->addTarget(me, &MWRecordController::recordBtnClicked, ui::ControlEventTouchUpInside);
     bottom->addSubview(recordBtn_);
@@ -125,7 +136,7 @@ void MWRecordController::recordBtnClicked() {
         MWStatHelper::reportEvent(kFinishEvent);
         return;
     }
-    recordBtn_->setImageNamed(kCompletePicture);
+    showComplete(*recordBtn_);
     recordStart();
 }
 
@@ -276,6 +287,6 @@ void MWRecordController::recordWriteFailed(double currentTime) {
 }
 
 void MWRecordController::reRecordNotification() {
-    recordBtn_->setImageNamed(kStartPicture);
+    showStart(*recordBtn_);
     MWStoryRecorder::sharedInstance()->giveUpToRecord();
 }

@@ -46,6 +46,10 @@ public:
     static constexpr const char* kDiskFullTitle = "存储空间不足";
     static constexpr const char* kDiskFullMessage = "录音已停止，清理存储空间后可以再录";
     static constexpr const char* kFinishEvent = "MWStat_4_3_RecordFinishButtonClicked";
+    // The record button's accessible text, the word its picture shows: before a recording, and while one
+    // runs.
+    static constexpr const char* kStartLabel = "录音";
+    static constexpr const char* kCompleteLabel = "完成";
 
     MWRecordController();
     ~MWRecordController() override;

@@ -63,12 +63,15 @@ std::shared_ptr<ui::View> MWTabBarItemsView::makeFlag(ui::Point origin) {
 
 void MWTabBarItemsView::initUI() {
     const char* names[] = {"home", "category", "babyshow", "mine"};
+    // The tab's name as its text picture shows it: what a reader of the screen (and `tap`) finds it by.
+    const char* spoken[] = {"首页", "分类", "宝贝秀", "我的"};
     const double xs[] = {4, 64, 195, 256};
     for (int i = 0; i < 4; ++i) {
         std::string name = names[i];
         auto item =
             std::make_shared<MWTabBarItem>(ui::Point{xs[i], 0}, "t_" + name, "t_" + name + "_selected");
         item->button()->setTag(i);
+        item->button()->setAccessibilityLabel(spoken[i]);
         item->button()->setExclusiveTouch(true);
         item->textImageView()->setImageNamed("t_" + name + "_text");
         tabItems_.push_back(item);

@@ -60,6 +60,7 @@ void MWTabControlView::initUI() {
     playButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(200, 0, 60, 49));
     playButton_->setImageEdgeInsets(insets);
     playButton_->setImageNamed("t_play_bg");
+    playButton_->setAccessibilityLabel("播放/暂停");
     playButton_->setExclusiveTouch(true);
     playStateView_ = ui::make<ui::ImageView>(ui::Rect(8, 2, 45, 45));
     playStateView_->setImageNamed("t_paused");
@@ -68,12 +69,14 @@ void MWTabControlView::initUI() {
 
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(254, 0, 60, 49));
     nextButton_->setImageEdgeInsets(insets);
+    nextButton_->setAccessibilityLabel("下一首");
     nextButton_->setImageNamed("t_next");
     nextButton_->setExclusiveTouch(true);
 
     storyInfoView_ = ui::make<ui::View>(ui::Rect(0, 0, 200, 49));
     storyInfoView_->setBackgroundColor(ui::Color::clear());
     iconButton_ = std::make_shared<MWTabMiddleButton>(ui::Rect(4, 2, 45, 45));
+    iconButton_->setAccessibilityLabel("正在播放");
     iconButton_->layer().setCornerRadius(4);
     iconButton_->setClipsToBounds(true);
     iconButton_->setExclusiveTouch(true);

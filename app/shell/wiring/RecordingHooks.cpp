@@ -2,6 +2,7 @@
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/page/MWActivityDetailViewController.h"
 #include "app/contest/page/MWMatchRankController.h"
 #include "app/protocol/transport/MWGVData.h"
@@ -20,6 +21,9 @@ void installRecordingHooks() {
             MWOneActivityWholeDetailViewController::initWithActiviyId(static_cast<uint32_t>(activityId));
         page->setNotShowJumpLink(true);
         return page;
+    };
+    MWRecordingHooks::uploadedRecordJoiner() = [](const std::shared_ptr<CDRecord>& record, int32_t gameID) {
+        MWContestJoinHandOffs::joinContest(record, gameID);
     };
     MWRecordingHooks::contestScreenKind() = [](const std::shared_ptr<ui::ViewController>& screen) {
         using Kind = MWRecordingHooks::ContestScreen;
