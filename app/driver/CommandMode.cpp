@@ -253,33 +253,6 @@ CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& o
     return command->handler(*this, args, out);
 }
 
-namespace {
-
-// A command's output as UTF-8 whatever the texts it shows held (a damaged store's names, a hostile server's):
-// each byte of an ill-formed sequence is written as \xNN; line breaks and well-formed text as they stand.
-std::string wellFormed(const std::string& text) {
-    if (core::isValidUtf8(text)) return text;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-        if (length > 0 && i + length <= text.size() &&
-            core::isValidUtf8(std::string_view(text).substr(i, length))) {
-            out.append(text, i, length);
-            i += length;
-        } else {
-            out += "\\x";
-            out += kHex[lead >> 4];
-            out += kHex[lead & 0xF];
-            ++i;
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 int CommandMode::run(std::istream& in, std::ostream& out) {
     std::string line;
     out << "ready\n" << std::flush;
@@ -289,7 +262,8 @@ int CommandMode::run(std::istream& in, std::ostream& out) {
         }
         std::ostringstream shown;
         Reply reply = execute(line, shown);
-        out << wellFormed(shown.str());
+        // As UTF-8 whatever the texts shown held (a damaged store's names, a hostile server's).
+        out << core::escapeIllFormedUtf8(shown.str());
         if (quit_) {
             out << std::flush;
             break;

@@ -209,31 +209,52 @@ std::string htmlEscape(std::string_view text) {
     return out;
 }
 
-std::string escapeControlCharacters(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendByteEscape(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0xF];
+}
+
+// Copies `text`, each byte of an ill-formed UTF-8 sequence written as \xNN, and each ASCII character through
+// `ascii` (which appends it, escaped or not).
+template <typename Ascii> std::string escapeText(std::string_view text, Ascii ascii) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
-            // A whole character passes; a byte of an ill-formed sequence is written as \xNN, so that the
-            // line stays UTF-8 whatever the text held (a damaged store's names, a hostile server's).
-            char32_t cp = 0;
-            bool ok = false;
-            const size_t length = decode(text, i, cp, &ok);
-            if (ok) {
-                out.append(text.substr(i, length));
-                i += length;
-            } else {
-                out += "\\x";
-                out += kHex[u >> 4];
-                out += kHex[u & 0xF];
-                ++i;
-            }
+        const auto u = static_cast<unsigned char>(text[i]);
+        if (u < 0x80) {
+            ascii(out, text[i]);
+            ++i;
             continue;
         }
-        ++i;
+        char32_t cp = 0;
+        bool ok = false;
+        const size_t length = decode(text, i, cp, &ok);
+        if (ok) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            appendByteEscape(out, u);
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string escapeIllFormedUtf8(std::string_view text) {
+    if (isValidUtf8(text)) return std::string(text);
+    return escapeText(text, [](std::string& out, char c) { out += c; });
+}
+
+std::string escapeControlCharacters(std::string_view text) {
+    return escapeText(text, [](std::string& out, char c) {
+        const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && u != 0x7F) {
             out += c;
         } else if (c == '\n') {
@@ -243,12 +264,9 @@ std::string escapeControlCharacters(std::string_view text) {
         } else if (c == '\t') {
             out += "\\t";
         } else {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
+            appendByteEscape(out, u);
         }
-    }
-    return out;
+    });
 }
 
 } // namespace core

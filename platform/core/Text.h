@@ -37,5 +37,8 @@ std::string htmlEscape(std::string_view text);
 // written as \n, \r, \t or \xNN, and each byte of an ill-formed UTF-8 sequence as \xNN; everything else,
 // well-formed UTF-8 included, as it stands.
 std::string escapeControlCharacters(std::string_view text);
+// The text as UTF-8 whatever it held: each byte of an ill-formed sequence written as \xNN, everything else
+// (line breaks included) as it stands.
+std::string escapeIllFormedUtf8(std::string_view text);
 
 } // namespace core

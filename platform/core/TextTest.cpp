@@ -66,4 +66,7 @@ TEST(TextTest, ControlCharactersAreWrittenAsEscapes) {
     for (const auto& [raw, escaped] : cases) {
         EXPECT_EQ(core::escapeControlCharacters(raw), escaped) << raw;
     }
+    // Only the ill-formed bytes: line breaks stay.
+    EXPECT_EQ(core::escapeIllFormedUtf8("龟\xad\n兔"), "龟\\xad\n兔");
+    EXPECT_EQ(core::escapeIllFormedUtf8("龟兔\n"), "龟兔\n");
 }
