@@ -111,6 +111,13 @@ protected:
     static std::string libraryPath() { return core::AppFolders::documents() + "/CDLocalStorys_DB.sqlite"; }
     static constexpr const char* kRecording = "小熊的歌";
 
+    // makeLibrary() in the case's own home, the registry started afresh there.
+    void makeLibraryInAFreshRegistry() {
+        GWStore::resetRegistry();
+        GWStore::init();
+        makeLibrary();
+    }
+
     // What the app holds after three downloads (an audio story, an enciphered one, a video), a story
     // downloaded by an older version (no record beside its file) and one recording, its store closed.
     void makeLibrary() {
@@ -168,9 +175,7 @@ TEST_F(LibraryRecoveryTest, ADamagedOrLostLibraryIsRebuiltFromTheHomesFilesAndTh
         SCOPED_TRACE(c.name);
         testing_support::TempDir caseHome;
         core::AppHomeScope scope(caseHome.str());
-        GWStore::resetRegistry();
-        GWStore::init();
-        makeLibrary();
+        makeLibraryInAFreshRegistry();
         c.damage(libraryPath());
         GWStore::init();
         MWUserDefaults::setIsUpdateToLastest(true);
@@ -224,9 +229,7 @@ TEST_F(LibraryRecoveryTest, ARecordingWhoseNameOrPathCameBackDamagedIsMendedFrom
         SCOPED_TRACE(c.column);
         testing_support::TempDir caseHome;
         core::AppHomeScope scope(caseHome.str());
-        GWStore::resetRegistry();
-        GWStore::init();
-        makeLibrary();
+        makeLibraryInAFreshRegistry();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(libraryPath().c_str(), &db), SQLITE_OK);
         const std::string sql = std::string("UPDATE ZCDRecord SET ") + c.column + " = ?";

@@ -429,19 +429,27 @@ TEST_F(EntryPageTest, ATextMessageCarriesTheEntryAndCountsOnceSent) {
     sdk::MessageComposer::reset();
 }
 
+// The author's picture opens the author's page: by the delegate's call, and by a tap on the picture found by
+// its name.
 TEST_F(EntryPageTest, TheAuthorsPictureOpensTheAuthorsPage) {
-    int32_t asked = 0;
-    MWEntryPageOpener::setUserPageMaker([&asked](int32_t id) {
-        asked = id;
-        return std::make_shared<MWBaseViewController>();
-    });
-    open({sampleEntry(kEntry)}, 0);
-    ASSERT_TRUE(settle());
-    page->fingureImagePress();
-    ui::TestDriver::runDue();
-    EXPECT_EQ(asked, 5001);
-    EXPECT_NE(nav->topViewController(), page);
-    EXPECT_EQ(nav->topViewController()->title(), "个人主页");
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName ? "tapped by its name" : "the delegate's call");
+        int32_t asked = 0;
+        MWEntryPageOpener::setUserPageMaker([&asked](int32_t id) {
+            asked = id;
+            return std::make_shared<MWBaseViewController>();
+        });
+        open({sampleEntry(kEntry)}, 0);
+        ASSERT_TRUE(settle());
+        if (byName)
+            ASSERT_TRUE(ui::TestDriver::tapText(MWPlayViewPersonInfoView::kAuthorPictureName));
+        else
+            page->fingureImagePress();
+        ui::TestDriver::runDue();
+        EXPECT_EQ(asked, 5001);
+        EXPECT_NE(nav->topViewController(), page);
+        EXPECT_EQ(nav->topViewController()->title(), "个人主页");
+    }
 }
 
 // Pushed under the navigation bar, the page goes back by the bar's arrow (the audit finds a way back), and
@@ -466,20 +474,6 @@ TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
     ASSERT_TRUE(page->leftItemButton());
     ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
     ui::TestDriver::advance(1);
-    EXPECT_NE(nav->topViewController(), page);
-}
-
-TEST_F(EntryPageTest, TheAuthorsPictureAnswersToItsName) {
-    int32_t asked = 0;
-    MWEntryPageOpener::setUserPageMaker([&asked](int32_t id) {
-        asked = id;
-        return std::make_shared<MWBaseViewController>();
-    });
-    open({sampleEntry(kEntry)}, 0);
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(ui::TestDriver::tapText(MWPlayViewPersonInfoView::kAuthorPictureName));
-    ui::TestDriver::runDue();
-    EXPECT_EQ(asked, 5001);
     EXPECT_NE(nav->topViewController(), page);
 }
 
