@@ -145,6 +145,8 @@ std::shared_ptr<ui::Button> MWBaseViewController::makeImageButton(const std::str
                                                                   const ui::Rect& frame) {
     auto b = ui::Button::create(ui::ButtonType::Custom, frame);
     b->setImageNamed(imgName);
+    // A bar's back arrows ("nav_back_arrow", "nav_back_downward", ...) are found by their meaning.
+    if (imgName.rfind("nav_back", 0) == 0) b->setAccessibilityLabel("返回");
     return b;
 }
 
