@@ -14,6 +14,7 @@
 #include <cairo.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 #include "app/kit/base/MWTableViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -134,19 +136,40 @@ void layOutAndScroll(const std::shared_ptr<ui::Window>& window, const std::share
     table->layoutIfNeeded();
 }
 
+// One screen made by `make`, handed its list by `fill`, laid out, scrolled a screen height and left;
+// answers its seconds.
+template <typename Make, typename Fill>
+double screenOnce(const std::shared_ptr<ui::Window>& window, Make make, Fill fill) {
+    const auto start = std::chrono::steady_clock::now();
+    auto screen = make();
+    screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+    window->addSubview(screen->view());
+    fill(*screen);
+    layOutAndScroll(window, screen->tableView());
+    benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
+    runDueWork();
+    screen->view()->removeFromSuperview();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double albumOnce(const std::shared_ptr<ui::Window>& window, const MWActionData& answer) {
+    return screenOnce(
+        window, [] { return MWOneCategoryController::initWithAlbumidID(20010, false, "三百个故事", 1); },
+        [&](auto& screen) { screen.onAction(nullptr, answer); });
+}
+
+double baseOnce(const std::shared_ptr<ui::Window>& window, int rows) {
+    return screenOnce(
+        window, [rows] { return std::make_shared<PlainList>(rows); },
+        [](auto& screen) { screen.tableView()->reloadData(); });
+}
+
 void BM_AlbumScreen(benchmark::State& state) {
     setUpOnce();
     const MWActionData answer = albumAnswer(static_cast<int>(state.range(0)));
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
     for (auto _ : state) {
-        auto screen = MWOneCategoryController::initWithAlbumidID(20010, false, "三百个故事", 1);
-        screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
-        window->addSubview(screen->view());
-        screen->onAction(nullptr, answer);
-        layOutAndScroll(window, screen->tableView());
-        benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
-        runDueWork();
-        screen->view()->removeFromSuperview();
+        albumOnce(window, answer);
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
     state.counters["pending"] = static_cast<double>(core::RunLoop::main()->pendingCount());
@@ -158,19 +181,25 @@ void BM_BaseListScreen(benchmark::State& state) {
     setUpOnce();
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
     for (auto _ : state) {
-        auto screen = std::make_shared<PlainList>(static_cast<int>(state.range(0)));
-        screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
-        window->addSubview(screen->view());
-        screen->tableView()->reloadData();
-        layOutAndScroll(window, screen->tableView());
-        benchmark::DoNotOptimize(screen->tableView()->visibleCells().size());
-        runDueWork();
-        screen->view()->removeFromSuperview();
+        baseOnce(window, static_cast<int>(state.range(0)));
     }
     state.counters["rows"] = static_cast<double>(state.range(0));
     state.counters["pending"] = static_cast<double>(core::RunLoop::main()->pendingCount());
 }
 BENCHMARK(BM_BaseListScreen)->Arg(kStories)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// One album screen and one base screen in every iteration, taking turns to go first, so that the load of
+// the moment slows both alike: "album_time/base_time" is the goal's figure.
+void BM_AlbumVsBase_Paired(benchmark::State& state) {
+    setUpOnce();
+    const int rows = static_cast<int>(state.range(0));
+    const MWActionData answer = albumAnswer(rows);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    bench_support::timeScreensInTurns(
+        state, "album", [&] { return albumOnce(window, answer); }, "base",
+        [&] { return baseOnce(window, rows); });
+}
+BENCHMARK(BM_AlbumVsBase_Paired)->Arg(kStories)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -77,12 +77,15 @@ inline int runMain(int argc, char** argv, const std::string& tag, bool withHome,
 }
 
 // Times `ours` and `theirs` (each returns its seconds, or < 0 on failure) in every iteration, taking turns
-// to go first, and reports both rates over `mibPerRun` and their ratio as "<a>_MiB/s", "<b>_MiB/s" and
-// "<a>/<b>". `afterEach` runs untimed after every iteration.
-inline void timeInTurns(benchmark::State& state, const std::string& a, const std::function<double()>& ours,
-                        const std::string& b, const std::function<double()>& theirs, double mibPerRun,
-                        const std::function<void()>& afterEach = {}) {
-    double oursTotal = 0, theirsTotal = 0;
+// to go first, and answers their total seconds ({0, 0} after a failure, which is reported on `state`). Each
+// iteration's time is the sum of both. `afterEach` runs untimed after every iteration.
+struct PairedTotals {
+    double ours = 0, theirs = 0;
+};
+inline PairedTotals timePairs(benchmark::State& state, const std::function<double()>& ours,
+                              const std::function<double()>& theirs,
+                              const std::function<void()>& afterEach = {}) {
+    PairedTotals totals;
     bool oursFirst = true;
     for (auto _ : state) {
         double o = 0, t = 0;
@@ -96,18 +99,41 @@ inline void timeInTurns(benchmark::State& state, const std::string& a, const std
         oursFirst = !oursFirst;
         if (o < 0 || t < 0) {
             state.SkipWithError("a run failed");
-            break;
+            return {};
         }
-        oursTotal += o;
-        theirsTotal += t;
+        totals.ours += o;
+        totals.theirs += t;
         state.SetIterationTime(o + t);
         if (afterEach) afterEach();
     }
-    if (oursTotal > 0 && theirsTotal > 0) {
+    return totals;
+}
+
+// timePairs, reporting both rates over `mibPerRun` and their ratio as "<a>_MiB/s", "<b>_MiB/s" and
+// "<a>/<b>" (another `unit` than "MiB" names the rates after it).
+inline void timeInTurns(benchmark::State& state, const std::string& a, const std::function<double()>& ours,
+                        const std::string& b, const std::function<double()>& theirs, double mibPerRun,
+                        const std::function<void()>& afterEach = {}, const std::string& unit = "MiB") {
+    const PairedTotals totals = timePairs(state, ours, theirs, afterEach);
+    if (totals.ours > 0 && totals.theirs > 0) {
         const double mib = static_cast<double>(state.iterations()) * mibPerRun;
-        state.counters[a + "_MiB/s"] = mib / oursTotal;
-        state.counters[b + "_MiB/s"] = mib / theirsTotal;
-        state.counters[a + "/" + b] = theirsTotal / oursTotal;
+        state.counters[a + "_" + unit + "/s"] = mib / totals.ours;
+        state.counters[b + "_" + unit + "/s"] = mib / totals.theirs;
+        state.counters[a + "/" + b] = totals.theirs / totals.ours;
+    }
+}
+
+// timePairs for two screens doing the same work: each one's milliseconds an iteration ("<a>_ms",
+// "<b>_ms") and the time ratio "<a>_time/<b>_time" (the goal's figure: how many times the base's time).
+inline void timeScreensInTurns(benchmark::State& state, const std::string& a,
+                               const std::function<double()>& ours, const std::string& b,
+                               const std::function<double()>& theirs) {
+    const PairedTotals totals = timePairs(state, ours, theirs);
+    if (totals.ours > 0 && totals.theirs > 0) {
+        const double n = static_cast<double>(state.iterations());
+        state.counters[a + "_ms"] = totals.ours / n * 1e3;
+        state.counters[b + "_ms"] = totals.theirs / n * 1e3;
+        state.counters[a + "_time/" + b + "_time"] = totals.ours / totals.theirs;
     }
 }
 

@@ -6,7 +6,8 @@
 //                               getMatchList on the main thread
 //   ContestCache/Write, /Read   the two halves apart (pages only)
 //   RawSqlite/WriteAndRead      the same rows through hand-written SQL with prepared statements (the same
-//                               WAL mode and synchronous=FULL as the store), read back into MWGVMetaData
+//                               WAL mode as the store, and its group flush: a round's commits unflushed,
+//                               then one flush of the WAL and the main file), read back into MWGVMetaData
 //
 // Every round writes new counters into every entry (two sets of pages taken in turn), as a refresh from the
 // server does, so neither side can skip a write of unchanged rows.
@@ -247,6 +248,10 @@ void RawSqliteWriteAndRead(benchmark::State& state) {
     size_t round = 0;
     for (auto _ : state) {
         const auto& pages = rounds[round++ % 2];
+        // One flush for the round's 51 commits, as the cache's work queue flushes a batch of saves: the
+        // commits unflushed, then the WAL and the main file flushed once (synchronous back to FULL and a
+        // passive checkpoint).
+        exec(db, "PRAGMA synchronous=OFF");
         for (int c = 1; c <= kContests; ++c) {
             const auto& page = *pages[static_cast<size_t>(c - 1)];
             exec(db, "BEGIN IMMEDIATE");
@@ -319,6 +324,8 @@ void RawSqliteWriteAndRead(benchmark::State& state) {
             sqlite3_reset(putMatch);
         }
         exec(db, "COMMIT");
+        exec(db, "PRAGMA synchronous=FULL");
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 
         for (int c = 1; c <= kContests; ++c) {
             auto page = std::make_shared<MWGVData>();

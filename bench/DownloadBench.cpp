@@ -6,11 +6,15 @@
 // finished name, the store writes on the work queue). BM_PlainSequential50 downloads the same 150 files
 // with net::HttpRequest into files, one after another. BM_Download50_Ratio runs both in every iteration
 // (the order alternating) and reports both rates and engine/plain, which should be at least 0.9.
+// BM_Download50_CurlKeepAlive_Ratio and BM_Download50_CurlFresh_Ratio pair the engine in the same way with
+// plain libcurl writing the same 150 files one after another: one easy handle reused for every file (its
+// connection kept alive), and a new easy handle per file.
 // BM_ResumeChecks50_Ratio measures what the resume checks (the validator kept beside each partial story
 // file) cost a normal download: the same stories with and without them, in turns.
 //
 // This machine is shared and slow to touch fresh pages: compare the figures of one run, not runs.
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/GWStore.h"
@@ -195,6 +200,52 @@ double runPlain() {
     return ok ? elapsed : -1;
 }
 
+size_t writeToFile(char* data, size_t size, size_t count, void* user) {
+    return std::fwrite(data, size, count, static_cast<FILE*>(user)) * size;
+}
+
+// One file into `destination` with `easy` (reused as it is: its connection stays open between calls).
+bool curlToFile(CURL* easy, const std::string& url, const fs::path& destination, size_t expected) {
+    FILE* out = std::fopen(destination.c_str(), "wb");
+    if (!out) return false;
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, out);
+    const CURLcode code = curl_easy_perform(easy);
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const bool closed = std::fclose(out) == 0;
+    std::error_code ec;
+    return code == CURLE_OK && status == 200 && closed && fs::file_size(destination, ec) == expected;
+}
+
+// The 150 files with libcurl, one after another: one handle for all (`keepAlive`) or one per file.
+double runCurl(bool keepAlive) {
+    auto& server = StoryServer::shared();
+    const fs::path dir = gWorkDir / ("curl-" + std::to_string(++gRun));
+    fs::create_directories(dir);
+    bool ok = true;
+    auto begin = std::chrono::steady_clock::now();
+    CURL* shared = keepAlive ? curl_easy_init() : nullptr;
+    for (int i = 0; i < kStories && ok; ++i) {
+        const int64_t id = kFirstID + i;
+        for (const auto& [name, size] :
+             {std::pair{StoryServer::icon(id), kPictureSize}, std::pair{StoryServer::view(id), kPictureSize},
+              std::pair{StoryServer::audio(id), kAudioSize}}) {
+            CURL* easy = keepAlive ? shared : curl_easy_init();
+            ok = easy && curlToFile(easy, server.url(name), dir / name, size);
+            if (!keepAlive && easy) curl_easy_cleanup(easy);
+            if (!ok) break;
+        }
+    }
+    if (shared) curl_easy_cleanup(shared);
+    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return ok ? elapsed : -1;
+}
+
 // The same 50 stories as the engine fetches its story files: each audio file through a temporary file that
 // may be resumed, with the resume checks (`checked`: the validator record written beside the file before its
 // first byte and removed with it, the reply's validators read) or without them, the pictures plain.
@@ -271,6 +322,21 @@ void BM_Download50_Ratio(benchmark::State& state) {
                                static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
 }
 BENCHMARK(BM_Download50_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+// The engine against libcurl with one handle kept alive, and against libcurl with a new handle per file.
+void BM_Download50_CurlKeepAlive_Ratio(benchmark::State& state) {
+    bench_support::timeInTurns(
+        state, "engine", runEngine, "curl_keepalive", [] { return runCurl(true); },
+        static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+}
+BENCHMARK(BM_Download50_CurlKeepAlive_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
+
+void BM_Download50_CurlFresh_Ratio(benchmark::State& state) {
+    bench_support::timeInTurns(
+        state, "engine", runEngine, "curl_fresh", [] { return runCurl(false); },
+        static_cast<double>(StoryServer::bytesPerRun()) / (1 << 20));
+}
+BENCHMARK(BM_Download50_CurlFresh_Ratio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(4.0);
 
 } // namespace
 

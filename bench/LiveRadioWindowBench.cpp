@@ -6,17 +6,21 @@
 //
 // Counters: radio_cpu_s_per_min and story_cpu_s_per_min (main-thread CPU seconds per minute of playing),
 // radio/story, and the frames each drew per second. SDL's dummy video driver is used unless SDL_VIDEODRIVER
-// says otherwise. Run with --benchmark_repetitions=5 (or more) for a median and a range.
+// says otherwise. Run with --benchmark_repetitions=5 (or more) for a median and a range; with
+// STORYAPP_BENCH_TRACE_MARKS=1 it also prints, while it measures, what changed on screen at each mark.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 #include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "app/foundation/MWAStory.h"
@@ -30,6 +34,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/testing/ViewDump.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LiveRadioStream.h"
@@ -42,6 +47,19 @@ double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+// Prints the lines of `now` that `before` did not have, and keeps `now` in `before`.
+void traceChangedLines(std::string& before, std::string now, double at, uint64_t frames) {
+    std::set<std::string> old;
+    std::istringstream in(before);
+    for (std::string line; std::getline(in, line);)
+        old.insert(line);
+    std::fprintf(stderr, "[%.2f s] frames %llu\n", at, static_cast<unsigned long long>(frames));
+    std::istringstream changed(now);
+    for (std::string line; std::getline(changed, line);)
+        if (!old.count(line)) std::fprintf(stderr, "  + %s\n", line.c_str());
+    before = std::move(now);
 }
 
 struct Sample {
@@ -90,9 +108,22 @@ public:
         const double cpu0 = threadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         const auto end = wall0 + std::chrono::duration<double>(kWindowSeconds);
-        while (std::chrono::steady_clock::now() < end)
+        // STORYAPP_BENCH_TRACE_MARKS=1: at each turn that marked a view, the lines of the screen's dump that
+        // changed, to find what still draws.
+        const bool trace = std::getenv("STORYAPP_BENCH_TRACE_MARKS") != nullptr;
+        uint64_t marks = ui::View::displayMarkCount();
+        std::string shown = trace ? ui::dumpScreen() : std::string();
+        while (std::chrono::steady_clock::now() < end) {
             host->runOnce(std::chrono::duration_cast<std::chrono::milliseconds>(
                 end - std::chrono::steady_clock::now()));
+            if (trace && ui::View::displayMarkCount() != marks) {
+                marks = ui::View::displayMarkCount();
+                traceChangedLines(
+                    shown, ui::dumpScreen(),
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count(),
+                    host->framesDrawn());
+            }
+        }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double cpu = threadCpuSeconds() - cpu0;
         return {60.0 * cpu / wall, static_cast<double>(host->framesDrawn() - frames) / wall};

@@ -20,11 +20,15 @@
 #include <string>
 #include <vector>
 
+#include "app/companion/MWCompanionLaunch.h"
 #include "app/driver/CommandMode.h"
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/MWAppDelegate.h"
+#include "app/shell/tabbar/MWTabBarController.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -120,13 +124,19 @@ void BM_ResidentMemoryOverPlays(benchmark::State& state) {
             state.counters["heap_growth_per_play_kb"] = heap * 1024 / kMeasuredPlays;
         }
         token.reset();
-        // The program's way out: players and queues stop before the shared instances go.
+        // The program's way out: players and queues stop before the shared instances go; the stores close
+        // and the process-wide state of this launch goes with them, so that a second repetition launches
+        // afresh in its own home (the clock starts at the same moment again).
         ui::Application::shared().terminate();
         MWStoryPlayerAction::clearPlayer();
         core::RunLoop::main()->runUntilIdle();
+        MWSingleOperationQueue::destoryQueue();
+        MWCompanionLaunch::reset();
+        MWTabBarController::resetProcessState();
         core::SharedSlots::resetAll();
         delegate.reset();
         ui::Application::reset();
+        GWStore::resetRegistry();
         core::RunLoop::main()->clear();
     }
 }

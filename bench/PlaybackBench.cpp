@@ -7,7 +7,9 @@
 //   against mpg123 decoding the same bytes in 2048-byte pieces at the same pace, interleaved with the
 //   playing: while the story plays, the main thread wakes once a second and decodes the next second of it
 //   (its own CPU time, counted apart). Both sides so decode a second of audio after a second asleep, under
-//   the same load of the machine at the same moments; "ratio" is player / paced decoder. Goal: ratio <= 2
+//   the same load of the machine at the same moments; "ratio" is player / paced decoder, the player's CPU
+//   being its threads' and its work on the main thread ("main_cpu_ms_per_min": the main thread's time less
+//   the paced decoding); "ratio_threads" leaves the main thread's share out. Goal: ratio <= 2
 //   (the rest is waking up: the decoding is the same). For reference, "mpg123_burst_cpu_ms_per_min" is the
 //   same bytes decoded in one go right after (warm caches, the best mpg123 can do; it moves with the load of
 //   the moment) and "ratio_burst" the player against it.
@@ -252,8 +254,10 @@ void BM_PlayRealTime(benchmark::State& state) {
     state.counters["main_cpu_ms_per_min"] = mainCpu * perMinute * 1e3;
     state.counters["mpg123_cpu_ms_per_min"] = pacedCpu * perMinute * 1e3;
     state.counters["mpg123_burst_cpu_ms_per_min"] = burstCpu * perMinute * 1e3;
-    state.counters["ratio"] = pacedCpu > 0 ? playerCpu / pacedCpu : 0;
-    state.counters["ratio_burst"] = burstCpu > 0 ? playerCpu / burstCpu : 0;
+    // The player's work on the main thread (its notifications, timers and hand-overs) is the player's too.
+    state.counters["ratio"] = pacedCpu > 0 ? (playerCpu + mainCpu) / pacedCpu : 0;
+    state.counters["ratio_threads"] = pacedCpu > 0 ? playerCpu / pacedCpu : 0;
+    state.counters["ratio_burst"] = burstCpu > 0 ? (playerCpu + mainCpu) / burstCpu : 0;
     state.counters["wall_s"] = played / double(state.iterations());
     state.counters["ended"] = ended ? 1 : 0;
 }

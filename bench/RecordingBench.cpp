@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +20,7 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
@@ -82,26 +85,49 @@ Setup& setup() {
     return *s;
 }
 
-// LAME alone, with the app's settings, over samples held in memory, in the converter's pieces.
+// LAME alone, with the app's settings, over samples held in memory, in the converter's pieces, into `out`.
+void encodeOnce(const media::PcmBuffer& pcm, std::vector<uint8_t>& out) {
+    media::Mp3EncoderSettings settings;
+    settings.inSampleRate = kRate;
+    settings.channels = 2;
+    settings.writeId3 = true;
+    settings.tags.artist = MWStoryRecorder::kMp3Artist;
+    auto encoder = media::Mp3Encoder::create(settings);
+    out.clear();
+    const size_t frames = pcm.frames();
+    for (size_t at = 0; at < frames; at += 8192) {
+        const size_t n = std::min<size_t>(8192, frames - at);
+        (void)(*encoder)->encode(pcm.samples.data() + at * 2, n, out);
+    }
+    (void)(*encoder)->flush(out);
+    benchmark::DoNotOptimize(out.data());
+}
+
 void encodeFromMemory(benchmark::State& state, const media::PcmBuffer& pcm) {
     if (pcm.frames() == 0) state.SkipWithError("no samples");
     std::vector<uint8_t> out;
     for (auto _ : state) {
-        media::Mp3EncoderSettings settings;
-        settings.inSampleRate = kRate;
-        settings.channels = 2;
-        settings.writeId3 = true;
-        settings.tags.artist = MWStoryRecorder::kMp3Artist;
-        auto encoder = media::Mp3Encoder::create(settings);
-        out.clear();
-        const size_t frames = pcm.frames();
-        for (size_t at = 0; at < frames; at += 8192) {
-            const size_t n = std::min<size_t>(8192, frames - at);
-            (void)(*encoder)->encode(pcm.samples.data() + at * 2, n, out);
-        }
-        (void)(*encoder)->flush(out);
-        benchmark::DoNotOptimize(out.data());
+        encodeOnce(pcm, out);
     }
+}
+
+// The app's mix and encoding of the recording, as BM_MixAndEncode; false when either failed.
+bool mixAndEncodeOnce() {
+    auto& s = setup();
+    const std::string mp3 = s.recordsFolder + "/mixed.mp3";
+    const long status =
+        MWRecordBgMusicManager::shareInstance()->StartmixAudio(0, s.recording, s.musicBase, s.recording);
+    const auto encoded = MWStoryRecorder::encodeRecording(s.recordsFolder + "/" + s.recording + "bg", mp3,
+                                                          kRate, [](float) {});
+    core::RunLoop::main()->runUntilIdle();
+    return status == 0 && encoded;
+}
+
+double secondsOf(const std::function<bool()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = work();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ok ? seconds : -1;
 }
 
 void BM_LameEncodeAlone(benchmark::State& state) {
@@ -157,6 +183,34 @@ void BM_MusicToPcm(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MusicToPcm)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The app's mix and encoding against LAME encoding the mix alone, and the app's music decoding against
+// mpg123 alone, each pair in every iteration taking turns to go first: "app_time/lame_time" and
+// "app_time/mpg123_time" are the goals' figures, with the load of the moment on both sides alike.
+void BM_MixAndEncodeVsLame_Paired(benchmark::State& state) {
+    auto& s = setup();
+    std::vector<uint8_t> out;
+    bench_support::timeScreensInTurns(
+        state, "app", [] { return secondsOf(mixAndEncodeOnce); }, "lame",
+        [&] { return secondsOf([&] { return encodeOnce(s.mixPcm, out), s.mixPcm.frames() > 0; }); });
+}
+BENCHMARK(BM_MixAndEncodeVsLame_Paired)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_MusicToPcmVsMpg123_Paired(benchmark::State& state) {
+    auto& s = setup();
+    bench_support::timeScreensInTurns(
+        state, "app",
+        [&] { return secondsOf([&] { return MWRecordBgMusicManager::mp3ToPcm(s.musicBase); }); }, "mpg123",
+        [&] {
+            return secondsOf([&] {
+                auto pcm = media::Mp3Decoder::decodeAll(reinterpret_cast<const uint8_t*>(s.musicBytes.data()),
+                                                        s.musicBytes.size());
+                benchmark::DoNotOptimize(pcm);
+                return pcm.ok();
+            });
+        });
+}
+BENCHMARK(BM_MusicToPcmVsMpg123_Paired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,9 +8,16 @@
 //   taken down as the program ends (work drained, stores closed, every shared instance reset), so that
 //   the later launch opens its stores and settings again from the files.
 //
-// In-process launches share what the process loaded once (shared libraries, fonts); the program's own
-// start (storyapp in command mode, time to its "ready") also pays the dynamic loader and the process start.
+// - BM_ProcessFirstVsLaterLaunch: the same pair as whole processes: storyapp spawned in command mode, from
+//   the spawn to its "ready" line (written once its first screen is laid out); the dynamic loader, the
+//   process start and the loading that in-process launches share are counted. Needs storyapp built.
+//
+// In-process launches share what the process loaded once (shared libraries, fonts).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -18,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/companion/MWCompanionLaunch.h"
 #include "app/foundation/GWStore.h"
@@ -120,6 +128,24 @@ void takeDown(std::shared_ptr<MWAppDelegate>& delegate) {
     loop->clear();
 }
 
+// The first and later launches of the iterations: each iteration's time is the later launch's; the counters
+// first_ms, later_ms and ratio (first / later).
+struct LaunchPairs {
+    double first = 0;
+    double later = 0;
+    void add(benchmark::State& state, double f, double l) {
+        first += f;
+        later += l;
+        state.SetIterationTime(l);
+    }
+    void report(benchmark::State& state) const {
+        const double n = static_cast<double>(state.iterations());
+        state.counters["first_ms"] = first / n * 1000;
+        state.counters["later_ms"] = later / n * 1000;
+        state.counters["ratio"] = later > 0 ? first / later : 0;
+    }
+};
+
 void BM_FirstVsLaterLaunch(benchmark::State& state) {
     core::RunLoop::bindMainToCurrentThread();
     ScratchDir data;
@@ -132,8 +158,7 @@ void BM_FirstVsLaterLaunch(benchmark::State& state) {
     for (const auto& item : hosts.items()) {
         core::Config::shared().set(item.key(), item.value());
     }
-    double first = 0;
-    double later = 0;
+    LaunchPairs pairs;
     for (auto _ : state) {
         ScratchDir dir;
         core::AppHomeScope home(dir.str());
@@ -142,16 +167,109 @@ void BM_FirstVsLaterLaunch(benchmark::State& state) {
         takeDown(delegate);
         const double l = launchToFirstScreen(delegate);
         takeDown(delegate);
-        first += f;
-        later += l;
-        state.SetIterationTime(l);
+        pairs.add(state, f, l);
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["first_ms"] = first / n * 1000;
-    state.counters["later_ms"] = later / n * 1000;
-    state.counters["ratio"] = later > 0 ? first / later : 0;
+    pairs.report(state);
 }
 BENCHMARK(BM_FirstVsLaterLaunch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+
+// The program itself (storyapp beside this benchmark's folder, in command mode against the server): the
+// time from spawning the process to its "ready" line, which it writes once launched and its first screen
+// laid out. Answers the seconds, or < 0 when it did not start. The process is then told to quit and awaited
+// (not timed).
+double spawnToFirstScreen(const std::string& program, const std::string& home, const std::string& server) {
+    int toChild[2], fromChild[2];
+    if (pipe(toChild) != 0) return -1;
+    if (pipe(fromChild) != 0) {
+        close(toChild[0]), close(toChild[1]);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> args = {program, "--home", home, "--server", server};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(toChild[0]);
+    close(fromChild[1]);
+    double seconds = -1;
+    if (spawned == 0) {
+        std::string line;
+        char c = 0;
+        while (read(fromChild[0], &c, 1) == 1) {
+            if (c != '\n') {
+                line += c;
+                continue;
+            }
+            if (line == "ready") {
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                break;
+            }
+            line.clear();
+        }
+        const char quit[] = "quit\n";
+        (void)!write(toChild[1], quit, sizeof quit - 1);
+    }
+    close(toChild[1]);
+    if (spawned == 0) {
+        // Whatever it still writes is read and dropped until it exits.
+        char buffer[4096];
+        while (read(fromChild[0], buffer, sizeof buffer) > 0) {
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) seconds = -1;
+    }
+    close(fromChild[0]);
+    return seconds;
+}
+
+// The program beside this benchmark: <build>/app/storyapp for <build>/bench/StartupBench.
+std::string programPath() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : (self.parent_path().parent_path() / "app" / "storyapp").string();
+}
+
+// The whole process, spawn to first screen, a first launch in a fresh home then a later one in the same
+// home in each iteration (the dynamic loader, the process start and the font and picture loading that the
+// in-process launches share are in both): first_ms, later_ms and ratio (first / later).
+void BM_ProcessFirstVsLaterLaunch(benchmark::State& state) {
+    const std::string program = programPath();
+    if (program.empty() || !std::filesystem::exists(program)) {
+        state.SkipWithError("storyapp is not built beside the benchmarks");
+        return;
+    }
+    ScratchDir data;
+    content_server::ContentServer server;
+    if (!server.start(data.str())) {
+        state.SkipWithError("content server did not start");
+        return;
+    }
+    LaunchPairs pairs;
+    for (auto _ : state) {
+        ScratchDir home;
+        const double f = spawnToFirstScreen(program, home.str(), server.baseUrl());
+        const double l = f < 0 ? -1 : spawnToFirstScreen(program, home.str(), server.baseUrl());
+        if (f < 0 || l < 0) {
+            state.SkipWithError("the program did not reach its first screen");
+            return;
+        }
+        pairs.add(state, f, l);
+    }
+    pairs.report(state);
+}
+BENCHMARK(BM_ProcessFirstVsLaterLaunch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

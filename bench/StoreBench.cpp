@@ -6,10 +6,13 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/store/Store.h"
 
 namespace {
@@ -287,6 +290,35 @@ void BM_RawFetch10k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(found));
 }
 
+// Both inserts in every iteration, taking turns to go first, so that a busy machine slows both alike:
+// "store/raw" is the store's share of the raw speed.
+void BM_InsertPaired10k(benchmark::State& state) {
+    auto timed = [](const std::function<void()>& prepare, const std::function<void()>& work,
+                    const std::function<void()>& finish) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finish();
+        return seconds;
+    };
+    auto store = [&] {
+        TempFile file("paired-store");
+        std::shared_ptr<store::Store> s;
+        std::shared_ptr<store::Context> ctx;
+        return timed([&] { s = store::Store::create(file.path(), storyModel()), ctx = s->mainContext(); },
+                     [&] { storeInsert(*ctx); }, [&] { ctx.reset(), s->reset(), s.reset(); });
+    };
+    auto raw = [&] {
+        TempFile file("paired-raw");
+        sqlite3* db = nullptr;
+        return timed([&] { db = rawOpen(file.path()); }, [&] { rawInsert(db); }, [&] { sqlite3_close(db); });
+    };
+    bench_support::timeInTurns(state, "store", store, "raw", raw, kRows / 1000.0, {}, "krows");
+}
+
+BENCHMARK(BM_InsertPaired10k)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawInsert10k)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoreFetch10k)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,8 @@
 // before its class is set, so nothing is written to the contest cache.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
 #include <memory>
 #include <string>
 
@@ -99,23 +101,39 @@ void keepLayers(benchmark::State& state) {
     ui::Renderer::setKeepsLayers(state.range(1) != 0);
 }
 
-void BM_TowerList(benchmark::State& state) {
-    keepLayers(state);
-    ui::Application::reset();
-    net::ImageRequestQueue::shared()->setSuspended(true);
-    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+// The rank list's tower of `entries` in `window`, its hottest class set, laid out.
+std::shared_ptr<MWRankListController> towerIn(const std::shared_ptr<ui::Window>& window, int entries) {
     auto screen = std::make_shared<MWRankListController>();
     screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
     window->addSubview(screen->view());
-    screen->onAction(nullptr, MWActionData(towerPage(static_cast<int>(state.range(0)))));
+    screen->onAction(nullptr, MWActionData(towerPage(entries)));
     auto hottest = std::make_shared<MWRankClassMetaData>();
     hottest->baseID = 2;
     hottest->type = 2;
     hottest->ctype = 1;
     screen->setRankClass(hottest);
-    auto& table = *screen->listView()->tableView();
-    table.reloadData();
+    screen->listView()->tableView()->reloadData();
     window->layoutIfNeeded();
+    return screen;
+}
+
+// The base list with as many plain rows as the tower of `entries` has (three tiles a row), laid out.
+std::shared_ptr<TowerBenchPlainList> baseListIn(const std::shared_ptr<ui::Window>& window, int entries) {
+    auto screen = std::make_shared<TowerBenchPlainList>((entries + 2) / 3);
+    screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
+    window->addSubview(screen->view());
+    screen->tableView()->reloadData();
+    window->layoutIfNeeded();
+    return screen;
+}
+
+void BM_TowerList(benchmark::State& state) {
+    keepLayers(state);
+    ui::Application::reset();
+    net::ImageRequestQueue::shared()->setSuspended(true);
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto screen = towerIn(window, static_cast<int>(state.range(0)));
+    auto& table = *screen->listView()->tableView();
     const long leftOut = ui::Renderer::coveredFillPixels();
     const FrameCounts counts;
     for (auto _ : state) {
@@ -134,12 +152,8 @@ void BM_BaseListScreen(benchmark::State& state) {
     keepLayers(state);
     ui::Application::reset();
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
-    const int rows = (static_cast<int>(state.range(0)) + 2) / 3;
-    auto screen = std::make_shared<TowerBenchPlainList>(rows);
-    screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
-    window->addSubview(screen->view());
-    screen->tableView()->reloadData();
-    window->layoutIfNeeded();
+    auto screen = baseListIn(window, static_cast<int>(state.range(0)));
+    const int rows = screen->tableView()->numberOfRowsInSection(0);
     const long leftOut = ui::Renderer::coveredFillPixels();
     const FrameCounts counts;
     for (auto _ : state) {
@@ -153,6 +167,31 @@ void BM_BaseListScreen(benchmark::State& state) {
     ui::Renderer::setKeepsLayers(true);
 }
 BENCHMARK(BM_BaseListScreen)->Args({kEntries, 1})->Args({kEntries, 0})->Unit(benchmark::kMillisecond);
+
+// A frame of each screen in every iteration, taking turns to go first (layers kept, the program's way), so
+// that the load of the moment slows both alike: "tower_time/base_time" is the goal's figure.
+void BM_TowerVsBase_Paired(benchmark::State& state) {
+    ui::Renderer::setKeepsLayers(true);
+    ui::Application::reset();
+    net::ImageRequestQueue::shared()->setSuspended(true);
+    auto towerWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto tower = towerIn(towerWindow, kEntries);
+    auto& towerTable = *tower->listView()->tableView();
+    auto baseWindow = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, kScreenHeight));
+    auto base = baseListIn(baseWindow, kEntries);
+
+    auto frame = [](ui::Window& window, ui::TableView& table) {
+        const auto start = std::chrono::steady_clock::now();
+        scrollLayOutAndRender(window, table);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    bench_support::timeScreensInTurns(
+        state, "tower", [&] { return frame(*towerWindow, towerTable); }, "base",
+        [&] { return frame(*baseWindow, *base->tableView()); });
+    tower->view()->removeFromSuperview();
+    base->view()->removeFromSuperview();
+}
+BENCHMARK(BM_TowerVsBase_Paired)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

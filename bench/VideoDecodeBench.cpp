@@ -9,7 +9,8 @@
 //   on the system clock, as in the app: the benchmark thread runs the main run loop, a timer takes the
 //   player's picture at each frame time (as the video view's redraw does) and the player's own timer
 //   writes the sound. The reader never waits for the decoder: the worker refills its queues from half
-//   empty while the loop sleeps. One play takes the clip's length of real time.
+//   empty while the loop sleeps. One play takes the clip's length of real time. Its fair peer is FFmpeg
+//   paced the same way (each picture decoded at its time, the thread asleep between): "ratio_paced".
 // - BM_VideoDecode_Ratio/W/H: the decoding work alone, without real time. A 30-second clip at W×H, 640×360
 //   and 160×120 (the served sample clips, where the per-frame cost of handing a frame over is as large as
 //   decoding it), is played to its end on a ManualClock moved one frame at a time; each step waits for the
@@ -37,12 +38,14 @@ extern "C" {
 }
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -210,8 +213,10 @@ std::unique_ptr<AVCodecContext, CodecCloser> openCodec(AVFormatContext* format, 
     return ctx;
 }
 
-// Decodes the clip with FFmpeg alone, converting as the player does. Answers the pictures decoded.
-int decodeAlone(const std::string& path) {
+// Decodes the clip with FFmpeg alone, converting as the player does; `paced`: each picture's packet no
+// sooner than its time after the start on the system clock (the thread sleeps until then), as a player that
+// decodes frame by frame while the clip plays. Answers the pictures decoded.
+int decodeAlone(const std::string& path, bool paced = false) {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return -1;
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
@@ -258,7 +263,15 @@ int decodeAlone(const std::string& path) {
             av_frame_unref(frame);
         }
     };
+    const auto start = std::chrono::steady_clock::now();
+    const AVRational timeBase = format->streams[videoIndex]->time_base;
     while (av_read_frame(format.get(), packet) >= 0) {
+        if (paced && packet->stream_index == videoIndex && packet->pts != AV_NOPTS_VALUE) {
+            const double at = double(packet->pts) * av_q2d(timeBase);
+            std::this_thread::sleep_until(start +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(at)));
+        }
         if (packet->stream_index == videoIndex) {
             avcodec_send_packet(video.get(), packet);
             drain(video.get(), true);
@@ -279,11 +292,15 @@ int decodeAlone(const std::string& path) {
     return pictures;
 }
 
-// Plays the clip through the player (`play` answers the pictures taken) and decodes it alone, in turns.
-template <typename Play> void measure(benchmark::State& state, const std::string& path, Play play) {
+// Plays the clip through the player (`play` answers the pictures taken) and decodes it alone, in turns;
+// `pacedPeer`: also decodes it alone paced frame by frame on the system clock ("alone_paced_cpu_ms" and
+// "ratio_paced", player / paced).
+template <typename Play>
+void measure(benchmark::State& state, const std::string& path, Play play, bool pacedPeer = false) {
     double playerTotal = 0;
     double mainTotal = 0;
     double aloneTotal = 0;
+    double pacedTotal = 0;
     long switches = 0;
     int playerFrames = 0;
     int aloneFrames = 0;
@@ -304,6 +321,14 @@ template <typename Play> void measure(benchmark::State& state, const std::string
         playerTotal += b - a;
         aloneTotal += c - b;
         state.SetIterationTime(c - a);
+        if (pacedPeer) {
+            const double d = processCpuSeconds();
+            if (decodeAlone(path, true) <= 0) {
+                state.SkipWithError("a clip did not decode");
+                return;
+            }
+            pacedTotal += processCpuSeconds() - d;
+        }
     }
     const double n = double(state.iterations());
     state.counters["player_cpu_ms"] = playerTotal / n * 1e3;
@@ -311,6 +336,10 @@ template <typename Play> void measure(benchmark::State& state, const std::string
     state.counters["player_switches"] = double(switches) / n;
     state.counters["alone_cpu_ms"] = aloneTotal / n * 1e3;
     state.counters["ratio"] = aloneTotal > 0 ? playerTotal / aloneTotal : 0;
+    if (pacedPeer) {
+        state.counters["alone_paced_cpu_ms"] = pacedTotal / n * 1e3;
+        state.counters["ratio_paced"] = pacedTotal > 0 ? playerTotal / pacedTotal : 0;
+    }
     state.counters["player_frames"] = playerFrames;
     state.counters["alone_frames"] = aloneFrames;
 }
@@ -321,7 +350,8 @@ void BM_VideoDecode_RealTime(benchmark::State& state) {
         state.SkipWithError("cannot encode the sample clip");
         return;
     }
-    measure(state, path, [](const std::string& p) { return playInRealTime(p); });
+    measure(
+        state, path, [](const std::string& p) { return playInRealTime(p); }, true);
 }
 BENCHMARK(BM_VideoDecode_RealTime)
     ->Args({640, 360})

@@ -83,7 +83,8 @@ class Session:
 
     def __init__(self, storyapp, home, base):
         # The error output goes to a file: a pipe nobody reads while the session runs could fill up.
-        self.errors = tempfile.TemporaryFile(mode="w+")
+        # The app's log may quote bytes that are not UTF-8 (the names of a damaged store): read them escaped.
+        self.errors = tempfile.TemporaryFile(mode="w+", encoding="utf-8", errors="backslashreplace")
         self.app = subprocess.Popen([storyapp, "--home", home, "--server", base], stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, stderr=self.errors, text=True, env=environment())
 

@@ -72,6 +72,8 @@ public:
     // The comment input (see the parts header).
     bool openCommentInput(const std::shared_ptr<MWCommentData>& answering);
     void closeCommentInput();
+    // The keyboard's notices: `keyboardHeight` 0 when it goes; the input moves with its animation.
+    void keyboardWillChange(double keyboardHeight, double duration);
     bool sendComment(const std::string& text);
     bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
                                          const std::string& replacement) override;

@@ -327,6 +327,20 @@ TEST_F(CourseScreensTest, PortraitOpensTheSpecialistScreenWithCurrentAnnouncemen
 }
 
 // A flag left from an earlier announcement must not turn the first past lesson into an unopenable row.
+// The portrait is a picture alone: it answers to the name of what it opens.
+TEST_F(CourseScreensTest, ThePortraitAnswersToTheNameOfWhatItOpens) {
+    auto list = openCourseList();
+    auto card = cellAt<MWGetCoursesCell>(*list->tableView(), 0, 0);
+    ASSERT_TRUE(card);
+    auto named = TestDriver::findView(MWGetCoursesCell::kIconLabel, card);
+    ASSERT_EQ(named, card->iconButton());
+    ASSERT_TRUE(TestDriver::tap(named));
+    settle();
+    auto screen = std::dynamic_pointer_cast<MWNewDetailController>(top());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->course(), card->courseData());
+}
+
 TEST_F(CourseScreensTest, AStaleNextLessonFlagLeavesPastLessonsOpenable) {
     MWCourseMarks::setNextLessonFlag(CourseCatalogue::kVideoSpecialist, 1);
     auto screen = openSpecialist(CourseCatalogue::kVideoSpecialist, 10);

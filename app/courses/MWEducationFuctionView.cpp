@@ -23,6 +23,8 @@ MWEducationFuctionView::MWEducationFuctionView(ui::Rect frame) : ui::View(frame)
     playButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(15, 19, 52, 42));
     // The button is a child of this view: it cannot outlive the bar while the bar shows it.
     playButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { playPress(); });
+    // The pictures alone show what a press does; the name says it for tools that tap by text.
+    playButton_->setAccessibilityLabel(kPlayLabel);
     container->addSubview(playButton_);
 
     bgIamgeView_ = std::make_shared<ui::ImageView>(ui::Rect(7, 0, 75, 75));
@@ -51,7 +53,9 @@ void MWEducationFuctionView::setButton(int32_t type) {
         playImageView_->setHidden(false);
         bgIamgeView_->layer().removeAnimationForKey(kLoadingAnimationKey);
         bgIamgeView_->setHidden(true);
+        playButton_->setAccessibilityLabel(type == kButtonPlaying ? kPauseLabel : kPlayLabel);
     } else if (type == kButtonLoading) {
+        playButton_->setAccessibilityLabel(kLoadingLabel);
         playImageView_->setImageNamed("education_pause");
         playImageView_->setHidden(true);
         bgIamgeView_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);

@@ -37,6 +37,10 @@ public:
     static constexpr int32_t kButtonPlaying = 1; // the pause picture: the course audio plays
     static constexpr int32_t kButtonPaused = 2;  // the play picture: paused or stopped
     static constexpr int32_t kButtonLoading = 3; // the spinner
+    // The button's name by what it shows: play, pause, or the spinner (a press while loading stops).
+    static constexpr const char* kPlayLabel = "播放";
+    static constexpr const char* kPauseLabel = "暂停";
+    static constexpr const char* kLoadingLabel = "缓冲中";
     static constexpr const char* kLoadingAnimationKey = "loadingAnimation";
 
     static std::shared_ptr<MWEducationFuctionView> initWithFrame(ui::Rect frame);

@@ -103,6 +103,7 @@ MWEducationPlayCell::MWEducationPlayCell(ui::TableViewCellStyle style, std::stri
     downloadBtn_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(270, 5, 50, 60));
     downloadBtn_->setImageNamed("get_more.png");
     downloadBtn_->setExclusiveTouch(true);
+    downloadBtn_->setAccessibilityLabel(kMenuLabel); // the dots alone: named for tools that tap by text
     downloadBtn_->setImageEdgeInsets(ui::EdgeInsets{0, -22, 0, 0});
     // The button is the row's child and goes with it.
     downloadBtn_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { pressButton(); });

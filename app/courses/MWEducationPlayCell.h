@@ -37,6 +37,8 @@ public:
 
 class MWEducationPlayCell : public MWBaseCell {
 public:
+    // The name of the menu button, whose picture alone shows it.
+    static constexpr const char* kMenuLabel = "更多";
     static constexpr const char* kReuseIdentifier = "MWEducationPlayCell";
     static constexpr double kRowHeight = 70;
     static constexpr const char* kDefaultIconAddress = "bundle://storyDefaultIcon.png";

@@ -115,6 +115,7 @@ std::shared_ptr<ui::Button> MWEducationPlayInfoController::makeShareButton(const
     auto picture = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 52, 27));
     picture->setImage(stretchedImageNamed(imgName, 20, 14));
     button->addSubview(picture);
+    button->setAccessibilityLabel(kShareLabel); // a picture alone: named for tools that tap by text
     return button;
 }
 

@@ -51,6 +51,8 @@ public:
     // Lays the page out from the answered course.
     void actionDidSuccess(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
 
+    // The share button's name (its picture alone shows it).
+    static constexpr const char* kShareLabel = "分享";
     // This page's share button: the named picture stretched (caps 20, 14) in a button of the frame.
     template <typename T, typename M>
     void setRightItemFeedButtonWithImgName(const std::string& imgName, const ui::Rect& frame,

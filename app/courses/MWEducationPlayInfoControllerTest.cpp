@@ -193,6 +193,14 @@ TEST_F(DetailPageTest, ShareButtonOpensSevenTargetsAndReportsItsEvents) {
     EXPECT_EQ(events[1].first, "MWStat_4_5_EducationShareClickedInDetailPage");
 }
 
+// The share button is a picture alone: it answers to its name, as a person's tool taps it.
+TEST_F(DetailPageTest, TheShareButtonAnswersToItsName) {
+    auto page = open(course("Text."));
+    ASSERT_TRUE(TestDriver::tapText("分享"));
+    TestDriver::advance(0.3);
+    EXPECT_EQ(MWShareView::sharedInstance()->shareDelegate(), page);
+}
+
 TEST_F(DetailPageTest, EachTargetReportsItsLabelUnlessTheClientRefused) {
     auto page = open(course("Text."));
     struct Case {

@@ -66,6 +66,7 @@ MWEducationPlayPersonView::MWEducationPlayPersonView(ui::Rect frame) : ui::View(
 
     shareButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(241, 17, 74, 30));
     shareButton_->setImageNamed("education_share.png");
+    shareButton_->setAccessibilityLabel(kShareLabel); // the word is part of the picture
     // Children of this view go with it; their handlers may reach it directly.
     shareButton_->addHandler(ui::ControlEventTouchUpInside, [this](ui::Control&) { shareButtonClicked(); });
     addSubview(shareButton_);

@@ -32,6 +32,8 @@ public:
 
 class MWEducationPlayPersonView : public ui::View {
 public:
+    // The name of the share button, whose word is part of its picture.
+    static constexpr const char* kShareLabel = "分享";
     static std::shared_ptr<MWEducationPlayPersonView> initWithFrame(ui::Rect frame);
     explicit MWEducationPlayPersonView(ui::Rect frame);
 

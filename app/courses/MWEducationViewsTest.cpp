@@ -343,4 +343,38 @@ TEST_F(MWEducationViewsTest, HeaderCardTapsByAreaAndTheVideoIntroductionIsInert)
     EXPECT_TRUE(page->calls.empty());
 }
 
+// The picture-only buttons answer to a name, so a person's tool that taps by text reaches them: the play
+// bar's name follows what a press does, the row's dots and the card's share button keep theirs.
+TEST_F(MWEducationViewsTest, PictureButtonsAnswerToTheNameOfWhatTheyDo) {
+    auto bar = MWEducationFuctionView::initWithFrame(ui::Rect(0, 88, 320, 100));
+    bar->setFunctionDelegate(page);
+    show(bar);
+    ASSERT_TRUE(TestDriver::tapText("播放"));
+    struct Case {
+        int32_t state;
+        const char* name;
+    } cases[] = {{3, "缓冲中"}, {1, "暂停"}, {2, "播放"}};
+    for (const auto& c : cases) {
+        bar->setButton(c.state);
+        EXPECT_EQ(TestDriver::findView(c.name), bar->playButton()) << c.name;
+    }
+    bar->removeFromSuperview();
+
+    auto cell = std::make_shared<MWEducationPlayCell>();
+    cell->setFrame(ui::Rect(0, 0, 320, 70));
+    cell->setFunctionDelegate(page);
+    cell->drawCell(story(42));
+    show(cell);
+    ASSERT_TRUE(TestDriver::tapText("更多"));
+    cell->removeFromSuperview();
+
+    auto card = MWEducationPlayPersonView::initWithFrame(ui::Rect(0, 0, 320, 299));
+    card->setFunctionDelegate(page);
+    card->setCourse(std::make_shared<MWCourse>());
+    card->refreshView();
+    show(card);
+    ASSERT_TRUE(TestDriver::tapText("分享"));
+    EXPECT_EQ(page->calls, (std::vector<std::string>{"playButtonPress", "onePress:42", "clickButton"}));
+}
+
 } // namespace

@@ -21,6 +21,7 @@ MWGetCoursesCell::MWGetCoursesCell(std::string reuseIdentifier)
 
     iconButton_ = std::make_shared<ui::Button>(ui::Rect(10, 56, 50, 50));
     iconButton_->setBackgroundColor(ui::Color::clear());
+    iconButton_->setAccessibilityLabel(kIconLabel); // the portrait alone: named by what it opens
     iconView_ = std::make_shared<MWNetImageView>(ui::Rect(5, 10, 38, 38));
     iconView_->setDefaultImage(ui::Image::named("cell_onestory_default.png"));
     iconButton_->addSubview(iconView_);

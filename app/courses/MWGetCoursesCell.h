@@ -19,6 +19,8 @@ public:
 
 class MWGetCoursesCell : public MWBaseCell {
 public:
+    // The name of the portrait button, which opens the specialist's courses.
+    static constexpr const char* kIconLabel = "讲师课程";
     explicit MWGetCoursesCell(std::string reuseIdentifier);
 
     // Fills the card from courseData(): badge shown exactly when isNew, name, "%d次播放" ending 17 points

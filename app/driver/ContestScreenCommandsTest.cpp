@@ -3,6 +3,7 @@
 
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/page/MWMatchRankController.h"
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/contest/screens/MWRankListController.h"
@@ -37,6 +38,30 @@ TEST_F(ContestScreenCommandsTest, OpenContestsShowsTheServersContests) {
         },
         std::chrono::seconds(20)));
     EXPECT_FALSE(screen->listView()->emptyView());
+}
+
+// As in a crawl: the app's clock starts in May 2014 while the server keeps a time years later. The first
+// contest of the list is running for both, so selecting its row opens its contest page, made by the
+// start-up's own hand-off (not the detail page of a contest still to come).
+TEST_F(ContestScreenCommandsTest, TheRunningContestsRowOpensItsContestPage) {
+    launchLater();
+    ui::TestDriver::advance(10, 0.05); // the splash goes: taps reach the screens
+    clock_.set(1781000000);            // the server's time when the list is fetched
+    ASSERT_EQ(run("contest list\n").back(), "ok");
+    drainWorkQueue(); // the contest cache is written on the work queue
+    clock_.set(kNoon);
+    ASSERT_EQ(run("open contests\n").back(), "ok");
+    auto screen = std::dynamic_pointer_cast<MWMatchViewController>(top());
+    ASSERT_TRUE(screen && screen->listView());
+    ASSERT_EQ(screen->listView()->matches().size(), 3u);
+    ui::TestDriver::advance(1, 0.05); // the push's animation ends: the list is the one table shown
+    ASSERT_EQ(run("row 0 0\n").back(), "ok");
+    ui::TestDriver::advance(1, 0.05);
+    const auto shown = top();
+    auto page = std::dynamic_pointer_cast<MWMatchRankController>(shown);
+    ASSERT_TRUE(page) << "shown instead: " << (shown ? shown->title() : "no screen");
+    ASSERT_TRUE(page->businessData());
+    EXPECT_EQ(page->businessData()->ID, 101);
 }
 
 TEST_F(ContestScreenCommandsTest, BabyShowTabRankListAndActivities) {

@@ -55,6 +55,10 @@ void pointAtServer(const std::string& url) {
     const bool secure = url.rfind("https://", 0) == 0;
     const std::string base = std::string(secure ? "https://" : "http://") + host;
     config.set("url.qq_oauth_authorize", base + "/oauth2.0/authorize");
+    // So are the Weibo services (their sign-ins and posts), which a share from any panel reaches.
+    for (const char* key : {"weibo.sina.api", "weibo.tencent.oauth", "weibo.tencent.api"}) {
+        config.set(key, base);
+    }
     // The settings' web links open the server's pages instead of sites a desktop may not reach.
     config.set("url.website", base + "/web/site");
     config.set("url.weibo.tencent", base + "/web/weibo/tencent");

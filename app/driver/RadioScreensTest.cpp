@@ -6,6 +6,7 @@
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/home/MWHomeController.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWRadioController.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/RadioServant.h"
 
 namespace radio_screens_test {
 
@@ -115,6 +117,56 @@ TEST_F(RadioCommandTest, TheRadioPlayingScreenFollowsTheSharedPlayerAndBadIdsAre
     EXPECT_EQ(lines[3].rfind("failed: open radioplaying: ", 0), 0u) << lines[3];
     EXPECT_EQ(lines[4], "failed: open radio takes no argument");
     EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+}
+
+// A story-list radio chosen in the radio list plays on the live radio screen; a tap on its story's picture
+// ("全屏播放") opens the radio's own playing screen, which carries the radio on in the shared story player:
+// the app's real start-up sets the hand-off, and the live radio gives its story-list radio up (no second
+// sound) and rests as a stopped live radio.
+TEST_F(RadioCommandTest, TheStoryListRadiosPictureOpensItsPlayingScreenOverTheSharedPlayer) {
+    storeAgePlans();
+    launchLater();
+    waitForTheHomeList();
+    advance(6); // the launch picture goes (it takes the taps while it shows)
+    auto lines = run("open radio\nwait 1\nopen radiolist\nwait 2\ntap 晚安电台\nwait 1\n");
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[5], "ok") << "the radio list shows the story-list radios";
+    auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(top());
+    ASSERT_NE(radio, nullptr);
+    ASSERT_NE(radio->radioAction(), nullptr) << "the row switched the live radio to the story-list radio";
+    EXPECT_EQ(radio->currentRadioID(), content_server::RadioServant::kFirstListRadioID);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return radio->radioAction() && !radio->radioAction()->stories().empty();
+        },
+        std::chrono::seconds(20)))
+        << "the story-list radio's stories did not come";
+    const auto stories = radio->radioAction()->stories();
+
+    lines = run("tap 全屏播放\nwait 1\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "ok");
+    auto screen = std::dynamic_pointer_cast<MWRadioPlayingViewController>(top());
+    ASSERT_NE(screen, nullptr) << "the picture opened the radio playing screen";
+    EXPECT_EQ(screen->radioID(), static_cast<int32_t>(content_server::RadioServant::kFirstListRadioID));
+    EXPECT_EQ(screen->title(), "晚安电台");
+    auto shared = MWStoryPlayerAction::sharedPlayer();
+    EXPECT_EQ(screen->player(), shared);
+    EXPECT_EQ(shared->playlist(), stories) << "the shared player carries the radio's stories on";
+    EXPECT_NE(shared->state(), MWStoryPlayerAction::StateStopped);
+    EXPECT_EQ(shared->mode(), MWStoryPlayerAction::ModeRandom);
+    // The live radio gave its story-list radio up and rests as the live radio, stopped.
+    EXPECT_EQ(radio->radioAction(), nullptr);
+    EXPECT_EQ(radio->type(), MWStreamingRadioController::KindLive);
+    EXPECT_EQ(radio->getRadioPlayState(), MWStreamingRadioController::RadioStopped);
+    EXPECT_EQ(MWPlayerHelper::shared()->radioPlayer(), nullptr);
+
+    // Back on the live radio, the picture is no longer a way to a playing screen.
+    lines = run("back\nwait 1\ntap 全屏播放\n");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(top(), radio);
+    EXPECT_EQ(lines[3].rfind("failed", 0), 0u) << lines[3];
 }
 
 } // namespace radio_screens_test

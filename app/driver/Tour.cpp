@@ -14,7 +14,9 @@
 #include "app/driver/CrawlerReport.h"
 #include "app/driver/TourClaims.h"
 #include "app/driver/TourSteps.h"
+#include "app/protocol/MWNetImageView.h"
 #include "platform/core/Files.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/ViewDump.h"
@@ -29,6 +31,28 @@ void writeTourSection(const std::string& path, const std::set<std::string>& line
     const std::string text = core::files::readAll(path).value_or("");
     auto written = core::files::writeAtomically(path, replaceKnownSection(text, "# tour", section));
     if (!written) std::cout << "error: cannot write " << path << ": " << written.error().message << "\n";
+}
+
+// Whether a shown server picture (one not hidden, in a shown window) is still on its way.
+bool picturePending(const ui::View& view) {
+    if (view.isHidden()) return false;
+    if (auto net = dynamic_cast<const MWNetImageView*>(&view); net && net->isLoading()) return true;
+    for (const auto& sub : view.subviews())
+        if (picturePending(*sub)) return true;
+    return false;
+}
+
+// Lets the server pictures a screen has asked for arrive (a few seconds at most: a busy machine serves
+// them late) and their fade in end, so that the step's picture shows them rather than placeholders.
+void letPicturesArrive() {
+    auto pending = [] {
+        for (const auto& w : ui::Application::shared().windows())
+            if (picturePending(*w)) return true;
+        return false;
+    };
+    if (!pending()) return;
+    CommandMode::waitFor([&] { return !pending(); }, 8);
+    CommandMode::pump(0.4);
 }
 
 } // namespace
@@ -58,6 +82,8 @@ int runTour(const std::string& dir, const TourOptions& options) {
     // claims.
     auto shot = [&](const tour::Step& s, bool ok, const std::string& what) {
         const std::string path = nextPath(s.name);
+        CommandMode::layoutAll();
+        letPicturesArrive();
         CommandMode::layoutAll();
         ui::AuditResult audit = ui::ScreenAudit(appAuditOptions()).run();
         bool saved = audit.frame && audit.frame->writePng(path).ok();

@@ -230,13 +230,18 @@ Reached reachSceneUpdate(TourState& state) {
     bool downloaded = state.run("suits download 901");
     bool opened = state.run("open scenes");
     pump(1.0);
-    return {downloaded && opened};
+    // The downloaded background is on the backgrounds tab.
+    bool backgrounds = opened && state.run("tap 背景");
+    pump(0.5);
+    return {downloaded && opened && backgrounds};
 }
 
 Reached reachSceneManager(TourState& state) {
     bool managed = state.run("scenes manage");
     pump(1.0);
-    return {managed};
+    bool backgrounds = managed && state.run("tap 背景");
+    pump(0.5);
+    return {managed && backgrounds};
 }
 
 void leaveSceneManager(TourState& state) {

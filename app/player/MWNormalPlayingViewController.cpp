@@ -44,7 +44,7 @@ constexpr double kControlBarHeight = 120;
 constexpr double kContentTop = 60;
 constexpr double kFunctionBarHeight = 50;
 const ui::Size kPageDotSize{8, 8};
-
+constexpr double kPageDotGap = 4;
 ui::Color playingGreen() {
     return ui::Color::rgb(90, 165, 23);
 }
@@ -234,6 +234,11 @@ void MWNormalPlayingViewController::createFunctionView() {
     downloadButton_ = functionButton(280, "p_download_button");
     downloadButton_->addTarget(me, &MWNormalPlayingViewController::onClickDownloadButton,
                                ui::ControlEventTouchUpInside);
+    // Pictures alone show what these do: each answers to its word as well.
+    playbackModeButton_->setAccessibilityLabel("播放模式");
+    sleepButton_->setAccessibilityLabel("睡眠定时");
+    favoriteButton_->setAccessibilityLabel("喜欢");
+    downloadButton_->setAccessibilityLabel("下载");
     for (const auto& b : {playbackModeButton_, sleepButton_, favoriteButton_, downloadButton_}) {
         functionView_->addSubview(b);
     }
@@ -270,15 +275,18 @@ void MWNormalPlayingViewController::createControlView() {
     previousButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(26, 40, 80, 80));
     previousButton_->setImageEdgeInsets(ui::EdgeInsets{4, 30, 26, 0});
     previousButton_->setImageNamed("p_previous");
+    previousButton_->setAccessibilityLabel("上一首");
     previousButton_->addTarget(me, &MWNormalPlayingViewController::onClickPreviousButton,
                                ui::ControlEventTouchUpInside);
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(214, 40, 80, 80));
     nextButton_->setImageEdgeInsets(ui::EdgeInsets{4, 0, 26, 30});
     nextButton_->setImageNamed("p_next");
+    nextButton_->setAccessibilityLabel("下一首");
     nextButton_->addTarget(me, &MWNormalPlayingViewController::onClickNextButton,
                            ui::ControlEventTouchUpInside);
     playButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(108, 20, 104, 100));
     playButton_->setImageNamed("p_play_bg");
+    playButton_->setAccessibilityLabel("播放"); // updatePlayButton makes it "暂停" while a story plays
     playButton_->addTarget(me, &MWNormalPlayingViewController::onClickPlayButton,
                            ui::ControlEventTouchUpInside);
     playImageView_ = ui::make<ui::ImageView>(ui::Rect(31, 23, 42, 42));
@@ -362,7 +370,9 @@ void MWNormalPlayingViewController::observerNotifications() {
           MWDownLoadManager::kStartDownloadingNotification, MWDownLoadManager::kNoMoreLocalNotification}) {
         observers_.push_back(center.addObserver(name, on(&S::refreshLibraryButtons)));
     }
-    observers_.push_back(center.addObserver(ui::kApplicationWillEnterForegroundNotification,
+    // Every return to the active state lowers the guards: from the background, and after an interruption
+    // (a call, an alert of the system) that never left the foreground.
+    observers_.push_back(center.addObserver(ui::kApplicationDidBecomeActiveNotification,
                                             on(&S::updateWhenAppWillEnterForeground)));
     observers_.push_back(center.addObserver(kZiruDaziSwitchOffNotification, on(&S::updateZiruDazi)));
     observers_.push_back(center.addObserver(kZiruDaziSwitchOnNotification, on(&S::updateZiruDazi)));
@@ -422,13 +432,16 @@ void MWNormalPlayingViewController::updatePlayButton() {
     case MWStoryPlayerAction::StatePaused:
         layer.removeAllAnimations();
         playImageView_->setImageNamed("p_paused");
+        playButton_->setAccessibilityLabel("播放");
         break;
     case MWStoryPlayerAction::StatePlaying:
         layer.removeAllAnimations();
         playImageView_->setImageNamed("p_playing");
+        playButton_->setAccessibilityLabel("暂停");
         break;
     case MWStoryPlayerAction::StateLoading: {
         playImageView_->setImageNamed("p_loading");
+        playButton_->setAccessibilityLabel("暂停");
         // An eighth of a turn every 0.2 s, on and on.
         ui::BasicAnimation turn("transform.rotation.z");
         turn.setFromValue(0.0);
@@ -600,11 +613,12 @@ void MWNormalPlayingViewController::updatePageView() {
         return;
     }
     pageView_->setIndex(page);
-    const double width = pages == 0 ? 0 : kPageDotSize.width * pages + 4.0 * (pages - 1);
+    const double width = pages == 0 ? 0 : kPageDotSize.width * pages + kPageDotGap * (pages - 1);
     const double stripHeight = navigationView_ ? navigationView_->bounds().height() : 40;
     pageView_->setFrame(ui::Rect((320 - width) / 2 - 100, (stripHeight - kPageDotSize.height) / 2, width,
                                  kPageDotSize.height));
     pageView_->setCount(pages);
+    updatePageDotButtons(pageView_->frame(), pages);
 }
 
 void MWNormalPlayingViewController::updateFunctionView() {

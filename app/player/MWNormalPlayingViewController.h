@@ -108,7 +108,9 @@ public:
     void onClickFavoriteButton(ui::Button& sender);
     void onClickDownloadButton(ui::Button& sender);
     void onClickZiruDaziButton(ui::Button& sender);
-    // Lowers all five click guards, then updateAll (the application came back to the foreground).
+    // A tap on (or beside) a page dot turns the content area to that dot's page.
+    void onClickPageDot(ui::Button& sender);
+    // Lowers all five click guards, then updateAll (the application became active again).
     void updateWhenAppWillEnterForeground();
     // The open sleep-timer panel leaves the window and is released.
     void clearAlarmSettingVC();
@@ -148,6 +150,8 @@ public:
     const std::shared_ptr<ui::Button>& downloadButton() const { return downloadButton_; }
     const std::shared_ptr<MWPageView>& pageView() const { return pageView_; }
     const std::shared_ptr<ui::Button>& zirudaziButton() const { return zirudaziButton_; }
+    // Clear tap targets over the page dots, one a page (the dots themselves are too small to aim at).
+    const std::vector<std::shared_ptr<ui::Button>>& pageDotButtons() const { return pageDotButtons_; }
     const std::shared_ptr<MWNormalAlarmSettingViewController>& alarmSettingVC() const {
         return alarmSettingVC_;
     }
@@ -167,6 +171,8 @@ private:
     void createNavigationView();
     void observerNotifications();
     void enableButton();
+    // One clear tap target over each page dot, remade when the number of pages changes.
+    void updatePageDotButtons(const ui::Rect& dotsFrame, uint32_t pages);
     void refreshLibraryButtons();
     void handleFinishedNotification();
     void handleStopedNotification();
@@ -200,6 +206,7 @@ private:
     std::shared_ptr<ui::Button> downloadButton_;
     std::shared_ptr<MWPageView> pageView_;
     std::shared_ptr<ui::Button> zirudaziButton_;
+    std::vector<std::shared_ptr<ui::Button>> pageDotButtons_;
     std::shared_ptr<MWNormalAlarmSettingViewController> alarmSettingVC_;
 
     bool hasClickedPlayButtonFlag_ = false;

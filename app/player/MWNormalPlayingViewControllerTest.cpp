@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -201,11 +205,37 @@ TEST_F(MWNormalPlayingViewControllerTest, SwipesTurnThePagesBothWaysIncludingOff
         const char* name;
         int steps;
     };
-    for (const Stroke& s : {Stroke{"fast", 1}, Stroke{"slow", 12}}) {
-        SCOPED_TRACE(s.name);
+    // The lyrics page shows its retry target (the lyric address does not answer) or, with a downloaded
+    // lyric file, the list of lines, which keeps vertical strokes only.
+    struct Lyrics {
+        const char* name;
+        bool downloaded;
+    };
+    struct Case {
+        Stroke stroke;
+        Lyrics lyrics;
+    };
+    for (const Case& c : {Case{{"fast", 1}, {"retry", false}}, Case{{"slow", 12}, {"retry", false}},
+                          Case{{"fast", 1}, {"list", true}}, Case{{"slow", 12}, {"list", true}}}) {
+        const Stroke& s = c.stroke;
+        const Lyrics& lyrics = c.lyrics;
+        SCOPED_TRACE(std::string(s.name) + " " + lyrics.name);
         MWUserDefaults::setPageIndex(2, true);
-        open({playingStory(1, true), playingStory(2, true)});
+        auto first = playingStory(1, true);
+        if (lyrics.downloaded) {
+            std::filesystem::create_directories(
+                std::filesystem::path(first->localLrcFilePath()).parent_path());
+            std::string text;
+            for (int i = 1; i <= 30; ++i) {
+                text += "[00:" + std::to_string(10 + i) + ".00]第" + std::to_string(i) + "行\n";
+            }
+            std::ofstream(first->localLrcFilePath()) << text;
+        } else {
+            std::filesystem::remove(first->localLrcFilePath());
+        }
+        open({first, playingStory(2, true)});
         ASSERT_EQ(screen->currentPage(), 2u);
+        ASSERT_EQ(screen->lrcView()->showView()->superview() == screen->lrcView(), lyrics.downloaded);
         auto stroke = [&](double dx) {
             ASSERT_TRUE(ui::TestDriver::pan(screen->contentView(), ui::Point{dx, 0}, s.steps));
             advance(1.0);
@@ -220,6 +250,15 @@ TEST_F(MWNormalPlayingViewControllerTest, SwipesTurnThePagesBothWaysIncludingOff
         EXPECT_EQ(screen->pageView()->index(), 1u);
         stroke(-200);
         EXPECT_EQ(screen->currentPage(), 2u);
+        if (lyrics.downloaded) {
+            // A vertical stroke over the lines scrolls them and leaves the pages alone.
+            auto lines = screen->lrcView()->showView()->lrcScrollView();
+            const double before = lines->contentOffset().y;
+            ASSERT_TRUE(ui::TestDriver::pan(lines, ui::Point{0, -80}, s.steps));
+            advance(1.0);
+            EXPECT_EQ(screen->currentPage(), 2u);
+            EXPECT_NE(lines->contentOffset().y, before);
+        }
 
         // Left on the playlist page, a new screen opens there and still pages away from it.
         stroke(200);
@@ -228,6 +267,15 @@ TEST_F(MWNormalPlayingViewControllerTest, SwipesTurnThePagesBothWaysIncludingOff
         ASSERT_EQ(screen->currentPage(), 0u);
         stroke(-200);
         EXPECT_EQ(screen->currentPage(), 1u) << "reopened on the playlist, stuck there";
+        // A stroke that starts on a row turns the page too, and plays no row.
+        stroke(200);
+        ASSERT_EQ(screen->currentPage(), 0u);
+        auto row = screen->playlistView()->cellForRowAtIndexPath({0, 1});
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(ui::TestDriver::pan(row, ui::Point{-200, 0}, s.steps));
+        advance(1.0);
+        EXPECT_EQ(screen->currentPage(), 1u) << "a stroke from a row";
+        EXPECT_EQ(player->currentIndex(), 0u) << "the row under the finger was not chosen";
         // A vertical stroke over the playlist still scrolls the list, not the pages.
         stroke(200);
         ASSERT_EQ(screen->currentPage(), 0u);
@@ -236,6 +284,124 @@ TEST_F(MWNormalPlayingViewControllerTest, SwipesTurnThePagesBothWaysIncludingOff
         EXPECT_EQ(screen->currentPage(), 0u);
         EXPECT_EQ(screen->contentView()->contentOffset().x, 0);
     }
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, APageDotTurnsToItsPageEvenFromThePlaylist) {
+    // The dots are the other way off the playlist page besides a swipe: a tap on a dot (found by its word,
+    // as the command mode finds it) turns to that dot's page, which is then remembered like a swiped one.
+    MWUserDefaults::setPageIndex(0, true);
+    open({playingStory(1, true), playingStory(2, false)});
+    ASSERT_EQ(screen->currentPage(), 0u);
+    ASSERT_EQ(screen->pageDotButtons().size(), 3u);
+    struct Step {
+        const char* word;
+        uint32_t page;
+    };
+    for (const Step& step :
+         {Step{"故事图片", 1}, Step{"播放列表", 0}, Step{"歌词", 2}, Step{"播放列表", 0}}) {
+        SCOPED_TRACE(step.word);
+        ASSERT_TRUE(ui::TestDriver::tapText(step.word));
+        advance(0.5);
+        EXPECT_EQ(screen->currentPage(), step.page);
+        EXPECT_EQ(screen->pageView()->index(), step.page);
+    }
+    // Each target covers its dot, so a finger on the dot itself lands on it.
+    for (uint32_t i = 0; i < 3; ++i) {
+        const ui::Rect dot =
+            screen->pageView()->views()[i]->convertRect(screen->pageView()->views()[i]->bounds(), nullptr);
+        ASSERT_TRUE(ui::TestDriver::tapAt(ui::Point{dot.midX(), dot.midY()}));
+        advance(0.5);
+        EXPECT_EQ(screen->currentPage(), i);
+    }
+    // The choice of the lyrics page survives a story without lyrics, whose two dots have two targets.
+    player->setCurrentIndex(1);
+    EXPECT_EQ(screen->currentPage(), 1u);
+    EXPECT_EQ(screen->pageDotButtons().size(), 2u);
+    EXPECT_EQ(ui::TestDriver::findView("歌词"), nullptr);
+    ASSERT_TRUE(ui::TestDriver::tapText("播放列表"));
+    advance(0.5);
+    EXPECT_EQ(screen->currentPage(), 0u);
+    openScreen();
+    EXPECT_EQ(screen->currentPage(), 0u) << "the page chosen by a dot is remembered";
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, EveryControlLiesInsideTheWindowOnBothScreenHeights) {
+    for (double height : {480.0, 568.0}) {
+        SCOPED_TRACE(height);
+        ui::Screen::main().setHeight(height);
+        screen.reset();
+        window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
+        window->makeKeyAndVisible();
+        open({playingStory(1, true)});
+        advance(1.1);
+        // The companion button carries its own words ("互动模式"); the others are pictures alone.
+        std::vector<std::shared_ptr<ui::Button>> controls{
+            screen->playButton(),         screen->previousButton(), screen->nextButton(),
+            screen->playbackModeButton(), screen->sleepButton(),    screen->favoriteButton(),
+            screen->downloadButton()};
+        for (const auto& b : screen->pageDotButtons()) {
+            controls.push_back(b);
+        }
+        screen->showPage(MWNormalPlayingViewController::PagePicture); // the function bar shows
+        for (const auto& control : controls) {
+            const ui::Rect r = control->convertRect(control->bounds(), nullptr);
+            SCOPED_TRACE(control->accessibilityLabel());
+            EXPECT_GE(r.minX(), 0);
+            EXPECT_GE(r.minY(), 0);
+            EXPECT_LE(r.maxX(), 320);
+            EXPECT_LE(r.maxY(), height);
+            EXPECT_FALSE(control->accessibilityLabel().empty()) << "a picture-only button answers to a word";
+            EXPECT_EQ(ui::TestDriver::findView(control->accessibilityLabel()), control);
+        }
+        const ui::Rect companion =
+            screen->zirudaziButton()->convertRect(screen->zirudaziButton()->bounds(), nullptr);
+        EXPECT_TRUE(ui::Rect(0, 0, 320, height).contains(companion)) << ui::toString(companion);
+        EXPECT_EQ(screen->playButton()->convertRect(screen->playButton()->bounds(), nullptr),
+                  ui::Rect(108, height - 100, 104, 100));
+    }
+    ui::Screen::main().setHeight(480);
+}
+
+TEST_F(MWNormalPlayingViewControllerTest, TheTimeLabelsFollowTheKnobWhileAFingerDragsIt) {
+    open({playingStory(1, false)});
+    ASSERT_EQ(screen->currentPage(), MWNormalPlayingViewController::PagePicture);
+    auto bar = screen->progressView();
+    bar->setDuration(100);
+    bar->setPlayedTime(10);
+    bar->setCachedTime(80);
+    ASSERT_FALSE(bar->playedLabel()->isHidden());
+    ASSERT_EQ(bar->playedLabel()->text(), "00:10");
+    auto knob = bar->slider();
+    const ui::Rect start = knob->convertRect(knob->bounds(), nullptr);
+    ui::Point finger{start.midX(), start.midY()};
+    double t = core::Clock::current();
+    auto send = [&](ui::TouchPhase phase) {
+        t += 0.05;
+        ui::Application::shared().sendEvent({phase, finger, t});
+    };
+    send(ui::TouchPhase::Began);
+    float before = bar->playedTime();
+    double knobBefore = knob->center().x;
+    for (int step = 0; step < 4; ++step) {
+        SCOPED_TRACE(step);
+        finger.x += 32; // 10 s of the 100 s story a step
+        send(ui::TouchPhase::Moved);
+        EXPECT_GT(bar->playedTime(), before);
+        EXPECT_GT(knob->center().x, knobBefore);
+        const int whole = static_cast<int>(bar->playedTime());
+        char text[16];
+        std::snprintf(text, sizeof text, "%02d:%02d", whole / 60, whole % 60);
+        EXPECT_EQ(bar->playedLabel()->text(), text) << "the time under the knob, while it moves";
+        EXPECT_EQ(bar->durationLabel()->text(), "01:40");
+        // The player's own reports during the drag do not pull the texts back.
+        bar->setPlayedTime(10);
+        EXPECT_EQ(bar->playedLabel()->text(), text);
+        before = bar->playedTime();
+        knobBefore = knob->center().x;
+    }
+    send(ui::TouchPhase::Ended);
+    EXPECT_NEAR(bar->playedTime(), 50, 1.0);
+    EXPECT_EQ(bar->playedLabel()->text(), "00:50");
 }
 
 // ---- Playlist ----
@@ -393,8 +559,12 @@ TEST_F(MWNormalPlayingViewControllerTest, TheCompanionButtonWaitsOneSecondAndPos
     advance(0.15);
     ui::TestDriver::tap(screen->zirudaziButton());
     EXPECT_EQ(asked.count, 2);
-    // Coming back to the foreground lowers the guards at once.
-    ui::Application::shared().enterForeground();
+    // Becoming active again lowers the guards at once, also after an interruption that never left the
+    // foreground (a call, an alert of the system).
+    ui::TestDriver::tap(screen->zirudaziButton());
+    EXPECT_EQ(asked.count, 2) << "guarded";
+    ui::Application::shared().resignActive();
+    ui::Application::shared().becomeActive();
     ui::TestDriver::tap(screen->zirudaziButton());
     EXPECT_EQ(asked.count, 3);
 }

@@ -111,6 +111,7 @@ void MWPlayingViewController::initNavigationView() {
     backButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(4, 0, 40, 40));
     backButton_->setImageEdgeInsets(ui::EdgeInsets{5, 3, 2, 4});
     backButton_->setImage(ui::Image::named("p_back_button"));
+    backButton_->setAccessibilityLabel("返回"); // the arrow alone: found by what it does
     backButton_->setBackgroundColor(ui::Color::clear());
     auto self = std::static_pointer_cast<MWPlayingViewController>(shared_from_this());
     backButton_->addTarget(self, &MWPlayingViewController::onClickBackButton, ui::ControlEventTouchUpInside);
@@ -192,8 +193,13 @@ MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
 }
 
 void MWPlayingViewController::setChild(const std::shared_ptr<ui::ViewController>& child, bool givePlayer) {
-    if (auto p = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child); p && givePlayer) {
-        p->setPlayer(player_);
+    if (givePlayer) {
+        if (auto p = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)) {
+            p->setPlayer(player_);
+        } else if (auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(child)) {
+            // The live radio screen answers the child screens' calls without being one of their kind.
+            radio->setPlayer(player_);
+        }
     }
     subPlayingController_ = child;
     auto v = child->view();
@@ -208,6 +214,8 @@ void MWPlayingViewController::clearSubPlayingController() {
     }
     if (auto p = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)) {
         p->cancel();
+    } else if (auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(child)) {
+        radio->cancel(); // its delayed work ends with its time on the page; the stream plays on
     }
     if (child->isViewLoaded()) {
         child->view()->removeFromSuperview();
@@ -243,6 +251,10 @@ void MWPlayingViewController::showPlayingView() {
     }
     child->view()->setFrame(contentView_->bounds());
     setChild(child, true);
+    if (playingType_ == PlayingLiveRadio) {
+        // The page has no navigation bar: the character stands lower than on the pushed radio screen.
+        std::static_pointer_cast<MWStreamingRadioController>(child)->resetZirudaziBg();
+    }
 }
 
 std::shared_ptr<ui::ViewController> MWPlayingViewController::makePlayingScreen(bool normal) {

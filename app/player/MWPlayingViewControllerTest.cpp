@@ -27,6 +27,7 @@
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/MWTabPlayingButton.h"
 #include "app/player/alarm/MWAlarm.h"
+#include "app/player/radioui/MWRadioEyeBlink.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -163,12 +164,15 @@ TEST_F(MWPlayingViewControllerTest, AHandOverBecomesThePlaylistAndPlaysAsThePage
 
 // Nothing handed over yet: the tab bar's middle button opens the page on the empty screen, which says that
 // no story plays (the mini player's words) under the face, readable and uncut, the back button above it;
-// the back button closes the page again.
+// the back button closes the page again. Both picture buttons are tapped by their words, as the command
+// mode's `tap` does.
 TEST_F(MWPlayingViewControllerTest, WithNothingPlayedTheMiddleButtonOpensAPageThatSaysSo) {
     startTabBar();
     advance(0.5);
     ASSERT_EQ(pc->playingType(), MWPlayingViewController::PlayingNone);
-    ASSERT_TRUE(ui::TestDriver::tap(tabs->itemsView()->playingButton()));
+    EXPECT_EQ(ui::TestDriver::findButton(MWTabPlayingButton::kSpokenName, tabs->itemsView()),
+              tabs->itemsView()->playingButton());
+    ASSERT_TRUE(ui::TestDriver::tapText(MWTabPlayingButton::kSpokenName));
     advance(0.31);
     ASSERT_EQ(pc->view()->frame().y(), 0);
     auto empty = std::dynamic_pointer_cast<MWEmptyPlayingViewController>(pc->subPlayingController());
@@ -190,7 +194,8 @@ TEST_F(MWPlayingViewControllerTest, WithNothingPlayedTheMiddleButtonOpensAPageTh
         EXPECT_NE(finding.severity, ui::AuditSeverity::Error) << finding.viewPath << ": " << finding.reason;
     }
 
-    ASSERT_TRUE(ui::TestDriver::tap(pc->backButton()));
+    EXPECT_EQ(ui::TestDriver::findButton("返回", pc->view()), pc->backButton());
+    ASSERT_TRUE(ui::TestDriver::tapText("返回"));
     advance(0.3);
     EXPECT_EQ(pc->view()->frame().y(), MWTabBarController::playingViewRestY());
     EXPECT_EQ(pc->subScreen(), MWPlayingViewController::SubScreen::None);
@@ -252,6 +257,19 @@ TEST_F(MWPlayingViewControllerTest, TheChildScreenFollowsThePlayingType) {
     pc->showPlayingView();
     EXPECT_EQ(pc->subPlayingController(), radio);
     EXPECT_EQ(radio->view()->frame(), pc->view()->bounds());
+    // On the page (no navigation bar) the character stands at the page's own place, not the pushed
+    // screen's.
+    ASSERT_TRUE(radio->zirudaziBg());
+    EXPECT_EQ(radio->zirudaziBg()->frame().origin.y, 239);
+    // Like every child it is handed the shared player, and its delayed work is cancelled when the page
+    // lets go of it (a blink chain here).
+    EXPECT_EQ(radio->player(), pc->player());
+    radio->viewWillAppear(false);
+    ASSERT_TRUE(radio->eyeBlink());
+    ASSERT_GT(radio->eyeBlink()->pendingChains(), 0u);
+    pc->hidePlayingView();
+    EXPECT_EQ(radio->eyeBlink()->pendingChains(), 0u);
+    EXPECT_EQ(MWRadioManager::shareInstance()->streamingRadioController(), radio) << "still the manager's";
 }
 
 TEST_F(MWPlayingViewControllerTest, TheEndOfAStoryCountsTheSleepTimerThenRepeatsOrMovesOn) {

@@ -7,8 +7,6 @@
 #include <utility>
 
 #include "app/foundation/MWAStory.h"
-#include "app/foundation/MWImageEffects.h"
-#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWShareNavigationController.h"
 #include "app/player/MWPlayerHelper.h"
@@ -29,7 +27,6 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Dates.h"
 #include "platform/core/Numbers.h"
-#include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/AudioSession.h"
@@ -47,8 +44,6 @@ constexpr const char* kLiveTextLive = "正在直播";
 constexpr const char* kLiveTextPlaying = "正在播放";
 constexpr const char* kLiveTextPaused = "暂停播放";
 constexpr const char* kLiveListenTimesEvent = "MWStat_4_5_New_Radio_Times";
-constexpr const char* kLivePhoneIncoming = "phone_incoming";
-constexpr const char* kLivePhoneDisconnected = "phone_disconnected";
 constexpr uint32_t kLiveNoRadio = UINT32_MAX;
 constexpr int32_t kLiveLiveRadioServerType = 2;
 constexpr int32_t kLiveRadioOptStart = 1;
@@ -293,24 +288,8 @@ void MWStreamingRadioController::updatePlayButton() {
         showFace(Face::Pause);
         isStreamingPlayerPlaying_ = false;
     }
+    updateStoryListPictureButton();
     postPlayState();
-}
-
-void MWStreamingRadioController::showFace(Face face) {
-    loadingFace_ = face == Face::Loading;
-    if (face == Face::Play) statusText_ = type_ == KindLive ? kLiveTextLive : kLiveTextPlaying;
-    if (face == Face::Pause) statusText_ = kLiveTextPaused;
-    if (!playButton_) return;
-    playImageView_->setHidden(face != Face::Loading);
-    playButton_->setHidden(face == Face::Loading);
-    if (face != Face::Loading) timeLabel_->setText(statusText_);
-    if (face == Face::Play) {
-        playButton_->setImageNamed("radio_play_nor.png");
-        playButton_->setImageNamed("radio_play_sel.png", ui::ControlStateHighlighted);
-    } else if (face == Face::Pause) {
-        playButton_->setImageNamed("radio_pause_nor.png");
-        playButton_->setImageNamed("radio_pause_sel.png", ui::ControlStateHighlighted);
-    }
 }
 
 void MWStreamingRadioController::showErrorPicture() {
@@ -594,6 +573,7 @@ void MWStreamingRadioController::playNormalRadioWithRadioID(int32_t radioID) {
     type_ = KindStoryList;
     if (currentRadioID_ != kLiveNoRadio) MWRozAdazServantHelper::sendRadioOpt(radioID, kLiveRadioOptStart);
     startListenAction(currentRadioID_);
+    updateStoryListPictureButton();
 }
 
 void MWStreamingRadioController::stopNormalPlayer() {
@@ -606,6 +586,7 @@ void MWStreamingRadioController::stopNormalPlayer() {
         action->setDelegate({});
     }
     currentRadioID_ = kLiveNoRadio;
+    updateStoryListPictureButton();
 }
 
 void MWStreamingRadioController::onAction(const std::shared_ptr<MWNewRadioAction>& action,
@@ -712,158 +693,6 @@ void MWStreamingRadioController::onClickColumnButton() {
     STORYAPP_DCHECK_MAIN_THREAD();
     MWStatHelper::reportEvent("MWStat_4_5_column_Radio");
     if (auto& opener = columnPickerOpener()) opener(self());
-}
-
-// ---- The screen ----
-
-void MWStreamingRadioController::loadView() {
-    setView(std::make_shared<ui::View>(ui::Rect(0, 0, 320, 480)));
-}
-
-void MWStreamingRadioController::viewDidLoad() {
-    MWBaseViewController::viewDidLoad();
-    MWPlayerHelper::setMediaWithStory(nullptr);
-    MWPlayerHelper::pause();
-    MWPlayerHelper::otherPlayerBegin();
-
-    auto root = view();
-    const double h = root->bounds().size.height;
-    auto background = std::make_shared<ui::ImageView>(root->bounds());
-    if (auto circle = ui::Image::named("background_img_circle.png")) {
-        background->setImage(circle->stretchable(1, 4));
-    } else {
-        background->setImageNamed("background_img_circle.png");
-    }
-    root->addSubview(background);
-
-    // The taller screen lowers the picture board by 30 points inside a holder raised by 10.
-    const bool tall = MWUtilityClass::isIPhone5();
-    const double dy = tall ? 30 : 0;
-    picBg_ = std::make_shared<ui::View>(root->bounds().offsetBy(0, tall ? -10 : 0));
-    root->addSubview(picBg_);
-    pictureImageView_ = std::make_shared<MWNetImageView>(ui::Rect(30, 89 + dy, 266.4, 170.2));
-    pictureImageView_->setDefaultImage(MWStreamingRadioHelper::loadImage());
-    picBg_->addSubview(pictureImageView_);
-    auto mask = std::make_shared<ui::ImageView>(ui::Rect(20, 30 + dy, 281, 246));
-    mask->setImageNamed("radio_board_mask.png");
-    picBg_->addSubview(mask);
-    timeLabel_ = std::make_shared<ui::Label>(ui::Rect(100, 37, 80, 20));
-    timeLabel_->setTextColor(ui::Color::white(1));
-    timeLabel_->setTextAlignment(ui::TextAlignment::Center);
-    timeLabel_->setFont(ui::Font::system(12));
-    timeLabel_->setText(kLiveTextLive);
-    mask->addSubview(timeLabel_);
-    newTimeLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 92 + dy, 290, 20));
-    newTimeLabel_->setFont(ui::Font::boldSystem(13));
-    picBg_->addSubview(newTimeLabel_);
-    nameLabel_ = std::make_shared<ui::Label>(ui::Rect(36, 107 + dy, 290, 30));
-    nameLabel_->setFont(ui::Font::boldSystem(13));
-    picBg_->addSubview(nameLabel_);
-    listenLabel_ = std::make_shared<MWRadioListenPersonsLabel>(ui::Rect(223, 63 + dy, 290, 30));
-    listenLabel_->setFont(ui::Font::system(12));
-    listenLabel_->setTextColor(ui::Color::rgb(158, 86, 34));
-    listenLabel_->setText(listenText_);
-    picBg_->addSubview(listenLabel_);
-
-    zirudaziBg_ = std::make_shared<ui::ImageView>(ui::Rect(0, h - 242, 320, 242));
-    zirudaziBg_->setImageNamed("radio_avatar_bg.png");
-    zirudaziBg_->setUserInteractionEnabled(true);
-    root->addSubview(zirudaziBg_);
-    eyeAnimation_ = std::make_shared<ui::ImageView>(ui::Rect(153, 100, 117, 63));
-    zirudaziBg_->addSubview(eyeAnimation_);
-    playButton_ = std::make_shared<ui::Button>(ui::Rect(96, 170, 45, 41));
-    playButton_->setImageNamed("radio_pause_nor.png");
-    playButton_->addTarget(self(), &MWStreamingRadioController::onClickPlayButton,
-                           ui::ControlEventTouchUpInside);
-    zirudaziBg_->addSubview(playButton_);
-    playImageView_ = std::make_shared<ui::ImageView>(ui::Rect(106, 178, 25, 25));
-    playImageView_->setImageNamed("radio_loading.png");
-    zirudaziBg_->addSubview(playImageView_);
-    lanmuButton_ = std::make_shared<ui::Button>(ui::Rect(228, 184, 81, 58));
-    lanmuButton_->setImageNamed("lanmudan.png");
-    lanmuButton_->setImageNamed("lanmudan_select.png", ui::ControlStateSelected);
-    lanmuButton_->addTarget(self(), &MWStreamingRadioController::onClickColumnButton,
-                            ui::ControlEventTouchUpInside);
-    zirudaziBg_->addSubview(lanmuButton_);
-    waves_ = std::make_shared<ui::ImageView>(ui::Rect(100, 138, 33, 26));
-    waves_->setAnimationImages({ui::Image::named("radio_wave_01.png"), ui::Image::named("radio_wave_02.png"),
-                                ui::Image::named("radio_wave_03.png")});
-    waves_->setAnimationDuration(1.0);
-    waves_->setAnimationRepeatCount(0);
-    zirudaziBg_->addSubview(waves_);
-    waves_->startAnimating();
-    eyeBlink_ = std::make_unique<MWRadioEyeBlink>(eyeAnimation_);
-    eyeBlink_->schedule(kFirstBlinkDelay);
-
-    std::weak_ptr<MWStreamingRadioController> weak = self();
-    auto onMain = [weak](void (MWStreamingRadioController::*method)()) {
-        // The telephony thread posts these: the work runs on the main run loop.
-        return [weak, method](const core::Notification&) {
-            core::RunLoop::main()->post([weak, method] {
-                if (auto s = weak.lock()) ((*s).*method)();
-            });
-        };
-    };
-    auto& center = core::NotificationCenter::defaultCenter();
-    loadObservations_.push_back(
-        center.addObserver(kLivePhoneIncoming, onMain(&MWStreamingRadioController::phoneIncoming)));
-    loadObservations_.push_back(
-        center.addObserver(kLivePhoneDisconnected, onMain(&MWStreamingRadioController::phoneDisconnected)));
-    loadObservations_.push_back(
-        center.addObserver(kRemoteControlChangedNotification, [weak](const core::Notification& n) {
-            auto s = weak.lock();
-            auto event = n.userObjectAs<ui::Event>();
-            if (s && event) s->remoteControlChanged(event->type, event->subtype);
-        }));
-    isConnected_ = false;
-    updatePlayButton();
-}
-
-void MWStreamingRadioController::viewWillAppear(bool animated) {
-    MWBaseViewController::viewWillAppear(animated);
-    MWPlayerHelper::setStreamerRadioController(self());
-    // The white title with the back arrow: the screen is pushed and its back button pops it.
-    setNewNavBarTitle(theTitle_);
-    setNavBarBackgroundWithImage(MWImageEffects::imageWithColor(bgColor_, ui::Size{320, 44}));
-    if (zirudaziBg_) {
-        auto frame = zirudaziBg_->frame();
-        frame.origin.y = MWUtilityClass::isIPhone5() ? 262 : 174;
-        zirudaziBg_->setFrame(frame);
-    }
-    if (eyeBlink_) eyeBlink_->schedule(MWRadioEyeBlink::randomTime());
-    setRightItemOtherButtonWithImgName("baby_show_msg.png", "更多电台", ui::Rect(250, 7, 68, 31), self(),
-                                       &MWStreamingRadioController::moreRadio);
-    observeAppearance();
-}
-
-void MWStreamingRadioController::observeAppearance() {
-    // Once each, however often the screen appears.
-    appearanceObservations_.clear();
-    std::weak_ptr<MWStreamingRadioController> weak = self();
-    auto& center = core::NotificationCenter::defaultCenter();
-    appearanceObservations_.push_back(
-        center.addObserver(ui::kApplicationDidBecomeActiveNotification, [weak](const core::Notification&) {
-            if (auto s = weak.lock()) s->becomeBack();
-        }));
-    appearanceObservations_.push_back(
-        center.addObserver(kMWNewRadioStopNotification, [weak](const core::Notification&) {
-            if (auto s = weak.lock()) s->stopStreamRadio();
-        }));
-}
-
-void MWStreamingRadioController::viewWillDisappear(bool animated) {
-    MWBaseViewController::viewWillDisappear(animated);
-    MWPlayerHelper::setStreamerRadioController(nullptr);
-    if (eyeBlink_) eyeBlink_->cancel();
-    // The active notice is dropped; other playback's stop notice is still heard while the stream runs.
-    if (!appearanceObservations_.empty()) appearanceObservations_.front().reset();
-}
-
-void MWStreamingRadioController::resetZirudaziBg() {
-    if (!zirudaziBg_) return;
-    auto frame = zirudaziBg_->frame();
-    frame.origin.y = MWUtilityClass::isIPhone5() ? 327 : 239;
-    zirudaziBg_->setFrame(frame);
 }
 
 // ---- The holder ----

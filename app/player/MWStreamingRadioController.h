@@ -144,6 +144,10 @@ public:
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<ui::Button>& lanmuButton() const { return lanmuButton_; }
+    // Over the programme picture; shown only while a story-list radio plays (openRadioPlayingScreen).
+    const std::shared_ptr<ui::Button>& storyListPictureButton() const { return storyListPictureButton_; }
+    // The empty strip inside the character picture.
+    const std::shared_ptr<ui::View>& controlView() const { return controlView_; }
     // The character's eyes (a picture only while blinking) and the sound waves (always cycling).
     const std::shared_ptr<ui::ImageView>& eyeAnimation() const { return eyeAnimation_; }
     const std::shared_ptr<ui::ImageView>& waves() const { return waves_; }
@@ -178,6 +182,10 @@ public:
     void moreRadio();
     // The column picker's button: through columnPickerOpener().
     void onClickColumnButton();
+    // A tap on the story's picture while a story-list radio plays: the radio goes on in its own playing
+    // screen (radioPlayingOpener()), and this radio ends its story-list radio and rests as the live radio,
+    // stopped. Nothing without a story-list radio or an opener.
+    void openRadioPlayingScreen();
 
     // The listener-count text of a count.
     static std::string listenCountText(int32_t count);
@@ -196,6 +204,18 @@ public:
     static RadioListOpener& radioListOpener();
     using ColumnPickerOpener = std::function<void(const std::shared_ptr<MWStreamingRadioController>&)>;
     static ColumnPickerOpener& columnPickerOpener();
+    // What a story-list radio hands to its playing screen: the radio, its title (the name the radio list
+    // gave), the stories it received and the one it plays.
+    struct StoryListHandOver {
+        int32_t radioID = -1;
+        std::string title;
+        std::vector<std::shared_ptr<MWAStory>> stories;
+        std::shared_ptr<MWAStory> current;
+    };
+    // Shows the radio playing screen over this radio's navigation stack and carries the radio on there.
+    using RadioPlayingOpener =
+        std::function<void(const std::shared_ptr<MWStreamingRadioController>&, const StoryListHandOver&)>;
+    static RadioPlayingOpener& radioPlayingOpener();
     // The column picker last opened (kept by the opener); it stays after closing until the next opens.
     const std::shared_ptr<ui::View>& columnView() const { return columnView_; }
     void setColumnView(std::shared_ptr<ui::View> view) { columnView_ = std::move(view); }
@@ -235,6 +255,9 @@ private:
     void moviePlayerLoadStateChanged();
     void moviePlayerPlaybackStateChanged();
     void showFace(Face face);
+    // The spinner's turn (key "animation"), unless one runs.
+    void turnSpinner();
+    void updateStoryListPictureButton();
     void showErrorPicture();
     void updateUI();
     void observeAppearance();
@@ -284,6 +307,8 @@ private:
     std::shared_ptr<ui::Button> playButton_;
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<ui::Button> lanmuButton_;
+    std::shared_ptr<ui::Button> storyListPictureButton_;
+    std::shared_ptr<ui::View> controlView_;
     std::shared_ptr<ui::View> columnView_;
     std::shared_ptr<ui::ImageView> eyeAnimation_;
     std::shared_ptr<ui::ImageView> waves_;

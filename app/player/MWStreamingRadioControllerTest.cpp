@@ -3,6 +3,8 @@
 // teardown with its holder, and the texts and statistics rules as tables.
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/player/radio/MWRadioColumManager.h"
@@ -15,9 +17,13 @@
 #include "platform/media/MoviePlayer.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/LiveRadioStream.h"
 #include "testing/content-server/RadioServant.h"
@@ -456,6 +462,55 @@ TEST_F(MWStreamingRadioControllerTest, TheWavesAlwaysCycleAndTheEyesBlinkOnlyWhi
     EXPECT_EQ(radio->customImgView()->image()->size(), (ui::Size{320, 44}));
     radio->cancel();
     EXPECT_EQ(radio->eyeBlink()->pendingChains(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The spinner in the play button's place turns while the radio loads (an eighth of a turn every 0.2 s)
+// and takes the button's taps; the picture-only buttons answer to what a tap on them does.
+TEST_F(MWStreamingRadioControllerTest, TheSpinnerTurnsWhileLoadingTakesTapsAndTheButtonsAnswerToTheirWords) {
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    window->setRootViewController(ui::NavigationController::create(radio));
+    window->layoutIfNeeded();
+    // The empty strip: 320 × 100 inside the character picture, 150 above the foot of the view as built.
+    ASSERT_TRUE(radio->controlView());
+    EXPECT_EQ(radio->controlView()->superview(), radio->zirudaziBg());
+    EXPECT_EQ(radio->controlView()->frame(),
+              ui::Rect(0, ui::Screen::main().bounds().height() - 150, 320, 100));
+    EXPECT_EQ(ui::TestDriver::findButton("栏目单"), radio->lanmuButton());
+    auto spinner = radio->playImageView();
+    auto turning = [&] { return spinner->layer().animationForKey("animation") != nullptr; };
+    // Resting: the button starts the radio; the hidden spinner does not turn.
+    EXPECT_EQ(ui::TestDriver::findButton("播放"), radio->playButton());
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(turning());
+
+    startAndPlay();
+    EXPECT_EQ(ui::TestDriver::findButton("暂停"), radio->playButton()) << "playing, a tap stops it";
+    EXPECT_FALSE(turning());
+    EXPECT_TRUE(radio->storyListPictureButton()->isHidden()) << "the live stream has no playing screen";
+
+    radio->moviePlayerController()->simulateLoadState(media::kMovieLoadStatePlayable |
+                                                      media::kMovieLoadStateStalled);
+    ASSERT_TRUE(pumpUntil([&] { return radio->loadingState(); }));
+    EXPECT_FALSE(spinner->isHidden());
+    ASSERT_TRUE(turning());
+    const double start = spinner->layer().presentationScalar("transform.rotation.z").value_or(-1);
+    clock_.advance(0.4);
+    EXPECT_NEAR(spinner->layer().presentationScalar("transform.rotation.z").value_or(-1) - start,
+                std::numbers::pi / 2, 1e-4);
+
+    // A tap on the spinner is a tap on the button: the stream stops.
+    ASSERT_TRUE(ui::TestDriver::tap(spinner));
+    EXPECT_FALSE(radio->moviePlayerController());
+    EXPECT_EQ(radio->streamType(), MWStreamingRadioController::StreamStopped);
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(turning());
+    EXPECT_EQ(ui::TestDriver::findButton("播放"), radio->playButton());
+    radio->cancel();
 }
 
 } // namespace

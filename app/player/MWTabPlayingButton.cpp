@@ -78,6 +78,8 @@ void MWMelodyView::releaseTimer() {
 
 MWTabPlayingButton::MWTabPlayingButton(const ui::Rect& frame) : ui::Button(frame) {
     setImageNamed("t_playing_bg");
+    // A picture with moving bars and no words: it answers to the page it opens.
+    setAccessibilityLabel(kSpokenName);
     melodyView_ = ui::make<MWMelodyView>(ui::Rect(14, 13, 22, 20));
     melodyView_->setUserInteractionEnabled(false);
     addSubview(melodyView_);

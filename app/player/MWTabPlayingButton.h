@@ -68,6 +68,9 @@ private:
 
 class MWTabPlayingButton : public ui::Button {
 public:
+    // The words the button answers to (its accessibility label): it opens the playing page.
+    static constexpr const char* kSpokenName = "正在播放";
+
     // The button, showing the players' current states, observing their notifications.
     static std::shared_ptr<MWTabPlayingButton> create(const ui::Rect& frame);
     // Picture and melody view only; create() adds the update and the observations.

@@ -269,26 +269,38 @@ std::string MWRecordSharer::applicationLink() {
     return config.string("url.app_short_link", config.string("url.app_store"));
 }
 
+namespace {
+
+// The WeChat message of the application's own share: the icon as thumbnail and the download page.
+sdk::SendMessageToWXReq applicationWeixinRequest(int scene) {
+    sdk::SendMessageToWXReq request;
+    request.bText = false;
+    request.message.title = "蓝豆豆呀";
+    request.message.description = MWRecordSharer::recommendationText() + MWRecordSharer::applicationLink();
+    request.message.thumbData = MWRecordSharer::weixinThumbData(nullptr);
+    request.message.mediaObject = sdk::WXWebpageObject{MWRecordSharer::applicationLink()};
+    request.scene = scene;
+    return request;
+}
+
+} // namespace
+
+// The application shares answer NO only when the client check failed (its alert is showing); a client that
+// does not take the message still answers YES, as the record shares do.
 bool MWRecordSharer::shareApplicationToWeiChat() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!isAllowShareByWeiXin()) return false;
-    sdk::SendMessageToWXReq request;
-    request.message.title = "蓝豆豆呀";
-    request.message.description = recommendationText() + applicationLink();
-    request.message.mediaObject = sdk::WXWebpageObject{applicationLink()};
-    request.scene = sdk::WXSceneSession;
-    return sdk::WXApi::sendReq(request);
+    (void)sdk::WXApi::sendReq(applicationWeixinRequest(sdk::WXSceneSession));
+    return true;
 }
 
 bool MWRecordSharer::shareApplicationToWeiChatOfFriends() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!isAllowShareByWeiXin()) return false;
-    sdk::SendMessageToWXReq request;
-    request.message.title = recommendationText() + applicationLink();
-    request.message.description = request.message.title;
-    request.message.mediaObject = sdk::WXWebpageObject{applicationLink()};
-    request.scene = sdk::WXSceneTimeline;
-    return sdk::WXApi::sendReq(request);
+    auto request = applicationWeixinRequest(sdk::WXSceneTimeline);
+    request.message.title = request.message.description; // moments show the title only
+    (void)sdk::WXApi::sendReq(request);
+    return true;
 }
 
 bool MWRecordSharer::shareApplicationToQQ() {
@@ -297,7 +309,8 @@ bool MWRecordSharer::shareApplicationToQQ() {
     sdk::SendMessageToQQReq request;
     request.message.kind = sdk::QQApiObject::Text;
     request.message.text = recommendationText() + applicationLink();
-    return sdk::QQApiInterface::sendReq(request) == sdk::EQQAPISENDSUCESS;
+    (void)sdk::QQApiInterface::sendReq(request);
+    return true;
 }
 
 bool MWRecordSharer::shareApplicationToQzone() {
@@ -309,7 +322,8 @@ bool MWRecordSharer::shareApplicationToQzone() {
     request.message.title = "蓝豆豆呀";
     request.message.description = recommendationText() + applicationLink();
     request.message.previewImageURL = "bundle://weiboShare.png";
-    return sdk::QQApiInterface::SendReqToQZone(request) == sdk::EQQAPISENDSUCESS;
+    (void)sdk::QQApiInterface::SendReqToQZone(request);
+    return true;
 }
 
 void MWRecordSharer::shareApplicationToMicroOfSina(const std::shared_ptr<ui::ViewController>& presenter) {

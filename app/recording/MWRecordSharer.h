@@ -92,8 +92,8 @@ public:
     // The recommendation text, and the application's short download address that follows it.
     static std::string recommendationText();
     static std::string applicationLink();
-    // Each checks its client first (an alert tells the user when it cannot share) and answers whether the
-    // request went out.
+    // Each checks its client first (an alert tells the user when it cannot share) and answers false only
+    // then; a client that does not take the message still answers true. WeChat gets the icon as thumbnail.
     static bool shareApplicationToWeiChat();
     static bool shareApplicationToWeiChatOfFriends();
     static bool shareApplicationToQQ();

@@ -134,6 +134,41 @@ TEST_F(MWRecordSharerTest, WeChatAndQQReceiveTheCourseAsAWebPage) {
     EXPECT_EQ(shareCounts, 4);
 }
 
+// The application's own shares answer NO only when the client check fails (its alert is up): a client
+// that then does not take the message still answers YES. WeChat gets the application icon as thumbnail.
+TEST_F(MWRecordSharerTest, ApplicationSharesCarryTheIconAndAnswerYesOnceTheClientChecksPass) {
+    sdk::WXApi::reset(); // installed, but the application is not registered: the client takes nothing
+    EXPECT_TRUE(MWRecordSharer::shareApplicationToWeiChat());
+    EXPECT_TRUE(MWRecordSharer::shareApplicationToWeiChatOfFriends());
+    EXPECT_TRUE(sdk::WXApi::sentRequests().empty());
+    EXPECT_TRUE(MWRecordSharer::shareApplicationToQQ()); // no QQ sign-in object: QQ takes nothing
+    EXPECT_TRUE(MWRecordSharer::shareApplicationToQzone());
+    EXPECT_TRUE(sdk::QQApiInterface::sentRequests().empty());
+
+    sdk::WXApi::registerApp("wxtest");
+    ASSERT_TRUE(MWRecordSharer::shareApplicationToWeiChat());
+    ASSERT_TRUE(MWRecordSharer::shareApplicationToWeiChatOfFriends());
+    auto wx = sdk::WXApi::sentRequests();
+    ASSERT_EQ(wx.size(), 2u);
+    auto icon = ui::Image::named("Icon.png");
+    ASSERT_TRUE(icon);
+    for (const auto& sent : wx) {
+        EXPECT_EQ(sent.message.thumbData, icon->pngData());
+        auto page = std::get_if<sdk::WXWebpageObject>(&sent.message.mediaObject);
+        ASSERT_TRUE(page);
+        EXPECT_EQ(page->webpageUrl, MWRecordSharer::applicationLink());
+    }
+    EXPECT_EQ(wx[0].message.title, "蓝豆豆呀");
+    EXPECT_EQ(wx[0].scene, sdk::WXSceneSession);
+    EXPECT_EQ(wx[1].scene, sdk::WXSceneTimeline);
+    EXPECT_EQ(wx[1].message.title, wx[1].message.description);
+
+    sdk::WXApi::setInstalled(false);
+    EXPECT_FALSE(MWRecordSharer::shareApplicationToWeiChat());
+    EXPECT_EQ(alertTitle(), "暂未安装微信|安装后才能分享喔~|我知道了");
+    EXPECT_EQ(shareCounts, 0) << "application shares are not counted";
+}
+
 TEST_F(MWRecordSharerTest, ARefusedShareIsNotCounted) {
     sdk::WXApi::setInstalled(false);
     MWRecordSharer::shareToWeixinFriends(coursePayload());

@@ -191,14 +191,17 @@ TEST(LoopbackServer, ClientsHoldingUnfinishedRequestsDoNotBlockOthers) {
 // heads still coming after kBusyRequestDeadline are cut (they used to hold every thread until their
 // silence time-out, or, trickling, until their request deadline).
 TEST(LoopbackServer, ACrowdOfSlowClientsPastTheThreadCapDoesNotBlockOthers) {
-    LoopbackServer server;
+    // A small thread cap: the rule is the same at any cap, and the answer's time then does not hang on how
+    // fast the machine starts 256 threads (seconds under the sanitizers on a loaded machine).
+    constexpr size_t kThreads = 16;
+    LoopbackServer server(8, kThreads);
     server.setRequestDeadline(std::chrono::minutes(10)); // only the crowd rule may cut them
     server.http().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("pong", "text/plain");
     });
     ASSERT_TRUE(server.start().ok());
     std::vector<std::unique_ptr<RawClient>> slow;
-    for (size_t i = 0; i < LoopbackServer::kMaxConnectionThreads + 44; ++i) {
+    for (size_t i = 0; i < kThreads + 44; ++i) {
         slow.push_back(std::make_unique<RawClient>(server.port()));
         ASSERT_TRUE(slow.back()->connected());
         ASSERT_TRUE(slow.back()->send("GET /ping HTTP/1.1\r\nHost: 127"));

@@ -313,6 +313,12 @@ const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     c.grayGlyphs = cairo_font_options_get_antialias(options) != CAIRO_ANTIALIAS_SUBPIXEL;
     c.options.reset(cairo_font_options_copy(options));
     c.context.reset(pango_font_map_create_context(map));
+    // Advances as the measuring context has them (Font::measuringContext): with metrics hinted to the
+    // device's pixels a text drawn at scale 2 or 3 came out wider than the width measured for it, and a
+    // label sized to fit lost its tail behind an ellipsis.
+    FontOptions drawing(cairo_font_options_copy(options));
+    cairo_font_options_set_hint_metrics(drawing.get(), CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(c.context.get(), drawing.get());
     pango_cairo_update_context(cr, c.context.get());
     pango_cairo_context_set_resolution(c.context.get(), 72.0);
     s.contexts.push_back(std::move(c));

@@ -22,7 +22,7 @@ SStory sampleAlbumStory(const core::Json& s, const std::string& base) {
     SStory story;
     story.uID = s.value("id", 0u);
     story.strName = s.value("name", "");
-    story.strAnnouncer = "故事妈妈";
+    story.strAnnouncer = s.value("narrator", "故事妈妈");
     story.uSeconds = s.value("duration", 0u);
     story.uStamp = 1;
     story.sPic = SPFile{};

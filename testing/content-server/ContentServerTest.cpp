@@ -139,8 +139,10 @@ TEST_F(ContentServerTest, DecodesBodiesGzippedUnderTheCipher) {
     EXPECT_EQ(reply->sFuncName, "getLCConfig");
 
     // The same layers on a command-id JSON call.
-    const core::Json envelope = {{"cid", 532},    {"stamp", 0},   {"lc", 141},      {"user", 7},
-                                 {"device", "d"}, {"ticket", ""}, {"condition", 0}, {"definition", 0}};
+    const core::Json envelope = {
+        {"cid", 532},     {"stamp", 0},      {"lc", 141},
+        {"user", 7},      {"device", "d"},   {"ticket", ""},
+        {"condition", 0}, {"definition", 0}, {"request", {{"user", 7}, {"lastid", 0}, {"percount", 20}}}};
     const std::string zipped = core::gzip(envelope.dump());
     auto sealed =
         GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(zipped.data()), zipped.size()),

@@ -12,6 +12,10 @@ namespace content_server {
 
 namespace {
 constexpr double kContestDay = 86400;
+// The running contest has run since this moment (2014-04-01 00:00 in Shanghai), whatever the server's time:
+// a client whose clock lags the server's by years (the crawler and the tour start on a manual clock in May
+// 2014 while the server keeps the real time) still sees it running and reaches its contest page.
+constexpr double kRunningSince = 1396281600;
 
 struct ContestName {
     int32_t id;
@@ -93,9 +97,10 @@ core::Json ContestCatalogue::contests() const {
                           {"watermark", "mark" + std::to_string(c.id)},
                           {"hasHot", hasHot}};
     };
-    return core::Json::array({contest(kContestNames[0], now_ - kContestDay, now_ + kContestDay, 1),
-                              contest(kContestNames[1], now_ - 10 * kContestDay, now_ - 2 * kContestDay, 0),
-                              contest(kContestNames[2], now_ + 2 * kContestDay, now_ + 10 * kContestDay, 0)});
+    return core::Json::array(
+        {contest(kContestNames[0], std::min(now_ - kContestDay, kRunningSince), now_ + kContestDay, 1),
+         contest(kContestNames[1], now_ - 10 * kContestDay, now_ - 2 * kContestDay, 0),
+         contest(kContestNames[2], now_ + 2 * kContestDay, now_ + 10 * kContestDay, 0)});
 }
 
 core::Json ContestCatalogue::user(int32_t authorIndex) const {

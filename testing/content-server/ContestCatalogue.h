@@ -1,8 +1,9 @@
 #pragma once
 // The content server's contest sample set, generated from the server's clock so that there is always one
 // contest running, one ended and one still to come:
-// - contests kRunningContest (began a day ago, ends in a day, with reference audio), kEndedContest (ten to
-//   two days ago) and kUpcomingContest (in two to ten days);
+// - contests kRunningContest (began in April 2014, or a day ago if that is earlier, ends in a day, with
+//   reference audio: running also for a client whose clock starts in May 2014), kEndedContest (ten to two
+//   days ago) and kUpcomingContest (in two to ten days);
 // - kEntriesPerContest entries in each (record ids contest * 1000 + 1 ...), with deterministic counters
 //   (they repeat every kCounterCycle entries), authors (kAuthors children, ids kFirstAuthor ...) and
 //   creation times, and as many comments as the program's comment list has (CommunitySamples); entry

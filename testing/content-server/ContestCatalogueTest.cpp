@@ -19,6 +19,20 @@ TEST(ContestCatalogueTest, ContestsRunEndAndComeAroundTheServerTime) {
     EXPECT_GT(contests[2]["begin"].get<double>(), now);
 }
 
+// The crawler and the tour run the app on a manual clock from 2014-05-01 12:00 against a server that keeps
+// the real time: the first contest must be running for both, or a tap on it opens the detail page of a
+// contest still to come and its contest page is never reached.
+TEST(ContestCatalogueTest, FirstContestRunsForAClientClockYearsBehind) {
+    const double clientNow = 1398916800; // 2014-05-01 12:00 in Shanghai
+    for (double serverNow : {clientNow, clientNow + 3 * 86400.0, 1781000000.0}) {
+        auto first = ContestCatalogue(serverNow, "").contests()[0];
+        for (double now : {clientNow, serverNow}) {
+            EXPECT_LE(first["begin"].get<double>(), now) << serverNow;
+            EXPECT_GE(first["end"].get<double>(), now) << serverNow;
+        }
+    }
+}
+
 TEST(ContestCatalogueTest, RankOrdersAndPages) {
     ContestCatalogue catalogue(1500000000, "http://h/a.mp3");
     for (int wire : {1, 2, 3}) {

@@ -86,31 +86,40 @@ void ContestPageServant::install(ProtocolDispatch& dispatch, ContentServer& serv
     dispatch.handleCommand(430, [detail](const core::Json& envelope) { return detail(envelope, true); });
 
     // Whole addresses: the high-quality one is the story's MP3, the low-quality one the same file marked by
-    // its query, so that a listener can tell which one was chosen.
-    core::Json stories = core::Json::array();
+    // its query, so that a listener can tell which one was chosen. Made at each request: the server's
+    // address (its port) is known only once it listens, after the servants are installed.
+    core::Json samples = core::Json::array();
     for (const auto& s : catalogue.value("stories", core::Json::array())) {
-        if (stories.size() >= kReferenceStories) break;
-        const std::string audio = base->baseUrl() + "/" + s.value("audio", "");
-        stories.push_back({{"id", s.value("id", 0)},
-                           {"name", s.value("name", "")},
-                           {"author", kReferenceReaders[stories.size() % std::size(kReferenceReaders)]},
-                           {"hstory", audio},
-                           {"lstory", audio + "?quality=low"},
-                           {"spic", base->baseUrl() + "/" + s.value("picture", "")},
-                           {"picversion", 1},
-                           {"size", s.value("duration", 0)}});
+        if (samples.size() >= kReferenceStories) break;
+        samples.push_back(s);
     }
-    dispatch.handleCommand(536, [base, stories](const core::Json& envelope) {
+    auto referenceStories = [base, samples] {
+        core::Json stories = core::Json::array();
+        for (const auto& s : samples) {
+            const std::string audio = base->baseUrl() + "/" + s.value("audio", "");
+            stories.push_back({{"id", s.value("id", 0)},
+                               {"name", s.value("name", "")},
+                               {"author", kReferenceReaders[stories.size() % std::size(kReferenceReaders)]},
+                               {"hstory", audio},
+                               {"lstory", audio + "?quality=low"},
+                               {"spic", base->baseUrl() + "/" + s.value("picture", "")},
+                               {"picversion", 1},
+                               {"size", s.value("duration", 0)}});
+        }
+        return stories;
+    };
+    dispatch.handleCommand(536, [base, referenceStories](const core::Json& envelope) {
         auto game = contestPageRequestNumber(envelope, "gameid");
         if (!game) return core::Json{{"ret", 1}};
         ContestCatalogue contests(core::Clock::current(), base->baseUrl());
         bool hasReference = false;
         for (const auto& contest : contests.contests())
             if (contest.value("id", int64_t{0}) == *game) hasReference = contest.value("hasHot", 0) != 0;
-        return core::Json{{"ret", 0},
-                          {"stamp", ContestCatalogue::kStamp},
-                          {"domain", base->baseUrl().substr(std::string("http://").size())},
-                          {"response", {{"storys", hasReference ? stories : core::Json::array()}}}};
+        return core::Json{
+            {"ret", 0},
+            {"stamp", ContestCatalogue::kStamp},
+            {"domain", base->baseUrl().substr(std::string("http://").size())},
+            {"response", {{"storys", hasReference ? referenceStories() : core::Json::array()}}}};
     });
 }
 

@@ -1,5 +1,6 @@
 #include "testing/content-server/CourseCatalogue.h"
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -8,6 +9,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
 #include "testing/content-server/SampleData.h"
+#include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
 
@@ -18,12 +20,8 @@ namespace fs = std::filesystem;
 constexpr double kCourseSeconds = 2.0;
 constexpr double kVideoSeconds = 6.0;
 
-// The lessons of the two series, in order (lesson n is entry n - 1).
-constexpr const char* kListeningLessons[] = {
-    "怎样给宝宝读绘本", "睡前故事的魔力",   "用声音讲出角色", "和孩子一起编故事", "儿歌里的节奏感",
-    "读书时的提问技巧", "让孩子爱上图书馆", "故事里的好习惯", "亲子共读的时间表", "寓言故事怎么讲",
-    "陪孩子认识情绪",   "古诗启蒙小方法",   "听故事学说话",   "一起读童话的乐趣",
-};
+// The lessons of the video series, in order (lesson n is entry n - 1); the listening series' lessons are
+// StoryTexts::lessons(), whose talks its audio reads.
 constexpr const char* kVideoLessons[] = {
     "宝宝发烧怎么办", "换季如何防感冒", "小牙齿的保护",     "宝宝吃饭不挑食", "安全睡眠小知识",
     "户外活动防晒",   "宝宝咳嗽的护理", "视力保护从小做起", "家庭急救常识",   "培养规律作息",
@@ -55,7 +53,7 @@ SStory courseStory(const core::Json& s, const std::string& base) {
     SStory story;
     story.uID = s.value("id", 0u);
     story.strName = s.value("name", "");
-    story.strAnnouncer = "故事姐姐";
+    story.strAnnouncer = s.value("narrator", "故事姐姐");
     story.uSeconds = s.value("duration", 0u);
     story.uStamp = 1;
     story.sPic = SPFile{};
@@ -141,8 +139,8 @@ std::shared_ptr<SGetSpecialistCourseRsp> specialistAnswer(const core::Json& cata
 
 } // namespace
 
-core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catalogue,
-                                       CoverArt::Batch& covers) {
+core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catalogue, CoverArt::Batch& covers,
+                                       const SpokenStories::Settings* speech, std::ostream& progress) {
     const fs::path root(dir);
     std::error_code ec;
     fs::create_directories(root / "video", ec);
@@ -170,15 +168,16 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
 
     // 14 audio courses (7001..7014) and 10 video courses (7101..7110), interleaved newest first.
     core::Json courses = core::Json::array();
-    auto audioCourse = [](uint32_t n) {
+    const auto lessons = StoryTexts::lessons();
+    auto audioCourse = [&lessons](uint32_t n) {
         const uint32_t id = 7000 + n;
+        const char* lesson = lessons[n - 1].title;
         return core::Json{{"id", id},
                           {"homeId", kHomeID},
                           {"specialistId", kAudioSpecialist},
-                          {"name", "亲子共读第" + std::to_string(n) + "课：" + kListeningLessons[n - 1]},
+                          {"name", "亲子共读第" + std::to_string(n) + "课：" + lesson},
                           {"intro", "亲子共读课程第" + std::to_string(n) + "课。"},
-                          {"info", std::string("本课讲“") + kListeningLessons[n - 1] +
-                                       "”：先听老师示范，再和孩子一起练习。"},
+                          {"info", std::string("本课讲“") + lesson + "”：先听老师示范，再和孩子一起练习。"},
                           {"type", 1},
                           {"seconds", static_cast<int>(kCourseSeconds)},
                           {"plays", n == 1 ? 0 : 10 * n},
@@ -228,7 +227,27 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                         {}});
         }
     }
-    for (const auto& c : catalogue["courses"]) {
+    // With speech each audio course reads its lesson's talk under the course's own name, and announces the
+    // talk's length, so that the list, the player and the file agree.
+    std::vector<std::string> talkTitles; // the spoken texts' titles point into it
+    std::vector<StoryText> talks;
+    std::vector<SpokenStories::Speech> spoken;
+    if (speech) {
+        const auto lessons = StoryTexts::lessons();
+        for (const auto& c : catalogue["courses"])
+            if (c["type"].get<int>() == 1) talkTitles.push_back(c["name"].get<std::string>());
+        size_t next = 0;
+        for (const auto& c : catalogue["courses"]) {
+            if (c["type"].get<int>() != 1) continue;
+            const StoryText& lesson = lessons[c["id"].get<size_t>() - 7001];
+            talks.push_back({talkTitles[next++].c_str(), lesson.kind, lesson.narrator, lesson.text});
+        }
+        auto result = SpokenStories::speak(talks, *speech, "course lessons", progress);
+        if (!result.ok()) return result.error();
+        spoken = std::move(result.value());
+    }
+    size_t talk = 0;
+    for (auto& c : catalogue["courses"]) {
         const int id = c["id"].get<int>();
         covers.add({(root / c["picture"].get<std::string>()).string(),
                     306,
@@ -238,7 +257,12 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                     CoverArt::Style::Course,
                     {}});
         const std::string media = c["media"].get<std::string>();
-        if (c["type"].get<int>() == 1) {
+        if (c["type"].get<int>() == 1 && speech) {
+            const size_t n = talk++;
+            if (auto s = SpokenStories::place(dir, talks[n], spoken[n], *speech, media, "", false); !s)
+                return s;
+            c["seconds"] = static_cast<int>(std::ceil(spoken[n].seconds));
+        } else if (c["type"].get<int>() == 1) {
             const double base = 300 + 10 * (id % 20);
             if (auto s = SampleData::encodeTones((root / media).string(), kCourseSeconds, {base, base * 1.25},
                                                  c["name"].get<std::string>());

@@ -13,13 +13,17 @@
 // want the course picture class (ePic 3).
 //
 // Course lists carry no detail text (the client asks "getCourseDetail" for it). Media: audio courses
-// "audio/course_<id>.mp3" (MP3 tones), video courses "video/course_<id>.mp4" (a stand-in file with its
-// duration in "<file>.duration"), pictures "images/course_<id>.png" and "images/specialist_<id>.png".
+// "audio/course_<id>.mp3" (the lesson's talk of StoryTexts::lessons() read aloud, or MP3 tones without
+// speech; the course's seconds are the audio's length either way), video courses "video/course_<id>.mp4" (a
+// stand-in file with its duration in "<file>.duration"), pictures "images/course_<id>.png" and
+// "images/specialist_<id>.png".
+#include <iosfwd>
 #include <string>
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
 #include "testing/content-server/CoverArt.h"
+#include "testing/content-server/SpokenStories.h"
 
 namespace content_server {
 
@@ -32,8 +36,10 @@ struct CourseCatalogue {
     static constexpr uint32_t kVideoSpecialist = 502; // 10 video courses, no announcement
     static constexpr uint32_t kNextCourseID = 7099;   // the announced course of kAudioSpecialist
 
-    // Writes the course media into `dir` and adds "courses" and "specialists" to `catalogue`.
-    static core::Status generate(const std::string& dir, core::Json& catalogue, CoverArt::Batch& covers);
+    // Writes the course media into `dir` and adds "courses" and "specialists" to `catalogue`; with `speech`
+    // the audio lessons are spoken (progress on `progress`), without it they are tones.
+    static core::Status generate(const std::string& dir, core::Json& catalogue, CoverArt::Batch& covers,
+                                 const SpokenStories::Settings* speech, std::ostream& progress);
     // Registers the course functions of the story servant.
     static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
 };

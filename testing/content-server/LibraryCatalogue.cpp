@@ -28,6 +28,12 @@ bool rhymeTopic(uint32_t n) {
 // What an album's name puts before its topic, by its place in the category.
 constexpr std::array<const char*, 6> kAlbumPrefixes = {"经典",     "睡前", "宝宝爱听的",
                                                        "每日一听", "精选", "新编"};
+// An album's name: its prefix before the topic, unless the topic begins with that word already ("经典儿歌"
+// is no "经典经典儿歌"), when the topic is named as a collection.
+std::string albumName(std::string_view prefix, const std::string& topic) {
+    if (topic.rfind(prefix, 0) == 0) return topic + "合集";
+    return std::string(prefix) + topic;
+}
 constexpr uint32_t kFirstSampleStory = 1001;
 constexpr uint32_t kSampleStories = 4;
 constexpr uint32_t kFirstCourseVideo = 7101;
@@ -87,7 +93,7 @@ LibraryCatalogue::LibraryCatalogue() {
                 album.categoryID = category.id;
                 album.ageID = ageID;
                 album.type = category.type;
-                album.name = std::string(kAlbumPrefixes[k % kAlbumPrefixes.size()]) + category.name;
+                album.name = albumName(kAlbumPrefixes[k % kAlbumPrefixes.size()], category.name);
                 album.intro = album.name + "：" +
                               (rhymeTopic(n) ? "朗朗上口的儿歌童谣" : "温暖有趣的小故事") +
                               "，陪宝宝度过快乐的每一天。";

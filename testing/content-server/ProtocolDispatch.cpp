@@ -17,6 +17,7 @@
 #include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/CategoryServant.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/ContestJoinServant.h"
 #include "testing/content-server/ContestPageServant.h"
 #include "testing/content-server/ContestServant.h"
@@ -98,7 +99,11 @@ core::Json ServerPaths::appConfig(const std::string& hostPort) {
                       {"host.stat", hostPort},
                       {"path.stat", kStat},
                       // The sign-in page is served here too, over plain HTTP.
-                      {"url.qq_oauth_authorize", "http://" + hostPort + "/oauth2.0/authorize"}};
+                      {"url.qq_oauth_authorize", "http://" + hostPort + "/oauth2.0/authorize"},
+                      // So are the Weibo services (WeiboApiServer).
+                      {"weibo.sina.api", "http://" + hostPort},
+                      {"weibo.tencent.oauth", "http://" + hostPort},
+                      {"weibo.tencent.api", "http://" + hostPort}};
 }
 
 ProtocolDispatch::ProtocolDispatch(ContentServer& server, std::filesystem::path dataDir) {
@@ -441,6 +446,10 @@ namespace {
 void ProtocolDispatch::installSampleHandlers() {
     ContentServer* server = base_;
     const core::Json catalogue = catalogue_;
+    // Contest entries play the first sample story's audio (as the contest servant gives them).
+    int64_t firstStory = 0;
+    if (catalogue.contains("stories") && catalogue["stories"].is_array() && !catalogue["stories"].empty())
+        firstStory = catalogue["stories"][0].value("id", int64_t{0});
 
     handleWup("story", "getLCConfig", [](const UniPacket&) {
         auto config = std::make_shared<SGetLCConfigResp>();
@@ -449,27 +458,48 @@ void ProtocolDispatch::installSampleHandlers() {
         return WupReply{0, "resp", config};
     });
 
-    // A user's upload list: one entry per sample story, uploaded ten minutes apart in the last hour.
-    handleCommand(532, [catalogue, server](const core::Json&) {
-        core::Json items = core::Json::array();
-        const auto now = static_cast<int64_t>(core::Clock::current());
-        for (const auto& s : catalogue.value("stories", core::Json::array())) {
-            items.push_back({{"id", s.value("id", 0)},
-                             {"ctime", now - 600 * static_cast<int64_t>(items.size() + 1)},
-                             {"name", s.value("name", "")},
-                             {"seconds", s.value("duration", 0)},
-                             {"author", "小作者"},
-                             {"praise", 3},
-                             {"count", 7},
-                             {"bpic", server->baseUrl() + "/" + s.value("picture", "")},
-                             {"spic", server->baseUrl() + "/" + s.value("picture", "")},
-                             {"audurl", ""}});
+    // A user's works (command 532): the user's own uploads, newest first, then the user's entries in the
+    // contests, a page of "percount" after the work "lastid"; the totals count all
+    // of them. A user with no works gets an empty list and zero totals.
+    handleCommand(532, [server, firstStory](const core::Json& envelope) {
+        const core::Json* request = envelope.contains("request") ? &envelope["request"] : nullptr;
+        auto number = [request](const char* key) -> std::optional<int64_t> {
+            if (!request || !request->is_object() || !request->contains(key) ||
+                !(*request)[key].is_number_integer())
+                return std::nullopt;
+            return (*request)[key].get<int64_t>();
+        };
+        const auto user = number("user");
+        const auto last = number("lastid");
+        const auto count = number("percount");
+        if (!user || !last || !count || *count <= 0) return core::Json{{"ret", 1}};
+        const std::string base = server->baseUrl();
+        auto works = UploadServant::shared().entriesOf(*user);
+        const ContestCatalogue contests(core::Clock::current(),
+                                        base + "/audio/" + std::to_string(firstStory) + ".mp3", base);
+        // Every contest's entries by the user, newest first within a contest (the lists show the upcoming
+        // contest's entries too).
+        for (int32_t contest : {ContestCatalogue::kRunningContest, ContestCatalogue::kEndedContest,
+                                ContestCatalogue::kUpcomingContest})
+            for (auto& entry : contests.rankedEntries(contest, 3))
+                if (entry["user"].value("id", int64_t{0}) == *user) works.push_back(std::move(entry));
+        int64_t praise = 0, listens = 0, comments = 0, shares = 0;
+        for (const auto& w : works) {
+            praise += w.value("praise", int64_t{0});
+            listens += w.value("count", int64_t{0});
+            comments += w.value("comment_count", int64_t{0});
+            shares += w.value("sharecount", int64_t{0});
         }
-        std::string host = server->baseUrl().substr(std::string("http://").size());
         return core::Json{{"ret", 0},
                           {"stamp", 1},
-                          {"domain", host},
-                          {"response", {{"total", items.size()}, {"itemlist", items}}}};
+                          {"domain", base.substr(std::string("http://").size())},
+                          {"response",
+                           {{"total", works.size()},
+                            {"totalcount", listens},
+                            {"totalpraise", praise},
+                            {"total_comment", comments},
+                            {"total_share", shares},
+                            {"itemlist", ContestCatalogue::page(works, *last, *count)}}}};
     });
 
     // A share of an item: {"id": unsigned number} is counted; anything else is a bad request.

@@ -270,5 +270,19 @@ TEST(CoverBatchTest, AnUnwritablePathFailsTheRunButTheOtherJobsAreDone) {
     EXPECT_EQ(batch.size(), 0u);
 }
 
+// An album's name reads as a name: no album doubles the first word of its topic ("经典经典儿歌").
+TEST_F(SampleContentTest, NoAlbumNameRepeatsTheWordItsTopicBeginsWith) {
+    std::set<std::string> names;
+    for (const auto& album : LibraryCatalogue::shared().albums()) {
+        for (const char* word : {"经典", "睡前", "精选", "新编"}) {
+            const std::string twice = std::string(word) + word;
+            EXPECT_NE(album.name.rfind(twice, 0), 0u) << album.name;
+        }
+        names.insert(album.name + "/" + std::to_string(album.categoryID));
+    }
+    EXPECT_EQ(names.size(), LibraryCatalogue::shared().albums().size())
+        << "names stay distinct in a category";
+}
+
 } // namespace
 } // namespace content_server

@@ -19,6 +19,7 @@
 #include "testing/content-server/LyricFiles.h"
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
+#include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
 namespace {
@@ -48,10 +49,11 @@ core::Status writeAtomically(const fs::path& path, const std::string& bytes) {
     return core::Status::success();
 }
 
+// A small sample story: its id, its album and, without speech, the tones it plays; its title, words and
+// narrator are StoryTexts::samples()' entry of the same place.
 struct SampleStory {
     int id;
     int albumId;
-    const char* name;
     std::vector<double> tones;
 };
 
@@ -279,11 +281,21 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
     }
 
     const std::vector<SampleStory> stories = {
-        {1001, 101, "小星星", {440, 554.37, 659.25}},
-        {1002, 101, "月亮兔", {392, 493.88, 587.33}},
-        {1003, 102, "三只小熊", {349.23, 440, 523.25}},
-        {1004, 102, "勇敢的小鸭子", {523.25, 659.25, 783.99}},
+        {1001, 101, {440, 554.37, 659.25}},
+        {1002, 101, {392, 493.88, 587.33}},
+        {1003, 102, {349.23, 440, 523.25}},
+        {1004, 102, {523.25, 659.25, 783.99}},
     };
+    const auto texts = StoryTexts::samples();
+    std::ostream& progress = options.progress ? *options.progress : std::cerr;
+    // With speech the small samples are read aloud like the library's stories, so that an id plays the
+    // same words wherever a list shows it (albums, courses, discovery) and its lyrics follow them.
+    std::vector<SpokenStories::Speech> speech;
+    if (options.speech) {
+        auto spoken = SpokenStories::speak(texts, options.speechSettings, "small sample stories", progress);
+        if (!spoken.ok()) return spoken.error();
+        speech = std::move(spoken.value());
+    }
     core::Json catalogue;
     catalogue["ages"] = core::Json::array({{{"id", 1}, {"name", "0-2"}},
                                            {{"id", 2}, {"name", "3-4"}},
@@ -328,13 +340,22 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
                     {}});
     }
     constexpr double kSeconds = 3.0;
-    for (const auto& s : stories) {
+    for (size_t n = 0; n < stories.size(); ++n) {
+        const SampleStory& s = stories[n];
+        const StoryText& text = texts[n];
         std::string audio = "audio/" + std::to_string(s.id) + ".mp3";
         std::string picture = "images/story_" + std::to_string(s.id) + ".png";
-        if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, s.name); !status) {
+        int seconds = static_cast<int>(kSeconds);
+        if (!speech.empty()) {
+            auto status =
+                SpokenStories::place(dir, text, speech[n], options.speechSettings, audio, "", false);
+            if (!status) return status;
+            seconds = static_cast<int>(std::ceil(speech[n].seconds));
+        } else if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, text.title);
+                   !status) {
             return status;
         }
-        CoverArt::Job cover{(root / picture).string(), 160, 160, static_cast<uint32_t>(s.id), s.name,
+        CoverArt::Job cover{(root / picture).string(), 160, 160, static_cast<uint32_t>(s.id), text.title,
                             CoverArt::Style::Cover,    {}};
         for (const char* size : LibraryCatalogue::kPictureSizes)
             cover.copies.push_back(
@@ -350,24 +371,44 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
             }
         }
         catalogue["stories"].push_back({{"id", s.id},
-                                        {"name", s.name},
+                                        {"name", text.title},
+                                        {"narrator", text.narrator},
                                         {"albumId", s.albumId},
-                                        {"duration", static_cast<int>(kSeconds)},
+                                        {"duration", seconds},
                                         {"audio", audio},
                                         {"picture", picture},
                                         {"size", fs::file_size(root / audio, ec)}});
     }
     if (options.speech) {
-        std::ostream& progress = options.progress ? *options.progress : std::cerr;
         if (auto status = SpokenStories::generate(dir, options.speechSettings, catalogue, progress);
             !status) {
             return status;
         }
     }
-    if (auto status = CourseCatalogue::generate(dir, catalogue, covers); !status) {
+    if (auto status = CourseCatalogue::generate(dir, catalogue, covers,
+                                                options.speech ? &options.speechSettings : nullptr, progress);
+        !status) {
         return status;
     }
     if (auto status = LyricFiles::generate(dir, catalogue); !status) return status;
+    if (!speech.empty()) {
+        // The spoken samples' lyrics are their sentences (in place of the fixed lyric files, which match
+        // the tones); one of them in GB 18030, as the library's files are.
+        for (size_t n = 0; n < stories.size(); ++n) {
+            const std::string lyrics = LyricFiles::lyricPath(stories[n].id);
+            const bool gb18030 = stories[n].id == LyricFiles::kGb18030Story;
+            if (auto status = SpokenStories::place(dir, texts[n], speech[n], options.speechSettings, "",
+                                                   lyrics, gb18030);
+                !status) {
+                return status;
+            }
+            auto& entry = catalogue["stories"][n];
+            entry["lrc"] = lyrics;
+            entry["lrcFolder"] = LyricFiles::kFolder;
+            entry["lrcVer"] = LyricFiles::kVersion;
+            entry["lrcEncoding"] = gb18030 ? "GB18030" : "UTF-8";
+        }
+    }
     if (auto status = LibraryCatalogue::generate(dir, catalogue, covers); !status) {
         return status;
     }

@@ -231,31 +231,20 @@ std::string SpokenStories::lrc(const std::string& title, const std::string& narr
     return text;
 }
 
-core::Status SpokenStories::generate(const std::string& dir, const Settings& settings, core::Json& catalogue,
-                                     std::ostream& progress) {
-    const auto texts = StoryTexts::all();
-    std::vector<size_t> chosen = settings.only;
-    if (chosen.empty()) {
-        for (size_t i = 0; i < texts.size(); ++i)
-            chosen.push_back(i);
-    }
-    std::erase_if(chosen, [&](size_t i) { return i >= texts.size(); });
-    const fs::path root(dir);
+core::Result<std::vector<SpokenStories::Speech>> SpokenStories::speak(std::span<const StoryText> texts,
+                                                                      const Settings& settings,
+                                                                      const std::string& what,
+                                                                      std::ostream& progress) {
     const fs::path cache(settings.cacheDir);
-    if (!core::files::createFolders((root / "audio").string()) ||
-        !core::files::createFolders((root / "lrc").string())) {
-        return speechError("cannot create the audio and lyric folders in " + dir);
-    }
-
-    std::vector<std::optional<Speech>> spoken(chosen.size());
+    std::vector<std::optional<Speech>> spoken(texts.size());
     std::vector<size_t> missing;
-    for (size_t n = 0; n < chosen.size(); ++n) {
-        spoken[n] = readCache(cache, cacheKey(texts[chosen[n]], settings));
+    for (size_t n = 0; n < texts.size(); ++n) {
+        spoken[n] = readCache(cache, cacheKey(texts[n], settings));
         if (!spoken[n]) missing.push_back(n);
     }
     if (!missing.empty()) {
-        progress << "content server: reading " << missing.size()
-                 << " sample stories aloud with espeak-ng (once; later starts use the cache"
+        progress << "content server: reading " << missing.size() << " " << what
+                 << " aloud with espeak-ng (once; later starts use the cache"
                  << (settings.cacheDir.empty() ? "" : " in " + settings.cacheDir) << ")" << std::endl;
     }
     std::mutex mutex; // guards `progress`, `failure` and `done`
@@ -265,7 +254,7 @@ core::Status SpokenStories::generate(const std::string& dir, const Settings& set
     auto work = [&] {
         for (size_t k = next++; k < missing.size(); k = next++) {
             const size_t n = missing[k];
-            const StoryText& text = texts[chosen[n]];
+            const StoryText& text = texts[n];
             auto speech = synthesise(StoryTexts::sentences(text.text), text.title, settings);
             core::Status cached = core::Status::success();
             if (speech.ok()) cached = writeCache(cache, cacheKey(text, settings), speech.value());
@@ -289,26 +278,64 @@ core::Status SpokenStories::generate(const std::string& dir, const Settings& set
     for (auto& t : threads)
         t.join();
     if (failure) return *failure;
+    std::vector<Speech> out;
+    out.reserve(spoken.size());
+    for (auto& s : spoken)
+        out.push_back(std::move(*s));
+    return out;
+}
+
+core::Status SpokenStories::place(const std::string& dir, const StoryText& text, const Speech& speech,
+                                  const Settings& settings, const std::string& audio,
+                                  const std::string& lyrics, bool gb18030) {
+    const fs::path root(dir);
+    const fs::path cache(settings.cacheDir);
+    if (!audio.empty()) {
+        if (!core::files::createFolders((root / audio).parent_path().string())) {
+            return speechError("cannot create the audio folder in " + dir);
+        }
+        const fs::path cached = cache.empty() ? fs::path() : cache / (cacheKey(text, settings) + ".mp3");
+        if (auto s = placeAudio(cached, root / audio, speech.mp3); !s) return s;
+    }
+    if (lyrics.empty()) return core::Status::success();
+    if (!core::files::createFolders((root / lyrics).parent_path().string())) {
+        return speechError("cannot create the lyric folder in " + dir);
+    }
+    std::string lrcText =
+        lrc(text.title, text.narrator, StoryTexts::sentences(text.text), speech.sentenceStarts);
+    if (gb18030) {
+        auto converted = LyricFiles::toGb18030(lrcText);
+        if (!converted.ok()) return converted.error();
+        lrcText = std::move(converted.value());
+    }
+    return writeDataFile(root / lyrics, lrcText);
+}
+
+core::Status SpokenStories::generate(const std::string& dir, const Settings& settings, core::Json& catalogue,
+                                     std::ostream& progress) {
+    const auto texts = StoryTexts::all();
+    std::vector<size_t> chosen = settings.only;
+    if (chosen.empty()) {
+        for (size_t i = 0; i < texts.size(); ++i)
+            chosen.push_back(i);
+    }
+    std::erase_if(chosen, [&](size_t i) { return i >= texts.size(); });
+    std::vector<StoryText> picked;
+    for (size_t index : chosen)
+        picked.push_back(texts[index]);
+    auto spoken = speak(picked, settings, "sample stories", progress);
+    if (!spoken.ok()) return spoken.error();
 
     catalogue["spoken"] = core::Json::array();
     for (size_t n = 0; n < chosen.size(); ++n) {
         const size_t index = chosen[n];
         const StoryText& text = texts[index];
-        const Speech& speech = *spoken[n];
+        const Speech& speech = spoken.value()[n];
         const int id = kFirstSpokenStory + static_cast<int>(index);
         const std::string audio = "audio/" + std::to_string(id) + ".mp3";
-        const fs::path cached = cache.empty() ? fs::path() : cache / (cacheKey(text, settings) + ".mp3");
-        if (auto s = placeAudio(cached, root / audio, speech.mp3); !s) return s;
-        const auto sentences = StoryTexts::sentences(text.text);
-        std::string lyrics = lrc(text.title, text.narrator, sentences, speech.sentenceStarts);
-        const bool gb18030 = index % 3 == 2;
-        if (gb18030) {
-            auto converted = LyricFiles::toGb18030(lyrics);
-            if (!converted.ok()) return converted.error();
-            lyrics = std::move(converted.value());
-        }
         const std::string lyricPath = LyricFiles::lyricPath(id);
-        if (auto s = writeDataFile(root / lyricPath, lyrics); !s) return s;
+        const bool gb18030 = index % 3 == 2;
+        if (auto s = place(dir, text, speech, settings, audio, lyricPath, gb18030); !s) return s;
         catalogue["spoken"].push_back({{"id", id},
                                        {"name", text.title},
                                        {"kind", text.kind == StoryText::Kind::Story ? "story" : "rhyme"},

@@ -21,6 +21,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/StoryTexts.h"
 
 namespace content_server {
 
@@ -59,6 +60,17 @@ public:
     // The LRC of a spoken text: title and artist tags, then one "[mm:ss.xx]" line per sentence.
     static std::string lrc(const std::string& title, const std::string& narrator,
                            const std::vector<std::string>& sentences, const std::vector<double>& starts);
+
+    // Speaks `texts` (from the cache where it has them, in parallel otherwise, with one progress line per
+    // text synthesised) and answers their speech in the same order; `what` names them in the progress.
+    static core::Result<std::vector<Speech>> speak(std::span<const StoryText> texts, const Settings& settings,
+                                                   const std::string& what, std::ostream& progress);
+    // Writes a spoken text into the data folder `dir`: unless `audio` is empty, its MP3 at that path in the
+    // folder (a link to the cache's file where there is one); unless `lyrics` is empty, its LRC at that
+    // path, GB 18030 when `gb18030` is set, UTF-8 otherwise.
+    static core::Status place(const std::string& dir, const StoryText& text, const Speech& speech,
+                              const Settings& settings, const std::string& audio, const std::string& lyrics,
+                              bool gb18030);
 
     // Speaks the texts (from the cache where it has them, in parallel otherwise, with one progress line per
     // text on `progress`) and writes, in the data folder `dir`, "audio/<id>.mp3" and "lrc/<id>_V1.lrc" (every

@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "app/protocol/wire/LibraryStructures.h"
+#include "app/protocol/wire/RadioCourseStructures.h"
+#include "app/protocol/wire/StoryServantCommon.h"
+#include "app/protocol/wire/WupPacketCodec.h"
+#include "platform/core/Config.h"
 #include "platform/core/Files.h"
 #include "testing/content-server/ContentServerTestSupport.h"
+#include "testing/content-server/CourseCatalogue.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/SampleData.h"
@@ -120,6 +129,39 @@ protected:
         catalogue = core::Json::parse(core::files::readAll((data() / "catalogue.json").string()).value_or(""),
                                       nullptr, false);
     }
+    // Calls a story-servant function as the app does; the reply's record `name`, or nothing.
+    template <typename Reply, typename Request>
+    static std::optional<Reply> call(const std::string& function, const Request& req) {
+        UniPacket packet;
+        packet.sServantName = "story";
+        packet.sFuncName = function;
+        if (!packet.putObjectAttr("req", req)) return std::nullopt;
+        const std::string key = core::Config::shared().string("tea.key.stat");
+        auto wire = WupPacketCodec::encode(packet, key);
+        if (!wire) return std::nullopt;
+        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
+        if (!res || res->status != 200) return std::nullopt;
+        auto reply = WupPacketCodec::decode(
+            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
+        if (!reply) return std::nullopt;
+        auto record = reply->getObjectAttr<Reply>("rsp");
+        if (!record) record = reply->getObjectAttr<Reply>("resp");
+        return record ? std::optional<Reply>(*record) : std::nullopt;
+    }
+    static SComm clientComm() {
+        SComm comm;
+        comm.uLC = kStoryClientCode;
+        comm.uCount = 50;
+        comm.ePic = 3;
+        return comm;
+    }
+    // The decoded length of a file of the data folder, in seconds (0 when it is missing).
+    static double secondsOf(const std::string& path) {
+        const auto mp3 = core::files::readAll((data() / path).string());
+        return mp3 ? decodeMp3(*mp3).seconds : 0.0;
+    }
+
     static inline std::ostringstream progress;
     static inline core::Json catalogue;
 };
@@ -228,6 +270,123 @@ TEST(CoverArtTest, SameIdSamePictureOtherIdOtherPicture) {
     EXPECT_EQ(CoverArt::firstCharacter("龟兔"), "龟");
     EXPECT_EQ(CoverArt::firstCharacter("ab"), "a");
     EXPECT_EQ(CoverArt::firstCharacter(""), "");
+}
+
+} // namespace
+} // namespace content_server
+
+namespace content_server {
+namespace {
+
+// The small samples (1001 to 1004) are read aloud like the library: their words are their titles' texts,
+// their lyrics are those sentences in Chinese at the times they are said, and the sealed copies carry the
+// spoken file.
+TEST_F(SpokenSampleDataTest, SmallSamplesAreSpokenWithChineseLyricsThatFollowThem) {
+    const auto samples = StoryTexts::samples();
+    ASSERT_EQ(samples.size(), 4u);
+    std::set<std::string> encodings;
+    for (size_t n = 0; n < samples.size(); ++n) {
+        const int id = 1001 + static_cast<int>(n);
+        SCOPED_TRACE(id);
+        const auto it = std::find_if(catalogue["stories"].begin(), catalogue["stories"].end(),
+                                     [&](const core::Json& s) { return s.value("id", 0) == id; });
+        ASSERT_NE(it, catalogue["stories"].end());
+        const core::Json& story = *it;
+        EXPECT_EQ(story.value("name", ""), samples[n].title);
+        EXPECT_EQ(story.value("narrator", ""), samples[n].narrator);
+        const auto mp3 = core::files::readAll((data() / story.value("audio", "")).string());
+        ASSERT_TRUE(mp3);
+        EXPECT_EQ(mp3->size(), story.value("size", size_t{0}));
+        const double seconds = decodeMp3(*mp3).seconds;
+        EXPECT_GT(seconds, 5.0) << "spoken, not a few seconds of tones";
+        EXPECT_NEAR(seconds, story.value("duration", 0.0), 1.2) << "the duration is the audio's, rounded up";
+        const auto sealed = core::files::readAll(
+            (data() / SampleData::sealedPath(id, SampleData::SealedKind::Algorithm0)).string());
+        ASSERT_TRUE(sealed);
+        EXPECT_EQ(sealed->size(), mp3->size() + 20) << "the sealed copy holds the spoken file";
+
+        const auto lrc = core::files::readAll((data() / story.value("lrc", "")).string());
+        ASSERT_TRUE(lrc);
+        const auto sentences = StoryTexts::sentences(samples[n].text);
+        const auto times = lineTimes(*lrc);
+        ASSERT_EQ(times.size(), sentences.size());
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_GT(times[i], times[i - 1]);
+        EXPECT_LT(times.back(), seconds);
+        const std::string encoding = story.value("lrcEncoding", "");
+        encodings.insert(encoding);
+        if (encoding == "UTF-8") {
+            std::istringstream lines(*lrc);
+            size_t matched = 0;
+            for (std::string line; std::getline(lines, line);) {
+                if (line.rfind("[0", 0) != 0) continue; // the title and artist tags
+                const std::string words = line.substr(line.find(']') + 1);
+                EXPECT_EQ(words, sentences[matched]);
+                EXPECT_FALSE(std::any_of(words.begin(), words.end(), [](char c) { return std::isalpha(c); }))
+                    << words;
+                ++matched;
+            }
+            EXPECT_EQ(matched, sentences.size());
+        }
+    }
+    EXPECT_EQ(encodings, (std::set<std::string>{"UTF-8", "GB18030"}));
+}
+
+// One story id is one story: the album list and the course lists send a sample story with the same name,
+// length, address and size, and the length is the file's.
+TEST_F(SpokenSampleDataTest, ASampleStoryIsTheSameStoryInItsAlbumAndInTheCourses) {
+    std::map<uint32_t, SStory> fromAlbums;
+    for (uint32_t album : {101u, 102u}) {
+        SGetAlbumStorysReq req;
+        req.uAlbumID = album;
+        req.sComm = clientComm();
+        auto rsp = call<SGetAlbumStorysResp>("getAlbumStorys", req);
+        ASSERT_TRUE(rsp && rsp->vecStorys);
+        for (const auto& s : *rsp->vecStorys)
+            fromAlbums[s.uID] = s;
+    }
+    ASSERT_EQ(fromAlbums.size(), 4u);
+    SGetCoursesReq req;
+    req.uHomeID = CourseCatalogue::kHomeID;
+    req.sComm = clientComm();
+    auto courses = call<SGetCoursesRsp>("getCourses", req);
+    ASSERT_TRUE(courses);
+    size_t compared = 0;
+    for (const auto& course : courses->list) {
+        for (const auto& x : course.vecStorys.value_or(std::vector<SStoryx>{})) {
+            SCOPED_TRACE(x.sStory.uID);
+            ASSERT_TRUE(fromAlbums.count(x.sStory.uID));
+            const SStory& a = fromAlbums[x.sStory.uID];
+            EXPECT_EQ(x.sStory.strName, a.strName);
+            EXPECT_EQ(x.sStory.strAnnouncer, a.strAnnouncer);
+            EXPECT_EQ(x.sStory.uSeconds, a.uSeconds);
+            EXPECT_EQ((*x.sStory.vecRes)[0].strUrl, (*a.vecRes)[0].strUrl);
+            EXPECT_EQ((*x.sStory.vecRes)[0].uSize, (*a.vecRes)[0].uSize);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
+    for (const auto& [id, s] : fromAlbums) {
+        const std::string path = (*s.vecRes)[0].strUrl.substr(server_->baseUrl().size() + 1);
+        EXPECT_NEAR(secondsOf(path), s.uSeconds, 1.2) << id;
+    }
+}
+
+// The listening course's audio is its lesson's talk, spoken, and the course announces the talk's length.
+TEST_F(SpokenSampleDataTest, AudioCoursesReadTheirLessonAndAnnounceItsLength) {
+    size_t audio = 0;
+    for (const auto& c : catalogue["courses"]) {
+        if (c.value("type", 0) != 1) continue;
+        SCOPED_TRACE(c.value("name", ""));
+        const double seconds = secondsOf(c.value("media", ""));
+        EXPECT_GT(seconds, 5.0) << "a spoken talk, not two seconds of tones";
+        EXPECT_NEAR(seconds, c.value("seconds", 0.0), 1.2);
+        const size_t lesson = c.value("id", 0u) - 7001;
+        ASSERT_LT(lesson, StoryTexts::lessons().size());
+        EXPECT_NE(c.value("name", "").find(StoryTexts::lessons()[lesson].title), std::string::npos);
+        ++audio;
+    }
+    EXPECT_EQ(audio, StoryTexts::lessons().size());
 }
 
 } // namespace

@@ -30,6 +30,12 @@ struct StoryTexts {
     static size_t storyCount(); // the texts of kind Story, which come first
     // The text split into sentences (trimmed, none empty), in order.
     static std::vector<std::string> sentences(std::string_view text);
+
+    // The small sample stories of catalogue.json (ids 1001 to 1004, in that order), each titled as the
+    // catalogue names it. "小星星" is the rhyme of all() itself, so both ids read the same words.
+    static std::span<const StoryText> samples();
+    // The talks of the listening course, lesson n at entry n - 1, each titled with the lesson's name.
+    static std::span<const StoryText> lessons();
 };
 
 } // namespace content_server

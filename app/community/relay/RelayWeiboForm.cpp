@@ -3,12 +3,12 @@
 #include "app/community/relay/RelayOAuthSharer.h"
 #include "platform/core/Text.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/SdlWindowHost.h"
 
 namespace {
 
-// The text view ends 25 points above a keyboard of 216 points on the 480-point screen (the form sits
-// below a 44-point navigation bar and the 20-point status bar).
-constexpr double kKeyboardHeight = 216;
+// The text view ends 25 points above the keyboard on the 480-point screen (the form sits below a 44-point
+// navigation bar and the 20-point status bar).
 constexpr double kVisibleHeight = 480 - 20 - 44;
 // The bar items' place in the 44-point navigation bar.
 constexpr double kBarMargin = 8;
@@ -31,7 +31,6 @@ void RelayWeiboForm::viewDidLoad() {
     auto self = std::static_pointer_cast<RelayWeiboForm>(shared_from_this());
     view()->setBackgroundColor(ui::Color::whiteColor());
     const double width = view()->bounds().size.width;
-    const double keyboardTop = kVisibleHeight - kKeyboardHeight;
 
     // The three actions where the bar's segmented control would be: cancel, unbind, send. The bar shows
     // custom item views where their frames put them: this one at its left margin, the follow box at its
@@ -56,13 +55,15 @@ void RelayWeiboForm::viewDidLoad() {
     followButton_ =
         ui::Button::create(ui::ButtonType::Custom, ui::Rect{width - kBarMargin - 74, kBarItemTop, 74, 30});
     followButton_->setImageNamed(ifFollowUs_ ? "CheckboxDone.png" : "CheckboxNone.png");
+    // The box is a picture: its text is for the reader of the screen.
+    followButton_->setAccessibilityLabel("关注");
     std::weak_ptr<RelayWeiboForm> weak = self;
     followButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         if (auto form = weak.lock()) form->clickFollowBtn();
     });
     navigationItem()->setRightBarButtonItem(std::make_shared<ui::BarButtonItem>(followButton_));
 
-    textView_ = std::make_shared<ui::TextView>(ui::Rect{0, 0, width, keyboardTop - 25});
+    textView_ = std::make_shared<ui::TextView>(ui::Rect{0, 0, width, 0});
     textView_->setFont(ui::Font::system(15));
     textView_->setBackgroundColor(ui::Color::whiteColor());
     textView_->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -70,12 +71,33 @@ void RelayWeiboForm::viewDidLoad() {
     view()->addSubview(textView_);
     textView_->becomeFirstResponder();
 
+    if (imageView_->image()) view()->addSubview(imageView_);
+    // The keyboard comes with the text view's first response; each notice lays the form out anew.
+    keyboardObserver_ = core::NotificationCenter::defaultCenter().addObserver(
+        ui::kKeyboardWillShowNotification, [weak](const core::Notification& n) {
+            if (auto form = weak.lock()) {
+                const double height = n.userInfo.is_object() ? n.userInfo.value("height", 0.0) : 0.0;
+                form->keyboardWillShow(height > 0 ? height : kStandardKeyboardHeight);
+            }
+        });
+    keyboardWillShow(kStandardKeyboardHeight);
+}
+
+void RelayWeiboForm::viewDidDisappear(bool animated) {
+    ui::ViewController::viewDidDisappear(animated);
+    keyboardObserver_ = {};
+}
+
+void RelayWeiboForm::keyboardWillShow(double keyboardHeight) {
+    if (!textView_) return;
+    const double width = view()->bounds().size.width;
+    const double keyboardTop = std::max(0.0, kVisibleHeight - keyboardHeight);
+    textView_->setFrame(ui::Rect{0, 0, width, std::max(0.0, keyboardTop - 25)});
     if (auto picture = imageView_->image()) {
         const auto size = picture->size();
         const double longer = std::max(size.width, size.height);
         const double shorter = std::max(1.0, std::min(size.width, size.height));
         imageView_->setFrame(ui::Rect{5, keyboardTop - 40, 38 * longer / shorter, 38});
-        view()->addSubview(imageView_);
     }
     layoutCounter();
 }

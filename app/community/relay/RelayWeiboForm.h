@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -35,6 +36,11 @@ public:
                    std::string sharerId);
 
     void viewDidLoad() override;
+    // Stops following the keyboard.
+    void viewDidDisappear(bool animated) override;
+    // Lays the text view, the thumbnail and the counter out above a keyboard `keyboardHeight` points high
+    // (the keyboard's will-show notice; until the first one the phone's standard keyboard is assumed).
+    void keyboardWillShow(double keyboardHeight);
 
     const std::shared_ptr<ui::TextView>& textView() const { return textView_; }
     const std::shared_ptr<ui::Label>& counter() const { return counter_; }
@@ -48,6 +54,8 @@ public:
     int limit() const { return hasAttachment_ ? 115 : 140; }
 
     void setPicture(ui::ImagePtr picture);
+    // The standard keyboard's height, which the form lays out for until a notice tells otherwise.
+    static constexpr double kStandardKeyboardHeight = 216;
     void clickFollowBtn();
     void updateCounter();
     void layoutCounter();
@@ -66,6 +74,7 @@ private:
     std::shared_ptr<ui::Label> counter_;
     std::shared_ptr<ui::ImageView> imageView_;
     std::shared_ptr<ui::Button> followButton_;
+    core::ObserverToken keyboardObserver_;
     bool hasAttachment_ = false;
     bool ifFollowUs_ = true;
 };

@@ -92,7 +92,8 @@ bool RelaySina::send() {
         return false;
     }
     if (item_.shareType == RelayItem::kImage) {
-        sendImageOauth2();
+        // A share that failed before anything was sent has had its alert; no indicator is left turning.
+        if (!sendImageOauth2()) return true;
     } else {
         sendTextOauth2();
     }
@@ -122,7 +123,7 @@ void RelaySina::post(const std::string& path, const std::string& body, const std
     request->startAsynchronous();
 }
 
-void RelaySina::sendImageOauth2() {
+bool RelaySina::sendImageOauth2() {
     const std::string token = RelayCredentials::get(sharerId(), "accessToken").value_or("");
     const std::string status = item_.customValueForKey("status");
     if (!item_.URL.empty()) {
@@ -146,9 +147,10 @@ void RelaySina::sendImageOauth2() {
         // Neither a picture nor its address: there is nothing to post.
         sendDidFailWithError(core::Error{kErrorDomain, kMissingPictureError,
                                          RelayLocalized("There was an error while sharing")});
-        return;
+        return false;
     }
     sendDidStart();
+    return true;
 }
 
 void RelaySina::sendTextOauth2() {
@@ -236,7 +238,8 @@ bool RelayTencent::send() {
     }
     switch (item_.shareType) {
     case RelayItem::kImage:
-        sendImage();
+        // A share that failed before anything was sent has had its alert; no indicator is left turning.
+        if (!sendImage()) return true;
         break;
     case RelayItem::kLink:
         sendImageWithUrl();
@@ -327,19 +330,19 @@ void RelayTencent::sendMusicUrl() {
           Call::Music);
 }
 
-void RelayTencent::sendImage() {
+bool RelayTencent::sendImage() {
     auto picture = item_.picture();
     if (!picture) {
         // An image item without its picture has nothing to upload: an unsigned empty post would only be
         // refused, so the share fails here.
         sendDidFailWithError(core::Error{kErrorDomain, kMissingPictureError,
                                          RelayLocalized("There was an error while sharing")});
-        return;
+        return false;
     }
     auto jpeg = picture->jpegData(1.0);
     if (!jpeg) {
         sendDidFailWithError(jpeg.error());
-        return;
+        return false;
     }
     const std::string url = relay_config::tencentApiBase() + "/api/t/add_pic";
     const std::string status = item_.customValueForKey("status");
@@ -365,6 +368,7 @@ void RelayTencent::sendImage() {
     request->setTimeOutSeconds(20);
     // Closed with the final delimiter: a body that ends on an open part is refused by strict parsers.
     start(request, Call::Image);
+    return true;
 }
 
 void RelayTencent::followMe() {

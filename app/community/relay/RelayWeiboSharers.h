@@ -49,7 +49,8 @@ public:
     void showSinaForm();
     bool validate();
     bool send() override;
-    void sendImageOauth2();
+    // False when there was nothing to post (the failure is reported; nothing was sent).
+    bool sendImageOauth2();
     void sendTextOauth2();
     void followMeOauth2();
     std::shared_ptr<RelayWeiboForm> form() const { return form_; }
@@ -86,7 +87,8 @@ public:
     bool send() override;
     void sendStatus(bool completesShare);
     void sendImageWithUrl();
-    void sendImage();
+    // False when there was no picture to upload (the failure is reported; nothing was sent).
+    bool sendImage();
     void sendMusicUrl();
     void followMe();
     std::shared_ptr<RelayWeiboForm> form() const { return form_; }

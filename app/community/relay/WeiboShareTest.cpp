@@ -11,6 +11,7 @@
 #include "app/community/relay/RelayOAuthView.h"
 #include "app/community/relay/RelayWeiboSharers.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Config.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"
@@ -195,6 +196,25 @@ TEST_F(WeiboShareTest, SinaPostsAPictureWithItsTitleAsPng) {
     EXPECT_EQ(upload[0].contentType.rfind("multipart/form-data; boundary=", 0), 0u);
     EXPECT_EQ(WeiboApiServer::shared().statuses(), std::vector<std::string>{"改过的推荐"});
     EXPECT_TRUE(requestsTo("/2/friendships/create.json").empty());
+}
+
+// An image item without its picture and without a picture address has nothing to post: the failure alert,
+// no request, and no "Saving to" indicator left turning behind it.
+TEST_F(WeiboShareTest, APictureLessSinaImageFailsWithoutALingeringIndicator) {
+    RelayCredentials::set("RelaySina", "accessToken", "token-1");
+    ASSERT_TRUE(
+        core::UserDefaults::standard()->setDouble(kSinaExpirationDateKey, core::Clock::current() + 86400));
+    ASSERT_TRUE(Relay::shareItem("RelaySina", RelayItem::itemWithImage("no-such-picture.png", "推荐")));
+    auto sharer = shownSharer<RelaySina>();
+    ASSERT_TRUE(sharer);
+    sharer->form()->clickFollowBtn();
+    sharer->form()->segmentChanged(2);
+    ASSERT_TRUE(sharer->lastError().has_value());
+    EXPECT_EQ(RelayActivityIndicator::state(), RelayActivityIndicator::State::Hidden)
+        << RelayActivityIndicator::text();
+    ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
+    EXPECT_TRUE(WeiboApiServer::shared().requests().empty());
+    EXPECT_TRUE(successes.empty());
 }
 
 // The form's bar: the cancel, unbind and send segments at its left, the follow box at its right, each
@@ -455,6 +475,8 @@ TEST_F(WeiboShareTest, TencentPictureUploadsAndPictureLessImagesFail) {
     sharer->form()->clickFollowBtn();
     sharer->form()->segmentChanged(2);
     ASSERT_TRUE(sharer->lastError().has_value());
+    EXPECT_EQ(RelayActivityIndicator::state(), RelayActivityIndicator::State::Hidden)
+        << "no \"Saving to\" left after the failure: " << RelayActivityIndicator::text();
     core::RunLoop::main()->runUntilIdle();
     EXPECT_TRUE(WeiboApiServer::shared().requests().empty());
     EXPECT_TRUE(successes.empty());

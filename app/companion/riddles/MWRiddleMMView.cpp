@@ -38,6 +38,8 @@ void MWRiddleMMView::build() {
     imageView_ = std::make_shared<MWRiddleImageView>(ui::Rect(0, 0, 90, 120));
     imageView_->setImageNamed("riddleMMNormal.png");
     imageView_->setUserInteractionEnabled(true);
+    // A picture that answers taps: its text lets a reader of the screen reach it.
+    imageView_->setAccessibilityLabel(kAccessibilityLabel);
     imageView_->setAnimationDelegate(std::weak_ptr<MWImageViewAnimationDelegate>(
         std::static_pointer_cast<MWImageViewAnimationDelegate>(self)));
     auto tap = std::make_shared<ui::TapGestureRecognizer>();

@@ -34,6 +34,7 @@ private:
 
 class MWRiddleMMView : public ui::View, public MWImageViewAnimationDelegate {
 public:
+    static constexpr const char* kAccessibilityLabel = "ZiruDazi";
     static std::shared_ptr<MWRiddleMMView> initWithFrame(const ui::Rect& frame);
     explicit MWRiddleMMView(const ui::Rect& frame);
 

@@ -181,6 +181,17 @@ TEST_F(RiddleScreenTest, EverythingLiesInTheWindowAndTheBarLeadsBack) {
     }
     EXPECT_TRUE(TestDriver::findView("谜语r2"));
 
+    // The figure is reached by its text; a tap plays its squint once (1.0 s), and it blinks again later.
+    ASSERT_TRUE(TestDriver::tapText(MWRiddleMMView::kAccessibilityLabel));
+    EXPECT_TRUE(screen_->mmView()->isAnimatingFigure());
+    EXPECT_EQ(screen_->mmView()->imageView()->animationImages().size(), 4u);
+    TestDriver::advance(1.05);
+    EXPECT_FALSE(screen_->mmView()->isAnimatingFigure());
+    TestDriver::advance(7.05);
+    EXPECT_TRUE(screen_->mmView()->imageView()->animationImages().size() == 1 ||
+                screen_->mmView()->imageView()->animationImages().size() == 3)
+        << "a blink within 3 to 7 s";
+
     // The answers still take taps where they are drawn.
     ASSERT_TRUE(pick(answerWithText("r2-1")));
     EXPECT_TRUE(answerWithText("r2-1")->viewWithTag(MWRiddleAnswerView::kCorrectTag) != nullptr);

@@ -23,6 +23,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -341,6 +342,29 @@ TEST_F(EntryPageTest, TypedTextComesBackAndIsCutAt140Units) {
     page->closeCommentInput();
     ASSERT_TRUE(page->openCommentInput(nullptr));
     EXPECT_EQ(page->entryViews().inputView->text(), std::string(140, 'a'));
+}
+
+// The input rides on the keyboard: on its top edge while it shows (in the window's coordinates, the page
+// starting under the bar), back at the page's foot when it goes, which also ends the commenting.
+TEST_F(EntryPageTest, TheInputSitsOnTheKeyboardAndGoesBackWithIt) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    page->commentClicked(nullptr);
+    auto container = page->entryViews().containerView;
+    ASSERT_TRUE(container);
+    const double pageHeight = page->view()->bounds().size.height;
+    const double pageTop = page->view()->convertPoint(ui::Point{0, 0}, nullptr).y;
+    ASSERT_DOUBLE_EQ(container->frame().maxY(), pageHeight);
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(ui::kKeyboardWillShowNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3, 0.05);
+    EXPECT_DOUBLE_EQ(container->frame().maxY(), 480 - 216 - pageTop);
+    EXPECT_DOUBLE_EQ(container->frame().height(), 40);
+    EXPECT_TRUE(page->entryState().isCommenting);
+    center.post(ui::kKeyboardWillHideNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3, 0.05);
+    EXPECT_DOUBLE_EQ(container->frame().maxY(), pageHeight);
+    EXPECT_FALSE(page->entryState().isCommenting);
 }
 
 TEST_F(EntryPageTest, SignedOutCommentingOpensNoInput) {

@@ -18,6 +18,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -252,6 +253,25 @@ void MWNewGoodSoundPlayView::closeCommentInput() {
     views_.backdrop.reset();
     views_.inputView.reset();
     entry_.isCommenting = false;
+}
+
+void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double duration) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (keyboardHeight <= 0) entry_.isCommenting = false;
+    auto container = views_.containerView;
+    if (!container || !isViewLoaded()) return;
+    // The keyboard rises from the window's foot: its top edge in the page's own coordinates.
+    const ui::Rect bounds = view()->bounds();
+    double bottom = bounds.size.height;
+    if (auto window = view()->window(); window && keyboardHeight > 0) {
+        const double pageTop = view()->convertPoint(ui::Point{0, 0}, nullptr).y;
+        bottom = std::min(bottom, window->bounds().size.height - keyboardHeight - pageTop);
+    } else if (keyboardHeight > 0) {
+        bottom -= keyboardHeight;
+    }
+    ui::Rect frame = container->frame();
+    frame.origin.y = bottom - frame.size.height;
+    ui::View::animate(std::max(0.0, duration), [container, frame] { container->setFrame(frame); });
 }
 
 bool MWNewGoodSoundPlayView::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,

@@ -29,6 +29,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
 
 // Forwards the record player's messages to the page (the page itself is no player delegate: the base
@@ -106,6 +107,16 @@ void MWNewGoodSoundPlayView::viewDidLoad() {
     views_.shareToken = core::NotificationCenter::defaultCenter().addObserver(
         kMWShareCountReportNotification, [weak](const core::Notification&) {
             if (auto self = weak.lock()) self->shareCounted();
+        });
+    auto& center = core::NotificationCenter::defaultCenter();
+    views_.keyboardShowToken =
+        center.addObserver(ui::kKeyboardWillShowNotification, [weak](const core::Notification& n) {
+            if (auto self = weak.lock())
+                self->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
+        });
+    views_.keyboardHideToken =
+        center.addObserver(ui::kKeyboardWillHideNotification, [weak](const core::Notification& n) {
+            if (auto self = weak.lock()) self->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
         });
 }
 

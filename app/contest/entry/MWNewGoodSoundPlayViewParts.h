@@ -15,6 +15,8 @@
 //   leaves the list as it was. A sent comment shows at once on top with commentID -1 and its local tag,
 //   and the poster's answer finds it again by that tag only: a comment sent for one entry is never shown
 //   in another entry's list. Blank comments are refused; text longer than 140 UTF-16 units is cut.
+//   The open input sits on the keyboard's top edge while the keyboard shows and goes back to the bottom
+//   of the page when it goes (which also ends the commenting under way).
 //
 // Thread contract: main thread only.
 #include <cstdint>
@@ -125,5 +127,7 @@ struct MWEntryPageViews {
     core::Timer hideTimer;
     core::Timer progressTimer;
     core::ObserverToken shareToken;
+    core::ObserverToken keyboardShowToken;
+    core::ObserverToken keyboardHideToken;
     bool holdsRemoteControls = false;
 };

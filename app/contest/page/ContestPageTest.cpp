@@ -275,6 +275,34 @@ TEST_F(ContestPageTest, ReferenceRecordingsListAtMostTwentyAndPlayInPlace) {
     EXPECT_EQ(reference->items().size(), 20u);
 }
 
+// The join button and the reference rows' play buttons are pictures only: they answer to their words, the
+// play button to what a tap on it does now.
+TEST_F(ContestPageTest, PictureOnlyButtonsAnswerToTheirWords) {
+    std::shared_ptr<MWMatchData> joined;
+    MWMatchRankController::joinContest() = [&](ui::NavigationController&,
+                                               const std::shared_ptr<MWMatchData>& match) { joined = match; };
+    open(contest(ContestCatalogue::kRunningContest));
+    EXPECT_TRUE(ui::TestDriver::tapText("参赛"));
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->ID, ContestCatalogue::kRunningContest);
+    MWMatchRankController::joinContest() = nullptr;
+
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    ui::TestDriver::runDue();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference && !reference->items().empty());
+    EXPECT_TRUE(ui::TestDriver::tapText(MWHotAudioView::kPlayName));
+    const int row = reference->playerManager()->playerIndex();
+    ASSERT_GE(row, 0) << "no row plays";
+    EXPECT_EQ(reference->playerManager()->audioData().audioType, MWNetAudioData::kTypeReference);
+    auto cell = std::dynamic_pointer_cast<MWHotRecommendCell>(
+        reference->cellForRowAtIndexPath(*reference->tableView(), ui::IndexPath{0, row}));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->audioView()->accessibilityLabel(), MWHotAudioView::kPauseName);
+    reference->didDisappear();
+}
+
 TEST_F(ContestPageTest, ReferenceFailureShowsARetryThatLoads) {
     server_->protocol().handleCommand(536, [](const core::Json&) { return core::Json{{"ret", 5}}; });
     open(contest(ContestCatalogue::kRunningContest));

@@ -230,6 +230,7 @@ void MWMatchRankController::viewDidLoad() {
     bar->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin);
     joinButton_ = ui::make<ui::Button>(ui::Rect((width - 200) / 2, 5, 200, 40));
     joinButton_->setImageNamed("recordButton.png");
+    joinButton_->setAccessibilityLabel("参赛"); // the picture's own word, for tools that tap by text
     bar->addSubview(joinButton_);
     root->addSubview(bar);
     if (running_) {

@@ -34,6 +34,8 @@ void MWHotAudioView::setImages(const std::string& ring, const std::string& butto
     bgIamgeView_->setImageNamed(ring);
     playItem_->setImageNamed(button);
     playImageName_ = button;
+    // The picture's own word, for tools that tap by text: what a tap on it does now.
+    setAccessibilityLabel(state_ == 1 || state_ == 2 ? kPauseName : kPlayName);
 }
 
 void MWHotAudioView::tap() {

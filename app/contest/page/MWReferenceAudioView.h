@@ -30,6 +30,9 @@ public:
 class MWHotAudioView : public ui::View {
 public:
     static constexpr const char* kLoadingAnimationKey = "loadingAnimation";
+    // The accessible words of the picture-only button: what a tap does in the current state.
+    static constexpr const char* kPlayName = "播放";
+    static constexpr const char* kPauseName = "暂停";
     explicit MWHotAudioView(ui::Rect frame);
     static std::shared_ptr<MWHotAudioView> create(ui::Rect frame);
 

@@ -6,7 +6,6 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Screen.h"
 
 namespace {
@@ -100,15 +99,18 @@ std::shared_ptr<ui::View> makeRow(double y, double width, const std::string& tit
     buttons.clear();
     labels.clear();
     for (int i = 0; i < count; ++i) {
+        const std::string text = formatValue(format, values[i]);
         auto button = ui::Button::create(ui::ButtonType::Custom, buttonFrame(i));
         button->setImageNamed(kNormalImage, ui::ControlStateNormal);
         button->setImageNamed(kSelectedImage, ui::ControlStateSelected);
         button->setTag(i);
+        // The round button is only a picture: it answers to the words beside it.
+        button->setAccessibilityLabel(text);
         row->addSubview(button);
         buttons.push_back(button);
 
         auto label = ui::make<ui::Label>(labelFrame(i));
-        label->setText(formatValue(format, values[i]));
+        label->setText(text);
         label->setFont(ui::Font::system(15));
         label->setTextColor(ui::Color::black());
         row->addSubview(label);
@@ -166,12 +168,15 @@ void MWNormalAlarmSettingViewController::initCurrentSelectedState() {
 }
 
 void MWNormalAlarmSettingViewController::initGestures() {
-    gestureView_ = ui::make<ui::View>(ui::Rect(0, 0, kPanelWidth, alarmScreenHeight() - kBodyHeight));
-    gestureView_->setBackgroundColor(ui::Color::clear());
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    // A clear area over the dimmed screen: a tap there closes the panel. It is a named control rather than
+    // a bare view with a tap recogniser, so that readers of the screen, the command mode's `tap` and the
+    // crawler find the panel's one way back; a tap on it does what the recogniser did.
+    auto area = ui::make<ui::Control>(ui::Rect(0, 0, kPanelWidth, alarmScreenHeight() - kBodyHeight));
+    area->setAccessibilityLabel(kCloseWord);
+    area->setBackgroundColor(ui::Color::clear());
     auto self = std::static_pointer_cast<MWNormalAlarmSettingViewController>(shared_from_this());
-    tap->addTarget(self, &MWNormalAlarmSettingViewController::onTap);
-    gestureView_->addGestureRecognizer(tap);
+    area->addTarget(self, &MWNormalAlarmSettingViewController::onTap, ui::ControlEventTouchUpInside);
+    gestureView_ = area;
     view()->addSubview(gestureView_);
 }
 

@@ -40,6 +40,8 @@ public:
     static constexpr int kCountingStories[] = {2, 3, 4, 5, 6};
     static constexpr double kSlideDuration = 0.2;
     static constexpr double kBodyHeight = 240;
+    // What the clear area above the body (gestureView) answers to: a tap there closes the panel.
+    static constexpr const char* kCloseWord = "关闭";
 
     MWNormalAlarmSettingViewController();
     ~MWNormalAlarmSettingViewController() override;

@@ -111,7 +111,10 @@ TEST_F(AlarmPanelTest, SlidesUpWithTwoRowsOfChoices) {
 }
 
 TEST_F(AlarmPanelTest, ATapOnAChoiceStartsTheTimerAndStoresTheChoice) {
+    // Each choice is tapped by the words beside its button, as the command mode's `tap` does: the picture
+    // button answers to them.
     struct Case {
+        const char* words;
         bool timing;
         int index;
         int32_t mode;
@@ -119,16 +122,19 @@ TEST_F(AlarmPanelTest, ATapOnAChoiceStartsTheTimerAndStoresTheChoice) {
         const char* selected;
     };
     const Case cases[] = {
-        {true, 0, MWAlarm::kModeTiming, 600, "t0"},  {true, 1, MWAlarm::kModeTiming, 1200, "t1"},
-        {true, 5, MWAlarm::kModeTiming, 3600, "t5"}, {false, 0, MWAlarm::kModeCounting, 2, "c0"},
-        {false, 4, MWAlarm::kModeCounting, 6, "c4"},
+        {"10分钟", true, 0, MWAlarm::kModeTiming, 600, "t0"},
+        {"20分钟", true, 1, MWAlarm::kModeTiming, 1200, "t1"},
+        {"60分钟", true, 5, MWAlarm::kModeTiming, 3600, "t5"},
+        {"2个", false, 0, MWAlarm::kModeCounting, 2, "c0"},
+        {"6个", false, 4, MWAlarm::kModeCounting, 6, "c4"},
     };
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selected);
         heard.clear();
         const auto& row = c.timing ? panel->timingButtons() : panel->countingButtons();
-        ASSERT_TRUE(TestDriver::tap(row[static_cast<size_t>(c.index)]));
+        EXPECT_EQ(TestDriver::findButton(c.words, panel->view()), row[static_cast<size_t>(c.index)]);
+        ASSERT_TRUE(TestDriver::tapText(c.words));
         EXPECT_EQ(alarm()->state(), MWAlarm::kStateRunning);
         EXPECT_EQ(alarm()->mode(), c.mode);
         EXPECT_EQ(alarm()->remains(), c.remains);
@@ -198,6 +204,14 @@ TEST_F(AlarmPanelTest, ATapAboveTheBodyClosesItOnce) {
     TestDriver::tap(panel->gestureView());
     advance(1);
     EXPECT_EQ(host->closed, 1);
+
+    // The area answers to its word, as the command mode's `tap` finds it: the panel's way back.
+    open();
+    EXPECT_EQ(TestDriver::findView(MWNormalAlarmSettingViewController::kCloseWord), panel->gestureView());
+    ASSERT_TRUE(TestDriver::tapText(MWNormalAlarmSettingViewController::kCloseWord));
+    advance(0.5);
+    EXPECT_EQ(host->closed, 2);
+    EXPECT_EQ(panel->view()->superview(), nullptr);
 }
 
 TEST_F(AlarmPanelTest, FollowsTheTallScreen) {

@@ -100,7 +100,12 @@ MWEyeCareController::cellForRowAtIndexPath(ui::TableView& table, const ui::Index
     }
     cell->setCellDelegate(std::static_pointer_cast<MWEyeCareController>(shared_from_this()));
     if (indexPath.row >= 0 && indexPath.row < static_cast<int>(listData_.size())) {
-        cell->textLabel()->setText(listData_[static_cast<size_t>(indexPath.row)]);
+        const std::string& title = listData_[static_cast<size_t>(indexPath.row)];
+        cell->textLabel()->setText(title);
+        if (const auto& button = cell->cellBtn()) {
+            // The round button is only a picture: it answers to the choice it makes.
+            button->setAccessibilityLabel(std::string(kChooseWord) + title);
+        }
     }
     cell->setCellNum(custom ? 0 : kPresetNums[indexPath.row]);
     cell->updateCellByNum(num_);

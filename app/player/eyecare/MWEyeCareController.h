@@ -29,6 +29,8 @@ class MWEyeCareController : public MWBaseViewController,
                             public MWEyeCareDelegate {
 public:
     static constexpr const char* kTitle = "护眼模式";
+    // A preset row's selection button answers to this word followed by the row's title ("选择播放3个").
+    static constexpr const char* kChooseWord = "选择";
     static constexpr double kRowHeight = 46;
     static constexpr int kRowCount = 5;
     // Stored value of each preset row (rows 0 to 3); the custom row is 4.

@@ -121,12 +121,24 @@ TEST_F(EyeCareTest, APresetRestartsTodaysCountEvenWhenChosenAgain) {
     store(5, 5, clock.now());
     open();
     clock.advance(kDay + 3600);
-    const std::pair<int, int64_t> taps[] = {{1, 3}, {1, 3}, {3, 10}, {0, -1}, {2, 5}};
-    for (const auto& [r, value] : taps) {
-        SCOPED_TRACE(r);
+    // Each preset is tapped by its words, as the command mode's `tap` does: the picture button answers to
+    // "选择" and its row's title.
+    struct Tap {
+        const char* words;
+        int r;
+        int64_t value;
+    };
+    const Tap taps[] = {{"选择播放3个", 1, 3},
+                        {"选择播放3个", 1, 3},
+                        {"选择播放10个", 3, 10},
+                        {"选择无限量播放", 0, -1},
+                        {"选择播放5个", 2, 5}};
+    for (const auto& [words, r, value] : taps) {
+        SCOPED_TRACE(words);
         (void)defaults()->setInteger("eyeCarePlayCount", 4);
         clock.advance(60);
-        ASSERT_TRUE(TestDriver::tap(row(r)->cellBtn()));
+        EXPECT_EQ(TestDriver::findButton(words), row(r)->cellBtn());
+        ASSERT_TRUE(TestDriver::tapText(words));
         EXPECT_EQ(defaults()->integer("eyeCareUserSetCount"), value);
         EXPECT_EQ(defaults()->integer("eyeCarePlayCount"), 0);
         EXPECT_EQ(recordedDay(), clock.now());

@@ -21,6 +21,7 @@ MWLrcView::MWLrcView(const ui::Rect& frame) : ui::View(frame) {
 
     // A bare tap target: no title, no picture.
     retryButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect((w - 100) / 2, (h - 20) / 2, 100, 20));
+    retryButton_->setAccessibilityLabel("重新加载歌词"); // nothing shows on it: found by what it does
 
     loadingLabel_ = std::make_shared<ui::Label>(ui::Rect(0, (h - 20) / 2, w, 20));
     loadingLabel_->setText("加载中");

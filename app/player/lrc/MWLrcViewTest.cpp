@@ -208,7 +208,8 @@ TEST_F(LyricsTest, PanelShowsLoadingLyricsOrRetryAndARetryFetchesAgain) {
 
     panel->setData(s);
     EXPECT_TRUE(on(panel->retryButton())) << "the same story again starts nothing";
-    ASSERT_TRUE(TestDriver::tap(panel->retryButton()));
+    // The bare target answers to its word (the command mode's `tap` finds it so).
+    ASSERT_TRUE(TestDriver::tapText("重新加载歌词"));
     EXPECT_TRUE(on(panel->loadingLabel()));
     ASSERT_TRUE(waitFor([&] { return on(panel->showView()); })) << "the retry fetched the lyrics again";
     EXPECT_EQ(fetches(id), 2u);

@@ -6,6 +6,7 @@
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radio/MWnewRadioListAction.h"
 #include "app/player/radioui/MWRadioCell.h"
+#include "app/player/radioui/MWRadioPlayingViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
@@ -46,6 +47,8 @@ void MWRadioController::registerScreens() {
         [](const std::shared_ptr<MWStreamingRadioController>& radio) -> std::shared_ptr<ui::ViewController> {
         return radio ? createForRadio(radio) : nullptr;
     };
+    // A story-list radio chosen here goes on to its own playing screen from the live radio's picture.
+    MWRadioPlayingViewController::registerOpener();
 }
 
 std::shared_ptr<MWRadioController> MWRadioController::self() {

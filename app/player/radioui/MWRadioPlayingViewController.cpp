@@ -9,8 +9,10 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWButtonGuard.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/MWPlayingViewController.h"
 #include "app/player/MWSleepBadge.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/MWStreamingRadioController.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radioui/MWRadioMelodyView.h"
 #include "app/protocol/MWNetImageView.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
 namespace radio_playing_screen {
@@ -57,6 +60,39 @@ MWRadioPlayingViewController::~MWRadioPlayingViewController() {
         action_.reset();
     }
     player_.reset();
+}
+
+void MWRadioPlayingViewController::registerOpener() {
+    MWStreamingRadioController::radioPlayingOpener() =
+        [](const std::shared_ptr<MWStreamingRadioController>& radio,
+           const MWStreamingRadioController::StoryListHandOver& handOver) {
+            auto nav = radio ? radio->navigationController() : nullptr;
+            if (!nav) {
+                return;
+            }
+            auto player = MWStoryPlayerAction::sharedPlayer();
+            uint32_t index = 0;
+            for (size_t i = 0; i < handOver.stories.size(); ++i) {
+                if (handOver.stories[i] == handOver.current) {
+                    index = static_cast<uint32_t>(i);
+                    break;
+                }
+            }
+            // Through the playing page, so that its play and next buttons (the facade's) act on this list.
+            if (auto page = MWPlayerHelper::sharedPlayingController()) {
+                page->playStories(handOver.stories, index);
+            } else {
+                player->setPlaylist(handOver.stories, index, false);
+            }
+            // Without stories yet the screen fetches them when it appears (a list of 9 or fewer).
+            if (!handOver.stories.empty()) {
+                player->play();
+            }
+            auto screen = std::make_shared<MWRadioPlayingViewController>(handOver.radioID);
+            screen->setPlayer(player);
+            screen->setTitle(handOver.title);
+            nav->pushViewController(screen, true);
+        };
 }
 
 std::shared_ptr<MWRadioPlayingViewController> MWRadioPlayingViewController::self() {
@@ -129,6 +165,14 @@ void MWRadioPlayingViewController::initUI() {
     titleLabel_->setBackgroundColor(ui::Color::clear());
     view()->addSubview(titleLabel_);
 
+    // The screen hides the navigation bar to show its own title: its own arrow leads back.
+    backButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(4, 24, 52, 36));
+    backButton_->setImageNamed("nav_back_arrow.png");
+    backButton_->setAccessibilityLabel("返回");
+    backButton_->addTarget(me, &MWRadioPlayingViewController::onClickBackButton,
+                           ui::ControlEventTouchUpInside);
+    view()->addSubview(backButton_);
+
     controlView_ = ui::make<ui::View>(ui::Rect(0, height - 100, width, 100));
     controlView_->setBackgroundColor(ui::Color::clear());
     // The buttons stay at the foot of the view whatever height its holder gives it.
@@ -137,6 +181,7 @@ void MWRadioPlayingViewController::initUI() {
     sleepButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(26, 20, 80, 80));
     sleepButton_->setImageNamed("p_radio_alarm");
     sleepButton_->setImageEdgeInsets(ui::EdgeInsets{4, 30, 26, 0});
+    sleepButton_->setAccessibilityLabel("睡眠定时");
     sleepButton_->addTarget(me, &MWRadioPlayingViewController::onClickSleepButton,
                             ui::ControlEventTouchUpInside);
     sleepImageView_ = ui::make<ui::ImageView>(ui::Rect(61, 3, 40, 21));
@@ -155,12 +200,14 @@ void MWRadioPlayingViewController::initUI() {
     nextButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(214, 20, 80, 80));
     nextButton_->setImageNamed("p_next");
     nextButton_->setImageEdgeInsets(ui::EdgeInsets{4, 0, 26, 30});
+    nextButton_->setAccessibilityLabel("下一首");
     nextButton_->addTarget(me, &MWRadioPlayingViewController::onClickNextButton,
                            ui::ControlEventTouchUpInside);
     controlView_->addSubview(nextButton_);
 
     playButton_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(108, 0, 104, 100));
     playButton_->setImageNamed("p_play_bg");
+    playButton_->setAccessibilityLabel("播放"); // updatePlayButton makes it "暂停" while a story plays
     playButton_->addTarget(me, &MWRadioPlayingViewController::onClickPlayButton,
                            ui::ControlEventTouchUpInside);
     playImageView_ = ui::make<ui::ImageView>(ui::Rect(31, 23, 42, 42));
@@ -212,6 +259,13 @@ void MWRadioPlayingViewController::onClickNextButton() {
         return;
     }
     MWPlayerHelper::next();
+}
+
+void MWRadioPlayingViewController::onClickBackButton() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (auto nav = navigationController()) {
+        nav->popViewController(true);
+    }
 }
 
 void MWRadioPlayingViewController::onClickSleepButton(ui::Button&) {
@@ -378,6 +432,7 @@ void MWRadioPlayingViewController::updatePlayButton() {
     case MWStoryPlayerAction::StatePlaying:
         playImageView_->layer().removeAllAnimations();
         playImageView_->setImageNamed("p_playing");
+        playButton_->setAccessibilityLabel("暂停");
         melody_->startAnimating();
         break;
     case MWStoryPlayerAction::StateLoading:
@@ -389,6 +444,7 @@ void MWRadioPlayingViewController::updatePlayButton() {
     case MWStoryPlayerAction::StatePaused:
         playImageView_->layer().removeAllAnimations();
         playImageView_->setImageNamed("p_paused");
+        playButton_->setAccessibilityLabel("播放");
         melody_->stopAnimating();
         break;
     default:

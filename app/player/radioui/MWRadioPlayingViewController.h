@@ -52,6 +52,10 @@ public:
 
     // Hides the bottom bar when pushed.
     explicit MWRadioPlayingViewController(int32_t radioID);
+    // Sets the live radio's radioPlayingOpener() (start-up): a story-list radio's stories move to the
+    // shared story player, which goes on playing the story the radio played, and this screen, following
+    // that player, is pushed over the live radio.
+    static void registerOpener();
     ~MWRadioPlayingViewController() override;
 
     const std::shared_ptr<MWStoryPlayerAction>& player() const { return player_; }
@@ -67,6 +71,8 @@ public:
     void onClickSleepButton(ui::Button& sender);
     void onClickPlayButton();
     void onClickNextButton();
+    // The arrow over the screen's top left (the navigation bar is hidden): back to the screen below.
+    void onClickBackButton();
     void onCloseNormalAlarmSettingViewController(MWNormalAlarmSettingViewController& controller) override;
 
     // ---- The story list ----
@@ -105,6 +111,7 @@ public:
     const std::shared_ptr<ui::ImageView>& sleepImageView() const { return sleepImageView_; }
     const std::shared_ptr<ui::Label>& sleepTextLabel() const { return sleepTextLabel_; }
     const std::shared_ptr<ui::Button>& nextButton() const { return nextButton_; }
+    const std::shared_ptr<ui::Button>& backButton() const { return backButton_; }
     const std::shared_ptr<ui::Button>& playButton() const { return playButton_; }
     const std::shared_ptr<ui::ImageView>& playImageView() const { return playImageView_; }
     const std::shared_ptr<MWGetRadioStorysAction>& action() const { return action_; }
@@ -139,6 +146,7 @@ private:
     std::shared_ptr<ui::ImageView> sleepImageView_;
     std::shared_ptr<ui::Label> sleepTextLabel_;
     std::shared_ptr<ui::Button> nextButton_;
+    std::shared_ptr<ui::Button> backButton_;
     std::shared_ptr<ui::Button> playButton_;
     std::shared_ptr<ui::ImageView> playImageView_;
     std::shared_ptr<MWGetRadioStorysAction> action_;

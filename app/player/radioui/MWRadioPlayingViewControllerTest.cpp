@@ -416,10 +416,14 @@ TEST_F(MWRadioPlayingViewControllerTest, PushedItFillsTheWindowAndItsButtonsTake
         }
         EXPECT_EQ(screen->controlView()->frame().maxY(), height);
         if (height == 480.0) {
+            // The picture-only buttons answer to what they do (the command mode and the crawler tap them).
+            ASSERT_EQ(ui::TestDriver::findButton("播放"), screen->playButton());
             EXPECT_TRUE(ui::TestDriver::tap(screen->playButton()));
             EXPECT_TRUE(screen->hasClickedPlayButtonFlag());
+            ASSERT_EQ(ui::TestDriver::findButton("下一首"), screen->nextButton());
             EXPECT_TRUE(ui::TestDriver::tap(screen->nextButton()));
             EXPECT_TRUE(screen->hasClickedNextButtonFlag());
+            ASSERT_EQ(ui::TestDriver::findButton("睡眠定时"), screen->sleepButton());
             EXPECT_TRUE(ui::TestDriver::tap(screen->sleepButton()));
             EXPECT_TRUE(screen->alarmSettingVC() != nullptr) << "the sleep timer panel opens";
             screen->clearAlarmSettingVC();
@@ -427,7 +431,15 @@ TEST_F(MWRadioPlayingViewControllerTest, PushedItFillsTheWindowAndItsButtonsTake
             ASSERT_TRUE(ui::Renderer::writePng(*shown, path.string()).ok());
         }
 
-        nav->popViewController(false);
+        // The bar is hidden: the screen's own arrow leads back.
+        ASSERT_EQ(ui::TestDriver::findButton("返回"), screen->backButton());
+        const ui::Rect back = screen->backButton()->convertRect(screen->backButton()->bounds(), shown.get());
+        EXPECT_TRUE(window.contains(back));
+        EXPECT_TRUE(ui::TestDriver::tap(screen->backButton()));
+        shown->layoutIfNeeded();
+        core::RunLoop::main()->runUntilIdle();
+        advance(1);
+        EXPECT_EQ(nav->topViewController(), root);
         EXPECT_FALSE(nav->isNavigationBarHidden()) << "the screen below has its bar again";
         screen.reset();
         core::RunLoop::main()->runUntilIdle();

@@ -121,6 +121,7 @@ void MWStreamingColumnView::buildViews() {
 
     closeButton_ = ui::make<ui::Button>(ui::Rect(230, 22, 43, 25));
     closeButton_->setBackgroundImageNamed("shouqi.png");
+    closeButton_->setAccessibilityLabel("收起"); // what its picture says
     closeButton_->addTarget(self, &MWStreamingColumnView::removeView, ui::ControlEventTouchUpInside);
     animationView_->addSubview(closeButton_);
 

@@ -132,12 +132,14 @@ TEST_F(ColumnPickerTest, WithoutColumnsTheMessagesShowInPlaceOfTheTable) {
 }
 
 TEST_F(ColumnPickerTest, ClosingTellsTheDelegateOnceAfterTheTransition) {
-    // The dimmed area and the close button close it alike.
+    // The dimmed area and a tap on the close button close it alike.
     for (bool byButton : {false, true}) {
         counter->closes = 0;
         auto picker = open({column(1, 0, 3600, "节目")}, 1);
         if (byButton) {
-            picker->closeButton()->sendActionsForControlEvents(ui::ControlEventTouchUpInside);
+            // Its picture says 收起: the button answers to that word.
+            ASSERT_EQ(TestDriver::findButton("收起"), picker->closeButton());
+            ASSERT_TRUE(TestDriver::tap(picker->closeButton()));
         } else {
             ASSERT_TRUE(TestDriver::tapAt({160, 40}));
         }

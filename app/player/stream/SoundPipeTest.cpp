@@ -20,6 +20,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/media/AudioQueue.h"
 #include "platform/media/AudioSession.h"
 #include "platform/media/AudioSink.h"
 #include "platform/ui/Application.h"
@@ -662,6 +663,45 @@ TEST_F(SoundPipeTest, MetadataIsPostedOnTheMainThreadFromAnyThread) {
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(seen, (std::vector<std::string>{"StreamTitle='一';", "StreamTitle='二';"}));
     EXPECT_FALSE(offMain);
+}
+
+// Level metering reads the tone being played (amplitude 0.5, about -6 dB) on each of the stream's
+// channels, whether it was switched on before the queue existed or while playing (from the next write to
+// the output, at most kWriteSeconds later); it reads 0 while off and for a channel the stream does not have.
+TEST_F(SoundPipeTest, LevelMeteringReadsThePlayingChannelsOnlyWhileOn) {
+    struct Case {
+        int channels;
+        bool onBeforeStart;
+    };
+    for (const Case& c : {Case{2, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.channels);
+        auto player = makePlayer(stream_testing::makeStoryMp3({6, 64, 44100, c.channels}));
+        auto& pipe = player.pipe;
+        auto clock = driver();
+        pipe->setMeteringEnabled(c.onBeforeStart);
+        pipe->start();
+        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+        ASSERT_EQ(pipe->numberOfChannels(), static_cast<uint32_t>(c.channels));
+        if (!c.onBeforeStart) {
+            EXPECT_EQ(pipe->peakPowerForChannel(0), 0.0f) << "off";
+            pipe->setMeteringEnabled(true);
+            clock.advance(media::AudioQueue::kWriteSeconds + 0.2);
+        }
+        EXPECT_TRUE(pipe->isMeteringEnabled());
+        for (int ch = 0; ch < c.channels; ++ch) {
+            EXPECT_NEAR(pipe->peakPowerForChannel(static_cast<uint32_t>(ch)), -6.0, 1.5) << ch;
+            const float average = pipe->averagePowerForChannel(static_cast<uint32_t>(ch));
+            EXPECT_LT(average, pipe->peakPowerForChannel(static_cast<uint32_t>(ch))) << ch;
+            EXPECT_GT(average, -20.0f) << ch;
+        }
+        EXPECT_EQ(pipe->peakPowerForChannel(static_cast<uint32_t>(c.channels)), 0.0f) << "no such channel";
+        EXPECT_EQ(pipe->averagePowerForChannel(static_cast<uint32_t>(c.channels)), 0.0f);
+        pipe->setMeteringEnabled(false);
+        EXPECT_EQ(pipe->peakPowerForChannel(0), 0.0f) << "off again";
+        pipe->stop();
+        waitForThreadEnd(pipe);
+        pipes_.clear();
+    }
 }
 
 TEST_F(SoundPipeTest, ErrorTextsAndTypeHints) {

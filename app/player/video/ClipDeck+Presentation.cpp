@@ -357,6 +357,10 @@ void ClipDeck::syncPlayPauseButtons() {
     videoPlayerView_->playPauseButton()->setImageNamed(playing ? "video_pause.png" : "video_play.png");
     videoPlayerView_->eduPlayPauseButton()->setImageNamed(playing ? "education_video_pause.png"
                                                                   : "education_video_play.png");
+    // Both say what a tap does now.
+    const char* word = playing ? kVideoPauseWord : kVideoPlayWord;
+    videoPlayerView_->playPauseButton()->setAccessibilityLabel(word);
+    videoPlayerView_->eduPlayPauseButton()->setAccessibilityLabel(word);
 }
 
 // ---- Seeking ----
@@ -388,6 +392,14 @@ void ClipDeck::progressSliderDragEnd() {
         restoreVideoPlayStateAfterScrubbing_ = false;
         scrubBuffering_ = true;
     }
+}
+
+void ClipDeck::progressSliderDragMoved() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // The hidden slider carries the played fraction for the time label, as its own drag would.
+    videoPlayerView_->videoScrubber()->setValue(
+        videoPlayerView_->videoProgressView()->currentPlayingProgress());
+    scrubberIsScrolling();
 }
 
 void ClipDeck::scrubbingDidBegin() {
@@ -486,6 +498,15 @@ void ClipDeck::unlockRotationLock() {
     STORYAPP_DCHECK_MAIN_THREAD();
     rotationLockTimer_.invalidate();
     rotationIsLocked_ = false;
+}
+
+void ClipDeck::setControlsEdgeInsets(VideoPlayerView::EdgeInsets insets) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    if (!videoPlayerView_) {
+        videoPlayerView_ = VideoPlayerView::create(ui::Rect{}, isEducation_);
+    }
+    controlsEdgeInsets_ = insets;
+    videoPlayerView_->setControlsEdgeInsets(insets);
 }
 
 void ClipDeck::switchChanged(const ui::Switch& sender) {

@@ -662,6 +662,22 @@ void ClipDeck::networkChanged() {
     if (cacheInUse_ && !videoHasQuit_) cacheInUse_->networkChanged();
 }
 
+void ClipDeck::seekToProgressBarAndPlay() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto item = videoPlayer_ ? videoPlayer_->currentItem() : nullptr;
+    if (!item || !videoPlayerView_) return;
+    const double seconds = item->duration().toSeconds();
+    if (!std::isfinite(seconds)) return;
+    const double fraction = videoPlayerView_->videoProgressView()->currentPlayingProgress();
+    std::weak_ptr<ClipDeck> weak = weak_from_this();
+    videoPlayer_->seekToTime(std::floor(seconds * fraction), [weak](bool) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (!self->isPlaying()) self->playVideo();
+        self->spinner(false);
+    });
+}
+
 // ---- Quit ----
 
 void ClipDeck::quitVideoClicked(const std::shared_ptr<void>&) {

@@ -24,7 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/player/MWPlayerProgressView.h"
+#include "app/player/video/MWVideoProgressView.h"
+#include "app/player/video/VideoPlayerView.h"
 #include "platform/core/Json.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
@@ -34,7 +35,6 @@
 #include "platform/ui/ViewController.h"
 
 class MWAStory;
-class VideoPlayerView;
 class FullScreenViewController;
 
 // Posted (no object) by every playVideo, so that a course page stops its own audio.
@@ -95,6 +95,7 @@ public:
 
 class ClipDeck : public std::enable_shared_from_this<ClipDeck>,
                  public MWPlayerProgressDelegate,
+                 public MWVideoProgressDragDelegate,
                  public ui::GestureRecognizerDelegate {
 public:
     // The one instance, created on first use; each call rebinds the hosting page (not retained), the
@@ -191,6 +192,10 @@ public:
     void appWillResignActive();
     void appDidBecomeActive();
     void networkChanged();
+    // The network came back while a cached video plays: when the item's duration is finite, the player
+    // seeks to floor(duration x the visible bar's played fraction) and, once there, plays if it is not
+    // playing and stops the spinner. The item stays.
+    void seekToProgressBarAndPlay();
     void deviceOrientationChange();
 
     // --- Presentation ---
@@ -221,6 +226,10 @@ public:
     void unlockRotationLock();
     bool rotationIsLocked() const { return rotationIsLocked_; }
     ui::InterfaceOrientation wantedOrientation() const { return wantedOrientation_; }
+    // The inset of the control area: makes the player view when there is none yet, keeps the insets and
+    // hands them to the view.
+    VideoPlayerView::EdgeInsets controlsEdgeInsets() const { return controlsEdgeInsets_; }
+    void setControlsEdgeInsets(VideoPlayerView::EdgeInsets insets);
     // A cache switch: allowCacheData takes its state.
     void switchChanged(const ui::Switch& sender);
     // The alert for a stream that cannot be fetched (one button, no delegate).
@@ -234,6 +243,9 @@ public:
     // MWPlayerProgressDelegate (the visible bar).
     void progressSliderDragBegin() override;
     void progressSliderDragEnd() override;
+    // MWVideoProgressDragDelegate: each step of a drag of the visible bar moves the hidden slider's value to
+    // the thumb's fraction and shows that time in the time label (scrubberIsScrolling).
+    void progressSliderDragMoved() override;
     // ui::GestureRecognizerDelegate (the tap recogniser): no touch inside the control bar or on a button.
     bool gestureRecognizerShouldReceiveTouch(ui::GestureRecognizer& recognizer, ui::Point location) override;
     bool gestureRecognizerShouldRecognizeSimultaneously(ui::GestureRecognizer&,
@@ -355,6 +367,7 @@ private:
     bool playerIsBuffering_ = false;
     core::Json currentVideoInfo_ = core::Json::object();
     ui::Rect previousBounds_;
+    VideoPlayerView::EdgeInsets controlsEdgeInsets_;
 
     std::shared_ptr<media::Player> videoPlayer_;
     std::shared_ptr<VideoPlayerView> videoPlayerView_;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -419,6 +420,80 @@ TEST_F(ClipDeckTest, DraggingSeeksAndResumesAndDroppingAtTheEndActsAsTheEnd) {
     EXPECT_EQ(deck->playingStoryIndex(), 1) << "dropped past 0.99: the end of the video";
 }
 
+TEST_F(ClipDeckTest, TheTimeLabelFollowsTheThumbWhileAFingerDragsIt) {
+    auto deck = startStories({storedVideo(1, 100)}, 0);
+    turn();
+    play(0.5);
+    ASSERT_TRUE(deck->isPlaying());
+    auto view = deck->videoPlayerView();
+    auto bar = view->videoProgressView();
+    auto label = view->currentPositionLabel();
+    ASSERT_EQ(label->text(), "00:00/01:40");
+
+    // A finger on the thumb, moved along the bar and held there: the label tells where the drop would go.
+    auto& app = ui::Application::shared();
+    auto thumb = bar->playingThumbView();
+    const auto atThumb = thumb->convertPoint(ui::Point{12.5, 12.5}, nullptr);
+    const auto along = [&](double x) { return bar->convertPoint(ui::Point{x, 10}, nullptr); };
+    const double travel = bar->frame().width() - MWVideoProgressView::kThumbSide;
+    double t = core::Clock::current();
+    ASSERT_TRUE(app.sendEvent(ui::TouchEvent{ui::TouchPhase::Began, atThumb, t}));
+    EXPECT_FALSE(deck->isPlaying()) << "a drag pauses";
+    for (double fraction : {0.25, 0.5}) {
+        app.sendEvent(ui::TouchEvent{ui::TouchPhase::Moved, along(12.5 + travel * fraction), t += 0.1});
+        EXPECT_NEAR(bar->currentPlayingProgress(), fraction, 1e-3);
+        EXPECT_EQ(label->text(),
+                  ClipDeck::stringFormattedTimeFromSeconds(std::floor(100 * fraction)) + "/01:40")
+            << "at " << fraction;
+    }
+    advance(2); // nothing plays while the finger is down: the label keeps the knob's time
+    EXPECT_EQ(label->text(), "00:50/01:40");
+
+    app.sendEvent(ui::TouchEvent{ui::TouchPhase::Ended, along(12.5 + travel * 0.5), t += 0.1});
+    turn();
+    EXPECT_TRUE(deck->isPlaying());
+    EXPECT_EQ(label->text(), "00:50/01:40") << "the seek lands where the label said";
+}
+
+TEST_F(ClipDeckTest, ThePictureButtonsAreReachedByTheirWordsThePlayButtonSayingWhatATapDoes) {
+    auto list = std::vector{storedVideo(1, 30), storedVideo(2, 30)};
+    auto deck = startStories(list, 0);
+    turn();
+    ASSERT_TRUE(deck->isPlaying());
+    advance(1); // presented, faded in, controls shown
+    EXPECT_EQ(ui::TestDriver::findView("播放"), nullptr) << "while it plays the button offers a pause";
+    ASSERT_TRUE(ui::TestDriver::tapText("暂停"));
+    EXPECT_FALSE(deck->isPlaying());
+    ASSERT_TRUE(ui::TestDriver::tapText("播放"));
+    EXPECT_TRUE(deck->isPlaying());
+    ASSERT_TRUE(ui::TestDriver::tapText("下一个"));
+    turn();
+    EXPECT_EQ(deck->playingStoryIndex(), 1);
+    ASSERT_TRUE(ui::TestDriver::tapText("上一个"));
+    turn();
+    EXPECT_EQ(deck->playingStoryIndex(), 0);
+    ASSERT_TRUE(ui::TestDriver::tapText("返回"));
+    EXPECT_TRUE(deck->videoHasQuit());
+}
+
+TEST_F(ClipDeckTest, TheNetworkComingBackSeeksToTheBarAndPlaysOnceThereKeepingTheItem) {
+    auto deck = startStories({storedVideo(1, 20)}, 0);
+    turn();
+    play(1);
+    auto item = deck->videoPlayer()->currentItem();
+    // The buffer ran dry mid-video: paused, the spinner turning, the bar where playback stood.
+    deck->videoPlayer()->pause();
+    deck->videoPlayerView()->activityIndicator()->startAnimating();
+    deck->videoPlayerView()->videoProgressView()->setPlayProgress(0.5f);
+
+    deck->seekToProgressBarAndPlay();
+    turn();
+    EXPECT_DOUBLE_EQ(deck->videoPlayer()->currentTime(), 10);
+    EXPECT_TRUE(deck->isPlaying());
+    EXPECT_FALSE(deck->videoPlayerView()->activityIndicator()->isAnimating());
+    EXPECT_EQ(deck->videoPlayer()->currentItem(), item);
+}
+
 TEST_F(ClipDeckTest, AnItemThatBecomesReadyAfterTheAppResignedActiveWaitsForAPlay) {
     auto list = std::vector{storedVideo(1), storedVideo(2)};
     auto deck = startStories(list, 0);
@@ -621,8 +696,13 @@ TEST_F(ClipDeckTest, AForcedTurnLocksRotationForHalfASecondAndRecordsTheOrientat
     EXPECT_FALSE(deck->rotationIsLocked()) << "the cancelled unlock does not come back";
 }
 
-TEST_F(ClipDeckTest, TheCacheSwitchAndTheStreamErrorAlert) {
+TEST_F(ClipDeckTest, TheCacheSwitchTheControlsInsetsAndTheStreamErrorAlert) {
     auto deck = ClipDeck::videoPlayerWithContainingViewController(host, nullptr, true);
+    ASSERT_EQ(deck->videoPlayerView(), nullptr);
+    deck->setControlsEdgeInsets({1, 2, 3, 4});
+    ASSERT_NE(deck->videoPlayerView(), nullptr) << "the insets make the view";
+    EXPECT_EQ(deck->videoPlayerView()->controlsEdgeInsets().right, 4);
+    EXPECT_EQ(deck->controlsEdgeInsets().top, 1);
     ui::Switch cacheSwitch;
     for (bool on : {true, false, true}) {
         cacheSwitch.setOn(on);

@@ -158,6 +158,9 @@ void MWVideoProgressView::touchesMoved(const ui::Touch& touch) {
     auto played = playingProgressView_->frame();
     played.size.width = currentPlayingProgress_ * maxProgressWidth_;
     playingProgressView_->setFrame(played);
+    if (auto t = std::dynamic_pointer_cast<MWVideoProgressDragDelegate>(target())) {
+        t->progressSliderDragMoved();
+    }
 }
 
 void MWVideoProgressView::touchesEnded(const ui::Touch& touch) {

@@ -5,7 +5,8 @@
 // inside the cached part, less bufferDistant points.
 //
 //   auto bar = MWVideoProgressView::create(ui::Rect(15, 2, 382, 20));
-//   bar->setTarget(deck);            // not retained: progressSliderDragBegin / progressSliderDragEnd
+//   bar->setTarget(deck);            // not retained: progressSliderDragBegin / progressSliderDragEnd,
+//                                    // and each drag step to an MWVideoProgressDragDelegate
 //   bar->setCacheProgress(loaded);   // NaN is ignored
 //   bar->setPlayProgress(played);    // NaN is ignored
 //
@@ -17,6 +18,15 @@
 #include <memory>
 
 #include "app/player/MWPlayerProgressView.h"
+
+// What the video bar also tells a target that takes it: each step of a drag, after the thumb and the played
+// fraction (currentPlayingProgress) have followed the finger, so that the owner can show the time the drop
+// would seek to.
+class MWVideoProgressDragDelegate {
+public:
+    virtual ~MWVideoProgressDragDelegate() = default;
+    virtual void progressSliderDragMoved() {}
+};
 
 class MWVideoProgressView : public MWPlayerProgressView {
 public:

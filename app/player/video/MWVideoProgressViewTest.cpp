@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/testing/UiTestSupport.h"
 
@@ -12,10 +14,13 @@ namespace {
 
 class VideoBarTest : public ui::UiTest {
 protected:
-    struct Target : MWPlayerProgressDelegate {
+    struct Target : MWPlayerProgressDelegate, MWVideoProgressDragDelegate {
         void progressSliderDragBegin() override { ++begins; }
         void progressSliderDragEnd() override { ++ends; }
+        void progressSliderDragMoved() override { moves.push_back(bar->currentPlayingProgress()); }
         int begins = 0, ends = 0;
+        std::vector<float> moves; // the played fraction at each step told
+        std::shared_ptr<MWVideoProgressView> bar;
     };
     static constexpr double kWidth = 382; // long side 480 less 98
     static constexpr double kThumb = MWVideoProgressView::kThumbSide;
@@ -27,6 +32,7 @@ protected:
         bar = MWVideoProgressView::create(ui::Rect(0, 100, kWidth, 20));
         window->addSubview(bar);
         target = std::make_shared<Target>();
+        target->bar = bar;
         bar->setTarget(target);
     }
     ui::Touch touchAt(double x, ui::TouchPhase phase) const {
@@ -133,6 +139,11 @@ TEST_F(VideoBarTest, TheThumbStaysInsideTheCachedPart) {
     EXPECT_NEAR(thumbX(), kThumb / 2, 1e-3);
     EXPECT_EQ(bar->currentPlayingProgress(), 0.f);
     EXPECT_EQ(target->ends, 3);
+    // Each step is told with the fraction the thumb has reached (held inside the cached part).
+    ASSERT_EQ(target->moves.size(), 3u);
+    EXPECT_NEAR(target->moves[0], (cachedEnd - kThumb / 2) / kTravel, 1e-5);
+    EXPECT_NEAR(target->moves[1], (100 - kThumb / 2) / kTravel, 1e-5);
+    EXPECT_EQ(target->moves[2], 0.f);
     // While dragging, progress pushed by the player does not move the thumb.
     bar->touchesBegan(touchAt(thumbX(), ui::TouchPhase::Began));
     bar->touchesMoved(touchAt(80, ui::TouchPhase::Moved));

@@ -1,13 +1,9 @@
 #include "app/player/video/VideoCacheRoad.h"
 
-#include <cmath>
-
 #include "app/player/video/VideoCacheDownload.h"
-#include "app/player/video/VideoPlayerView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/media/Player.h"
 #include "platform/net/Reachability.h"
-#include "platform/ui/SimpleControls.h"
 
 VideoCacheRoad::VideoCacheRoad() {
     (void)VideoCacheDownload::removeUnownedPartials();
@@ -29,17 +25,7 @@ void VideoCacheRoad::makeDownload() {
         return deck && deck->videoPlayer() && deck->videoPlayer()->currentItem() != nullptr;
     });
     download_->setResumeHandler([] {
-        auto deck = ClipDeck::shared();
-        if (!deck || !deck->videoPlayer()) return;
-        auto item = deck->videoPlayer()->currentItem();
-        auto view = deck->videoPlayerView();
-        if (item && view && view->videoScrubber()) {
-            const double seconds = item->duration().toSeconds();
-            if (std::isfinite(seconds)) {
-                deck->videoPlayer()->seekToTime(std::floor(seconds * view->videoScrubber()->value()));
-            }
-        }
-        deck->playVideo();
+        if (auto deck = ClipDeck::shared()) deck->seekToProgressBarAndPlay();
     });
 }
 

@@ -7,11 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/player/video/VideoCacheDownload.h"
 #include "app/player/video/VideoCacheRoad.h"
+#include "app/shell/MWAppWiring.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/RunLoop.h"
@@ -115,6 +118,31 @@ TEST_F(VideoCacheRoadTest, AVideoPlaysThroughTheGrowingCacheAndAgainFromTheCache
                player->currentFrame() != nullptr;
     })) << "the second play comes from the cache alone";
     EXPECT_EQ(currentURL(deck).rfind("http://127.0.0.1:", 0), 0u);
+}
+
+// The real start-up hands the player its cache road: a remote video story started from a list, as every
+// list starts one, is played from the loopback address of its cache file.
+TEST_F(VideoCacheRoadTest, TheStartUpSendsAListsRemoteVideoThroughTheCacheRoad) {
+    ClipDeck::setVideoCacheSource(nullptr);
+    MWAppWiring::installAll();
+    ASSERT_NE(std::dynamic_pointer_cast<VideoCacheRoad>(ClipDeck::videoCacheSource()), nullptr);
+
+    testing_support::TempDir data;
+    auto server = std::make_unique<content_server::ContentServer>();
+    ASSERT_TRUE(server->start(data.str()).ok());
+    ASSERT_TRUE(content_server::VideoServant::shared().prepareFiles(data.str()).ok());
+    auto story = std::make_shared<MWAStory>();
+    story->setStoryID(4202);
+    story->setName("clip");
+    story->setIsVideo(true);
+    story->setHstory(server->baseUrl() + content_server::VideoServant::kPathPrefix + "pattern-a.mp4");
+    MWPlayerHelper::playStories({story}, story, 2, host, true);
+    auto deck = ClipDeck::shared();
+    ASSERT_NE(deck, nullptr);
+    ASSERT_TRUE(playUntil([&] { return currentURL(deck).rfind("http://127.0.0.1:", 0) == 0; }))
+        << "the player is handed the loopback address, not " << currentURL(deck);
+    EXPECT_NE(currentURL(deck).find("4202_save.mp4"), std::string::npos);
+    EXPECT_TRUE(playUntil([&] { return deck->isPlaying(); }));
 }
 
 } // namespace

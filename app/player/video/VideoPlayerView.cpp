@@ -154,6 +154,7 @@ void VideoPlayerView::build() {
     navBarView_->addSubview(navBarBgView_);
     backButton_ = imageButton(ui::Rect(0, 0, 80, 53), "video_back.png");
     backButton_->setImageEdgeInsets(ui::EdgeInsets{6, 10, 27, 50});
+    backButton_->setAccessibilityLabel(kVideoBackWord);
     navBarView_->addSubview(backButton_);
     titleLabel_ = std::make_shared<ui::Label>(ui::Rect(80, 8, L - 160, 18));
     titleLabel_->setFont(titleFont());
@@ -165,6 +166,7 @@ void VideoPlayerView::build() {
 
     educationBackButton_ = imageButton(ui::Rect(0, 30, 50, 33), "default_back.png");
     educationBackButton_->setHidden(true);
+    educationBackButton_->setAccessibilityLabel(kVideoBackWord);
     addSubview(educationBackButton_);
 
     playerControlBar_ = std::make_shared<ui::View>();
@@ -174,10 +176,13 @@ void VideoPlayerView::build() {
     imgView_ = imageView(ui::Rect(0, 0, L, kStoryBarHeight), "video_bottom_bg.png");
     playerControlBar_->addSubview(imgView_);
     playPauseButton_ = imageButton(ui::Rect(L / 2 - 24.5, 47 - 24.5, 49, 49), "video_play.png");
+    playPauseButton_->setAccessibilityLabel(kVideoPlayWord);
     playerControlBar_->addSubview(playPauseButton_);
     const auto play = playPauseButton_->frame();
     previousButton_ = imageButton(ui::Rect(play.origin.x - 67, 30, 47, 37), "video_previous.png");
     nextButton_ = imageButton(ui::Rect(play.origin.x + play.size.width + 20, 30, 47, 37), "video_next.png");
+    previousButton_->setAccessibilityLabel(kVideoPreviousWord);
+    nextButton_->setAccessibilityLabel(kVideoNextWord);
     for (const auto& b : {previousButton_, nextButton_}) {
         b->setImageEdgeInsets(ui::EdgeInsets{10, 10, 10, 10});
         playerControlBar_->addSubview(b);
@@ -208,6 +213,7 @@ void VideoPlayerView::build() {
 
     eduPlayPauseButton_ = imageButton(ui::Rect(10, 10, 25, 25), "education_video_play.png");
     eduPlayPauseButton_->setHidden(true);
+    eduPlayPauseButton_->setAccessibilityLabel(kVideoPlayWord);
     playerControlBar_->addSubview(eduPlayPauseButton_);
     bigPlayButton_ = imageButton(ui::Rect(260, 0, 67, 40), "education_new_video_big.png");
     bigPlayButton_->setExclusiveTouch(true);
@@ -290,6 +296,7 @@ void VideoPlayerView::showEducationView(const std::optional<std::string>& url, b
     videoDivLine2_->setFrame(ui::Rect(264, 1, 1, 38));
     bigPlayButton_->setHidden(false);
     bigPlayButton_->setImageNamed("education_new_video_big.png");
+    bigPlayButton_->setAccessibilityLabel(kVideoFullScreenWord);
     bigPlayButton_->setFrame(ui::Rect(260, 0, 67, 40));
     bigPlayButton_->setImageEdgeInsets(ui::EdgeInsets{0, 0, 0, 0});
     topShadowView_->setBackgroundColor(ui::Color::clear());
@@ -317,6 +324,7 @@ void VideoPlayerView::showEducationNormalView() {
     videoDivLine2_->setFrame(tall ? ui::Rect(500, 1, 1, 39) : ui::Rect(410, 1, 1, 39));
     bigPlayButton_->setHidden(false);
     bigPlayButton_->setImageNamed("education_new_video_small.png");
+    bigPlayButton_->setAccessibilityLabel(kVideoLeaveFullScreenWord);
     bigPlayButton_->setFrame(tall ? ui::Rect(503, 2, 67, 40) : ui::Rect(410, 0, 67, 40));
     bigPlayButton_->setImageEdgeInsets(tall ? ui::EdgeInsets{0, 0, 0, 0} : ui::EdgeInsets{0, 2, 0, 0});
     topShadowView_->setBackgroundColor(ui::Color::clear());

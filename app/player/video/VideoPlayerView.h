@@ -51,6 +51,16 @@ private:
 // course picture (a 640-pixel-wide picture cut to 16:9 below its top band), and this one of the default
 // picture. A picture too small to reach the band is shown whole rather than not at all.
 inline const ui::Rect kVideoCoursePictureCrop(0, 150, 640, 400);
+// What the picture-only controls answer to (their accessibility labels): the play/pause buttons say what a
+// tap does now (the player switches them with the play state), the course layout's full-screen button
+// likewise with the layout.
+inline constexpr const char* kVideoBackWord = "返回";
+inline constexpr const char* kVideoPreviousWord = "上一个";
+inline constexpr const char* kVideoNextWord = "下一个";
+inline constexpr const char* kVideoPlayWord = "播放";
+inline constexpr const char* kVideoPauseWord = "暂停";
+inline constexpr const char* kVideoFullScreenWord = "全屏";
+inline constexpr const char* kVideoLeaveFullScreenWord = "退出全屏";
 inline const ui::Rect kVideoDefaultPictureCrop(0, 110, 640, 360);
 
 class VideoPlayerView : public ui::View, public MWNetImageViewDelegate {

@@ -10,10 +10,13 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/net/ImageCache.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
@@ -225,6 +228,41 @@ TEST_F(VideoPlayerViewTest, EveryControlFindsItsBundlePicture) {
                              "video_progress_new_black.png", "video_progress_black.png",
                              "video_progress_new_yellow.png", "transparentBar.png"}) {
         EXPECT_NE(ui::Image::named(name), nullptr) << name;
+    }
+}
+
+TEST_F(VideoPlayerViewTest, EveryLayoutsPictureButtonsAnswerToTheirWords) {
+    // The controls are pictures only: each visible one is found by its word (the command mode's tap TEXT),
+    // and exactly one button answers to each word in each layout.
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        std::vector<std::pair<std::string, std::shared_ptr<ui::Button>>> buttons;
+    };
+    const Case cases[] = {
+        {"story",
+         [&] { view->showNormalView(); },
+         {{"返回", view->backButton()},
+          {"上一个", view->previousButton()},
+          {"下一个", view->nextButton()},
+          {"播放", view->playPauseButton()}}},
+        {"course embedded",
+         [&] { view->showEducationView(std::nullopt, false); },
+         {{"返回", view->educationBackButton()},
+          {"播放", view->eduPlayPauseButton()},
+          {"全屏", view->bigPlayButton()}}},
+        {"course full screen",
+         [&] { view->showEducationNormalView(); },
+         {{"播放", view->eduPlayPauseButton()}, {"退出全屏", view->bigPlayButton()}}},
+    };
+    for (const auto& c : cases) {
+        c.show();
+        layout(ui::Rect(0, 0, 480, 320));
+        for (const auto& [word, button] : c.buttons) {
+            auto found = ui::TestDriver::findViews(word, view);
+            ASSERT_EQ(found.size(), 1u) << c.name << ": " << word;
+            EXPECT_EQ(found.front(), button) << c.name << ": " << word;
+        }
     }
 }
 

@@ -189,15 +189,19 @@ TEST_F(MWJsonServiceTest, MalformedRepliesGiveTheirErrors) {
 }
 
 TEST_F(MWJsonServiceTest, UserUploadListBecomesAContestPage) {
-    auto action = run<MWNewMCBaseService>(532);
+    // A child of the contest samples (the eighth author) has one entry in each of the three contests.
+    auto action = run<MWNewMCBaseService>(532, {{"user", 5008}, {"lastid", 0}, {"percount", 20}});
     ASSERT_EQ(delegate->datas.size(), 1u);
     auto page = MWBaseAction::saveResponseData(*delegate->datas[0].as<core::Json>());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->total, 4u);
-    ASSERT_EQ(page->itemList.size(), 4u);
-    EXPECT_EQ(page->itemList[0]->recordID, 1001);
-    EXPECT_EQ(page->itemList[0]->recordName, "小星星");
-    EXPECT_EQ(page->itemList[3]->perPlayCount, 7);
+    EXPECT_EQ(page->total, 3u);
+    ASSERT_EQ(page->itemList.size(), 3u);
+    EXPECT_EQ(page->itemList[0]->recordID, 101008);
+    for (const auto& entry : page->itemList) {
+        EXPECT_EQ(entry->recordID % 1000, 8);
+        EXPECT_FALSE(entry->recordName.value_or("").empty());
+        EXPECT_EQ(entry->perPlayCount, 127);
+    }
 }
 
 TEST_F(MWJsonServiceTest, PlainGetAnnouncesGzipAndCipherOnly) {

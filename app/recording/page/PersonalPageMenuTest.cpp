@@ -326,6 +326,75 @@ TEST_F(PersonalPageMenuTest, ARecordingIsNotRenamedUntilItsMp3IsComplete) {
 
 // The contest subsystem's chooser tells the page what happened: a contest's detail page is pushed over the
 // page and the chooser comes back with the page; tapping outside closes it for good.
+// While a contest is open, "参加比赛" enters a recording that is only on the device; for a recording already
+// on the server it is a dimmed entry that a tap leaves open and that starts nothing, and a recording that
+// is in a contest offers "已参赛" the same way.
+TEST_F(PersonalPageMenuTest, TappingTheContestEntryEntersOnlyARecordingNotYetOnTheServer) {
+    addWallPhoto();
+    auto list = std::make_shared<MWGVData>();
+    auto contest = std::make_shared<MWMatchData>();
+    contest->ID = 7;
+    contest->activityId = 70;
+    contest->title = std::string("春天的故事");
+    contest->beginTime = kNoon - 3600;
+    contest->endTime = kNoon + 3600;
+    list->matchList.push_back(contest);
+    bool stored = false;
+    BGVCacheHelper::setMatchList(list, [&](const core::Status&) { stored = true; });
+    ASSERT_TRUE(waitFor([&] { return stored; }));
+    std::vector<std::string> joined;
+    MWPersonalViewController::setJoinHandler(
+        [&](const std::shared_ptr<CDRecord>& r, MWPersonalViewController&) {
+            joined.push_back(r->display_name().value_or(""));
+        });
+    auto local = makeRecord("本地的", bytesOf(20000, 1), 20);
+    auto uploaded = makeRecord("上传的", bytesOf(20000, 2), 20);
+    uploaded->setAudio_hasShared(int64_t{1});
+    auto entered = makeRecord("参赛的", bytesOf(20000, 3), 20);
+    entered->setAudioUrl(std::string("http://127.0.0.1/entered.mp3"));
+    entered->setStoredGameID(int64_t{7});
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    page_->reloadRecords();
+
+    struct Case {
+        std::shared_ptr<CDRecord> record;
+        const char* entry;
+        std::vector<int32_t> rows;
+        std::vector<std::string> joined;
+    };
+    const Case cases[] = {
+        {uploaded, "参加比赛", {14, 2, 13, 12, 5}, {}},
+        {entered, "已参赛", {16, 2, 15, 12, 5}, {}},
+        {local, "参加比赛", {0, 2, 4, 12, 5}, {"本地的"}},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.record->display_name().value_or("");
+        SCOPED_TRACE(name);
+        std::shared_ptr<MWRecordCell> cell;
+        for (const auto& row : page_->cells())
+            if (row->cellData() == c.record) cell = row;
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(ui::TestDriver::tap(cell->popMenuBtn()));
+        auto menu = page_->menuView();
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu->rowFunctionTypes(), c.rows);
+        // The first entry, tapped (the row under the menu may show the same text).
+        auto first = menu->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, 0});
+        ASSERT_TRUE(first);
+        EXPECT_TRUE(ui::TestDriver::isVisible(*first));
+        EXPECT_EQ(std::static_pointer_cast<MWNewStoryMenuCell>(first)->txtlabel()->text(), c.entry);
+        ASSERT_TRUE(ui::TestDriver::tap(first));
+        ui::TestDriver::advance(1.0); // a chosen entry's menu slides away before the page hears of it
+        EXPECT_EQ(joined, c.joined);
+        const bool inert = c.joined.empty();
+        EXPECT_EQ(menu->superview() != nullptr, inert) << "an inert entry leaves the menu open";
+        if (inert) {
+            menu->removeView();
+            ui::TestDriver::advance(1.0);
+        }
+    }
+}
+
 TEST_F(PersonalPageMenuTest, TheContestChooserComesBackFromADetailPageOverThePage) {
     addWallPhoto();
     auto list = std::make_shared<MWGVData>();

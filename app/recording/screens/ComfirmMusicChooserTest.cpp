@@ -138,3 +138,68 @@ TEST_F(ComfirmMusicChooserTest, BackFromTheChooserTheMainStripShowsTheRecordings
 }
 
 } // namespace
+
+namespace {
+
+class ChosenMusic : public MWRecordBgComfirmDelegate {
+public:
+    void setBgMusic(int number) override { chosen.push_back(number); }
+    std::vector<int> chosen;
+};
+
+// The chooser shows every music's name under its picture, and the name chooses the music as the picture
+// does; without a list it is the plain voice alone, 60 points wide.
+TEST_F(ComfirmMusicChooserTest, TheChooserShowsEachMusicsNameAndATapOnItChoosesIt) {
+    auto delegate = std::make_shared<ChosenMusic>();
+    auto show = [&] {
+        auto chooser = MWRecordComfirmMenuView::create(ui::Rect(0, 362, 320, 80));
+        chooser->setFunctionDelegate(delegate);
+        nav_->topViewController()->view()->addSubview(chooser);
+        return chooser;
+    };
+    auto bare = show();
+    EXPECT_EQ(bare->contentSize().width, 60);
+    ASSERT_EQ(bare->buttons().size(), 1u);
+    ASSERT_TRUE(ui::TestDriver::tapText("原声"));
+    EXPECT_EQ(delegate->chosen, std::vector<int>{0});
+    bare->removeFromSuperview();
+
+    core::files::createFolders(MWRecordBgMusicManager::bgMusicFolder());
+    core::Json list = core::Json::object();
+    list["1"] = {{"id", 11}, {"name", "森林"}, {"audiourl", "http://x/1.mp3"}};
+    list["2"] = {{"id", 12}, {"name", "小河"}, {"audiourl", "http://x/2.mp3"}};
+    ASSERT_TRUE(core::PropertyList::write(MWRecordBgMusicManager::musicsPlistPath(), list));
+    auto chooser = show();
+    EXPECT_EQ(chooser->contentSize().width, 60 + 2 * MWRecordComfirmMenuView::kStep);
+    EXPECT_EQ(chooser->contentSize().height, 80);
+    ASSERT_EQ(chooser->labels().size(), 3u);
+    const std::vector<std::string> names = {"原声", "森林", "小河"};
+    for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const auto& label = chooser->labels()[i];
+        EXPECT_EQ(label->text(), names[i]);
+        EXPECT_TRUE(ui::TestDriver::isVisible(*label));
+        EXPECT_LE(label->frame().maxY(), chooser->buttons()[i]->bounds().height()) << "inside its button";
+        EXPECT_EQ(label->textAlignment(), ui::TextAlignment::Left);
+        EXPECT_EQ(chooser->buttons()[i]->accessibilityLabel(), names[i]);
+    }
+    ASSERT_TRUE(ui::TestDriver::tapText("小河"));
+    ASSERT_TRUE(ui::TestDriver::tap(chooser->buttonForMusic(1)));
+    EXPECT_EQ(delegate->chosen, (std::vector<int>{0, 2, 1}));
+    chooser->removeFromSuperview();
+
+    // On the confirm screen the names stand clear of the bottom strip with the save button.
+    auto confirm = recordAndConfirm(2.0);
+    ASSERT_TRUE(confirm);
+    ASSERT_TRUE(ui::TestDriver::tap(confirm->addBgButton()));
+    const ui::Rect strip = confirm->saveButton()->superview()->convertRect(
+        confirm->saveButton()->superview()->bounds(), nullptr);
+    for (const auto& label : confirm->menuView()->labels()) {
+        SCOPED_TRACE(label->text());
+        EXPECT_TRUE(ui::TestDriver::isVisible(*label));
+        EXPECT_LE(label->convertRect(label->bounds(), nullptr).maxY(), strip.y());
+    }
+    confirm->stopStory();
+}
+
+} // namespace

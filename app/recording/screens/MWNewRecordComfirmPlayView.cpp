@@ -112,7 +112,8 @@ void MWNewRecordComfirmPlayView::viewDidLoad() {
     addBgLabel_->setFont(ui::Font::system(15));
     addBgButton_->addSubview(addBgLabel_);
     rootScrollView_->addSubview(addBgButton_);
-    menuView_ = MWRecordComfirmMenuView::create(ui::Rect(0, 362, 320, 80));
+    // Above the bottom strip (from y 430), names under the pictures included.
+    menuView_ = MWRecordComfirmMenuView::create(ui::Rect(0, 346, 320, 80));
     menuView_->setFunctionDelegate(self);
     menuView_->setHidden(true);
     rootScrollView_->addSubview(menuView_);

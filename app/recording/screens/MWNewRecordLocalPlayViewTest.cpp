@@ -278,6 +278,43 @@ TEST_F(MWNewRecordLocalPlayViewTest, UploadNoticesOfTheShownRecordingRefreshTheB
     EXPECT_TRUE(page_->uploadButton()->isEnabled());
 }
 
+TEST_F(MWNewRecordLocalPlayViewTest, TheElapsedTimeFollowsTheThumbWhileItIsDragged) {
+    openPage(1);
+    page_->playRecord();
+    advance(0.5); // the page's time ticks run (the recording has no file: nothing plays)
+    auto strip = page_->progressView();
+    auto slider = strip->slider();
+    ASSERT_EQ(strip->totalTimeLabel()->text(), "00:12");
+    strip->setCacheProgress(1.0f); // all of it held, so the thumb can be dragged
+
+    // A finger on the slider, at x points from the slider's left edge.
+    auto touch = [&](double x, ui::TouchPhase phase) {
+        ui::Touch t;
+        t.locationInWindow = slider->convertPoint(ui::Point{x, 20}, nullptr);
+        t.phase = phase;
+        return t;
+    };
+    const double width = slider->frame().size.width;
+    const double thumb = slider->playingThumbView()->frame().size.width;
+    // The thumb's centre at a fraction of the track.
+    auto at = [&](double fraction) { return fraction * (width - thumb) + thumb / 2; };
+    slider->touchesBegan(touch(slider->playingThumbView()->center().x, ui::TouchPhase::Began));
+    ASSERT_TRUE(strip->isDrug());
+    slider->touchesMoved(touch(at(0.75), ui::TouchPhase::Moved));
+    EXPECT_EQ(strip->currentTimeLabel()->text(), "00:09");
+    advance(1.0);
+    strip->setCurrentTime(0); // what a tick writes while a paused recording's thumb is dragged
+    EXPECT_EQ(strip->currentTimeLabel()->text(), "00:09") << "the finger's time stays";
+    slider->touchesMoved(touch(at(0.25), ui::TouchPhase::Moved));
+    EXPECT_EQ(strip->currentTimeLabel()->text(), "00:03");
+    EXPECT_EQ(strip->totalTimeLabel()->text(), "00:12");
+    slider->touchesEnded(touch(at(0.25), ui::TouchPhase::Ended));
+    EXPECT_FALSE(strip->isDrug());
+    EXPECT_EQ(strip->currentTimeLabel()->text(), "00:03") << "released: the time let go at";
+    strip->setCurrentTime(5);
+    EXPECT_EQ(strip->currentTimeLabel()->text(), "00:05") << "after the drag the player's time shows";
+}
+
 TEST(MWRecordPlayPageSeekTest, ReleasingTheSliderSeeksWithinWhatIsLoaded) {
     struct Case {
         double point, loaded, duration;

@@ -3,6 +3,7 @@
 #include "app/recording/MWRecordBgMusicAction.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 
 std::shared_ptr<MWRecordComfirmMenuView> MWRecordComfirmMenuView::create(const ui::Rect& frame) {
     auto view = std::make_shared<MWRecordComfirmMenuView>(frame);
@@ -18,18 +19,28 @@ void MWRecordComfirmMenuView::build() {
     MWRecordBgMusicAction::getLocalMusic(musics);
     std::weak_ptr<MWRecordComfirmMenuView> weak =
         std::static_pointer_cast<MWRecordComfirmMenuView>(shared_from_this());
+    // Each music is its picture with its name under it: the button holds both (a tap on the name chooses
+    // too), the name in a label of its own, since a title beside a picture as wide as the button has no room.
     auto add = [&](int number, const std::string& picture, const std::string& label) {
-        auto b = std::make_shared<ui::Button>(ui::Rect(5 + number * kStep, 5, 55, 70));
+        auto b = std::make_shared<ui::Button>(ui::Rect(5 + number * kStep, 2, kStep - 5, 76));
         b->setTag(kBaseTag + number);
         b->setImageNamed(picture);
-        b->setTitle(label);
-        b->titleLabel()->setFont(ui::Font::system(14));
-        b->setTitleColor(ui::Color{0.4, 0.349, 0.31, 1});
+        b->setContentHorizontalAlignment(ui::ContentHorizontalAlignment::Left);
+        b->setContentVerticalAlignment(ui::ContentVerticalAlignment::Top);
+        b->setAccessibilityLabel(label);
+        auto name = std::make_shared<ui::Label>(ui::Rect(0, 58, kStep - 5, 18));
+        name->setText(label);
+        name->setFont(ui::Font::system(14));
+        name->setTextColor(ui::Color{0.4, 0.349, 0.31, 1});
+        name->setTextAlignment(ui::TextAlignment::Left);
+        name->setUserInteractionEnabled(false);
+        b->addSubview(name);
         b->addHandler(ui::ControlEventTouchUpInside, [weak, number](ui::Control&) {
             if (auto self = weak.lock()) self->tapMusic(number);
         });
         addSubview(b);
         buttons_.push_back(b);
+        labels_.push_back(name);
     };
     add(0, "bg_music_selected0", "原声");
     for (size_t i = 0; i < musics.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "app/recording/screens/MWRecordProgressView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/ThreadChecker.h"
@@ -19,6 +20,18 @@ std::shared_ptr<MWNewRecordPlayProgressView> MWNewRecordPlayProgressView::create
     slider->setProgressTrackImage("new_record_progress");
     slider->initialise();
     return slider;
+}
+
+float MWNewRecordPlayProgressView::thumbProgress() const {
+    const double f = frame().size.width;
+    const double t = thumbWidth();
+    if (f <= t) return 0;
+    return std::clamp(float((playingThumbView()->center().x - t / 2) / (f - t)), 0.0f, 1.0f);
+}
+
+void MWNewRecordPlayProgressView::touchesMoved(const ui::Touch& touch) {
+    MWPlayerProgressView::touchesMoved(touch);
+    if (isSliderDragging() && thumbMoved_) thumbMoved_(thumbProgress());
 }
 
 std::shared_ptr<MWRecordProgressView> MWRecordProgressView::create(const ui::Rect& frame) {
@@ -49,14 +62,21 @@ void MWRecordProgressView::build() {
     totalTimeLabel_ = label(w - kLabelWidth - 10, ui::TextAlignment::Center);
     slider_ = MWNewRecordPlayProgressView::create(ui::Rect(-10, 0, w + 20, 40));
     slider_->setTarget(std::static_pointer_cast<MWRecordProgressView>(shared_from_this()));
+    slider_->setThumbMoved([weak = weak_from_this()](float progress) {
+        if (auto self = std::static_pointer_cast<MWRecordProgressView>(weak.lock())) {
+            if (self->isDrug_) self->showTimeAt(progress);
+        }
+    });
     addSubview(slider_);
 }
 
 void MWRecordProgressView::setCurrentTime(int seconds) {
+    if (isDrug_) return; // the finger's time is shown
     currentTimeLabel_->setText(MWUtilityClass::changToTimeFormatWithString(seconds));
 }
 
 void MWRecordProgressView::setTotalTime(int seconds) {
+    totalTime_ = seconds;
     totalTimeLabel_->setText(MWUtilityClass::changToTimeFormatWithString(seconds));
 }
 
@@ -98,6 +118,13 @@ void MWRecordProgressView::progressSliderDragBegin() {
     slider_->setIsSliderDragging(true);
 }
 
+void MWRecordProgressView::showTimeAt(float progress) {
+    const double seconds = std::floor(double(std::clamp(progress, 0.0f, 1.0f)) * std::max(totalTime_, 0));
+    currentTimeLabel_->setText(MWUtilityClass::changToTimeFormatWithString(int(seconds)));
+}
+
 void MWRecordProgressView::progressSliderDragEnd() {
+    // Until the page's next tick after the seek, the time where the finger let go.
+    if (isDrug_) showTimeAt(slider_->currentPlayingProgress());
     if (auto d = functionDelegate_.lock()) d->drugStopAtPoint(slider_->currentPlayingProgress());
 }

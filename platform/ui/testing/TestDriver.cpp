@@ -135,6 +135,9 @@ std::optional<std::string> TestDriver::textOf(const View& view) {
     if (auto* c = dynamic_cast<const Control*>(&view); c && !c->accessibilityLabel().empty()) {
         return c->accessibilityLabel(); // a control drawn as a picture answers to its name
     }
+    if (!view.accessibilityLabel().empty() && !view.gestureRecognizers().empty()) {
+        return view.accessibilityLabel(); // so does a picture that answers taps through its recognisers
+    }
     if (auto* l = dynamic_cast<const Label*>(&view)) {
         auto parent = l->superview();
         if (parent && parent->isInternalSubview(*l)) {

@@ -35,9 +35,10 @@ public:
     // and views that draw it themselves (View::ownTexts).
     static std::vector<ViewPtr> findViews(const std::string& text, const ViewPtr& root = nullptr);
     static ViewPtr findView(const std::string& text, const ViewPtr& root = nullptr);
-    // The text findViews matches a view by: a button's title (its accessibility label when it has none), a
-    // label's text (nothing for a button's own title label: the button answers), a text field's text or,
-    // while empty, its placeholder, a text view's text. Nothing for other views.
+    // The text findViews matches a view by: a button's title (its accessibility label when it has none), the
+    // accessibility label of another control or of a view with gesture recognisers, a label's text (nothing
+    // for a button's own title label: the button answers), a text field's text or, while empty, its
+    // placeholder, a text view's text. Nothing for other views.
     static std::optional<std::string> textOf(const View& view);
     // Every text the view shows by itself: textOf's, then the texts it draws itself (View::ownTexts).
     static std::vector<std::string> textsOf(const View& view);
