@@ -1,7 +1,6 @@
 // MWStreamingRadioController's screen: its views, the faces of the play button, what it observes while
 // loaded and while shown, and the way from a story-list radio's picture to the radio's playing screen.
 #include <cmath>
-#include <numbers>
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWImageEffects.h"
@@ -11,6 +10,7 @@
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWRadioEyeBlink.h"
 #include "app/player/radioui/MWRadioListenPersonsLabel.h"
+#include "app/player/radioui/MWRadioLoadingTurn.h"
 #include "app/player/radioui/MWStreamingRadioHelper.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/RunLoop.h"
@@ -64,17 +64,9 @@ void MWStreamingRadioController::showFace(Face face) {
 }
 
 void MWStreamingRadioController::turnSpinner() {
-    // An eighth of a turn every 0.2 s, each going on from where the last ended, 999999 times: one linear
-    // turn through all of them, so that the angle adds up. A turn already under way goes on.
+    // A turn already under way goes on.
     if (playImageView_->layer().animationForKey(kScreenTurnKey)) return;
-    constexpr double kTurns = 999999;
-    ui::BasicAnimation turn("transform.rotation.z");
-    turn.setFromValue(0.0);
-    turn.setToValue(kTurns * std::numbers::pi / 4);
-    turn.setDuration(kTurns * 0.2);
-    turn.setRepeatCount(1);
-    turn.setTimingFunction(ui::TimingFunction::Linear);
-    playImageView_->layer().addAnimation(turn, kScreenTurnKey);
+    addRadioLoadingTurn(playImageView_->layer(), kScreenTurnKey);
 }
 
 void MWStreamingRadioController::updateStoryListPictureButton() {

@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/protocol/wire/GWCrypt.h"
+#include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
 #include "platform/core/Gzip.h"
 #include "platform/core/Json.h"
@@ -148,6 +150,24 @@ protected:
         auto sealed =
             GWCrypt::encrypt(JceByteView(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), key);
         return std::string(sealed.begin(), sealed.end());
+    }
+
+    // Calls a story-servant function on the server as the app does (a WUP packet, enciphered and zipped);
+    // the reply packet, or nothing when none came back.
+    template <typename Request>
+    static std::optional<UniPacket> storyCall(const std::string& function, const Request& req) {
+        UniPacket packet;
+        packet.sServantName = "story";
+        packet.sFuncName = function;
+        if (!packet.putObjectAttr("req", req)) return std::nullopt;
+        const std::string key = core::Config::shared().string("tea.key.stat");
+        auto wire = WupPacketCodec::encode(packet, key);
+        if (!wire) return std::nullopt;
+        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
+        if (!res || res->status != 200) return std::nullopt;
+        return WupPacketCodec::decode(
+            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
     }
 
     // A command on the micro-cloud path with the envelope members the app sends; the whole reply, or null

@@ -13,21 +13,9 @@ namespace {
 
 class CourseCatalogueTest : public ContentServerSuite {
 protected:
-    // Calls a story-servant function; the reply packet, or nothing when none came back.
     template <typename Request>
     static std::optional<UniPacket> call(const std::string& function, const Request& req) {
-        UniPacket packet;
-        packet.sServantName = "story";
-        packet.sFuncName = function;
-        if (!packet.putObjectAttr("req", req)) return std::nullopt;
-        const std::string key = core::Config::shared().string("tea.key.stat");
-        auto wire = WupPacketCodec::encode(packet, key);
-        if (!wire) return std::nullopt;
-        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
-                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
-        if (!res || res->status != 200) return std::nullopt;
-        return WupPacketCodec::decode(
-            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
+        return storyCall(function, req);
     }
     static int64_t returnCode(const UniPacket& reply) {
         auto code = reply.attributes().numberWithName("");

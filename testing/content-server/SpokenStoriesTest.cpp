@@ -132,18 +132,7 @@ protected:
     // Calls a story-servant function as the app does; the reply's record `name`, or nothing.
     template <typename Reply, typename Request>
     static std::optional<Reply> call(const std::string& function, const Request& req) {
-        UniPacket packet;
-        packet.sServantName = "story";
-        packet.sFuncName = function;
-        if (!packet.putObjectAttr("req", req)) return std::nullopt;
-        const std::string key = core::Config::shared().string("tea.key.stat");
-        auto wire = WupPacketCodec::encode(packet, key);
-        if (!wire) return std::nullopt;
-        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
-                                 std::string(wire->begin(), wire->end()), "application/octet-stream");
-        if (!res || res->status != 200) return std::nullopt;
-        auto reply = WupPacketCodec::decode(
-            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key);
+        const std::optional<UniPacket> reply = storyCall(function, req);
         if (!reply) return std::nullopt;
         auto record = reply->getObjectAttr<Reply>("rsp");
         if (!record) record = reply->getObjectAttr<Reply>("resp");

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <numbers>
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
@@ -14,6 +13,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
+#include "app/player/radioui/MWRadioLoadingTurn.h"
 #include "app/player/radioui/MWRadioMelodyView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/Random.h"
@@ -456,16 +456,7 @@ void MWRadioPlayingViewController::showLoadingAnimation() {
     if (!playImageView_) {
         return;
     }
-    // An eighth of a turn every 0.2 s, each turn going on from where the last one ended, 999999 times: one
-    // linear turn through all of them, so that the angle adds up instead of starting again at 0.
-    constexpr double kTurns = 999999;
-    ui::BasicAnimation turn("transform.rotation.z");
-    turn.setFromValue(0.0);
-    turn.setToValue(kTurns * std::numbers::pi / 4);
-    turn.setDuration(kTurns * 0.2);
-    turn.setRepeatCount(1);
-    turn.setTimingFunction(ui::TimingFunction::Linear);
-    playImageView_->layer().addAnimation(turn, "animation");
+    addRadioLoadingTurn(playImageView_->layer(), "animation");
 }
 
 std::string MWRadioPlayingViewController::timeText(double playedTime, double duration) {

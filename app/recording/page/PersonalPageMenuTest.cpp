@@ -61,6 +61,20 @@ protected:
         MWStoryRecorder::destroyInstanceForTesting();
         UploadTestHome::TearDown();
     }
+    // The contest list cached with one contest open now (id 7, its activity 70).
+    void storeOpenContest() {
+        auto list = std::make_shared<MWGVData>();
+        auto contest = std::make_shared<MWMatchData>();
+        contest->ID = 7;
+        contest->activityId = 70;
+        contest->title = std::string("春天的故事");
+        contest->beginTime = kNoon - 3600;
+        contest->endTime = kNoon + 3600;
+        list->matchList.push_back(contest);
+        bool stored = false;
+        BGVCacheHelper::setMatchList(list, [&](const core::Status&) { stored = true; });
+        ASSERT_TRUE(waitFor([&] { return stored; }));
+    }
     static void addWallPhoto() {
         auto photo = CDPhoto::createNewObject();
         photo->setPhotoID(int64_t{1});
@@ -331,17 +345,7 @@ TEST_F(PersonalPageMenuTest, ARecordingIsNotRenamedUntilItsMp3IsComplete) {
 // is in a contest offers "已参赛" the same way.
 TEST_F(PersonalPageMenuTest, TappingTheContestEntryEntersOnlyARecordingNotYetOnTheServer) {
     addWallPhoto();
-    auto list = std::make_shared<MWGVData>();
-    auto contest = std::make_shared<MWMatchData>();
-    contest->ID = 7;
-    contest->activityId = 70;
-    contest->title = std::string("春天的故事");
-    contest->beginTime = kNoon - 3600;
-    contest->endTime = kNoon + 3600;
-    list->matchList.push_back(contest);
-    bool stored = false;
-    BGVCacheHelper::setMatchList(list, [&](const core::Status&) { stored = true; });
-    ASSERT_TRUE(waitFor([&] { return stored; }));
+    ASSERT_NO_FATAL_FAILURE(storeOpenContest());
     std::vector<std::string> joined;
     MWPersonalViewController::setJoinHandler(
         [&](const std::shared_ptr<CDRecord>& r, MWPersonalViewController&) {
@@ -397,17 +401,7 @@ TEST_F(PersonalPageMenuTest, TappingTheContestEntryEntersOnlyARecordingNotYetOnT
 
 TEST_F(PersonalPageMenuTest, TheContestChooserComesBackFromADetailPageOverThePage) {
     addWallPhoto();
-    auto list = std::make_shared<MWGVData>();
-    auto contest = std::make_shared<MWMatchData>();
-    contest->ID = 7;
-    contest->activityId = 70;
-    contest->title = std::string("春天的故事");
-    contest->beginTime = kNoon - 3600;
-    contest->endTime = kNoon + 3600;
-    list->matchList.push_back(contest);
-    bool stored = false;
-    BGVCacheHelper::setMatchList(list, [&](const core::Status&) { stored = true; });
-    ASSERT_TRUE(waitFor([&] { return stored; }));
+    ASSERT_NO_FATAL_FAILURE(storeOpenContest());
     MWPersonalViewController::setJoinHandler(
         [](const std::shared_ptr<CDRecord>& record, MWPersonalViewController& page) {
             MWContestJoinHandOffs::chooseContestAndJoin(
