@@ -379,15 +379,7 @@ void ClipDeck::progressSliderDragEnd() {
     }
     spinner(true);
     const double seconds = playerItemDuration().toSeconds();
-    if (std::isfinite(seconds) && videoPlayer_) {
-        std::weak_ptr<ClipDeck> weak = weak_from_this();
-        videoPlayer_->seekToTime(std::floor(seconds * fraction), [weak](bool) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (!self->isPlaying()) self->playVideo();
-            self->spinner(false);
-        });
-    }
+    if (std::isfinite(seconds) && videoPlayer_) seekToFractionThenPlay(seconds, fraction);
     if (restoreVideoPlayStateAfterScrubbing_) {
         restoreVideoPlayStateAfterScrubbing_ = false;
         scrubBuffering_ = true;

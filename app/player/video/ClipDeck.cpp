@@ -668,7 +668,10 @@ void ClipDeck::seekToProgressBarAndPlay() {
     if (!item || !videoPlayerView_) return;
     const double seconds = item->duration().toSeconds();
     if (!std::isfinite(seconds)) return;
-    const double fraction = videoPlayerView_->videoProgressView()->currentPlayingProgress();
+    seekToFractionThenPlay(seconds, videoPlayerView_->videoProgressView()->currentPlayingProgress());
+}
+
+void ClipDeck::seekToFractionThenPlay(double seconds, double fraction) {
     std::weak_ptr<ClipDeck> weak = weak_from_this();
     videoPlayer_->seekToTime(std::floor(seconds * fraction), [weak](bool) {
         auto self = weak.lock();

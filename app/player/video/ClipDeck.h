@@ -322,6 +322,9 @@ private:
     void startObservingLifeCycle();
     void stopObservingNotifications();
     void spinner(bool on);
+    // Seeks the current item to `fraction` of `seconds` (whole seconds); once the seek lands, plays if paused
+    // and stops the spinner.
+    void seekToFractionThenPlay(double seconds, double fraction);
     void wireControls();
     void setControlsAlpha(double alpha);
     std::shared_ptr<MWAStory> currentStory() const;
