@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/community/MWWebViewController.h"
 #include "app/community/browser/MWOutsideLink.h"
@@ -78,7 +81,11 @@ TEST(MWOutsideLinkTest, TheDesktopWindowHandsAddressesToTheDesktopOpenerOrSaysWh
     fs::create_directories(folder);
     {
         std::ofstream opener(folder / "xdg-open");
-        opener << "#!/bin/sh\nexit 0\n";
+        // The stand-in opener notes each address it is handed, so the test can wait for both openers to
+        // end before it removes their folder (a shell still starting would fail to read its script, and
+        // its complaint would land in the middle of the test's output).
+        // (The PATH holds only this folder while it runs: the script uses the shell's own printf.)
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (folder / "opened").string() << "'\n";
     }
     fs::permissions(folder / "xdg-open", fs::perms::owner_all);
     const char* oldPath = std::getenv("PATH");
@@ -104,6 +111,20 @@ TEST(MWOutsideLinkTest, TheDesktopWindowHandsAddressesToTheDesktopOpenerOrSaysWh
 
     ::setenv("PATH", savedPath.c_str(), 1);
     ui::Application::reset();
+    // Both addresses reached the desktop's opener, untouched.
+    const auto handed = [&folder] {
+        std::ifstream in(folder / "opened");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    for (int i = 0; i < 1000 && handed().size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    auto lines = handed();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"https://example.com/app", "mailto:help@example.com"}));
     fs::remove_all(folder);
 }
 
