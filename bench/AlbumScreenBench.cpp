@@ -22,7 +22,7 @@
 #include "app/catalogue/MWOneBookStoryListHeaderData.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/foundation/MWAStory.h"
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "bench/BenchSupport.h"

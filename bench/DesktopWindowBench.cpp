@@ -18,10 +18,10 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWHomeController.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"

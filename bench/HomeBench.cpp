@@ -13,11 +13,11 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeController.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/RunLoop.h"

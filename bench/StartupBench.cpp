@@ -11,6 +11,10 @@
 // - BM_ProcessFirstVsLaterLaunch: the same pair as whole processes: storyapp spawned in command mode, from
 //   the spawn to its "ready" line (written once its first screen is laid out); the dynamic loader, the
 //   process start and the loading that in-process launches share are counted. Needs storyapp built.
+//   Beside the wall-clock times (which other work on a shared machine stretches), the processor time the
+//   process spent up to its "ready" line, all its threads summed (first_cpu_ms, later_cpu_ms), and the
+//   shared libraries it had mapped by then (libraries; the dynamic loader's share of the launch grows with
+//   them, and those that only a video, the window or the speakers need are loaded when first used).
 //
 // In-process launches share what the process loaded once (shared libraries, fonts).
 #include <benchmark/benchmark.h>
@@ -24,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,16 +178,54 @@ void BM_FirstVsLaterLaunch(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstVsLaterLaunch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
+// What one launch of the program took up to its "ready" line.
+struct ProcessLaunch {
+    double seconds = -1;   // from the spawn; < 0 when it did not start
+    double cpuSeconds = 0; // processor time of all its threads
+    int libraries = 0;     // shared libraries mapped
+};
+
+// The processor time of every thread of `pid` so far (the first field of each thread's schedstat, in
+// nanoseconds; threads that already ended are not counted).
+double processCpuSeconds(pid_t pid) {
+    std::error_code ec;
+    double total = 0;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (in >> ns) {
+            total += static_cast<double>(ns) / 1e9;
+        }
+    }
+    return total;
+}
+
+// The distinct shared libraries (".so" files) that `pid` has mapped.
+int mappedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> files;
+    std::string line;
+    while (std::getline(maps, line)) {
+        const auto slash = line.find('/');
+        if (slash != std::string::npos && line.find(".so", slash) != std::string::npos) {
+            files.insert(line.substr(slash));
+        }
+    }
+    return static_cast<int>(files.size());
+}
+
 // The program itself (storyapp beside this benchmark's folder, in command mode against the server): the
 // time from spawning the process to its "ready" line, which it writes once launched and its first screen
-// laid out. Answers the seconds, or < 0 when it did not start. The process is then told to quit and awaited
-// (not timed).
-double spawnToFirstScreen(const std::string& program, const std::string& home, const std::string& server) {
+// laid out, with its processor time and mapped libraries at that moment. The process is then told to quit
+// and awaited (not timed).
+ProcessLaunch spawnToFirstScreen(const std::string& program, const std::string& home,
+                                 const std::string& server) {
     int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0) return -1;
+    if (pipe(toChild) != 0) return {};
     if (pipe(fromChild) != 0) {
         close(toChild[0]), close(toChild[1]);
-        return -1;
+        return {};
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -202,7 +245,7 @@ double spawnToFirstScreen(const std::string& program, const std::string& home, c
     posix_spawn_file_actions_destroy(&actions);
     close(toChild[0]);
     close(fromChild[1]);
-    double seconds = -1;
+    ProcessLaunch launch;
     if (spawned == 0) {
         std::string line;
         char c = 0;
@@ -212,7 +255,10 @@ double spawnToFirstScreen(const std::string& program, const std::string& home, c
                 continue;
             }
             if (line == "ready") {
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                launch.seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                launch.cpuSeconds = processCpuSeconds(pid);
+                launch.libraries = mappedLibraries(pid);
                 break;
             }
             line.clear();
@@ -228,10 +274,10 @@ double spawnToFirstScreen(const std::string& program, const std::string& home, c
         }
         int status = 0;
         waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) seconds = -1;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) launch.seconds = -1;
     }
     close(fromChild[0]);
-    return seconds;
+    return launch;
 }
 
 // The program beside this benchmark: <build>/app/storyapp for <build>/bench/StartupBench.
@@ -243,7 +289,8 @@ std::string programPath() {
 
 // The whole process, spawn to first screen, a first launch in a fresh home then a later one in the same
 // home in each iteration (the dynamic loader, the process start and the font and picture loading that the
-// in-process launches share are in both): first_ms, later_ms and ratio (first / later).
+// in-process launches share are in both): first_ms, later_ms and ratio (first / later); first_cpu_ms,
+// later_cpu_ms, cpu_ratio and libraries (mapped at the later launch's first screen).
 void BM_ProcessFirstVsLaterLaunch(benchmark::State& state) {
     const std::string program = programPath();
     if (program.empty() || !std::filesystem::exists(program)) {
@@ -257,17 +304,28 @@ void BM_ProcessFirstVsLaterLaunch(benchmark::State& state) {
         return;
     }
     LaunchPairs pairs;
+    double firstCpu = 0, laterCpu = 0;
+    int libraries = 0;
     for (auto _ : state) {
         ScratchDir home;
-        const double f = spawnToFirstScreen(program, home.str(), server.baseUrl());
-        const double l = f < 0 ? -1 : spawnToFirstScreen(program, home.str(), server.baseUrl());
-        if (f < 0 || l < 0) {
+        const ProcessLaunch f = spawnToFirstScreen(program, home.str(), server.baseUrl());
+        const ProcessLaunch l =
+            f.seconds < 0 ? ProcessLaunch{} : spawnToFirstScreen(program, home.str(), server.baseUrl());
+        if (f.seconds < 0 || l.seconds < 0) {
             state.SkipWithError("the program did not reach its first screen");
             return;
         }
-        pairs.add(state, f, l);
+        pairs.add(state, f.seconds, l.seconds);
+        firstCpu += f.cpuSeconds;
+        laterCpu += l.cpuSeconds;
+        libraries = l.libraries;
     }
     pairs.report(state);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_cpu_ms"] = firstCpu / n * 1000;
+    state.counters["later_cpu_ms"] = laterCpu / n * 1000;
+    state.counters["cpu_ratio"] = laterCpu > 0 ? firstCpu / laterCpu : 0;
+    state.counters["libraries"] = libraries;
 }
 BENCHMARK(BM_ProcessFirstVsLaterLaunch)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 

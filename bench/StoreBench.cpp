@@ -1,6 +1,6 @@
 // The store layer against raw prepared SQLite statements on the same work: 10,000 rows of a story-like
 // entity inserted in one save, then fetched back by a predicate. Both run in the same program so their
-// figures compare directly; the store layer should reach at least 0.8 of the raw speed. On a busy machine
+// figures compare directly; the store layer should reach at least 0.9 of the raw speed. On a busy machine
 // compare with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -111,6 +111,21 @@ private:
     std::string path_;
 };
 
+// A store on a new file, written once (one row saved and deleted), so that it starts where the raw side's
+// file starts after its CREATE TABLE: the table empty, the new file made durable (the store does that at
+// its first write) and the connection's log flushed once (SQLite flushes the folder with a new log's first
+// flush). Neither is then timed on one side only.
+std::shared_ptr<store::Store> openWritten(const std::string& path) {
+    auto s = store::Store::create(path, storyModel());
+    auto ctx = s->mainContext();
+    auto first = ctx->insertNewObject("CDStory");
+    if (!ctx->save()) std::abort();
+    ctx->deleteObject(first);
+    if (!ctx->save()) std::abort();
+    ctx->reset();
+    return s;
+}
+
 void storeInsert(store::Context& ctx) {
     for (const auto& r : rows()) {
         auto o = ctx.insertNewObject("CDStory");
@@ -146,11 +161,12 @@ store::FetchRequest fetchRequest() {
 }
 
 void BM_StoreInsert10k(benchmark::State& state) {
+    rows();
     for (auto _ : state) {
         state.PauseTiming();
         TempFile file("store-insert");
         {
-            auto store = store::Store::create(file.path(), storyModel());
+            auto store = openWritten(file.path());
             auto ctx = store->mainContext();
             state.ResumeTiming();
             storeInsert(*ctx);
@@ -231,6 +247,7 @@ void rawInsert(sqlite3* db) {
 }
 
 void BM_RawInsert10k(benchmark::State& state) {
+    rows();
     for (auto _ : state) {
         state.PauseTiming();
         TempFile file("raw-insert");
@@ -293,6 +310,7 @@ void BM_RawFetch10k(benchmark::State& state) {
 // Both inserts in every iteration, taking turns to go first, so that a busy machine slows both alike:
 // "store/raw" is the store's share of the raw speed.
 void BM_InsertPaired10k(benchmark::State& state) {
+    rows(); // the shared rows are made before either side's first timing
     auto timed = [](const std::function<void()>& prepare, const std::function<void()>& work,
                     const std::function<void()>& finish) {
         prepare();
@@ -303,11 +321,13 @@ void BM_InsertPaired10k(benchmark::State& state) {
         finish();
         return seconds;
     };
+    // Both time one transaction of 10,000 rows with its own flushes, from an empty table whose file has
+    // been written once (see openWritten).
     auto store = [&] {
         TempFile file("paired-store");
         std::shared_ptr<store::Store> s;
         std::shared_ptr<store::Context> ctx;
-        return timed([&] { s = store::Store::create(file.path(), storyModel()), ctx = s->mainContext(); },
+        return timed([&] { s = openWritten(file.path()), ctx = s->mainContext(); },
                      [&] { storeInsert(*ctx); }, [&] { ctx.reset(), s->reset(), s.reset(); });
     };
     auto raw = [&] {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/contest/screens/MWRankListController.h"
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "bench/BenchSupport.h"
 #include "platform/net/ImageRequestQueue.h"

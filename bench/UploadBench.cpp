@@ -28,8 +28,8 @@
 #include <optional>
 #include <string>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/recording/upload/MWMCCloudUpload.h"

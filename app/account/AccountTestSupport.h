@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWGetActionUserInfo.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/shell/ShellTestSupport.h"
 
 namespace account_test {

@@ -7,12 +7,12 @@
 
 #include "app/account/GWLoginAction.h"
 #include "app/account/GWLoginGetAction.h"
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/GWSignInCallback.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
 #include "app/account/photowall/MWPhotoWallActions.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"

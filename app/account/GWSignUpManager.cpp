@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/photowall/MWPhotoWallDownloader.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"

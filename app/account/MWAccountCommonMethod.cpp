@@ -1,20 +1,20 @@
 #include "app/account/MWAccountCommonMethod.h"
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWGetActionUserInfo.h"
+#include "app/foundation/MWLoginRecord.h"
 
 std::optional<std::string> MWAccountCommonMethod::loginRecordValue(const std::string& key) {
-    return GWLoginKeyChainHelper::getAuthValueForKey(key, GWLoginKeyChainHelper::kSharerTencent);
+    return MWLoginRecord::value(key);
 }
 
 std::optional<std::string> MWAccountCommonMethod::tencentGarrowUser() {
-    return loginRecordValue("garrowUser");
+    return MWLoginRecord::garrowUser();
 }
 std::optional<std::string> MWAccountCommonMethod::tencentOpenID() {
-    return loginRecordValue("openID");
+    return MWLoginRecord::openID();
 }
 std::optional<std::string> MWAccountCommonMethod::tencentAccessToken() {
-    return loginRecordValue("accessToken");
+    return MWLoginRecord::accessToken();
 }
 std::optional<std::string> MWAccountCommonMethod::QQnum() {
     return loginRecordValue("QQnum");

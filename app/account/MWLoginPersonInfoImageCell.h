@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "app/protocol/MWRoundNetImageView.h"
+#include "app/account/MWRoundNetImageView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"

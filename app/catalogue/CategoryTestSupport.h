@@ -16,10 +16,10 @@
 
 #include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWCatalogueHandOffs.h"
-#include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWCategoryData.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/statistics/MWStatHelper.h"

@@ -3,8 +3,8 @@
 #include "app/catalogue/MWGetCatrgorysAction.h"
 
 #include "app/catalogue/CategoryTestSupport.h"
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
 #include "app/protocol/transport/MWListInfo.h"
 
 namespace category_test {

@@ -15,9 +15,9 @@
 #include <optional>
 #include <string>
 
-#include "app/catalogue/MWCategoryData.h"
 #include "app/catalogue/MWOneCategoryRecommendView.h"
 #include "app/kit/base/MWBaseActionViewController.h"
+#include "app/protocol/transport/MWCategoryData.h"
 
 class MWBook;
 

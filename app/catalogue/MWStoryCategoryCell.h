@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/MWCategoryData.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWCategoryData.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -6,8 +6,8 @@
 #include "app/catalogue/MWCatalogueHandOffs.h"
 #include "app/catalogue/MWGetCatrgorysAction.h"
 #include "app/catalogue/MWStoryBookViewController.h"
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/kit/common/MWNewErrorView.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
 
 #include <cairo.h>
 

@@ -14,6 +14,7 @@
 #include "app/kit/common/MWNewErrorView.h"
 #include "app/kit/common/MWNewLoadingView.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/player/MWPlayerManager.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
@@ -279,6 +280,8 @@ void MWBabyShowViewController::cell(MWBabyshowHomeCell& cell, const std::shared_
             request.rankId = rankClass->baseID;
             request.isBabyShowHome = true;
             hooks.playEntries(*nav, request);
+            // The entry page plays now: no story of the catalogue is the playing one any more.
+            MWPlayerManager::sharedInstance()->setPlayingStoryId(std::nullopt);
         }
         reportRankClassPlayEvent(rankClass->type);
     } else if (rankClass->ctype == 2) {

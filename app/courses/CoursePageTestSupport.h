@@ -12,9 +12,9 @@
 
 #include "app/courses/MWCourse.h"
 #include "app/foundation/MWAStory.h"
+#include "app/player/MWStoryPlayerStatHelper.h"
 #include "app/player/PlayerTestSupport.h"
 #include "app/statistics/MWStatHelper.h"
-#include "app/statistics/MWStoryPlayerStatHelper.h"
 #include "app/statistics/StatisticsTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/Analytics.h"

@@ -2,10 +2,10 @@
 
 #include <limits>
 
-#include "app/catalogue/MWCategoryData.h"
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/foundation/MWDataManager.h"
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWCategoryData.h"
 #include "app/protocol/transport/MWListInfo.h"
 
 CommandMode::Reply openCategoryScreen(const std::shared_ptr<ui::NavigationController>& nav,

@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/contest/join/MWPopActivityListView.h"
 #include "app/contest/join/MWSaveAndActivityObject.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWDownLoadAlertView.h"

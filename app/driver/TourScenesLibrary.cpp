@@ -1,6 +1,5 @@
 // The tour's library, course, age chooser, category tab and album scenes.
 #include "app/catalogue/MWAgeConfirmView.h"
-#include "app/catalogue/MWCategoryData.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/catalogue/MWStoryBookViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
@@ -16,6 +15,7 @@
 #include "app/library/MWMyStoryBaseController.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/protocol/transport/MWCategoryData.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"

@@ -5,6 +5,7 @@
 #include "app/driver/TourSteps.h"
 
 #include "app/driver/TourScenes.h"
+#include "app/driver/TourScenesPlaying.h"
 
 namespace tour {
 
@@ -136,6 +137,19 @@ const std::vector<Step>& steps() {
         {"album", "album-playing", StepKind::Screen, "album: a story started from the album plays",
          hasTabs, reachAlbumPlaying, leaveAlbumPlaying,
          {"@MWAnimationView", "普通模式"}},
+
+        {"category-playing", "category-story-picture", StepKind::Screen,
+         "category: its first recommended story plays, the playing screen's picture page: ",
+         hasTabs, reachCategoryStoryPicture, nullptr,
+         {"@MWNormalPlayingProgressView", "互动模式", "!@MWLRCShowView", "!@MWNormalPlaylistCell"}},
+        {"category-playing", "category-story-lyrics", StepKind::Screen,
+         "category: the playing screen's lyrics page follows the story",
+         categoryStoryLyricsApplies, reachCategoryStoryLyrics, nullptr,
+         {"@MWLRCShowView"}},
+        {"category-playing", "category-story-playlist", StepKind::Screen,
+         "category: the playing screen's playlist page holds the category's recommended stories",
+         hasTabs, reachCategoryStoryPlaylist, leaveCategoryStoryPlaylist,
+         {"@MWNormalPlaylistCell"}},
 
         {"home", "home-entries", StepKind::Screen,
          "home: the entries of the home page under the banner carousel",

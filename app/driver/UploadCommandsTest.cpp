@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/upload/MWUploadManager.h"

@@ -33,6 +33,7 @@ struct Registry {
     std::map<std::string, std::vector<GWStore::ModelBuilder>> models;
     std::map<std::string, GWStore::RecoveryHandler> recoveries; // by model file
     bool initialized = false;                                   // init() ran since the last reset
+    bool subsystemModelsAdded = false;                          // subsystemModels() ran since the last reset
     // The application's moves (main thread only, like the notices below).
     core::ObserverToken background, terminate, active;
     std::vector<std::string> pendingNotices; // waiting for the first screen
@@ -294,6 +295,7 @@ void GWStore::resetRegistry() {
         r.terminate.reset();
         r.active.reset();
         r.initialized = false;
+        r.subsystemModelsAdded = false;
     }
     if (auto shared = sharedStoreSlot().peek()) {
         dropped.push_back(shared);
@@ -343,6 +345,12 @@ std::shared_ptr<store::Model> GWStore::managedObjectModel() {
     {
         auto& r = registry();
         std::lock_guard classLock(r.mutex);
+        // The floors above add their models before the first store builds its own: the root sets the hook
+        // at launch, after init() may already have run, but before any store is used.
+        if (!r.subsystemModelsAdded) {
+            r.subsystemModelsAdded = true;
+            if (const auto& above = subsystemModels()) above();
+        }
         auto it = r.models.find(modelFileName_);
         if (it != r.models.end()) builders = it->second;
         checked = r.recoveries.count(modelFileName_) > 0;

@@ -82,6 +82,12 @@ public:
 
     // Model declarations by model file name. The built-in ones are registered by init(); tests may add more.
     static void registerModel(const std::string& modelFile, ModelBuilder builder);
+    // Registers the models of the floors above this one whose stores must open with their tables from the
+    // first launch on (the companion character's, the contest cache), with registerModel. Their entity
+    // classes live up there: the root sets this at launch (installFoundationHooks in app/shell/wiring),
+    // before any store is used; it runs once, when the first store builds its model after a reset (so
+    // after init(), whenever that ran). Unset, those stores open without their entities.
+    static std::function<void()>& subsystemModels();
     // Empties the tables and the model declarations and drops the shared store, closing every store's
     // database (tests, between cases).
     static void resetRegistry();

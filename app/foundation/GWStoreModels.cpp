@@ -45,6 +45,10 @@ void declareLocalStorys(store::Model& m) {
         .attribute("foldersTimeStamp", AttributeType::Binary)
         .toMany("folders", "CDFolder", "storys", DeleteRule::Nullify)
         .index("storyID")
+        // The local stories screen's three orders read a page by walking these (MWLocalStoryPager).
+        .index("downloadStamp")
+        .index("albumid")
+        .compoundIndex({"playCounts", "storyID"})
         .objectClass<CDStory>();
     m.entity("CDFolder")
         .attribute("folderID", AttributeType::Integer32)
@@ -112,4 +116,10 @@ void GWStore::registerBuiltInModels() {
     registerModel("CDLocalStorys", declareLocalStorys);
     registerModel("MWHomeAndCategoryDB", declareHomeAndCategory);
     registerOtherSubsystemModels();
+}
+
+std::function<void()>& GWStore::subsystemModels() {
+    // Set once at launch and kept for the whole run (resetRegistry() leaves it).
+    static auto* registrar = new std::function<void()>();
+    return *registrar;
 }

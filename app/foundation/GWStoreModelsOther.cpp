@@ -1,47 +1,15 @@
 // The models of the entities that other subsystems own: declared here so that every store opens with
 // its tables from the first launch on. An owner completes its entities by adding attributes in its
 // model's builder below (or with GWStore::registerModel before GWStore::init); until it attaches a class
-// with objectClass<T>(), objects are plain store::ManagedObject.
-#include "app/companion/CDMMActionData.h"
-#include "app/companion/CDMZireModel.h"
-#include "app/contest/BGVCacheModel.h"
+// with objectClass<T>(), objects are plain store::ManagedObject. The models whose entity classes live on a
+// higher floor (the companion character's, the contest cache) are registered from there through
+// GWStore::subsystemModels().
 #include "app/foundation/CDPhoto.h"
 #include "app/foundation/GWStore.h"
 
 namespace {
 
 using store::AttributeType;
-
-// The companion character's suits, objects, events and catalogue rows.
-void declareZireModel(store::Model& m) {
-    for (const char* entity : {"CDMSuit", "CDMEvent", "CDMObject", "CDMItem"})
-        m.entity(entity);
-    declareZireEntities(m);
-}
-
-// The companion character's action data and stamps.
-void declareZiruDaziModel(store::Model& m) {
-    m.entity("CDMMActionData")
-        .attribute("duration", AttributeType::Integer64)
-        .attribute("md5", AttributeType::String)
-        .attribute("imageNames", AttributeType::String)
-        .attribute("position", AttributeType::Integer64)
-        .attribute("theID", AttributeType::Integer64)
-        .attribute("url", AttributeType::String)
-        .attribute("type", AttributeType::Integer64)
-        .attribute("size", AttributeType::Integer64)
-        .objectClass<CDMMActionData>();
-    m.entity("CDMMStamp")
-        .attribute("oldStamp", AttributeType::Integer64)
-        .attribute("newStamp", AttributeType::Integer64)
-        .attribute("fixFlag", AttributeType::Boolean)
-        .objectClass<CDMMStamp>();
-}
-
-// The contest cache (its owner declares the entities).
-void declareContestCache(store::Model& m) {
-    declareVideRadurCacheModel(m);
-}
 
 // The home banners of the last check-in answer (and nothing else: link records of pushes and activity
 // pages are never stored).
@@ -92,9 +60,6 @@ void declareStatistics(store::Model& m) {
 } // namespace
 
 void registerOtherSubsystemModels() {
-    GWStore::registerModel("ZireModel", declareZireModel);
-    GWStore::registerModel("MWZiruDaziModel", declareZiruDaziModel);
-    GWStore::registerModel("VideRadurCacheModel", declareContestCache);
     GWStore::registerModel("MWBannerModel", declareBanner);
     GWStore::registerModel("MWPhotoWallModel", declarePhotoWall);
     GWStore::registerModel("MWStatModel", declareStatModel);

@@ -6,10 +6,9 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/home/MWBannerHelper.h"
-#include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/store/Collation.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TabBarController.h"
 #include "platform/ui/Window.h"
 
 std::shared_ptr<ui::ApplicationDelegate> MWHelper::delegate() {
@@ -27,9 +26,14 @@ void MWHelper::addSubviewToWindowFront(const ui::ViewPtr& view) {
     }
 }
 
-std::shared_ptr<MWTabBarController> MWHelper::tabBarController() {
+std::shared_ptr<ui::TabBarController> MWHelper::rootTabBarController() {
     auto w = window();
-    return w ? std::dynamic_pointer_cast<MWTabBarController>(w->rootViewController()) : nullptr;
+    return w ? std::dynamic_pointer_cast<ui::TabBarController>(w->rootViewController()) : nullptr;
+}
+
+std::function<void(const std::shared_ptr<MWHomeBannerData>&)>& MWHelper::bannerOpener() {
+    static auto* opener = new std::function<void(const std::shared_ptr<MWHomeBannerData>&)>();
+    return *opener;
 }
 
 std::vector<std::shared_ptr<MWAStory>> MWHelper::storiesPlayedRecently() {
@@ -82,7 +86,7 @@ MWHelper::sortedLocalStories(std::vector<std::shared_ptr<MWAStory>> stories, int
 }
 
 std::shared_ptr<ui::ViewController> MWHelper::babyshowNavigationController() {
-    auto tabs = tabBarController();
+    auto tabs = rootTabBarController();
     if (!tabs || tabs->viewControllers().size() < 3) {
         return nullptr;
     }
@@ -90,11 +94,11 @@ std::shared_ptr<ui::ViewController> MWHelper::babyshowNavigationController() {
 }
 
 std::shared_ptr<ui::NavigationController> MWHelper::selectedNavigationController() {
-    auto tabs = tabBarController();
+    auto tabs = rootTabBarController();
     return tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController())
                 : nullptr;
 }
 
 void MWHelper::onClickBanner(const std::shared_ptr<MWHomeBannerData>& banner) {
-    MWBannerHelper::onClickBanner(banner);
+    if (const auto& open = bannerOpener()) open(banner);
 }

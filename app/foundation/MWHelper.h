@@ -4,11 +4,12 @@
 // ("localSortIndex"). MWMoreData is a name-and-tag pair.
 //
 // The window is the application's key window (the one the delegate made key at launch) and the root tab
-// bar is that window's root controller when it is an MWTabBarController (the start-up engine puts it
-// there).
+// bar is that window's root controller when it is a tab bar controller (the start-up engine puts its
+// MWTabBarController there).
 //
 // Thread contract: main thread only (everything here touches user-interface objects).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@ class MWHomeBannerData;
 class MWTabBarController;
 namespace ui {
 class NavigationController;
+class TabBarController;
 class Window;
 } // namespace ui
 
@@ -32,8 +34,14 @@ public:
     static std::shared_ptr<ui::Window> window();
     // Adds the view to the window and brings it to the front; nothing without a window.
     static void addSubviewToWindowFront(const ui::ViewPtr& view);
-    // The root tab bar, else null.
-    static std::shared_ptr<MWTabBarController> tabBarController();
+    // The root tab bar (the window's root controller when it is a tab bar controller), else null.
+    static std::shared_ptr<ui::TabBarController> rootTabBarController();
+    // The root tab bar as the root's own class (MWTabBarController unless asked otherwise), else null. That
+    // class lives on the root's floor: this floor only names it, and the cast is compiled where it is called
+    // (a caller that uses the class's members includes its header).
+    template <typename TabBar = MWTabBarController> static std::shared_ptr<TabBar> tabBarController() {
+        return std::dynamic_pointer_cast<TabBar>(rootTabBarController());
+    }
 
     // The stories of the local audio folder, sorted by the stored "localSortIndex".
     static std::vector<std::shared_ptr<MWAStory>> storiesPlayedRecently();
@@ -49,6 +57,9 @@ public:
     static std::shared_ptr<ui::NavigationController> selectedNavigationController();
     // A banner tap: hands the banner to the router, which reports it and opens its link.
     static void onClickBanner(const std::shared_ptr<MWHomeBannerData>& banner);
+    // The router (MWBannerHelper::onClickBanner) is on the home floor: the root sets this at launch
+    // (installFoundationHooks in app/shell/wiring). Unset, a banner tap opens nothing.
+    static std::function<void(const std::shared_ptr<MWHomeBannerData>&)>& bannerOpener();
 };
 
 class MWMoreData {

@@ -7,8 +7,8 @@
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLibraryRecovery.h"
 #include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWStatSink.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
@@ -127,8 +127,7 @@ void emptyFolder(CDFolder& folder) {
     if (folder.isUserList())
         for (const auto& story : stories)
             if (story->isAudio())
-                MWStatHelper::indRecommWithStoryID(static_cast<int32_t>(story->storyID()),
-                                                   kStatTypeRemovedFromList);
+                MWStatSink::indRecomm(static_cast<int32_t>(story->storyID()), kStatTypeRemovedFromList);
     takeOut(folder, stories);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "app/foundation/CDStory.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHelper.h"
+#include "app/foundation/MWStatSink.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "platform/core/NotificationCenter.h"
@@ -249,9 +251,16 @@ TEST_F(MWLocalStoryHandlerTest, EmptyingAListWhileVideoIsOffKeepsItsVideos) {
     MWUserDefaults::setBool(false, "videoEnable");
     EXPECT_EQ(Handler::countInFolder(list), 2u);
 
+    // The statistics sit above this floor: the records go through the sink (the root points it at the
+    // statistics' queue; the wiring test proves that).
+    const auto installed = MWStatSink::slots().indRecomm;
+    std::vector<std::pair<int64_t, int32_t>> records;
+    MWStatSink::slots().indRecomm = [&records](int64_t storyID, int32_t statType) {
+        records.emplace_back(storyID, statType); // on the work queue, read after it finished
+    };
     Recorder noMore(Handler::kNoMoreLocalNotification);
     onWorkQueue([] { Handler::removeAllStoryFromFolder(Handler::FolderByName("混合")); });
-    onWorkQueue([] {}); // the statistics records were queued behind the emptying
+    MWStatSink::slots().indRecomm = installed;
     EXPECT_EQ(noMore.count, 1);
     MWUserDefaults::setBool(true, "videoEnable");
     EXPECT_EQ(ids(Handler::readStorysInFolder(list)), (std::vector<int64_t>{3}));
@@ -259,11 +268,8 @@ TEST_F(MWLocalStoryHandlerTest, EmptyingAListWhileVideoIsOffKeepsItsVideos) {
     EXPECT_NE(MWLocalStoryHelper::getStoryFromDBWithStoryID(2), nullptr); // still a favourite
     EXPECT_TRUE(Handler::hasStoryInMylove(2));
 
-    auto stat = GWStore::storeForObject("MWRecommModel");
-    auto records = stat->executeFetchRequest(store::FetchRequest("MWRecommModel")).value();
-    ASSERT_EQ(records.size(), 2u); // the two audio stories
-    for (const auto& r : records)
-        EXPECT_EQ(r->integer("statType"), 7);
+    std::sort(records.begin(), records.end());
+    EXPECT_EQ(records, (std::vector<std::pair<int64_t, int32_t>>{{1, 7}, {2, 7}})) << "the two audio stories";
 
     // Removing the list takes the hidden video with it: no story is left in no folder.
     MWUserDefaults::setBool(false, "videoEnable");

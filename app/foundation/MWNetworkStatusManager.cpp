@@ -1,10 +1,9 @@
 #include "app/foundation/MWNetworkStatusManager.h"
 
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWStatSink.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/foundation/NetworkAlertView.h"
-#include "app/library/MWDownLoadManager.h"
-#include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/SharedSlot.h"
 
@@ -17,6 +16,11 @@ core::SharedSlot<MWNetworkStatusManager>& networkStatusSlot() {
 }
 
 } // namespace
+
+std::function<void()>& MWNetworkStatusManager::downloadsPauser() {
+    static auto* pauser = new std::function<void()>();
+    return *pauser;
+}
 
 std::shared_ptr<MWNetworkStatusManager> MWNetworkStatusManager::shared() {
     return networkStatusSlot().get();
@@ -71,7 +75,7 @@ void MWNetworkStatusManager::reachabilityChanged(const core::Notification& notif
     case net::ReachableViaWWAN: {
         showNetworkViewWithMessage("当前是2G/3G网络");
         if (!MWUtilityClass::isNetworkMatchWifiDownloadOnly()) {
-            MWDownLoadManager::sharedInstance()->pauseAll();
+            if (const auto& pause = downloadsPauser()) pause();
         }
         // The generation hint: a connection that must first be established is the slower kind.
         const bool connectionRequired =
@@ -87,5 +91,5 @@ void MWNetworkStatusManager::reachabilityChanged(const core::Notification& notif
         label = "Unknown";
         break;
     }
-    MWStatHelper::reportEvent(kNetStateEvent, label);
+    MWStatSink::reportEvent(kNetStateEvent, label);
 }

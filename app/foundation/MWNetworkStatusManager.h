@@ -4,9 +4,14 @@
 // it shows the banner "当前是2G/3G网络" on the window for 2 seconds and, when downloads are allowed only on
 // Wi-Fi, pauses every download.
 //
+// The download engine and the statistics sit on higher floors: the pause goes through downloadsPauser()
+// and the report through MWStatSink, both set by the root at launch (installFoundationHooks in
+// app/shell/wiring). Unset, nothing is paused.
+//
 // Thread contract: shared() may be called from any thread (a core::SharedSlot, which stops the watcher when
 // it drops the instance); everything else runs on the main thread, where the reachability notifications
 // arrive.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -17,6 +22,8 @@
 class MWNetworkStatusManager : public std::enable_shared_from_this<MWNetworkStatusManager> {
 public:
     static std::shared_ptr<MWNetworkStatusManager> shared();
+    // Pauses every download of the download engine (main thread).
+    static std::function<void()>& downloadsPauser();
     // Starts / stops monitoring on the singleton.
     static void observerStatusChanged();
     static void cancelObserverStatusChanged();

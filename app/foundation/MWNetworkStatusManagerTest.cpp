@@ -7,6 +7,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/NetworkAlertView.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/RunLoop.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
@@ -18,6 +19,7 @@ namespace {
 class MWNetworkStatusManagerTest : public MWFoundationTestHome {
 protected:
     void SetUp() override {
+        installFoundationHooks(); // the download engine and the statistics, as at launch
         ui::Application::reset();
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
         core::RunLoop::main()->runUntilIdle();

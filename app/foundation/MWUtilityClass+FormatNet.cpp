@@ -3,14 +3,11 @@
 
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/player/MWPlayerManager.h"
 #include "platform/core/JsonParse.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
-
-namespace {} // namespace
 
 int MWUtilityClass::networkStatus() {
     return static_cast<int>(net::Reachability::networkStatus());
@@ -70,12 +67,20 @@ void MWUtilityClass::createThread(std::function<void()> work, std::function<void
     }).detach();
 }
 
+MWUtilityClass::PlayingIds& MWUtilityClass::playingIds() {
+    // Set once at launch and kept for the whole run.
+    static auto* ids = new PlayingIds();
+    return *ids;
+}
+
 bool MWUtilityClass::isPlayingStory(const std::string& storyId) {
-    const auto playing = MWPlayerManager::sharedInstance()->playingStoryId();
+    const auto& source = playingIds().storyId;
+    const auto playing = source ? source() : std::nullopt;
     return playing && *playing == storyId;
 }
 
 bool MWUtilityClass::isPlayingRecord(const std::string& recordId) {
-    const auto playing = MWPlayerManager::sharedInstance()->playingRecordId();
+    const auto& source = playingIds().recordId;
+    const auto playing = source ? source() : std::nullopt;
     return playing && *playing == recordId;
 }

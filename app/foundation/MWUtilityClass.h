@@ -241,6 +241,13 @@ public:
     // Whether the id is the story / record the player manager reports as playing (false when none plays).
     static bool isPlayingStory(const std::string& storyId);
     static bool isPlayingRecord(const std::string& recordId);
+    // The player manager's ids of what plays now. It sits on a higher floor: the root sets these at launch
+    // (installFoundationHooks in app/shell/wiring); unset, nothing plays. Any thread, as the manager's ids.
+    struct PlayingIds {
+        std::function<std::optional<std::string>()> storyId;
+        std::function<std::optional<std::string>()> recordId;
+    };
+    static PlayingIds& playingIds();
 
     // ---- Resource addresses and pictures ----
     // Address helpers are pure (any thread); the picture and control makers are for the main thread.

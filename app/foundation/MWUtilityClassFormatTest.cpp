@@ -8,7 +8,6 @@
 #include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/player/MWPlayerManager.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/Thread.h"
 #include "platform/net/Reachability.h"
@@ -201,21 +200,27 @@ TEST(MWUtilityClassThreads, WorkRunsOffMainAndCompletionOnMain) {
     EXPECT_NE(workThread.get_future().get(), std::this_thread::get_id());
 }
 
-TEST(MWUtilityClassPlayer, ComparesWithThePlayerManagersIds) {
-    auto manager = MWPlayerManager::sharedInstance();
-    manager->setPlayingStoryId(std::nullopt);
-    manager->setPlayingRecordId(std::nullopt);
+// The ids come from the player manager through playingIds() (the root's wiring proves that link); here a
+// stand-in holds them.
+TEST(MWUtilityClassPlayer, ComparesWithThePlayingIds) {
+    const auto installed = MWUtilityClass::playingIds();
+    std::optional<std::string> story;
+    std::optional<std::string> record;
+    MWUtilityClass::playingIds() = {[&] { return story; }, [&] { return record; }};
     EXPECT_FALSE(MWUtilityClass::isPlayingStory(""));
     EXPECT_FALSE(MWUtilityClass::isPlayingRecord(""));
 
-    manager->setPlayingStoryId("1024");
-    manager->setPlayingRecordId("r-7");
+    story = "1024";
+    record = "r-7";
     EXPECT_TRUE(MWUtilityClass::isPlayingStory("1024"));
     EXPECT_FALSE(MWUtilityClass::isPlayingStory("102"));
     EXPECT_TRUE(MWUtilityClass::isPlayingRecord("r-7"));
     EXPECT_FALSE(MWUtilityClass::isPlayingRecord("1024"));
-    manager->setPlayingStoryId(std::nullopt);
-    manager->setPlayingRecordId(std::nullopt);
+
+    MWUtilityClass::playingIds() = {};
+    EXPECT_FALSE(MWUtilityClass::isPlayingStory("1024")) << "unset: nothing plays";
+    EXPECT_FALSE(MWUtilityClass::isPlayingRecord("r-7"));
+    MWUtilityClass::playingIds() = installed;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/foundation/GWStore.h"
+#include "app/foundation/MWHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWBannerHelper.h"
@@ -51,6 +52,8 @@ protected:
         GWStore::init();
         MWTabBarController::resetProcessState();
         MWBannerHelper::resetScreens();
+        // A banner tap reaches the router, as at launch.
+        MWHelper::bannerOpener() = MWBannerHelper::onClickBanner;
         std::vector<std::shared_ptr<ui::ViewController>> navs;
         for (int i = 0; i < 4; ++i)
             navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/home/MWHomeData.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/home/HomeTestSupport.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Files.h"
 

@@ -1,6 +1,6 @@
 #include "app/home/MWNewHomeCell.h"
 
-#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

@@ -3,9 +3,9 @@
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/MWAStory.h"
-#include "app/kit/base/MWTableViewController.h"
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyStoriesManager.h"
+#include "app/library/MWTableViewController.h"
 #include "platform/core/ThreadChecker.h"
 
 MWCustomListChooseController::MWCustomListChooseController() = default;

@@ -4,14 +4,17 @@
 
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWLocalStoryHandler.h"
+#include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/library/MWLocalStoryPager.h"
 #include "app/library/MWMyPageStoryCell.h"
 #include "app/library/MWMyStoriesManager+Private.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/statistics/MWStatHelper.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
@@ -183,25 +186,102 @@ MWLocalStoryController::Stories MWLocalStoryController::sortedStories(Stories st
     return MWHelper::sortedLocalStories(std::move(stories), sortIndex);
 }
 
+MWLocalStoryController::Folder MWLocalStoryController::localFolder() const {
+    return localType() == 1 ? MWLocalStoryHelper::getLocalVideoFolder()
+                            : MWLocalStoryHelper::getLocalFolder();
+}
+
 void MWLocalStoryController::generateDataSource() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    Stories stories = localType() == 1 ? MWLocalStoryHandler::readStorysFromLocalVideo()
-                                       : MWLocalStoryHandler::readStorysFromLocal();
-    stories = sortedStories(std::move(stories), selectedSortIndex_);
+    const Folder folder = localFolder();
+    Stories stories = MWLocalStoryPager::read(folder, selectedSortIndex_, 0, MWLocalStoryPager::kPageSize);
+    storedRead_ = stories.size();
+    storedTotal_ = storedRead_;
+    // A full page may have more behind it: the folder is counted on the main loop's next turn, after the
+    // first rows are on the screen (counting costs a look at every story of the folder).
+    countPending_ = stories.size() == MWLocalStoryPager::kPageSize;
+    if (countPending_) {
+        std::weak_ptr<MWLocalStoryController> weak = localSelf();
+        core::RunLoop::main()->post([weak, generation = ++countGeneration_] {
+            auto screen = weak.lock();
+            if (screen && screen->countGeneration_ == generation) {
+                screen->countRows();
+            }
+        });
+    }
     // A ticked story that is no longer on the device (deleted elsewhere meanwhile) loses its tick: a batch
-    // action only ever acts on rows the user sees ticked.
-    std::erase_if(selectedItemArray_, [&](const Story& ticked) {
-        return std::none_of(stories.begin(), stories.end(),
-                            [&](const Story& s) { return s->storyID() == ticked->storyID(); });
-    });
+    // action only ever acts on rows the user sees ticked. (After select all, the ticks are the folder's
+    // stories themselves.)
+    if (allTicked_) {
+        selectedItemArray_.clear();
+    } else {
+        std::erase_if(selectedItemArray_, [&](const Story& ticked) {
+            return !folder || !MWLocalStoryHandler::hasStory(ticked->storyID(), folder);
+        });
+    }
+    markReadStories(stories);
+    setStoryItems(stories);
+    checkAndUpdateIsPlayingStatus();
+    updateBarButtonsVisibility();
+}
+
+void MWLocalStoryController::countRows() {
+    if (!countPending_) {
+        return;
+    }
+    countPending_ = false;
+    storedTotal_ = std::max(storedRead_, MWLocalStoryPager::count(localFolder()));
+    if (auto table = tableView(); table && storedTotal_ > storedRead_) {
+        table->reloadData();
+    }
+}
+
+void MWLocalStoryController::markReadStories(const Stories& stories) const {
+    const auto current = MWPlayerHelper::currentStoryData();
     for (const auto& story : stories) {
         if (isTicked(story->storyID())) {
             story->setIsSelected(true);
         }
+        if (current) {
+            story->setIsPlaying(story->storyID() == current->storyID());
+        }
     }
-    setStoryItems(stories);
-    checkAndUpdateIsPlayingStatus();
-    updateBarButtonsVisibility();
+}
+
+void MWLocalStoryController::readRowsThrough(size_t row) {
+    if (row < items().size() || unreadCount() == 0) {
+        return;
+    }
+    const size_t limit = row + 1 - items().size() + MWLocalStoryPager::kPageSize;
+    Stories more = MWLocalStoryPager::read(localFolder(), selectedSortIndex_, storedRead_, limit);
+    storedRead_ += more.size();
+    if (more.size() < limit) {
+        // The folder ends sooner than it was counted (stories left it since): the list ends here.
+        storedTotal_ = storedRead_;
+    }
+    markReadStories(more);
+    auto& rows = items();
+    rows.reserve(rows.size() + more.size());
+    for (auto& story : more) {
+        rows.emplace_back(std::move(story));
+    }
+}
+
+void MWLocalStoryController::readAllRows() {
+    countRows();
+    if (unreadCount() > 0) {
+        readRowsThrough(rowCount() - 1);
+    }
+    if (unreadCount() > 0) {
+        // Stories joined the folder since it was counted: the rest, whatever its length.
+        Stories more = MWLocalStoryPager::read(localFolder(), selectedSortIndex_, storedRead_, 0);
+        storedRead_ += more.size();
+        storedTotal_ = storedRead_;
+        markReadStories(more);
+        for (auto& story : more) {
+            items().emplace_back(std::move(story));
+        }
+    }
 }
 
 // ---- The sort drop-down ----
@@ -324,25 +404,63 @@ void MWLocalStoryController::leaveEditMode(bool animated) {
 }
 
 bool MWLocalStoryController::isTicked(int64_t storyID) const {
+    if (allTicked_) {
+        return untickedIDs_.count(storyID) == 0;
+    }
     return std::any_of(selectedItemArray_.begin(), selectedItemArray_.end(),
                        [&](const Story& s) { return s->storyID() == storyID; });
 }
 
 void MWLocalStoryController::setTicked(const Story& story, bool ticked) {
     story->setIsSelected(ticked);
+    if (allTicked_) {
+        if (ticked) {
+            untickedIDs_.erase(story->storyID());
+        } else {
+            untickedIDs_.insert(story->storyID());
+        }
+        return;
+    }
     std::erase_if(selectedItemArray_, [&](const Story& s) { return s->storyID() == story->storyID(); });
     if (ticked) {
         selectedItemArray_.push_back(story);
     }
 }
 
+size_t MWLocalStoryController::tickedCount() {
+    if (!allTicked_) {
+        return selectedItemArray_.size();
+    }
+    countRows();
+    // The exceptions are rows the user unticked, so read rows.
+    size_t unticked = 0;
+    for (const auto& story : storyItems()) {
+        if (untickedIDs_.count(story->storyID()) != 0) {
+            ++unticked;
+        }
+    }
+    return rowCount() - unticked;
+}
+
+const MWLocalStoryController::Stories& MWLocalStoryController::selectedItemArray() {
+    if (allTicked_) {
+        readAllRows();
+        selectedItemArray_.clear();
+        for (const auto& story : storyItems()) {
+            if (isTicked(story->storyID())) {
+                selectedItemArray_.push_back(story);
+            }
+        }
+    }
+    return selectedItemArray_;
+}
+
 void MWLocalStoryController::selectAll(bool all) {
     selectedItemArray_.clear();
+    untickedIDs_.clear();
+    allTicked_ = all;
     for (const auto& story : storyItems()) {
         story->setIsSelected(all);
-        if (all) {
-            selectedItemArray_.push_back(story);
-        }
     }
     if (auto table = tableView()) {
         table->reloadData();
@@ -372,7 +490,7 @@ void MWLocalStoryController::myStoryHeaderViewCancelAllSelected() {
 
 void MWLocalStoryController::myStoryHeaderViewBatchDelete() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (selectedItemArray_.empty()) {
+    if (tickedCount() == 0) {
         mystories::showToast(kNoDeleteTickToast);
         return;
     }
@@ -385,12 +503,12 @@ void MWLocalStoryController::myStoryHeaderViewBatchDelete() {
 
 void MWLocalStoryController::myStoryHeaderViewBatchAdd() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (selectedItemArray_.empty()) {
+    if (tickedCount() == 0) {
         mystories::showToast(kNoAddTickToast);
         return;
     }
     Stories chosen;
-    for (const auto& story : selectedItemArray_) {
+    for (const auto& story : selectedItemArray()) {
         chosen.push_back(std::make_shared<MWAStory>(*story));
     }
     std::shared_ptr<ui::ViewController> chooser;
@@ -417,45 +535,53 @@ void MWLocalStoryController::alertViewClickedButtonAtIndex(ui::AlertView& alert,
 }
 
 void MWLocalStoryController::deleteTickedStories() {
-    if (selectedItemArray_.empty()) {
+    if (tickedCount() == 0) {
         return;
     }
     showProgressCover();
-    // The work queue gets copies: the screen's story objects stay on the main thread.
-    Stories doomed;
-    for (const auto& story : selectedItemArray_) {
-        doomed.push_back(std::make_shared<MWAStory>(*story));
-    }
     auto engine = MWDownLoadManager::sharedInstance();
+    std::function<void()> work;
+    if (allTicked_) {
+        // Every story of the folder but the exceptions, read by the work queue itself (the screen may have
+        // read only its first rows).
+        work = [engine, folder = localFolder(), order = selectedSortIndex_, keep = untickedIDs_] {
+            Stories doomed = MWLocalStoryPager::read(folder, order, 0, 0);
+            std::erase_if(doomed, [&](const Story& s) { return keep.count(s->storyID()) != 0; });
+            engine->removeStoryArrayFromLocal(doomed);
+        };
+    } else {
+        // The work queue gets copies: the screen's story objects stay on the main thread.
+        Stories doomed;
+        for (const auto& story : selectedItemArray_) {
+            doomed.push_back(std::make_shared<MWAStory>(*story));
+        }
+        work = [engine, doomed] { engine->removeStoryArrayFromLocal(doomed); };
+    }
     std::weak_ptr<MWLocalStoryController> weak = localSelf();
-    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(
-        [engine, doomed] { engine->removeStoryArrayFromLocal(doomed); },
-        [weak, doomed] {
-            auto screen = weak.lock();
-            if (!screen) {
-                return;
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock(std::move(work), [weak] {
+        auto screen = weak.lock();
+        if (!screen) {
+            return;
+        }
+        // The rows are read again: the stories below the deleted ones moved up in the folder.
+        screen->selectedItemArray_.clear();
+        screen->untickedIDs_.clear();
+        screen->allTicked_ = false;
+        screen->generateDataSource();
+        screen->checkIfShowTopRopeView();
+        // The downloading badge counts stories still downloading, which a deletion of local stories
+        // does not change: it is left as it is.
+        screen->hideProgressCover();
+        if (screen->items().empty()) {
+            if (screen->localType() == 1) {
+                MWMyStoryBadgeHelper::recordLocalVideoBadgeCounts(0);
+            } else {
+                MWMyStoryBadgeHelper::recordLocalBadgeCounts(0);
             }
-            auto& rows = screen->items();
-            std::erase_if(rows, [&](const MWCacheValue& row) {
-                auto s = row.as<MWAStory>();
-                return s && std::any_of(doomed.begin(), doomed.end(),
-                                        [&](const Story& d) { return d->storyID() == s->storyID(); });
-            });
-            screen->checkIfShowTopRopeView();
-            // The downloading badge counts stories still downloading, which a deletion of local stories
-            // does not change: it is left as it is.
-            screen->hideProgressCover();
-            screen->selectedItemArray_.clear();
-            if (rows.empty()) {
-                if (screen->localType() == 1) {
-                    MWMyStoryBadgeHelper::recordLocalVideoBadgeCounts(0);
-                } else {
-                    MWMyStoryBadgeHelper::recordLocalBadgeCounts(0);
-                }
-            }
-            screen->leaveEditMode(true);
-            screen->updateBarButtonsVisibility();
-        }));
+        }
+        screen->leaveEditMode(true);
+        screen->updateBarButtonsVisibility();
+    }));
 }
 
 void MWLocalStoryController::showProgressCover() {
@@ -477,6 +603,27 @@ void MWLocalStoryController::hideProgressCover() {
 }
 
 // ---- The row menu ----
+
+void MWLocalStoryController::popMenuDelete(const Story& story) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // The base takes an empty row list for an empty folder: read the row below first when it is unread.
+    countRows();
+    if (items().size() <= 1 && unreadCount() > 0) {
+        readRowsThrough(items().size());
+    }
+    MWMyStoryBaseController::popMenuDelete(story);
+    if (unreadCount() == 0) {
+        return;
+    }
+    // The rows still to read are counted from the stored folder, which loses the story when the deletion
+    // queued above has run: then read the list again.
+    std::weak_ptr<MWLocalStoryController> weak = localSelf();
+    MWSingleOperationQueue::addOperation(MWSingleOperationQueue::operationWithBlock({}, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->refreshView();
+        }
+    }));
+}
 
 void MWLocalStoryController::selectEvent(MWNewStoryMenuView& menu, int32_t functionType) {
     STORYAPP_DCHECK_MAIN_THREAD();
@@ -508,7 +655,7 @@ void MWLocalStoryController::modifyPlayStoryPlayingStatus() {
 // ---- Table ----
 
 int MWLocalStoryController::numberOfRowsInSection(ui::TableView&, int) {
-    return static_cast<int>(items().size());
+    return static_cast<int>(std::min<size_t>(rowCount(), INT32_MAX));
 }
 
 std::shared_ptr<ui::TableViewCell>
@@ -519,7 +666,9 @@ MWLocalStoryController::cellForRowAtIndexPath(ui::TableView& table, const ui::In
         cell = std::make_shared<MWMyPageStoryCell>(ui::TableViewCellStyle::Default,
                                                    MWMyPageStoryCell::kIdentifier);
     }
-    const Story story = storyAtIndex(static_cast<size_t>(std::max(0, indexPath.row)));
+    const size_t row = static_cast<size_t>(std::max(0, indexPath.row));
+    readRowsThrough(row);
+    const Story story = storyAtIndex(row);
     cell->setShowLocalFlag(false);
     cell->setOneDelegate(std::weak_ptr<MWOneStoryPressDelegate>(localSelf()));
     cell->drawCell(story);
@@ -553,6 +702,8 @@ void MWLocalStoryController::didSelectRowAtIndexPath(ui::TableView& table, const
     if (!story) {
         return;
     }
+    // The player gets the whole list, as the screen orders it.
+    readAllRows();
     MWPlayerHelper::playStories(storyItems(), story, kPlayStoryType, localSelf());
     MWStatHelper::reportEvent(story->isVideoItem() ? kStatVideoPlay : kStatAudioPlay);
 }

@@ -9,9 +9,15 @@
 //     screen->setLocalType(0);                       // before the view loads
 //     navigation->pushViewController(screen, true);
 //
+// The rows are read a page at a time (MWLocalStoryPager): the first page is shown at once and the folder
+// counted on the main loop's next turn, then the table counts every story of the folder, and a row's story
+// is read when the row is first drawn (with a page more), so a long library opens as fast as a short one.
+// `items` holds the rows read so far, from the top.
+//
 // Ticks are kept by story id (selectedItemArray), so they survive a reload that makes new story objects
 // (a finished download, the app returning to the foreground); a story that left the device meanwhile loses
-// its tick at that reload. The batch delete runs its store and file
+// its tick at that reload. Select all ticks every story of the folder, read or not: the rows the user
+// unticks afterwards are kept as exceptions. The batch delete runs its store and file
 // work as one operation on the serial work queue under a progress cover; it resets the local badge of the
 // screen's kind when the list ends up empty and leaves every other badge alone.
 //
@@ -21,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/library/MWDorpDownMenu.h"
@@ -75,9 +82,14 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // ---- Loading ----
-    // items = the local audio (or video) stories in the order selectedSortIndex, ticks re-applied by id,
-    // the playing mark set; the edit button and the sort arrow hidden while the list is empty.
+    // items = the first page of the local audio (or video) stories in the order selectedSortIndex (the
+    // folder's count read too), ticks re-applied by id, the playing mark set; the edit button and the sort
+    // arrow hidden while the list is empty.
     void generateDataSource() override;
+    // How many rows the list has: those read and those still to read (once the folder is counted).
+    size_t rowCount() const { return items().size() + unreadCount(); }
+    // Counts the folder now if its count is still to come (the table then reloads).
+    void countRows();
     // One of the three orders (0 download, 1 album, 2 play count); another index keeps the order given.
     static Stories sortedStories(Stories stories, int sortIndex);
 
@@ -101,6 +113,9 @@ public:
     // ---- The row menu ----
     // 5 delete, 6 and 11 favourite toggle, 8 add to a list, 9 album; "已下载" (17) and others nothing.
     void selectEvent(MWNewStoryMenuView& menu, int32_t functionType) override;
+    // The base's delete; when rows are still to read, the list is read again once the story is gone from
+    // the store (the offsets of the rows below it moved).
+    void popMenuDelete(const Story& story) override;
 
     // ---- Notifications ----
     // "refreshMystoryView" and the return to the foreground: Loading, then the empty-view check.
@@ -121,7 +136,11 @@ public:
     static void setBatchChooserMaker(BatchChooserMaker maker);
 
     // ---- State (for the owner and tests) ----
-    const Stories& selectedItemArray() const { return selectedItemArray_; }
+    // The ticked stories. After select all, every row is read first (the ticks are every story of the
+    // folder but the exceptions), in row order.
+    const Stories& selectedItemArray();
+    // How many stories are ticked (reads no story; counts the folder if needed).
+    size_t tickedCount();
     int selectedSortIndex() const { return selectedSortIndex_; }
     const std::shared_ptr<MWDorpDownMenu>& dropMenu() const { return dropMenu_; }
     bool isDropMenuShowing() const { return isDropMenuShowing_; }
@@ -143,13 +162,32 @@ private:
     // Ticks every row (all) or none, and reloads.
     void selectAll(bool all);
     bool isTicked(int64_t storyID) const;
+    // The folder of the screen's kind.
+    Folder localFolder() const;
+    size_t unreadCount() const { return storedTotal_ > storedRead_ ? storedTotal_ - storedRead_ : 0; }
+    // Reads rows until `row` is read, and a page more; every row with `all`.
+    void readRowsThrough(size_t row);
+    void readAllRows();
+    // The ticks and the playing mark on newly read stories.
+    void markReadStories(const Stories& stories) const;
     void setTicked(const Story& story, bool ticked);
     void configureEditControls(MWMyPageStoryCell& cell, const Story& story);
     void deleteTickedStories();
     void showProgressCover();
     void hideProgressCover();
 
+    // The ticked stories; after select all, the materialised ticks (see selectedItemArray()).
     Stories selectedItemArray_;
+    // Select all is in force: every story of the folder is ticked but these.
+    bool allTicked_ = false;
+    std::unordered_set<int64_t> untickedIDs_;
+    // The folder's stories at the last count, and how many of them have been read (the next offset).
+    size_t storedTotal_ = 0;
+    size_t storedRead_ = 0;
+    // The first page was full and the folder is not counted yet; the count that a reload made obsolete is
+    // recognised by its generation.
+    bool countPending_ = false;
+    uint64_t countGeneration_ = 0;
     int selectedSortIndex_ = 0;
     std::shared_ptr<MWDorpDownMenu> dropMenu_;
     bool isDropMenuShowing_ = false;

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 #include "app/recording/MWRecordPlayerAction.h"
 
 class MWNewRecordBaseController : public MWListViewController {

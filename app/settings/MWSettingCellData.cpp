@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/foundation/MWHomeSwitches.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "platform/core/Log.h"
 #include "platform/core/Numbers.h"
@@ -19,15 +20,7 @@ std::optional<std::vector<MWSettingCellData::Group>>& builtGroups() {
 } // namespace
 
 bool MWSettingCellData::isSwitchOnWithCategoryId(const std::string& homeId) {
-    core::Json list = MWUserDefaults::valueForKey(kSwitchListKey);
-    if (!list.is_object()) return true;
-    auto entry = list.find(homeId);
-    if (entry == list.end() || !entry->is_object()) return true;
-    auto status = entry->find("ConfigureSwitchStatus");
-    if (status == entry->end()) return true;
-    if (status->is_boolean()) return status->get<bool>();
-    if (status->is_number()) return status->get<double>() != 0;
-    return true;
+    return MWHomeSwitches::isSwitchOn(homeId);
 }
 
 uint32_t MWSettingCellData::generateSettingCellURL() {

@@ -7,6 +7,7 @@
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/companion/screens/MWSceneUpdateViewController.h"
+#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/contest/entry/MWEntryPageOpener.h"
 #include "app/contest/join/MWContestJoinHandOffs.h"
 #include "app/contest/page/MWActivityDetailViewController.h"
@@ -64,16 +65,20 @@ void registerHandOffs() {
 
     auto& hooks = MWContestScreenHooks::shared();
     hooks.playEntries = [](ui::NavigationController& nav, const MWEntryPlayRequest& request) {
+        // A baby-show rank list's entries play as activity entries (their own praise counts).
         MWEntryPageOpening how;
+        how.isActivity = true;
         how.rankId = static_cast<uint32_t>(request.rankId);
-        MWEntryPageOpener::openEntryPage(contestHandOffNav(nav),
-                                         {request.playList.begin(), request.playList.end()},
-                                         request.recordIndex, how);
+        auto page = MWEntryPageOpener::openEntryPage(contestHandOffNav(nav),
+                                                     {request.playList.begin(), request.playList.end()},
+                                                     request.recordIndex, how);
+        if (page) page->setIsGoogSoundHomePage(request.isBabyShowHome);
     };
-    hooks.openUserPage = [](ui::NavigationController& nav, int32_t authorID, bool) {
+    hooks.openUserPage = [](ui::NavigationController& nav, int32_t authorID, bool isStar) {
         if (authorID <= 0) return;
-        nav.pushViewController(MWSomebodyHomePageController::initWithUserId(static_cast<uint32_t>(authorID)),
-                               true);
+        auto page = MWSomebodyHomePageController::initWithUserId(static_cast<uint32_t>(authorID));
+        page->setIsStar(isStar);
+        nav.pushViewController(page, true);
     };
     hooks.openMyHomePage = [](ui::NavigationController& nav, uint32_t userID) {
         if (userID == 0) return;

@@ -7,7 +7,7 @@
 #include <limits>
 #include <map>
 
-#include "app/account/MWAccountCommonMethod.h"
+#include "app/foundation/MWLoginRecord.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWDeviceFacts.h"
@@ -131,7 +131,7 @@ bool heldBack(std::optional<std::pair<int, int64_t>> queueAs) {
 }
 
 int64_t signedInUser() {
-    auto text = MWAccountCommonMethod::tencentGarrowUser();
+    auto text = MWLoginRecord::garrowUser();
     if (!text) return 0;
     int64_t value = 0;
     auto [ptr, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
@@ -315,7 +315,14 @@ void MWRozAdazServantHelper::sendHomeFun(uint32_t key) {
 void MWRozAdazServantHelper::sendBabyShowTab() {
     if (heldBack(std::pair<int, int64_t>{kGateBabyShowTab, 0})) return;
     sendBytes(makeReportFunData(kKeyBabyShowTab));
-    if (MWAccountCommonMethod::isLogin()) sendBytes(makeReportFunData(kKeyBabyShowTabSignedIn));
+    if (const auto& signedIn = signedInCheck(); signedIn && signedIn())
+        sendBytes(makeReportFunData(kKeyBabyShowTabSignedIn));
+}
+
+std::function<bool()>& MWRozAdazServantHelper::signedInCheck() {
+    // Set once at launch and kept for the whole run.
+    static auto* check = new std::function<bool()>();
+    return *check;
 }
 
 void MWRozAdazServantHelper::sendBabyShowPlaying() {

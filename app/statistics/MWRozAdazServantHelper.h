@@ -20,6 +20,7 @@
 //
 // Thread contract: main thread (replies come back on the main run loop).
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     static void sendHomeFun(uint32_t key);
     // "reports" 110001, then 110004 when signed in. Gated, queued as 1006.
     static void sendBabyShowTab();
+    // Whether the user is signed in (MWAccountCommonMethod::isLogin, on the account floor above this one):
+    // the root sets it at launch (installStatisticsHooks in app/shell/wiring). Unset, nobody is signed in.
+    static std::function<bool()>& signedInCheck();
     // "reports" 110002. Gated, queued as 1007.
     static void sendBabyShowPlaying();
     // "reports" 110003. Gated, queued as 1008.

@@ -202,6 +202,35 @@ TEST_F(MWRozAdazServantTest, ListenCourseAnswerPostsTheCoursePlayNotification) {
     EXPECT_EQ(posted, 1);
 }
 
+// The baby-show tab's signed-in log follows the account floor's answer (the root's hook; the wiring test
+// proves it reaches MWAccountCommonMethod::isLogin).
+TEST_F(MWRozAdazServantTest, BabyShowTabAddsTheSignedInLogOnlyWhenSignedIn) {
+    registerDevice();
+    const auto installed = MWRozAdazServantHelper::signedInCheck();
+    struct Case {
+        const char* what;
+        std::function<bool()> signedIn;
+        std::multiset<int64_t> keys;
+    };
+    const Case cases[] = {
+        {"signed out", [] { return false; }, {110001}},
+        {"signed in", [] { return true; }, {110001, 110004}},
+        {"no answer: signed out", nullptr, {110001}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        servant().reset();
+        MWRozAdazServantHelper::signedInCheck() = c.signedIn;
+        MWRozAdazServantHelper::sendBabyShowTab();
+        settle();
+        std::multiset<int64_t> keys;
+        for (const auto& call : calls("reports"))
+            keys.insert(call.request["vecActoinsLog"][0]["uKey"].get<int64_t>());
+        EXPECT_EQ(keys, c.keys);
+    }
+    MWRozAdazServantHelper::signedInCheck() = installed;
+}
+
 // ---- The register gate ----
 
 TEST_F(MWRozAdazServantTest, HeldBackCallsAreReplayedInOrderAfterTheFirstRegistration) {

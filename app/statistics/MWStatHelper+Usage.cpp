@@ -5,7 +5,6 @@
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/library/MWMyStoriesManager.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWTapLog.h"
 #include "app/statistics/MWUMengStatisticsHelper.h"
@@ -16,6 +15,11 @@
 #include "platform/sdk/Analytics.h"
 
 namespace {
+
+// One of the library's sums; 0 while the root has not said where they come from.
+int64_t countOf(const std::function<int64_t()>& count) {
+    return count ? count() : 0;
+}
 
 // The start of the open usage period (main thread).
 std::optional<core::TimePoint>& statUsedSince() {
@@ -101,15 +105,21 @@ bool MWStatHelper::isAppUsedPeriodOpen() {
     return statUsedSince().has_value();
 }
 
+MWStatHelper::LibraryCounts& MWStatHelper::libraryCounts() {
+    // Set once at launch and kept for the whole run.
+    static auto* counts = new LibraryCounts();
+    return *counts;
+}
+
 void MWStatHelper::reportCounts() {
     if (MWUserDefaults::hasReportedCountsToday()) {
         return;
     }
-    auto manager = MWMyStoriesManager::sharedInstance();
+    const auto& library = libraryCounts();
     const std::pair<const char*, int64_t> counts[] = {
-        {"MWStat_4_3_my_record_local_record_count", manager->recordCount()},
-        {"MWStat_4_3_download_audio_count", manager->audioCount()},
-        {"MWStat_4_3_download_video_count", manager->videoCount()},
+        {"MWStat_4_3_my_record_local_record_count", countOf(library.recordCount)},
+        {"MWStat_4_3_download_audio_count", countOf(library.audioCount)},
+        {"MWStat_4_3_download_video_count", countOf(library.videoCount)},
         {"MWStat_4_3_custom_playlist_count",
          static_cast<int64_t>(MWLocalStoryHandler::readUserDefinedFolders().size())},
         {"MWStat_4_3_favour_story_count",
@@ -129,10 +139,10 @@ void MWStatHelper::reportCountOfLocalStory() {
     }
     // The flag first: the sums are handed over at most once a day, whatever happens to the queued work.
     MWUserDefaults::setHasReportedCountOfLocalStoriesToday();
-    auto manager = MWMyStoriesManager::sharedInstance();
-    const int64_t audio = manager->audioCount();
-    const int64_t records = manager->recordCount();
-    const int64_t videos = manager->videoCount();
+    const auto& library = libraryCounts();
+    const int64_t audio = countOf(library.audioCount);
+    const int64_t records = countOf(library.recordCount);
+    const int64_t videos = countOf(library.videoCount);
     core::RunLoop::main()->post([audio, records, videos] {
         sdk::UserActionAnalytics::onUserAction("MWCountStat_4_4_CountOfLocalStoriesSum", true, -1, 0,
                                                core::Json{{"count", audio}});

@@ -105,6 +105,14 @@ public:
     static void reportCounts();
     // Once a calendar day: sets the flag first, then three second-SDK count actions with the library sums.
     static void reportCountOfLocalStory();
+    // The library's sums (MWMyStoriesManager, on the library floor above this one): the root sets them at
+    // launch (installStatisticsHooks in app/shell/wiring). Unset, every sum is 0.
+    struct LibraryCounts {
+        std::function<int64_t()> recordCount; // the local recordings
+        std::function<int64_t()> audioCount;  // the downloaded audio stories
+        std::function<int64_t()> videoCount;  // the downloaded videos
+    };
+    static LibraryCounts& libraryCounts();
 
     // ---- Played-count queue ----
     // Adds 1 to the story's played count (one row per story id), on the serial work queue; any thread.

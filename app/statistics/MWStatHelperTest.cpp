@@ -166,6 +166,28 @@ TEST_F(MWStatHelperTest, DailyCountsGoOncePerCalendarDay) {
     EXPECT_EQ(sdk::UserActionAnalytics::userActions().size(), 9u);
 }
 
+// The sums come from the library through libraryCounts() (the root's hook; the wiring test proves it reaches
+// MWMyStoriesManager); here a stand-in gives them.
+TEST_F(MWStatHelperTest, DailySumsAreTheLibrarysCounts) {
+    const auto installed = MWStatHelper::libraryCounts();
+    MWStatHelper::libraryCounts() = {[] { return int64_t{3}; }, [] { return int64_t{12}; },
+                                     [] { return int64_t{2}; }};
+    MWStatHelper::reportCounts();
+    MWStatHelper::reportCountOfLocalStory();
+    drainMain();
+    MWStatHelper::libraryCounts() = installed;
+    const auto events = tapCalls();
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0], "event MWStat_4_3_my_record_local_record_count 1-9");
+    EXPECT_EQ(events[1], "event MWStat_4_3_download_audio_count 10-19");
+    EXPECT_EQ(events[2], "event MWStat_4_3_download_video_count 1-9");
+    const auto actions = sdk::UserActionAnalytics::userActions();
+    ASSERT_EQ(actions.size(), 9u);
+    EXPECT_EQ(actions[6].params, core::Json({{"count", 12}})) << "the audio stories";
+    EXPECT_EQ(actions[7].params, core::Json({{"count", 3}})) << "the recordings";
+    EXPECT_EQ(actions[8].params, core::Json({{"count", 2}})) << "the videos";
+}
+
 std::vector<std::pair<int64_t, int64_t>> playedPairs() {
     std::vector<std::pair<int64_t, int64_t>> out;
     for (const auto& row : MWStatHelper::playedCounts()) {

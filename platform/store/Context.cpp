@@ -435,8 +435,9 @@ core::Result<size_t> Context::count(const FetchRequest& request) {
     if (!e) return core::Error{"store", 1, "no entity " + request.entityName};
     if (!db_) return noDatabase();
     bool pendingHere = false;
-    for (const auto& o : pending_)
-        if (o->entity_ == e) pendingHere = true;
+    if (request.includesPendingChanges)
+        for (const auto& o : pending_)
+            if (o->entity_ == e) pendingHere = true;
     if (pendingHere || request.fetchLimit || request.fetchOffset) {
         auto all = execute(request);
         if (!all) return all.error();

@@ -288,6 +288,16 @@ core::Status Coordinator::migrate(Database& db) {
             st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(e->tableName() + "_" + name) + " ON " + table +
                          " (" + quote(name) + ")");
         }
+        for (const auto& names : e->compoundIndexes) {
+            if (!st) break;
+            std::string indexName = e->tableName(), columns;
+            for (const auto& name : names) {
+                indexName += "_" + name;
+                columns += (columns.empty() ? "" : ", ") + quote(name);
+            }
+            st = db.exec("CREATE INDEX IF NOT EXISTS " + quote(indexName) + " ON " + table + " (" + columns +
+                         ")");
+        }
         for (const auto& r : e->relationships) {
             if (!st || !r.storedInJoinTable() || !r.ownsJoinTable || !joinTables.insert(r.joinTable).second)
                 continue;

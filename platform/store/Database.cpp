@@ -38,12 +38,9 @@ void Statement::bind(int index, const Value& v) {
     }
 }
 
-void Statement::bindStatic(int index, const Value& v) {
+void Statement::bindStaticOther(int index, const Value& v) {
     const auto& s = v.storage();
-    if (s.index() == 3) {
-        const auto& t = std::get<std::string>(s);
-        sqlite3_bind_text(stmt_, index, t.data(), int(t.size()), SQLITE_STATIC);
-    } else if (s.index() == 4 && !std::get<Bytes>(s).empty()) {
+    if (s.index() == 4 && !std::get<Bytes>(s).empty()) {
         const auto& b = std::get<Bytes>(s);
         sqlite3_bind_blob(stmt_, index, b.data(), int(b.size()), SQLITE_STATIC);
     } else {

@@ -23,7 +23,19 @@ public:
     void bindAll(const std::vector<Value>& values);
     void bind(int index, const Value& value); // 1-based; copies text and bytes
     // Binds without copying: `value` must stay alive and unchanged until the statement has been stepped.
-    void bindStatic(int index, const Value& value);
+    // Numbers and text, what a save binds for nearly every column, are bound here without a further call.
+    void bindStatic(int index, const Value& value) {
+        const auto& s = value.storage();
+        if (const int64_t* i = std::get_if<int64_t>(&s)) {
+            sqlite3_bind_int64(stmt_, index, *i);
+        } else if (const std::string* t = std::get_if<std::string>(&s)) {
+            sqlite3_bind_text(stmt_, index, t->data(), int(t->size()), SQLITE_STATIC);
+        } else if (const double* d = std::get_if<double>(&s)) {
+            sqlite3_bind_double(stmt_, index, *d);
+        } else {
+            bindStaticOther(index, value);
+        }
+    }
     void bindNull(int index) { sqlite3_bind_null(stmt_, index); }
     void bindInteger(int index, int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
     // Steps a statement that answers no rows; the bindings stay for the caller to replace.
@@ -41,6 +53,7 @@ public:
     sqlite3_stmt* raw() const { return stmt_; }
 
 private:
+    void bindStaticOther(int index, const Value& value); // null, bytes, JSON
     sqlite3_stmt* stmt_;
     sqlite3* db_;
 };

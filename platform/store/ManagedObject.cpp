@@ -8,10 +8,13 @@
 
 namespace store {
 
-const AttributeDescription* ManagedObject::attributeOrLog(std::string_view key) const {
-    const AttributeDescription* a = entity_->attributeNamed(key);
-    if (!a) LOG_ERROR("store", "entity " << entity_->name << " has no attribute " << key);
-    return a;
+void ManagedObject::logNoAttribute(std::string_view key) const {
+    LOG_ERROR("store", "entity " << entity_->name << " has no attribute " << key);
+}
+
+void ManagedObject::setChangedBeyond64(size_t index) {
+    if (changedMore_.empty()) changedMore_.assign(entity_->attributes.size() - 64, false);
+    changedMore_[index - 64] = true;
 }
 
 const RelationshipDescription* ManagedObject::relationshipOrLog(const std::string& key, bool toMany) const {
@@ -50,7 +53,7 @@ void ManagedObject::setValue(std::string_view key, Value v) {
     const AttributeDescription* a = attributeOrLog(key);
     if (!a) return;
     if (!a->holdsAsIs(v)) {
-        v = a->coerce(std::move(v));
+        a->coerceInPlace(v);
         if (v.isNull()) LOG_ERROR("store", "a value of the wrong kind for " << entity_->name << "." << key);
     }
     auto& slot = values_[size_t(a->index)];
@@ -66,9 +69,12 @@ void ManagedObject::setValue(std::string_view key, Value v) {
         }
     }
     if (slot == v) return;
-    slot = std::move(v);
+    if (const int64_t* i = v.integerIf())
+        slot.assignInteger(*i); // most attributes are numbers: no move of the whole variant
+    else
+        slot = std::move(v);
     setChanged(size_t(a->index));
-    markUpdated();
+    if (!hasChanges()) markUpdated(); // an object already pending stays as it is
 }
 
 std::vector<std::string> ManagedObject::changedKeys() const {

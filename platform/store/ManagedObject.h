@@ -106,7 +106,12 @@ private:
     };
 
     void fireFault();
-    const AttributeDescription* attributeOrLog(std::string_view key) const;
+    const AttributeDescription* attributeOrLog(std::string_view key) const {
+        const AttributeDescription* a = entity_->attributeNamed(key);
+        if (!a) logNoAttribute(key);
+        return a;
+    }
+    void logNoAttribute(std::string_view key) const;
     const RelationshipDescription* relationshipOrLog(const std::string& key, bool toMany) const;
     Relation& relation(const RelationshipDescription& r); // loaded
     // Takes `stored` as the to-many's content in the file, with this object's unsaved changes on top.
@@ -130,13 +135,12 @@ private:
         return index - 64 < changedMore_.size() && changedMore_[index - 64];
     }
     void setChanged(size_t index) {
-        if (index < 64) {
+        if (index < 64)
             changedBits_ |= uint64_t(1) << index;
-            return;
-        }
-        if (changedMore_.empty()) changedMore_.assign(entity_->attributes.size() - 64, false);
-        changedMore_[index - 64] = true;
+        else
+            setChangedBeyond64(index);
     }
+    void setChangedBeyond64(size_t index);
     void clearChanged() {
         changedBits_ = 0;
         changedMore_.clear();

@@ -99,13 +99,7 @@ EntityDescription& EntityDescription::toMany(const std::string& n, const std::st
     return *this;
 }
 
-const AttributeDescription* EntityDescription::attributeNamed(std::string_view n) const {
-    // Code that fills or reads a whole object goes through the attributes in declaration order: the one
-    // after this thread's last hit is tried before hashing.
-    thread_local const EntityDescription* lastEntity = nullptr;
-    thread_local size_t next = 0;
-    if (lastEntity == this && next < attributes.size() && attributes[next].name == n)
-        return &attributes[next++];
+const AttributeDescription* EntityDescription::attributeHashed(std::string_view n) const {
     if (!attributeSlots_.empty()) {
         const size_t mask = attributeSlots_.size() - 1;
         for (size_t i = nameHash(n) & mask;; i = (i + 1) & mask) {
@@ -113,8 +107,7 @@ const AttributeDescription* EntityDescription::attributeNamed(std::string_view n
             if (index < 0) return nullptr;
             const auto& a = attributes[size_t(index)];
             if (a.name == n) {
-                lastEntity = this;
-                next = size_t(index) + 1;
+                nextAttribute() = {this, size_t(index) + 1};
                 return &a;
             }
         }
@@ -183,6 +176,13 @@ core::Status Model::finalize() {
         for (const auto& name : e->indexes) {
             const AttributeDescription* a = e->attributeNamed(name);
             if (!a || a->transient) return fail("cannot index " + e->name + "." + name);
+        }
+        for (const auto& names : e->compoundIndexes) {
+            if (names.empty()) return fail("empty index on " + e->name);
+            for (const auto& name : names) {
+                const AttributeDescription* a = e->attributeNamed(name);
+                if (!a || a->transient) return fail("cannot index " + e->name + "." + name);
+            }
         }
         for (size_t i = 0; i < e->relationships.size(); ++i) {
             auto& r = e->relationships[i];

@@ -75,6 +75,27 @@ struct AttributeDescription {
             return v.isNull();
         }
     }
+    // `v = coerce(std::move(v))` without the temporaries for the common case of an integer given to an
+    // integer or boolean attribute: it is wrapped where it is.
+    void coerceInPlace(Value& v) const {
+        if (holdsAsIs(v)) return;
+        if (const int64_t* i = v.integerIf()) {
+            switch (type) {
+            case AttributeType::Integer16:
+                v.assignInteger(int64_t(static_cast<int16_t>(static_cast<uint64_t>(*i))));
+                return;
+            case AttributeType::Integer32:
+                v.assignInteger(int64_t(static_cast<int32_t>(static_cast<uint64_t>(*i))));
+                return;
+            case AttributeType::Boolean:
+                v.assignInteger(*i != 0 ? 1 : 0);
+                return;
+            default:
+                break;
+            }
+        }
+        v = coerce(std::move(v));
+    }
 };
 
 struct EntityDescription;
@@ -111,6 +132,7 @@ struct EntityDescription {
     std::vector<RelationshipDescription> relationships;
     Factory factory;                  // makes instances of the entity's class; empty: plain ManagedObject
     std::vector<std::string> indexes; // stored attributes with an index of their own
+    std::vector<std::vector<std::string>> compoundIndexes; // indexes over several stored attributes
 
     // Declaration helpers (before finalize()).
     EntityDescription& attribute(const std::string& name, AttributeType type, Value defaultValue = {});
@@ -130,12 +152,30 @@ struct EntityDescription {
         indexes.push_back(attributeName);
         return *this;
     }
+    // Declares one index over several stored attributes, in that order (a sorted read by them, or by a
+    // leading part of them, then walks the index instead of sorting every row).
+    EntityDescription& compoundIndex(std::vector<std::string> attributeNames) {
+        compoundIndexes.push_back(std::move(attributeNames));
+        return *this;
+    }
     template <typename T> EntityDescription& objectClass() {
         factory = [] { return std::make_shared<T>(); };
         return *this;
     }
 
-    const AttributeDescription* attributeNamed(std::string_view name) const;
+    const AttributeDescription* attributeNamed(std::string_view name) const {
+        // Code that fills or reads a whole object goes through the attributes in declaration order: the one
+        // after this thread's last hit is tried before hashing.
+        NextAttribute& guess = nextAttribute();
+        if (guess.entity == this && guess.index < attributes.size()) {
+            const AttributeDescription& a = attributes[guess.index];
+            if (std::string_view(a.name) == name) {
+                ++guess.index;
+                return &a;
+            }
+        }
+        return attributeHashed(name);
+    }
     const RelationshipDescription* relationshipNamed(const std::string& name) const;
     std::string tableName() const { return "Z" + name; }
     size_t storedColumnCount() const { return storedColumns_; }
@@ -151,6 +191,15 @@ private:
     // Attribute positions by name hash (open addressing, -1 empty; a power of two long). Accessors look
     // names up on every read and write, so this is one short hash and one comparison.
     std::vector<int> attributeSlots_;
+    struct NextAttribute {
+        const EntityDescription* entity = nullptr;
+        size_t index = 0;
+    };
+    static NextAttribute& nextAttribute() {
+        thread_local NextAttribute next;
+        return next;
+    }
+    const AttributeDescription* attributeHashed(std::string_view name) const;
     static uint32_t nameHash(std::string_view name) {
         uint32_t h = 2166136261u;
         for (unsigned char c : name)

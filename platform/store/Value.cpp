@@ -59,7 +59,7 @@ std::string Value::describe() const {
     }
 }
 
-bool Value::operator==(const Value& other) const {
+bool Value::equalContent(const Value& other) const {
     if (isNumber() && other.isNumber()) {
         if (isInteger() && other.isInteger()) return toInteger() == other.toInteger();
         return toDouble() == other.toDouble();

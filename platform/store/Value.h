@@ -62,6 +62,8 @@ public:
     core::Json toJson() const;
 
     const Storage& storage() const { return data_; }
+    // The integer held, or null (for hot paths that convert in place).
+    const int64_t* integerIf() const { return std::get_if<int64_t>(&data_); }
     // In-place assignment for the hot path of reading rows (no temporary Value; a string slot reuses its
     // buffer).
     void assignInteger(int64_t v) { data_.emplace<int64_t>(v); }
@@ -77,9 +79,19 @@ public:
     std::string describe() const;
 
     // Equal kinds compare by content; an integer and a real compare numerically.
-    bool operator==(const Value& other) const;
+    bool operator==(const Value& other) const {
+        // Setters compare every value they are given with the one held: integers, and kinds that differ,
+        // are answered here without a visit of the variant.
+        const size_t mine = data_.index(), theirs = other.data_.index();
+        if (mine == 1 && theirs == 1)
+            return *std::get_if<int64_t>(&data_) == *std::get_if<int64_t>(&other.data_);
+        if (mine != theirs && !(isNumber() && other.isNumber())) return false;
+        return equalContent(other);
+    }
 
 private:
+    bool equalContent(const Value& other) const;
+
     Storage data_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/Image.h"
 
 #include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -83,6 +84,32 @@ bool pngHeaderSize(const std::vector<uint8_t>& b, uint32_t& width, uint32_t& hei
 bool withinBudget(uint64_t width, uint64_t height) {
     return width > 0 && height > 0 && width <= Image::kMaxPixelSide && height <= Image::kMaxPixelSide &&
            width * height <= Image::kMaxPixelCount;
+}
+
+// Whether a PNG file is whole: after the signature, chunks whose lengths stay inside the bytes and whose
+// checksums match, up to the IEND chunk. This is the check that a file's bytes were not cut or damaged,
+// without inflating its pixels.
+bool pngChunksWhole(const std::vector<uint8_t>& b) {
+    size_t at = 8;
+    while (b.size() - at >= 12) {
+        const uint32_t length =
+            (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+        if (length > b.size() - at - 12) {
+            return false;
+        }
+        const uint8_t* type = b.data() + at + 4;
+        const uint8_t* stored = type + 4 + length;
+        const uint32_t expected = (uint32_t(stored[0]) << 24) | (uint32_t(stored[1]) << 16) |
+                                  (uint32_t(stored[2]) << 8) | stored[3];
+        if (crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(length + 4)) != expected) {
+            return false;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) {
+            return true;
+        }
+        at += 12 + size_t(length);
+    }
+    return false;
 }
 
 #ifdef STORYAPP_HAVE_JPEG
@@ -274,17 +301,93 @@ std::vector<std::pair<std::string, double>> candidates(const std::string& name) 
 
 } // namespace
 
+// The checked bytes of a bundle PNG and, once something needed them, its pixels. The bytes are let go once
+// decoded; the pixels stay for as long as a picture sharing them does.
+struct Image::DeferredPixels {
+    DeferredPixels(std::vector<uint8_t> b, std::string p, int w, int h)
+        : bytes(std::move(b)), path(std::move(p)), width(w), height(h) {}
+    DeferredPixels(const DeferredPixels&) = delete;
+    DeferredPixels& operator=(const DeferredPixels&) = delete;
+    ~DeferredPixels() {
+        if (surface) {
+            cairo_surface_destroy(surface);
+        }
+    }
+
+    // Decodes on the first call, on whichever thread makes it; the others wait for it.
+    cairo_surface_t* pixels() {
+        std::call_once(once, [this] {
+            auto image = Image::fromData(bytes);
+            if (image.ok() && image.value()->pixelWidth() == width &&
+                image.value()->pixelHeight() == height) {
+                surface = cairo_surface_reference(image.value()->surface());
+            } else {
+                // The chunks were whole but the picture inside them is not (a damaged compressed stream):
+                // drawn as nothing, at the size that was laid out.
+                LOG_WARN(kTag, "unreadable picture "
+                                   << path << ": "
+                                   << (image.ok() ? "not the size its header gave" : image.error().message));
+                surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+            }
+            std::vector<uint8_t>().swap(bytes);
+            decoded.store(true, std::memory_order_release);
+        });
+        return surface;
+    }
+
+    std::vector<uint8_t> bytes;
+    const std::string path;
+    const int width;
+    const int height;
+    std::once_flag once;
+    cairo_surface_t* surface = nullptr;
+    std::atomic<bool> decoded{false};
+};
+
 Image::Image(cairo_surface_t* surface, double scale, std::string name)
     : surface_(cairo_surface_reference(surface)), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {
     size_ = {cairo_image_surface_get_width(surface_) / scale_,
              cairo_image_surface_get_height(surface_) / scale_};
 }
 
+Image::Image(std::shared_ptr<DeferredPixels> pixels, double scale, std::string name)
+    : deferred_(std::move(pixels)), scale_(scale > 0 ? scale : 1), name_(std::move(name)) {
+    size_ = {deferred_->width / scale_, deferred_->height / scale_};
+}
+
 Image::~Image() {
     if (opaqueSurface_) {
         cairo_surface_destroy(opaqueSurface_);
     }
-    cairo_surface_destroy(surface_);
+    if (surface_) {
+        cairo_surface_destroy(surface_);
+    }
+}
+
+cairo_surface_t* Image::surface() const {
+    return deferred_ ? deferred_->pixels() : surface_;
+}
+
+bool Image::isDecoded() const {
+    return !deferred_ || deferred_->decoded.load(std::memory_order_acquire);
+}
+
+// A bundle PNG at `path`, read and checked now and decoded on first use; nullptr when the file is no whole
+// PNG within the pixel budget (the caller decodes it the usual way then, and reports why it cannot).
+ImagePtr Image::deferredNamed(const std::string& path, double scale, const std::string& name) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return nullptr;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint32_t width = 0, height = 0;
+    if (!isPng(bytes) || !pngHeaderSize(bytes, width, height) || !withinBudget(width, height) ||
+        !pngChunksWhole(bytes)) {
+        return nullptr;
+    }
+    auto pixels = std::make_shared<DeferredPixels>(std::move(bytes), path, static_cast<int>(width),
+                                                   static_cast<int>(height));
+    return ImagePtr(new Image(std::move(pixels), scale, name));
 }
 
 namespace {
@@ -293,12 +396,13 @@ const cairo_user_data_key_t kPixelOwnerKey{};
 
 cairo_surface_t* Image::drawingSurface() const {
     std::call_once(opaqueOnce_, [this] {
-        if (cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) {
+        cairo_surface_t* own = surface();
+        if (cairo_image_surface_get_format(own) != CAIRO_FORMAT_ARGB32) {
             return;
         }
-        cairo_surface_flush(surface_);
-        unsigned char* data = cairo_image_surface_get_data(surface_);
-        const int w = pixelWidth(), h = pixelHeight(), stride = cairo_image_surface_get_stride(surface_);
+        cairo_surface_flush(own);
+        unsigned char* data = cairo_image_surface_get_data(own);
+        const int w = pixelWidth(), h = pixelHeight(), stride = cairo_image_surface_get_stride(own);
         if (!data || w <= 0 || h <= 0) {
             return;
         }
@@ -316,23 +420,23 @@ cairo_surface_t* Image::drawingSurface() const {
             return;
         }
         // The alias keeps the pixels' owner alive for as long as anything (a pattern, a group) holds it.
-        cairo_surface_set_user_data(alias, &kPixelOwnerKey, cairo_surface_reference(surface_),
+        cairo_surface_set_user_data(alias, &kPixelOwnerKey, cairo_surface_reference(own),
                                     reinterpret_cast<cairo_destroy_func_t>(cairo_surface_destroy));
         opaqueSurface_ = alias;
     });
-    return opaqueSurface_ ? opaqueSurface_ : surface_;
+    return opaqueSurface_ ? opaqueSurface_ : surface();
 }
 
 bool Image::isOpaque() const {
-    return drawingSurface() != surface_;
+    return drawingSurface() != surface();
 }
 
 int Image::pixelWidth() const {
-    return cairo_image_surface_get_width(surface_);
+    return deferred_ ? deferred_->width : cairo_image_surface_get_width(surface_);
 }
 
 int Image::pixelHeight() const {
-    return cairo_image_surface_get_height(surface_);
+    return deferred_ ? deferred_->height : cairo_image_surface_get_height(surface_);
 }
 
 core::Result<ImagePtr> Image::fromData(const std::vector<uint8_t>& bytes, double scale) {
@@ -417,12 +521,15 @@ ImagePtr Image::named(const std::string& name) {
         if (!std::filesystem::is_regular_file(path, ec)) {
             continue;
         }
-        auto decoded = fromFile(path);
-        if (!decoded.ok()) {
-            LOG_WARN(kTag, "unreadable picture " << path << ": " << decoded.error().message);
-            continue;
+        ImagePtr named = deferredNamed(path, scale, name);
+        if (!named) {
+            auto decoded = fromFile(path);
+            if (!decoded.ok()) {
+                LOG_WARN(kTag, "unreadable picture " << path << ": " << decoded.error().message);
+                continue;
+            }
+            named = std::make_shared<const Image>(decoded.value()->surface(), scale, name);
         }
-        auto named = std::make_shared<const Image>(decoded.value()->surface(), scale, name);
         std::lock_guard lock(cacheMutex());
         // A picture another thread found meanwhile stays: every caller gets the same one.
         const ImagePtr& kept = cache().try_emplace(name, std::move(named)).first->second;
@@ -482,7 +589,9 @@ ImagePtr Image::stretchable(double leftCapWidth, double topCapHeight) const {
 }
 
 ImagePtr Image::resizable(EdgeInsets capInsets) const {
-    auto copy = std::make_shared<Image>(surface_, scale_, name_);
+    // A copy shares a picture's pixels, decoded or not yet.
+    auto copy = deferred_ ? std::shared_ptr<Image>(new Image(deferred_, scale_, name_))
+                          : std::make_shared<Image>(surface_, scale_, name_);
     copy->capInsets_ = capInsets;
     copy->resizable_ = true;
     return copy;
@@ -506,7 +615,7 @@ ImagePtr Image::cropped(const Rect& pixelRect) const {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
     cairo_t* cr = cairo_create(s);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, surface_, -x0, -y0);
+    cairo_set_source_surface(cr, surface(), -x0, -y0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
@@ -519,9 +628,10 @@ uint32_t Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) {
         return 0;
     }
-    cairo_surface_flush(surface_);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
+    cairo_surface_t* own = surface();
+    cairo_surface_flush(own);
+    const unsigned char* data = cairo_image_surface_get_data(own);
+    int stride = cairo_image_surface_get_stride(own);
     uint32_t v = *reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride + 4 * x);
     uint32_t a = v >> 24;
     if (a == 0) {
@@ -533,7 +643,7 @@ uint32_t Image::pixel(int x, int y) const {
 
 std::vector<uint8_t> Image::pngData() const {
     std::vector<uint8_t> out;
-    cairo_surface_write_to_png_stream(surface_, appendToVector, &out);
+    cairo_surface_write_to_png_stream(surface(), appendToVector, &out);
     return out;
 }
 
@@ -542,9 +652,10 @@ core::Result<std::vector<uint8_t>> Image::jpegData(double quality) const {
     const int w = pixelWidth(), h = pixelHeight();
     const int q = static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 99)) + 1;
     // Premultiplied ARGB over white: c + (255 - a), which is the un-premultiplied colour blended on white.
-    cairo_surface_flush(surface_);
-    const unsigned char* data = cairo_image_surface_get_data(surface_);
-    const int stride = cairo_image_surface_get_stride(surface_);
+    cairo_surface_t* own = surface();
+    cairo_surface_flush(own);
+    const unsigned char* data = cairo_image_surface_get_data(own);
+    const int stride = cairo_image_surface_get_stride(own);
     std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
@@ -576,7 +687,7 @@ core::Result<std::vector<uint8_t>> Image::jpegData(double quality) const {
 
 core::Status Image::writePng(const std::string& path) const {
     std::string tmp = path + ".tmp";
-    if (cairo_surface_write_to_png(surface_, tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
+    if (cairo_surface_write_to_png(surface(), tmp.c_str()) != CAIRO_STATUS_SUCCESS) {
         std::remove(tmp.c_str());
         return imageError(5, "cannot write " + path);
     }
@@ -612,7 +723,7 @@ void Image::drawInRect(cairo_t* cr, const Rect& rect, double alpha) const {
     }
     if (!resizable_ || capInsets_.isZero()) {
         // At its own size on whole pixels the picture is copied or blended straight in.
-        if (alpha == 1.0 && pixelblit::drawUnscaled(cr, surface_, isOpaque(), rect)) {
+        if (alpha == 1.0 && pixelblit::drawUnscaled(cr, surface(), isOpaque(), rect)) {
             return;
         }
         drawPatch(cr, drawingSurface(), scale_, Rect(0, 0, size_.width, size_.height), rect, alpha);

@@ -8,6 +8,12 @@
 //   nullptr, as the platform does; views that were given a picture by name (ImageView::setImageNamed,
 //   Button::setImageNamed) keep the name so that the renderer can draw a labelled placeholder and dumps can
 //   show it.
+// - A bundle PNG found by named() is decoded when its pixels are first needed (drawn, read, cut or
+//   written), not when it is found: a screen being built asks for many pictures, most of which are not
+//   drawn before it is shown, if ever (a headless launch draws none), and laying it out needs only their
+//   sizes, which the file's header gives. The file's bytes are read and their chunks checked when it is
+//   found, so a damaged file is passed over for the next candidate as before, and what is decoded later is
+//   what was checked (a file changed afterwards does not matter).
 // - Images are immutable once made and shared by std::shared_ptr<const Image>.
 //
 // Thread contract: named() and its cache are for the main thread; decoding files and drawing images may
@@ -65,12 +71,16 @@ public:
     // is left of it (outside the picture, or empty) answers nullptr.
     ImagePtr cropped(const Rect& pixelRect) const;
 
+    // Whether the pixels are in memory (a picture found by named() is decoded on first use).
+    bool isDecoded() const;
+
     Size size() const { return size_; }
     double scale() const { return scale_; }
     const std::string& name() const { return name_; }
     const EdgeInsets& capInsets() const { return capInsets_; }
     bool isResizable() const { return resizable_; }
-    cairo_surface_t* surface() const { return surface_; }
+    // The pixels, decoded first when they were not yet.
+    cairo_surface_t* surface() const;
     int pixelWidth() const;
     int pixelHeight() const;
 
@@ -90,12 +100,19 @@ public:
     bool isOpaque() const;
 
 private:
+    // The checked bytes of a bundle PNG, decoded on first use; shared by the picture and its resizable
+    // copies.
+    struct DeferredPixels;
+    Image(std::shared_ptr<DeferredPixels> pixels, double scale, std::string name);
+    static ImagePtr deferredNamed(const std::string& path, double scale, const std::string& name);
+
     // The pixels as drawing should read them: for an opaque picture the same memory seen as RGB24, which
     // lets the compositor copy instead of blending (the result is the same: an opaque pixel over anything
     // is itself).
     cairo_surface_t* drawingSurface() const;
 
-    cairo_surface_t* surface_ = nullptr;
+    cairo_surface_t* surface_ = nullptr; // null for a picture decoded on first use (deferred_ holds it)
+    std::shared_ptr<DeferredPixels> deferred_;
     double scale_ = 1;
     Size size_;
     std::string name_;

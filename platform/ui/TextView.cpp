@@ -1,5 +1,6 @@
 #include "platform/ui/TextView.h"
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"
 
 namespace ui {
@@ -63,6 +64,7 @@ bool TextView::replaceText(TextRange range, const std::string& text) {
     if (d) {
         d->textViewDidChange(*this);
     }
+    core::NotificationCenter::defaultCenter().post(kTextViewTextDidChangeNotification, self);
     return true;
 }
 

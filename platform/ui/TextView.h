@@ -12,6 +12,10 @@ namespace ui {
 
 class TextView;
 
+// Posted on the default centre after a text view's text changed by an edit (typing, a replacement), with
+// the text view as the object; setText() posts nothing.
+inline constexpr const char* kTextViewTextDidChangeNotification = "TextViewTextDidChangeNotification";
+
 class TextViewDelegate : public ScrollViewDelegate {
 public:
     virtual bool textViewShouldBeginEditing(TextView&) { return true; }

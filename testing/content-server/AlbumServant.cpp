@@ -66,6 +66,9 @@ WupReply AlbumServant::getAlbum(const UniPacket& packet, const std::string& base
         album->uID = request->uID;
         album->strName = a->value("name", "");
         album->uStamp = 1;
+        // The number of stories the album opens with, as for the library's albums.
+        for (const auto& s : catalogue.value("stories", core::Json::array()))
+            album->uStoryCount += s.value("albumId", 0u) == request->uID ? 1 : 0;
         album->sPic = SPFile{};
         album->sPic->strUrl = base + a->value("picture", "");
         album->sLogo = album->sPic;

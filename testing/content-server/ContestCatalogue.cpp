@@ -267,9 +267,13 @@ core::Status ContestCatalogue::generatePictures(const std::string& dir, CoverArt
     for (const RankClass& c : kRankClasses)
         add("class_" + std::to_string(c.id) + ".png", 160, 160, static_cast<uint32_t>(c.id + 40), c.name,
             CoverArt::Style::Cover);
-    for (const BusinessItem& b : kBusinessItems)
-        add("business_" + std::to_string(b.id) + ".png", 600, 240, static_cast<uint32_t>(b.id), b.title,
-            CoverArt::Style::Banner);
+    // An activity (type 3) is shown as a wide banner; a recommended application (type 2) as a square icon
+    // beside its name.
+    for (const BusinessItem& b : kBusinessItems) {
+        const bool icon = b.type == 2;
+        add("business_" + std::to_string(b.id) + ".png", icon ? 120 : 600, icon ? 120 : 240,
+            static_cast<uint32_t>(b.id), b.title, icon ? CoverArt::Style::Cover : CoverArt::Style::Banner);
+    }
     return core::Status::success();
 }
 

@@ -6,10 +6,12 @@
 
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
+#include "testing/content-server/AlbumServant.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/ProtocolDispatch.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/content-server/StoryTexts.h"
+#include "testing/content-server/VideoFiles.h"
 
 namespace content_server {
 
@@ -18,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr double kCourseSeconds = 2.0;
-constexpr double kVideoSeconds = 6.0;
 
 // The lessons of the video series, in order (lesson n is entry n - 1); the listening series' lessons are
 // StoryTexts::lessons(), whose talks its audio reads.
@@ -49,23 +50,6 @@ const core::Json* findById(const core::Json& list, uint32_t id) {
     return nullptr;
 }
 
-SStory courseStory(const core::Json& s, const std::string& base) {
-    SStory story;
-    story.uID = s.value("id", 0u);
-    story.strName = s.value("name", "");
-    story.strAnnouncer = s.value("narrator", "故事姐姐");
-    story.uSeconds = s.value("duration", 0u);
-    story.uStamp = 1;
-    story.sPic = SPFile{};
-    story.sPic->strUrl = base + s.value("picture", "");
-    story.vecRes.emplace();
-    SRFile audio;
-    audio.strUrl = base + s.value("audio", "");
-    audio.uSize = s.value("size", 0u);
-    story.vecRes->push_back(audio);
-    return story;
-}
-
 SCourse courseRecord(const core::Json& c, const core::Json& catalogue, const std::string& base) {
     SCourse course;
     course.uID = c.value("id", 0u);
@@ -81,15 +65,10 @@ SCourse courseRecord(const core::Json& c, const core::Json& catalogue, const std
     course.uStamp = c.value("stamp", 0u);
     course.vecStorys.emplace();
     const auto stories = catalogue.value("stories", core::Json::array());
-    const auto albums = catalogue.value("albums", core::Json::array());
     for (const auto& id : c.value("stories", core::Json::array())) {
-        const core::Json* s = findById(stories, id.get<uint32_t>());
-        if (!s) continue;
-        SStoryx x;
-        x.sStory = courseStory(*s, base);
-        x.uAlbumID = s->value("albumId", 0u);
-        if (const core::Json* a = findById(albums, x.uAlbumID)) x.strAlbumName = a->value("name", "");
-        course.vecStorys->push_back(x);
+        // The same record as the album's list sends (its logo and lyrics included).
+        if (const core::Json* s = findById(stories, id.get<uint32_t>()))
+            course.vecStorys->push_back(AlbumServant::sampleStoryx(*s, base, catalogue));
     }
     const auto specialists = catalogue.value("specialists", core::Json::array());
     if (const core::Json* sp = findById(specialists, c.value("specialistId", 0u))) {
@@ -195,7 +174,7 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                           {"intro", "看视频学育儿，第" + std::to_string(n) + "讲。"},
                           {"info", std::string("本讲内容：") + kVideoLessons[n - 1] + "。"},
                           {"type", 2},
-                          {"seconds", static_cast<int>(kVideoSeconds)},
+                          {"seconds", VideoFiles::courseSeconds(id)},
                           {"plays", 5 * n},
                           {"stamp", 200 + n},
                           {"media", "video/course_" + std::to_string(id) + ".mp4"},
@@ -273,7 +252,9 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
             // The video player of the client plays stand-in files whose length is in a sidecar.
             if (auto s = writeCourseFile(root / media, "sample video " + std::to_string(id) + "\n"); !s)
                 return s;
-            if (auto s = writeCourseFile(root / (media + ".duration"), std::to_string(kVideoSeconds) + "\n");
+            if (auto s = writeCourseFile(
+                    root / (media + ".duration"),
+                    std::to_string(VideoFiles::courseSeconds(static_cast<uint32_t>(id))) + "\n");
                 !s) {
                 return s;
             }

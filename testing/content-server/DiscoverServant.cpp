@@ -63,12 +63,12 @@ uint32_t albumOf(uint32_t storyID) {
     return story ? story->albumID : 0;
 }
 
-// Sized picture addresses (the client puts its size code in place of the final "0"), of the pictures the
-// story library has copies of.
+// Sized picture addresses (the client puts its size code in place of the final "0"): the covers of the
+// pool's albums, which the story library draws at every size the client asks for.
 std::string picture(const Pool& pool, uint32_t n) {
-    static const char* const kNames[] = {"album_101",  "album_102",  "story_1001",
-                                         "story_1002", "story_1003", "story_1004"};
-    return LibraryCatalogue::pictureAddress(pool.base(), kNames[n % std::size(kNames)]);
+    const uint32_t album = DiscoverServant::kFirstAlbumID + n % LibraryCatalogue::kPoolAlbumCount;
+    return LibraryCatalogue::pictureAddress(pool.base(),
+                                            LibraryCatalogue::shared().album(album)->pictureName);
 }
 
 SPFile file(std::string url, uint32_t version) {

@@ -8,6 +8,7 @@
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/SpokenStories.h"
 #include "testing/content-server/StoryTexts.h"
+#include "testing/content-server/VideoFiles.h"
 
 namespace content_server {
 
@@ -131,7 +132,7 @@ LibraryCatalogue::LibraryCatalogue() {
                     if (story.type == 1) {
                         const uint32_t video = kFirstCourseVideo + story.id % kCourseVideos;
                         story.media = "video/course_" + std::to_string(video) + ".mp4";
-                        story.seconds = 6;
+                        story.seconds = VideoFiles::courseSeconds(video);
                     } else {
                         story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
                         story.seconds = 3;
@@ -180,9 +181,9 @@ void LibraryCatalogue::buildDiscoveryPool() {
             story.stamp = 1;
             story.sampleID = kFirstSampleStory + story.id % kSampleStories;
             if (story.type == 1) {
-                story.media =
-                    "video/course_" + std::to_string(kFirstCourseVideo + story.id % kCourseVideos) + ".mp4";
-                story.seconds = 6;
+                const uint32_t video = kFirstCourseVideo + story.id % kCourseVideos;
+                story.media = "video/course_" + std::to_string(video) + ".mp4";
+                story.seconds = VideoFiles::courseSeconds(video);
             } else {
                 story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
                 story.seconds = 3;
@@ -375,7 +376,14 @@ const core::Json* LibraryCatalogue::spokenRecord(const LibraryStory& story,
 SStory LibraryCatalogue::wireStory(const LibraryStory& story, const std::string& base,
                                    const core::Json& sampleCatalogue) {
     const core::Json* spoken = spokenRecord(story, sampleCatalogue);
-    if (!spoken) return wireStory(story, base, mediaSize(story, sampleCatalogue));
+    if (!spoken) {
+        // The sample story's MP3 it plays lasts what the catalogue records for it (its speech when the
+        // small samples are spoken, its tones otherwise), so that is its length too.
+        SStory wire = wireStory(story, base, mediaSize(story, sampleCatalogue));
+        if (const core::Json* sample = sampleRecord(story, sampleCatalogue))
+            wire.uSeconds = sample->value("duration", wire.uSeconds);
+        return wire;
+    }
     SStory wire = wireStory(story, base, spoken->value("size", 0u));
     (*wire.vecRes)[0].strUrl = base + spoken->value("audio", "");
     wire.uSeconds = spoken->value("duration", 0u);
@@ -392,12 +400,19 @@ SStoryx LibraryCatalogue::wireStoryx(const LibraryStory& story, const std::strin
     return wire;
 }
 
-uint32_t LibraryCatalogue::mediaSize(const LibraryStory& story, const core::Json& sampleCatalogue) {
-    if (story.type != 0 || !sampleCatalogue.is_object()) return 0;
-    for (const auto& s : sampleCatalogue.value("stories", core::Json::array())) {
-        if (s.value("id", 0u) == story.sampleID) return s.value("size", 0u);
+const core::Json* LibraryCatalogue::sampleRecord(const LibraryStory& story,
+                                                 const core::Json& sampleCatalogue) {
+    if (story.type != 0 || !sampleCatalogue.is_object() || !sampleCatalogue.contains("stories"))
+        return nullptr;
+    for (const auto& s : sampleCatalogue["stories"]) {
+        if (s.value("id", 0u) == story.sampleID) return &s;
     }
-    return 0;
+    return nullptr;
+}
+
+uint32_t LibraryCatalogue::mediaSize(const LibraryStory& story, const core::Json& sampleCatalogue) {
+    const core::Json* sample = sampleRecord(story, sampleCatalogue);
+    return sample ? sample->value("size", 0u) : 0;
 }
 
 } // namespace content_server

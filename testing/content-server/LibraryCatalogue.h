@@ -179,13 +179,16 @@ public:
     static SCategory wireCategory(const LibraryCategory& category, const std::string& base);
 
     // The same, with the story's spoken text when the sample catalogue has it ("spoken", SpokenStories):
-    // its MP3, length and lyric address; otherwise the tone media with its size from the catalogue.
+    // its MP3, length and lyric address; otherwise the small sample's media with its size and length from
+    // the catalogue.
     static SStory wireStory(const LibraryStory& story, const std::string& base,
                             const core::Json& sampleCatalogue);
     SStoryx wireStoryx(const LibraryStory& story, const std::string& base,
                        const core::Json& sampleCatalogue) const;
     // The "spoken" record of the story's text in the sample catalogue, or null.
     static const core::Json* spokenRecord(const LibraryStory& story, const core::Json& sampleCatalogue);
+    // The "stories" record of the small sample story whose MP3 an audio story without speech plays, or null.
+    static const core::Json* sampleRecord(const LibraryStory& story, const core::Json& sampleCatalogue);
 
     // The byte count of a story's media as the sample catalogue ("catalogue.json") records it for the
     // sample story it reuses; 0 when the catalogue does not have it.

@@ -22,6 +22,7 @@
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/content-server/StoryTexts.h"
+#include "testing/content-server/StoryWalkTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 // The sample pictures' text goes through Pango and Fontconfig, which keep process-lifetime caches that
@@ -114,8 +115,9 @@ TEST(SpokenStoriesTest, AProgramThatFailsIsAnErrorNotAnEmptyStory) {
 
 // Sample data with speech for three short rhymes (the whole set takes minutes), checked as data: every
 // spoken story has its MP3 and its lyrics, whose times rise and stay inside the story; the library's
-// stories of those texts play them; a second generation takes everything from the cache.
-class SpokenSampleDataTest : public ContentServerSuite {
+// stories of those texts play them; a second generation takes everything from the cache; the story lists
+// walked as the app walks them hold together with spoken and tone stories side by side.
+class SpokenSampleDataTest : public StoryWalkSuite {
 protected:
     static void SetUpTestSuite() {
         SampleData::Options options;
@@ -376,6 +378,23 @@ TEST_F(SpokenSampleDataTest, AudioCoursesReadTheirLessonAndAnnounceItsLength) {
         ++audio;
     }
     EXPECT_EQ(audio, StoryTexts::lessons().size());
+}
+
+// The walk of every story list (StoryWalkSuite) over spoken sample data: a story spoken in one list is the
+// same spoken story, of the same length, in every other (a pool story once lasted 3 s in the rank list and
+// its text's whole length in its album), and the small samples and course lessons are spoken too.
+TEST_F(SpokenSampleDataTest, EveryStoryListHoldsTogetherWithSpokenStories) {
+    walkEverything();
+    size_t spokenPool = 0;
+    for (const auto& story : LibraryCatalogue::shared().poolStories()) {
+        const core::Json* record = LibraryCatalogue::spokenRecord(story, catalogue);
+        if (!record || !sawStory(story.id)) continue;
+        ++spokenPool;
+        EXPECT_EQ(stories().at(story.id).seconds, record->value("duration", 0u)) << story.id;
+    }
+    EXPECT_GT(spokenPool, 0u) << "no spoken story of the discovery pool was listed";
+    ASSERT_TRUE(sawStory(1001));
+    EXPECT_GT(stories().at(1001).seconds, 5u) << "the small sample stories are spoken";
 }
 
 } // namespace

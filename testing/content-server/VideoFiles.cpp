@@ -248,6 +248,14 @@ std::string VideoFiles::relativePath(const std::string& name) {
     return std::string(kFolder) + "/" + name + ".mp4";
 }
 
+const VideoFiles::Clip& VideoFiles::courseClip(uint32_t id) {
+    return clips()[id % clips().size()];
+}
+
+uint32_t VideoFiles::courseSeconds(uint32_t id) {
+    return static_cast<uint32_t>(std::ceil(courseClip(id).seconds));
+}
+
 core::Status VideoFiles::encode(const std::string& path, const Clip& clip, bool indexFirst) {
     // Only failures matter here, and they come back as errors.
     static std::once_flag quiet;

@@ -10,6 +10,7 @@
 // - kTruncatedName: the first half of a clip written with its index at the end, so the index is missing
 //   (no player can open it).
 // Each file is written to a temporary name and renamed; a file already there is kept.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,11 @@ struct VideoFiles {
     static std::vector<std::string> names();
     // "video/clips/<name>.mp4".
     static std::string relativePath(const std::string& name);
+    // The good clip that the course address "video/course_<id>.mp4" answers (the courses' videos and the
+    // library's video stories use those addresses): clip id modulo the number of good clips.
+    static const Clip& courseClip(uint32_t id);
+    // Its length as the catalogue announces it: whole seconds, rounded up.
+    static uint32_t courseSeconds(uint32_t id);
 
     // Writes the files missing from `dataDir`.
     static core::Status ensure(const std::string& dataDir);

@@ -88,8 +88,8 @@ void VideoServant::install(ContentServer& server) {
         server.handle("HEAD", path(name), handler);
     }
     // The catalogue's course and video-story addresses ("video/course_<id>.mp4", stand-in files on disk for
-    // the clock-paced player of the tests) answer one of the clips, so that the app decodes a real video.
-    const auto names = VideoFiles::names();
+    // the clock-paced player of the tests) answer one of the good clips (never the broken or the truncated
+    // file), so that the app decodes a real video of the length the catalogue announces.
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root / "video", ec)) {
         const std::string file = entry.path().filename().string();
@@ -98,7 +98,8 @@ void VideoServant::install(ContentServer& server) {
         if (digits.empty() || digits.size() > 9 ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        const fs::path clip = root / VideoFiles::relativePath(names[std::stoul(digits) % names.size()]);
+        const auto id = static_cast<uint32_t>(std::stoul(digits)); // at most nine digits
+        const fs::path clip = root / VideoFiles::relativePath(VideoFiles::courseClip(id).name);
         auto handler = [root, clip](const httplib::Request& req, httplib::Response& res) {
             serveVideo(root, clip, req, res);
         };

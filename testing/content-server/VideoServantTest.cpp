@@ -8,6 +8,8 @@ extern "C" {
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "platform/core/Files.h"
 #include "testing/content-server/ContentServerTestSupport.h"
@@ -132,19 +134,24 @@ TEST_F(VideoServantTest, ServesWholeFilesAndRanges) {
 }
 
 TEST_F(VideoServantTest, CatalogueVideoAddressesAnswerAClip) {
-    // The sample catalogue's course videos: stand-in files on disk, a real clip over HTTP.
-    std::string course;
+    // The sample catalogue's course videos: stand-in files on disk, a good clip over HTTP (never the broken
+    // or the truncated file, which some ids once answered), each the clip of its id.
+    std::set<std::string> clips;
     for (const auto& entry : fs::directory_iterator(data() / "video")) {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind("course_", 0) == 0 && entry.path().extension() == ".mp4") course = name;
+        const std::string course = entry.path().filename().string();
+        if (course.rfind("course_", 0) != 0 || entry.path().extension() != ".mp4") continue;
+        SCOPED_TRACE(course);
+        const auto id = static_cast<uint32_t>(std::stoul(course.substr(7)));
+        const std::string clip = VideoFiles::courseClip(id).name;
+        EXPECT_NE(clip, VideoFiles::kBrokenName);
+        EXPECT_NE(clip, VideoFiles::kTruncatedName);
+        clips.insert(clip);
+        auto res = client().Get("/video/" + course, {{"Range", "bytes=0-99"}});
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 206);
+        EXPECT_TRUE(res->body == wholeFile(file(clip)).substr(0, 100));
     }
-    ASSERT_FALSE(course.empty()) << "the sample data has course videos";
-    const uint64_t id = std::stoull(course.substr(7));
-    const auto names = VideoFiles::names();
-    auto res = client().Get("/video/" + course, {{"Range", "bytes=0-99"}});
-    ASSERT_TRUE(res);
-    EXPECT_EQ(res->status, 206);
-    EXPECT_TRUE(res->body == wholeFile(file(names[id % names.size()])).substr(0, 100));
+    EXPECT_EQ(clips.size(), VideoFiles::clips().size()) << "the course videos use every good clip";
 }
 
 TEST_F(VideoServantTest, CutDropsTheConnectionMidFile) {

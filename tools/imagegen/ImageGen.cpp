@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -203,6 +204,25 @@ void drawRing(cairo_t* cr, const Picture& p) {
     // Three quarters of a ring: the gap shows it turning.
     cairo_arc(cr, p.width / 2, p.height / 2, s / 2 - w, -M_PI / 2, M_PI);
     cairo_stroke(cr);
+}
+
+void drawWaves(cairo_t* cr, const Picture& p) {
+    const double cy = p.height / 2, dot = p.height * 0.12;
+    rgb(cr, p.accent);
+    cairo_arc(cr, dot + 1, cy, dot, 0, 2 * M_PI);
+    cairo_fill(cr);
+    // Each arc a step further out, a little under a third of a turn, centred on the dot.
+    const auto arcs = static_cast<int>(std::count(p.text.begin(), p.text.end(), ')'));
+    const double step = (p.width - 2 * dot - 2) / 3.0, w = std::max(1.5, p.height * 0.09);
+    cairo_set_line_width(cr, w);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (int i = 1; i <= arcs; ++i) {
+        const double r = dot + step * i;
+        const double half = std::min(M_PI / 3, std::asin(std::min(1.0, (cy - w) / r)));
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, dot + 1, cy, r, -half, half);
+        cairo_stroke(cr);
+    }
 }
 
 void drawDot(cairo_t* cr, const Picture& p) {
@@ -656,6 +676,9 @@ bool write(const Picture& p, const std::filesystem::path& folder) {
         break;
     case Style::BubbleInset:
         drawBubbleInset(cr, p);
+        break;
+    case Style::Waves:
+        drawWaves(cr, p);
         break;
     case Style::IconRaised: {
         Picture raised = p;

@@ -24,7 +24,8 @@
 // modules on white with a four-module quiet zone, each module a whole number of pixels), BubbleInset (a
 // Bubble whose disc keeps `textSize` points clear inside the picture's edges, drawn without a text),
 // IconRaised (an Icon in the upper part of the picture, 12 points clear below it: for a button at a window's
-// foot).
+// foot), Waves (sound going out: a small dot at the left edge's middle and, right of it, as many arcs
+// opening towards it as `text` holds ")" characters; clear elsewhere, so it never reads as a loading ring).
 //
 // The text size is the style's own unless `textSize` gives one (in points).
 #include <string>
@@ -72,7 +73,8 @@ enum class Style {
     PanelHead,
     QrCode,
     BubbleInset,
-    IconRaised
+    IconRaised,
+    Waves
 };
 
 struct Picture {
@@ -405,9 +407,10 @@ inline const std::vector<Picture>& pictureList() {
         {"radio_loading", 25, 25, Style::Ring, 0xFFFFFF, 0xF29A2E, ""},
         {"radio_eyes_02", 117, 63, Style::Pill, 0x3A3A3A, 0x3A3A3A, ""},
         {"radio_eyes_03", 117, 63, Style::Clear, 0, 0, ""},
-        {"radio_wave_01", 33, 26, Style::Dot, 0xF29A2E, 0xF29A2E, ""},
-        {"radio_wave_02", 33, 26, Style::Ring, 0xF29A2E, 0xF29A2E, ""},
-        {"radio_wave_03", 33, 26, Style::Bubble, 0xF29A2E, 0xFFFFFF, ""},
+        // The radio's sound waves, cycling while the radio is shown: one, two, then three arcs.
+        {"radio_wave_01", 33, 26, Style::Waves, 0xF29A2E, 0xF29A2E, ")"},
+        {"radio_wave_02", 33, 26, Style::Waves, 0xF29A2E, 0xF29A2E, "))"},
+        {"radio_wave_03", 33, 26, Style::Waves, 0xF29A2E, 0xF29A2E, ")))"},
         {"lanmudan", 81, 58, Style::IconRaised, 0x5DAA4A, 0xFFFFFF, "栏目单", 17},
         {"lanmudan_select", 81, 58, Style::IconRaised, 0x3F7F30, 0xFFFFFF, "栏目单", 17},
         {"new_radio_background", 320, 380, Style::PanelHead, 0xE6F3FE, 0x2F7FC0, ""},
@@ -489,6 +492,10 @@ inline const std::vector<Picture>& pictureList() {
         {"commentBox", 320, 60, Style::Panel, 0xF7F5F1, 0xF7F5F1, ""},
         {"newRecordPlay_join4.3", 150, 39, Style::Icon, 0xF0583C, 0xFFFFFF, "我也要参加"},
         {"babyPlaySeparationLine", 1, 20, Style::Panel, 0xD9D4C7, 0xD9D4C7, ""},
+        // A recording's comment page: the bar over the tab bar and its post button (the title is the
+        // button's own).
+        {"newRecordPlay_bottomView", 320, 65, Style::PanelHead, 0xF7F5F1, 0xF7F5F1, ""},
+        {"postComment", 145, 60, Style::Pill, 0xF0583C, 0xF0583C, ""},
         // The entry page's counter bar: listens, shares, praises and comments, each plain and in its done
         // state
         // (the entry listened to, shared, praised or commented by the user).

@@ -25,7 +25,7 @@
 #include "app/account/photowall/MWPhotoData.h"
 #include "app/account/photowall/MWPhotoWallView.h"
 #include "app/kit/base/MWBaseViewController.h"
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"

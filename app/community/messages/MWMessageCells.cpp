@@ -1,9 +1,9 @@
 #include "app/community/messages/MWMessageCells.h"
 
+#include "app/account/MWRoundNetImageView.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/community/messages/MWMessageCenterData.h"
 #include "app/foundation/MWDateCategories.h"
-#include "app/protocol/MWRoundNetImageView.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
@@ -160,6 +160,8 @@ void MWCommentCell::setData(std::shared_ptr<MWCommentData> data) {
     commentMessage_->setFrame(ui::Rect{70, 31, 240, data_->textRect().height});
     userName_->setText(data_->userName.value_or(""));
     fingureImageView_->setUrlPath(data_->userIcon.value_or(""));
+    // The avatar is a picture only: its spoken text names whose page it opens.
+    fingureImageView_->setAccessibilityLabel(data_->userName.value_or("") + "的头像");
     commentMessage_->setText(data_->message().value_or(""));
     timeLabel_->setText(MWDateCategories::formatRelativeTime(static_cast<double>(data_->createTime)));
 }

@@ -34,11 +34,15 @@ void oauthStepFailedAlert(const std::string& title, const std::optional<core::Er
                oauthText("关闭", "Close"));
 }
 
-// A signed GET to the Tencent host (OAuth parameters in the query) or a POST with the OAuth header.
-std::shared_ptr<net::HttpRequest> signedRequest(SigMutableURLRequest& signer) {
+} // namespace
+
+std::shared_ptr<net::HttpRequest> RelayOAuthSharer::signedRequest(SigMutableURLRequest& signer) {
+    // The method is part of what is signed: set it before signing, as the request goes out.
+    const bool tencent = signer.isTencentHost();
+    signer.setHTTPMethod(tencent ? "GET" : "POST");
     signer.prepare();
     std::shared_ptr<net::HttpRequest> request;
-    if (signer.isTencentHost()) {
+    if (tencent) {
         const std::string base = signer.URL().substr(0, signer.URL().find('?'));
         request = net::HttpRequest::create(base + "?" + signer.getURLParmas());
         request->setRequestMethod("GET");
@@ -51,8 +55,6 @@ std::shared_ptr<net::HttpRequest> signedRequest(SigMutableURLRequest& signer) {
     request->setTimeOutSeconds(signer.timeoutInterval());
     return request;
 }
-
-} // namespace
 
 bool RelayOAuthSharer::usesChinese() {
     const auto languages = core::UserDefaults::standard()->object("AppleLanguages");

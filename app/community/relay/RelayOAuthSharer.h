@@ -18,6 +18,10 @@
 #include "app/community/relay/RelaySharer.h"
 
 class RelayOAuthView;
+class SigMutableURLRequest;
+namespace net {
+class HttpRequest;
+}
 
 inline constexpr const char* kSinaExpirationDateKey = "SinaExpirationDate";
 
@@ -53,6 +57,10 @@ public:
     void getOAuthAccessToken();
 
     // The OAuth 1.0a sign-in.
+    // A token step's request, signed with the method it is sent with: for the Tencent host a GET to the
+    // address without its query and the signer's query form of the OAuth parameters; for any other host a
+    // POST to the address with the OAuth "Authorization" header.
+    static std::shared_ptr<net::HttpRequest> signedRequest(SigMutableURLRequest& signer);
     void tokenRequest();
     void tokenAuthorize();
     void tokenAuthorizeView(bool success, const std::map<std::string, std::string>& queryParams,

@@ -71,6 +71,12 @@ public:
     const std::string& nonce() const { return nonce_; }
     const std::string& timestamp() const { return timestamp_; }
     bool didPrepare() const { return didPrepare_; }
+    // Replaces the nonce and the timestamp made at creation (fixed values for known vectors of the call
+    // rules, which the fixed-nonce factory cannot make); before prepare().
+    void setNonceAndTimestamp(std::string nonce, std::string timestamp) {
+        nonce_ = std::move(nonce);
+        timestamp_ = std::move(timestamp);
+    }
     // Adds an extra OAuth parameter; an empty name or value adds nothing.
     void setOAuthParameterName(const std::string& name, const std::string& value);
 

@@ -4,8 +4,10 @@
 
 #include <regex>
 
+#include "app/community/relay/RelayOAuthSharer.h"
 #include "app/community/relay/SigMutableURLRequest.h"
 #include "platform/core/Config.h"
+#include "platform/net/HttpRequest.h"
 
 namespace {
 
@@ -71,6 +73,113 @@ TEST_F(SigMutableURLRequestTest, SignsByTheRuleOfEachStepWithFixedNonceAndTimest
         EXPECT_EQ(signer.signature(), c.signature);
         EXPECT_NE(fragment.find("oauth_signature=" + relay_oauth::encode(c.signature)), std::string::npos);
     }
+}
+
+// The call rules of the Tencent host, each with its own fields, and the default rule with a status; base
+// strings and signatures computed independently (Python's hmac, hashlib and urllib.parse.quote with only
+// "-._~" left unescaped). The content holds the characters the OAuth encoding must escape.
+TEST_F(SigMutableURLRequestTest, SignsEachCallRuleWithItsOwnFieldsInSortedOrder) {
+    const RelayOAuthToken access{"at9", "ats9", "", "100007"};
+    const std::string content = "宝贝讲故事 #1!(好听);a+b=c/d?";
+    const std::string contentEncoded =
+        "%25E5%25AE%259D%25E8%25B4%259D%25E8%25AE%25B2%25E6%2595%2585%25E4%25BA%"
+        "258B%2520%25231%2521%2528%25E5%25A5%25BD%25E5%2590%25AC%2529%253Ba%"
+        "252Bb%253Dc%252Fd%253F";
+    const std::string sixPairs = "oauth_consumer_key%3D801372645%26oauth_nonce%3D4567890%26oauth_signature_"
+                                 "method%3DHMAC-SHA1%26oauth_timestamp%3D1700000000%26oauth_token%3Dat9%"
+                                 "26oauth_version%3D1.0";
+    const std::string commonFragment = "oauth_consumer_key=801372645&oauth_nonce=4567890&oauth_signature_"
+                                       "method=HMAC-SHA1&oauth_timestamp=1700000000&oauth_token=at9&oauth_"
+                                       "version=1.0&oauth_signature=";
+    struct Case {
+        const char* rule;
+        SigMutableURLRequest signer;
+        std::string base, signature, fragment;
+    };
+    Case cases[] = {
+        {"status",
+         SigMutableURLRequest::withContent("http://open.t.qq.com/api/t/add", kTencent, access, "", content),
+         "POST&http%3A%2F%2Fopen.t.qq.com%2Fapi%2Ft%2Fadd&clientip%3D127.0.0.1%26content%3D" +
+             contentEncoded + "%26" + sixPairs,
+         "cOuDwVicofOiiENSqMfUZH2FGJc=", commonFragment + "cOuDwVicofOiiENSqMfUZH2FGJc%3D"},
+        {"picture address",
+         SigMutableURLRequest::withContentImage("http://open.t.qq.com/api/t/add_pic_url", kTencent, access,
+                                                "", content, "http://127.0.0.1:8080/p.png?a=1&b=2"),
+         "POST&http%3A%2F%2Fopen.t.qq.com%2Fapi%2Ft%2Fadd_pic_url&clientip%3D127.0.0.1%26content%3D" +
+             contentEncoded + "%26" + sixPairs +
+             "%26pic_url%3Dhttp%253A%252F%252F127.0.0.1%253A8080%252Fp.png%253Fa%253D1%2526b%253D2",
+         "Tz+uIUnPbmhHkj4w/1ySxVbUyrw=", commonFragment + "Tz%2BuIUnPbmhHkj4w%2F1ySxVbUyrw%3D"},
+        {"music (whatever the picture address holds)",
+         SigMutableURLRequest::withMusic("http://open.t.qq.com/api/t/add_multi", kTencent, access, "",
+                                         content, "", "http://127.0.0.1/a.mp3", "小兔子乖乖", "小豆豆"),
+         "POST&http%3A%2F%2Fopen.t.qq.com%2Fapi%2Ft%2Fadd_multi&clientip%3D127.0.0.1%26content%3D" +
+             contentEncoded +
+             "%26format%3Djson%26music_author%3D%25E5%25B0%258F%25E8%25B1%2586%25E8%25B1%2586%26music_title%"
+             "3D%"
+             "25E5%25B0%258F%25E5%2585%2594%25E5%25AD%2590%25E4%25B9%2596%25E4%25B9%2596%26music_url%3Dhttp%"
+             "253A%252F%252F127.0.0.1%252Fa.mp3%26" +
+             sixPairs,
+         "VdS1D6H6oAo5GtOQRh3mhFk3SbE=", commonFragment + "VdS1D6H6oAo5GtOQRh3mhFk3SbE%3D"},
+        {"follow",
+         SigMutableURLRequest::withFriendName("http://open.t.qq.com/api/friends/add", kTencent, access, "",
+                                              "mowlo_story"),
+         "POST&http%3A%2F%2Fopen.t.qq.com%2Fapi%2Ffriends%2Fadd&format%3Djson%26name%3Dmowlo_story%26" +
+             sixPairs,
+         "IOdD0fCAYjMBG01rqTe2ctUgCa4=",
+         "format=json&name=mowlo_story&" + commonFragment + "IOdD0fCAYjMBG01rqTe2ctUgCa4%3D"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        c.signer.setNonceAndTimestamp("4567890", "1700000000");
+        c.signer.setHTTPMethod("POST");
+        EXPECT_EQ(c.signer.signatureBaseString(), c.base);
+        c.signer.prepare();
+        EXPECT_EQ(c.signer.signature(), c.signature);
+        EXPECT_FALSE(c.signer.valueForHTTPHeaderField("Authorization"));
+        EXPECT_EQ(c.signer.getURLParmas(), c.fragment);
+    }
+
+    // The default rule with a status signs "source" (the Sina Weibo app key) and "status", and carries the
+    // standard header.
+    core::Config::shared().set("weibo.sina.app_key", "5550001");
+    auto status = SigMutableURLRequest::withStatus("https://api.example.org/2/statuses/update.json", kTencent,
+                                                   RelayOAuthToken{"tk", "ts", "", ""}, "", "hi there!");
+    status.setNonceAndTimestamp("n-1", "1700000000");
+    status.setHTTPMethod("POST");
+    EXPECT_EQ(
+        status.signatureBaseString(),
+        "POST&https%3A%2F%2Fapi.example.org%2F2%2Fstatuses%2Fupdate.json&oauth_consumer_key%3D801372645%"
+        "26oauth_nonce%3Dn-1%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D1700000000%26oauth_"
+        "token%3Dtk%26oauth_version%3D1.0%26source%3D5550001%26status%3Dhi%2520there%2521");
+    status.prepare();
+    EXPECT_EQ(status.valueForHTTPHeaderField("Authorization"),
+              "OAuth realm=\"\", oauth_consumer_key=\"801372645\", oauth_token=\"tk\", "
+              "oauth_signature_method=\"HMAC-SHA1\", oauth_signature=\"fq6wc11jNo%2BEKeRx4k6og2sKSTw%3D\", "
+              "oauth_timestamp=\"1700000000\", oauth_nonce=\"n-1\", oauth_version=\"1.0\"");
+}
+
+// A token step to another host than the Tencent host goes out as a POST, so it must be signed as one: a
+// signature over "GET&..." would not verify at the service.
+TEST_F(SigMutableURLRequestTest, ATokenStepIsSignedWithTheMethodItIsSentWith) {
+    auto other = SigMutableURLRequest::withNonce("https://api.example.org/oauth/request_token", kTencent,
+                                                 std::nullopt, "", "n-2", "1700000000");
+    auto request = RelayOAuthSharer::signedRequest(other);
+    EXPECT_EQ(request->requestMethod(), "POST");
+    EXPECT_EQ(other.signatureBaseString().rfind("POST&", 0), 0u);
+    // Computed independently over "POST&https%3A%2F%2Fapi.example.org%2Foauth%2Frequest_token&...".
+    EXPECT_EQ(other.signature(), "PogoeJFmFTrU9EqdEo0L3w/T68U=");
+    const auto headers = request->requestHeaders();
+    const auto header = headers.find("Authorization");
+    ASSERT_NE(header, headers.end());
+    EXPECT_NE(header->second.find("oauth_signature=\"" + relay_oauth::encode(other.signature()) + "\""),
+              std::string::npos);
+
+    auto tencent = SigMutableURLRequest::withNonce("http://open.t.qq.com/cgi-bin/request_token?x=1", kTencent,
+                                                   std::nullopt, "", "4567890", "1700000000");
+    auto get = RelayOAuthSharer::signedRequest(tencent);
+    EXPECT_EQ(get->requestMethod(), "GET");
+    EXPECT_EQ(tencent.signatureBaseString().rfind("GET&", 0), 0u);
+    EXPECT_EQ(get->url(), "http://open.t.qq.com/cgi-bin/request_token?" + tencent.getURLParmas());
 }
 
 TEST_F(SigMutableURLRequestTest, FragmentsCarryTheCallbackOrTheTokenAndVerifier) {

@@ -1,7 +1,7 @@
 #include "app/contest/entry/MWPlayViewPersonInfoView.h"
 
 #include "app/account/MWRegion.h"
-#include "app/protocol/MWRoundNetImageView.h"
+#include "app/account/MWRoundNetImageView.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"

@@ -95,6 +95,14 @@ TEST_F(ActivityZoneTest, FirstAnswerIsStoredAndShownAgainFromTheFile) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->titleLabel()->text(), "Activity 2");
     EXPECT_TRUE(row->hotMark()->isHidden()) << "hot 0: no hot mark";
+    // A touched row highlights its card's arrow and hot mark and dims its picture, and lets go again.
+    row->setHighlighted(true, false);
+    EXPECT_TRUE(row->detailArrow()->isHighlighted());
+    EXPECT_TRUE(row->hotMark()->isHighlighted());
+    EXPECT_EQ(row->picture()->alpha(), 0.5);
+    row->setHighlighted(false, false);
+    EXPECT_FALSE(row->detailArrow()->isHighlighted());
+    EXPECT_EQ(row->picture()->alpha(), 1.0);
 
     auto stored = MWActivityZoneAction::readActivityDataFromLocalPlist();
     ASSERT_EQ(stored.size(), 2u);

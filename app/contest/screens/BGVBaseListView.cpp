@@ -15,6 +15,10 @@ const char* const kBGVPullText = "下拉刷新";
 const char* const kBGVReleaseText = "松开即可刷新";
 const char* const kBGVLoadingText = "加载中...";
 
+std::string bgvLastUpdatedText() {
+    return "最后更新: " + MWUtilityClass::stringWithNSDateTime(static_cast<int64_t>(core::Clock::current()));
+}
+
 void bgvSuspendImageLoads(bool suspended) {
     net::ImageRequestQueue::shared()->setSuspended(suspended);
 }
@@ -37,6 +41,8 @@ BGVRefreshHeaderView::BGVRefreshHeaderView(const ui::Rect& frame) : ui::View(fra
     dateLabel_->setTextColor(ui::Color::rgb(159, 158, 158));
     dateLabel_->setBackgroundColor(ui::Color::clear());
     dateLabel_->setTextAlignment(ui::TextAlignment::Center);
+    // A header pulled before its first load still says when the list was last brought up to date: now.
+    dateLabel_->setText(bgvLastUpdatedText());
     addSubview(dateLabel_);
 }
 
@@ -69,8 +75,7 @@ void BGVRefreshHeaderView::dataSourceDidFinishedLoading(ui::ScrollView& scrollVi
         scrollView.setContentOffset(ui::Point{scrollView.contentOffset().x, -topOffset_});
     }
     statusLabel_->setText(kBGVPullText);
-    dateLabel_->setText("最后更新: " +
-                        MWUtilityClass::stringWithNSDateTime(static_cast<int64_t>(core::Clock::current())));
+    dateLabel_->setText(bgvLastUpdatedText());
 }
 
 BGVBaseListView::BGVBaseListView(ui::Rect frame, std::weak_ptr<ui::TableViewDataSource> dataSource,

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/contest/screens/BGVBaseListView.h"
+#include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Clock.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
@@ -85,6 +87,26 @@ TEST_F(BGVBaseListViewTest, RefreshStartsOneHeaderRefreshUntilReset) {
     EXPECT_GE(table.contentOffset().y, 0) << "the table scrolls back after loading";
     list->refresh();
     EXPECT_EQ(refreshes->header, 2);
+}
+
+// The header's last-updated line is the current day from the moment the header is switched on (a pull
+// before the first load shows it too), and the day of the latest reset afterwards.
+TEST_F(BGVBaseListViewTest, HeaderShowsTheCurrentDayAsItsLastUpdate) {
+    clock.set(1388507400); // 2014-01-01 in the test's zone
+    makeList(heights);
+    list->setUseHeaderRefreshView(true);
+    const auto updated = [] {
+        return "最后更新: " +
+               MWUtilityClass::stringWithNSDateTime(static_cast<int64_t>(core::Clock::current()));
+    };
+    const std::string first = updated();
+    EXPECT_EQ(list->headerView()->dateLabel()->text(), first);
+
+    list->refresh();
+    clock.advance(3 * 86400);
+    list->resetHeaderRefreshView();
+    EXPECT_EQ(list->headerView()->dateLabel()->text(), updated());
+    EXPECT_NE(updated(), first);
 }
 
 TEST_F(BGVBaseListViewTest, PullTriggersPastTheTriggerHeightPlusTopOffset) {

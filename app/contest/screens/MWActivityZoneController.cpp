@@ -186,7 +186,10 @@ void MWActivityZoneCell::drawCell(const MWBusinessData& data) {
 
 void MWActivityZoneCell::setHighlighted(bool highlighted, bool animated) {
     ui::TableViewCell::setHighlighted(highlighted, animated);
+    // The card, the detail arrow and the hot mark highlight together; the picture dims.
     card_->setBackgroundColor(highlighted ? ui::Color::rgb(235, 235, 235) : ui::Color::whiteColor());
+    arrow_->setHighlighted(highlighted);
+    hot_->setHighlighted(highlighted);
     picture_->setAlpha(highlighted ? 0.5 : 1.0);
 }
 

@@ -75,6 +75,7 @@ public:
     const std::shared_ptr<ui::Label>& descLabel() const { return desc_; }
     const std::shared_ptr<ui::ImageView>& hotMark() const { return hot_; }
     const std::shared_ptr<MWNetImageView>& picture() const { return picture_; }
+    const std::shared_ptr<ui::ImageView>& detailArrow() const { return arrow_; }
 
 private:
     void build();

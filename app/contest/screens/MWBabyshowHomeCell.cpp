@@ -64,15 +64,17 @@ std::shared_ptr<MWBabyShowPlayView> MWBabyShowPlayView::create() {
 MWBabyShowPlayView::MWBabyShowPlayView() : ui::View(ui::Rect(0, 0, 320, kHeight)) {
     struct Face {
         const char* picture;
+        const char* name; // the picture's own words, for tools that tap by text
         ui::Rect frame;
     };
-    const Face faces[] = {{"babyshow_play", ui::Rect(5, 5, 150, 120)},
-                          {"babyshow_match", ui::Rect(165, 5, 150, 57)},
-                          {"babyshow_myself", ui::Rect(165, 68, 150, 57)}};
+    const Face faces[] = {{"babyshow_play", kRecordButtonName, ui::Rect(5, 5, 150, 120)},
+                          {"babyshow_match", kContestButtonName, ui::Rect(165, 5, 150, 57)},
+                          {"babyshow_myself", kMyShowButtonName, ui::Rect(165, 68, 150, 57)}};
     int tag = kFirstButtonTag;
     for (const auto& f : faces) {
         auto b = ui::make<ui::Button>(f.frame);
         b->setImageNamed(f.picture);
+        b->setAccessibilityLabel(f.name);
         b->setTag(tag++);
         addSubview(b);
         buttons_.push_back(b);
@@ -133,6 +135,7 @@ void MWBabyshowHomeCell::build() {
     contentView()->addSubview(titleLabel_);
     moreButton_ = ui::make<ui::Button>(ui::Rect(260, 0, 60, 34));
     moreButton_->setImageNamed("babyshow_homecell_more");
+    moreButton_->setAccessibilityLabel(kMoreButtonName);
     std::weak_ptr<MWBabyshowHomeCell> weak = std::static_pointer_cast<MWBabyshowHomeCell>(shared_from_this());
     moreButton_->addHandler(ui::ControlEventTouchUpInside, [weak](ui::Control&) {
         auto self = weak.lock();

@@ -53,6 +53,10 @@ class MWBabyShowPlayView : public ui::View {
 public:
     static constexpr int kFirstButtonTag = 9800;
     static constexpr double kHeight = 130;
+    // The buttons are pictures of these words; they answer to them as their accessible names.
+    static constexpr const char* kRecordButtonName = "讲故事";
+    static constexpr const char* kContestButtonName = "参加比赛";
+    static constexpr const char* kMyShowButtonName = "我的宝贝秀";
     static std::shared_ptr<MWBabyShowPlayView> create();
     MWBabyShowPlayView();
 
@@ -84,6 +88,8 @@ public:
 class MWBabyshowHomeCell : public ui::TableViewCell {
 public:
     static constexpr double kHeight = 136;
+    // The more button's picture shows this word; the button answers to it as its accessible name.
+    static constexpr const char* kMoreButtonName = "更多";
     static constexpr double kTileStep = 88;
     static std::shared_ptr<MWBabyshowHomeCell> create(const std::string& reuseID);
     explicit MWBabyshowHomeCell(const std::string& reuseID);

@@ -132,6 +132,9 @@ void MWGVMatchCell::updateCell() {
     audioView_->setAudioLength(cellData_->audioLength);
     audioView_->updateView();
     audioView_->setHidden(!canOpenURL(cellData_->audioInfoUrl));
+    // Every row's button shows the same kind of length ("45\""): its name says whose introduction it plays,
+    // so that tools that tap by text reach each row's own.
+    audioView_->setAccessibilityLabel(kIntroductionButtonName + cellData_->introduce.value_or(""));
     updateAudioState();
 }
 

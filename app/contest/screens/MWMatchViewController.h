@@ -82,6 +82,8 @@ public:
 class MWGVMatchCell : public ui::TableViewCell, public matchAdudioViewDelegate {
 public:
     static constexpr double kHeight = 135;
+    // The introduction button's accessible name: this word, then the contest's one-line introduction.
+    static constexpr const char* kIntroductionButtonName = "听介绍 ";
     explicit MWGVMatchCell(const std::string& reuseIdentifier);
     static std::shared_ptr<MWGVMatchCell> create(const std::string& reuseIdentifier);
 

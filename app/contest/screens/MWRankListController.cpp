@@ -8,6 +8,7 @@
 #include "app/contest/screens/MWRankClassEvents.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/kit/common/MWNewLoadingView.h"
+#include "app/player/MWPlayerManager.h"
 #include "platform/ui/NavigationController.h"
 
 MWRankListController::MWRankListController() {
@@ -354,6 +355,8 @@ void MWRankListController::onClickCellView(const std::shared_ptr<MWGVBaseCellVie
             request.recordIndex = static_cast<int>(it - dataArray_.begin());
             request.rankId = rankClass_->baseID;
             hooks.playEntries(*nav, request);
+            // The entry page plays now: no story of the catalogue is the playing one any more.
+            MWPlayerManager::sharedInstance()->setPlayingStoryId(std::nullopt);
         }
         reportRankClassPlayEvent(rankClass_->type);
     } else if (rankClass_->ctype == 2) {

@@ -2,9 +2,13 @@
 // contest opens by its begin time, and the views for empty and failed answers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWMatchViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/player/MWPlayerHelper.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -165,6 +169,70 @@ TEST_F(MatchListScreenTest, IntroductionButtonPlaysTheRowAndAnotherRowStopsIt) {
     EXPECT_EQ(rows()[0]->audioState(), 4);
     screen->listView()->mpmStop();
     EXPECT_EQ(rows()[1]->audioState(), 4);
+}
+
+// The list asks again every half hour while it exists, without a waiting view over the contests it shows;
+// opening a contest cancels a request still on its way, whose answer then changes nothing.
+TEST_F(MatchListScreenTest, HalfHourlyRefreshAndOpeningAContestCancelsTheRequest) {
+    openScreen();
+    auto list = screen->listView();
+    ASSERT_EQ(list->matches().size(), 3u);
+    auto asked = std::make_shared<std::atomic<int>>(0);
+    const core::Json answer{
+        {"ret", 0},
+        {"response",
+         {{"total", 1}, {"itemlist", core::Json::array({{{"id", 7}, {"begin", 1}, {"end", 2}}})}}}};
+    server_->protocol().handleCommand(514, [asked, answer](const core::Json&) {
+        ++*asked;
+        return answer;
+    });
+
+    ui::TestDriver::advance(MWGVMatchView::kRefreshInterval - 1, 10);
+    EXPECT_FALSE(list->hasOutstandingRequest()) << "no tick before half an hour";
+    ui::TestDriver::advance(1, 0.5);
+    ASSERT_TRUE(list->hasOutstandingRequest());
+    EXPECT_FALSE(list->isWaiting()) << "contests are shown: no waiting view over them";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !list->hasOutstandingRequest(); },
+                                                std::chrono::seconds(20)));
+    EXPECT_EQ(asked->load(), 1);
+    ASSERT_EQ(list->matches().size(), 1u);
+    EXPECT_EQ(list->matches()[0]->ID, 7);
+
+    // The next tick's request is cancelled by opening the contest: no answer replaces the list.
+    server_->protocol().handleCommand(514, [](const core::Json&) {
+        return core::Json{{"ret", 0}, {"response", {{"total", 0}, {"itemlist", core::Json::array()}}}};
+    });
+    ui::TestDriver::advance(MWGVMatchView::kRefreshInterval, 10);
+    ASSERT_TRUE(list->hasOutstandingRequest());
+    ui::TestDriver::selectRow(list->tableView(), ui::IndexPath{0, 0});
+    EXPECT_FALSE(list->hasOutstandingRequest());
+    EXPECT_EQ(opened, (std::vector<std::string>{"contest 7"}));
+    ui::TestDriver::advance(1, 0.1);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(list->matches().size(), 1u);
+    EXPECT_FALSE(list->emptyView());
+}
+
+// Each row's introduction button answers to its own name (every button shows the same kind of length);
+// starting an introduction stops live radio, pausing it does not ask again.
+TEST_F(MatchListScreenTest, EachIntroductionButtonByNameAndPlayingStopsLiveRadio) {
+    openScreen();
+    int stops = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kMWNewRadioStopNotification, [&](const core::Notification&) { ++stops; });
+    auto shown = rows();
+    ASSERT_GE(shown.size(), 2u);
+    const std::string name = std::string(MWGVMatchCell::kIntroductionButtonName) + "第2届冬日童话朗读赛";
+    auto button = ui::TestDriver::findView(name);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button, shown[1]->audioView());
+    ASSERT_TRUE(ui::TestDriver::tap(button));
+    EXPECT_EQ(stops, 1);
+    EXPECT_TRUE(shown[1]->audioView()->isPlaying());
+    EXPECT_FALSE(shown[0]->audioView()->isPlaying());
+    ASSERT_TRUE(ui::TestDriver::tap(button));
+    EXPECT_EQ(stops, 1);
+    screen->listView()->mpmStop();
 }
 
 // The pushed list has a way back, and its table fits the screen's content area, so that a long list can

@@ -4,12 +4,12 @@
 #include <limits>
 #include <utility>
 
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/home/MWHomeData.h"
 #include "app/home/MWNewHomeAction.h"
 #include "app/player/radio/MWRadioData.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"

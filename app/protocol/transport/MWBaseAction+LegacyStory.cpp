@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/catalogue/MWStory.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWStory.h"
 
 namespace {
 

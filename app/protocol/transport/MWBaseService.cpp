@@ -7,11 +7,11 @@
 #include <limits>
 #include <string_view>
 
+#include "app/foundation/MWStatSink.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWRequestData.h"
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/UniPacket.h"
-#include "app/statistics/MWStatHelper.h"
 #include "platform/core/Config.h"
 #include "platform/core/JsonParse.h"
 #include "platform/core/NotificationCenter.h"
@@ -154,7 +154,7 @@ void MWBaseService::rqdReportWithRetCode(int64_t code) {
     if (code != 0) {
         params = core::Json{{"param_FailCode", code}};
     }
-    MWStatHelper::onServiceID(function, code == 0, cost, static_cast<double>(plainBodySize_), params);
+    MWStatSink::onServiceID(function, code == 0, cost, static_cast<double>(plainBodySize_), params);
 }
 
 void MWBaseService::postNotificationWithUserInfo(const core::Json& userInfo) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/settings/MWSettingCellData.h"
+#include "app/foundation/MWHomeSwitches.h"
 
 namespace {
 struct Reader {
@@ -65,7 +65,7 @@ const MWListInfo::Entries& MWListInfo::filteredResult() {
     filteredResult_.clear();
     for (const auto& entry : result()) {
         auto homeId = homeIdOf(entry);
-        if (!homeId || MWSettingCellData::isSwitchOnWithCategoryId(*homeId)) {
+        if (!homeId || MWHomeSwitches::isSwitchOn(*homeId)) {
             filteredResult_.push_back(entry);
         }
     }

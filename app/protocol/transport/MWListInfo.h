@@ -4,9 +4,9 @@
 // removed entries of an incremental answer, a stamp, and the owner totals of personal pages.
 //
 // Entries are any objects (stories, albums, radios, home entries ...), held as MWCacheValue. Only entries
-// whose type registered a home-id reader take part in filtering; the home page's list is the one that does.
-// The home entry's type lives on a higher floor: the root registers its reader at launch
-// (installHomeHooks); without it every entry passes the filter.
+// whose type registered a home-id reader take part in filtering, against the home switches
+// (MWHomeSwitches); the home page's list is the one that does. The root registers the home entry's reader
+// at launch (installHomeHooks); without it every entry passes the filter.
 //
 // Threads: main thread only. Held by std::shared_ptr (screens and the cache share one object).
 #include <cstdint>

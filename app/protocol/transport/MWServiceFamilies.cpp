@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "app/account/MWAccountCommonMethod.h"
+#include "app/foundation/MWLoginRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/StoryServantCommon.h"
@@ -104,9 +104,9 @@ int64_t userNumber(const std::optional<std::string>& text) {
 void MWNewMCBaseService::updateRequestHeader(core::Json& header) {
     header["definition"] = definitionForScale(ui::Screen::main().scale());
     header["device"] = MWUtilityClass::cfUUIDfromKeyChain();
-    header["user"] = userNumber(MWAccountCommonMethod::tencentGarrowUser());
-    header["openid"] = MWAccountCommonMethod::tencentOpenID().value_or("");
-    header["ticket"] = MWAccountCommonMethod::tencentAccessToken().value_or("");
+    header["user"] = userNumber(MWLoginRecord::garrowUser());
+    header["openid"] = MWLoginRecord::openID().value_or("");
+    header["ticket"] = MWLoginRecord::accessToken().value_or("");
     header["stamp"] = stamp_;
 }
 

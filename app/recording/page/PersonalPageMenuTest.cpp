@@ -38,7 +38,8 @@ class PersonalPageMenuTest : public UploadTestHome {
 protected:
     void SetUp() override {
         UploadTestHome::SetUp();
-        installRecordingHooks(); // the contest list and the contest screens the back returns to
+        installRecordingHooks();  // the contest list and the contest screens the back returns to
+        installFoundationHooks(); // the contest cache's store, as at launch
         window_ = std::make_shared<ui::Window>();
         page_ = std::make_shared<MWPersonalViewController>();
         nav_ = ui::NavigationController::create(page_);

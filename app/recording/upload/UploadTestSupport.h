@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/account/GWLoginKeyChainHelper.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/foundation/CDRecord.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/recording/upload/MWShareUploadManager.h"

@@ -3,7 +3,9 @@
 void installFloorHooks() {
     installFoundationHooks();
     installKitHooks();
+    installStatisticsHooks();
     installPlayerHooks();
+    installLibraryHooks();
     installCatalogueHooks();
     installAccountHooks();
     installRecordingHooks();

@@ -13,17 +13,29 @@
 // Every floor's hooks below.
 void installFloorHooks();
 
-// foundation: the check-in's update offer (MWUpdateOffer::source).
+// foundation: the check-in's update offer (MWUpdateOffer::source), the stores of the floors above
+// (GWStore::subsystemModels), the banner router (MWHelper::bannerOpener), the player manager's playing ids
+// (MWUtilityClass::playingIds), pausing the downloads on a mobile network
+// (MWNetworkStatusManager::downloadsPauser) and the statistics that the foundation and protocol floors
+// report (MWStatSink::slots).
 void installFoundationHooks();
 
 // kit: the root tab bar's face and visibility that each screen asks for (MWBaseViewController::tabBarStyler)
 // and the story library behind the story lists' pop-up menu (MWPopUpMenuView::library).
 void installKitHooks();
 
+// statistics: whether the user is signed in (MWRozAdazServantHelper::signedInCheck) and the library's
+// sums for the daily counts (MWStatHelper::libraryCounts).
+void installStatisticsHooks();
+
 // player: the playing screen on the root's tab bar (MWPlayerHelper::playingScreenOpener), showing and
 // hiding the tab bar (MWPlayerManager::tabBarShower), the engine's launch volume
 // (MWPlayerVolumemanager::launchVolume).
 void installPlayerHooks();
+
+// library: the gift-eggs offer of the older list base, which asks the start engine's older tab bar and opens
+// the web page (MWTableViewController::giftEggs).
+void installLibraryHooks();
 
 // catalogue: leaving the home tab once an age is confirmed (MWAgeConfirmView::homeTabLeaver) and the
 // device's advertising identifier for the category tab (MWCatalogueHandOffs::advertisingIdentifier).

@@ -2,7 +2,7 @@
 // reads the home entries' switch ids.
 #include "app/foundation/MWHelper.h"
 #include "app/home/MWBannerHelper.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/wiring/FloorHooks.h"

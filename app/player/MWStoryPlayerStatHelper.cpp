@@ -1,4 +1,4 @@
-#include "app/statistics/MWStoryPlayerStatHelper.h"
+#include "app/player/MWStoryPlayerStatHelper.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
-#include "app/kit/base/MWTestListViewController.h"
+#include "app/library/MWTestListViewController.h"
 
-#include "app/catalogue/MWCategoryData.h"
-#include "app/catalogue/MWStory.h"
+#include "app/protocol/transport/MWCategoryData.h"
+#include "app/protocol/transport/MWStory.h"
 
 std::shared_ptr<MWBaseAction> MWTestListViewController::action() {
     // The base makes and holds the plain action (a new one after each release); this list takes no answer

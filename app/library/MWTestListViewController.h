@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"

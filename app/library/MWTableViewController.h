@@ -17,7 +17,8 @@
 //
 // The gift-eggs offer ("gift_eggs_show_notification") shows only on the visible screen of the selected
 // tab of the start-up engine's older custom tab bar (tabCtr), and opens its page only when it is an
-// http(s) address of our hosts.
+// http(s) address of our hosts. The engine and the web page sit on higher floors than this list base: it
+// reaches them through giftEggs(), which the root sets at launch (installLibraryHooks in app/shell/wiring).
 //
 // Thread contract: main thread only.
 #include <functional>
@@ -26,13 +27,13 @@
 
 #include "app/kit/base/MWBaseTableViewController.h"
 #include "app/kit/base/MWLoadMoreFooterView.h"
-#include "app/kit/base/MWStoryCell.h"
 #include "app/kit/common/MWEmptyView.h"
 #include "app/kit/common/MWLoadingView.h"
 #include "app/kit/common/MWNavButton.h"
 #include "app/kit/common/MWPopUpMenuView.h"
 #include "app/kit/common/MWRopeView.h"
 #include "app/kit/common/MWShowAllDownloaAlert.h"
+#include "app/library/MWStoryCell.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "platform/core/NotificationCenter.h"
@@ -48,6 +49,17 @@ public:
     static constexpr int kFooterTag = 8908241;
     static constexpr int kGiftEggsAlertTag = 201;
     static constexpr int kHeaderPictureTag = 201213;
+
+    // What the gift-eggs offer asks of the root. Unset, no screen offers it.
+    struct GiftEggs {
+        // The navigation controller of the selected tab of the start-up engine's older custom tab bar, or
+        // null.
+        std::function<std::shared_ptr<ui::NavigationController>()> selectedNavigation;
+        // The page of an offer's address, titled "活动"; null for an address that is not an http(s) address
+        // of our hosts (such a page is never opened).
+        std::function<std::shared_ptr<ui::ViewController>(const std::string& runUrl)> pageMaker;
+    };
+    static GiftEggs& giftEggs();
 
     MWTableViewController();
     ~MWTableViewController() override;

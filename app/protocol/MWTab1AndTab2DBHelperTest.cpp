@@ -1,5 +1,5 @@
 // The home and category tab cache: saves queued on the serial work queue, reads on the main thread.
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +7,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/CDHomeData.h"
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWCategoryData.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Files.h"
 

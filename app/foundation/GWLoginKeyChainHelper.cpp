@@ -1,4 +1,4 @@
-#include "app/account/GWLoginKeyChainHelper.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
 
 #include "platform/core/Keychain.h"
 #include "platform/core/Log.h"

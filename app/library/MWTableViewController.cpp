@@ -1,8 +1,7 @@
-#include "app/kit/base/MWTableViewController.h"
+#include "app/library/MWTableViewController.h"
 
 #include <utility>
 
-#include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/base/MWBaseCell.h"
@@ -12,9 +11,6 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/shell/MWGiftEggsAction.h"
-#include "app/shell/MWIPhoneStartEngine.h"
-#include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -228,11 +224,16 @@ void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
     suspendListImages(false);
 }
 
+MWTableViewController::GiftEggs& MWTableViewController::giftEggs() {
+    // Set once at launch and kept for the whole run.
+    static auto* giftEggs = new GiftEggs();
+    return *giftEggs;
+}
+
 void MWTableViewController::showGiftEggsWebView(const core::Notification& notification) {
     // Only the screen on top of the selected tab of the engine's older tab bar offers it.
-    auto tabs = MWIPhoneStartEngine::sharedInstance()->tabCtr();
-    auto nav =
-        tabs ? std::dynamic_pointer_cast<ui::NavigationController>(tabs->selectedViewController()) : nullptr;
+    const auto& selected = giftEggs().selectedNavigation;
+    auto nav = selected ? selected() : nullptr;
     if (!nav || nav->visibleViewController().get() != this) {
         return;
     }
@@ -257,12 +258,12 @@ void MWTableViewController::alertViewClickedButtonAtIndex(ui::AlertView& alert, 
         return;
     }
     std::string runUrl = alert.userInfo().is_object() ? alert.userInfo().value("run_url", "") : "";
-    if (!MWGiftEggsAction::isAllowedAddress(runUrl)) {
+    const auto& maker = giftEggs().pageMaker;
+    auto web = maker ? maker(runUrl) : nullptr;
+    if (!web) {
         return; // a page that is not ours is never opened
     }
-    auto web = std::make_shared<MWWebViewController>(runUrl);
     titleStr_ = "活动";
-    web->setTheTitle("活动");
     if (auto label = viewTitle_.lock()) {
         label->setHidden(false);
     }

@@ -2,10 +2,10 @@
 // JSON catalogue's story replies into it.
 #include <gtest/gtest.h>
 
-#include "app/catalogue/MWStory.h"
 #include "app/foundation/MWResourcePathCode.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWStory.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"

@@ -1,4 +1,4 @@
-#include "app/protocol/MWRoundNetImageView.h"
+#include "app/account/MWRoundNetImageView.h"
 
 #include <filesystem>
 

@@ -1,14 +1,14 @@
-#include "app/foundation/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
 
 #include <algorithm>
 
-#include "app/catalogue/MWCategoryData.h"
 #include "app/foundation/CDHomeData.h"
+#include "app/foundation/MWHomeSwitches.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWCategoryData.h"
+#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/settings/MWSettingCellData.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Numbers.h"
 
@@ -106,7 +106,7 @@ std::shared_ptr<MWListInfo> MWTab1AndTab2DBHelper::getHomeDatas() {
         // The first entry with a pull time dates the list.
         if (info->stamp() == 0) info->setStamp(wholeSeconds(row->pullTime()));
         auto entry = MWHomeData::initWithCDHomeDate(*row);
-        if (entry->onOff && !MWSettingCellData::isSwitchOnWithCategoryId(entry->homeID)) continue;
+        if (entry->onOff && !MWHomeSwitches::isSwitchOn(entry->homeID)) continue;
         entry->isNew = isNewIn(book, entry->homeID + "_home");
         info->editableResult().push_back(MWCacheValue(entry));
     }

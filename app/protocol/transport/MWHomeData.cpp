@@ -1,4 +1,4 @@
-#include "app/home/MWHomeData.h"
+#include "app/protocol/transport/MWHomeData.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "app/catalogue/MWStory.h"
+#include "app/protocol/transport/MWStory.h"
 
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Numbers.h"

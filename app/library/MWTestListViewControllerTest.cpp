@@ -2,11 +2,11 @@
 // object's picture address and title in its own rows.
 #include <gtest/gtest.h>
 
-#include "app/catalogue/MWCategoryData.h"
-#include "app/catalogue/MWStory.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWResourcePathCode.h"
-#include "app/kit/base/MWTestListViewController.h"
+#include "app/library/MWTestListViewController.h"
+#include "app/protocol/transport/MWCategoryData.h"
+#include "app/protocol/transport/MWStory.h"
 #include "platform/core/AppFolders.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/NavigationController.h"

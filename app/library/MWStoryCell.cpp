@@ -1,4 +1,4 @@
-#include "app/kit/base/MWStoryCell.h"
+#include "app/library/MWStoryCell.h"
 
 #include "app/library/MWDownLoadManager.h"
 

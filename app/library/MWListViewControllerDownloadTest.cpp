@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/MWUserDefaults.h"
-#include "app/kit/base/MWStoryCell.h"
-#include "app/kit/base/MWTableViewController.h"
 #include "app/kit/common/MWPopUpMenuView.h"
 #include "app/kit/common/MWShowAllDownloaAlert.h"
 #include "app/kit/common/ParabolaView.h"
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
+#include "app/library/MWStoryCell.h"
+#include "app/library/MWTableViewController.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"

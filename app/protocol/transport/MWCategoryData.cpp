@@ -1,4 +1,4 @@
-#include "app/catalogue/MWCategoryData.h"
+#include "app/protocol/transport/MWCategoryData.h"
 
 #include "app/foundation/CDHomeData.h"
 

@@ -4,13 +4,14 @@
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
-#include "app/kit/base/MWTableViewController.h"
 #include "app/kit/common/MWNavButton.h"
+#include "app/library/MWTableViewController.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/ui/NavigationController.h"
@@ -174,7 +175,9 @@ TEST_F(OldListTest, SubclassFilledListNeverAsks) {
     EXPECT_EQ(screen->script->starts, 0);
 }
 
+// The offer asks the root through the hooks the real start-up installs.
 TEST_F(OldListTest, GiftEggsOfferOpensOnlyOurPages) {
+    installLibraryHooks();
     std::vector<std::shared_ptr<ui::ViewController>> navs{nav};
     for (int i = 0; i < 3; ++i)
         navs.push_back(ui::NavigationController::create(std::make_shared<ui::ViewController>()));

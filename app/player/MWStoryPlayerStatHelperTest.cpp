@@ -1,6 +1,6 @@
 // The play and upload counters: the play engine's half-way notifications counted per player kind, into
 // the queues and through the statistics servant of the local content server; the upload observer's events.
-#include "app/statistics/MWStoryPlayerStatHelper.h"
+#include "app/player/MWStoryPlayerStatHelper.h"
 
 #include <gtest/gtest.h>
 

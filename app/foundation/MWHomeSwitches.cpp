@@ -1,0 +1,15 @@
+#include "app/foundation/MWHomeSwitches.h"
+
+#include "app/foundation/MWUserDefaults.h"
+
+bool MWHomeSwitches::isSwitchOn(const std::string& homeId) {
+    core::Json list = MWUserDefaults::valueForKey(kSwitchListKey);
+    if (!list.is_object()) return true;
+    auto entry = list.find(homeId);
+    if (entry == list.end() || !entry->is_object()) return true;
+    auto status = entry->find("ConfigureSwitchStatus");
+    if (status == entry->end()) return true;
+    if (status->is_boolean()) return status->get<bool>();
+    if (status->is_number()) return status->get<double>() != 0;
+    return true;
+}
