@@ -2,6 +2,7 @@
 
 #include <map>
 #include <ostream>
+#include <set>
 
 #include "app/account/MWMyParticipatedAction.h"
 #include "app/contest/BGVCacheHelper.h"
@@ -81,6 +82,14 @@ CommandMode::Reply contestList(std::ostream& out) {
     return {};
 }
 
+// The contests whose rank pages this process has shown: their entries are looked up there (the cached contest
+// list is written on the work queue after the list's reply, so it may not hold a list the user just asked
+// for).
+std::set<int32_t>& shownRankMatches() {
+    static std::set<int32_t> matches;
+    return matches;
+}
+
 CommandMode::Reply contestRanks(const std::string& args, std::ostream& out) {
     auto [idText, kindText] = [&] {
         auto space = args.find(' ');
@@ -127,6 +136,7 @@ CommandMode::Reply contestRanks(const std::string& args, std::ostream& out) {
         out << "no entries\n";
         return {};
     }
+    shownRankMatches().insert(matchID);
     for (const auto& e : page->itemList)
         if (e) printEntry(out, *e);
     out << page->itemList.size() << " of " << page->total << " entries\n";
@@ -167,16 +177,18 @@ MWParticipatedData& entryFor(int32_t id) {
     if (auto it = entries.find(id); it != entries.end()) return it->second;
     MWParticipatedData entry;
     entry.recordID = id;
+    std::set<int32_t> matches = shownRankMatches();
     if (auto list = BGVCacheHelper::getMatchList()) {
-        auto manager = MWMatchRankDataManager::sharedInstance();
-        for (const auto& match : list->matchList) {
-            if (!match) continue;
-            for (int32_t type : {kMatchRankHot, kMatchRankNew, kMatchRankTotal}) {
-                auto page = manager->getInfoWithMatchID(match->ID, type);
-                if (!page) continue;
-                for (const auto& e : page->itemList)
-                    if (e && e->recordID == id) entry = *e;
-            }
+        for (const auto& match : list->matchList)
+            if (match) matches.insert(match->ID);
+    }
+    auto manager = MWMatchRankDataManager::sharedInstance();
+    for (int32_t matchID : matches) {
+        for (int32_t type : {kMatchRankHot, kMatchRankNew, kMatchRankTotal}) {
+            auto page = manager->getInfoWithMatchID(matchID, type);
+            if (!page) continue;
+            for (const auto& e : page->itemList)
+                if (e && e->recordID == id) entry = *e;
         }
     }
     return entries.emplace(id, entry).first->second;
