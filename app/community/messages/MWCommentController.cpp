@@ -10,6 +10,7 @@
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/community/messages/MWMessageCells.h"
+#include "app/kit/common/MWTextField.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Text.h"
@@ -332,14 +333,8 @@ void MWCommentController::keyboardWillChange(double keyboardHeight, double durat
 
 bool MWCommentController::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
                                                           const std::string& replacement) {
-    if (replacement == "\n") {
-        (void)postComment(field.text());
-        return false; // the Send key never puts a line break into the text
-    }
-    const std::string text = field.text();
-    if (core::utf16Length(text) + core::utf16Length(replacement) < kMaxCommentLength + 1) return true;
-    field.setText(core::utf16Prefix(text, kMaxCommentLength));
-    return false;
+    return MWTextField::commentBoxShouldChange(field, replacement, kMaxCommentLength,
+                                               [this](const std::string& text) { (void)postComment(text); });
 }
 
 bool MWCommentController::textFieldShouldReturn(ui::TextField& field) {

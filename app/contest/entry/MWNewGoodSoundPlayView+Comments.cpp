@@ -7,6 +7,7 @@
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
+#include "app/kit/common/MWTextField.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Clock.h"
@@ -276,15 +277,8 @@ void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double du
 
 bool MWNewGoodSoundPlayView::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
                                                              const std::string& replacement) {
-    if (replacement == "\n") {
-        (void)sendComment(field.text());
-        return false; // the Send key never puts a line break into the text
-    }
-    const std::string text = field.text();
-    if (core::utf16Length(text) + core::utf16Length(replacement) < MWEntryPageState::kMaxCommentLength + 1)
-        return true;
-    field.setText(core::utf16Prefix(text, MWEntryPageState::kMaxCommentLength));
-    return false;
+    return MWTextField::commentBoxShouldChange(field, replacement, MWEntryPageState::kMaxCommentLength,
+                                               [this](const std::string& text) { (void)sendComment(text); });
 }
 
 bool MWNewGoodSoundPlayView::sendComment(const std::string& text) {

@@ -1,5 +1,6 @@
 #include "app/kit/common/MWTextField.h"
 
+#include "platform/core/Text.h"
 #include "platform/ui/Label.h"
 
 std::optional<MWTextField::PlaceholderStyle> MWTextField::placeholderStyle() const {
@@ -20,4 +21,17 @@ void MWTextField::drawPlaceholderInRect(cairo_t* cr, const ui::Rect& rect) const
     }
     ui::drawText(cr, placeholder(), style->font, style->color, rect, textAlignment(), 1,
                  ui::LineBreakMode::TailTruncation);
+}
+
+bool MWTextField::commentBoxShouldChange(ui::TextField& field, const std::string& replacement,
+                                         size_t maxLength,
+                                         const std::function<void(const std::string&)>& send) {
+    if (replacement == "\n") {
+        send(field.text());
+        return false; // the Send key never puts a line break into the text
+    }
+    const std::string text = field.text();
+    if (core::utf16Length(text) + core::utf16Length(replacement) < maxLength + 1) return true;
+    field.setText(core::utf16Prefix(text, maxLength));
+    return false;
 }
