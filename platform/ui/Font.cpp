@@ -31,6 +31,9 @@ PangoContext* Font::measuringContext() {
         PangoContext* c = pango_font_map_create_context(map);
         g_object_unref(map);
         pango_cairo_context_set_resolution(c, 72.0);
+        // Advances as the font has them: rounded to whole points, a 12-point "00:03" measured 36 points
+        // and was cut in its 35-point box although its glyphs take 34.6.
+        pango_context_set_round_glyph_positions(c, FALSE);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);

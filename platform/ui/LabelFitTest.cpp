@@ -47,5 +47,24 @@ TEST_F(LabelFitTest, ALabelSizedToFitDrawsItsWholeTextAtEveryScale) {
     }
 }
 
+// A text is as wide as its glyphs' advances, not those rounded to whole points: the story rows' 35-point
+// duration box holds a 12-point "00:03" (34.6 points; 36 with every advance rounded, which cut it to "00:…").
+TEST_F(LabelFitTest, ATimeFitsTheDurationBoxOfTheStoryRows) {
+    for (const std::string text : {"00:03", "03:05", "59:59"}) {
+        SCOPED_TRACE(text);
+        EXPECT_LE(Font::system(12).widthOfText(text), 35.0);
+        for (double scale : {1.0, 2.0, 3.0}) {
+            auto label = make<Label>(Rect(0, 0, 35, 12));
+            label->setFont(Font::system(12));
+            label->setTextAlignment(TextAlignment::Center);
+            label->setText(text);
+            RenderRecorder recorder;
+            ASSERT_TRUE(Renderer::render(*label, scale));
+            ASSERT_EQ(recorder.texts().size(), 1u);
+            EXPECT_FALSE(recorder.texts().front().ellipsized) << "at scale " << scale;
+        }
+    }
+}
+
 } // namespace
 } // namespace ui

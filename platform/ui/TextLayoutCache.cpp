@@ -321,6 +321,8 @@ const DrawContext& drawContextFor(cairo_t* cr, State& s) {
     pango_cairo_context_set_font_options(c.context.get(), drawing.get());
     pango_cairo_update_context(cr, c.context.get());
     pango_cairo_context_set_resolution(c.context.get(), 72.0);
+    // Unrounded positions, as the measuring context has them.
+    pango_context_set_round_glyph_positions(c.context.get(), FALSE);
     s.contexts.push_back(std::move(c));
     return s.contexts.back();
 }
