@@ -43,7 +43,13 @@ protected:
         auto list = std::make_shared<MWGVData>();
         for (const auto& item : ContestCatalogue(kNoon, "").contests())
             list->matchList.push_back(MWMatchData::fromItem(item));
-        BGVCacheHelper::setMatchList(list);
+        // The cache writes on the work queue: the pages opened below read the list once it is stored.
+        bool stored = false;
+        BGVCacheHelper::setMatchList(list, [&stored](const core::Status& status) {
+            EXPECT_TRUE(status);
+            stored = true;
+        });
+        ASSERT_TRUE(waitFor([&] { return stored; }));
         auto photo = CDPhoto::createNewObject();
         photo->setPhotoID(int64_t{1});
         photo->setIndex(int64_t{0});
