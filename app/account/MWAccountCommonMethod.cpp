@@ -1,5 +1,9 @@
 #include "app/account/MWAccountCommonMethod.h"
 
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/foundation/MWLoginRecord.h"
 
@@ -9,6 +13,14 @@ std::optional<std::string> MWAccountCommonMethod::loginRecordValue(const std::st
 
 std::optional<std::string> MWAccountCommonMethod::tencentGarrowUser() {
     return MWLoginRecord::garrowUser();
+}
+
+int32_t MWAccountCommonMethod::tencentGarrowUserNumber() {
+    auto text = tencentGarrowUser();
+    int64_t value = 0;
+    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc())
+        return 0;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 std::optional<std::string> MWAccountCommonMethod::tencentOpenID() {
     return MWLoginRecord::openID();

@@ -26,9 +26,11 @@ public:
     static std::optional<std::string> tencentAccessToken(); // "accessToken", sent as the ticket
     static std::optional<std::string> tencentOpenID();      // "openID"
     static std::optional<std::string> tencentGarrowUser();  // "garrowUser", the user id as decimal text
-    static std::optional<std::string> QQnum();              // "QQnum"
-    static std::optional<std::string> userName();           // "nickname"
-    static std::optional<std::string> userPicStr();         // "QQfigureUrl"
+    // That id as a number: 0 without one or when it does not read as a number, clamped to 32 bits.
+    static int32_t tencentGarrowUserNumber();
+    static std::optional<std::string> QQnum();      // "QQnum"
+    static std::optional<std::string> userName();   // "nickname"
+    static std::optional<std::string> userPicStr(); // "QQfigureUrl"
     // The value of one record item; nothing when absent or empty.
     static std::optional<std::string> loginRecordValue(const std::string& key);
 

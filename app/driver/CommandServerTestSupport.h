@@ -4,20 +4,46 @@
 // feeding command lines to a fresh CommandMode.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/driver/CommandMode.h"
 #include "app/foundation/MWHelper.h"
+#include "app/home/MWHomeController.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
+#include "platform/core/Files.h"
+#include "platform/core/PropertyList.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/support/TempDirTestSupport.h"
 
 class CommandServerTest : public ShellTest {
 protected:
+    // Stored age plans: with some stored the home list asks the server at once.
+    static void storeAgePlans() {
+        const auto folder = core::AppFolders::documents() + "/ageDate";
+        core::files::createFolders(folder);
+        core::Json plans = {{"items", core::Json::array({core::Json{{"id", 99}}})}};
+        ASSERT_TRUE(core::PropertyList::write(folder + "/ageInfo.plist", plans).ok());
+    }
+    // The home list loads from the server (after the age plans, on the clock).
+    static void waitForTheHomeList() {
+        ASSERT_TRUE(core::RunLoop::main()->runUntil(
+            [] {
+                ui::TestDriver::advance(0.1, 0.05);
+                auto nav = MWHelper::selectedNavigationController();
+                auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
+                                : nullptr;
+                return home && !home->currentAction() && !home->receivedItems().empty();
+            },
+            std::chrono::seconds(20)))
+            << "the home list did not load";
+    }
     static void SetUpTestSuite() {
         root_ = new testing_support::TempDir();
         server_ = new content_server::ContentServer();

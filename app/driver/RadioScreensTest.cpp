@@ -29,26 +29,6 @@ protected:
         // request of an earlier case left behind.
         MWGetAgesAction::destroyInstance();
     }
-    static void storeAgePlans() {
-        const auto folder = core::AppFolders::documents() + "/ageDate";
-        core::files::createFolders(folder);
-        core::Json plans = {{"items", core::Json::array({core::Json{{"id", 99}}})}};
-        ASSERT_TRUE(core::PropertyList::write(folder + "/ageInfo.plist", plans).ok());
-    }
-    // The home list loads from the server (after the age plans, on the clock); its radio entry is what the
-    // open command taps.
-    static void waitForTheHomeList() {
-        ASSERT_TRUE(core::RunLoop::main()->runUntil(
-            [] {
-                ui::TestDriver::advance(0.1, 0.05);
-                auto nav = MWHelper::selectedNavigationController();
-                auto home = nav ? std::dynamic_pointer_cast<MWHomeController>(nav->viewControllers().front())
-                                : nullptr;
-                return home && !home->currentAction() && !home->receivedItems().empty();
-            },
-            std::chrono::seconds(20)))
-            << "the home list did not load";
-    }
     void TearDown() override {
         if (auto radio = MWRadioManager::shareInstance()->existingController()) {
             radio->stopMoviePlayerController();

@@ -31,15 +31,6 @@ int nextCommentTag() {
     return counter++;
 }
 
-// The signed-in user's server id (0 without one or when it does not read as a number).
-int32_t signedInUserID() {
-    auto text = MWAccountCommonMethod::tencentGarrowUser();
-    int64_t value = 0;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc())
-        return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 MWCommentController::MWCommentController(int32_t storyID) : storyID_(storyID) {
@@ -349,7 +340,7 @@ bool MWCommentController::postComment(const std::string& text) {
     const std::string message = core::utf16Prefix(text, kMaxCommentLength);
     auto echo = std::make_shared<MWCommentData>();
     echo->userName = MWAccountCommonMethod::userBabyName();
-    echo->userID = signedInUserID();
+    echo->userID = MWAccountCommonMethod::tencentGarrowUserNumber();
     echo->setMessage(message);
     echo->userIcon = MWAccountCommonMethod::userBabyPic();
     echo->commentID = -1;

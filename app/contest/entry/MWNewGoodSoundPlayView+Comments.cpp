@@ -33,14 +33,6 @@ std::shared_ptr<MWNewGoodSoundPlayView> entryCommentsSelf(MWNewGoodSoundPlayView
     return std::static_pointer_cast<MWNewGoodSoundPlayView>(page.shared_from_this());
 }
 
-int32_t entryCommentsUserID() {
-    auto text = MWAccountCommonMethod::tencentGarrowUser();
-    int64_t value = 0;
-    if (!text || std::from_chars(text->data(), text->data() + text->size(), value).ec != std::errc())
-        return 0;
-    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
-}
-
 } // namespace
 
 // ---- The list ----
@@ -288,7 +280,7 @@ bool MWNewGoodSoundPlayView::sendComment(const std::string& text) {
     const std::string message = core::utf16Prefix(text, MWEntryPageState::kMaxCommentLength);
     auto comment = std::make_shared<MWCommentData>();
     comment->userName = MWAccountCommonMethod::userName();
-    comment->userID = entryCommentsUserID();
+    comment->userID = MWAccountCommonMethod::tencentGarrowUserNumber();
     comment->setMessage(message);
     comment->userIcon = MWAccountCommonMethod::userBabyPic();
     comment->commentID = -1;
