@@ -5,9 +5,11 @@
 // loop (SdlWindowHost::runOnce) turning as the program turns it. Goal: live radio / story player <= 1.2.
 //
 // Counters: radio_cpu_s_per_min and story_cpu_s_per_min (main-thread CPU seconds per minute of playing),
-// radio/story, and the frames each drew per second. SDL's dummy video driver is used unless SDL_VIDEODRIVER
-// says otherwise. Run with --benchmark_repetitions=5 (or more) for a median and a range; with
-// STORYAPP_BENCH_TRACE_MARKS=1 it also prints, while it measures, what changed on screen at each mark.
+// radio/story, the frames each drew per second, and how many of the radio's frames were drawn in part
+// (SdlWindowHost's partial frames; STORYAPP_PARTIAL_FRAMES=0 draws them whole, for comparison). SDL's dummy
+// video driver is used unless SDL_VIDEODRIVER says otherwise. Run with --benchmark_repetitions=5 (or more)
+// for a median and a range; with STORYAPP_BENCH_TRACE_MARKS=1 it also prints, while it measures, what changed
+// on screen at each mark.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -65,6 +67,7 @@ void traceChangedLines(std::string& before, std::string now, double at, uint64_t
 struct Sample {
     double cpuPerMinute = 0;
     double framesPerSecond = 0;
+    double partialFramesPerSecond = 0;
 };
 
 // The content server, the app pointed at it, a window with a plain screen under a navigation controller,
@@ -105,6 +108,7 @@ public:
     // The host's loop for kWindowSeconds of wall time: the main thread's CPU per minute and the frames.
     Sample measure() {
         const auto frames = host->framesDrawn();
+        const auto partial = host->partialFramesDrawn();
         const double cpu0 = threadCpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         const auto end = wall0 + std::chrono::duration<double>(kWindowSeconds);
@@ -126,7 +130,8 @@ public:
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         const double cpu = threadCpuSeconds() - cpu0;
-        return {60.0 * cpu / wall, static_cast<double>(host->framesDrawn() - frames) / wall};
+        return {60.0 * cpu / wall, static_cast<double>(host->framesDrawn() - frames) / wall,
+                static_cast<double>(host->partialFramesDrawn() - partial) / wall};
     }
 
     // The live radio's screen pushed and its stream playing, measured, then stopped and popped.
@@ -184,7 +189,7 @@ void BM_LiveRadioOverStoryPlayerMainThreadCpu(benchmark::State& state) {
         state.SkipWithError("the content server or the window did not come up");
         return;
     }
-    double radioCpu = 0, storyCpu = 0, radioFrames = 0, storyFrames = 0;
+    double radioCpu = 0, storyCpu = 0, radioFrames = 0, storyFrames = 0, radioPartial = 0;
     bool radioFirst = true;
     for (auto _ : state) {
         std::optional<Sample> radio, story;
@@ -203,6 +208,7 @@ void BM_LiveRadioOverStoryPlayerMainThreadCpu(benchmark::State& state) {
         radioCpu += radio->cpuPerMinute;
         storyCpu += story->cpuPerMinute;
         radioFrames += radio->framesPerSecond;
+        radioPartial += radio->partialFramesPerSecond;
         storyFrames += story->framesPerSecond;
     }
     const double n = static_cast<double>(state.iterations());
@@ -211,6 +217,7 @@ void BM_LiveRadioOverStoryPlayerMainThreadCpu(benchmark::State& state) {
     state.counters["radio/story"] = storyCpu > 0 ? radioCpu / storyCpu : 0;
     state.counters["radio_fps"] = radioFrames / n;
     state.counters["story_fps"] = storyFrames / n;
+    state.counters["radio_partial_fps"] = radioPartial / n;
 }
 BENCHMARK(BM_LiveRadioOverStoryPlayerMainThreadCpu)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 

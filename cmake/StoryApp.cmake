@@ -5,13 +5,16 @@
 set(STORYAPP_PCH_HEADERS <algorithm> <chrono> <functional> <map> <memory> <mutex> <optional> <string>
     <string_view> <unordered_map> <vector> <nlohmann/json.hpp>)
 if(STORYAPP_PCH)
+    # Every target compiles with -pthread (GLib's flags bring it to some): a precompiled header is only
+    # reused under the same threading option.
+    add_compile_options(-pthread)
     file(WRITE ${CMAKE_BINARY_DIR}/storyapp_pch.cpp "")
     add_library(storyapp_pch_library OBJECT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp)
-    target_link_libraries(storyapp_pch_library PRIVATE nlohmann_json::nlohmann_json)
+    target_link_libraries(storyapp_pch_library PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
     target_precompile_headers(storyapp_pch_library PRIVATE ${STORYAPP_PCH_HEADERS})
     if(STORYAPP_TESTS)
         add_library(storyapp_pch_tests OBJECT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp)
-        target_link_libraries(storyapp_pch_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock)
+        target_link_libraries(storyapp_pch_tests PRIVATE nlohmann_json::nlohmann_json GTest::gtest GTest::gmock Threads::Threads)
         target_precompile_headers(storyapp_pch_tests PRIVATE ${STORYAPP_PCH_HEADERS} <gtest/gtest.h>
             <gmock/gmock.h>)
     endif()

@@ -65,7 +65,7 @@ def stop_server(server):
 def environment():
     """The programs' environment: leaks and undefined behaviour end them with an error (the test build)."""
     env = dict(os.environ)
-    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=1:abort_on_error=1:allocator_release_to_os_interval_ms=-1")
     env.setdefault("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1")
     return env
 

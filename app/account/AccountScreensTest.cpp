@@ -6,13 +6,13 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/account/MWLoginUserModifyController.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/home/MWBannerHelper.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "testing/content-server/AccountServant.h"
 
 namespace account_test {

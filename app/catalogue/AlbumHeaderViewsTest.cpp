@@ -7,9 +7,9 @@
 
 #include "app/catalogue/MWBatchView.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/catalogue/MWOperationView.h"
 #include "app/foundation/MWImageEffects.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "app/account/MWAccountCommonMethod.h"
 #include "app/catalogue/MWAgePicker.h"
 #include "app/catalogue/MWTab2CommonMethods.h"
 #include "app/foundation/MWDataManager.h"
@@ -35,6 +34,12 @@ constexpr const char* kAgeConfirmLogTag = "ageConfirm";
 std::function<void(int32_t)>& profileBirthdayHandler() {
     static auto* handler = new std::function<void(int32_t)>();
     return *handler;
+}
+
+// The account's answer through the root's hook; signed out without one.
+bool isSignedIn() {
+    const auto& check = MWAgeConfirmView::signedInCheck();
+    return check && check();
 }
 
 std::string ageConfirmLabel(const char* format, int value) {
@@ -158,8 +163,7 @@ void MWAgeConfirmView::buttonClick() {
     MWStatHelper::reportEvent("MWStat_4_3_AgeConfirmPageConfirmButtonClickedVezavi",
                               years >= 0 ? ageConfirmLabel("%d", years) : std::string("0-"));
 
-    if (MWAccountCommonMethod::isLogin() &&
-        core::files::exists(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"))) {
+    if (isSignedIn() && core::files::exists(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"))) {
         const int32_t picked = core::Numbers::clampFromDouble<int32_t>(date);
         if (profileBirthday() != picked) {
             if (auto handler = profileBirthdayHandler()) {
@@ -200,12 +204,18 @@ std::optional<core::TimePoint> MWAgeConfirmView::storedBirthday() {
 }
 
 int32_t MWAgeConfirmView::profileBirthday() {
-    if (!MWAccountCommonMethod::isLogin()) return 0;
+    if (!isSignedIn()) return 0;
     auto profile = core::PropertyList::read(MWUtilityClass::fileWithPath("userInfo/userInfo.plist"));
     if (!profile || !profile->is_object()) return 0;
     auto it = profile->find("userBirthday");
     if (it == profile->end()) return 0;
     return core::Numbers::clampTo<int32_t>(*it).value_or(0);
+}
+
+std::function<bool()>& MWAgeConfirmView::signedInCheck() {
+    // Set once at launch and kept for the whole run.
+    static auto* check = new std::function<bool()>();
+    return *check;
 }
 
 std::function<void()>& MWAgeConfirmView::homeTabLeaver() {

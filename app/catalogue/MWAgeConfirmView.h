@@ -72,6 +72,10 @@ public:
     // tab stays. The root sets it at launch (installCatalogueHooks in app/shell/wiring); unset, confirming
     // switches no tab.
     static std::function<void()>& homeTabLeaver();
+    // Whether the user is signed in (the account's rule: MWAccountCommonMethod::isLogin). The root sets it
+    // at launch (installCatalogueHooks in app/shell/wiring); unset, the user counts as signed out: no profile
+    // birthday is read or handed on.
+    static std::function<bool()>& signedInCheck();
 
 private:
     void initConfirmButton(const ui::Rect& bounds);

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/kit/common/MWShowAllDownloaAlert.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/ViewController.h"
 

@@ -26,9 +26,9 @@
 
 #include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWOneBookNavBarView.h"
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/catalogue/MWOperationView.h"
 #include "app/kit/base/MWBaseActionViewController.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"

@@ -1,7 +1,7 @@
 #include "app/community/MWApplicationShare.h"
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareView.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"

@@ -7,8 +7,8 @@
 
 #include "app/community/MWApplicationShare.h"
 #include "app/community/MWQuickMarkView.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/community/Relay.h"
-#include "app/recording/MWRecordSharer.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/sdk/QQ.h"

@@ -42,7 +42,7 @@ public:
     static void resetOnceGuard();
 };
 
-// The two packing aids of the original tools; they do nothing here.
+// Two packing aids for making suit packages by hand; they do nothing in the app, and nothing calls them.
 class MWZireZipHelper {
 public:
     MWZireZipHelper() = delete;

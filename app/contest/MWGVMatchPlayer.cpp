@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/stream/StreamRequest.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/RunLoop.h"
@@ -212,31 +213,14 @@ void MWGVMatchPlayer::playLocalFile(const std::string& path) {
 
 void MWGVMatchPlayer::startFetch(bool ranged) {
     releaseConnection();
-    auto request = net::HttpRequest::create(l_->audio.audioUrl);
-    request->setStreamsResponseData(true);
-    request->setTimeOutSeconds(kTimeOutSeconds);
-    // The player resumes by itself from what it holds; a retry inside the client would send the same range
-    // again and deliver bytes twice.
-    request->setNumberOfTimesToRetryOnTimeout(0);
-    request->setAllowCompressedResponse(false);
-    request->setDownloadCache(nullptr);
+    std::optional<uint64_t> rangeStart;
     if (ranged) {
         std::lock_guard<std::recursive_mutex> lock(objectLock());
-        request->addRequestHeader("Range", "bytes=" + std::to_string(l_->cacheData.size()) + "-");
+        rangeStart = l_->cacheData.size();
     }
-    auto weak = weakSelf();
-    request->setHeadersHandler([weak](const std::shared_ptr<net::HttpRequest>& r, const net::HeaderMap&) {
-        if (auto self = weak.lock()) self->onResponse(r);
-    });
-    request->setDataHandler([weak](const std::shared_ptr<net::HttpRequest>& r, const std::string& chunk) {
-        if (auto self = weak.lock()) self->onData(r, chunk);
-    });
-    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        if (auto self = weak.lock()) self->onFinished(r);
-    });
-    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        if (auto self = weak.lock()) self->onFailed(r);
-    });
+    auto request = makeStreamRequest(l_->audio.audioUrl, kTimeOutSeconds, rangeStart, weakSelf(),
+                                     &MWGVMatchPlayer::onResponse, &MWGVMatchPlayer::onData,
+                                     &MWGVMatchPlayer::onFinished, &MWGVMatchPlayer::onFailed);
     l_->connection = request;
     request->startAsynchronous();
 }

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWStoryPlayerStatHelper.h"
 #include "app/player/PlayerTestSupport.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/StatisticsTestSupport.h"
 #include "platform/net/Reachability.h"

@@ -2,6 +2,7 @@
 // server's course catalogue.
 #include <gtest/gtest.h>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWWebViewController.h"
 #include "app/courses/CourseTestSupport.h"
 #include "app/courses/MWCourseMarks.h"
@@ -17,7 +18,6 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWNewErrorView.h"
 #include "app/kit/common/MWShareNavigationController.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/MessageComposer.h"

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/library/LibraryScreenTestSupport.h"
 #include "app/player/PlayerTestSupport.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/sdk/Analytics.h"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/RadioCourseStructures.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWDataManager.h"
+#include "app/protocol/transport/MWCourse.h"
 
 class MWListInfo;
 struct SComm;

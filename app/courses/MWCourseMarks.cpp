@@ -1,8 +1,8 @@
 #include "app/courses/MWCourseMarks.h"
 
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWCourse.h"
 
 namespace {
 constexpr const char* kCourseBookFileName = "bookFile";

@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/courses/MWCourse.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "platform/ui/ViewController.h"
 
 class MWCoursePageRouter {

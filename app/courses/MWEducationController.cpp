@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/community/MWApplicationShare.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWWebViewController.h"
 #include "app/courses/MWCourseMarks.h"
 #include "app/courses/MWCoursePageRouter.h"
@@ -15,7 +16,6 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWShareNavigationController.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Screen.h"

@@ -31,9 +31,9 @@
 #include <string>
 
 #include "app/community/MWShareView.h"
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWEducationHeaderView.h"
 #include "app/kit/base/MWBaseActionViewController.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/Color.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/courses/MWCourse.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationPlayInfoController.h"
@@ -13,7 +13,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/recording/MWRecordSharer.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/ThreadChecker.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "app/courses/CoursePageTestSupport.h"
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWEducationPlayController.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
 #include "platform/ui/Image.h"
 

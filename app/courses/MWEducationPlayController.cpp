@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareView.h"
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWCoursePageCommon.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
@@ -15,7 +15,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/recording/MWRecordSharer.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/ThreadChecker.h"

@@ -8,6 +8,7 @@
 
 #include <fstream>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/courses/CoursePageTestSupport.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
@@ -16,7 +17,6 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/Files.h"

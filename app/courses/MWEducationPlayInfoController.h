@@ -17,11 +17,11 @@
 // Thread contract: main thread only. Ownership: the page holds its course and its action while it runs.
 #include <memory>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareView.h"
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWCustomLabel.h"
 #include "app/kit/base/MWBaseActionViewController.h"
-#include "app/recording/MWRecordSharer.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/ui/ScrollView.h"
 

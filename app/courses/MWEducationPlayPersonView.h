@@ -13,8 +13,8 @@
 // Thread contract: main thread only. Ownership: the delegate is not retained; the card holds its course.
 #include <memory>
 
-#include "app/courses/MWCourse.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"

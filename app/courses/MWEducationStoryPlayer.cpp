@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/courses/MWCourse.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/courses/MWSharePanelTargets.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
@@ -13,7 +13,7 @@
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/recording/MWRecordSharer.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "app/courses/MWCourse.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 // "getCourseDetail": SGetCourseDetailReq {sComm (uLastID 0, uCount 99, ePic 3), uID}; reply "rsp".

@@ -1,8 +1,8 @@
 #include "app/courses/MWGetCoursesAction.h"
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWCourseConvert.h"
 #include "app/courses/MWCourseMarks.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"

@@ -5,8 +5,8 @@
 // Thread contract: main thread only.
 #include <memory>
 
-#include "app/courses/MWCourse.h"
 #include "app/kit/base/MWBaseCell.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"

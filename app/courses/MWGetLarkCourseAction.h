@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWGetCourseaDetailAction.h"
 #include "app/protocol/transport/MWBaseAction.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 
 class MWGetLarkCourseService : public MWWupBaseService {

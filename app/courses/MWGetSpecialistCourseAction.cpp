@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWCourseConvert.h"
 #include "app/courses/MWCourseMarks.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"

@@ -1,6 +1,5 @@
 #include "app/courses/MWNewEducationController.h"
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWCourseMarks.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
@@ -8,6 +7,7 @@
 #include "app/courses/MWRefreshHeaderView.h"
 #include "app/foundation/MWImageEffects.h"
 #include "app/kit/common/MWNewErrorView.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/statistics/MWStatHelper.h"
 

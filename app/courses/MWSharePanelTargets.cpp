@@ -1,7 +1,7 @@
 #include "app/courses/MWSharePanelTargets.h"
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareView.h"
-#include "app/recording/MWRecordSharer.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 

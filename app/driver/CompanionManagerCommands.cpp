@@ -1,9 +1,15 @@
 #include "app/driver/CompanionManagerCommands.h"
 
+#include <chrono>
+#include <memory>
+#include <optional>
+
 #include "app/companion/MWRiddlePlayerController.h"
+#include "app/companion/riddles/MWRiddleList.h"
 #include "app/companion/screens/MWSceneUpdateViewController.h"
 #include "app/foundation/MWHelper.h"
 #include "app/player/MWPlayerManager.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -15,33 +21,6 @@ namespace {
 std::shared_ptr<ui::NavigationController>& companionCommandSceneNav() {
     static auto* nav = new std::shared_ptr<ui::NavigationController>();
     return *nav;
-}
-
-// A few riddles of our own for the riddle screen: no riddle source exists, so pictures show their
-// default and the audio address leads nowhere (the play button keeps loading).
-std::vector<std::shared_ptr<MWRiddleData>> companionCommandRiddles() {
-    struct Seed {
-        const char* id;
-        const char* name;
-        std::vector<std::string> answers;
-        uint32_t right;
-    };
-    const std::vector<Seed> seeds = {
-        {"1001", "会飞的小花", {"蝴蝶", "小狗", "西瓜"}, 0},
-        {"1002", "长鼻子大耳朵", {"小猫", "大象", "月亮"}, 1},
-        {"1003", "天上一个圆盘子", {"苹果", "汽车", "太阳"}, 2},
-    };
-    std::vector<std::shared_ptr<MWRiddleData>> list;
-    for (const auto& s : seeds) {
-        auto r = std::make_shared<MWRiddleData>();
-        r->riddleID = s.id;
-        r->riddleName = s.name;
-        r->lstory = r->hstory = std::string("http://127.0.0.1:9/riddle/") + s.id + ".mp3";
-        r->riddleAnswerStrs = s.answers;
-        r->setCorrectAnswerIndex(s.right);
-        list.push_back(std::move(r));
-    }
-    return list;
 }
 
 ui::ViewPtr companionCommandHost() {
@@ -71,10 +50,26 @@ CommandMode::Reply openCompanionManagerScreen(const std::string& name, const std
     }
     auto tabNav = MWHelper::selectedNavigationController();
     if (!tabNav) return {false, "open riddles: no tab shows a navigation controller"};
+    // The content host's riddle set, as the screen's opener must give it before it shows.
+    // Shared with the request: an answer after the wait gave up lands here, not on this frame.
+    struct Answer {
+        bool arrived = false;
+        std::optional<MWRiddleList::Set> set;
+    };
+    auto answer = std::make_shared<Answer>();
+    MWRiddleList::load([answer](std::optional<MWRiddleList::Set> set) {
+        answer->set = std::move(set);
+        answer->arrived = true;
+    });
+    if (!core::RunLoop::main()->runUntil([answer] { return answer->arrived; },
+                                         std::chrono::milliseconds(15000)))
+        return {false, "open riddles: no answer from the riddle list"};
+    if (!answer->set) return {false, "open riddles: the host offers no riddles"};
+    const auto& riddles = answer->set;
     auto screen = MWPlayerManager::sharedInstance()->riddlePlayer();
-    screen->setPlayList(companionCommandRiddles());
+    screen->setPlayList(riddles->riddles);
     screen->setPlayingRiddleIndex(0);
-    screen->setGuessID(1);
+    screen->setGuessID(riddles->guessID);
     screen->setHidesBottomBarWhenPushed(true);
     tabNav->pushViewController(screen, false);
     return {};

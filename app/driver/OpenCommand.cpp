@@ -1,6 +1,5 @@
 #include "app/driver/OpenCommand.h"
 
-#include "app/courses/MWCourse.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationPlayController.h"
@@ -37,6 +36,7 @@
 #include "app/library/MWLocalStoryController.h"
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWStoryHistoryController.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "platform/ui/NavigationController.h"
 

@@ -2,12 +2,12 @@
 
 #include <ostream>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/Relay.h"
 #include "app/community/relay/RelayOAuthView.h"
 #include "app/community/relay/RelayWeiboSharers.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
-#include "app/recording/MWRecordSharer.h"
 #include "platform/core/Config.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Window.h"

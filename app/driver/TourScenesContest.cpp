@@ -1,7 +1,6 @@
 // The tour's contest, companion, baby-show, recordings menu, entry page and scene screen scenes, and the
 // return from the background.
 #include "app/account/MWLoginUserModifyController.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/community/MWShareView.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/BGVCacheHelper.h"
@@ -20,6 +19,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/protocol/transport/MWMatchData.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/Alert.h"

@@ -292,11 +292,15 @@ void leaveRadioList(TourState& state) {
     pump(0.3);
 }
 
-// The video player: a video from the server plays full screen for a few seconds; the player's view (with its
-// picture) and the full-screen screen with the controls shown are saved.
+// The video player: a video story of the library's video category plays full screen for a few seconds (with
+// spoken sample data, its own picture and its text read aloud); the player's view (with its picture) and the
+// full-screen screen with the controls shown are saved. Without that story, the server's plain clip plays.
+constexpr int kTourVideoStory = 20231;
+
 Reached reachVideoView(TourState& state) {
     const std::string base = "http://" + core::Config::shared().string("host.story");
-    bool started = state.run("video url " + base + "/video/clips/pattern-c.mp4 视频故事");
+    bool started = state.run("open video " + std::to_string(kTourVideoStory)) ||
+                   state.run("video url " + base + "/video/clips/pattern-c.mp4 视频故事");
     auto deck = ClipDeck::shared();
     state.deck = deck;
     state.playing = started && deck && waitFor([deck] { return deck->isPlaying(); }, 10);

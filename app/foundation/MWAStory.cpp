@@ -327,8 +327,11 @@ int MWAStory::localAudioCacheState() const {
 }
 
 bool MWAStory::isNeedRePullInfo() const {
+    if (!storyUpdateTime_) {
+        return true; // never refreshed, whatever the clock says
+    }
     auto now = static_cast<int64_t>(core::Clock::current());
-    return now - storyUpdateTime_.value_or(0) > kStaleAfterSeconds;
+    return now - *storyUpdateTime_ > kStaleAfterSeconds;
 }
 
 std::optional<std::string> MWAStory::addressFrom(const std::optional<std::string>& field,

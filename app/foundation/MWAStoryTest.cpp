@@ -209,6 +209,10 @@ TEST(MWAStoryStalenessTest, FifteenDaysExactlyIsStale) {
     EXPECT_FALSE(story.isNeedRePullInfo());
     story.setStoryUpdateTime(static_cast<int64_t>(1.5e9) - 1296000);
     EXPECT_TRUE(story.isNeedRePullInfo());
+
+    // A story never refreshed is stale even on a clock less than fifteen days past 1970.
+    core::ManualClockScope early(1000);
+    EXPECT_TRUE(MWAStory().isNeedRePullInfo());
 }
 
 TEST(MWResourcePathCodeTest, UnscrambleInvertsScrambleAndMissingPartsGiveNoAddress) {

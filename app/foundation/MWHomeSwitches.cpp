@@ -1,5 +1,7 @@
 #include "app/foundation/MWHomeSwitches.h"
 
+#include <atomic>
+
 #include "app/foundation/MWUserDefaults.h"
 
 bool MWHomeSwitches::isSwitchOn(const std::string& homeId) {
@@ -12,4 +14,9 @@ bool MWHomeSwitches::isSwitchOn(const std::string& homeId) {
     if (status->is_boolean()) return status->get<bool>();
     if (status->is_number()) return status->get<double>() != 0;
     return true;
+}
+
+uint32_t MWHomeSwitches::nextSwitchRowCode() {
+    static std::atomic<uint32_t> next{36881};
+    return next.fetch_add(16);
 }

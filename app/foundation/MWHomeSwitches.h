@@ -5,11 +5,12 @@
 // The switches live in the standard user defaults under "ConfigureSwitchList": a dictionary keyed by home
 // entry id whose values hold "ConfigureSwitchStatus" (the user's choice) beside the row's title, code and
 // position. The home request writes the list and the settings screens change the status
-// (MWSettingCellData); this only reads it.
+// (MWSettingCellData); this reads it and hands out the rows' codes.
 //
 //   if (MWHomeSwitches::isSwitchOn(entry->homeID)) show(entry);
 //
 // Thread contract: any thread (the user defaults guard themselves).
+#include <cstdint>
 #include <string>
 
 class MWHomeSwitches {
@@ -20,4 +21,7 @@ public:
 
     // Whether the home entry is switched on; no list, no entry or no status counts as on.
     static bool isSwitchOn(const std::string& homeId);
+    // A fresh switch-row code ("ConfigureSwitchEnum") from the process-wide counter: 36881, then 16 more at
+    // every call, so each has style 1 and none equals a fixed settings row's code.
+    static uint32_t nextSwitchRowCode();
 };

@@ -3,7 +3,6 @@
 #include <map>
 #include <mutex>
 
-#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/foundation/MWWebAddress.h"
@@ -88,11 +87,19 @@ bool MWBannerHelper::currentPushViewController(const std::shared_ptr<ui::ViewCon
     return true;
 }
 
+MWBannerHelper::EntryPlayPage& MWBannerHelper::entryPlayPage() {
+    // Set once at launch and kept for the whole run.
+    static auto* page = new EntryPlayPage();
+    return *page;
+}
+
 std::shared_ptr<ui::ViewController> MWBannerHelper::hasVideRadurPlayer() {
     auto nav = MWHelper::selectedNavigationController();
     if (!nav) return nullptr;
+    const auto& isEntryPage = entryPlayPage().isOne;
+    if (!isEntryPage) return nullptr;
     for (const auto& c : nav->viewControllers())
-        if (std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(c)) return c;
+        if (isEntryPage(c)) return c;
     return nullptr;
 }
 
@@ -197,8 +204,8 @@ bool MWBannerHelper::jumpWithData(const std::shared_ptr<MWHomeBannerData>& data)
     if (!request) return false;
     if (!openScreen(*request)) return false;
     if (type == 7) {
-        if (auto page = std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(hasVideRadurPlayer()))
-            page->pauseStory();
+        const auto& pause = entryPlayPage().pause;
+        if (auto page = hasVideRadurPlayer(); page && pause) pause(page);
     }
     return true;
 }

@@ -83,6 +83,13 @@ public:
     // Lowers the playing screen of the window's root tab bar. The root sets it at launch (installHomeHooks
     // in app/shell/wiring); unset, a push leaves the playing screen as it is.
     static std::function<void()>& playingViewCloser();
+    // The contest's entry play page: whether a screen is one, and pausing it. The root sets these at launch
+    // (installHomeHooks in app/shell/wiring); unset, no screen is one.
+    struct EntryPlayPage {
+        std::function<bool(const std::shared_ptr<ui::ViewController>&)> isOne;
+        std::function<void(const std::shared_ptr<ui::ViewController>&)> pause;
+    };
+    static EntryPlayPage& entryPlayPage();
     // An activity page's text link.
     static void onClickActivity(const std::shared_ptr<MWHomeBannerData>& data);
     // Opens an http or https address in the system when it can be opened; anything else is refused (NO).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/foundation/MWHomeSwitches.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/MWNetImageView.h"
@@ -11,7 +12,6 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
-#include "app/settings/MWSettingCellData.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
@@ -134,7 +134,7 @@ void MWNewHomeAction::saveConfigureSwitchList(const std::vector<std::shared_ptr<
                                 ? old[e.homeID]
                                 : core::Json{{"ConfigureSwitchStatus", true}};
         record["ConfigureSwitchTitle"] = e.category;
-        record["ConfigureSwitchEnum"] = MWSettingCellData::generateSettingCellURL();
+        record["ConfigureSwitchEnum"] = MWHomeSwitches::nextSwitchRowCode();
         record["ConfigureSwitchSeq"] = static_cast<uint32_t>(i);
         fresh[e.homeID] = std::move(record);
     }
@@ -172,7 +172,7 @@ void MWNewHomeAction::receiveData(const MWServiceResponse& response) {
     info->setCountInNet(0);
     MWListInfo::Entries shown;
     for (auto& e : entries)
-        if (MWSettingCellData::isSwitchOnWithCategoryId(e->homeID)) shown.push_back(MWCacheValue(e));
+        if (MWHomeSwitches::isSwitchOn(e->homeID)) shown.push_back(MWCacheValue(e));
     info->setResult(std::move(shown));
     reportData(MWActionData(info));
 }

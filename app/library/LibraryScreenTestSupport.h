@@ -29,6 +29,7 @@
 #include "app/library/DownloadTestSupport.h"
 #include "app/library/MWMyStoriesManager.h"
 #include "app/library/MWMyStoryBaseController.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -69,6 +70,7 @@ protected:
         }));
         core::RunLoop::main()->runUntilIdle();
         MWMyStoriesManager::destroyInstance();
+        installLibraryHooks(); // the settings and album screens the lists open, as at launch
         manager = MWMyStoriesManager::sharedInstance();
         engine = MWDownLoadManager::sharedInstance();
         window = std::make_shared<ui::Window>();

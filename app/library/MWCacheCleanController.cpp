@@ -8,13 +8,14 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/video/ClipDeck.h"
-#include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/SimpleControls.h"
+#include "platform/ui/TabBarController.h"
 
 namespace {
 
@@ -256,9 +257,16 @@ void MWCacheCleanController::registerAsDiskAlertOpener() {
     MWDownLoadManager::setCacheCleanScreenOpener([] { jumpToSetUpController(); });
 }
 
+std::function<std::shared_ptr<ui::TabBarController>()>& MWCacheCleanController::rootTabBar() {
+    // Set once at launch and kept for the whole run.
+    static auto* tabs = new std::function<std::shared_ptr<ui::TabBarController>()>();
+    return *tabs;
+}
+
 void MWCacheCleanController::jumpToSetUpController() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    auto tabs = MWPlayerHelper::sharedTabBarController();
+    const auto& rootTabs = rootTabBar();
+    auto tabs = rootTabs ? rootTabs() : nullptr;
     if (!tabs) return;
     constexpr int kMyTab = 3;
     if (static_cast<int>(tabs->viewControllers().size()) <= kMyTab) return;

@@ -15,6 +15,7 @@
 // on the main thread, when it is over. Thread contract: main thread only, except the static figures and
 // cleanCache(), which any thread may call.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -24,6 +25,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+
+namespace ui {
+class TabBarController;
+}
 
 class MWCacheCleanController : public MWBaseTableViewController, public ui::AlertViewDelegate {
 public:
@@ -79,6 +84,9 @@ public:
     static void registerAsDiskAlertOpener();
     // What that answer does.
     static void jumpToSetUpController();
+    // The root's tab bar. The root sets it at launch (installLibraryHooks in app/shell/wiring); unset, the
+    // disk alert's answer opens nothing.
+    static std::function<std::shared_ptr<ui::TabBarController>()>& rootTabBar();
 
     // The views (tests, the command mode).
     const std::shared_ptr<ui::Label>& saveFlowLabel() const { return saveFlowLabel_; }

@@ -681,6 +681,28 @@ TEST_F(ListChooserTest, ANewListMadeInTheChooserCanBePickedAtOnce) {
     EXPECT_EQ(toasts().back(), "已经添加到:《新的》");
 }
 
+// A list's own menu works in the chooser as on the lists screen: rename, then delete, the chooser staying.
+TEST_F(ListChooserTest, TheChooserRenamesAndDeletesListsFromTheirMenus) {
+    makeList("睡前", makeStories(1, 2));
+    makeList("路上");
+    auto chooser = pushChooser(makeStory(9));
+
+    ASSERT_TRUE(openListMenu(*chooser, "睡前"));
+    ASSERT_TRUE(chooseInSheet("重命名"));
+    typeName("午后");
+    pressSave();
+    EXPECT_EQ(listNames(*chooser), (std::vector<std::string>{"路上", "午后"}));
+    EXPECT_EQ(idsOf(storiesOf("午后")), (std::vector<int64_t>{1, 2}));
+
+    ASSERT_TRUE(openListMenu(*chooser, "路上"));
+    ASSERT_TRUE(chooseInSheet("删除"));
+    drain();
+    EXPECT_EQ(listNames(*chooser), (std::vector<std::string>{"午后"}));
+    EXPECT_EQ(storedListNames(), (std::vector<std::string>{"午后"}));
+    EXPECT_EQ(nav->topViewController(), chooser);
+    EXPECT_EQ(idsOf(storiesOf("午后")).size(), 2u) << "neither menu action added the chooser's story";
+}
+
 TEST_F(ListChooserTest, AtAHundredListsTheChooserRefusesANewOne) {
     std::vector<std::string> names;
     for (int i = 0; i < 100; ++i)

@@ -2,7 +2,9 @@
 // record, and lyrics stay within the size the lyric reader accepts.
 #include <filesystem>
 
+#include "app/foundation/MWAStory.h"
 #include "app/library/MWDownLoadManager.h"
+#include "app/player/lrc/MWLRCCache.h"
 #include "app/player/lrc/MWLRCManager.h"
 #include "platform/core/Files.h"
 
@@ -19,4 +21,17 @@ void MWDownLoadManager::limitLyricRequest(net::HttpRequest& request) {
 bool MWDownLoadManager::lyricFileFitsCap(const std::string& path) {
     auto size = core::files::fileSize(path);
     return size && *size <= MWLRCManager::kMaxLyricBytes;
+}
+
+std::vector<std::string> MWDownLoadManager::cachedLyricPaths(const MWAStory& story) {
+    // The lyric cache's own name first; "<id>_V<version>.lrc" is an older name, still read.
+    return {MWLRCCache::cachePath(story), MWLRCCache::cacheFolder() + "/" + story.storyIDText() + "_V" +
+                                              std::to_string(story.lrcVer().value_or(0)) + ".lrc"};
+}
+
+bool MWDownLoadManager::copyCachedLyric(const MWAStory& story, const std::string& destination) {
+    for (const auto& cached : cachedLyricPaths(story)) {
+        if (lyricFileFitsCap(cached) && copyFileIfAbsent(cached, destination)) return true;
+    }
+    return false;
 }

@@ -340,9 +340,13 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
                                 MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
-        auto lyric = makeRequest(*lrc, MWUtilityClass::fileWithPath(id + ".lrc"), kTagLyrics, story);
-        limitLyricRequest(*lyric);
-        batch.push_back(lyric);
+        // A lyric the player has already cached is copied, and no request goes out for it.
+        const std::string lyricPath = MWUtilityClass::fileWithPath(id + ".lrc");
+        if (!copyCachedLyric(*story, lyricPath)) {
+            auto lyric = makeRequest(*lrc, lyricPath, kTagLyrics, story);
+            limitLyricRequest(*lyric);
+            batch.push_back(lyric);
+        }
     }
     const std::string url = story->highAudioDownLoadUrl().value_or("");
     preparePartialFile(*story, url);
@@ -416,9 +420,8 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
             forgetRequest(request);
         }
     } else if (tag == kTagLyrics) {
-        std::string cached = core::AppFolders::caches() + "/lrcTempDic/" + id + "_V" +
-                             std::to_string(story->lrcVer().value_or(0)) + ".lrc";
-        if (lyricFileFitsCap(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+        // Cached while the request waited in the queue.
+        if (copyCachedLyric(*story, request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
@@ -520,7 +523,11 @@ bool MWDownLoadManager::acceptFinishedFile(const std::shared_ptr<net::HttpReques
             return false;
         }
     }
-    removePartialFile(partial); // what is left of it: its resume record (and the copied file)
+    // What is left of it (its resume record, and the copied file) goes on the work queue: on a disk that
+    // discards freed blocks an unlink waits for the device, and the main thread hands out the next requests.
+    // It runs before the story's finish step (queued after it), and until that step the story gets no new
+    // requests (isFinishing), so no new partial file can be there yet.
+    onWorkQueue([partial] { removePartialFile(partial); });
     // The logged record goes with the story's finish step, in the append that settles the step.
     partialRecords_.erase(partialFilePath(story));
     return true;

@@ -200,6 +200,10 @@ public:
     // story goes on without it) nor copied from the lyric cache.
     static void limitLyricRequest(net::HttpRequest& request);
     static bool lyricFileFitsCap(const std::string& path);
+    // Where the lyric cache may hold the story's lyric, the lyric cache's own name first.
+    static std::vector<std::string> cachedLyricPaths(const MWAStory& story);
+    // Copies the first cached lyric within the cap to `destination` (when that is absent); false when none.
+    static bool copyCachedLyric(const MWAStory& story, const std::string& destination);
 
     // --- HTTP callbacks (main thread) ---
     void requestStarted(const std::shared_ptr<net::HttpRequest>& request) override;

@@ -6,7 +6,6 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
-#include "app/settings/MWSettingViewController.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/SimpleControls.h"
@@ -231,11 +230,18 @@ void MWDownloadingController::myStoryHeaderViewAllDelete() {
     alert->show();
 }
 
+std::function<std::shared_ptr<ui::ViewController>()>& MWDownloadingController::settingsScreenMaker() {
+    // Set once at launch and kept for the whole run.
+    static auto* maker = new std::function<std::shared_ptr<ui::ViewController>()>();
+    return *maker;
+}
+
 void MWDownloadingController::alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (alert.tag() == kWifiOnlyAlertTag) {
-        if (buttonIndex == 1 && navigationController()) {
-            navigationController()->pushViewController(std::make_shared<MWSettingViewController>(), true);
+        const auto& maker = settingsScreenMaker();
+        if (buttonIndex == 1 && navigationController() && maker) {
+            if (auto settings = maker()) navigationController()->pushViewController(settings, true);
         }
         return;
     }

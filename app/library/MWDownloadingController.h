@@ -14,6 +14,7 @@
 //
 // Thread contract: main thread only. Start all and delete all run on the serial work queue and finish on
 // the main thread; a second one while the first is pending is ignored.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -93,6 +94,9 @@ public:
 
     // The answers of the delete-all confirmation (24) and the Wi-Fi-only alert (25).
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+    // The settings screen the Wi-Fi-only alert's second button pushes. The root sets it at launch
+    // (installLibraryHooks in app/shell/wiring); unset, that button only closes the alert.
+    static std::function<std::shared_ptr<ui::ViewController>()>& settingsScreenMaker();
 
     // Pending work-queue operations (tests).
     bool isStartAllPending() const { return operation_ != nullptr; }

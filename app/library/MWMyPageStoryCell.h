@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/library/MWMyStroyCell.h"
+#include "app/library/MWOneBookStorysCell.h"
 
 class MWMyPageStoryCell : public MWOneBookStorysCell {
 public:

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -561,12 +560,23 @@ void MWMyStoryBaseController::popMenuAddTo(const Story& story) {
     }
 }
 
+std::function<std::shared_ptr<ui::ViewController>(const MWMyStoryBaseController::Story&)>&
+MWMyStoryBaseController::albumScreenMaker() {
+    // Set once at launch and kept for the whole run.
+    static auto* maker = new std::function<std::shared_ptr<ui::ViewController>(const Story&)>();
+    return *maker;
+}
+
 void MWMyStoryBaseController::popMenuAlbumInfo(const Story& story) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (!story) {
         return;
     }
-    auto album = MWCheckAlbumInfoViewController::initWithStory(story);
+    const auto& maker = albumScreenMaker();
+    auto album = maker ? maker(story) : nullptr;
+    if (!album) {
+        return;
+    }
     album->setTitle(story->categoryName().value_or(std::string()));
     if (auto nav = navigationController()) {
         nav->pushViewController(album, true);

@@ -225,6 +225,9 @@ public:
     virtual void popMenuAddTo(const Story& story);
     // Pushes the album screen of the story, titled with its album name.
     virtual void popMenuAlbumInfo(const Story& story);
+    // The album screen of a story (the catalogue's). The root sets it at launch (installLibraryHooks in
+    // app/shell/wiring); unset, the menu's album entry opens nothing.
+    static std::function<std::shared_ptr<ui::ViewController>(const Story&)>& albumScreenMaker();
 
     // A story row of this screen's table (MWMyPageStoryCell, reused by identifier) drawing the story, with
     // the album line when showCategoryName; its menu button calls onePress on this screen.

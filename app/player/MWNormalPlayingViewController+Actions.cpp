@@ -5,8 +5,6 @@
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/library/MWDownLoadManager.h"
-#include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWButtonGuard.h"
 #include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
@@ -133,8 +131,9 @@ void MWNormalPlayingViewController::onClickFavoriteButton(ui::Button&) {
     const bool wasFavorite = isCurrentStoryFavorite();
     const bool favorite = !wasFavorite;
     story->setBIsInFavorite(favorite);
-    auto manager = MWMyStoriesManager::sharedInstance();
-    const bool accepted = favorite ? manager->addStoryFavorite(story) : manager->removeFavorite(story);
+    const auto& library = storyLibrary();
+    const auto& change = favorite ? library.addFavorite : library.removeFavorite;
+    const bool accepted = change && change(story);
     if (!accepted) {
         // Refused (the favourites are full): the manager said why; this screen confirms nothing and the
         // story keeps its mark.
@@ -155,16 +154,16 @@ void MWNormalPlayingViewController::onClickDownloadButton(ui::Button&) {
         showToast("网络错误");
         return;
     }
-    auto downloads = MWDownLoadManager::sharedInstance();
-    if (downloads->showDownloadAlert()) {
+    const auto& library = storyLibrary();
+    if (!library.showDownloadAlert || !library.addDownloadTask || library.showDownloadAlert()) {
         return;
     }
     story->setBIsInLocal(true);
-    if (downloads->isInMyStoryList(story)) {
+    if (library.isInMyStoryList && library.isInMyStoryList(story)) {
         return;
     }
     showToast("开始下载");
-    downloads->addNewDownLoadTask(story);
+    library.addDownloadTask(story);
     enableDownloadButton(false);
 }
 

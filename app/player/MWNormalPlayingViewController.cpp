@@ -13,8 +13,6 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWPageView.h"
-#include "app/library/MWDownLoadManager.h"
-#include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWNormalPlaylistCell.h"
 #include "app/player/MWSleepBadge.h"
 #include "app/player/MWSpotMaskView.h"
@@ -89,6 +87,11 @@ std::shared_ptr<ui::Button> functionButton(double x, const std::string& image) {
 } // namespace normal_playing_screen
 
 using namespace normal_playing_screen;
+
+MWNormalPlayingViewController::StoryLibrary& MWNormalPlayingViewController::storyLibrary() {
+    static auto* library = new StoryLibrary();
+    return *library;
+}
 
 MWNormalPlayingViewController::MWNormalPlayingViewController() {
     setHidesBottomBarWhenPushed(true);
@@ -365,9 +368,8 @@ void MWNormalPlayingViewController::observerNotifications() {
                 s->updateAll();
             }
         }));
-    for (const char* name :
-         {MWMyStoriesManager::kIsFavoriteNotification, MWMyStoriesManager::kIsNotFavoriteNotification,
-          MWDownLoadManager::kStartDownloadingNotification, MWDownLoadManager::kNoMoreLocalNotification}) {
+    for (const char* name : {kStoryIsFavoriteNotification, kStoryIsNotFavoriteNotification,
+                             kStoryStartDownloadingNotification, kStoryNoMoreLocalNotification}) {
         observers_.push_back(center.addObserver(name, on(&S::refreshLibraryButtons)));
     }
     // Every return to the active state lowers the guards: from the background, and after an interruption
@@ -481,7 +483,8 @@ void MWNormalPlayingViewController::updateDownloadButton() {
         return;
     }
     auto story = currentData();
-    enableDownloadButton(story && !MWDownLoadManager::sharedInstance()->isInMyStoryList(story));
+    const auto& inList = storyLibrary().isInMyStoryList;
+    enableDownloadButton(story && !(inList && inList(story)));
 }
 
 void MWNormalPlayingViewController::enableDownloadButton(bool enabled) {
@@ -525,6 +528,10 @@ void MWNormalPlayingViewController::updateContentView() {
             const double y = (areaHeight - 40 - 190) / 2 - 10;
             pictureImageView_ = ui::make<MWNetImageView>(ui::Rect(15, y, 290, 190));
             pictureImageView_->setBlur(false);
+            // The frame is wide and story pictures are square: the picture keeps its shape and fills
+            // the frame, cut to it (the wide default pictures fit it exactly).
+            pictureImageView_->setContentMode(ui::ContentMode::ScaleAspectFill);
+            pictureImageView_->setClipsToBounds(true);
             pictureImageView_->layer().setShadowColor(ui::Color::black());
             pictureImageView_->layer().setShadowOffset(ui::Size{1, 1});
             pictureImageView_->layer().setShadowOpacity(0.7);

@@ -22,6 +22,7 @@
 //
 // Thread contract: main thread only; every notification it observes is delivered there.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,28 @@ public:
     static constexpr double kModeButtonGuard = 1.0;
     // Pages of the content area.
     enum Page : uint32_t { PagePlaylist = 0, PagePicture = 1, PageLyrics = 2 };
+
+    // ---- The story library behind the favourite and download buttons ----
+    // The library's managers live on a floor above the player: the root sets these slots at launch
+    // (installPlayingScreenHooks in app/shell/wiring). While a slot is unset its question has no answer:
+    // no story is in the list (the download button stays enabled), a favourite change or a download is
+    // refused and nothing is queued.
+    struct StoryLibrary {
+        // The story is downloaded or waiting in the download queue.
+        std::function<bool(const std::shared_ptr<MWAStory>&)> isInMyStoryList;
+        // Adds or removes a favourite; false when the library refused (the favourites are full).
+        std::function<bool(const std::shared_ptr<MWAStory>&)> addFavorite;
+        std::function<bool(const std::shared_ptr<MWAStory>&)> removeFavorite;
+        // True when the library showed an alert instead (no space, mobile network): nothing is queued.
+        std::function<bool()> showDownloadAlert;
+        std::function<void(const std::shared_ptr<MWAStory>&)> addDownloadTask;
+    };
+    static StoryLibrary& storyLibrary();
+    // The library's announcements the buttons follow (the names its managers post).
+    static constexpr const char* kStoryIsFavoriteNotification = "MWStoryIsFavoriteNotification";
+    static constexpr const char* kStoryIsNotFavoriteNotification = "MWStoryIsNotFavoriteNotification";
+    static constexpr const char* kStoryStartDownloadingNotification = "MWStoryStartDownloadingNotification";
+    static constexpr const char* kStoryNoMoreLocalNotification = "MWStoryNoMoreLocalNotification";
 
     MWNormalPlayingViewController();
     ~MWNormalPlayingViewController() override;

@@ -3,8 +3,10 @@
 // guards on the manual clock, the toasts and the favourite and download outcomes.
 #include "app/player/MWNormalPlayingViewController.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,10 +28,12 @@
 #include "app/player/PlayerTestSupport.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/lrc/MWLrcView.h"
+#include "app/shell/wiring/PlayingScreenHooks.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -67,6 +71,7 @@ protected:
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
         player = MWStoryPlayerAction::sharedPlayer();
+        installPlayingScreenHooks(); // the favourite and download buttons reach the real library
     }
     void TearDown() override {
         if (screen) {
@@ -172,6 +177,41 @@ TEST_F(MWNormalPlayingViewControllerTest, AnEmptyPlaylistBuildsNoPagesAndHidesTh
     // Actions on an empty playlist reach the player, which does nothing with them.
     EXPECT_TRUE(ui::TestDriver::tap(screen->nextButton()));
     EXPECT_EQ(player->currentIndex(), 0u);
+}
+
+// The picture page's frame is wide (290 × 190) and story pictures are square: a square picture keeps its
+// shape (a square drawn in it is drawn square), filling the frame and cut to it.
+TEST_F(MWNormalPlayingViewControllerTest, ASquareStoryPictureIsNotStretchedIntoTheWideFrame) {
+    open({playingStory(1, false)});
+    auto picture = screen->pictureImageView();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->frame().size, (ui::Size{290, 190}));
+    // A 160-point square picture with a black 80-point square in its middle, as a story cover arrives.
+    picture->setImage(ui::Image::draw(ui::Size{160, 160}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, 40, 40, 80, 80);
+        cairo_fill(cr);
+    }));
+    auto drawn = ui::Renderer::render(*picture, 2.0);
+    ASSERT_NE(drawn, nullptr);
+    int left = drawn->pixelWidth(), right = -1, top = drawn->pixelHeight(), bottom = -1;
+    for (int y = 0; y < drawn->pixelHeight(); ++y) {
+        for (int x = 0; x < drawn->pixelWidth(); ++x) {
+            if ((drawn->pixel(x, y) & 0xffffffu) < 0x404040u) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+    }
+    ASSERT_GE(right, left);
+    ASSERT_GE(bottom, top);
+    EXPECT_NEAR(right - left, bottom - top, 2)
+        << "the square is drawn " << right - left + 1 << " × " << bottom - top + 1 << " pixels";
+    // Filled, not boxed: the picture reaches the frame's left and right edges (its white shows there).
+    EXPECT_EQ(drawn->pixel(1, drawn->pixelHeight() / 2) & 0xffffffu, 0xffffffu);
+    EXPECT_EQ(drawn->pixel(drawn->pixelWidth() - 2, drawn->pixelHeight() / 2) & 0xffffffu, 0xffffffu);
 }
 
 TEST_F(MWNormalPlayingViewControllerTest, TheFunctionBarAndTimeLabelsFadeWithPagingAwayFromThePicture) {
@@ -435,6 +475,19 @@ TEST_F(MWNormalPlayingViewControllerTest,
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isCellSelected());
     EXPECT_EQ(row->storyDurationLabel()->text(), "62:05") << "minutes are not capped";
+}
+
+// A length with a fraction reads the same in the playlist row and under the player's bar: both count whole
+// seconds (the row the story's length text, the bar the player's duration).
+TEST_F(MWNormalPlayingViewControllerTest, AFractionalLengthReadsTheSameInTheRowAndOnTheBar) {
+    open({playingStory(1, false, "102.6")});
+    auto row = std::dynamic_pointer_cast<MWNormalPlaylistCell>(
+        screen->playlistView()->cellForRowAtIndexPath({0, 0}));
+    ASSERT_NE(row, nullptr);
+    screen->progressView()->setDuration(102.6f);
+    screen->progressView()->setPlayedTime(0);
+    EXPECT_EQ(row->storyDurationLabel()->text(), "01:42");
+    EXPECT_EQ(screen->progressView()->durationLabel()->text(), "01:42");
 }
 
 // ---- The sleep bubble ----

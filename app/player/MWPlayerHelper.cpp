@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "app/contest/MWNewGoodSoundPlayView.h"
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
@@ -13,6 +12,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/recording/MWRecordPlayerAction.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"
@@ -312,6 +312,12 @@ MWPlayerHelper::PlayingScreenOpener& MWPlayerHelper::playingScreenOpener() {
     // Set once at launch and kept for the whole run.
     static auto* opener = new PlayingScreenOpener();
     return *opener;
+}
+
+MWPlayerHelper::PlayHistory& MWPlayerHelper::playHistory() {
+    // Set once at launch and kept for the whole run.
+    static auto* history = new PlayHistory();
+    return *history;
 }
 
 std::shared_ptr<MWTabBarController> MWPlayerHelper::sharedTabBarController() {

@@ -133,6 +133,16 @@ public:
     };
     static PlayingScreenOpener& playingScreenOpener();
 
+    // ---- The listening history (the library's) ----
+    // Where a story that starts playing on the playing screen and a video that starts are recorded. The
+    // root sets these at launch (installPlayerHooks in app/shell/wiring); unset, nothing is recorded. Main
+    // thread.
+    struct PlayHistory {
+        std::function<void(const std::shared_ptr<MWAStory>&)> addPlayHistory;
+        std::function<void(const std::shared_ptr<MWAStory>&)> addVideoHistory;
+    };
+    static PlayHistory& playHistory();
+
     // ---- Remote controls: a single flag, not a count (the first End lowers it). Any thread. ----
     static void otherPlayerBegin();
     static void otherPlayerEnd();

@@ -15,7 +15,6 @@
 
 #include "app/companion/MWRiddlePlayerController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
-#include "app/courses/MWCourse.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -25,6 +24,7 @@
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/recording/MWRecordPlayerAction.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"

@@ -7,7 +7,6 @@
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWEmptyPlayingViewController.h"
 #include "app/player/MWNormalPlayingViewController.h"
 #include "app/player/MWPlayerHelper.h"
@@ -391,8 +390,9 @@ void MWPlayingViewController::onPlayerEOFNotification() {
 }
 
 void MWPlayingViewController::onOneStoryStartPlayingNotification() {
-    if (auto story = MWPlayerHelper::currentStoryData()) {
-        MWMyStoriesManager::sharedInstance()->addPlayHistory(story);
+    const auto& record = MWPlayerHelper::playHistory().addPlayHistory;
+    if (auto story = MWPlayerHelper::currentStoryData(); story && record) {
+        record(story);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app/recording/RecordingTestSupport.h"
 #include "platform/media/Mp3Decoder.h"
 #include "platform/media/Mp3Encoder.h"
+#include "platform/ui/Alert.h"
 
 namespace {
 

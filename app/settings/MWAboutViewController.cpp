@@ -1,9 +1,9 @@
 #include "app/settings/MWAboutViewController.h"
 
 #include "app/community/MWWebViewController.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/settings/MWOutsideAddress.h"
-#include "app/settings/MWSettingAddresses.h"
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
 #include "platform/core/ThreadChecker.h"

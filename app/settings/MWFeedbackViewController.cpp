@@ -4,7 +4,7 @@
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWHelper.h"
-#include "app/settings/MWSettingAddresses.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/Text.h"

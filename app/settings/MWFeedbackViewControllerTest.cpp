@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "app/community/MWWebViewController.h"
-#include "app/settings/MWSettingAddresses.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Text.h"

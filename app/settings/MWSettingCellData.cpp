@@ -1,7 +1,6 @@
 #include "app/settings/MWSettingCellData.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "app/foundation/MWHomeSwitches.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -24,8 +23,7 @@ bool MWSettingCellData::isSwitchOnWithCategoryId(const std::string& homeId) {
 }
 
 uint32_t MWSettingCellData::generateSettingCellURL() {
-    static std::atomic<uint32_t> next{36881};
-    return next.fetch_add(16);
+    return MWHomeSwitches::nextSwitchRowCode();
 }
 
 MWSettingCellData::Group MWSettingCellData::allCellsOfFirstGroup() {

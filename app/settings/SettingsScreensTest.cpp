@@ -7,6 +7,7 @@
 
 #include "app/community/MWShareView.h"
 #include "app/community/MWWebViewController.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWNewHomeAction.h"
 #include "app/library/MWCacheCleanController.h"
@@ -16,7 +17,6 @@
 #include "app/settings/MWConfigViewController.h"
 #include "app/settings/MWFeedbackViewController.h"
 #include "app/settings/MWOutsideAddress.h"
-#include "app/settings/MWSettingAddresses.h"
 #include "app/settings/MWSettingCellClickedManager.h"
 #include "app/settings/MWSettingCellData.h"
 #include "app/settings/MWSettingViewController.h"

@@ -8,7 +8,6 @@
 #include <functional>
 #include <map>
 
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
@@ -42,6 +41,7 @@
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordingHooks.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordImageView.h"

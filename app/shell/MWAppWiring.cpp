@@ -4,7 +4,6 @@
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWLoginUserModifyController.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
@@ -31,6 +30,7 @@
 #include "app/player/video/ClipDeck.h"
 #include "app/player/video/VideoCacheRoad.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWNewRecordChooseView.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordPlayPageController.h"
@@ -41,6 +41,7 @@
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWScreenHandOffs.h"
 #include "app/shell/wiring/FloorHooks.h"
+#include "app/shell/wiring/PlayingScreenHooks.h"
 #include "platform/ui/NavigationController.h"
 
 namespace MWAppWiring {
@@ -134,6 +135,7 @@ void registerPageMakers() {
 
 void installAll() {
     installFloorHooks(); // what the lower floors ask of the higher ones
+    installPlayingScreenHooks();
     GWSignUpManager::setProfileFormFactory(
         [](bool animation) { return MWLoginUserModifyController::initWithBackButton(false, animation); });
     MWUploadManager::installSignOutHandler();

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWSomebodyHomePageController.h"
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/companion/screens/MWSceneUpdateViewController.h"
@@ -14,6 +13,7 @@
 #include "app/contest/page/MWMatchRankController.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/player/MWPlayerHelper.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/shell/MWScreenHandOffs.h"
 #include "platform/ui/NavigationController.h"

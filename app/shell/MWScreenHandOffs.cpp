@@ -5,7 +5,6 @@
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWMyPageViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/entry/MWEntryPageHandOffs.h"
@@ -16,6 +15,7 @@
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordingHooks.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "app/settings/MWSoftWareListSource.h"

@@ -4,6 +4,7 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/statistics/MWStatisticsAction.h"
+#include "app/statistics/MWStatisticsRecord.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Log.h"
 #include "platform/core/ThreadChecker.h"
@@ -67,10 +68,7 @@ int64_t MWStatisticsHelper::getRecordsCount() {
 }
 
 std::optional<std::vector<std::shared_ptr<store::ManagedObject>>> MWStatisticsHelper::getLimitedRecords() {
-    store::FetchRequest request(kRecordEntity);
-    request.fetchLimit = static_cast<size_t>(recordsFetchLimit());
-    request.sortDescriptors = {{"timeStamp", true}};
-    auto rows = recordStore()->executeFetchRequest(request);
+    auto rows = MWStatisticsRecord::getRecordsOnLimit(recordsFetchLimit());
     if (!rows) return std::nullopt;
     return std::move(*rows);
 }

@@ -4,6 +4,7 @@
 
 #include "app/statistics/MWStatisticsAction.h"
 #include "app/statistics/MWStatisticsHelper.h"
+#include "app/statistics/MWStatisticsRecord.h"
 #include "app/statistics/StatisticsTestSupport.h"
 
 namespace {
@@ -52,6 +53,29 @@ TEST_F(MWStatisticsHelperTest, SwitchesAndTheStoreLimitGuardRecording) {
     settle();
     EXPECT_TRUE(batches().empty()); // uploading is off
     EXPECT_FALSE(MWStatisticsAction::isSending());
+}
+
+// The entity's own fetch gives at most the asked number, the oldest first, and each row describes its four
+// fields.
+TEST_F(MWStatisticsHelperTest, RecordsAreFetchedOldestFirstUpToTheLimitAndDescribeThemselves) {
+    MWStatisticsHelper::setStatisticsRecordSwitch(true);
+    ASSERT_TRUE(MWStatisticsHelper::addRecordWithEventID(7, 70, "first"));
+    clock_.advance(5);
+    ASSERT_TRUE(MWStatisticsHelper::addRecordWithEventID(8, 80));
+    clock_.advance(5);
+    ASSERT_TRUE(MWStatisticsHelper::addRecordWithEventID(9, 90, "third"));
+    auto two = MWStatisticsRecord::getRecordsOnLimit(2);
+    ASSERT_TRUE(two);
+    ASSERT_EQ(two->size(), 2u);
+    EXPECT_EQ((*two)[0]->integer("targetID"), 70);
+    EXPECT_EQ((*two)[1]->integer("targetID"), 80);
+    const std::string first = MWStatisticsRecord::description(*(*two)[0]);
+    for (const char* part : {"eventID: 7", "targetID: 70", "message: first", "timeStamp: "})
+        EXPECT_NE(first.find(part), std::string::npos) << first;
+    EXPECT_NE(MWStatisticsRecord::description(*(*two)[1]).find("message: (null)"), std::string::npos);
+    auto all = MWStatisticsRecord::getRecordsOnLimit(100);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->size(), 3u);
 }
 
 TEST_F(MWStatisticsHelperTest, TheHundredthRecordStartsAnUploadOfOneBatch) {

@@ -116,6 +116,9 @@ SDL_Surface* SDL_GetWindowSurface(SDL_Window* window) {
 int SDL_UpdateWindowSurface(SDL_Window* window) {
     return STORYAPP_SDL(SDL_UpdateWindowSurface)(window);
 }
+int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int numrects) {
+    return STORYAPP_SDL(SDL_UpdateWindowSurfaceRects)(window, rects, numrects);
+}
 SDL_Surface* SDL_CreateRGBSurfaceWithFormatFrom(void* pixels, int width, int height, int depth, int pitch,
                                                 Uint32 format) {
     return STORYAPP_SDL(SDL_CreateRGBSurfaceWithFormatFrom)(pixels, width, height, depth, pitch, format);

@@ -31,10 +31,11 @@ public:
     // network thread while one runs, each to begin there the moment the one before it ends
     // (HttpRequest::startAsynchronousAfter), so that no trip through the main thread separates two
     // transfers. Still one transfer at a time on the wire, in the order added; handed-over requests count
-    // as running (a suspended queue lets them go on). Off by default. The limit covers a few stories of the
-    // download engine (three or four requests each): a main thread busy for a while (listing many stories
-    // in one turn) leaves no gap on the wire.
-    static constexpr int kHandedOverAtMost = 12;
+    // as running (a suspended queue lets them go on). Off by default. The limit covers a dozen stories of
+    // the download engine (three or four requests each): a main thread busy for a while (listing many
+    // stories in one turn, or waiting for a core on a loaded machine while each small picture takes well
+    // under a millisecond) leaves no gap on the wire.
+    static constexpr int kHandedOverAtMost = 48;
     void setStartsNextOnNetworkThread(bool on);
     bool startsNextOnNetworkThread() const { return startsNext_; }
 

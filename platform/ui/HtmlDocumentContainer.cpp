@@ -129,10 +129,37 @@ int clampSide(int v) {
     return std::clamp(v, 0, HtmlDocumentContainer::kMaxPictureSide);
 }
 
+// Boxes of plain colour filled without a clip, and text drawn without saving the drawing state where no
+// clip is set (on by default; off draws them the general way, as a reference).
+thread_local bool plainBoxes = true;
+
+bool squareCorners(const litehtml::border_radiuses& r) {
+    return r.top_left_x <= 0 && r.top_left_y <= 0 && r.top_right_x <= 0 && r.top_right_y <= 0 &&
+           r.bottom_left_x <= 0 && r.bottom_left_y <= 0 && r.bottom_right_x <= 0 && r.bottom_right_y <= 0;
+}
+
+// Whether `r` (user space) lands on whole device pixels, the user space scaled and moved but not turned.
+bool onWholePixels(cairo_t* cr, const Rect& r) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0) return false;
+    double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_matrix_transform_point(&m, &x0, &y0);
+    cairo_matrix_transform_point(&m, &x1, &y1);
+    for (double v : {x0, y0, x1, y1}) {
+        if (v != std::floor(v) || std::fabs(v) > 1e7) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 HtmlDocumentContainer::HtmlDocumentContainer(std::string pageURL)
     : pageURL_(std::move(pageURL)), baseURL_(pageURL_) {}
+
+void HtmlDocumentContainer::setDrawsPlainBoxesDirectly(bool direct) {
+    plainBoxes = direct;
+}
 
 litehtml::context& HtmlDocumentContainer::sharedContext() {
     // Made once and kept for the whole run (documents of any view share it).
@@ -205,8 +232,13 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
     const FontEntry* entry = fontOf(hFont);
     if (!entry || !text || !*text || color.alpha == 0) return;
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
-    cairo_save(cr);
-    applyClips(cr);
+    // Text drawing leaves the drawing state as it found it but for the path and, for decorations, the
+    // source: saved only when a clip is set here.
+    const bool saves = !plainBoxes || !clips_.empty();
+    if (saves) {
+        cairo_save(cr);
+        applyClips(cr);
+    }
     // The box is the measured width rounded up: a point more each way keeps the glyphs' overhang.
     const Rect box{static_cast<double>(pos.x), static_cast<double>(pos.y), pos.width + 2.0, pos.height + 1.0};
     drawText(cr, text, entry->font, webColorOf(color), box, TextAlignment::Left, 1, LineBreakMode::Clip,
@@ -222,7 +254,7 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
         }
         cairo_fill(cr);
     }
-    cairo_restore(cr);
+    if (saves) cairo_restore(cr);
 }
 
 int HtmlDocumentContainer::pt_to_px(int pt) const {
@@ -311,6 +343,17 @@ void HtmlDocumentContainer::draw_background(litehtml::uint_ptr hdc, const liteht
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
     const Rect clip = markerRectOf(bg.clip_box);
     if (clip.width() <= 0 || clip.height() <= 0) return;
+    if (plainBoxes && bg.image.empty() && clips_.empty() && squareCorners(bg.border_radius) &&
+        onWholePixels(cr, clip)) {
+        // A plain colour on a box of whole pixels: filled as it is, the very pixels that painting through a
+        // clip to the box gives, without the clip.
+        if (bg.color.alpha > 0) {
+            setWebColor(cr, bg.color);
+            cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
+            cairo_fill(cr);
+        }
+        return;
+    }
     cairo_save(cr);
     applyClips(cr);
     const double radius = std::max(0, bg.border_radius.top_left_x);

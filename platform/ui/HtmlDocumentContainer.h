@@ -52,6 +52,11 @@ public:
     static litehtml::context& sharedContext();
     static const char* defaultStyleSheet();
 
+    // Plain boxes (an opaque or see-through colour on whole pixels, no round corners, no clip) filled
+    // without a clip, and text drawn without saving the drawing state while no clip is set: on by default
+    // on each thread; off draws them the general way (to compare pictures). The pictures are the same.
+    static void setDrawsPlainBoxesDirectly(bool direct);
+
     void setViewport(double width, double height);
     const std::string& caption() const { return caption_; }
     // The address links and pictures resolve against: the page's, or its <base href>.

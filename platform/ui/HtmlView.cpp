@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <ostream>
 
@@ -11,6 +13,9 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlMarkupFilter.h"
+#include "platform/ui/PixelBlit.h"
+#include "platform/ui/Renderer.h"
+#include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
 
@@ -127,10 +132,119 @@ class HtmlView::DocumentView : public View {
 public:
     explicit DocumentView(HtmlView* owner) : owner_(owner) { setOpaque(false); }
     void draw(cairo_t* cr, const Rect&) const override {
-        if (owner_) owner_->drawDocument(cr);
+        if (owner_ && !owner_->drawKeptPage(cr)) owner_->drawDocument(cr);
     }
     HtmlView* owner_;
 };
+
+// The page as last drawn: where (the user space's scale and place, the clip's device pixels), over which
+// background, at which change of the page; `surface` holds it once the same frame came twice.
+struct HtmlView::KeptPage {
+    uint64_t drawing = 0;
+    cairo_matrix_t matrix{};
+    std::array<double, 4> clip{};
+    Color background;
+    cairo_surface_t* surface = nullptr;
+
+    KeptPage() = default;
+    KeptPage(const KeptPage&) = delete;
+    KeptPage& operator=(const KeptPage&) = delete;
+    ~KeptPage() {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    bool sameFrame(uint64_t d, const cairo_matrix_t& m, const std::array<double, 4>& c,
+                   const Color& b) const {
+        return drawing == d && matrix.xx == m.xx && matrix.yy == m.yy && matrix.xy == m.xy &&
+               matrix.yx == m.yx && matrix.x0 == m.x0 && matrix.y0 == m.y0 && clip == c && background == b;
+    }
+};
+
+namespace {
+thread_local bool keepsDrawnPage = [] {
+    const char* value = std::getenv("STORYAPP_KEPT_PAGES");
+    return !(value && std::string(value) == "0");
+}();
+thread_local HtmlView::KeptPageCounts keptPageCounts;
+} // namespace
+
+void HtmlView::setKeepsDrawnPage(bool keeps) {
+    keepsDrawnPage = keeps;
+}
+
+HtmlView::KeptPageCounts HtmlView::keptPageCounts() {
+    return ::ui::keptPageCounts;
+}
+
+bool HtmlView::drawKeptPage(cairo_t* cr) const {
+    if (!keepsDrawnPage || !document_ || !document_->doc || RenderRecorder::current()) return false;
+    // What lies under the page is this view's own fill, nothing else: an opaque plain colour, the page's
+    // view drawn first among the subviews, nothing drawn by this view itself.
+    const Color background = presentationBackgroundColor();
+    if (background.patternImage() || background.alpha() < 1.0 || subviews().empty() ||
+        subviews().front() != documentView_)
+        return false;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double offsetX = 0, offsetY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    std::array<double, 4> clip{};
+    const auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e7; };
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0 || !whole(offsetX) || !whole(offsetY) ||
+        !TextLayoutCache::wholePixelClip(cr, clip) || !whole(clip[0]) || !whole(clip[1]) || !whole(clip[2]) ||
+        !whole(clip[3]) || clip[2] <= clip[0] || clip[3] <= clip[1])
+        return false;
+    const int width = static_cast<int>(clip[2] - clip[0]), height = static_cast<int>(clip[3] - clip[1]);
+    if (static_cast<double>(width) * height > 4096.0 * 4096.0) return false;
+    if (!keptPage_ || !keptPage_->sameFrame(pageDrawing_, m, clip, background)) {
+        // A new place or a changed page: drawn as usual, kept if the next frame is the same.
+        if (!keptPage_) keptPage_ = std::make_unique<KeptPage>();
+        if (keptPage_->surface) cairo_surface_destroy(keptPage_->surface);
+        keptPage_->surface = nullptr;
+        keptPage_->drawing = pageDrawing_;
+        keptPage_->matrix = m;
+        keptPage_->clip = clip;
+        keptPage_->background = background;
+        return false;
+    }
+    if (!keptPage_->surface) {
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(surface);
+            return false;
+        }
+        cairo_t* page = cairo_create(surface);
+        // The fill under the page, then the page, placed on the same pixels as in the frame.
+        cairo_set_operator(page, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(page, background.red(), background.green(), background.blue(), 1.0);
+        cairo_paint(page);
+        cairo_set_operator(page, CAIRO_OPERATOR_OVER);
+        cairo_matrix_t moved = m;
+        moved.x0 -= clip[0];
+        moved.y0 -= clip[1];
+        cairo_set_matrix(page, &moved);
+        drawDocument(page);
+        cairo_destroy(page);
+        cairo_surface_flush(surface);
+        keptPage_->surface = surface;
+        ++::ui::keptPageCounts.drawn;
+    } else {
+        ++::ui::keptPageCounts.copied;
+    }
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    const Rect at{clip[0], clip[1], static_cast<double>(width), static_cast<double>(height)};
+    if (!pixelblit::drawUnscaled(cr, keptPage_->surface, true, at)) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, keptPage_->surface, clip[0], clip[1]);
+        cairo_paint(cr);
+    }
+    cairo_restore(cr);
+    return true;
+}
 
 HtmlView::HtmlView(Rect frame) : ScrollView(frame) {
     setBackgroundColor(Color::whiteColor());
@@ -152,6 +266,7 @@ void HtmlView::clear() {
 void HtmlView::loadHTML(std::string_view html, const std::string& pageURL) {
     STORYAPP_DCHECK_MAIN_THREAD();
     ++generation_;
+    ++pageDrawing_;
     pageURL_ = pageURL;
     HtmlMarkup markup = filterHtmlMarkup(html);
     std::replace(markup.html.begin(), markup.html.end(), '\0', ' ');
@@ -187,6 +302,7 @@ void HtmlView::layoutSubviews() {
 }
 
 void HtmlView::relayout() {
+    ++pageDrawing_;
     const double width = bounds().width() > 0 ? bounds().width() : 320;
     laidOutWidth_ = bounds().width();
     documentSize_ = Size{width, 0};

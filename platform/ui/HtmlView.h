@@ -32,6 +32,12 @@
 // (decoded here; PNG and JPEG) or a decoded picture, or with nothing. The page is laid out again as
 // pictures arrive. Answers for an earlier page, or after the view is gone, are dropped.
 //
+// Drawing: the page drawn at a place and scale is kept as a picture (over the view's opaque background) and
+// copied while nothing in it changes (a load, a layout, a picture arriving changes it); the first frame at
+// a new place draws the page as usual, the second keeps it. The copy is pixel for pixel what drawing the
+// page gives; where that could not hold (a turned or unaligned user space, a clip that is not one
+// rectangle of whole pixels, a see-through background, a recorder noting texts) the page is drawn as usual.
+//
 // Thread contract: main thread only.
 #include <functional>
 #include <memory>
@@ -149,8 +155,19 @@ public:
     void layoutSubviews() override;
     void describe(std::ostream& out) const override;
 
+    // Whether drawn pages are kept and copied (on by default, off with STORYAPP_KEPT_PAGES=0 in the
+    // environment; off draws the page on every frame, as a reference), and how often a page was drawn into
+    // its kept picture and copied from it on this thread.
+    static void setKeepsDrawnPage(bool keeps);
+    struct KeptPageCounts {
+        long drawn = 0;
+        long copied = 0;
+    };
+    static KeptPageCounts keptPageCounts();
+
 private:
     struct Document;
+    struct KeptPage;
     class DocumentView;
     friend class DocumentView;
 
@@ -161,8 +178,13 @@ private:
     void pictureArrived(uint64_t generation, const std::string& url, HtmlImageData data);
     void activate(const std::string& href);
     void drawDocument(cairo_t* cr) const;
+    // Draws the page from its kept picture (making it when the same place was drawn the frame before);
+    // false when it must be drawn as usual (see above).
+    bool drawKeptPage(cairo_t* cr) const;
 
     std::unique_ptr<Document> document_;
+    mutable std::unique_ptr<KeptPage> keptPage_;
+    uint64_t pageDrawing_ = 0; // counts changes of the page's drawing
     std::shared_ptr<View> documentView_;
     std::shared_ptr<Label> truncationNote_;
     HtmlDocumentLimits documentLimits_;

@@ -1008,6 +1008,9 @@ void Renderer::drawView(cairo_t* cr, View& view, bool asRoot) {
     if (alpha <= 0.001) {
         return;
     }
+    if (!asRoot && outsidePartialFrame(cr, view)) {
+        return;
+    }
     if (!asRoot && view.keepsLayer() && drawKeptLayer(cr, view)) {
         return;
     }

@@ -184,7 +184,29 @@ public:
     // per class).
     static void setDrawingPutsBack(const std::type_info& type);
 
+    // While one lives, what is drawn into `cr` lands only inside `area` (device pixels: the caller has
+    // clipped `cr` to it, as a window drawing part of a frame does): views whose drawing lies wholly
+    // outside it are not drawn into `cr` at all. The pixels inside come out the same.
+    class PartialFrameScope {
+    public:
+        PartialFrameScope(cairo_t* cr, const Rect& area);
+        ~PartialFrameScope();
+        PartialFrameScope(const PartialFrameScope&) = delete;
+        PartialFrameScope& operator=(const PartialFrameScope&) = delete;
+
+    private:
+        const PartialFrameScope* outer_;
+        cairo_t* cr_;
+        Rect area_;
+        friend class Renderer;
+    };
+    // Views left out by PartialFrameScope on this thread.
+    static long viewsLeftOut();
+
 private:
+    // Whether `view`, about to be drawn into `cr` (user space of its superview), draws only outside the
+    // area of the PartialFrameScope in effect (Renderer+PartialFrames.cpp).
+    static bool outsidePartialFrame(cairo_t* cr, const View& view);
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);
     // false when the view must be drawn as usual instead (see Renderer.cpp).
     static bool drawKeptLayer(cairo_t* cr, View& view);

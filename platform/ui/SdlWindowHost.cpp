@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
+#include <string>
 
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
@@ -124,7 +127,10 @@ core::Result<std::unique_ptr<SdlWindowHost>> SdlWindowHost::open(const std::stri
     return std::unique_ptr<SdlWindowHost>(new SdlWindowHost(window));
 }
 
-SdlWindowHost::SdlWindowHost(SDL_Window* window) : window_(window) {}
+SdlWindowHost::SdlWindowHost(SDL_Window* window) : window_(window) {
+    const char* partial = std::getenv("STORYAPP_PARTIAL_FRAMES");
+    partialFrames_ = !(partial && std::string(partial) == "0");
+}
 
 SdlWindowHost::~SdlWindowHost() {
     // SDL's video stays up for the rest of the process: stopping it unloads the libraries it loaded, and a
@@ -145,6 +151,10 @@ void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
         const double seconds = std::max(0.0, *due - core::Clock::current());
         wait = std::min(wait, duration_cast<milliseconds>(duration<double>(seconds)));
     }
+    if (!sequences_.empty()) {
+        // A picture sequence on screen: looked at once a frame for its picture turning over.
+        wait = std::min(wait, duration_cast<milliseconds>(microseconds(1000000 / kMaxFramesPerSecond)));
+    }
     if (needsRedraw_ || animating_) {
         const auto next = lastFrame_ + microseconds(1000000 / kMaxFramesPerSecond);
         wait =
@@ -159,6 +169,7 @@ void SdlWindowHost::runOnce(std::chrono::milliseconds maxWait) {
     // Work on the main loop (a timer, a reply, a notice) changes the picture only when it marked a view.
     (void)loop->runUntilIdle();
     if (View::displayMarkCount() != marksDrawn_) needsRedraw_ = true;
+    notePictureChanges();
     updateTurn();
     updateTextInput();
     (void)redrawIfNeeded();
@@ -183,8 +194,8 @@ void SdlWindowHost::handleEvent(const SDL_Event& event) {
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
             close();
         } else {
-            // Resized, uncovered, shown: the picture must be drawn again.
-            needsRedraw_ = true;
+            // Resized, uncovered, shown: the whole picture must be drawn again.
+            setNeedsFullRedraw();
         }
         return;
     case SDL_MOUSEBUTTONDOWN:
@@ -267,7 +278,7 @@ void SdlWindowHost::updateTurn() {
     int h = 0;
     SDL_GetWindowSize(window_, &w, &h);
     if ((w < h) == turned) SDL_SetWindowSize(window_, h, w);
-    needsRedraw_ = true;
+    setNeedsFullRedraw();
 }
 
 void SdlWindowHost::handleMouseButton(const SDL_Event& event, bool down) {
@@ -404,28 +415,125 @@ bool SdlWindowHost::redrawIfNeeded() {
     return true;
 }
 
+SdlWindowHost::Shown SdlWindowHost::screenState(int width, int height) const {
+    Shown shown;
+    const auto& app = Application::shared();
+    for (const auto& window : app.windows()) {
+        if (!window->isHidden()) shown.windows.push_back(window.get());
+    }
+    shown.statusBarHidden = app.isStatusBarHidden();
+    shown.statusBarStyle = static_cast<int>(app.statusBarStyle());
+    shown.screen = Screen::main().bounds().size;
+    shown.surface = {double(width), double(height)};
+    return shown;
+}
+
+bool SdlWindowHost::wholeFrameWanted(bool wasAnimating, int width, int height) {
+    Shown now = screenState(width, height);
+    const bool changed = !(now == shown_);
+    shown_ = std::move(now);
+    // An animation moves things where no area says (the frame after its end puts them at rest).
+    return !partialFrames_ || fullRedraw_ || changed || turned_ || wasAnimating || animationsRunning();
+}
+
+void SdlWindowHost::findPictureSequences() {
+    sequences_.clear();
+    const auto walk = [this](auto& self, const ViewPtr& view) -> void {
+        if (view->isHidden()) return;
+        if (auto* image = dynamic_cast<ImageView*>(view.get()); image && image->isAnimating()) {
+            sequences_.push_back({view, image->currentImage().get()});
+        }
+        for (const auto& sub : view->subviews())
+            self(self, sub);
+    };
+    for (const auto& window : Application::shared().windows())
+        walk(walk, window);
+}
+
+void SdlWindowHost::notePictureChanges() {
+    for (auto& sequence : sequences_) {
+        auto view = sequence.view.lock();
+        auto* image = static_cast<ImageView*>(view.get());
+        if (!image || image->currentImage().get() == sequence.picture) continue;
+        // The clock turned the picture over (or the sequence ended): its area is drawn again.
+        sequence.picture = image->currentImage().get();
+        DirtyAreas::noteChanged(*view);
+        needsRedraw_ = true;
+    }
+}
+
 void SdlWindowHost::drawFrame() {
+    const bool wasAnimating = animating_;
     needsRedraw_ = false;
     marksDrawn_ = View::displayMarkCount();
     lastFrame_ = std::chrono::steady_clock::now();
     ++framesDrawn_;
     SDL_Surface* target = SDL_GetWindowSurface(window_);
-    if (!target) return;
+    if (!target) {
+        (void)DirtyAreas::take();
+        return;
+    }
     const Mapping m = mapping(target->w, target->h);
-    const auto draw = [&m](cairo_surface_t* pixels) {
+    const Uint32 format = target->format->format;
+    // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): drawn into straight, and
+    // kept between frames. Another layout is drawn whole into a picture that SDL converts.
+    const bool direct = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    bool whole = wholeFrameWanted(wasAnimating, target->w, target->h) || !direct;
+    const DirtyAreas::Taken dirty = DirtyAreas::take();
+    fullRedraw_ = false;
+    // The changed areas in whole window pixels.
+    std::vector<SDL_Rect> rects;
+    cairo_region_t* region = cairo_region_create();
+    if (!whole && !dirty.everything) {
+        for (const Rect& area : dirty.areas) {
+            const Point a = m.toWindow(area.origin);
+            const Point b = m.toWindow({area.maxX(), area.maxY()});
+            const int x0 = std::max(0, int(std::floor(std::min(a.x, b.x))));
+            const int y0 = std::max(0, int(std::floor(std::min(a.y, b.y))));
+            const int x1 = std::min(target->w, int(std::ceil(std::max(a.x, b.x))));
+            const int y1 = std::min(target->h, int(std::ceil(std::max(a.y, b.y))));
+            if (x1 <= x0 || y1 <= y0) continue;
+            const cairo_rectangle_int_t r{x0, y0, x1 - x0, y1 - y0};
+            cairo_region_union_rectangle(region, &r);
+        }
+        uint64_t pixels = 0;
+        for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            rects.push_back(SDL_Rect{r.x, r.y, r.width, r.height});
+            pixels += uint64_t(r.width) * uint64_t(r.height);
+        }
+        // Most of the screen: drawn whole, in one go.
+        if (pixels * 2 > uint64_t(target->w) * uint64_t(target->h)) whole = true;
+        pixelsLastDrawn_ = pixels;
+    } else {
+        whole = true;
+    }
+    if (whole) pixelsLastDrawn_ = uint64_t(target->w) * uint64_t(target->h);
+    const auto draw = [&](cairo_surface_t* pixels) {
         cairo_t* cr = cairo_create(pixels);
-        if (m.x > 0 || m.y > 0) {
+        std::optional<Renderer::PartialFrameScope> partial;
+        if (!whole) {
+            cairo_rectangle_int_t box;
+            cairo_region_get_extents(region, &box);
+            for (const SDL_Rect& r : rects)
+                cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+            cairo_clip(cr);
+            // Views wholly outside the changed areas' box are not drawn.
+            partial.emplace(cr, Rect(box.x, box.y, box.width, box.height));
+        } else if (m.x > 0 || m.y > 0) {
             cairo_set_source_rgb(cr, 0, 0, 0);
             cairo_paint(cr);
         }
         m.apply(cr);
         Renderer::drawScreen(cr);
+        partial.reset();
         cairo_destroy(cr);
         cairo_surface_flush(pixels);
     };
-    const Uint32 format = target->format->format;
-    if (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        // The window's pixels are Cairo's own layout (32-bit native-endian xRGB): draw straight into them.
+    if (!whole && rects.empty()) {
+        // Nothing on screen changed.
+    } else if (direct) {
         if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
         cairo_surface_t* pixels =
             cairo_image_surface_create_for_data(static_cast<unsigned char*>(target->pixels),
@@ -434,7 +542,6 @@ void SdlWindowHost::drawFrame() {
         cairo_surface_destroy(pixels);
         if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
     } else {
-        // Another layout: draw a picture of the window's size and let SDL convert it.
         cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_RGB24, target->w, target->h);
         draw(pixels);
         SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -448,9 +555,16 @@ void SdlWindowHost::drawFrame() {
         }
         cairo_surface_destroy(pixels);
     }
-    SDL_UpdateWindowSurface(window_);
-    // An animation on screen needs the next frame too.
+    cairo_region_destroy(region);
+    if (whole) {
+        SDL_UpdateWindowSurface(window_);
+    } else {
+        ++partialFramesDrawn_;
+        if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), int(rects.size()));
+    }
+    // An animation on screen needs the next frame too; a picture sequence, a frame when its picture turns.
     animating_ = animationsRunning();
+    findPictureSequences();
 }
 
 void SdlWindowHost::close() {

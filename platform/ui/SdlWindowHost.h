@@ -31,6 +31,14 @@
 //   clockwise over the portrait window (a full-screen video, as on the phone turned on its side), the host
 //   shows the picture turned back, the right way up, and turns the window to landscape proportions; input
 //   is turned with it. It turns back when that screen goes.
+// - Partial frames: the window keeps what it drew. When only some views changed since the last frame (their
+//   contents, visibility or frames, as DirtyAreas notes them), the host draws the screen again inside the
+//   union of their areas only (in whole window pixels) and presents those rectangles; the pixels come out
+//   as a whole frame would draw them. The whole window is drawn at the first frame, after it was resized,
+//   uncovered or turned, when a window came or went or the status bar changed, while (and just after) an
+//   animation moves things, when a layer transform changed, and when the changed areas cover most of the
+//   screen. A picture view cycling through its pictures (a blink) is drawn again, in its area, each time
+//   its picture changes. STORYAPP_PARTIAL_FRAMES=0 in the environment draws every frame whole.
 // - Close: the close handler runs once (the program saves there, as on the way out of the phone's app),
 //   then run() returns.
 //
@@ -42,8 +50,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/ui/DirtyAreas.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/View.h"
 
@@ -99,9 +109,19 @@ public:
     void updateTextInput();
     // Draws a frame when one is due; answers whether it drew.
     bool redrawIfNeeded();
-    // Draws a frame now, due or not.
+    // Draws a frame now, due or not: whole, or only where views changed (see "Partial frames").
     void drawFrame();
     void setNeedsRedraw() { needsRedraw_ = true; }
+    // The next frame draws the whole window.
+    void setNeedsFullRedraw() {
+        needsRedraw_ = true;
+        fullRedraw_ = true;
+    }
+    // Whether frames may be drawn in part (on unless STORYAPP_PARTIAL_FRAMES=0; tests switch it).
+    void setDrawsPartialFrames(bool partial) { partialFrames_ = partial; }
+    // Frames drawn in part, and the window pixels the last frame drew (the whole window for a whole one).
+    uint64_t partialFramesDrawn() const { return partialFramesDrawn_; }
+    uint64_t pixelsLastDrawn() const { return pixelsLastDrawn_; }
     // Whether the picture is shown turned (see "Turned screens").
     bool isTurned() const { return turned_; }
     // Whether a frame is wanted (something changed, or an animation runs), whatever the frame rate allows.
@@ -139,6 +159,12 @@ private:
     void handleKey(const SDL_Event& event);
     void close();
     bool animationsRunning() const;
+    // Finds the picture views cycling through pictures on screen (after a frame), and notes those whose
+    // picture changed since (each turn).
+    void findPictureSequences();
+    void notePictureChanges();
+    // Whether the whole window must be drawn (see "Partial frames"), before the changed areas are asked.
+    bool wholeFrameWanted(bool wasAnimating, int width, int height);
     // Follows the screen on top: turned or not (runOnce() calls it).
     void updateTurn();
 
@@ -150,6 +176,27 @@ private:
     bool mouseDown_ = false;
     Point pointer_{-1, -1}; // where the pointer was last seen, in the window's coordinates
     uint64_t framesDrawn_ = 0;
+    uint64_t partialFramesDrawn_ = 0;
+    uint64_t pixelsLastDrawn_ = 0;
+    bool fullRedraw_ = true;
+    bool partialFrames_ = true;
+    // What the last frame showed of the screen's state that no view marks.
+    struct Shown {
+        std::vector<const View*> windows; // visible, back to front
+        bool statusBarHidden = false;
+        int statusBarStyle = 0;
+        Size screen;
+        Size surface;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
+    Shown screenState(int width, int height) const;
+    struct PictureSequence {
+        std::weak_ptr<View> view;
+        const void* picture = nullptr; // the picture drawn last
+    };
+    std::vector<PictureSequence> sequences_;
+    DirtyAreas::Tracking tracking_;
     uint64_t marksDrawn_ = 0; // View::displayMarkCount() when the last frame was drawn
     std::chrono::steady_clock::time_point lastFrame_{};
     std::weak_ptr<View> textResponder_; // the text field or view the keyboard is up for

@@ -10,6 +10,7 @@
 
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/DirtyAreas.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Window.h"
 
@@ -115,6 +116,9 @@ View::~View() {
     if (keptLayer_) {
         cairo_surface_destroy(keptLayer_);
     }
+    if (dirtyNotes_ != 0) {
+        DirtyAreas::forget(*this);
+    }
 }
 
 namespace {
@@ -125,11 +129,24 @@ uint64_t View::displayMarkCount() {
     return gDisplayMarks;
 }
 
-void View::setNeedsDisplay() {
+void View::markDrawingChanged() {
     ++gDisplayMarks;
     // Every layer kept on the way up shows this view.
     for (View* v = this; v; v = v->superview_) {
         v->keptLayerState_ = KeptLayerState::Stale;
+    }
+}
+
+void View::setNeedsDisplay() {
+    markDrawingChanged();
+    DirtyAreas::noteChanged(*this);
+}
+
+void View::superviewNeedsDisplay() {
+    if (superview_) {
+        superview_->markDrawingChanged();
+        // What changed is where this view (and what it holds) shows, not the superview's own drawing.
+        DirtyAreas::noteChanged(*this);
     }
 }
 
@@ -154,6 +171,7 @@ void View::setClipsToBounds(bool clips) {
     if (clips == clipsToBounds_) {
         return;
     }
+    DirtyAreas::noteBefore(*this); // what showed past the bounds
     clipsToBounds_ = clips;
     setNeedsDisplay();
 }
@@ -225,6 +243,7 @@ void View::setBounds(const Rect& bounds) {
     if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::Bounds, bounds_, bounds);
     }
+    DirtyAreas::noteBefore(*this);
     Size old = bounds_.size;
     bounds_ = bounds;
     setNeedsDisplay();
@@ -241,6 +260,7 @@ void View::setCenter(Point center) {
     if (mayAnimate()) {
         Animator::shared().record(*this, ViewProperty::Center, center_, center);
     }
+    DirtyAreas::noteBefore(*this);
     center_ = center;
     superviewNeedsDisplay();
 }
@@ -329,7 +349,8 @@ void View::attach(const ViewPtr& view, size_t index) {
     // Keep it alive while it moves between superviews.
     ViewPtr keep = view;
     if (View* old = view->superview_) {
-        old->setNeedsDisplay();
+        DirtyAreas::noteBefore(*view);
+        old->markDrawingChanged();
         auto& subs = old->subviews_;
         keepListForWalks(subs);
         auto it = std::find(subs.begin(), subs.end(), view);
@@ -354,7 +375,8 @@ void View::attach(const ViewPtr& view, size_t index) {
     keep->superview_ = this;
     keep->setNeedsLayout();
     setNeedsLayout();
-    setNeedsDisplay();
+    markDrawingChanged();
+    DirtyAreas::noteChanged(*keep);
     if (moved) {
         keep->didMoveToSuperview();
         didAddSubview(*keep);
@@ -404,13 +426,14 @@ void View::removeFromSuperview() {
     }
     willMoveToSuperview(nullptr);
     parent->willRemoveSubview(*this);
+    DirtyAreas::noteBefore(*this);
     auto& subs = parent->subviews_;
     keepListForWalks(subs);
     subs.erase(std::remove_if(subs.begin(), subs.end(), [this](const ViewPtr& v) { return v.get() == this; }),
                subs.end());
     superview_ = nullptr;
     parent->setNeedsLayout();
-    parent->setNeedsDisplay();
+    parent->markDrawingChanged();
     didMoveToSuperview();
     if (hadWindow) {
         notifyWindowChange(*this);
@@ -424,7 +447,8 @@ void View::bringSubviewToFront(const ViewPtr& view) {
         ViewPtr v = *it;
         subviews_.erase(it);
         subviews_.push_back(v);
-        setNeedsDisplay();
+        markDrawingChanged();
+        DirtyAreas::noteChanged(*v);
     }
 }
 
@@ -435,7 +459,8 @@ void View::sendSubviewToBack(const ViewPtr& view) {
         ViewPtr v = *it;
         subviews_.erase(it);
         subviews_.insert(subviews_.begin(), v);
-        setNeedsDisplay();
+        markDrawingChanged();
+        DirtyAreas::noteChanged(*v);
     }
 }
 
@@ -443,7 +468,9 @@ void View::exchangeSubviews(size_t a, size_t b) {
     if (a < subviews_.size() && b < subviews_.size()) {
         keepListForWalks(subviews_);
         std::swap(subviews_[a], subviews_[b]);
-        setNeedsDisplay();
+        markDrawingChanged();
+        DirtyAreas::noteChanged(*subviews_[a]);
+        DirtyAreas::noteChanged(*subviews_[b]);
     }
 }
 
@@ -812,6 +839,8 @@ void Layer::setTransform(const Transform3D& t) {
     Animator::shared().record(view_, ViewProperty::Transform, p.transform, t);
     p.transform = t;
     view_.superviewNeedsDisplay();
+    // Turned, scaled or moved in depth: the whole screen is drawn again.
+    DirtyAreas::noteEverything();
 }
 
 // What a layer draws: each change marks its view (the shadow falls outside the bounds, and a z position
@@ -833,24 +862,28 @@ void Layer::setBorderColor(const Color& c) {
 }
 
 void Layer::setShadowColor(const Color& c) {
+    DirtyAreas::noteBefore(view_); // the shadow as it fell
     editParts().shadowColor = c;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowOpacity(double o) {
+    DirtyAreas::noteBefore(view_); // the shadow as it fell
     editParts().shadowOpacity = o;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowOffset(Size s) {
+    DirtyAreas::noteBefore(view_); // the shadow as it fell
     editParts().shadowOffset = s;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
 }
 
 void Layer::setShadowRadius(double r) {
+    DirtyAreas::noteBefore(view_); // the shadow as it fell
     editParts().shadowRadius = r;
     view_.setNeedsDisplay();
     view_.superviewNeedsDisplay();
@@ -870,6 +903,7 @@ void Layer::setZPosition(double z) {
 void Layer::setPreservesDepth(bool v) {
     editParts().preservesDepth = v;
     view_.setNeedsDisplay();
+    DirtyAreas::noteEverything();
 }
 
 } // namespace ui

@@ -459,16 +459,18 @@ protected:
 
 private:
     friend class Animator;
+    friend class DirtyAreas;
     friend class Layer;
     friend class Renderer;
     friend class Window;
     // The window at the root of this view's tree, or nullptr, as window() answers (without taking a
     // reference: for comparisons).
     const View* windowRoot() const;
-    // The superview's drawing changed (this view moved, showed, hid or faded).
-    void superviewNeedsDisplay() {
-        if (superview_) superview_->setNeedsDisplay();
-    }
+    // The superview's drawing changed (this view moved, showed, hid or faded): its kept layers are out of
+    // date, and this view's area is drawn again (DirtyAreas).
+    void superviewNeedsDisplay();
+    // Counts a mark and makes the kept layers of this view and its ancestors out of date, noting no area.
+    void markDrawingChanged();
     void attach(const ViewPtr& view, size_t index);
     void detachFromSuperview();
     void autoresizeSubview(View& sub, Size oldSize, Size newSize);
@@ -520,6 +522,9 @@ private:
     // kept: drawn as usual until a mark).
     enum class KeptLayerState : unsigned char { Stale, Unchanged, Current, Refused };
     bool isWindow_ = false; // set by ui::Window
+    // What DirtyAreas holds of this view: noted since the last take, a picture reaching past the bounds.
+    static constexpr unsigned char kDirtyNoted = 1, kDirtyOverflow = 2;
+    unsigned char dirtyNotes_ = 0;
     bool keepsLayer_ = false;
     KeptLayerState keptLayerState_ = KeptLayerState::Stale;
     cairo_surface_t* keptLayer_ = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
@@ -21,12 +22,37 @@ namespace fs = std::filesystem;
 
 constexpr double kCourseSeconds = 2.0;
 
-// The lessons of the video series, in order (lesson n is entry n - 1); the listening series' lessons are
-// StoryTexts::lessons(), whose talks its audio reads.
+// The lessons of the video series, in order (lesson n is entry n - 1), each with the talk its video reads
+// with spoken sample data; the listening series' lessons are StoryTexts::lessons(), whose talks its audio
+// reads.
 constexpr const char* kVideoLessons[] = {
     "宝宝发烧怎么办", "换季如何防感冒", "小牙齿的保护",     "宝宝吃饭不挑食", "安全睡眠小知识",
     "户外活动防晒",   "宝宝咳嗽的护理", "视力保护从小做起", "家庭急救常识",   "培养规律作息",
 };
+constexpr const char* kVideoNarrator = "吴医生";
+constexpr const char* kVideoTalks[] = {
+    "宝宝发烧了，爸爸妈妈先别着急。先给宝宝量一量体温。多给宝宝喝温水，穿得轻薄一些。"
+    "如果体温一直很高，或者宝宝精神不好，就要及时去看医生。",
+    "换季的时候，天气忽冷忽热。早晚给宝宝加一件外套。回家以后先洗手，再吃东西。"
+    "多到户外走一走，身体会更结实。",
+    "小牙齿要从小保护。早上和晚上都要刷牙，每次刷两分钟。少吃糖果，多喝白开水。"
+    "每半年带宝宝看一次牙医。",
+    "吃饭的时候，一家人坐在一起。饭菜颜色多一些，宝宝更爱吃。不要边吃饭边看电视。"
+    "宝宝自己动手吃饭，要多夸一夸。",
+    "宝宝睡觉的小床要平整结实。床上不要放太多玩具和枕头。房间里的温度不要太高。"
+    "每天按时睡觉，宝宝长得更好。",
+    "夏天出门，要给宝宝戴上小帽子。中午太阳最晒，尽量待在阴凉的地方。"
+    "记得带上水，常常给宝宝喝一口。回家以后，用温水洗洗小脸。",
+    "宝宝咳嗽了，先看看有没有发烧。让宝宝多喝温水，房间里保持湿润。"
+    "晚上睡觉时，可以把头稍微垫高一点。咳嗽一直不好，就去看医生。",
+    "看书的时候，眼睛和书本要保持一尺远。看电视和平板的时间不要太长。"
+    "每天到户外看看远处的绿树。光线太暗的时候不要看书。",
+    "宝宝磕破了皮，先用清水冲一冲。再用干净的纱布轻轻盖上。"
+    "家里的药品要放在宝宝拿不到的地方。遇到危险，要记得拨打急救电话。",
+    "每天早上按时起床，晚上按时睡觉。吃饭、玩耍和午睡，都有自己的时间。"
+    "规律的作息，让宝宝白天精神好。爸爸妈妈也要做好榜样。",
+};
+static_assert(std::size(kVideoTalks) == std::size(kVideoLessons));
 
 core::Status writeCourseFile(const fs::path& path, const std::string& bytes) {
     fs::path tmp = path;
@@ -206,20 +232,26 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
                         {}});
         }
     }
-    // With speech each audio course reads its lesson's talk under the course's own name, and announces the
-    // talk's length, so that the list, the player and the file agree.
+    // With speech each course reads its lesson's talk under the course's own name (an audio course in its
+    // MP3, a video course in its video, which StoryVideos makes from "talk"), and announces the talk's
+    // length, so that the list, the player and the file agree.
     std::vector<std::string> talkTitles; // the spoken texts' titles point into it
     std::vector<StoryText> talks;
     std::vector<SpokenStories::Speech> spoken;
     if (speech) {
         const auto lessons = StoryTexts::lessons();
         for (const auto& c : catalogue["courses"])
-            if (c["type"].get<int>() == 1) talkTitles.push_back(c["name"].get<std::string>());
+            talkTitles.push_back(c["name"].get<std::string>());
         size_t next = 0;
         for (const auto& c : catalogue["courses"]) {
-            if (c["type"].get<int>() != 1) continue;
-            const StoryText& lesson = lessons[c["id"].get<size_t>() - 7001];
-            talks.push_back({talkTitles[next++].c_str(), lesson.kind, lesson.narrator, lesson.text});
+            const size_t id = c["id"].get<size_t>();
+            const char* title = talkTitles[next++].c_str();
+            if (c["type"].get<int>() == 1) {
+                const StoryText& lesson = lessons[id - 7001];
+                talks.push_back({title, lesson.kind, lesson.narrator, lesson.text});
+            } else {
+                talks.push_back({title, StoryText::Kind::Story, kVideoNarrator, kVideoTalks[id - 7101]});
+            }
         }
         auto result = SpokenStories::speak(talks, *speech, "course lessons", progress);
         if (!result.ok()) return result.error();
@@ -240,7 +272,17 @@ core::Status CourseCatalogue::generate(const std::string& dir, core::Json& catal
             const size_t n = talk++;
             if (auto s = SpokenStories::place(dir, talks[n], spoken[n], *speech, media, "", false); !s)
                 return s;
-            c["seconds"] = static_cast<int>(std::ceil(spoken[n].seconds));
+            c["seconds"] = static_cast<int>(std::floor(spoken[n].seconds));
+        } else if (speech) {
+            // The video's talk beside the audio courses'; the video itself comes later (SampleData).
+            const size_t n = talk++;
+            const std::string audio = "audio/course_" + std::to_string(id) + ".mp3";
+            if (auto s = SpokenStories::place(dir, talks[n], spoken[n], *speech, audio, "", false); !s)
+                return s;
+            c["seconds"] = static_cast<int>(std::floor(spoken[n].seconds));
+            c["talk"] = audio;
+            std::error_code gone;
+            fs::remove(root / (media + ".duration"), gone); // a tone generation's stand-in length
         } else if (c["type"].get<int>() == 1) {
             const double base = 300 + 10 * (id % 20);
             if (auto s = SampleData::encodeTones((root / media).string(), kCourseSeconds, {base, base * 1.25},

@@ -14,8 +14,10 @@
 //
 // Course lists carry no detail text (the client asks "getCourseDetail" for it). Media: audio courses
 // "audio/course_<id>.mp3" (the lesson's talk of StoryTexts::lessons() read aloud, or MP3 tones without
-// speech; the course's seconds are the audio's length either way), video courses "video/course_<id>.mp4" (a
-// stand-in file with its duration in "<file>.duration"), pictures "images/course_<id>.png" and
+// speech; the course's seconds are the audio's length either way), video courses "video/course_<id>.mp4"
+// (without speech a stand-in file with its duration in "<file>.duration", which the server answers with a
+// test clip; with speech the lesson's talk, read aloud into "audio/course_<id>.mp3" and named by the course's
+// "talk", becomes the video SampleData makes with StoryVideos), pictures "images/course_<id>.png" and
 // "images/specialist_<id>.png".
 #include <iosfwd>
 #include <string>

@@ -13,6 +13,12 @@ namespace {
 
 class CourseCatalogueTest : public ContentServerSuite {
 protected:
+    // The video courses' clips are encoded before the tests rather than inside their first request, which
+    // on a busy machine outlasted the client's read timeout.
+    static void SetUpTestSuite() {
+        startServer(SampleData::Options());
+        prepareVideos();
+    }
     template <typename Request>
     static std::optional<UniPacket> call(const std::string& function, const Request& req) {
         return storyCall(function, req);

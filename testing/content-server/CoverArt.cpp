@@ -284,14 +284,11 @@ std::string CoverArt::firstCharacter(const std::string& text) {
     return text.substr(0, std::min(length, text.size()));
 }
 
-core::Status CoverArt::draw(const std::string& path, int width, int height, uint32_t id,
-                            const std::string& title, Style style) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return core::Error{"content_server", 1, "cannot create a surface"};
-    }
-    cairo_t* cr = cairo_create(surface);
+namespace {
+
+// Paints the picture of `style` on a surface of `width` x `height`.
+void paint(cairo_t* cr, int width, int height, uint32_t id, const std::string& title, CoverArt::Style style) {
+    using Style = CoverArt::Style;
     const Palette& p = palettes()[id % palettes().size()];
     const double W = width, H = height, m = std::min(W, H);
     if (style == Style::Avatar) {
@@ -301,7 +298,7 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
         cairo_arc(cr, W / 2, H / 2, m * 0.46, 0, 2 * std::numbers::pi);
         cairo_fill(cr);
         setColour(cr, Rgb{1, 1, 1});
-        drawText(cr, firstCharacter(title), W / 2, H / 2, m * 0.5, W);
+        drawText(cr, CoverArt::firstCharacter(title), W / 2, H / 2, m * 0.5, W);
     } else if (style == Style::Drawing) {
         drawDrawing(cr, width, height, id, p);
     } else if (style == Style::Tile) {
@@ -314,15 +311,25 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
         cairo_rectangle(cr, 0, H * 0.52, W, H * 0.26);
         cairo_fill(cr);
         setColour(cr, Rgb{1, 1, 1});
-        drawText(cr, firstCharacter(title), W * 0.16, H * 0.26, m * 0.26, m * 0.4);
+        drawText(cr, CoverArt::firstCharacter(title), W * 0.16, H * 0.26, m * 0.26, m * 0.4);
     } else {
         drawScene(cr, width, height, id, p);
-        if (style == Style::Cover || style == Style::Topic) {
+        if (style == Style::Cover || style == Style::Topic || style == Style::Still) {
             setColour(cr, p.disc, 0.92);
             cairo_arc(cr, W * 0.3, H * 0.36, m * 0.2, 0, 2 * std::numbers::pi);
             cairo_fill(cr);
             setColour(cr, Rgb{1, 1, 1});
-            drawText(cr, firstCharacter(title), W * 0.3, H * 0.36, m * 0.22, m * 0.4);
+            drawText(cr, CoverArt::firstCharacter(title), W * 0.3, H * 0.36, m * 0.22, m * 0.4);
+        }
+        if (style == Style::Programme) {
+            setColour(cr, Rgb{1, 1, 1}, 0.88);
+            cairo_rectangle(cr, 0, 0, W, H * 0.32);
+            cairo_fill(cr);
+            setColour(cr, p.disc, 0.92);
+            cairo_arc(cr, W * 0.76, H * 0.64, m * 0.2, 0, 2 * std::numbers::pi);
+            cairo_fill(cr);
+            setColour(cr, Rgb{1, 1, 1});
+            drawText(cr, CoverArt::firstCharacter(title), W * 0.76, H * 0.64, m * 0.22, m * 0.4);
         }
         if (style == Style::Topic) {
             // The caption band: the disc's colour, darkened so that white text reads on every palette.
@@ -332,6 +339,14 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
             cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
             cairo_rectangle(cr, 0, H * 0.68, W, H * 0.24);
             cairo_fill(cr);
+        } else if (style == Style::Still) {
+            // The title under the disc, in the disc's colour, clear of the top and the foot, where a
+            // full-screen player lays its bars while its controls show.
+            setColour(cr, p.disc, 0.9);
+            cairo_rectangle(cr, 0, H * 0.57, W, H * 0.18);
+            cairo_fill(cr);
+            setColour(cr, Rgb{1, 1, 1});
+            drawText(cr, title, W / 2, H * 0.66, H * 0.085, W * 0.9);
         } else if (style == Style::Banner || style == Style::Course) {
             setColour(cr, p.disc, 0.85);
             cairo_rectangle(cr, 0, H * 0.32, W, H * 0.36);
@@ -350,7 +365,43 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
             cairo_pattern_destroy(foot);
         }
     }
+}
+
+// A surface with the picture painted, or null when Cairo cannot make one.
+cairo_surface_t* painted(int width, int height, uint32_t id, const std::string& title,
+                         CoverArt::Style style) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(surface);
+    paint(cr, width, height, id, title, style);
     cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+} // namespace
+
+core::Result<CoverArt::Pixels> CoverArt::render(int width, int height, uint32_t id, const std::string& title,
+                                                Style style) {
+    cairo_surface_t* surface = painted(width, height, id, title, style);
+    if (!surface) return core::Error{"content_server", 1, "cannot create a surface"};
+    Pixels pixels;
+    pixels.width = width;
+    pixels.height = height;
+    pixels.stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    pixels.bytes.assign(data, data + static_cast<size_t>(pixels.stride) * static_cast<size_t>(height));
+    cairo_surface_destroy(surface);
+    return pixels;
+}
+
+core::Status CoverArt::draw(const std::string& path, int width, int height, uint32_t id,
+                            const std::string& title, Style style) {
+    cairo_surface_t* surface = painted(width, height, id, title, style);
+    if (!surface) return core::Error{"content_server", 1, "cannot create a surface"};
     const std::string tmp = path + ".tmp";
     const cairo_status_t status = cairo_surface_write_to_png(surface, tmp.c_str());
     cairo_surface_destroy(surface);

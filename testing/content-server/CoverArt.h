@@ -26,22 +26,37 @@ namespace content_server {
 
 struct CoverArt {
     enum class Style {
-        Cover,   // a scene with the title's first character in a disc
-        Avatar,  // a round face-like badge with the first character of the name
-        Photo,   // a scene without text
-        Banner,  // a wide scene with the whole title
-        Tile,    // a home entry: one strong colour (the app takes it for the caption and the bar) with a
-                 // light band where the app lays the caption, and the title's first character
-        Drawing, // a child's crayon drawing on paper (a photo-wall picture): a sun, a house or a tree, a
-                 // family of stick figures, grass; no text
-        Topic,   // a category tile: a Cover with a dark band across its foot, where the app lays the
-                 // category's name in white
-        Course,  // a course's picture: a Banner whose foot darkens, where the course page lays its white
-                 // progress times and the course list its white play count
+        Cover,     // a scene with the title's first character in a disc
+        Avatar,    // a round face-like badge with the first character of the name
+        Photo,     // a scene without text
+        Banner,    // a wide scene with the whole title
+        Tile,      // a home entry: one strong colour (the app takes it for the caption and the bar) with a
+                   // light band where the app lays the caption, and the title's first character
+        Drawing,   // a child's crayon drawing on paper (a photo-wall picture): a sun, a house or a tree, a
+                   // family of stick figures, grass; no text
+        Topic,     // a category tile: a Cover with a dark band across its foot, where the app lays the
+                   // category's name in white
+        Course,    // a course's picture: a Banner whose foot darkens, where the course page lays its white
+                   // progress times and the course list its white play count
+        Still,     // a video's picture: the Cover of the same id and title (scene and disc), with the whole
+                   // title in a band across its foot
+        Programme, // a radio programme's picture: a scene under a light band across its top third, where
+                   // the radio's board lays the programme's time and name in black, and the title's first
+                   // character in a disc below it on the right
+    };
+    // A picture in memory: Cairo's ARGB32 (premultiplied, native-endian words), `stride` bytes a row.
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+        int stride = 0;
+        std::vector<unsigned char> bytes;
     };
     // Writes a `width` x `height` PNG to `path` (through a temporary file).
     static core::Status draw(const std::string& path, int width, int height, uint32_t id,
                              const std::string& title, Style style);
+    // Draws the same picture into memory.
+    static core::Result<Pixels> render(int width, int height, uint32_t id, const std::string& title,
+                                       Style style);
     // The first character of a UTF-8 text ("" for an empty one).
     static std::string firstCharacter(const std::string& text);
 

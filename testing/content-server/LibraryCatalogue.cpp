@@ -41,6 +41,14 @@ constexpr uint32_t kFirstCourseVideo = 7101;
 constexpr uint32_t kCourseVideos = 10;
 constexpr uint32_t kBaseStamp = 1760000000; // October 2025
 
+// A video story's media without spoken data: one of the test clips (VideoFiles), as the course videos
+// answer it, and its length.
+void setTestClip(LibraryStory& story) {
+    const uint32_t video = kFirstCourseVideo + story.id % kCourseVideos;
+    story.media = VideoFiles::relativePath(VideoFiles::courseClip(video).name);
+    story.seconds = VideoFiles::courseSeconds(video);
+}
+
 // A small fixed generator, so that every run builds the same library (std:: engines' distributions are
 // not the same on every standard library).
 struct Lcg {
@@ -130,9 +138,7 @@ LibraryCatalogue::LibraryCatalogue() {
                     story.stamp = album.stamp + i;
                     story.sampleID = kFirstSampleStory + story.id % kSampleStories;
                     if (story.type == 1) {
-                        const uint32_t video = kFirstCourseVideo + story.id % kCourseVideos;
-                        story.media = "video/course_" + std::to_string(video) + ".mp4";
-                        story.seconds = VideoFiles::courseSeconds(video);
+                        setTestClip(story);
                     } else {
                         story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
                         story.seconds = 3;
@@ -181,9 +187,7 @@ void LibraryCatalogue::buildDiscoveryPool() {
             story.stamp = 1;
             story.sampleID = kFirstSampleStory + story.id % kSampleStories;
             if (story.type == 1) {
-                const uint32_t video = kFirstCourseVideo + story.id % kCourseVideos;
-                story.media = "video/course_" + std::to_string(video) + ".mp4";
-                story.seconds = VideoFiles::courseSeconds(video);
+                setTestClip(story);
             } else {
                 story.media = "audio/" + std::to_string(story.sampleID) + ".mp3";
                 story.seconds = 3;
@@ -364,11 +368,12 @@ SCategory LibraryCatalogue::wireCategory(const LibraryCategory& category, const 
 
 const core::Json* LibraryCatalogue::spokenRecord(const LibraryStory& story,
                                                  const core::Json& sampleCatalogue) {
-    if (story.type != 0 || !sampleCatalogue.is_object() || !sampleCatalogue.contains("spoken"))
-        return nullptr;
+    if (!sampleCatalogue.is_object() || !sampleCatalogue.contains("spoken")) return nullptr;
     const uint32_t id = SpokenStories::kFirstSpokenStory + story.textIndex;
     for (const auto& s : sampleCatalogue["spoken"]) {
-        if (s.value("id", 0u) == id) return &s;
+        if (s.value("id", 0u) != id) continue;
+        // A video story plays its text only as the text's video.
+        return story.type == 0 || s.contains("video") ? &s : nullptr;
     }
     return nullptr;
 }
@@ -376,6 +381,13 @@ const core::Json* LibraryCatalogue::spokenRecord(const LibraryStory& story,
 SStory LibraryCatalogue::wireStory(const LibraryStory& story, const std::string& base,
                                    const core::Json& sampleCatalogue) {
     const core::Json* spoken = spokenRecord(story, sampleCatalogue);
+    if (spoken && story.type == 1) {
+        // Its text read over its cover, as long as the speech (StoryVideos); a video has no lyrics.
+        SStory wire = wireStory(story, base);
+        (*wire.vecRes)[0].strUrl = base + spoken->value("video", "");
+        wire.uSeconds = spoken->value("duration", 0u);
+        return wire;
+    }
     if (!spoken) {
         // The sample story's MP3 it plays lasts what the catalogue records for it (its speech when the
         // small samples are spoken, its tones otherwise), so that is its length too.

@@ -33,8 +33,10 @@
 // topics take rhymes, the others stories), read by the text's narrator.
 // Media: with spoken sample stories in the sample catalogue (SampleData::Options::speech), an audio story
 // plays its text's "audio/<spoken id>.mp3" with its lyrics; without them it points at "audio/100N.mp3"
-// (N = 1..4, the tone sample stories' MP3s). Video stories point at "video/course_71NN.mp4" (the course
-// stand-in videos). Pictures are served as sized picture addresses: a record's picture address is
+// (N = 1..4, the tone sample stories' MP3s). A video story plays its text's video ("video/story_<spoken
+// id>.mp4", StoryVideos) when the sample catalogue's spoken record of its text has one, and one of the test
+// clips ("video/clips/pattern-*.mp4", VideoFiles) otherwise. Pictures are served as sized picture addresses:
+// a record's picture address is
 // "<base>images/lib/<name>/0" (the client replaces the final "0" by its size code); generate() draws one
 // cover per album, per topic and per text and links the sizes those addresses need
 // ("images/lib/<name>/<size>" for sizes 110, 180, 302, 580, 640).
@@ -66,7 +68,7 @@ struct LibraryStory {
     uint32_t stamp = 0;
     uint32_t sampleID = 0;   // the tone sample story whose MP3 it uses without speech (1001..1004)
     uint32_t textIndex = 0;  // its text in StoryTexts::all() (its name, narrator, picture and speech)
-    std::string media;       // relative to the data folder: "audio/1001.mp3" or "video/course_7101.mp4"
+    std::string media;       // relative to the data folder: "audio/1001.mp3" or "video/clips/pattern-b.mp4"
     std::string pictureName; // the sized picture's name: "story_<spoken id of its text>"
 };
 
@@ -185,7 +187,8 @@ public:
                             const core::Json& sampleCatalogue);
     SStoryx wireStoryx(const LibraryStory& story, const std::string& base,
                        const core::Json& sampleCatalogue) const;
-    // The "spoken" record of the story's text in the sample catalogue, or null.
+    // The "spoken" record of the story's text in the sample catalogue, or null (for a video story, also
+    // when the record has no "video").
     static const core::Json* spokenRecord(const LibraryStory& story, const core::Json& sampleCatalogue);
     // The "stories" record of the small sample story whose MP3 an audio story without speech plays, or null.
     static const core::Json* sampleRecord(const LibraryStory& story, const core::Json& sampleCatalogue);

@@ -69,7 +69,7 @@ TEST(LibraryCatalogueTest, MediaReuseTheSampleFiles) {
         if (s.type == 0) {
             ASSERT_EQ(s.media, "audio/" + std::to_string(s.sampleID) + ".mp3");
         } else {
-            ASSERT_EQ(s.media.rfind("video/course_71", 0), 0u) << s.media;
+            ASSERT_EQ(s.media.rfind("video/clips/pattern-", 0), 0u) << s.media;
         }
         ASSERT_GE(s.sampleID, 1001u);
         ASSERT_LE(s.sampleID, 1004u);

@@ -148,7 +148,7 @@ core::Status RadioServant::generatePictures(const std::string& dir, CoverArt::Ba
                     170,
                     column.uID,
                     column.strName,
-                    CoverArt::Style::Cover,
+                    CoverArt::Style::Programme,
                     {}});
     }
     return core::Status::success();

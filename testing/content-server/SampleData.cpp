@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <numbers>
+#include <set>
 
 #include "platform/core/Json.h"
 #include "testing/content-server/CommunitySamples.h"
@@ -20,6 +21,7 @@
 #include "testing/content-server/RadioServant.h"
 #include "testing/content-server/RecordingServant.h"
 #include "testing/content-server/StoryTexts.h"
+#include "testing/content-server/StoryVideos.h"
 
 namespace content_server {
 namespace {
@@ -95,6 +97,38 @@ core::Json guide(const core::Json& catalogue) {
             {"stories", stories},
             {"courses", courses},
             {"contests", contests}};
+}
+
+// With speech, every video a list announces is its talk read aloud over its cover (StoryVideos): a video
+// story plays its text's video ("video" in its text's "spoken" record), a video course its lesson's.
+core::Status makeStoryVideos(const fs::path& root, core::Json& catalogue, const SampleData::Options& options,
+                             std::ostream& progress) {
+    std::set<uint32_t> texts; // the texts that video stories read
+    const LibraryCatalogue& library = LibraryCatalogue::shared();
+    for (const auto* list : {&library.stories(), &library.poolStories()}) {
+        for (const auto& story : *list)
+            if (story.type == 1) texts.insert(story.textIndex);
+    }
+    std::vector<StoryVideos::Job> jobs;
+    if (!catalogue.contains("spoken")) catalogue["spoken"] = core::Json::array();
+    for (auto& spoken : catalogue["spoken"]) {
+        const auto id = spoken.value("id", 0u);
+        if (!texts.count(id - SpokenStories::kFirstSpokenStory)) continue;
+        const std::string video = StoryVideos::storyVideoPath(id);
+        jobs.push_back({(root / video).string(), (root / spoken.value("audio", "")).string(),
+                        spoken.value("duration", 0u), id, spoken.value("name", "")});
+        spoken["video"] = video;
+    }
+    for (const auto& course : catalogue["courses"]) {
+        if (!course.contains("talk")) continue;
+        jobs.push_back({(root / course.value("media", "")).string(),
+                        (root / course.value("talk", "")).string(), course.value("seconds", 0u),
+                        course.value("id", 0u), course.value("name", "")});
+    }
+    const std::string cache = options.speechSettings.cacheDir.empty()
+                                  ? ""
+                                  : (fs::path(options.speechSettings.cacheDir) / "video").string();
+    return StoryVideos::make(jobs, cache, options.speechSettings.workers, progress);
 }
 
 } // namespace
@@ -350,7 +384,7 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
             auto status =
                 SpokenStories::place(dir, text, speech[n], options.speechSettings, audio, "", false);
             if (!status) return status;
-            seconds = static_cast<int>(std::ceil(speech[n].seconds));
+            seconds = static_cast<int>(std::floor(speech[n].seconds));
         } else if (auto status = encodeTones((root / audio).string(), kSeconds, s.tones, text.title);
                    !status) {
             return status;
@@ -408,6 +442,9 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
             entry["lrcVer"] = LyricFiles::kVersion;
             entry["lrcEncoding"] = gb18030 ? "GB18030" : "UTF-8";
         }
+    }
+    if (options.speech) {
+        if (auto status = makeStoryVideos(root, catalogue, options, progress); !status) return status;
     }
     if (auto status = LibraryCatalogue::generate(dir, catalogue, covers); !status) {
         return status;

@@ -24,8 +24,10 @@ namespace content_server {
 // How the sample data is made. By default (tests) every story is a few seconds of tones; with `speech`
 // the library's stories are the spoken texts of SpokenStories (from its cache, or synthesised once with
 // progress on `progress`, standard error when null), and so are the small samples 1001 to 1004 (the texts
-// of StoryTexts::samples(), with their sentences as lyrics) and the audio courses' lessons, each announcing
-// the length of its speech.
+// of StoryTexts::samples(), with their sentences as lyrics) and the courses' lessons, each announcing
+// the length of its speech; every video the lists announce (a video story, a video course) is then its
+// text read aloud over its cover and title (StoryVideos, kept in "video" under the speech cache), where
+// without speech it is one of the test clips of VideoFiles.
 // `coverCache` keeps the drawn pictures between generations (CoverArt::Batch; empty: none).
 // `fullCommunity` is read by the servants rather than by the generation: the message centre, the comment
 // lists and the photo walls answer CommunitySamples' pages (the program's choice) instead of the few fixed

@@ -7,6 +7,7 @@
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/CoverArt.h"
 #include "testing/content-server/ProtocolDispatch.h"
+#include "testing/content-server/RiddleServant.h"
 #include "tools/suitgen/SuitPackage.h"
 
 namespace content_server {
@@ -174,6 +175,9 @@ void SceneServant::install(ProtocolDispatch& dispatch, ContentServer& server) {
         rsp->uTotal = static_cast<uint32_t>(rsp->vRES.size());
         return WupReply{0, "rsp", rsp};
     });
+
+    // The companion's riddle set beside its scenes.
+    RiddleServant::install(server);
 }
 
 } // namespace content_server

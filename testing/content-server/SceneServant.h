@@ -13,6 +13,8 @@
 // Tests steer the answers through shared() until the dispatch is reset (installing resets it): fail with
 // a code, change the stamp, or answer their own items. What arrived is kept (kind and stamp per request).
 //
+// Installing also installs the companion's riddle set (RiddleServant).
+//
 // Thread contract: every member may be called from any thread (handlers run on the server's workers). The
 // state is process-wide: one content server per process steers it.
 #include <cstdint>

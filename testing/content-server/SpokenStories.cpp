@@ -344,7 +344,7 @@ core::Status SpokenStories::generate(const std::string& dir, const Settings& set
                                        {"lrc", lyricPath},
                                        {"lrcEncoding", gb18030 ? "GB18030" : "UTF-8"},
                                        {"lrcVer", LyricFiles::kVersion},
-                                       {"duration", static_cast<int>(std::ceil(speech.seconds))},
+                                       {"duration", static_cast<int>(std::floor(speech.seconds))},
                                        {"size", speech.mp3.size()},
                                        {"picture", "story_" + std::to_string(id)}});
     }

@@ -22,6 +22,7 @@
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/content-server/SampleData.h"
 #include "testing/content-server/StoryTexts.h"
+#include "testing/content-server/StoryVideos.h"
 #include "testing/content-server/StoryWalkTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -123,7 +124,11 @@ protected:
         SampleData::Options options;
         options.speech = true;
         const size_t first = StoryTexts::storyCount();
-        options.speechSettings.only = {first, first + 1, first + 2};
+        // Three rhymes, and the text of the discovery pool's first video story (a short rhyme too), so
+        // that a video story is spoken.
+        const auto& pool = LibraryCatalogue::shared();
+        videoText = pool.storiesOfAlbum(LibraryCatalogue::kPoolVideoAlbumID).front().textIndex;
+        options.speechSettings.only = {first, first + 1, first + 2, videoText};
         options.progress = &progress;
         startServer(options, [](const fs::path& root, SampleData::Options& prepared) {
             prepared.speechSettings.cacheDir = (root / "cache").string();
@@ -155,11 +160,12 @@ protected:
 
     static inline std::ostringstream progress;
     static inline core::Json catalogue;
+    static inline size_t videoText = 0;
 };
 
 TEST_F(SpokenSampleDataTest, EverySpokenStoryHasItsMp3AndLyricsInsideItsLength) {
     ASSERT_TRUE(catalogue.contains("spoken"));
-    ASSERT_EQ(catalogue["spoken"].size(), 3u);
+    ASSERT_EQ(catalogue["spoken"].size(), server_->sampleOptions().speechSettings.only.size());
     std::set<std::string> encodings;
     for (const auto& s : catalogue["spoken"]) {
         SCOPED_TRACE(s.dump());
@@ -395,6 +401,85 @@ TEST_F(SpokenSampleDataTest, EveryStoryListHoldsTogetherWithSpokenStories) {
     EXPECT_GT(spokenPool, 0u) << "no spoken story of the discovery pool was listed";
     ASSERT_TRUE(sawStory(1001));
     EXPECT_GT(stories().at(1001).seconds, 5u) << "the small sample stories are spoken";
+}
+
+} // namespace
+} // namespace content_server
+
+namespace content_server {
+namespace {
+
+// Every video a list announces is a story, not a test clip: the video courses read their lessons and a
+// video story of a spoken text reads that text, each over a picture of its own (not the colour bars), as
+// long as the lists announce (the walk decodes it). Video stories of the texts this suite does not speak
+// keep the test clips, as their audio stories keep tones.
+TEST_F(SpokenSampleDataTest, EveryVideoReadsItsStoryOverItsOwnPictureForTheLengthAnnounced) {
+    walkCourses(CourseCatalogue::kHomeID, "courses");
+    walkAlbum(LibraryCatalogue::kPoolVideoAlbumID, "pool");
+    const auto& library = LibraryCatalogue::shared();
+    for (const auto& c : library.categories()) {
+        if (c.type == 1) {
+            walkAlbum(c.albumIDs.front(), "video category " + std::to_string(c.id));
+            break;
+        }
+    }
+    const std::string base = server_->baseUrl() + "/";
+    size_t courses = 0, storyVideos = 0, clips = 0;
+    for (const auto& [url, seen] : videos()) {
+        SCOPED_TRACE(url + " (" + seen.where + ")");
+        if (url.rfind(base + VideoFiles::kFolder, 0) == 0) {
+            ++clips;
+            continue;
+        }
+        const bool course = url.rfind(base + "video/course_", 0) == 0;
+        EXPECT_TRUE(course || url.rfind(base + "video/story_", 0) == 0) << "a video of no story";
+        ++(course ? courses : storyVideos);
+        EXPECT_FALSE(seen.testPattern) << "its first picture is the test pattern";
+        EXPECT_LT(seen.toneShare, 0.5) << "its sound is one tone, not speech";
+        EXPECT_GT(seen.seconds, 5.0) << "a spoken story lasts longer than a test clip";
+    }
+    EXPECT_EQ(courses, 10u) << "every video course";
+    EXPECT_GT(storyVideos, 0u) << "the spoken text's video stories";
+    EXPECT_GT(clips, 0u) << "the video stories of texts not spoken here";
+    // The pool's first video story plays its own text's video, which is the spoken text's length.
+    const LibraryStory& first = library.storiesOfAlbum(LibraryCatalogue::kPoolVideoAlbumID).front();
+    ASSERT_TRUE(sawStory(first.id));
+    const std::string video = base + StoryVideos::storyVideoPath(SpokenStories::kFirstSpokenStory +
+                                                                 static_cast<uint32_t>(videoText));
+    EXPECT_EQ(stories().at(first.id).media, video);
+    const core::Json* record = LibraryCatalogue::spokenRecord(first, catalogue);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(stories().at(first.id).seconds, record->value("duration", 0u));
+}
+
+// The video's sound is the spoken story's own: decoded from the video and from the story's MP3, the two
+// agree sample for sample near the start (within what AAC's coding leaves of them).
+TEST_F(SpokenSampleDataTest, AStoryVideoSoundsAsItsSpokenStory) {
+    const uint32_t id = SpokenStories::kFirstSpokenStory + static_cast<uint32_t>(videoText);
+    const DecodedVideo video = decodeVideo((data() / StoryVideos::storyVideoPath(id)).string());
+    ASSERT_FALSE(video.failed);
+    auto spoken = VideoFiles::decodeAudio((data() / ("audio/" + std::to_string(id) + ".mp3")).string());
+    ASSERT_TRUE(spoken.ok());
+    ASSERT_EQ(video.sound.sampleRate, spoken->sampleRate);
+    // AAC starts late by its priming samples, which the MP4 may or may not trim: the best lag of the few
+    // possible ones is taken.
+    const auto& a = video.sound.samples;
+    const auto& b = spoken->samples;
+    const size_t from = static_cast<size_t>(spoken->sampleRate),
+                 span = static_cast<size_t>(spoken->sampleRate);
+    ASSERT_GT(b.size(), from + span + 4096);
+    ASSERT_GT(a.size(), from + span + 4096);
+    double best = 0;
+    for (size_t lag : {size_t{0}, size_t{1024}, size_t{2048}}) {
+        double dot = 0, aa = 0, bb = 0;
+        for (size_t n = from; n < from + span; ++n) {
+            dot += a[n + lag] * b[n];
+            aa += a[n + lag] * a[n + lag];
+            bb += b[n] * b[n];
+        }
+        if (aa > 0 && bb > 0) best = std::max(best, dot / std::sqrt(aa * bb));
+    }
+    EXPECT_GT(best, 0.8) << "the video's sound is not the spoken story's";
 }
 
 } // namespace

@@ -47,6 +47,13 @@ TEST_F(StorySampleDataWalkTest, SampleAlbumsAndVideoStoriesAreWhatTheirListsSay)
     }
     walkCourses(CourseCatalogue::kHomeID, "courses");
     EXPECT_GE(albumsOpened(), 4u);
+    // Tone data keeps the test clips, and the walk's looks know them for what they are (the spoken walk
+    // counts on those looks to tell a story video from a clip).
+    ASSERT_FALSE(videos().empty());
+    for (const auto& [url, seen] : videos()) {
+        EXPECT_TRUE(seen.testPattern) << url << ": the clips show the colour bars";
+        EXPECT_GT(seen.toneShare, 0.8) << url << ": the clips sound one tone";
+    }
 }
 
 // The business items' pictures fit where the app lays them: an activity's (type 3) is a wide banner, a

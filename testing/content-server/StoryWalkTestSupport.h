@@ -11,16 +11,19 @@
 // What must hold: every album id opens (getAlbum) with the name the list gave and its stories
 // (getAlbumStorys, all pages: as many as the album says), and a story listed with its album is among them; a
 // story id is the same story everywhere (name, length, media, kind); every audio address is an MP3 whose
-// decoded length is the story's announced seconds (rounded up, within a second); every video address answers
-// an MP4 that is a video; every picture address (a sized address "…/0" asked at the size the client asks)
-// answers a PNG; every lyric address answers lyrics whose lines start inside the story; the live stream
-// answers MP3 frames. A failure names the address or id and the list where it was found.
+// decoded length is the story's announced seconds (rounded down, within a second); every video address
+// answers an MP4 that decodes to a picture and sound of the announced length (what it shows and sounds is
+// kept, for the suites to judge: a test pattern, a tone); every picture address (a sized address "…/0" asked
+// at the size the client asks) answers a PNG; every lyric address answers lyrics whose lines start inside the
+// story; the live stream answers MP3 frames. A failure names the address or id and the list where it was
+// found.
 //
 // Thread contract: the test's thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,11 +35,20 @@
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "testing/content-server/ContentServerTestSupport.h"
+#include "testing/content-server/VideoDecodeTestSupport.h"
 
 namespace content_server {
 
 class StoryWalkSuite : public ContentServerSuite {
 protected:
+    // What a video address showed and sounded.
+    struct VideoSeen {
+        double headerSeconds = 0; // the movie header's length
+        double seconds = 0;       // the decoded streams' length
+        bool testPattern = false; // its first picture is the clips' colour bars
+        double toneShare = 0;     // toneShare(): near 1 for a pure tone
+        std::string where;        // the first list that named it
+    };
     // What a story id is wherever it is listed.
     struct StorySeen {
         std::string name;
@@ -122,28 +134,42 @@ protected:
         audioSeconds_[url] = seconds;
         return seconds;
     }
-    // An audio that lasts what its list announces: whole seconds, rounded up.
+    // An audio that lasts what its list announces: whole seconds, rounded down as the player shows its
+    // length (a list announcing a second more than the player shows would read 01:43 beside 01:42).
     void expectAudioOf(const std::string& url, uint32_t announced, const std::string& where) {
         const double seconds = audioSeconds(url, where);
         EXPECT_GT(seconds, 1.0) << where << ": " << url << " plays for no time";
-        EXPECT_LE(seconds, announced + 0.2)
+        EXPECT_LT(seconds, announced + 1.2)
             << where << ": " << url << " is longer than the " << announced << " s announced";
-        EXPECT_GT(seconds, announced - 1.2)
+        EXPECT_GT(seconds, announced - 0.2)
             << where << ": " << url << " is shorter than the " << announced << " s announced";
     }
-    // A video address answers an MP4 (its "ftyp" box) whose length the list announces.
+    // A video address answers an MP4 (its "ftyp" box) that decodes, a picture and sound, for the length the
+    // list announces (its header's and its streams' alike). What it shows and sounds is kept (videos()).
     void expectVideoOf(const std::string& url, uint32_t announced, const std::string& where) {
-        if (!videoSeconds_.count(url)) {
-            double seconds = 0;
+        if (!videos_.count(url)) {
+            VideoSeen seen;
+            seen.where = where;
             if (auto body = fetchOnce(url, where)) {
                 EXPECT_EQ(body->substr(4, 4), "ftyp") << where << ": " << url << " is no MP4";
-                seconds = mp4Seconds(*body);
+                seen.headerSeconds = mp4Seconds(*body);
+                const auto file = root_->path() / "walked-video.mp4";
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << *body;
+                const DecodedVideo decoded = decodeVideo(file.string());
+                EXPECT_FALSE(decoded.failed)
+                    << where << ": " << url << " does not decode to picture and sound";
+                seen.seconds = decoded.seconds;
+                seen.testPattern = looksLikeTestPattern(decoded);
+                seen.toneShare = toneShare(decoded);
             }
-            videoSeconds_[url] = seconds;
+            videos_[url] = seen;
         }
-        const double seconds = videoSeconds_[url];
-        EXPECT_GT(seconds, 1.0) << where << ": " << url << " has no length";
-        EXPECT_NEAR(seconds, announced, 1.0) << where << ": " << url << " announced " << announced << " s";
+        const VideoSeen& seen = videos_[url];
+        EXPECT_GT(seen.headerSeconds, 1.0) << where << ": " << url << " has no length";
+        EXPECT_NEAR(seen.headerSeconds, announced, 1.0)
+            << where << ": " << url << " announced " << announced << " s";
+        EXPECT_NEAR(seen.seconds, announced, 1.0)
+            << where << ": " << url << " decodes to another length than the " << announced << " s announced";
     }
     // The length of an MP4 from its movie header ("mvhd": time scale and duration), 0 without one.
     static double mp4Seconds(const std::string& mp4) {
@@ -579,12 +605,14 @@ protected:
     bool sawStory(uint32_t id) const { return stories_.count(id) != 0; }
     const std::map<uint32_t, StorySeen>& stories() const { return stories_; }
     const std::set<int32_t>& homeTypes() const { return homeTypes_; }
+    // Every video address walked, with what it showed and sounded.
+    const std::map<std::string, VideoSeen>& videos() const { return videos_; }
 
 private:
     std::set<std::string> fetched_;
     std::map<std::string, double> audioSeconds_;
     std::map<std::string, size_t> audioBytes_;
-    std::map<std::string, double> videoSeconds_;
+    std::map<std::string, VideoSeen> videos_;
     std::map<uint32_t, StorySeen> stories_;
     std::map<uint32_t, AlbumSeen> albums_;
     std::multimap<uint32_t, uint32_t> albumOfStory_;

@@ -3,6 +3,8 @@
 // video at 160×120, 15 frames a second, AAC mono audio), encoded with libavcodec/libavformat the first time
 // a server starts on a data folder and kept there, so later starts reuse them. Every good clip is written
 // with its index ("moov") before the media data, so a player can start on the first bytes of a download.
+// With spoken sample data the videos the lists announce are stories instead (encodeStory, StoryVideos): a
+// story's cover with its title, and its text read aloud.
 //
 // Files, relative to the data folder (served by VideoServant, see there for the addresses):
 // - "video/clips/<name>.mp4" for each of clips();
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
@@ -46,6 +49,23 @@ struct VideoFiles {
     static const Clip& courseClip(uint32_t id);
     // Its length as the catalogue announces it: whole seconds, rounded up.
     static uint32_t courseSeconds(uint32_t id);
+
+    // A story video's picture size (CoverArt::Style::Still): the shape of the phone's screen turned
+    // sideways, so that the full-screen player shows all of it.
+    static constexpr int kStoryWidth = 360;
+    static constexpr int kStoryHeight = 240;
+    // Mono sound: the first channel of a file's audio, as floats in [-1, 1].
+    struct Sound {
+        int sampleRate = 0;
+        std::vector<float> samples;
+    };
+    // Decodes the audio of a media file (an MP3 story, an MP4).
+    static core::Result<Sound> decodeAudio(const std::string& path);
+    // Encodes a story's video to `path` (overwritten), index first: `still` (even sides) with a light bar
+    // along its foot that fills as the time passes, and `sound` (AAC at its own rate), `seconds` long (the
+    // sound cut to it, or followed by silence).
+    static core::Status encodeStory(const std::string& path, const CoverArt::Pixels& still,
+                                    const Sound& sound, double seconds);
 
     // Writes the files missing from `dataDir`.
     static core::Status ensure(const std::string& dataDir);

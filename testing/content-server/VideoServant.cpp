@@ -66,6 +66,14 @@ void serveVideo(const fs::path& root, const fs::path& file, const httplib::Reque
         });
 }
 
+// Whether a file starts as an MP4 does (its "ftyp" box).
+bool isVideo(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[8] = {};
+    in.read(head, sizeof head);
+    return in.gcount() == sizeof head && std::string(head + 4, 4) == "ftyp";
+}
+
 } // namespace
 
 VideoServant& VideoServant::shared() {
@@ -87,13 +95,16 @@ void VideoServant::install(ContentServer& server) {
         server.handle("GET", path(name), handler);
         server.handle("HEAD", path(name), handler);
     }
-    // The catalogue's course and video-story addresses ("video/course_<id>.mp4", stand-in files on disk for
-    // the clock-paced player of the tests) answer one of the good clips (never the broken or the truncated
-    // file), so that the app decodes a real video of the length the catalogue announces.
+    // The catalogue's course and video-story addresses ("video/course_<id>.mp4"), where the files on disk are
+    // stand-ins for the clock-paced player of the tests, answer one of the good clips (never the broken or
+    // the truncated file), so that the app decodes a real video of the length the catalogue announces. A
+    // course video that is a video (spoken sample data: StoryVideos) is served as it is, as the data
+    // folder's other files.
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root / "video", ec)) {
         const std::string file = entry.path().filename().string();
         if (file.rfind("course_", 0) != 0 || entry.path().extension() != ".mp4") continue;
+        if (isVideo(entry.path())) continue;
         const std::string digits = file.substr(7, file.size() - 7 - 4);
         if (digits.empty() || digits.size() > 9 ||
             digits.find_first_not_of("0123456789") != std::string::npos)

@@ -6,7 +6,9 @@
 //   /video/clips/<name>.mp4            names: "pattern-a" (3 s), "pattern-b" (2 s), "pattern-c" (4 s),
 //                                      "broken" (a text file), "truncated" (half an MP4, no index)
 //   /video/course_<id>.mp4             the catalogue's course videos and video stories: clip <id> modulo
-//                                      the three good clips (the files on disk are the tests' stand-ins)
+//                                      the three good clips where the file on disk is the tests' stand-in
+//                                      (a course file that is an MP4, spoken sample data, is served as
+//                                      the data folder's other files are, and so are "video/story_*.mp4")
 // Query parameters (each optional, combinable):
 //   bps=<n>   throttle: the body goes out at about n bytes per second (wall clock), in pieces of about a
 //             tenth of n, so a download grows slowly while it is played

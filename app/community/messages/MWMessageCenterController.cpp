@@ -7,7 +7,6 @@
 #include "app/community/messages/MWMessageCenterData.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/community/messages/MWTypedReads.h"
-#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/player/MWPlayerManager.h"
@@ -388,20 +387,20 @@ void MWMessageCenterController::showLoginView() {
     view()->addSubview(login);
 }
 
+std::function<void(const std::shared_ptr<ui::NavigationController>&)>&
+MWMessageCenterController::entryPlayPageOpener() {
+    // Set once at launch and kept for the whole run.
+    static auto* opener = new std::function<void(const std::shared_ptr<ui::NavigationController>&)>();
+    return *opener;
+}
+
 void MWMessageCenterController::openStory(const std::shared_ptr<MWGVData>& data) {
     if (!data || data->itemList.empty()) return;
     auto nav = navigationController();
     if (!nav) return;
-    std::shared_ptr<MWNewGoodSoundPlayView> play;
-    for (const auto& c : nav->viewControllers()) {
-        if (auto p = std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(c)) play = p;
-    }
-    if (play) {
-        nav->popToViewController(play, true);
-    } else {
-        play = std::make_shared<MWNewGoodSoundPlayView>();
-        nav->pushViewController(play, true);
-    }
+    const auto& open = entryPlayPageOpener();
+    if (!open) return;
+    open(nav);
     MWPlayerManager::sharedInstance()->setPlayingStoryId(std::string("0"));
 }
 

@@ -11,6 +11,7 @@
 // login (kMWLoginExpiredErrorCode) logs the user out and shows the login view.
 //
 // Thread contract: main thread only.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,6 +60,10 @@ class MWMessageCenterController : public MWBaseViewController,
                                   public ui::TextFieldDelegate,
                                   public MWEmptyViewTouchDelegate {
 public:
+    // Brings the contest entry's play page up on `nav`: back to the one in its stack, else a new one pushed.
+    // The root sets it at launch (installCommunityEntryPageHooks in app/shell/wiring); unset, a message's
+    // story opens nothing.
+    static std::function<void(const std::shared_ptr<ui::NavigationController>&)>& entryPlayPageOpener();
     static constexpr int kEmptyViewTag = 101;
     static constexpr int kLoginViewTag = 222;
     static constexpr size_t kMaxReplyLength = 140;

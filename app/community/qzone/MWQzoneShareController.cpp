@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/settings/MWSettingAddresses.h"
 #include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/recording/MWRecordSharer.h"
+#include "app/community/MWRecordSharer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/sdk/QQ.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUserDefaults.h"
-#include "app/settings/MWSettingAddresses.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Keychain.h"
 #include "platform/core/Text.h"

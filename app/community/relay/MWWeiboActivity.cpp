@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "app/community/relay/RelaySharer.h"
+#include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/core/Clock.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/Numbers.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Application.h"
@@ -43,6 +46,16 @@ std::shared_ptr<MWWeiboActivityAlert> MWWeiboActivityAlert::create(const std::st
                                                                    const std::string& runurl) {
     auto alert = std::make_shared<MWWeiboActivityAlert>(message, runurl);
     alert->build(message);
+    return alert;
+}
+
+std::shared_ptr<MWWeiboActivityAlert> MWWeiboActivityAlert::showForWeiboType(const std::string& weiboType) {
+    const core::Json info = MWWeiboActivityManager().weiboActivityInfoWithWeiboType(weiboType);
+    if (info.empty()) return nullptr;
+    auto alert =
+        create("      " + info.value("message", std::string()), info.value("download_url", std::string()));
+    MWHelper::addSubviewToWindowFront(alert);
+    core::NotificationCenter::defaultCenter().post(kWeiboShareAlertSuccessNotification);
     return alert;
 }
 

@@ -26,6 +26,11 @@ public:
     MWWeiboActivityAlert(const std::string& message, const std::string& runurl);
     static std::shared_ptr<MWWeiboActivityAlert> create(const std::string& message,
                                                         const std::string& runurl);
+    // The answer to a finished Weibo share of the sharer titled `weiboType`: when a campaign runs for it,
+    // the pop-up (six spaces, then the campaign's message) goes on the application window and
+    // "weibo_share_alert_success" is posted, so that the sharer shows nothing more for that share. The
+    // pop-up shown, or null when no campaign runs.
+    static std::shared_ptr<MWWeiboActivityAlert> showForWeiboType(const std::string& weiboType);
 
     const std::string& activityStr() const { return activityStr_; }
     const std::shared_ptr<ui::Label>& messageLabel() const { return label_; }

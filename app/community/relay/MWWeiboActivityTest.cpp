@@ -4,8 +4,12 @@
 #include <filesystem>
 
 #include "app/community/relay/MWWeiboActivity.h"
+#include "app/community/relay/RelaySharer.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/MWPlayerAction.h"
+#include "app/shell/MWAppWiring.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -84,6 +88,45 @@ TEST_F(MWWeiboActivityTest, ThePopUpOpensOnlyWebAndMailAddresses) {
         EXPECT_FALSE(alert->superview());
         EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened ? 1u : 0u);
     }
+}
+
+// A finished Weibo share with the app's own wiring: the story player's action answers it with the running
+// campaign's pop-up (its message after six spaces) on the window, and tells the sharer that a pop-up took
+// the share, once; a share with no campaign running shows and posts nothing.
+TEST_F(MWWeiboActivityTest, AFinishedShareShowsTheRunningCampaignAndAnswersTheSharer) {
+    MWAppWiring::installAll();
+    window->makeKeyAndVisible();
+    const int64_t now = static_cast<int64_t>(core::Clock::current());
+    writeTable(core::Json::array({{{"type", 22},
+                                   {"start_time", now - 10},
+                                   {"end_time", now + 10},
+                                   {"describe_msg", "分享赢好礼"},
+                                   {"download_url", "http://a.example.com"}}}));
+    int answered = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        kWeiboShareAlertSuccessNotification, [&answered](const core::Notification&) { ++answered; });
+    auto action = MWPlayerAction::create();
+    auto popUps = [this] {
+        std::vector<std::shared_ptr<MWWeiboActivityAlert>> found;
+        for (const auto& v : window->subviews())
+            if (auto alert = std::dynamic_pointer_cast<MWWeiboActivityAlert>(v)) found.push_back(alert);
+        return found;
+    };
+
+    core::NotificationCenter::defaultCenter().post(kWeiboShareSuccessNotification, {},
+                                                   core::Json{{"weiboType", "腾讯微博"}});
+    EXPECT_TRUE(popUps().empty());
+    EXPECT_EQ(answered, 0);
+
+    core::NotificationCenter::defaultCenter().post(kWeiboShareSuccessNotification, {},
+                                                   core::Json{{"weiboType", "新浪微博"}});
+    const auto shown = popUps();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->messageLabel()->text(), "      分享赢好礼");
+    EXPECT_EQ(shown[0]->activityStr(), "http://a.example.com");
+    EXPECT_EQ(answered, 1);
+    shown[0]->alertbackPress();
+    EXPECT_TRUE(popUps().empty());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // The online entry page against the content server: counters (read, praise once, playbacks once per
 // play), the comments (first page, paging, empty and failed answers, posting and answers by tag), shares
 // that count only when the page made them, each share target's label, and the author's page.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include "app/account/AccountTestSupport.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/contest/MWActivityRecordActions.h"
@@ -15,13 +17,14 @@
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
-#include "app/recording/MWRecordSharer.h"
+#include "platform/net/ImageCache.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/sdk/QQ.h"
 #include "platform/sdk/WeChat.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
@@ -433,6 +436,45 @@ TEST_F(EntryPageTest, EachShareTargetReportsItsLabelUnlessTheClientRefused) {
         if (auto alert = ui::Application::shared().topAlert()) alert->clickButtonAtIndex(0);
     }
     sdk::TencentOAuth::reset();
+}
+
+// The entry goes out as the record sharer makes an entry's payload: its icon picture as the preview
+// address, and the copy of that picture the image cache holds as the WeChat thumbnail.
+TEST_F(EntryPageTest, ASharedEntryCarriesItsIconPictureAndItsCachedThumbnail) {
+    const auto entry = sampleEntry(kEntry);
+    entry->picUrl = "http://pic.example.com/entry0";
+    entry->iconPicUrl = "http://pic.example.com/entry210";
+    entry->shareURL = "http://share/5";
+    const auto picture = ui::Image::draw(ui::Size{48, 48}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.9, 0.5, 0.1);
+        cairo_paint(cr);
+    });
+    const auto png = picture->pngData();
+    ASSERT_TRUE(
+        net::ImageCache::shared()->storeData(std::string(png.begin(), png.end()), *entry->iconPicUrl));
+    sdk::WXApi::reset();
+    sdk::WXApi::registerApp("wxtest");
+    sdk::TencentOAuth::reset();
+    sdk::QQApiInterface::reset();
+    open({entry}, 0);
+    ASSERT_TRUE(settle());
+
+    page->shareClicked();
+    page->shareItemClick(889);
+    auto oauth = sdk::TencentOAuth::create("100371282", {}); // QQ shares for a live sign-in object
+    page->shareClicked();
+    page->shareItemClick(891);
+    const auto wx = sdk::WXApi::sentRequests();
+    ASSERT_EQ(wx.size(), 1u);
+    const auto& thumb = wx[0].message.thumbData;
+    ASSERT_GT(thumb.size(), 2u);
+    EXPECT_TRUE(thumb[0] == 0xFF && thumb[1] == 0xD8) << "the cached picture as JPEG, not the icon";
+    EXPECT_NE(thumb, ui::Image::named("Icon.png")->pngData());
+    const auto qq = sdk::QQApiInterface::sentRequests();
+    ASSERT_EQ(qq.size(), 1u);
+    EXPECT_EQ(qq[0].request.message.previewImageURL, "http://pic.example.com/entry210");
+    EXPECT_EQ(qq[0].request.message.url, "http://share/5");
+    net::ImageCache::shared()->removeURL(*entry->iconPicUrl, true);
 }
 
 TEST_F(EntryPageTest, ATextMessageCarriesTheEntryAndCountsOnceSent) {

@@ -26,14 +26,10 @@ std::shared_ptr<MWEntryShareComposeDelegate> entryShareComposeDelegate() {
 
 } // namespace
 
+// The record sharer's payload of an entry: its icon picture as the picture address, and the picture the
+// image cache holds for it as the WeChat thumbnail's source (so every screen shares an entry alike).
 MWShareData MWEntryShare::convertData(const MWParticipatedData& entry) {
-    MWShareData data;
-    data.author = entry.author.value_or("");
-    data.recordName = entry.recordName.value_or("");
-    data.audioUrl = entry.audioUrl.value_or("");
-    data.imageUrl = entry.picUrl.value_or("");
-    data.webShareUrl = entry.shareURL.value_or("");
-    return data;
+    return MWRecordSharer::convertData(entry);
 }
 
 std::string MWEntryShare::smsBody(const MWShareData& data) {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/recording/MWRecordSharer.h"
+#include "app/community/MWRecordSharer.h"
 
 class MWParticipatedData;
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareCountAction.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
@@ -18,7 +19,6 @@
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/recording/MWRecordPlayerAction.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
 #include "app/statistics/MWStatHelper.h"

@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/kit/base/MWBaseCell.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"

@@ -14,11 +14,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/home/discover/MWNavArrowView.h"
 #include "app/home/discover/MWNewRankAction.h"
 #include "app/kit/base/MWBaseActionViewController.h"
 #include "app/kit/common/MWNewStoryMenuView.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Color.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/kit/base/MWBaseActionViewController.h"
 #include "app/kit/common/MWNewStoryMenuView.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "app/protocol/transport/MWListInfo.h"
 
 class MWSearchResultContrller : public MWVideoContainBaseActionController,

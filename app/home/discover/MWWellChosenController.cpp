@@ -1,5 +1,6 @@
 #include "app/home/discover/MWWellChosenController.h"
 
+#include "app/catalogue/MWCategoryCell.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWImageEffects.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -15,34 +16,6 @@ namespace {
 const ui::Color kChosenBackground = ui::Color::rgb(247, 247, 245);
 const ui::Color kChosenBarColor = ui::Color::rgb(85, 176, 248);
 } // namespace
-
-MWWellChosenCell::MWWellChosenCell(const std::string& reuseIdentifier)
-    : MWBaseCell(ui::TableViewCellStyle::Default, reuseIdentifier) {
-    picture_ = ui::make<MWNetImageView>(ui::Rect(12, 9, 52, 52));
-    picture_->setDefaultImage(ui::Image::named("cell_onestory_default.png"));
-    contentView()->addSubview(picture_);
-    titleLabel_ = std::make_shared<ui::Label>(ui::Rect(76, 12, 200, 24));
-    titleLabel_->setFont(ui::Font::system(17));
-    contentView()->addSubview(titleLabel_);
-    countLabel_ = std::make_shared<ui::Label>(ui::Rect(76, 40, 200, 18));
-    countLabel_->setFont(ui::Font::system(12));
-    countLabel_->setTextColor(ui::Color::rgb(103, 103, 103));
-    contentView()->addSubview(countLabel_);
-    newMark_ = std::make_shared<ui::ImageView>(ui::Rect(280, 12, 30, 16));
-    newMark_->setImage(ui::Image::named("latestNew_icon.png"));
-    contentView()->addSubview(newMark_);
-    auto separator = std::make_shared<ui::View>(ui::Rect(0, 69, 320, 1));
-    separator->setBackgroundColor(ui::Color::rgb(221, 221, 221));
-    contentView()->addSubview(separator);
-}
-
-void MWWellChosenCell::drawCategoryCell() {
-    if (!book_) return;
-    picture_->setUrlPath(book_->iconURL());
-    titleLabel_->setText(book_->title());
-    countLabel_->setText(std::to_string(book_->storyCount()) + "个故事");
-    newMark_->setHidden(!book_->isNew());
-}
 
 MWWellChosenController::MWWellChosenController(int64_t listID, std::string title,
                                                std::optional<ui::Color> color)
@@ -123,11 +96,11 @@ uint32_t MWWellChosenController::tableViewCountWithObj(const MWActionData& data)
 std::shared_ptr<ui::TableViewCell>
 MWWellChosenController::tableViewCellForRowAtIndexPath(const ui::IndexPath&,
                                                        const std::string& cellIdentifier) {
-    return std::make_shared<MWWellChosenCell>(cellIdentifier);
+    return std::make_shared<MWCategoryCell>(cellIdentifier);
 }
 
 void MWWellChosenController::updateTableViewCell(ui::TableViewCell& cell, const MWCacheValue& object) {
-    if (auto row = dynamic_cast<MWWellChosenCell*>(&cell)) {
+    if (auto row = dynamic_cast<MWCategoryCell*>(&cell)) {
         row->setBookData(object.as<MWBook>());
         row->drawCategoryCell();
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The collections of the first tab.
 //
-// - MWWellChosenController: the collections of one home entry, 70-point rows (video collections hidden
+// - MWWellChosenController: the collections of one home entry, 70-point album rows (MWCategoryCell: the
+//   picture in its disk or video frame, the title, "共N个故事" and the "new" mark; video collections hidden
 //   while video is switched off); the load-more footer asks for the page after the last collection
 //   received. Tapping a collection clears its "new" mark, marks it opened (isCollect) and pushes its story
 //   list.
@@ -18,29 +19,7 @@
 #include "app/catalogue/MWBook.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/kit/base/MWBaseActionViewController.h"
-#include "app/kit/base/MWBaseCell.h"
-#include "app/protocol/MWNetImageView.h"
 #include "platform/ui/Color.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-
-// One collection's row: picture, title, story count and the "new" mark.
-class MWWellChosenCell : public MWBaseCell {
-public:
-    explicit MWWellChosenCell(const std::string& reuseIdentifier);
-    void setBookData(std::shared_ptr<MWBook> book) { book_ = std::move(book); }
-    const std::shared_ptr<MWBook>& book() const { return book_; }
-    void drawCategoryCell();
-    const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
-    const std::shared_ptr<ui::ImageView>& newMark() const { return newMark_; }
-
-private:
-    std::shared_ptr<MWBook> book_;
-    std::shared_ptr<MWNetImageView> picture_;
-    std::shared_ptr<ui::Label> titleLabel_;
-    std::shared_ptr<ui::Label> countLabel_;
-    std::shared_ptr<ui::ImageView> newMark_;
-};
 
 class MWWellChosenController : public MWVideoContainBaseActionController {
 public:

@@ -2,6 +2,7 @@
 // one collection, "new" marks, headers given, cached or asked, and failures.
 #include <gtest/gtest.h>
 
+#include "app/catalogue/MWCategoryCell.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/discover/DiscoverTestSupport.h"
 #include "app/home/discover/MWGetCollectionAction.h"
@@ -54,6 +55,35 @@ TEST_F(MWWellChosenControllerTest, CollectionsPageAfterTheLastCollectionReceived
     auto again = openCollections(DiscoverServant::kCollectionCount);
     EXPECT_EQ(again->tableView()->numberOfRowsInSection(0),
               static_cast<int>(DiscoverServant::kCollectionCount - 11));
+}
+
+// The rows are the album rows of the catalogue: the picture in its disk frame (the video frame for a video
+// collection), "共N个故事" and the catalogue's "new" picture.
+TEST_F(MWWellChosenControllerTest, RowsAreAlbumRowsWithTheirFrameCountAndNewMark) {
+    MWUserDefaults::setInteger(DiscoverServant::kNewestDay + 5, "LanchTime2");
+    auto screen = openCollections();
+    struct Row {
+        int row;
+        std::string frame;
+        bool isNew;
+    };
+    const int video =
+        static_cast<int>(DiscoverServant::kVideoCollectionID - DiscoverServant::kFirstCollectionID);
+    for (const Row& r : {Row{0, "cell_disk_bg.png", false}, Row{video, "cell_video_album.png", true}}) {
+        screen->tableView()->scrollToRowAtIndexPath(ui::IndexPath{0, r.row}, ui::TableViewScrollPosition::Top,
+                                                    false);
+        TestDriver::runDue();
+        auto cell = std::dynamic_pointer_cast<MWCategoryCell>(
+            screen->tableView()->cellForRowAtIndexPath(ui::IndexPath{0, r.row}));
+        ASSERT_TRUE(cell) << r.row;
+        auto book = bookAt(*screen, static_cast<size_t>(r.row));
+        EXPECT_EQ(cell->titleLabel()->text(), book->title());
+        EXPECT_EQ(cell->descLabel()->text(), "共" + std::to_string(book->storyCount()) + "个故事");
+        EXPECT_EQ(cell->diskBgImageView()->imageName(), r.frame);
+        ASSERT_TRUE(cell->newFlagPic());
+        EXPECT_EQ(cell->newFlagPic()->imageName(), "myPage_new.png");
+        EXPECT_EQ(!cell->newFlagPic()->isHidden(), r.isNew) << r.row;
+    }
 }
 
 TEST_F(MWWellChosenControllerTest, NewMarksFollowTheStampAndTheLaunchTime) {

@@ -6,7 +6,6 @@
 
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/home/MWNewHomeAction.h"
 #include "app/player/radio/MWRadioData.h"
 #include "app/protocol/MWTab1AndTab2DBHelper.h"
 #include "app/protocol/transport/MWHomeData.h"
@@ -82,12 +81,20 @@ int32_t MWnewRadioListAction::findRadioHomeID() {
     return homeID_;
 }
 
+std::function<std::shared_ptr<MWBaseAction>()>& MWnewRadioListAction::homeListActionMaker() {
+    // Set once at launch and kept for the whole run.
+    static auto* maker = new std::function<std::shared_ptr<MWBaseAction>()>();
+    return *maker;
+}
+
 void MWnewRadioListAction::start() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (homeID_ < 0) {
         if (radioListHomeEntries().empty()) {
-            if (!homeAction_) {
-                auto home = std::make_shared<MWNewHomeAction>();
+            const auto& maker = homeListActionMaker();
+            if (!homeAction_ && maker) {
+                auto home = maker();
+                if (!home) return;
                 home->setActionDelegate(std::dynamic_pointer_cast<MWBaseActionDelegate>(shared_from_this()));
                 homeAction_ = home;
                 home->start();

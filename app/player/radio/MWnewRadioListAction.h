@@ -19,6 +19,7 @@
 // Threads: main thread only. Create with std::make_shared; the owner keeps the action while it is busy;
 // cancel() (or the end of the action) drops the home request, the service and the nested action.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
     static std::string cacheKey(int32_t homeID, int32_t type);
     // The cached list of a home entry and type, or null.
     static std::shared_ptr<MWListInfo> cachedList(int32_t homeID, int32_t type);
+    // The home list's request (the home floor's), started when no home entry is stored yet; it reports to
+    // the delegate it is given. The root sets it at launch (installPlayerHooks in app/shell/wiring); unset,
+    // a radio list without stored home entries waits for nothing and answers nothing.
+    static std::function<std::shared_ptr<MWBaseAction>()>& homeListActionMaker();
 
 private:
     void sendListService();

@@ -12,7 +12,7 @@
 
 #include "app/player/MWPlayCache.h"
 #include "app/player/MWStoryEncryAndDec.h"
-#include "app/recording/MWRecordConvertOp.h"
+#include "app/player/stream/StreamRequest.h"
 #include "platform/core/Files.h"
 #include "platform/core/Log.h"
 #include "platform/core/NotificationCenter.h"
@@ -78,30 +78,12 @@ std::optional<uint64_t> headerNumber(const net::HeaderMap& headers, const char* 
     return parseNumber(it->second);
 }
 
-// The loader's ear on a running mix: forwards the mixer's messages (main thread) while the loader lives.
-struct ConvertListener : MWRecordConvertDelegate {
-    std::weak_ptr<AudioModel> model;
-    void recordDidConvertData(std::string_view data) override {
-        if (auto m = model.lock()) m->recordDidConvertData(data);
-    }
-    void recordFinishConvert() override {
-        if (auto m = model.lock()) m->recordFinishConvert();
-    }
-};
-
-// The mix a loader plays: its listener and its operation, cancelled and joined when dropped.
-struct RunningConversion {
-    std::shared_ptr<ConvertListener> listener;
-    std::shared_ptr<MWRecordConvertOp> op;
-    ~RunningConversion() {
-        if (op) op->cancel();
-    }
-};
 } // namespace
 
 struct AudioModel::Loading {
     core::ThreadChecker mainThread;
-    std::shared_ptr<RunningConversion> conversion; // main thread
+    // The mix a loader plays (the mixer's handle: dropping it cancels and joins the mix); main thread.
+    std::shared_ptr<void> conversion;
 
     std::string url;
     std::string savingPath;
@@ -314,31 +296,13 @@ bool AudioModel::holdFile(const std::string& path, bool dropShortHeader) {
 void AudioModel::startFetch(const std::string& url, bool ranged, bool postPause) {
     releaseConnection();
     l_->accepted = false;
-    auto request = net::HttpRequest::create(url);
-    request->setStreamsResponseData(true);
-    request->setTimeOutSeconds(kTimeOutSeconds);
-    // The loader resumes by itself from what it holds; a retry inside the client would send the same
-    // range again and deliver bytes twice.
-    request->setNumberOfTimesToRetryOnTimeout(0);
-    request->setAllowCompressedResponse(false);
-    request->setDownloadCache(nullptr);
+    std::optional<uint64_t> rangeStart;
     if (ranged) {
         std::lock_guard<std::recursive_mutex> lock(objectLock());
-        request->addRequestHeader("Range", "bytes=" + std::to_string(l_->cacheData.size()) + "-");
+        rangeStart = l_->cacheData.size();
     }
-    auto weak = weakSelf();
-    request->setHeadersHandler([weak](const std::shared_ptr<net::HttpRequest>& r, const net::HeaderMap&) {
-        if (auto self = weak.lock()) self->onResponse(r);
-    });
-    request->setDataHandler([weak](const std::shared_ptr<net::HttpRequest>& r, const std::string& chunk) {
-        if (auto self = weak.lock()) self->onData(r, chunk);
-    });
-    request->setCompletionHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        if (auto self = weak.lock()) self->onFinished(r);
-    });
-    request->setFailedHandler([weak](const std::shared_ptr<net::HttpRequest>& r) {
-        if (auto self = weak.lock()) self->onFailed(r);
-    });
+    auto request = makeStreamRequest(url, kTimeOutSeconds, rangeStart, weakSelf(), &AudioModel::onResponse,
+                                     &AudioModel::onData, &AudioModel::onFinished, &AudioModel::onFailed);
     l_->connection = request;
     request->startAsynchronous();
     if (postPause) {
@@ -647,7 +611,7 @@ void AudioModel::recordDidConvertData(std::string_view data) {
 }
 
 void AudioModel::playLocal(const std::string& recordName, const std::string& bgPath,
-                           const std::string& saveName) {
+                           const std::string& saveName, const RecordMixer& mixer) {
     STORYAPP_DCHECK_CALLED_ON(l_->mainThread);
     {
         std::lock_guard<std::recursive_mutex> lock(objectLock());
@@ -657,12 +621,16 @@ void AudioModel::playLocal(const std::string& recordName, const std::string& bgP
     setIsRecordAudio(true);
     l_->dataReceive = false;
     l_->converting = true;
-    auto conversion = std::make_shared<RunningConversion>();
-    conversion->listener = std::make_shared<ConvertListener>();
-    conversion->listener->model = weakSelf();
-    conversion->op = MWRecordConvertOp::create(conversion->listener);
-    l_->conversion = conversion;
-    conversion->op->beganWithLocal(recordName, bgPath, saveName);
+    if (!mixer) return;
+    // The loader's ear on the running mix: forwards the mixer's messages while the loader lives.
+    MixListener listener;
+    listener.didConvertData = [model = weakSelf()](std::string_view data) {
+        if (auto m = model.lock()) m->recordDidConvertData(data);
+    };
+    listener.finishConvert = [model = weakSelf()] {
+        if (auto m = model.lock()) m->recordFinishConvert();
+    };
+    l_->conversion = mixer(recordName, bgPath, saveName, std::move(listener));
 }
 
 void AudioModel::recordFinishConvert() {
@@ -673,7 +641,7 @@ void AudioModel::recordFinishConvert() {
         auto self = weak.lock();
         if (!self) return;
         // The mix has ended: let go of its operation (joined on the main thread, never on its own).
-        if (auto done = std::exchange(self->l_->conversion, nullptr)) done->op->cancel();
+        (void)std::exchange(self->l_->conversion, nullptr);
         core::NotificationCenter::defaultCenter().post(kOneAudioConvertFinishNotification, nullptr, nullptr,
                                                        std::shared_ptr<AudioModel>(self));
     });
@@ -688,7 +656,7 @@ void AudioModel::stop() {
     l_->retryTimer.invalidate();
     releaseConnection();
     l_->converting = false;
-    if (auto running = std::exchange(l_->conversion, nullptr)) running->op->cancel();
+    (void)std::exchange(l_->conversion, nullptr);
     // A fetch cut short still lets the download engine go on.
     postResumeDownloadQueueOnce();
     SoundPipe::stop();

@@ -86,10 +86,21 @@ public:
                                 const std::string& savePath);
     // Holds the bytes as the whole file and starts.
     void playWithStoryData(std::string data);
+    // The recording mixer, handed in by the recording screen that plays a mix (the mixer belongs to the
+    // recording floor): it starts mixing recorders/<recordName> with the background at `bgPath` into
+    // recorders/<saveName>bg, tells the listener each piece of the mixed file and its end (on the mixer's
+    // thread), and answers the running mix: dropping that cancels the mix and joins its thread.
+    struct MixListener {
+        std::function<void(std::string_view data)> didConvertData;
+        std::function<void()> finishConvert;
+    };
+    using RecordMixer = std::function<std::shared_ptr<void>(
+        const std::string& recordName, const std::string& bgPath, const std::string& saveName, MixListener)>;
     // Converter entry: mixes recorders/<recordName> with the background PCM file at `bgPath` into
     // recorders/<saveName>bg on the mixer's own thread and plays the mix as it grows (11025 Hz, length open
     // until the mix ends). The loader listens to the mix until it ends or stop() is called.
-    void playLocal(const std::string& recordName, const std::string& bgPath, const std::string& saveName);
+    void playLocal(const std::string& recordName, const std::string& bgPath, const std::string& saveName,
+                   const RecordMixer& mixer);
 
     // --- Converter callbacks (the recording mixer's thread) ---------------------------------------------
     // A mix of more than 5120 bytes starts the player (on the main thread); recordFinishConvert fixes

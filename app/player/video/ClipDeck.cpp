@@ -12,7 +12,7 @@
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUtilityClass.h"
-#include "app/library/MWMyStoriesManager.h"
+#include "app/player/MWPlayerHelper.h"
 #include "app/player/video/FullScreenViewController.h"
 #include "app/player/video/VideoPlayerView.h"
 #include "app/statistics/MWRozAdazServantHelper.h"
@@ -260,8 +260,9 @@ void ClipDeck::startPlayWithURL(const std::string& url) {
 
 void ClipDeck::setURL(const std::string& url) {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (auto story = currentStory()) {
-        MWMyStoriesManager::sharedInstance()->addVideoHistory(story);
+    const auto& record = MWPlayerHelper::playHistory().addVideoHistory;
+    if (auto story = currentStory(); story && record) {
+        record(story);
     }
     auto item = media::PlayerItem::withUrl(url);
     if (videoPlayer_) {

@@ -115,9 +115,7 @@ void MWBaseService::defaultRequestMake() {
     request->setTimeOutSeconds(kJsonTimeOutSeconds);
     request->setNumberOfTimesToRetryOnTimeout(kJsonRetries);
     request->setDelegate(weak_from_this());
-    auto body = getPostData();
-    if (body) {
-        plainBodySize_ = body->size();
+    if (auto body = getPostData()) {
         request->appendPostData(*body);
     }
     request_ = std::move(request);
@@ -154,7 +152,9 @@ void MWBaseService::rqdReportWithRetCode(int64_t code) {
     if (code != 0) {
         params = core::Json{{"param_FailCode", code}};
     }
-    MWStatSink::onServiceID(function, code == 0, cost, static_cast<double>(plainBodySize_), params);
+    // The plain body as the service built it (before gzip and TEA), whichever family made the request.
+    const double packageSize = request_ ? static_cast<double>(request_->postBody().size()) : 0.0;
+    MWStatSink::onServiceID(function, code == 0, cost, packageSize, params);
 }
 
 void MWBaseService::postNotificationWithUserInfo(const core::Json& userInfo) {

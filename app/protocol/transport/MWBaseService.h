@@ -123,7 +123,6 @@ private:
     std::weak_ptr<MWReceiveDataDelegate> serviceDelegate_;
     int protocolType_ = kJsonReply;
     std::optional<core::TimePoint> beginSendRequestDate_;
-    size_t plainBodySize_ = 0;
 };
 
 // Hosts of the content server, all from the configuration (one place, so that scripts and tests can point

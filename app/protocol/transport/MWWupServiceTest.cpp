@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWStatSink.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/transport/TransportTestSupport.h"
@@ -262,6 +263,46 @@ TEST_F(MWWupServiceTest, CancelledActionHearsNothing) {
     auto list = fetch(false);
     ASSERT_TRUE(list);
     EXPECT_EQ(cancelled->answers(), 0u);
+}
+
+// Every WUP call reports its function, outcome, time and the size of the packet it sent (before gzip and
+// TEA) to the statistics; a failure carries its code.
+TEST_F(MWWupServiceTest, EachCallReportsItsOutcomeAndPlainPacketSize) {
+    struct Report {
+        std::string serviceId;
+        bool isSucceed;
+        double costTime, packageSize;
+        core::Json params;
+    };
+    std::vector<Report> reports;
+    auto& slot = MWStatSink::slots().onServiceID;
+    auto saved = slot;
+    slot = [&](const std::string& id, bool ok, double cost, double size, const core::Json& params) {
+        reports.push_back(Report{id, ok, cost, size, params});
+    };
+    const double packetSize = static_cast<double>(AlbumStorysService(kAlbum, 0, 1).getPostData()->size());
+
+    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) {
+        return content_server::WupReply{3, "resp", std::make_shared<SGetAlbumStorysResp>()};
+    });
+    EXPECT_EQ(errorOf().code, 3);
+    protocol().handleWup("story", "getAlbumStorys", [](const UniPacket&) {
+        return content_server::WupReply{0, "resp", std::make_shared<SGetAlbumStorysResp>()};
+    });
+    EXPECT_TRUE(fetch(false));
+    slot = saved;
+
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].serviceId, "getAlbumStorys");
+    EXPECT_FALSE(reports[0].isSucceed);
+    EXPECT_EQ(reports[0].params, (core::Json{{"param_FailCode", 3}}));
+    EXPECT_TRUE(reports[1].isSucceed);
+    EXPECT_TRUE(reports[1].params.is_null());
+    for (const auto& r : reports) {
+        EXPECT_GT(packetSize, 0);
+        EXPECT_EQ(r.packageSize, packetSize);
+        EXPECT_GE(r.costTime, 0);
+    }
 }
 
 TEST(MWWupServicePacket, BodyIsTheStoryServantPacketWithTheRequestUnderReq) {

@@ -6,13 +6,13 @@
 #include <algorithm>
 
 #include "app/account/MWAccountNotifications.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWRecordingHooks.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWNewRecordUploadView.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/UploadTestSupport.h"

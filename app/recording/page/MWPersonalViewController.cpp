@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/account/MWMyHomePageController.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -17,6 +16,7 @@
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWRecordingHooks.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWRecordCell.h"
 #include "app/recording/screens/MWRecordController.h"
 #include "app/recording/screens/MWRecordNameRules.h"

@@ -6,7 +6,6 @@
 #include <iterator>
 
 #include "app/account/MWAccountNotifications.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
@@ -19,6 +18,7 @@
 #include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/page/MWRecordCell.h"
 #include "app/recording/upload/UploadTestSupport.h"

@@ -9,6 +9,7 @@
 #include "app/recording/MWRecordBgMusicAction.h"
 #include "app/recording/MWRecordBgMusicManager.h"
 #include "app/recording/MWRecordConvertOp.h"
+#include "app/recording/MWRecordPreviewMixer.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/screens/MWNewRecordComfirmPlayView.h"
 #include "app/recording/screens/MWNewRecordNavView.h"
@@ -194,7 +195,7 @@ void MWNewRecordComfirmPlayView::playAudioModel(const std::string& path) {
         });
     isFinishConver_ = false;
     mixedMusicID_ = bgMusicID_;
-    audioModel_->playLocal(pcmFileName_, path, pcmFileName_);
+    audioModel_->playLocal(pcmFileName_, path, pcmFileName_, MWRecordPreviewMixer::mixer());
     bgProgressView_->setTotalTime(recordDuration_);
     bgProgressView_->setCurrentTime(0);
     bgProgressView_->setCacheProgress(0);

@@ -1,10 +1,10 @@
 #include "app/recording/share/MWRecordShareFlow.h"
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/recording/upload/MWShareUploadManager.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/ThreadChecker.h"

@@ -4,11 +4,11 @@
 #include "app/recording/share/MWRecordShareFlow.h"
 
 #include "app/community/MWQuickMarkView.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWSharePreparingView.h"
 #include "app/community/MWShareView.h"
 #include "app/community/Relay.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/sdk/QQ.h"

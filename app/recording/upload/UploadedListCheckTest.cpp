@@ -5,7 +5,7 @@
 
 #include <map>
 
-#include "app/account/MWMyHomePageController.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/MWMCGetListAction.h"
 #include "app/recording/upload/MWMCModifyAction.h"

@@ -1,5 +1,6 @@
-// The catalogue floor's questions, answered by the start engine's tab bar and the platform's advertising
-// identifier.
+// The catalogue floor's questions, answered by the start engine's tab bar, the account's sign-in and the
+// platform's advertising identifier.
+#include "app/account/MWAccountCommonMethod.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWCatalogueHandOffs.h"
 #include "app/shell/MWIPhoneStartEngine.h"
@@ -14,6 +15,7 @@ void installCatalogueHooks() {
                 tabs->setSelectedIndex(1);
         }
     };
+    MWAgeConfirmView::signedInCheck() = [] { return MWAccountCommonMethod::isLogin(); };
     // The category tab keeps the identifier only while the user allows advertising tracking.
     MWCatalogueHandOffs::advertisingIdentifier() = []() -> std::optional<std::string> {
         if (!core::AdvertisingIdentifier::isAdvertisingTrackingEnabled()) return std::nullopt;

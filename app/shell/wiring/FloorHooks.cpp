@@ -7,8 +7,8 @@ void installFloorHooks() {
     installPlayerHooks();
     installLibraryHooks();
     installCatalogueHooks();
-    installAccountHooks();
     installRecordingHooks();
+    installCommunityEntryPageHooks();
     installHomeHooks();
     installContestHooks();
     installSettingsHooks();

@@ -30,28 +30,36 @@ void installStatisticsHooks();
 
 // player: the playing screen on the root's tab bar (MWPlayerHelper::playingScreenOpener), showing and
 // hiding the tab bar (MWPlayerManager::tabBarShower), the engine's launch volume
-// (MWPlayerVolumemanager::launchVolume).
+// (MWPlayerVolumemanager::launchVolume), the library's listening history (MWPlayerHelper::playHistory) and
+// the home list's request of the radio list (MWnewRadioListAction::homeListActionMaker).
 void installPlayerHooks();
 
 // library: the gift-eggs offer of the older list base, which asks the start engine's older tab bar and opens
-// the web page (MWTableViewController::giftEggs).
+// the web page (MWTableViewController::giftEggs); the root tab bar the disk alert's cache-clean screen opens
+// on (MWCacheCleanController::rootTabBar), the settings screen of the Wi-Fi-only alert
+// (MWDownloadingController::settingsScreenMaker) and the album screen of the story menu
+// (MWMyStoryBaseController::albumScreenMaker).
 void installLibraryHooks();
 
-// catalogue: leaving the home tab once an age is confirmed (MWAgeConfirmView::homeTabLeaver) and the
+// catalogue: leaving the home tab once an age is confirmed (MWAgeConfirmView::homeTabLeaver), whether the
+// user is signed in for the profile's birthday (MWAgeConfirmView::signedInCheck) and the
 // device's advertising identifier for the category tab (MWCatalogueHandOffs::advertisingIdentifier).
 void installCatalogueHooks();
 
-// account: the cached contest list of the own baby-show page (MWMyHomePageController::matchListProvider)
-// and the recording flow's screen its back button returns to (MWMyHomePageController::recordFlowBackTarget).
-void installAccountHooks();
-
 // recording: the cached contest list of the recording menu (MWRecordingHooks::matchListProvider) and the
-// contest screens a back from the recording flow returns to (MWRecordingHooks::contestScreenKind).
+// contest screens a back from the recording flow returns to (MWRecordingHooks::contestScreenKind); the own
+// baby-show page's contest list (MWMyHomePageController::matchListProvider) and the recording flow's screen
+// its back button returns to (MWMyHomePageController::recordFlowBackTarget).
 void installRecordingHooks();
 
-// home: lowering the playing screen before a push opens its link (MWBannerHelper::playingViewCloser), and
+// home: lowering the playing screen before a push opens its link (MWBannerHelper::playingViewCloser), the
+// contest's entry play page a link pauses (MWBannerHelper::entryPlayPage), and
 // the home entries' switch ids for the list result's filter (MWListInfo::registerHomeIdReader).
 void installHomeHooks();
+
+// community: the contest's entry play page a message's story opens
+// (MWMessageCenterController::entryPlayPageOpener).
+void installCommunityEntryPageHooks();
 
 // contest: hiding the tab bar under an activity page (MWActivityDetailViewController::tabBarHider).
 void installContestHooks();

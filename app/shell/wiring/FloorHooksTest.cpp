@@ -2,10 +2,10 @@
 // classes; unset, the lower floor keeps its documented fallback.
 #include <gtest/gtest.h>
 
-#include "app/account/MWMyHomePageController.h"
 #include "app/contest/MWBabyShowViewController.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWUpdateOffer.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/shell/MWCheckinManager.h"
 #include "app/shell/wiring/FloorHooks.h"
@@ -85,8 +85,8 @@ TEST(FoundationHooksTest, AFailedPreferencesSaveIsToldToTheUser) {
     ui::Application::reset();
 }
 
-TEST(AccountHooksTest, TheOwnPageAfterARecordingGoesBackToTheEntryPageFirstThenTheFlowsStart) {
-    installAccountHooks();
+TEST(MyHomePageHooksTest, TheOwnPageAfterARecordingGoesBackToTheEntryPageFirstThenTheFlowsStart) {
+    installRecordingHooks();
     const auto& find = MWMyHomePageController::recordFlowBackTarget();
     ASSERT_TRUE(find);
 

@@ -1,5 +1,6 @@
-// The home floor's questions, answered by the root's tab bar; and the list result's home filter, which
-// reads the home entries' switch ids.
+// The home floor's questions, answered by the root's tab bar and the contest's entry play page; and the list
+// result's home filter, which reads the home entries' switch ids.
+#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWHelper.h"
 #include "app/home/MWBannerHelper.h"
 #include "app/protocol/transport/MWHomeData.h"
@@ -10,6 +11,13 @@
 void installHomeHooks() {
     MWBannerHelper::playingViewCloser() = [] {
         if (auto tabs = MWHelper::tabBarController()) tabs->hidePlayingView();
+    };
+    auto& entryPage = MWBannerHelper::entryPlayPage();
+    entryPage.isOne = [](const std::shared_ptr<ui::ViewController>& screen) {
+        return bool(std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen));
+    };
+    entryPage.pause = [](const std::shared_ptr<ui::ViewController>& screen) {
+        if (auto page = std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(screen)) page->pauseStory();
     };
     // The home page's list shows only the entries whose switch is on (filteredResult).
     MWListInfo::registerHomeIdReader<MWHomeData>([](const MWHomeData& entry) { return entry.homeID; });

@@ -1,12 +1,14 @@
-// The player floor's questions, answered by the start engine and its tab bars, and its Weibo shares, taken by
-// the sharing kit.
+// The player floor's questions, answered by the start engine and its tab bars, the library's history and the
+// home list's request, and its Weibo shares, taken by the sharing kit.
 #include "app/community/Relay.h"
 #include "app/community/relay/MWWeiboActivity.h"
-#include "app/foundation/MWHelper.h"
+#include "app/home/MWNewHomeAction.h"
+#include "app/library/MWMyStoriesManager.h"
 #include "app/player/MWPlayerAction.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWPlayerVolumemanager.h"
+#include "app/player/radio/MWnewRadioListAction.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -29,6 +31,15 @@ void installPlayerHooks() {
             tabs->hidePlayingView();
         }
     };
+
+    auto& history = MWPlayerHelper::playHistory();
+    history.addPlayHistory = [](const std::shared_ptr<MWAStory>& story) {
+        MWMyStoriesManager::sharedInstance()->addPlayHistory(story);
+    };
+    history.addVideoHistory = [](const std::shared_ptr<MWAStory>& story) {
+        MWMyStoriesManager::sharedInstance()->addVideoHistory(story);
+    };
+    MWnewRadioListAction::homeListActionMaker() = [] { return std::make_shared<MWNewHomeAction>(); };
 
     MWPlayerManager::tabBarShower() = [](bool show) {
         auto engine = MWIPhoneStartEngine::sharedInstance();
@@ -55,9 +66,6 @@ void installPlayerHooks() {
         return Relay::shareItem(sharer, item);
     };
     MWPlayerAction::weiboCampaignShower() = [](const std::string& weiboType) {
-        const auto info = MWWeiboActivityManager().weiboActivityInfoWithWeiboType(weiboType);
-        if (info.empty()) return;
-        MWHelper::addSubviewToWindowFront(
-            MWWeiboActivityAlert::create(info.value("message", ""), info.value("download_url", "")));
+        (void)MWWeiboActivityAlert::showForWeiboType(weiboType);
     };
 }

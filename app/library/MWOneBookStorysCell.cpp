@@ -1,4 +1,4 @@
-#include "app/catalogue/MWOneBookStorysCell.h"
+#include "app/library/MWOneBookStorysCell.h"
 
 #include <cairo.h>
 

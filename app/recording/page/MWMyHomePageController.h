@@ -16,7 +16,7 @@
 // Playing a work and the recording screen belong to other subsystems: they come in through playEntries()
 // and recordScreenMaker() (nothing happens without them). So do the contest list that names a work's
 // contest (matchListProvider()) and the recording flow's screens that the back button returns to
-// (recordFlowBackTarget()); the root sets those at launch (installAccountHooks in app/shell/wiring).
+// (recordFlowBackTarget()); the root sets those at launch (installRecordingHooks in app/shell/wiring).
 //
 // Thread contract: main thread only.
 #include <functional>

@@ -7,12 +7,12 @@
 
 #include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
-#include "app/account/MWMyHomePageController.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "app/recording/page/MWMyHomePageController.h"
 #include "platform/ui/Application.h"
 #include "testing/content-server/UploadServant.h"
 

@@ -1,4 +1,4 @@
-#include "app/account/MWMyHomePageController.h"
+#include "app/recording/page/MWMyHomePageController.h"
 
 #include <algorithm>
 
@@ -8,6 +8,7 @@
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
+#include "app/community/MWRecordSharer.h"
 #include "app/community/MWShareView.h"
 #include "app/community/messages/MWMessageCenterController.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -16,7 +17,6 @@
 #include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/MWMatchData.h"
-#include "app/recording/MWRecordSharer.h"
 #include "app/recording/upload/MWMCModifyAction.h"
 #include "app/statistics/MWStatHelper.h"
 #include "platform/core/Log.h"

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "app/catalogue/MWOneBookStorysCell.h"
 #include "app/foundation/MWAStory.h"
+#include "app/library/MWOneBookStorysCell.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"

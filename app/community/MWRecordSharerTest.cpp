@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/community/MWRecordSharer.h"
 #include "app/community/Relay.h"
-#include "app/courses/MWCourse.h"
+#include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/recording/MWRecordSharer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/sdk/QQ.h"
 #include "platform/sdk/WeChat.h"

@@ -1,4 +1,4 @@
-#include "app/settings/MWSettingAddresses.h"
+#include "app/foundation/MWSettingAddresses.h"
 
 #include "platform/core/Config.h"
 
