@@ -171,10 +171,17 @@ TEST_F(SuitFilesTest, TheLaunchRemovesWhatAnInterruptedInstallLeft) {
     ASSERT_TRUE(core::files::writeAtomically(kept, "an installed package"));
 
     MWCompanionLaunch::didFinishLaunching();
-    onWorkQueue([] {});
-    EXPECT_FALSE(core::files::exists(partial));
-    EXPECT_FALSE(core::files::exists(staging));
-    EXPECT_TRUE(core::files::isRegularFile(kept));
+    // Looked at on the work queue, right after the launch's clean-up there: once the main loop turns, the
+    // built-in install the launch posts stages its packages in that same folder on the work queue.
+    bool partialLeft = true, stagingLeft = true, keptThere = false;
+    onWorkQueue([&] {
+        partialLeft = core::files::exists(partial);
+        stagingLeft = core::files::exists(staging);
+        keptThere = core::files::isRegularFile(kept);
+    });
+    EXPECT_FALSE(partialLeft);
+    EXPECT_FALSE(stagingLeft);
+    EXPECT_TRUE(keptThere);
     core::RunLoop::main()->runUntilIdle(); // the built-in install the launch queued
     onWorkQueue([] {});
     MWCompanionLaunch::reset();
