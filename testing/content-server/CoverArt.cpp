@@ -412,12 +412,8 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
     return core::Status::success();
 }
 
-namespace {
-
-namespace fs = std::filesystem;
-
-// A link to `from` at `to` (replacing what is there), or a copy where links cannot be made.
-core::Status linkOrCopy(const fs::path& from, const fs::path& to) {
+core::Status CoverArt::linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
     std::error_code ec;
     fs::path tmp = to;
     tmp += ".tmp";
@@ -432,6 +428,10 @@ core::Status linkOrCopy(const fs::path& from, const fs::path& to) {
     if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
     return core::Status::success();
 }
+
+namespace {
+
+namespace fs = std::filesystem;
 
 } // namespace
 

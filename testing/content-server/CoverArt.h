@@ -16,6 +16,7 @@
 // Thread contract: draw() may be called from any thread; each call draws on its own surface. A Batch is
 // used by one thread; run() starts its own workers and joins them before it returns.
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ struct CoverArt {
     // Draws the same picture into memory.
     static core::Result<Pixels> render(int width, int height, uint32_t id, const std::string& title,
                                        Style style);
+    // A link to `from` at `to` (replacing what is there, through a temporary name), or a copy where links
+    // cannot be made.
+    static core::Status linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
     // The first character of a UTF-8 text ("" for an empty one).
     static std::string firstCharacter(const std::string& text);
 

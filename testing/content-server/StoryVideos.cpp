@@ -30,22 +30,6 @@ std::string cacheKey(const StoryVideos::Job& job, const std::string& mp3) {
         job.title + "\n" + std::to_string(job.seconds) + "\n" + core::digest::sha1Hex(mp3));
 }
 
-// A link to `from` at `to` through a temporary name, or a copy where no link can be made.
-bool placeFile(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::path tmp = to;
-    tmp += ".tmp";
-    fs::remove(tmp, ec);
-    fs::create_hard_link(from, tmp, ec);
-    if (ec) {
-        ec.clear();
-        fs::copy_file(from, tmp, fs::copy_options::overwrite_existing, ec);
-        if (ec) return false;
-    }
-    fs::rename(tmp, to, ec);
-    return !ec;
-}
-
 // Encodes one job's video to `to` through a temporary name.
 core::Status encode(const StoryVideos::Job& job, const fs::path& to) {
     auto sound = VideoFiles::decodeAudio(job.audioPath);
@@ -110,7 +94,7 @@ core::Status StoryVideos::make(const std::vector<Job>& jobs, const std::string& 
                         status = encode(job, cached);
                         encoded = true;
                     }
-                    if (status && !placeFile(cached, target))
+                    if (status && !CoverArt::linkOrCopy(cached, target))
                         status = storyVideoError("cannot place " + job.path);
                 }
             }
