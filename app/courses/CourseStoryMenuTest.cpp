@@ -146,7 +146,9 @@ TEST_F(CourseStoryMenuTest, TheFavouriteStepActsOnTheLibrarysAnswer) {
 }
 
 TEST_F(CourseStoryMenuTest, TheMenuFollowsTheLibraryAndADownloadIsQueuedOnce) {
-    auto s = story(701);
+    // A story the server holds, so the queued download ends one way only (stored), whenever it ends.
+    auto s = serveStory(701, download_test::patternBytes(4096, 701));
+    s->setName("故事701");
     auto c = courseWith(s, true);
     auto opened = openPage(true, c);
     auto menu = opened.openMenu();
@@ -157,7 +159,8 @@ TEST_F(CourseStoryMenuTest, TheMenuFollowsTheLibraryAndADownloadIsQueuedOnce) {
     EXPECT_EQ(lastToast(), "《故事701》成功加入下载队列～\n请在“我“中查看");
     TestDriver::advance(2.0);
 
-    // Now downloading: the menu offers "已下载".
+    // Queued, then stored: the menu offers "已下载".
+    ASSERT_TRUE(waitUntilLocal(701));
     menu = opened.openMenu();
     ASSERT_TRUE(menu);
     EXPECT_EQ(menuTextsOf(*menu), (std::vector<std::string>{"已下载", "喜欢", "添加到自定义列表"}));
