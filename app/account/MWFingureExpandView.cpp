@@ -5,6 +5,7 @@
 
 MWFingureExpandView::MWFingureExpandView() : ui::View(ui::Screen::main().bounds()) {
     setBackgroundColor(ui::Color::black());
+    setAccessibilityLabel(kCloseLabel);
     fingureView_ = std::make_shared<ui::ImageView>(ui::Rect{0, 0, 0, 0});
     addSubview(fingureView_);
 }

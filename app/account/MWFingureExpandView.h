@@ -15,6 +15,8 @@
 class MWFingureExpandView : public ui::View {
 public:
     static constexpr double kOpeningSeconds = 0.3;
+    // The accessible name of the open picture (it is a picture only): a tap on it closes the view.
+    static constexpr const char* kCloseLabel = "关闭大图";
 
     // A black view the size of the screen holding a copy of the picture view's picture.
     static std::shared_ptr<MWFingureExpandView> initWithImage(const std::shared_ptr<ui::ImageView>& source);

@@ -21,6 +21,7 @@ TEST_F(MWFingureExpandViewTest, GrowsToACentredSquareAndClosesOnlyOnATapAfterThe
     expand->showFromCenterToFullScreen();
 
     ui::TestDriver::tap(expand); // during the opening: nothing
+    EXPECT_FALSE(ui::TestDriver::tapText(MWFingureExpandView::kCloseLabel)) << "nothing answers it yet";
     core::RunLoop::main()->runUntilIdle();
     EXPECT_TRUE(expand->superview());
     EXPECT_FALSE(expand->acceptsTaps());
@@ -35,6 +36,22 @@ TEST_F(MWFingureExpandViewTest, GrowsToACentredSquareAndClosesOnlyOnATapAfterThe
     EXPECT_EQ(expand->fingureView()->alpha(), 1.0);
     ASSERT_TRUE(expand->acceptsTaps());
     ui::TestDriver::tap(expand);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_FALSE(expand->superview());
+}
+
+// The open picture answers to its name, so the command mode's tap closes it as a touch does.
+TEST_F(MWFingureExpandViewTest, TheOpenPictureClosesByItsAccessibleName) {
+    launchLater();
+    auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    auto expand = MWFingureExpandView::initWithImage(
+        std::make_shared<ui::ImageView>(ui::Image::draw(ui::Size{20, 20}, 2.0, [](cairo_t*) {})));
+    window->addSubview(expand);
+    expand->showFromCenterToFullScreen();
+    clock_.advance(MWFingureExpandView::kOpeningSeconds + 0.01);
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_TRUE(ui::TestDriver::tapText(MWFingureExpandView::kCloseLabel));
     core::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(expand->superview());
 }

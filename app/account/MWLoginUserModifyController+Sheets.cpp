@@ -172,6 +172,27 @@ bool MWLoginUserModifyController::textFieldShouldReturn(ui::TextField& field) {
     return true;
 }
 
+bool MWLoginUserModifyController::isEmojiKeyboardText(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = std::min(length, text.size() - i);
+        char32_t code = length == 1 ? lead : lead & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        i += length;
+        if ((code >= 0x1F000 && code <= 0x1FAFF) || (code >= 0x2600 && code <= 0x27BF) ||
+            (code >= 0x2B00 && code <= 0x2BFF) || code == 0xFE0F || code == 0x20E3)
+            return true;
+    }
+    return false;
+}
+
+bool MWLoginUserModifyController::textFieldShouldChangeCharacters(ui::TextField&, ui::TextRange,
+                                                                  const std::string& replacement) {
+    return !isEmojiKeyboardText(replacement);
+}
+
 // ---- Gender ----
 
 void MWLoginUserModifyController::showGenderSheet() {

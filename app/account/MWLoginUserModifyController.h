@@ -130,6 +130,12 @@ public:
     // Nickname field: the "确定" button follows the field; Return takes the text.
     bool alertViewShouldEnableFirstOtherButton(ui::AlertView& alert) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
+    // Nothing typed on the emoji keyboard is taken: a change whose text holds an emoji is refused.
+    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
+                                         const std::string& replacement) override;
+    // Whether the text holds a character that only the emoji keyboard types (pictographs, dingbats,
+    // flags, keycaps, the emoji presentation selector).
+    static bool isEmojiKeyboardText(const std::string& text);
 
     // ---- Save, leave, log out ----
     // An avatar address counts when it is an http or https address.

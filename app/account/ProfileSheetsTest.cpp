@@ -122,6 +122,28 @@ TEST_F(ProfileSheetsTest, NicknamePromptTakesTheTextOnlyWhenItHasSome) {
     }
 }
 
+// The emoji keyboard types nothing into the nickname; every other keyboard does.
+TEST_F(ProfileSheetsTest, NicknamePromptTakesNothingFromTheEmojiKeyboard) {
+    tap(1, 0);
+    auto field = form_->nicknameAlert()->textFieldAtIndex(0);
+    ASSERT_TRUE(field);
+    field->setText("");
+    const std::vector<std::pair<std::string, bool>> typed = {
+        {"😀", false},           {"宝宝☀", false},
+        {"⭐", false},           {"1\xE2\x83\xA3", false},
+        {"🇨🇳", false},          {"❤\xEF\xB8\x8F", false},
+        {"宝宝", true},         {"Tom", true},
+        {"\xE2\x80\x86", true}, {"ü", true},
+    };
+    std::string expected;
+    for (const auto& [text, taken] : typed) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(field->insertText(text), taken);
+        if (taken) expected += text;
+        EXPECT_EQ(field->text(), expected);
+    }
+}
+
 TEST_F(ProfileSheetsTest, GenderAndBirthdaySheetsStoreTheirPickOnDoneOnly) {
     tap(1, 1);
     auto gender = form_->genderSheet();

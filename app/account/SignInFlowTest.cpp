@@ -10,7 +10,9 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAccountProgressOverlay.h"
+#include "app/account/MWLoginUserModifyController.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/foundation/MWHelper.h"
 #include "platform/core/Config.h"
 #include "testing/content-server/AccountServant.h"
 
@@ -118,6 +120,43 @@ TEST_F(SignInFlowTest, AProfileWithoutNicknameOpensTheFormAndLeavesTheUserSigned
         EXPECT_EQ(logins_, 0);
         EXPECT_FALSE(MWAccountProgressOverlay::isShown(GWSignUpManager::kWaitingTag));
     }
+}
+
+// The form that a sign-in without a nickname opens is the one the real start-up installs: the profile form
+// without a back button on the caller's navigation stack, closing as the item asks; its save completes the
+// sign-in.
+TEST_F(SignInFlowTest, ThroughTheRealStartUpANicknamelessSignInOpensTheProfileFormWhoseSaveSignsIn) {
+    AccountServant::shared().setNewUserProfile({std::nullopt, std::nullopt, 0, 0, std::nullopt});
+    auto navigation = MWHelper::selectedNavigationController();
+    ASSERT_TRUE(navigation);
+    auto caller = navigation->topViewController();
+    GWSignUpHelper::setRootViewController(caller);
+    GWSIgnUpItem item;
+    item.setPlatform(1);
+    item.setIsAnimation(false);
+    GWSignUpManager::signWithItem(item);
+    auto manager = GWSignUpManager::sharedInstance();
+    ASSERT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }));
+    manager->page()->submitForm();
+
+    std::shared_ptr<MWLoginUserModifyController> form;
+    ASSERT_TRUE(wait([&] {
+        form = std::dynamic_pointer_cast<MWLoginUserModifyController>(navigation->topViewController());
+        return form != nullptr;
+    })) << "no profile form on the caller's stack";
+    EXPECT_FALSE(form->needBackButton());
+    EXPECT_FALSE(form->isAnimation());
+    ASSERT_TRUE(form->view());
+    EXPECT_FALSE(form->leftItemButton()) << "the form that completes a sign-in has no way back";
+    EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+
+    form->takePicture(ui::Image::draw(ui::Size{174, 174}, 1.0, [](auto) {}));
+    ASSERT_TRUE(form->takeNickname("豆豆"));
+    form->confirmUserInfo();
+    ASSERT_TRUE(wait([&] { return logins_ == 1; })) << "the save did not complete the sign-in";
+    EXPECT_TRUE(MWAccountCommonMethod::isLogin());
+    EXPECT_EQ(MWAccountCommonMethod::userBabyName(), "豆豆");
+    EXPECT_EQ(navigation->topViewController(), caller);
 }
 
 // Without a configured address the page is asked for over HTTPS, whatever the host.

@@ -12,30 +12,18 @@
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/ShellTestSupport.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 
 namespace age_test {
 namespace {
 
 class AgeFirstStartTest : public ShellTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
         ShellTest::SetUp();
-        server_->protocol().reset();
-        const core::Json config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::pointAppAt(*server_);
         core::files::createFolders(core::AppFolders::preferences());
         MWGetAgesAction::destroyInstance();
         MWDataManager::destroyInstance();

@@ -336,3 +336,50 @@ TEST_F(AlbumScreenTest, AStoryWithoutAgePlanOrAlbumNameOpensItsAlbumUnderAllAges
 }
 
 } // namespace album_screen_test
+
+namespace album_screen_test {
+
+TEST_F(AlbumScreenTest, EveryDiscoveryAlbumOpensWithItsStoriesAndNoWaitingViewLeft) {
+    // The albums of the newest, search, rank and collection lists, opened as the lists open them: from a
+    // story's "查看专辑" (the check-album screen) and by id under all ages (the album link). Each ends with
+    // its rows shown, its name in the bar, and neither the waiting view nor the error view on screen.
+    const auto leftOver = [&] {
+        std::vector<std::string> views;
+        for (const auto& v : screen->view()->subviews()) {
+            if (std::dynamic_pointer_cast<MWNewLoadingView>(v)) views.push_back("waiting");
+            if (std::dynamic_pointer_cast<MWNewErrorView>(v)) views.push_back("error");
+        }
+        return views;
+    };
+    ASSERT_FALSE(library().poolAlbums().empty());
+    for (const LibraryAlbum& album : library().poolAlbums()) {
+        SCOPED_TRACE("album " + std::to_string(album.id));
+        const auto stories = library().storiesOfAlbum(album.id);
+        ASSERT_FALSE(stories.empty());
+        auto story = std::make_shared<MWAStory>();
+        story->setStoryID(stories.back().id);
+        story->setAlbumid(album.id);
+        story->setAgeID(MWDataManager::shareInstance()->allAgeID());
+        story->setCategoryName(album.name);
+        story->setIsVideo(album.type == 1);
+        for (int way = 0; way < 2; ++way) {
+            if (screen) {
+                screen->cancelAction();
+                navigation->popViewController(false);
+                ui::TestDriver::runDue();
+            }
+            if (way == 0) {
+                open(MWCheckAlbumInfoViewController::initWithStory(story));
+            } else {
+                open(MWOneCategoryController::initWithAlbumidID(album.id, album.type == 1, "",
+                                                                MWDataManager::shareInstance()->allAgeID()));
+            }
+            ASSERT_TRUE(waitFor([&] { return loaded() && rows() == static_cast<int>(stories.size()); }))
+                << "way " << way << ": " << rows() << " rows";
+            EXPECT_EQ(leftOver(), std::vector<std::string>{}) << "way " << way;
+            EXPECT_EQ(screen->oneBookNavBarView()->titleLabel()->text(), album.name) << "way " << way;
+        }
+    }
+}
+
+} // namespace album_screen_test

@@ -114,14 +114,15 @@ void MWOneBookStoryActions::selectEvent(MWNewStoryMenuView& menu, int32_t functi
 
 void MWOneBookStoryActions::toggleFavorite(const std::shared_ptr<MWAStory>& story, int32_t functionType) {
     auto manager = MWMyStoriesManager::sharedInstance();
-    // The toast confirms a change that was made: a refusal (the favourites are full) shows the manager's
-    // own limit message and leaves the story's mark as it is.
-    const bool done =
-        story->bIsInFavorite() ? manager->removeFavorite(story) : manager->addStoryFavorite(story);
+    // The library says whether the story is a favourite (as the menu's rows do): a record fresh from the
+    // server carries no mark of its own. The toast confirms a change that was made: a refusal (the
+    // favourites are full) shows the manager's own limit message and leaves the story's mark as it is.
+    const bool favorite = MWLocalStoryHandler::hasStoryInMylove(story->storyID());
+    const bool done = favorite ? manager->removeFavorite(story) : manager->addStoryFavorite(story);
     if (!done) {
         return;
     }
-    story->setBIsInFavorite(!story->bIsInFavorite());
+    story->setBIsInFavorite(!favorite);
     const std::string name = story->name().value_or("");
     showToast(functionType == kFunctionFavorite ? "已经将故事《" + name + "》添加到喜欢列表！"
                                                 : "已经将故事《" + name + "》从喜欢列表移除！");

@@ -261,6 +261,29 @@ TEST_F(AlbumStoryActionsTest, FavouriteTogglesInTheLibraryAndTheToastFollowsSucc
     EXPECT_EQ(alertTitles(), std::vector<std::string>{"我喜欢列表的上限为100个"});
 }
 
+TEST_F(AlbumStoryActionsTest, FavouriteChoiceFollowsTheLibraryNotTheFreshRecord) {
+    // The story became a favourite elsewhere; the album's page brings a new record of it whose own mark
+    // is clear. The menu offers "取消喜欢", and choosing it removes the story (not adds it again).
+    fillFavourites(351, 1);
+    auto story = plain(351);
+    ASSERT_FALSE(story->bIsInFavorite());
+    album->show({story});
+
+    choose(story, MWOneBookStoryActions::kFunctionUnfavorite);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_FALSE(Handler::hasStoryInMylove(351));
+    EXPECT_FALSE(story->bIsInFavorite());
+    EXPECT_EQ(toasts().back(), "已经将故事《story 351》从喜欢列表移除！");
+
+    // And the other way round: a record marked favourite that the library no longer holds is added.
+    story->setBIsInFavorite(true);
+    choose(story, MWOneBookStoryActions::kFunctionFavorite);
+    ASSERT_TRUE(drainWorkQueue());
+    EXPECT_TRUE(Handler::hasStoryInMylove(351));
+    EXPECT_TRUE(story->bIsInFavorite());
+    EXPECT_EQ(toasts().back(), "已经将故事《story 351》添加到喜欢列表！");
+}
+
 TEST_F(AlbumStoryActionsTest, ListAndAlbumChoicesPushTheirScreens) {
     auto story = plain(341);
     album->show({story});

@@ -93,31 +93,19 @@ protected:
 #include "platform/core/Config.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/SceneServant.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 
 // CompanionStoreTest with one local content server for the suite (its scene packages made once per
 // dispatch reset), the app's hosts pointed at it.
 class CompanionServerTest : public CompanionStoreTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
         CompanionStoreTest::SetUp();
         MWCompanionLaunch::reset();
-        server_->protocol().reset();
         server_->clearFileFaults();
-        const core::Json config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::pointAppAt(*server_);
     }
     void TearDown() override {
         MWCompanionLaunch::reset();

@@ -1,5 +1,7 @@
 #include "app/companion/MWZiruDaziAlarmView.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/foundation/MWUserDefaults.h"
@@ -93,6 +95,37 @@ void MWPickerWheelView::selectRow(int row) {
 void MWPickerWheelView::turn(int rows) {
     selectRow(selectedRow_ + rows);
     if (auto source = dataSource_.lock()) source->didSelectRow(*this, selectedRow_);
+}
+
+void MWPickerWheelView::didMoveToSuperview() {
+    // The recognisers need the view shared, which it is not while it is being constructed.
+    if (pan_) return;
+    pan_ = std::make_shared<ui::PanGestureRecognizer>();
+    // The wheel owns its recognisers: their handlers may reach it directly.
+    pan_->addHandler([this](ui::GestureRecognizer& r) { onPan(r); });
+    addGestureRecognizer(pan_);
+    tap_ = std::make_shared<ui::TapGestureRecognizer>();
+    tap_->addHandler([this](ui::GestureRecognizer& r) { onTap(r); });
+    addGestureRecognizer(tap_);
+}
+
+void MWPickerWheelView::onPan(ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureState::Ended) return;
+    const double dy = static_cast<ui::PanGestureRecognizer&>(recognizer).translationInView(this).y;
+    const double rows = std::round(-dy / kRowHeight);
+    if (!std::isfinite(rows) || rows == 0) return;
+    turn(static_cast<int>(std::clamp(rows, -1000.0, 1000.0)));
+}
+
+void MWPickerWheelView::onTap(ui::GestureRecognizer& recognizer) {
+    if (recognizer.state() != ui::GestureState::Ended) return;
+    const double y = recognizer.locationInView(this).y;
+    const double middleTop = (bounds().height() - kRowHeight) / 2;
+    if (y < middleTop) {
+        turn(-1);
+    } else if (y > middleTop + kRowHeight) {
+        turn(1);
+    }
 }
 
 std::vector<std::string> MWPickerWheelView::visibleTitles() const {
@@ -201,6 +234,8 @@ void MWZiruDaziAlarmView::resetAllRelaxButton() {
         auto button = ui::Button::create(ui::ButtonType::Custom, ui::Rect(x, y, 20, 20));
         button->setImageNamed("zirudazi_alarm_normal");
         button->setTag(10 * i);
+        // The round mark alone is the button: it answers to its choice's words, as its label shows them.
+        button->setAccessibilityLabel(kChoices[i].label);
         button->addTarget(self(), &MWZiruDaziAlarmView::onClickRelaxButton, ui::ControlEventTouchUpInside);
         relaxContentView_->addSubview(button);
         alarmButtons_.push_back(button);

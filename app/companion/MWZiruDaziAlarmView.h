@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -45,8 +46,16 @@ public:
     std::vector<std::string> visibleTitles() const;
     std::string className() const override { return "MWPickerWheelView"; }
 
+    // A person turns the wheel with a finger: a vertical drag turns it by whole rows (a drag upwards brings
+    // later rows into the middle), a tap on the row shown above or below the middle turns it by one.
+    void didMoveToSuperview() override;
+
 private:
     void reloadTitles();
+    void onPan(ui::GestureRecognizer& recognizer);
+    void onTap(ui::GestureRecognizer& recognizer);
+    std::shared_ptr<ui::PanGestureRecognizer> pan_;
+    std::shared_ptr<ui::TapGestureRecognizer> tap_;
     std::weak_ptr<MWPickerWheelDataSource> dataSource_;
     int selectedRow_ = 0;
     std::vector<std::shared_ptr<ui::Label>> labels_;

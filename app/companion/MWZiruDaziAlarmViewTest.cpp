@@ -105,4 +105,34 @@ TEST_F(MWZiruDaziAlarmViewTest, ClosingAlwaysSavesTheSleepTimeAndAnnouncesIt) {
     EXPECT_EQ(announced, 3);
 }
 
+// A person reaches everything with a finger: a drag turns a wheel by whole rows, a tap on the row above or
+// below the middle turns it by one, and a tap on an interval's words selects it.
+TEST_F(MWZiruDaziAlarmViewTest, AFingerTurnsTheWheelsAndPicksAnIntervalByItsWords) {
+    MWUserDefaults::setZirudaziSleepTimeString("21:30:00");
+    auto alarm = open();
+    auto hours = alarm->hourWheel();
+    auto minutes = alarm->minuteWheel();
+
+    ASSERT_TRUE(TestDriver::pan(hours, ui::Point{0, -2 * MWPickerWheelView::kRowHeight}));
+    EXPECT_EQ(hours->visibleTitles()[1], "23时");
+    EXPECT_EQ(alarm->sleepTimeHourString(), "23");
+    ASSERT_TRUE(TestDriver::pan(minutes, ui::Point{0, MWPickerWheelView::kRowHeight}));
+    EXPECT_EQ(alarm->sleepTimeMinString(), "20");
+
+    ASSERT_TRUE(TestDriver::tapText("10分")); // the row shown above the middle
+    EXPECT_EQ(minutes->visibleTitles()[1], "10分");
+    ASSERT_TRUE(TestDriver::tapText("20分")); // now below it
+    EXPECT_EQ(alarm->sleepTimeMinString(), "20");
+    const int middle = hours->selectedRow();
+    ASSERT_TRUE(TestDriver::tap(hours)); // the middle row: no turn
+    EXPECT_EQ(hours->selectedRow(), middle);
+
+    ASSERT_TRUE(TestDriver::tapText("40分钟"));
+    EXPECT_EQ(alarm->selectedRelaxIndex(), 3);
+    EXPECT_EQ(MWUserDefaults::zirudaziRelaxIntervalSeconds(), 2400);
+
+    ASSERT_TRUE(TestDriver::tapButton("关闭"));
+    EXPECT_EQ(MWUserDefaults::zirudaziSleepTimeString(), "23:20:00");
+}
+
 } // namespace

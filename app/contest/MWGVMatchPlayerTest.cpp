@@ -15,6 +15,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/Reachability.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -34,18 +35,8 @@ std::string readFile(const fs::path& p) {
 // home (the cache folder), a manual clock (retry pauses follow it) and starts on Wi-Fi.
 class MWGVMatchPlayerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        fs::create_directories(root->path() / "data");
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root, server); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root, server); }
 
     MWGVMatchPlayerTest() : home_(dir_.str()) { net::Reachability::setNetworkStatus(net::ReachableViaWiFi); }
     ~MWGVMatchPlayerTest() override {

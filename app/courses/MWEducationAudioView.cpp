@@ -22,6 +22,7 @@ MWEducationAudioView::MWEducationAudioView(ui::Rect frame) : ui::View(frame) {
     bgView_->addSubview(playItem_);
 
     setUserInteractionEnabled(true);
+    updateAccessibilityLabel();
     tap_ = std::make_shared<ui::TapGestureRecognizer>();
     // The recogniser belongs to this view and dies with it.
     tap_->addHandler([this](ui::GestureRecognizer&) { playItemPressed(); });
@@ -39,6 +40,7 @@ void MWEducationAudioView::play() {
     state_ = kStatePlaying;
     playItem_->layer().removeAllAnimations();
     playItem_->setImageNamed("education_sPause.png");
+    updateAccessibilityLabel();
 }
 
 void MWEducationAudioView::loading() {
@@ -46,6 +48,7 @@ void MWEducationAudioView::loading() {
     state_ = kStateLoading;
     playItem_->setImageNamed("education_sHuancun.png");
     playItem_->layer().addAnimation(MWNewLoadingView::spinAnimation(), kLoadingAnimationKey);
+    updateAccessibilityLabel();
 }
 
 void MWEducationAudioView::pause() {
@@ -53,6 +56,7 @@ void MWEducationAudioView::pause() {
     state_ = kStatePaused;
     playItem_->layer().removeAllAnimations();
     playItem_->setImageNamed("education_sPlay.png");
+    updateAccessibilityLabel();
 }
 
 void MWEducationAudioView::playItemPressed() {
@@ -74,6 +78,19 @@ void MWEducationAudioView::playItemPressed() {
     default:
         break;
     }
+}
+
+void MWEducationAudioView::setItemName(std::string name) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    itemName_ = std::move(name);
+    updateAccessibilityLabel();
+}
+
+void MWEducationAudioView::updateAccessibilityLabel() {
+    const char* word = state_ == kStatePlaying   ? kPauseWord
+                       : state_ == kStateLoading ? kLoadingWord
+                                                 : kPlayWord;
+    setAccessibilityLabel(itemName_.empty() ? std::string(word) : std::string(word) + " " + itemName_);
 }
 
 void MWEducationAudioView::pauseLayer(ui::Layer& layer) {

@@ -6,6 +6,7 @@
 // Thread contract: main thread only. Ownership: the delegate (the row) is not retained.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
@@ -26,6 +27,10 @@ public:
     static constexpr int32_t kStateLoading = 2;
     static constexpr int32_t kStatePaused = 3;
     static constexpr const char* kLoadingAnimationKey = "loadingAnimation";
+    // The words of the accessible name, by what a tap does now: play, pause, or (while loading) pause.
+    static constexpr const char* kPlayWord = "播放";
+    static constexpr const char* kPauseWord = "暂停";
+    static constexpr const char* kLoadingWord = "缓冲中";
 
     static std::shared_ptr<MWEducationAudioView> initWithFrame(ui::Rect frame);
     explicit MWEducationAudioView(ui::Rect frame);
@@ -38,6 +43,9 @@ public:
     void pause();
     // The tap's action: states 0, 3 and 4 send audioPlayClick, 1 and 2 audioPauseClick, others nothing.
     void playItemPressed();
+    // The pictures alone show the state; the accessible name says it in words, followed by the name of
+    // what the button plays ("播放 <name>"), so a tool that taps by text tells the rows apart.
+    void setItemName(std::string name);
     // Freezes a layer's animations where they are (speed 0, the time offset at the current local time),
     // and lets them go on from there (speed 1, the begin time shifted by the frozen span).
     static void pauseLayer(ui::Layer& layer);
@@ -53,7 +61,10 @@ public:
     void didMoveToSuperview() override;
 
 private:
+    void updateAccessibilityLabel();
+
     std::shared_ptr<ui::TapGestureRecognizer> tap_;
+    std::string itemName_;
     int32_t state_ = kStateInitial;
     std::weak_ptr<MWEducationAudioViewDelegate> audioDelegate_;
     std::shared_ptr<ui::ImageView> playItem_;

@@ -140,6 +140,7 @@ void MWEducationPlayCell::drawCell(const std::shared_ptr<MWAStory>& story) {
         const auto iconURL = story->iconURL();
         icon_->setUrlPath(iconURL && !iconURL->empty() ? *iconURL : std::string(kDefaultIconAddress));
         title_->setText(story->name().value_or(""));
+        audioView_->setItemName(story->name().value_or(""));
         larkTime_->setText(
             MWUtilityClass::changToTimeFormatWithString(cellLengthSeconds(story->timeLength())));
         const std::string speaker = story->speakerName().value_or("");
@@ -148,6 +149,7 @@ void MWEducationPlayCell::drawCell(const std::shared_ptr<MWAStory>& story) {
     } else {
         icon_->setUrlPath(kDefaultIconAddress);
         title_->setText("");
+        audioView_->setItemName("");
         larkTime_->setText("");
         infoLabel_->setText("");
     }

@@ -377,4 +377,38 @@ TEST_F(MWEducationViewsTest, PictureButtonsAnswerToTheNameOfWhatTheyDo) {
     EXPECT_EQ(page->calls, (std::vector<std::string>{"playButtonPress", "onePress:42", "clickButton"}));
 }
 
+// The row's small round button is a picture too: its name says what a tap does now and which story it
+// plays, so two rows are told apart and a reused row answers to its new story only.
+TEST_F(MWEducationViewsTest, RowPlayButtonAnswersToWhatATapDoesAndItsStory) {
+    auto first = std::make_shared<MWEducationPlayCell>();
+    first->setFrame(ui::Rect(0, 0, 320, 70));
+    first->setFunctionDelegate(page);
+    first->setIndex(0);
+    first->drawCell(story(1));
+    auto second = std::make_shared<MWEducationPlayCell>();
+    second->setFrame(ui::Rect(0, 70, 320, 70));
+    second->setFunctionDelegate(page);
+    second->setIndex(1);
+    second->drawCell(story(2));
+    show(first);
+    show(second);
+
+    ASSERT_TRUE(TestDriver::tapText("播放 故事2"));
+    EXPECT_EQ(page->calls, std::vector<std::string>{"clickPlay:1"});
+
+    struct Case {
+        int32_t audioState;
+        const char* name;
+    } cases[] = {{1, "暂停 故事1"}, {2, "缓冲中 故事1"}, {3, "播放 故事1"}};
+    for (const auto& c : cases) {
+        first->setAudioState(c.audioState);
+        first->updateAudioState();
+        EXPECT_EQ(TestDriver::findView(c.name), first->audioView()) << c.name;
+    }
+
+    first->drawCell(story(3)); // reused for another story
+    EXPECT_EQ(TestDriver::findView("播放 故事1"), nullptr);
+    EXPECT_EQ(TestDriver::findView("播放 故事3"), first->audioView());
+}
+
 } // namespace

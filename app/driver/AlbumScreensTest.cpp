@@ -10,6 +10,7 @@
 #include "app/foundation/MWHelper.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/core/Config.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/LibraryCatalogue.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -50,6 +51,25 @@ TEST_F(AlbumCommandTest, OpensAnAlbumByIdAndRefusesBadArguments) {
     EXPECT_EQ(lines[2], "failed: open album: not a whole number: \"x\"");
     EXPECT_EQ(lines[3], "failed: open album: ID [video]");
     EXPECT_EQ(top(), before) << "a refused open pushes nothing";
+}
+
+TEST_F(AlbumCommandTest, AStoryRowsMenuButtonAnswersToItsWord) {
+    // The rows make their menu button at the first touch; "tap 更多" still finds it by its word and opens
+    // the story's menu, as a finger on the dots would.
+    launchLater();
+    advance(5); // the splash goes
+    ASSERT_EQ(run("open album " + std::to_string(LibraryCatalogue::kHundredAlbumID) + "\n").back(), "ok");
+    auto album = std::dynamic_pointer_cast<MWOneCategoryController>(top());
+    ASSERT_TRUE(album);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] { return !album->currentAction() && album->itemArray().size() == 99; },
+        std::chrono::seconds(10)));
+    ASSERT_FALSE(ui::TestDriver::findView("添加到自定义列表"));
+
+    auto lines = run("tap 更多\nwait 1\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "ok");
+    EXPECT_TRUE(ui::TestDriver::findView("添加到自定义列表")) << "the story menu is open";
 }
 
 } // namespace album_screens_test

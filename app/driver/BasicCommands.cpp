@@ -137,6 +137,11 @@ CommandMode::Reply tapCommand(const std::string& target) {
     }
     // The first view showing the text that a finger reaches; a row's text selects its row.
     CommandMode::layoutAll();
+    // Rows make some controls (a story row's menu button) only when first touched: make those of what
+    // is on screen, so that their names can be found.
+    for (const auto& view : ui::TestDriver::allViews(true)) {
+        view->makeDeferredControls();
+    }
     ui::ViewPtr cover;
     for (const auto& view : ui::TestDriver::findViews(target)) {
         if (auto at = fingerPoint(*view, cover)) {

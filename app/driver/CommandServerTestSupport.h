@@ -20,6 +20,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 class CommandServerTest : public ShellTest {
@@ -44,24 +45,11 @@ protected:
             std::chrono::seconds(20)))
             << "the home list did not load";
     }
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
         ShellTest::SetUp();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items()) {
-            core::Config::shared().set(key, value);
-        }
+        content_server::useAppConfig(server_->appConfig());
     }
     // Every line the mode wrote for `commands`: "ready", then each command's output and its "ok" or
     // "failed: ...".

@@ -11,6 +11,7 @@
 
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/driver/RadioCommandTestSupport.h"
 #include "app/home/MWHomeController.h"
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/radioui/MWStreamingRadioHelper.h"
@@ -65,21 +66,7 @@ void collectPictures(const ui::ViewPtr& view, std::vector<std::pair<ui::ViewPtr,
         collectPictures(sub, out);
 }
 
-class LiveRadioFaceTest : public CommandServerTest {
-protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        MWGetAgesAction::destroyInstance();
-    }
-    void TearDown() override {
-        if (auto radio = MWRadioManager::shareInstance()->existingController()) {
-            radio->stopMoviePlayerController();
-            radio->cancel();
-        }
-        MWRadioManager::destroyInstance();
-        CommandServerTest::TearDown();
-    }
-};
+using LiveRadioFaceTest = radio_command_test::RadioCommandTest;
 
 TEST_F(LiveRadioFaceTest, WhileTheStreamPlaysTheScreenShowsPlayingAndNoLoadingRing) {
     storeAgePlans();

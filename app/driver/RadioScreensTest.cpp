@@ -5,6 +5,7 @@
 
 #include "app/catalogue/MWGetAgesAction.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/driver/RadioCommandTestSupport.h"
 #include "app/home/MWHomeController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
@@ -21,23 +22,7 @@
 
 namespace radio_screens_test {
 
-class RadioCommandTest : public CommandServerTest {
-protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        // The home list waits for stored age plans; with some stored it asks at once, whatever an age
-        // request of an earlier case left behind.
-        MWGetAgesAction::destroyInstance();
-    }
-    void TearDown() override {
-        if (auto radio = MWRadioManager::shareInstance()->existingController()) {
-            radio->stopMoviePlayerController();
-            radio->cancel();
-        }
-        MWRadioManager::destroyInstance();
-        CommandServerTest::TearDown();
-    }
-};
+using radio_command_test::RadioCommandTest;
 
 TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) {
     storeAgePlans();

@@ -3,6 +3,7 @@
 // drawings), not the bundle's default picture.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/RunLoop.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/RiddleServant.h"
 
 namespace {
@@ -55,10 +57,10 @@ TEST_F(RiddleAnswerPicturesTest, TheFirstRiddlesAnswersShowTheirOwnPicturesFromT
     expectEachAnswersOwnPicture(*this, 1);
 }
 
-// Stepping on to the next riddle while the first one's audio streams: the next riddle's answer pictures do
-// not arrive (their requests stay active until the case ends). A fault found, to be mended; kept disabled
-// until then.
-TEST_F(RiddleAnswerPicturesTest, DISABLED_EveryRiddlesAnswersShowTheirOwnPicturesFromTheHost) {
+// Stepping on to the next riddle while the first one's audio streams: the next riddle's pictures load under
+// the bandwidth cap that a loading stream puts on every download, and arrive as the clock gives the cap its
+// allowance back.
+TEST_F(RiddleAnswerPicturesTest, EveryRiddlesAnswersShowTheirOwnPicturesFromTheHost) {
     expectEachAnswersOwnPicture(*this, RiddleServant::riddles().size());
 }
 
@@ -80,7 +82,10 @@ void expectEachAnswersOwnPicture(RiddleAnswerPicturesTest& test, size_t count) {
         EXPECT_EQ(riddle->riddleName, RiddleServant::riddles()[n].name);
         const auto& answers = screen->photoView()->answerViews();
         ASSERT_EQ(answers.size(), 3u);
-        // The riddle's audio streams meanwhile: the command mode's waits move the clock it is paced by.
+        // The riddle's audio streams meanwhile, and while a stream loads every download shares a capped
+        // bandwidth whose allowance comes back only as the clock moves (a user's seconds pass). The command
+        // mode's waits do not move a manual clock: with them alone the cap, once spent, stays spent and the
+        // pictures never arrive.
         const auto allLoaded = [&] {
             for (const auto& a : answers)
                 if (!a->pictureView()->isLoaded()) return false;
@@ -88,8 +93,8 @@ void expectEachAnswersOwnPicture(RiddleAnswerPicturesTest& test, size_t count) {
         };
         bool loaded = allLoaded();
         for (int i = 0; i < 40 && !loaded; ++i) {
-            test.run("wait 0.5\n");
-            loaded = allLoaded();
+            ui::TestDriver::advance(0.5);
+            loaded = core::RunLoop::main()->runUntil(allLoaded, std::chrono::milliseconds(250));
         }
         ASSERT_TRUE(loaded) << "riddle " << riddle->riddleID << ": the answer pictures did not arrive";
         for (const auto& a : answers) {

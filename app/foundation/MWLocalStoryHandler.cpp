@@ -79,21 +79,21 @@ void createBuiltIn(int innerType, const char* name) {
     save();
 }
 
+// A missing folder (a list deleted meanwhile) adds nothing and makes no record: a story new to the library
+// would otherwise be saved in no folder, which nothing ever lists or removes.
 bool addToFolder(const std::shared_ptr<MWAStory>& story, const std::shared_ptr<CDFolder>& folder,
                  bool copyLocalState) {
     bool added = false;
-    if (story) {
+    if (story && folder) {
         if (auto stored = MWLocalStoryHelper::getStoryFromDB(*story)) {
             if (copyLocalState) {
                 stored->setDownloadStamp(story->downloadStamp());
                 stored->setPlayCounts(story->playCounts());
                 stored->setIsUpdate(story->isUpdate());
             }
-            if (folder) {
-                folder->addOneStory(stored);
-                if (isDownloaded(*folder)) MWLibraryRecovery::noteStoredStory(*story);
-                added = true;
-            }
+            folder->addOneStory(stored);
+            if (isDownloaded(*folder)) MWLibraryRecovery::noteStoredStory(*story);
+            added = true;
         }
     }
     return save() && added;
@@ -317,10 +317,9 @@ bool MWLocalStoryHandler::addStoryToVideoHistory(const std::shared_ptr<MWAStory>
 
 bool MWLocalStoryHandler::addStoryToHistory(const std::shared_ptr<MWAStory>& story) {
     bool added = false;
-    if (story) {
-        auto stored = MWLocalStoryHelper::getStoryFromDB(*story);
-        auto folder = MWLocalStoryHelper::getHistoryFolder();
-        if (stored && folder) {
+    auto folder = MWLocalStoryHelper::getHistoryFolder();
+    if (story && folder) {
+        if (auto stored = MWLocalStoryHelper::getStoryFromDB(*story)) {
             folder->addOneStory(stored);
             added = true;
         }
@@ -332,9 +331,9 @@ bool MWLocalStoryHandler::addStoryToHistory(const std::shared_ptr<MWAStory>& sto
 }
 
 bool MWLocalStoryHandler::addStorys(const Stories& stories, const Folder& folder) {
-    auto stored = MWLocalStoryHelper::getCDStorysWithproticols(stories);
     auto current = MWLocalStoryHelper::getCurrentThreadFolder(folder);
     if (current) {
+        auto stored = MWLocalStoryHelper::getCDStorysWithproticols(stories);
         const std::string key = current->keyName();
         const int64_t base = core::millisSince2001(core::Clock::current());
         const int64_t n = static_cast<int64_t>(stored.size());
@@ -379,9 +378,9 @@ bool MWLocalStoryHandler::moveStorysFromDownloadToLocal(const Stories& stories) 
     bool added = true;
     for (const auto& story : stories) {
         if (!story) continue;
-        auto stored = MWLocalStoryHelper::getStoryFromDB(*story);
         const auto& folder = story->isVideoItem() ? localVideo : local;
-        if (!stored || !folder) {
+        auto stored = folder ? MWLocalStoryHelper::getStoryFromDB(*story) : nullptr;
+        if (!stored) {
             added = false;
             continue;
         }

@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace home_test {
@@ -126,24 +127,11 @@ protected:
 // HomeTest with one local content server for the suite, the app pointed at it.
 class HomeServerTest : public HomeTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
         HomeTest::SetUp();
-        server_->protocol().reset();
-        const core::Json config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::pointAppAt(*server_);
     }
     void TearDown() override {
         HomeTest::TearDown();

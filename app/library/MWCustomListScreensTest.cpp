@@ -55,6 +55,9 @@ protected:
         MWUserDefaults::setBool(true, "videoEnable");
         MWMyStoriesManager::destroyInstance();
         MWCustomListChooseController::registerListChooser();
+        // The album screen the story menu opens, as at launch (a case run alone has no earlier case that
+        // set it).
+        installLibraryHooks();
         window = std::make_shared<ui::Window>();
     }
     void TearDown() override {
@@ -335,7 +338,7 @@ TEST_F(CustomListScreensTest, RenameFromTheListMenu) {
     auto alert = ui::Application::shared().topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->title(), "重命名");
-    EXPECT_EQ(dialogField()->text(), "") << "the field clears the given name as editing begins";
+    EXPECT_EQ(dialogField()->text(), "睡前") << "the rename dialog opens with the current name";
     EXPECT_FALSE(screen->isSaveButtonEnabled());
     typeName("睡前");
     EXPECT_FALSE(screen->isSaveButtonEnabled()); // its own name counts as used

@@ -255,10 +255,9 @@ void MWMyStoryBaseController::openListDialog(const std::string& title, const std
     });
     auto field = alert->textFieldAtIndex(0);
     field->setPlaceholder(kListNamePlaceholder);
-    // The dialog starts from an empty field, whatever it was given, and always offers to empty it again.
+    // The field empties itself when editing begins and always offers to empty it again.
     field->setClearsOnBeginEditing(true);
     field->setClearButtonMode(ui::TextFieldViewMode::Always);
-    field->setText(text);
     field->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(self()));
     field->addTarget(self(), &MWMyStoryBaseController::textFieldDidChange, ui::ControlEventEditingChanged);
     creatNewListField_ = field;
@@ -266,6 +265,9 @@ void MWMyStoryBaseController::openListDialog(const std::string& title, const std
     alert->show();
     setSaveButtonEnabled(false);
     field->becomeFirstResponder();
+    // A rename opens with the list's current name: given once editing has begun, so that the field's own
+    // clearing does not take it away.
+    field->setText(text);
 }
 
 void MWMyStoryBaseController::setSaveButtonEnabled(bool enabled) {

@@ -196,7 +196,10 @@ TEST_F(MyStoryBaseTest, RenameToItsOwnNameDoesNothingAndANewNameRenames) {
     screen->needRenameAlbumName("睡前故事", list);
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->title(), "重命名");
-    EXPECT_EQ(screen->creatNewListField()->text(), "") << "the field clears the given name as editing begins";
+    EXPECT_EQ(screen->creatNewListField()->text(), "睡前故事")
+        << "the rename dialog opens with the current name";
+    EXPECT_TRUE(screen->creatNewListField()->isFirstResponder());
+    EXPECT_FALSE(screen->isSaveButtonEnabled()) << "its own name counts as used";
     EXPECT_FALSE(screen->isTapCreateBtn());
     EXPECT_EQ(screen->folder(), list);
     // Its own name typed back and saved (a person cannot press the disabled button; the save itself must

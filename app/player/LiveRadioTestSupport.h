@@ -27,6 +27,7 @@
 #include "platform/media/MoviePlayer.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/HomeServant.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace player_testing {
@@ -35,9 +36,7 @@ class LiveRadioScope {
 public:
     LiveRadioScope() : loading_(media::MoviePlayer::defaultLoading()) {
         media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::StandIn);
-        const auto config = server().appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::useAppConfig(server().appConfig());
     }
     ~LiveRadioScope() {
         media::MoviePlayer::setDefaultLoading(loading_);

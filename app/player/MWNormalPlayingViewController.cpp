@@ -449,6 +449,7 @@ void MWNormalPlayingViewController::updatePlayButton() {
         turn.setFromValue(0.0);
         turn.setToValue(std::numbers::pi / 4);
         turn.setDuration(0.2);
+        turn.setCumulative(true);
         turn.setRepeatCount(999999);
         turn.setTimingFunction(ui::TimingFunction::Linear);
         layer.addAnimation(turn, "animation");

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -571,7 +572,11 @@ TEST_F(MWNormalPlayingPlayButtonTest, ASecondTapWithinHalfASecondIsIgnored) {
     open({story});
     ui::TestDriver::tap(screen->playButton());
     ASSERT_EQ(player->state(), MWStoryPlayerAction::StateLoading);
-    advance(0.4);
+    advance(0.3);
+    // Loading turns the play picture an eighth of a turn every 0.2 s, each step going on from the last.
+    EXPECT_NEAR(screen->playImageView()->layer().presentationScalar("transform.rotation.z").value_or(-1),
+                1.5 * std::numbers::pi / 4, 1e-4);
+    advance(0.1);
     ui::TestDriver::tap(screen->playButton());
     EXPECT_EQ(player->state(), MWStoryPlayerAction::StateLoading) << "the second tap stopped the story";
     advance(0.15);

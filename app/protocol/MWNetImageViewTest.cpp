@@ -311,6 +311,22 @@ TEST_F(MWNetImageViewTest, BundleAddressAndScreenNotifications) {
     EXPECT_TRUE(view->isLoaded());
 }
 
+TEST_F(MWNetImageViewTest, ANibViewShowsADownloadAtOnceEvenInAWindow) {
+    auto view = MWNetImageView::createFromNib(ui::Rect(10, 10, 60, 60));
+    view->setDelegate(recorder);
+    window->addSubview(view);
+    view->setUrlPath(url("/images/category_12.png"));
+    ASSERT_TRUE(view->isLoading());
+    ASSERT_TRUE(waitForEnd());
+    ASSERT_EQ(recorder->failed, 0);
+    // No cover, no fade: the picture and both calls are there as soon as the reply is.
+    EXPECT_TRUE(view->isLoaded());
+    EXPECT_EQ(window->subviews().size(), 1u);
+    EXPECT_EQ(view->alpha(), 1.0);
+    EXPECT_EQ(recorder->loaded, 1);
+    EXPECT_EQ(recorder->shown, 1);
+}
+
 TEST_F(MWNetImageViewTest, ADefaultPictureIsLookedUpOncePerCache) {
     const std::string address = "bundle://myHomePageHeadIcon.png";
     const ui::ImagePtr first = MWNetImageView::sharedBundleImage(address);

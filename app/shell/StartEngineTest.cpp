@@ -25,6 +25,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Renderer.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 
 namespace {
 
@@ -161,6 +162,45 @@ TEST_F(ShellTest, DownloadedSplashDissolvesThenHoldsForItsShowTime) {
     EXPECT_TRUE(engine->splashShowFinished());
 }
 
+// A return on a new day shows the day's splash: no launch picture over it, the downloaded picture at once.
+// Its hold is its display time less one second (none for a display time of 1), then a 1 s fade that also
+// grows the picture to 1.5; it is reported like the launch's. A display time of 3 holds 2 s.
+TEST_F(ShellTest, DailySplashOfADownloadedPictureHoldsItsShowTimeLessOneThenFadesGrowing) {
+    auto engine = launchLater();
+    advance(1.5); // the built-in launch splash goes
+    ASSERT_TRUE(engine->splashShowFinished());
+    auto& app = ui::Application::shared();
+    auto shownSplashes = [] {
+        auto reports = MWRozAdazServantHelper::pendingReports();
+        return std::count_if(reports.begin(), reports.end(), [](const auto& r) { return r.type == 1000; });
+    };
+    for (int showTimes : {1, 3}) {
+        SCOPED_TRACE(showTimes);
+        app.enterBackground();
+        clock_.advance(24 * 3600);
+        scheduleSplash(core::Clock::current(), showTimes);
+        const auto reportedBefore = shownSplashes();
+        app.enterForeground();
+        auto splash = std::dynamic_pointer_cast<MWSplashView>(viewWithTag(kMWSplashViewTag));
+        ASSERT_TRUE(splash);
+        EXPECT_FALSE(splash->bIsDefaultSplash());
+        EXPECT_FALSE(splash->guoduImageView()) << "no launch picture on a return";
+        EXPECT_EQ(shownSplashes(), reportedBefore + 1);
+        app.becomeActive();
+        const double hold = showTimes - 1;
+        advance(hold + 0.5); // half way through the fade
+        auto picture = splash->imageView();
+        EXPECT_NEAR(picture->presentationAlpha(), 0.5, 0.2);
+        const double grown = picture->presentationTransform().a;
+        EXPECT_GT(grown, 1.05);
+        EXPECT_LT(grown, 1.45);
+        EXPECT_FALSE(engine->splashShowFinished());
+        advance(0.6);
+        EXPECT_TRUE(engine->splashShowFinished());
+        EXPECT_FALSE(viewWithTag(kMWSplashViewTag));
+    }
+}
+
 TEST_F(ShellTest, CorruptSplashRecordOrMissingPictureFallsBackToBuiltInSplash) {
     MWUserDefaults::setNewVersionWelcomeFlag(true);
     storeAge();
@@ -239,18 +279,8 @@ std::vector<std::string> folderNames() {
 // answers them: story 1 is known (fresh address, album 30), every other id is unknown.
 class LibraryLaunchTest : public ShellTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
 
     void SetUp() override {
         ShellTest::SetUp();
@@ -258,11 +288,7 @@ protected:
             std::lock_guard lock(askedMutex_);
             asked_.clear();
         }
-        server_->protocol().reset();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items()) {
-            core::Config::shared().set(key, value);
-        }
+        content_server::pointAppAt(*server_);
         server_->protocol().handleWup("story", "compatibility", [this](const UniPacket& packet) {
             auto request = packet.getObjectAttr<SCompatibilityReq>("req");
             auto answer = std::make_shared<SCompatibilityResp>();

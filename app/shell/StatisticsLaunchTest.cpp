@@ -9,29 +9,17 @@
 #include "app/statistics/MWStatHelper.h"
 #include "platform/store/Predicate.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 
 namespace {
 
 class StatisticsLaunchTest : public ShellTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
         ShellTest::SetUp();
-        server_->protocol().reset();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::pointAppAt(*server_);
     }
     void TearDown() override {
         ShellTest::TearDown();

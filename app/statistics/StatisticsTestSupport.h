@@ -26,24 +26,15 @@
 #include "platform/core/RunLoop.h"
 #include "platform/net/HttpClient.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 class StatisticsServerTest : public ::testing::Test {
 protected:
     static constexpr core::TimePoint kNoon = 1398916800.0; // 2014-05-01 12:00 in Shanghai
 
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
 
     StatisticsServerTest() : home_(homeDir_.str()), clock_(kNoon), zone_("Asia/Shanghai") {}
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "platform/core/Files.h"
@@ -315,7 +316,13 @@ void Player::resettle() {
     since_ = now;
     const double end = playableEnd();
     const bool ready = item_ && item_->status() == ItemStatus::ReadyToPlay;
+    const bool wasRunning = running_;
     running_ = ready && rate_ > 0 && base_ < end;
+    if (running_ && !wasRunning) {
+        // The time starts to move: the observers' ticks fall on its whole multiples from here.
+        for (auto& o : observers_)
+            armPeriodicObserver(*o, o->interval);
+    }
     runningEnd_ = end;
     edgeTimer_.invalidate();
     const bool atDuration = ready && item_->duration().isNumeric() && base_ >= item_->duration().value;
@@ -391,24 +398,44 @@ void Player::finishPendingSeek(bool finished) {
 }
 
 Player::TimeObserverToken Player::addPeriodicTimeObserver(double interval, TimeObserver observer) {
+    if (!(interval > 0)) interval = 0.001; // also NaN
     auto entry = std::make_unique<PeriodicObserver>();
     entry->token = nextToken_++;
     entry->callback = std::move(observer);
+    entry->interval = interval;
     const TimeObserverToken token = entry->token;
-    std::weak_ptr<Player> weak = weak_from_this();
-    entry->timer.start(interval, true, [weak, token] {
-        auto self = weak.lock();
-        if (!self || !self->running_) return;
-        for (const auto& o : self->observers_) {
-            if (o->token == token) {
-                auto callback = o->callback; // the callback may remove its own observer
-                callback(self->currentTime());
-                return;
-            }
-        }
-    });
+    armPeriodicObserver(*entry, interval);
     observers_.push_back(std::move(entry));
     return token;
+}
+
+void Player::armPeriodicObserver(PeriodicObserver& entry, double interval) {
+    // The ticks fall on the item's timeline, at each whole multiple of the interval that the time reaches
+    // (a one-second clock reads 00:01 when the picture is one second in, not one second after the
+    // observer was added). One tick at a time: a tick that comes late is not made up, so an observer with
+    // a very short interval on a busy loop cannot hold back the loop's other work. While the time stands
+    // still nothing is armed; resettle() arms every observer again when it starts to move.
+    entry.timer.invalidate();
+    if (!running_ || !(rate_ > 0)) return;
+    const double now = currentTime();
+    double next = (std::floor(now / interval) + 1) * interval;
+    if (next - now < interval * 1e-6) next += interval; // a tick just made, give or take rounding
+    std::weak_ptr<Player> weak = weak_from_this();
+    const TimeObserverToken token = entry.token;
+    entry.timer.start((next - now) / rate_, false, [weak, token, interval] {
+        auto self = weak.lock();
+        if (!self || !self->running_) return;
+        const auto find = [&] {
+            return std::find_if(self->observers_.begin(), self->observers_.end(),
+                                [token](const auto& o) { return o->token == token; });
+        };
+        auto found = find();
+        if (found == self->observers_.end()) return;
+        auto callback = (*found)->callback; // the callback may remove its own observer
+        callback(self->currentTime());
+        found = find();
+        if (found != self->observers_.end()) self->armPeriodicObserver(**found, interval);
+    });
 }
 
 void Player::removeTimeObserver(TimeObserverToken token) {

@@ -232,8 +232,9 @@ public:
     // item came first. A periodic time observer is told the new time with the completion.
     void seekToTime(double seconds, SeekCompletion completion = nullptr);
 
-    // Calls `observer` with the current time every `interval` seconds of the clock while the time moves,
-    // and after each finished seek, until the token is removed (or the player goes).
+    // Calls `observer` with the current time each time the item's time reaches a whole multiple of
+    // `interval` while the time moves, and after each finished seek, until the token is removed (or the
+    // player goes). Ticks that come late are not made up.
     TimeObserverToken addPeriodicTimeObserver(double interval, TimeObserver observer);
     void removeTimeObserver(TimeObserverToken token);
     size_t timeObserverCount() const { return observers_.size(); }
@@ -263,6 +264,7 @@ private:
     struct PeriodicObserver {
         TimeObserverToken token = 0;
         TimeObserver callback;
+        double interval = 1;
         core::Timer timer;
     };
     struct PendingSeek {
@@ -271,6 +273,8 @@ private:
     };
 
     Player() = default;
+    // Sets the observer's timer for its next tick (see addPeriodicTimeObserver).
+    void armPeriodicObserver(PeriodicObserver& entry, double interval);
     void attach(const std::shared_ptr<PlayerItem>& item);
     // Where the time stands now, taking the running stretch into account.
     double positionNow() const;

@@ -164,6 +164,48 @@ TEST_F(PlayerFixture, PeriodicObserverTicksOnlyWhileTimeMovesUntilRemoved) {
     EXPECT_EQ(player->timeObserverCount(), 0u);
 }
 
+// The ticks fall on the item's own whole seconds: an observer added 0.4 s into the item (a time label set up
+// while the picture already moves) ticks at 1 s and 2 s of the item, so that a clock made from them reads
+// "00:01" one second in, not 1.4 s in.
+TEST_F(PlayerFixture, TicksFallOnTheItemsWholeMultiplesOfTheInterval) {
+    auto player = readyPlayer(100);
+    player->play();
+    clock.advance(0.4);
+    settle();
+    std::vector<double> ticks;
+    auto token = player->addPeriodicTimeObserver(1, [&](double t) { ticks.push_back(t); });
+    for (int step = 0; step < 50; ++step) { // to 2.9 s of the item
+        clock.advance(0.05);
+        settle();
+    }
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[0], 1, 0.06); // within the step the clock moves by
+    EXPECT_NEAR(ticks[1], 2, 0.06);
+    player->removeTimeObserver(token);
+}
+
+// An observer whose ticks cost more than its interval (a progress bar ticking every few milliseconds on a
+// busy loop) skips the ticks it missed: a one-second observer beside it still ticks at its second, not only
+// once the busy one has worked off its backlog.
+TEST_F(PlayerFixture, LateTicksAreSkippedSoThatAnotherObserverKeepsItsTime) {
+    auto player = readyPlayer(100);
+    int busyTicks = 0;
+    auto busy = player->addPeriodicTimeObserver(0.01, [&](double) {
+        if (++busyTicks <= 300) clock.advance(0.02); // each tick costs two of its intervals
+    });
+    std::vector<double> seconds;
+    auto clockTicks = player->addPeriodicTimeObserver(1, [&](double t) { seconds.push_back(t); });
+    player->play();
+    for (int step = 0; step < 100 && seconds.empty(); ++step) {
+        clock.advance(0.01);
+        settle();
+    }
+    ASSERT_GE(seconds.size(), 1u);
+    EXPECT_NEAR(seconds[0], 1, 0.1) << "the one-second tick waited for the busy observer's backlog";
+    player->removeTimeObserver(busy);
+    player->removeTimeObserver(clockTicks);
+}
+
 TEST_F(PlayerFixture, EndOfItemIsPostedOnceForTheCurrentItemOnly) {
     auto player = readyPlayer(5, "a.mp4");
     auto first = player->currentItem();

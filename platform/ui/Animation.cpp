@@ -108,6 +108,18 @@ double Animation::progressAt(double elapsed) const {
     return applyTiming(timing_, frac);
 }
 
+double Animation::completedCyclesAt(double elapsed) const {
+    if (duration_ <= 0) {
+        return 0;
+    }
+    auto total = totalDuration();
+    if (total && elapsed + beginTime_ >= *total) {
+        const double repeats = repeatCount_ > 0 ? repeatCount_ : 1;
+        return std::max(0.0, std::ceil(repeats) - 1);
+    }
+    return std::floor(std::max(0.0, elapsed) / duration_);
+}
+
 std::optional<AnimationValue> BasicAnimation::valueAt(double elapsed) const {
     if (!from_ && !to_) {
         return std::nullopt;
@@ -117,6 +129,16 @@ std::optional<AnimationValue> BasicAnimation::valueAt(double elapsed) const {
     }
     if (!to_) {
         return *from_;
+    }
+    if (cumulative_ && !autoreverses_) {
+        const double t = completedCyclesAt(elapsed) + progressAt(elapsed);
+        if (const auto* from = std::get_if<double>(&*from_); from && std::holds_alternative<double>(*to_)) {
+            return *from + (std::get<double>(*to_) - *from) * t;
+        }
+        if (const auto* from = std::get_if<Point>(&*from_); from && std::holds_alternative<Point>(*to_)) {
+            const Point& to = std::get<Point>(*to_);
+            return Point{from->x + (to.x - from->x) * t, from->y + (to.y - from->y) * t};
+        }
     }
     return interpolate(*from_, *to_, progressAt(elapsed));
 }

@@ -51,6 +51,10 @@ public:
     void setRepeatCount(double c) { repeatCount_ = c; }
     bool autoreverses() const { return autoreverses_; }
     void setAutoreverses(bool v) { autoreverses_ = v; }
+    // Each repeat starts where the one before ended (for values that add up: numbers and points), so a turn
+    // by an eighth repeated turns on and on instead of jumping back.
+    bool isCumulative() const { return cumulative_; }
+    void setCumulative(bool v) { cumulative_ = v; }
     bool isRemovedOnCompletion() const { return removedOnCompletion_; }
     void setRemovedOnCompletion(bool v) { removedOnCompletion_ = v; }
     TimingFunction timingFunction() const { return timing_; }
@@ -65,6 +69,9 @@ public:
     std::optional<double> totalDuration() const;
     // Progress 0..1 of the current cycle at `elapsed` seconds after being added (timing applied).
     double progressAt(double elapsed) const;
+    // Cycles run to their end before the current one at `elapsed` (all of them once the animation ended,
+    // less the last, whose progress is then 1).
+    double completedCyclesAt(double elapsed) const;
     // The value this animation shows at `elapsed`, if it animates a value.
     virtual std::optional<AnimationValue> valueAt(double elapsed) const {
         (void)elapsed;
@@ -79,6 +86,7 @@ protected:
     double beginTime_ = 0;
     double repeatCount_ = 1;
     bool autoreverses_ = false;
+    bool cumulative_ = false;
     bool removedOnCompletion_ = true;
     TimingFunction timing_ = TimingFunction::Default;
     std::function<void(bool)> completion_;

@@ -121,5 +121,52 @@ TEST_F(LayerTimingTest, ConvertTimeMapsMediaTimeAndOtherLayersTimeIntoTheLayers)
     EXPECT_DOUBLE_EQ(layer.localTime(), layer.convertTime(currentMediaTime()));
 }
 
+// A cumulative animation's repeats add up: an eighth of a turn every 0.2 s keeps turning (0.3 s is an eighth
+// and a half, 1.7 s eight and a half eighths), a moved point keeps moving, and a finite run ends where its
+// last repeat does; without the flag each repeat starts again from its first value.
+TEST_F(LayerTimingTest, ACumulativeAnimationsRepeatsAddUp) {
+    constexpr double kEighth = kTurn / 8;
+    struct Case {
+        double at;
+        double cumulative;
+        double plain;
+    };
+    const Case cases[] = {{0.1, kEighth / 2, kEighth / 2},
+                          {0.3, kEighth * 1.5, kEighth / 2},
+                          {1.7, kEighth * 8.5, kEighth / 2},
+                          {3.0, kEighth * 10, kEighth}}; // ten repeats: ended at 2 s, not removed
+    for (bool cumulative : {true, false}) {
+        auto spinner = make<View>(Rect(0, 0, 10, 10));
+        window->addSubview(spinner);
+        BasicAnimation turn("transform.rotation.z");
+        turn.setFromValue(0.0);
+        turn.setToValue(kEighth);
+        turn.setDuration(0.2);
+        turn.setRepeatCount(10);
+        turn.setRemovedOnCompletion(false);
+        turn.setTimingFunction(TimingFunction::Linear);
+        turn.setCumulative(cumulative);
+        spinner->layer().addAnimation(turn, "animation");
+        double now = 0;
+        for (const Case& c : cases) {
+            advance(c.at - now);
+            now = c.at;
+            EXPECT_NEAR(spinner->layer().presentationScalar("transform.rotation.z").value_or(-1),
+                        cumulative ? c.cumulative : c.plain, 1e-5)
+                << (cumulative ? "cumulative" : "plain") << " at " << c.at;
+        }
+        spinner->removeFromSuperview();
+    }
+
+    BasicAnimation slide("position");
+    slide.setFromValue(Point{0, 0});
+    slide.setToValue(Point{10, 5});
+    slide.setDuration(1.0);
+    slide.setRepeatCount(Animation::kRepeatForever);
+    slide.setTimingFunction(TimingFunction::Linear);
+    slide.setCumulative(true);
+    EXPECT_EQ(std::get<Point>(*slide.valueAt(2.5)), (Point{25, 12.5}));
+}
+
 } // namespace
 } // namespace ui

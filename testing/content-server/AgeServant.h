@@ -1,9 +1,10 @@
 #pragma once
 // The content server's age plans: "getAgePlans" of the story servant, answered from the catalogue's
 // "ages" (ids and names as SampleData writes them; the year range is read from a name such as "3-4", and
-// "all ages" is 0 to 99). The answer carries the list's stamp (kStamp unless a test sets another), and a
-// request whose stamp is that same non-zero stamp still gets the full list: the client decides what an
-// equal stamp means.
+// "all ages" is 0 to 99). Each plan carries an icon: the sized picture "images/lib/age_<id>/<size>" that
+// generatePictures() draws (the age chooser shows it beside the plan's name). The answer carries the list's
+// stamp (kStamp unless a test sets another), and a request whose stamp is that same non-zero stamp still gets
+// the full list: the client decides what an equal stamp means.
 //
 // A request whose header is not the client's (uLC 141) answers return code 1.
 //
@@ -16,13 +17,17 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "app/protocol/wire/LibraryStructures.h"
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
+#include "testing/content-server/CoverArt.h"
 
 namespace content_server {
 
+class ContentServer;
 class ProtocolDispatch;
 
 class AgeServant {
@@ -39,11 +44,17 @@ public:
     };
 
     // Registers "getAgePlans" on the dispatch and resets the shared state.
-    static void install(ProtocolDispatch& dispatch, const core::Json& catalogue);
+    static void install(ProtocolDispatch& dispatch, ContentServer& server, const core::Json& catalogue);
     static AgeServant& shared();
 
-    // The plans of the catalogue's "ages", in catalogue order.
-    static std::vector<SAgePlan> plansOf(const core::Json& catalogue);
+    // The plans of the catalogue's "ages", in catalogue order; with a base address ("http://host:port/")
+    // each plan has its icon under that base.
+    static std::vector<SAgePlan> plansOf(const core::Json& catalogue, const std::string& base = {});
+    // The icon's picture name of a plan: "age_<id>".
+    static std::string pictureName(uint32_t ageID);
+    // Queues the icon of every age of the catalogue (with its sized copies) on the batch.
+    static core::Status generatePictures(const std::string& dir, const core::Json& catalogue,
+                                         CoverArt::Batch& covers);
 
     void reset();
     void setAnswer(Answer answer);

@@ -29,5 +29,23 @@ TEST(AgeServantTest, PlansKeepTheCatalogueIdsAndReadTheirRangesFromTheNames) {
     EXPECT_TRUE(AgeServant::plansOf(core::Json::object()).empty());
 }
 
+// The age chooser shows each plan's icon: every plan the server answers names its own sized picture,
+// under the address the server answers on.
+TEST(AgeServantTest, EveryPlanNamesItsIconUnderTheServersAddress) {
+    const core::Json catalogue = {
+        {"ages", {{{"id", 1}, {"name", "0-2"}}, {{"id", 99}, {"name", "全部年龄"}}}}};
+    for (const auto& plan : AgeServant::plansOf(catalogue)) {
+        EXPECT_FALSE(plan.sLogo) << "no address to name it under";
+    }
+    const auto plans = AgeServant::plansOf(catalogue, "http://127.0.0.1:8080/");
+    ASSERT_EQ(plans.size(), 2u);
+    for (const auto& plan : plans) {
+        ASSERT_TRUE(plan.sLogo) << plan.uID;
+        EXPECT_EQ(plan.sLogo->strUrl,
+                  "http://127.0.0.1:8080/images/lib/age_" + std::to_string(plan.uID) + "/0");
+        EXPECT_EQ(plan.sLogo->uVer, 1u);
+    }
+}
+
 } // namespace
 } // namespace content_server

@@ -515,7 +515,7 @@ void ProtocolDispatch::installSampleHandlers() {
     CourseCatalogue::install(*this, *server, catalogue);
     DiscoverServant::install(*this, *server, catalogue);
     AlbumServant::install(*this, *server, catalogue);
-    AgeServant::install(*this, catalogue);
+    AgeServant::install(*this, *server, catalogue);
     CategoryServant::install(*this, *server, catalogue);
     VideoServant::install(*server);
     RecordingServant::install(*this, *server);

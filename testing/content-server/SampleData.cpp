@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/core/Json.h"
+#include "testing/content-server/AgeServant.h"
 #include "testing/content-server/CommunitySamples.h"
 #include "testing/content-server/ContestCatalogue.h"
 #include "testing/content-server/CourseCatalogue.h"
@@ -449,6 +450,7 @@ core::Status SampleData::generate(const std::string& dir, const Options& options
     if (auto status = LibraryCatalogue::generate(dir, catalogue, covers); !status) {
         return status;
     }
+    if (auto status = AgeServant::generatePictures(dir, catalogue, covers); !status) return status;
     if (auto status = HomeServant::generate(dir, covers); !status) return status;
     if (auto status = RecordingServant::generate(dir); !status) return status;
     if (auto status = ContestCatalogue::generatePictures(dir, covers); !status) return status;

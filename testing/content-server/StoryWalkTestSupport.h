@@ -302,6 +302,7 @@ protected:
         ASSERT_TRUE(plans && plans->vecAgePlans && !plans->vecAgePlans->empty()) << "no age plans";
         for (const auto& plan : *plans->vecAgePlans) {
             const std::string here = "age " + std::to_string(plan.uID);
+            expectPicture(plan.sLogo, here + " icon", "110");
             SGetCategorysReq request;
             request.uAgeID = plan.uID;
             request.sComm = comm(0, 99, 0, plan.uID);

@@ -4,6 +4,7 @@
 #include "app/foundation/LBorderView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/Files.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 
@@ -52,6 +53,22 @@ void MWPhotoWallCell::setUp() {
     initIllegalMark();
     initDefaultFlag();
     addObserverNotifications();
+    addTapRecognizer();
+}
+
+void MWPhotoWallCell::addTapRecognizer() {
+    std::weak_ptr<MWPhotoWallCell> weak = std::static_pointer_cast<MWPhotoWallCell>(shared_from_this());
+    auto tap = std::make_shared<ui::TapGestureRecognizer>();
+    tap->addHandler([weak](ui::GestureRecognizer&) {
+        auto me = weak.lock();
+        if (!me) return;
+        if (auto d = me->delegate_.lock()) d->onClickCell(*me);
+    });
+    addGestureRecognizer(tap);
+}
+
+std::string MWPhotoWallCell::accessibleText(size_t index) {
+    return "照片 " + std::to_string(index + 1);
 }
 
 void MWPhotoWallCell::initImageView() {
@@ -127,12 +144,6 @@ void MWPhotoWallCell::reloadData() {
 
 ui::ImagePtr MWPhotoWallCell::shownImage() const {
     return std::static_pointer_cast<ui::ImageView>(photo_)->image();
-}
-
-bool MWPhotoWallCell::handleTap(const ui::Touch&) {
-    // Buttons inside the cell keep their own taps (controls do not pass them up).
-    if (auto d = delegate_.lock()) d->onClickCell(*this);
-    return true;
 }
 
 void MWPhotoWallOtherCell::initImageView() {
@@ -221,6 +232,7 @@ void MWPhotoWallView::resetCellViews() {
         cell->setShowDefaultFlag(data.isDefault);
         cell->setData(data);
         cell->setDelegate(std::weak_ptr<MWPhotoWallCellDelegate>(self()));
+        cell->setAccessibilityLabel(MWPhotoWallCell::accessibleText(i));
         cells_.push_back(cell);
         addSubview(cell);
     }
@@ -235,6 +247,7 @@ void MWPhotoWallOtherView::resetCellViews() {
         cell->setShowDefaultFlag(data.isDefault);
         cell->setData(data);
         cell->setDelegate(std::weak_ptr<MWPhotoWallCellDelegate>(self()));
+        cell->setAccessibilityLabel(MWPhotoWallCell::accessibleText(i));
         cells_.push_back(cell);
         addSubview(cell);
     }

@@ -65,10 +65,13 @@ public:
     const ui::ViewPtr& illegalMark() const { return illegal_; }
     const ui::ViewPtr& defaultFlag() const { return defaultFlag_; }
 
-    bool handleTap(const ui::Touch& touch) override;
+    // The accessible text of a picture-only cell, position counted from 1: "照片 3".
+    static std::string accessibleText(size_t index);
 
 protected:
     void setUp();
+    // The cell's tap (a recogniser, so that tools reaching views by their text can tap the cell).
+    void addTapRecognizer();
     virtual void addObserverNotifications();
     virtual void removeObserverNotifications();
     virtual void initImageView();

@@ -202,6 +202,39 @@ TEST_F(PhotoWallScreensTest, ATapOpensThePagerOnceASecond) {
     advance(5);
 }
 
+// The cells are pictures only: each answers to its position as text, so a tap by text (the command mode's
+// "tap 照片 2") opens the pager on that photo, on my wall and on another user's.
+TEST_F(PhotoWallScreensTest, APhotoAnswersToItsTextAndOpensThePagerOnIt) {
+    PhotoWallServant::shared().setPhotos(kWallOwner, {{22, true, true}, {21, true, false}});
+    PhotoWallServant::shared().setPhotos(777, {{31, true, true}, {32, true, false}});
+    auto window = ui::Application::shared().keyWindow();
+    auto pagerOnTop = [&]() -> std::shared_ptr<MWBigPhoto41View> {
+        for (auto it = window->subviews().rbegin(); it != window->subviews().rend(); ++it)
+            if (auto pager = std::dynamic_pointer_cast<MWBigPhoto41View>(*it)) return pager;
+        return nullptr;
+    };
+    auto mine = push(std::make_shared<MWPhotoWallViewController>());
+    ASSERT_EQ(mine->wallView()->cells().size(), 2u);
+    const uint32_t second = mine->wallView()->cells()[1]->data().photoID;
+    advance(5); // the launch's splash leaves the screen
+    ASSERT_TRUE(ui::TestDriver::tapText("照片 2"));
+    auto pager = pagerOnTop();
+    ASSERT_TRUE(pager);
+    EXPECT_EQ(pager->selectedPhotoID(), second);
+    EXPECT_FALSE(std::dynamic_pointer_cast<MWBigPhotoOther41View>(pager));
+    ASSERT_TRUE(ui::TestDriver::tapText(MWBigPhoto41View::kCloseLabel));
+    advance(1.1);
+    EXPECT_FALSE(pagerOnTop());
+
+    auto other = push(MWGetOtherListViewController::initWithUserID(777));
+    ASSERT_EQ(other->wallView()->cells().size(), 2u);
+    ASSERT_TRUE(ui::TestDriver::tapText("照片 1"));
+    auto readOnly = std::dynamic_pointer_cast<MWBigPhotoOther41View>(pagerOnTop());
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(readOnly->selectedPhotoID(), 31u);
+    advance(5);
+}
+
 TEST_F(PhotoWallScreensTest, AnotherUsersWallLoadsOrTellsTheFailureAndCloses) {
     PhotoWallServant::shared().setPhotos(777, {{31, true, true}, {32, true, false}, {33, false, false}});
     auto nav = MWHelper::selectedNavigationController();

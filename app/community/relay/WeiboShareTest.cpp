@@ -24,6 +24,7 @@
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/content-server/WeiboApiServer.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -33,16 +34,8 @@ using content_server::WeiboApiServer;
 
 class WeiboShareTest : public ui::UiTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        delete root_;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
 
     WeiboShareTest() : home_(homeDir_.str()) {}
 
@@ -51,9 +44,7 @@ protected:
         core::Keychain::resetShared();
         core::UserDefaults::resetStandard();
         WeiboApiServer::shared().reset();
-        const auto config = WeiboApiServer::appConfig(server_->baseUrl());
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::useAppConfig(WeiboApiServer::appConfig(server_->baseUrl()));
         presenter = std::make_shared<ui::ViewController>();
         window->setRootViewController(presenter);
         window->makeKeyAndVisible();

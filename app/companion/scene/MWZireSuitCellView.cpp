@@ -1,5 +1,7 @@
 #include "app/companion/scene/MWZireSuitCellView.h"
 
+#include <string>
+
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "platform/ui/Image.h"
@@ -25,6 +27,8 @@ void MWZireSuitCellView::setData(std::shared_ptr<CDMSuit> suit) {
         addSubview(selectedFlagImageView_);
     }
     iconView_->setImageNamed("cell_onestory_default");
+    setAccessibilityLabel(data_ ? std::string(kAccessibilityWord) + " " + std::to_string(data_->suit_id())
+                                : std::string());
     if (!data_) {
         setSelectedCell(false);
         return;

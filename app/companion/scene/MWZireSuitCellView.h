@@ -13,6 +13,10 @@
 
 class MWZireSuitCellView : public ui::View {
 public:
+    // The cell shows only a picture: its accessible name is this word and the suit id ("场景 3"), so a
+    // tool that taps by text can pick a suit.
+    static constexpr const char* kAccessibilityWord = "场景";
+
     explicit MWZireSuitCellView(ui::Rect frame = {});
 
     const std::shared_ptr<CDMSuit>& data() const { return data_; }

@@ -199,6 +199,7 @@ void MWZireViewController::addObjectView(int32_t objectID) {
         auto button = ui::make<MWMButton>(object->frameRect());
         button->setTag(objectID);
         button->setBackgroundColor(ui::Color::clear());
+        button->setAccessibilityLabel(std::string(kTouchObjectWord) + " " + std::to_string(objectID));
         if (auto path = object->defaultImagePath()) {
             if (auto image = ui::Image::fromFile(*path)) {
                 button->setImage(image.value());

@@ -52,6 +52,9 @@ public:
     static constexpr int32_t kExclusiveObjectMax = 19999;
     static constexpr double kCloudSize = 500;
     static constexpr double kCloudDuration = 1.0;
+    // A touch object shows no picture of its own: it answers to this word and its object id ("互动 13"), so a
+    // tool that taps by text can reach it.
+    static constexpr const char* kTouchObjectWord = "互动";
 
     MWZireViewController();
     ~MWZireViewController() override;

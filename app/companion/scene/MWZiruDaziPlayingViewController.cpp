@@ -284,6 +284,7 @@ std::shared_ptr<ui::ImageView> MWZiruDaziPlayingViewController::zireHelpImageVie
     zireHelpImageView_ = ui::make<ui::ImageView>(screen);
     zireHelpImageView_->setImage(picture);
     zireHelpImageView_->setUserInteractionEnabled(true);
+    zireHelpImageView_->setAccessibilityLabel(kHelpLabel); // the picture alone: a tap anywhere closes it
     auto tap = std::make_shared<ui::TapGestureRecognizer>();
     tap->addTarget(self(), &MWZiruDaziPlayingViewController::onTapHelpPage);
     zireHelpImageView_->addGestureRecognizer(tap);
@@ -334,6 +335,7 @@ void MWZiruDaziPlayingViewController::showLoadingAnimation() {
     turn.setFromValue(0.0);
     turn.setToValue(std::numbers::pi / 4);
     turn.setDuration(0.2);
+    turn.setCumulative(true);
     turn.setRepeatCount(999999);
     turn.setTimingFunction(ui::TimingFunction::Linear);
     loadingImageView_->layer().addAnimation(turn, "animation");

@@ -55,6 +55,7 @@ public:
     static constexpr const char* kNextLabel = "下一个";
     static constexpr const char* kSwitchLabel = "换场景";
     static constexpr const char* kSettingLabel = "设置";
+    static constexpr const char* kHelpLabel = "帮助";
 
     using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
     // The root of the settings navigation controller (the scene update screen); set once at start-up.

@@ -16,6 +16,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
 namespace {
@@ -214,6 +215,22 @@ TEST_F(SceneEngineTest, TouchesStartTheirEventsUnlessOneOfTheirObjectsRuns) {
         EXPECT_EQ(countOf("run 3") + countOf("run 4") + countOf("run 5"), 1) << i;
         advance(1.05);
     }
+}
+
+// A touch object is an invisible button over the scene: it answers to its name, and a tap by that name
+// (the command mode's) starts its events as a finger would.
+TEST_F(SceneEngineTest, ATouchObjectAnswersToItsNameAndATapByItStartsItsEvents) {
+    store(2, 1, {image(11), touch(13, 1, {1})}, {alpha(1, 11, false, 1, 0)});
+    build(2);
+    auto window = std::make_shared<ui::Window>();
+    window->makeKeyAndVisible();
+    window->addSubview(engine_->view());
+    const std::string name = std::string(MWZireViewController::kTouchObjectWord) + " 13";
+    EXPECT_EQ(ui::TestDriver::findView(name), button(13));
+    ASSERT_TRUE(ui::TestDriver::tapText(name));
+    EXPECT_EQ(countOf("touch 13"), 1);
+    EXPECT_EQ(countOf("run 1"), 1);
+    engine_->view()->removeFromSuperview();
 }
 
 TEST_F(SceneEngineTest, ASwingKeepsItsObjectRunningForGood) {

@@ -261,6 +261,25 @@ TEST_F(ZiruDaziPlayingScreenTest, TheBarsPictureButtonsAnswerToTheirNames) {
     EXPECT_TRUE(screen->isSuitsViewOpen());
 }
 
+// The help picture and the picker's suit icons are pictures that answer taps: a tap by their names closes
+// the help and switches to the named suit.
+TEST_F(ZiruDaziPlayingScreenTest, TheHelpAndTheSuitIconsAnswerToTheirNames) {
+    open();
+    ASSERT_TRUE(TestDriver::tapText(MWZiruDaziPlayingViewController::kHelpLabel));
+    EXPECT_FALSE(screen->helpImageView());
+    ASSERT_TRUE(TestDriver::tapText(MWZiruDaziPlayingViewController::kSwitchLabel));
+    ASSERT_TRUE(screen->isSuitsViewOpen());
+    for (int32_t id : {1, 2, 3}) {
+        auto cell = TestDriver::findView(std::string(MWZireSuitCellView::kAccessibilityWord) + " " +
+                                         std::to_string(id));
+        ASSERT_TRUE(cell) << id;
+        EXPECT_EQ(std::static_pointer_cast<MWZireSuitCellView>(cell)->data()->suit_id(), id);
+    }
+    ASSERT_TRUE(TestDriver::tapText(std::string(MWZireSuitCellView::kAccessibilityWord) + " 3"));
+    EXPECT_FALSE(screen->isSuitsViewOpen());
+    EXPECT_EQ(MWUserDefaults::currentSuitID(), 3);
+}
+
 TEST_F(ZiruDaziPlayingScreenTest, TheHelpPictureCoversTheFirstScreenOnlyUntilTapped) {
     open();
     ASSERT_TRUE(screen->helpImageView());

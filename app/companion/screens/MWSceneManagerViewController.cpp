@@ -127,6 +127,8 @@ void MWSceneManagerViewController::updateTableViewCellAtIndexPath(ui::TableViewC
     if (!cell.viewWithTag(kSelectButtonTag)) addSelectedButtonToCell(cell);
     if (auto button = std::dynamic_pointer_cast<ui::Button>(cell.viewWithTag(kSelectButtonTag))) {
         setSelectionPicture(*button, item->isSelected);
+        // The round mark alone: named after the package it selects, so a tap by text picks the row.
+        button->setAccessibilityLabel(std::string(kSelectLabel) + " " + item->title);
         button->setHidden(!isEditing_);
     }
 }

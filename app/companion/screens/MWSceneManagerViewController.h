@@ -10,6 +10,7 @@
 // screen (not retained). Thread contract: main thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/companion/screens/MWSceneTab.h"
@@ -27,6 +28,8 @@ public:
     using SceneItems = std::vector<std::shared_ptr<MWSceneData>>;
     static constexpr int kManagerEmptyViewTag = 987654;
     static constexpr int kSelectButtonTag = 502;
+    // The selection button's accessible name: this word and the package's title.
+    static constexpr const char* kSelectLabel = "选择";
     static constexpr double kSlideSeconds = 0.3;
 
     MWSceneManagerViewController();

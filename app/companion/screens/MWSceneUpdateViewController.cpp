@@ -82,6 +82,9 @@ void MWSceneUpdateViewController::viewWillAppear(bool animated) {
                                         &MWSceneUpdateViewController::goToSceneManagerView);
     setLeftItemButtonWithImgName("p_back_button", ui::EdgeInsets{5, 3, 2, 4}, ui::Rect(4, 0, 40, 40), self,
                                  &MWSceneUpdateViewController::onClickBackButton);
+    // Both are pictures alone: their names let a tool that taps by text reach them.
+    if (rightItemButton()) rightItemButton()->setAccessibilityLabel(kManageLabel);
+    if (leftItemButton()) leftItemButton()->setAccessibilityLabel(kBackLabel);
     if (tableView()) {
         const ui::Rect b = view()->bounds();
         tableView()->setFrame(ui::Rect(0, kSceneUpdateMargin + kSceneUpdateTabHeight, b.width(),

@@ -31,6 +31,9 @@ public:
     using SceneItems = std::vector<std::shared_ptr<MWSceneData>>;
     static constexpr int kSceneEmptyViewTag = 654;
     static constexpr const char* kEmptyText = "目前还没有内容哦~";
+    // Accessible names of the bar's two picture buttons.
+    static constexpr const char* kManageLabel = "管理";
+    static constexpr const char* kBackLabel = "返回";
 
     MWSceneUpdateViewController();
     ~MWSceneUpdateViewController() override;

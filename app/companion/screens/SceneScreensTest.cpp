@@ -310,6 +310,41 @@ TEST_F(SceneScreensTest, ManagerEditsClearsSelectionOnTabSwitchAndDeletesTheSele
         }
 }
 
+// The bar's manage and back buttons and the manager's selection marks are pictures alone: each answers to a
+// name, so a tap by text (the command mode's) opens the manager, selects a package and leaves the screen.
+TEST_F(SceneScreensTest, PictureButtonsAnswerToTheirNames) {
+    auto screen = openUpdateScreen();
+    ASSERT_TRUE(settled(screen));
+    TestDriver::tap(screen->tabView()->secondButton());
+    ASSERT_TRUE(settled(screen));
+    std::shared_ptr<MWSceneData> good;
+    for (const auto& i : screen->shownItems())
+        if (i->fileId == SceneServant::kGoodBackground) good = i;
+    ASSERT_TRUE(good);
+    good->isInDownloading = true;
+    MWAnimationDownloadManager::shared()->addOneRequestToQueue(good);
+    ASSERT_TRUE(waitFor([&] { return good->isInLocal; }));
+    onWorkQueue([] {});
+
+    ASSERT_TRUE(TestDriver::tapText(MWSceneUpdateViewController::kManageLabel));
+    TestDriver::advance(0.5);
+    auto managerScreen = std::dynamic_pointer_cast<MWSceneManagerViewController>(nav_->topViewController());
+    ASSERT_TRUE(managerScreen);
+    TestDriver::tap(managerScreen->tabView()->secondButton());
+    managerScreen->editorPressed();
+    TestDriver::advance(0.4);
+    ASSERT_TRUE(managerScreen->isEditing());
+    ASSERT_TRUE(
+        TestDriver::tapText(std::string(MWSceneManagerViewController::kSelectLabel) + " " + good->title));
+    ASSERT_EQ(managerScreen->selectedItemArray().size(), 1u);
+    EXPECT_EQ(managerScreen->selectedItemArray()[0]->fileId, SceneServant::kGoodBackground);
+
+    nav_->popViewController(false);
+    TestDriver::runDue();
+    ASSERT_TRUE(TestDriver::tapText(MWSceneUpdateViewController::kBackLabel));
+    EXPECT_EQ(nav_->view()->superview(), nullptr);
+}
+
 TEST_F(SceneScreensTest, BackTakesTheScreenAwayAndReloadsTheSceneATenthOfASecondLater) {
     auto screen = openUpdateScreen();
     ASSERT_TRUE(settled(screen));

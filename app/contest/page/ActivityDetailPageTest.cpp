@@ -11,6 +11,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "testing/content-server/ContestPageServant.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 
 namespace {
 
@@ -222,10 +223,7 @@ TEST_F(ActivityDetailPageTest, FailuresShowATappableRetryNeverAWaitingPage) {
         EXPECT_FALSE(empty->gestureRecognizers().empty()) << c.name;
 
         // The server answers again: a tap asks again and shows the detail.
-        server_->protocol().reset();
-        const auto config = server_->appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        content_server::pointAppAt(*server_);
         page->touchEmptyView();
         EXPECT_TRUE(page->isLoading()) << c.name;
         EXPECT_FALSE(page->emptyView()) << c.name;

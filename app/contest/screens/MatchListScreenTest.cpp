@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/screens/MWMatchViewController.h"
@@ -182,8 +184,13 @@ TEST_F(MatchListScreenTest, HalfHourlyRefreshAndOpeningAContestCancelsTheRequest
         {"ret", 0},
         {"response",
          {{"total", 1}, {"itemlist", core::Json::array({{{"id", 7}, {"begin", 1}, {"end", 2}}})}}}};
-    server_->protocol().handleCommand(514, [asked, answer](const core::Json&) {
+    // The server holds each answer until the test has looked at the request on its way (the clock's steps
+    // run the main loop, which would otherwise take a quick answer in the same step).
+    auto gate = std::make_shared<std::promise<void>>();
+    auto answered = gate->get_future().share();
+    server_->protocol().handleCommand(514, [asked, answer, answered](const core::Json&) {
         ++*asked;
+        answered.wait_for(std::chrono::seconds(20));
         return answer;
     });
 
@@ -192,6 +199,7 @@ TEST_F(MatchListScreenTest, HalfHourlyRefreshAndOpeningAContestCancelsTheRequest
     ui::TestDriver::advance(1, 0.5);
     ASSERT_TRUE(list->hasOutstandingRequest());
     EXPECT_FALSE(list->isWaiting()) << "contests are shown: no waiting view over them";
+    gate->set_value();
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !list->hasOutstandingRequest(); },
                                                 std::chrono::seconds(20)));
     EXPECT_EQ(asked->load(), 1);
@@ -199,13 +207,17 @@ TEST_F(MatchListScreenTest, HalfHourlyRefreshAndOpeningAContestCancelsTheRequest
     EXPECT_EQ(list->matches()[0]->ID, 7);
 
     // The next tick's request is cancelled by opening the contest: no answer replaces the list.
-    server_->protocol().handleCommand(514, [](const core::Json&) {
+    auto held = std::make_shared<std::promise<void>>();
+    auto released = held->get_future().share();
+    server_->protocol().handleCommand(514, [released](const core::Json&) {
+        released.wait_for(std::chrono::seconds(20));
         return core::Json{{"ret", 0}, {"response", {{"total", 0}, {"itemlist", core::Json::array()}}}};
     });
     ui::TestDriver::advance(MWGVMatchView::kRefreshInterval, 10);
     ASSERT_TRUE(list->hasOutstandingRequest());
     ui::TestDriver::selectRow(list->tableView(), ui::IndexPath{0, 0});
     EXPECT_FALSE(list->hasOutstandingRequest());
+    held->set_value();
     EXPECT_EQ(opened, (std::vector<std::string>{"contest 7"}));
     ui::TestDriver::advance(1, 0.1);
     core::RunLoop::main()->runUntilIdle();

@@ -127,7 +127,8 @@ void MWNavArrowView::open() {
     layer_->addSubview(panel_);
     handle->addSubview(layer_);
     auto panel = panel_;
-    ui::View::animate(kSlideSeconds, [panel] { panel->setFrame(ui::Rect(0, 0, 320, 70)); });
+    ui::View::animate(kSlideSeconds, 0, ui::AnimationOptionCurveLinear,
+                      [panel] { panel->setFrame(ui::Rect(0, 0, 320, 70)); });
 }
 
 void MWNavArrowView::close() {

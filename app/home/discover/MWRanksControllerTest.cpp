@@ -94,7 +94,11 @@ TEST_F(MWRanksControllerTest, PeriodMenuSwitchesTheListAndTheSamePeriodDoesNothi
     EXPECT_TRUE(TestDriver::findButton("更多"));
     ASSERT_TRUE(TestDriver::tapText("选择排行"));
     ASSERT_TRUE(title->isMenuOpen());
-    TestDriver::advance(0.3);
+    // The panel slides down at an even pace: a quarter of its 70 points after a quarter of 0.2 s.
+    ASSERT_FALSE(title->menuButtons().empty());
+    TestDriver::advance(0.05);
+    EXPECT_NEAR(title->menuButtons()[0]->superview()->presentationCenter().y, -70 + 17.5 + 35, 0.5);
+    TestDriver::advance(0.25);
     ASSERT_EQ(title->menuButtons().size(), 4u);
     EXPECT_EQ(title->menuButtons()[1]->currentTitleColor(), ui::Color::rgb(244, 172, 0)); // "周排行"
 

@@ -75,6 +75,15 @@ TEST_F(CommonViewsRenderTest, StoryMenuWithTitle) {
     EXPECT_EQ(at(shot, 300, 60), 0xFF666666u);
     // The green title bar at the top of the 348-point sheet (480 - 348 = 132; the bar from 58 to 88).
     EXPECT_EQ(at(shot, 310, 132 + 70), 0xFF6CBC45u);
+    // Each row's separator runs across the whole sheet, from the left edge (no inset) to the right; the
+    // line is the last half point of the 52-point row (one pixel at scale 2).
+    for (int row = 0; row < 5; ++row) {
+        const double lineY = 132 + 88 + 52.0 * (row + 1) - 0.25;
+        for (double x : {1.0, 10.0, 160.0, 319.0}) {
+            EXPECT_EQ(at(shot, x, lineY), 0xFFC8C7CCu) << "row " << row << " x " << x;
+        }
+        EXPECT_EQ(at(shot, 10, lineY - 1), 0xFFFFFFFFu) << "row " << row << ": one line only";
+    }
 }
 
 TEST_F(CommonViewsRenderTest, SmallViewsAndTextBar) {

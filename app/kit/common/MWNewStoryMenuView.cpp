@@ -90,6 +90,16 @@ MWNewStoryMenuCell::MWNewStoryMenuCell(ui::TableViewCellStyle style, const std::
     txtlabel_->setBackgroundColor(ui::Color::clear());
     contentView()->addSubview(functionImageView_);
     contentView()->addSubview(txtlabel_);
+    separatorLine_ = ui::make<ui::View>(ui::Rect(0, 0, 0, 0));
+    separatorLine_->setBackgroundColor(ui::Color::rgb(200, 199, 204));
+    separatorLine_->setUserInteractionEnabled(false);
+    addSubview(separatorLine_);
+}
+
+void MWNewStoryMenuCell::layoutSubviews() {
+    ui::TableViewCell::layoutSubviews();
+    ui::Rect b = bounds();
+    separatorLine_->setFrame(ui::Rect(0, b.height() - 0.5, b.width(), 0.5));
 }
 
 void MWNewStoryMenuCell::updateCell() {
@@ -186,6 +196,8 @@ void MWNewStoryMenuView::initTableViewWithArray(const std::vector<int>& indices)
     tableView_ = ui::make<ui::TableView>(ui::Rect(0, kHeaderHeight, w, kRowHeight * n));
     tableView_->setScrollEnabled(false);
     tableView_->setRowHeight(kRowHeight);
+    // The separators run from edge to edge (no inset): the rows draw them, the table none of its own.
+    tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     tableView_->setDelegate(
         std::shared_ptr<ui::TableViewDelegate>(self, static_cast<ui::TableViewDelegate*>(this)));
     tableView_->setDataSource(

@@ -47,6 +47,7 @@ public:
 
     // Shows mydata: the icon and the text, grey for the inert function types 13 to 18.
     void updateCell();
+    void layoutSubviews() override;
 
     MWNewStoryMenuCellData mydata;
     const std::shared_ptr<ui::ImageView>& functionImageView() const { return functionImageView_; }
@@ -55,6 +56,8 @@ public:
 private:
     std::shared_ptr<ui::ImageView> functionImageView_;
     std::shared_ptr<ui::Label> txtlabel_;
+    // The row's separator, drawn by the row across its whole width (the sheet's rows have no inset).
+    std::shared_ptr<ui::View> separatorLine_;
 };
 
 class MWNewStoryMenuView : public ui::View, public ui::TableViewDataSource, public ui::TableViewDelegate {

@@ -20,6 +20,7 @@
 #include "platform/core/RunLoop.h"
 #include "testing/content-server/ContentServer.h"
 #include "testing/content-server/SampleData.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 namespace {
@@ -61,18 +62,8 @@ std::string kindName(Kind kind) {
 // manual clock (retry pauses and the fetch time-out follow it) and counts the download-queue notices.
 class AudioModelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        root = new testing_support::TempDir();
-        fs::create_directories(root->path() / "data");
-        server = new ContentServer();
-        ASSERT_TRUE(server->start((root->path() / "data").string()).ok());
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        delete root;
-        server = nullptr;
-        root = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root, server); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root, server); }
 
     AudioModelTest() : home_(dir_.str()) {
         core::files::createFolders(MWUtilityClass::getStoryCacheFolderPath());

@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "app/foundation/MWAStory.h"
+#include "app/foundation/MWResourcePathCode.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "app/protocol/transport/MWRequestData.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -104,10 +107,56 @@ TEST_F(MWConversionsTest, ContestPage) {
     EXPECT_EQ(page->itemList[0]->iconPicUrl, std::nullopt); // empty "spic"
     EXPECT_EQ(page->itemList[0]->audioUrl, std::nullopt);   // no domain
 
+    // With a domain, every address names its resource after the entry's id.
+    const std::string path = MWResourcePathScramble("contest/2014");
+    answer["domain"] = "res.example";
+    answer["response"]["itemlist"] = {
+        {{"id", 7}, {"bpic", path}, {"spic", path}, {"audurl", path}, {"praise", 3}, {"count", 4}}};
+    page = MWBaseAction::saveResponseData(answer);
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->itemList.size(), 1u);
+    EXPECT_EQ(page->itemList[0]->picUrl, "http://res.example/contest/2014/7.png");
+    EXPECT_EQ(page->itemList[0]->iconPicUrl, "http://res.example/contest/2014/icon_7.png");
+    EXPECT_EQ(page->itemList[0]->audioUrl, "http://res.example/contest/2014/7.mp3");
+    EXPECT_EQ(page->itemList[0]->perPraiseCount, 3);
+    EXPECT_EQ(page->itemList[0]->perPlayCount, 4);
+
     answer["response"]["itemlist"] = core::Json::array();
     EXPECT_TRUE(MWBaseAction::saveResponseData(answer)->itemList.empty());
     answer["response"]["itemlist"] = {{{"id", 1}}, "not an entry"};
     EXPECT_EQ(MWBaseAction::saveResponseData(answer), nullptr);
+}
+
+TEST_F(MWConversionsTest, OldEnvelopeMembersAndTheRequestThatWins) {
+    MWRequestData data(312);
+    core::Json e = data.envelope();
+    EXPECT_EQ(e["cid"], 312);
+    EXPECT_EQ(e["stamp"], 0);
+    EXPECT_EQ(e["machine"], MWUtilityClass::getDeviceVersion());
+    EXPECT_EQ(e["version"], MWUtilityClass::getBundleVersion());
+    EXPECT_EQ(e["identifier"], MWUtilityClass::cfUUIDfromKeyChain());
+    EXPECT_FALSE(e["identifier"].get<std::string>().empty());
+    EXPECT_EQ(e["channel"], 213001);
+    EXPECT_EQ(e["app"], 1);
+    EXPECT_TRUE(e.contains("os"));
+    EXPECT_FALSE(e.contains("request")); // neither request form set
+
+    data.requestArray = core::Json::array({1, 2});
+    EXPECT_EQ(data.envelope()["request"], core::Json::array({1, 2}));
+    data.request = core::Json{{"k", "v"}};
+    EXPECT_EQ(data.envelope()["request"], (core::Json{{"k", "v"}})); // the object wins over the array
+
+    // A member without a value is left out, not sent as null.
+    data.stamp.reset();
+    data.os.reset();
+    core::Json partial = data.envelope();
+    EXPECT_FALSE(partial.contains("stamp"));
+    EXPECT_FALSE(partial.contains("os"));
+    EXPECT_EQ(partial.size(), 7u);
+
+    EXPECT_EQ(MWServiceHeaderHelper::theApp(), 1);
+    EXPECT_EQ(MWServiceHeaderHelper::theChannel(), 213001);
+    EXPECT_EQ(MWServiceHeaderHelper::theIdentifier(), MWUtilityClass::cfUUIDfromKeyChain());
 }
 
 struct HomeEntry {

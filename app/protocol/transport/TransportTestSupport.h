@@ -19,6 +19,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 // One page of an album's stories from the story servant: the list call most tests page through.
@@ -63,18 +64,8 @@ public:
 
 class ServerCallTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new testing_support::TempDir();
-        server_ = new content_server::ContentServer();
-        auto status = server_->start((root_->path() / "data").string());
-        ASSERT_TRUE(status.ok()) << status.error().message;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
 
     ServerCallTest() : home_(homeDir_.str()), clock_(1.5e9) {}
 

@@ -34,7 +34,23 @@ bool JceObject::fromData(JceByteView data) {
 }
 
 std::string JceObject::description() const {
-    return toJson().dump(4, ' ', false, core::Json::error_handler_t::replace);
+    // One line a field: its declaration and its value (numbers as their text, text as it is, a nested
+    // structure or container in its JSON form).
+    const core::Json fields = toJson();
+    std::string out = "{\n";
+    for (const auto& item : fields.items()) {
+        const core::Json& value = item.value();
+        std::string text;
+        if (value.is_string()) {
+            text = value.get<std::string>();
+        } else if (value.is_null()) {
+            text = "(null)";
+        } else {
+            text = value.dump(-1, ' ', false, core::Json::error_handler_t::replace);
+        }
+        out += "\t" + item.key() + ": " + text + "\n";
+    }
+    return out + "}\n";
 }
 
 core::Json jce::Traits<JceBytes>::toJson(const JceBytes& v) {

@@ -121,9 +121,18 @@ TEST(JceObjectV2, OptionalFieldsAndDefaults) {
 TEST(JceObject, DescriptionNamesFieldsByDeclaration) {
     SListenStory story;
     story.uID = 12;
-    std::string text = story.description();
-    EXPECT_NE(text.find("\"jcev2_p_0_r_uID\": 12"), std::string::npos) << text;
-    EXPECT_NE(text.find("jcev2_p_1_r_uCount"), std::string::npos);
+    EXPECT_EQ(story.description(), "{\n\tjcev2_p_0_r_uID: 12\n\tjcev2_p_1_r_uCount: 0\n}\n");
+
+    // Text as it is, an absent optional field as (null), containers and structures in their JSON form.
+    SStory record;
+    record.strName = "A \"tale\"";
+    record.vecRes = std::vector<SRFile>{SRFile{}};
+    std::string text = record.description();
+    EXPECT_NE(text.find("\tjcev2_p_1_r_strName: A \"tale\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tjcev2_p_8_o_sLogo: (null)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tjcev2_p_10_o_vecRes__x_VOSRFile: [{"), std::string::npos) << text;
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_EQ(text.substr(text.size() - 2), "}\n");
 }
 
 namespace {

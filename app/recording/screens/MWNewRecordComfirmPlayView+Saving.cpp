@@ -75,6 +75,8 @@ void MWNewRecordComfirmPlayView::showAlert(const std::string& title) {
         });
     }
     alert->show();
+    // "完成" waits for a usable name: a tap on it before the first edit must not close the dialog.
+    if (alert->buttons().size() > 1) alert->buttons()[1]->setEnabled(false);
     if (auto field = alert->textFieldAtIndex(0)) field->becomeFirstResponder();
     nameAlert_ = alert;
 }

@@ -140,6 +140,7 @@ void MWNewRecordComfirmPlayView::initBottomView() {
     saveButton_ = std::make_shared<ui::Button>(ui::Rect(110, 5, 100, 40));
     saveButton_->setImageNamed("record_saveBtn");
     saveButton_->setTitle("保存");
+    saveButton_->setExclusiveTouch(true); // no other button acts while a finger is on save
     saveButton_->addTarget(me(), &MWNewRecordComfirmPlayView::saveButtonPressed,
                            ui::ControlEventTouchUpInside);
     bottomView_->addSubview(saveButton_);

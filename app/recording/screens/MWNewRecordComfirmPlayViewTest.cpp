@@ -97,19 +97,29 @@ TEST_F(MWNewRecordComfirmPlayViewTest, TheDialogCutsLongNamesAndRefusesDuplicate
     ASSERT_TRUE(old->setDisplay_name("Tom"));
     ASSERT_TRUE(CDRecord::saveCurrentContext());
 
+    EXPECT_TRUE(confirm->saveButton()->isExclusiveTouch());
     ui::TestDriver::tap(confirm->saveButton());
     ASSERT_TRUE(topAlert());
     EXPECT_EQ(topAlert()->title(), "请为录音取个名字");
     auto field = nameField();
     ASSERT_TRUE(field);
+    // Before any edit "完成" is off: a tap on it leaves the dialog up.
+    auto done = topAlert()->buttons().at(1);
+    EXPECT_EQ(done->titleForState(ui::ControlStateNormal), "完成");
+    EXPECT_FALSE(done->isEnabled());
+    ui::TestDriver::tap(done);
+    ASSERT_TRUE(topAlert()) << "a tap on the disabled done closed the dialog";
+    EXPECT_EQ(nameField(), field);
     ASSERT_FALSE(ui::TestDriver::typeText(field, "abcdefghijklmnopqrstuvwxy")) << "25 characters";
     EXPECT_EQ(field->text(), "abcdefghijklmnopqrst");
     EXPECT_TRUE(confirm->nameDoneEnabled());
+    EXPECT_TRUE(done->isEnabled());
 
     field->setText("");
     ASSERT_TRUE(ui::TestDriver::typeText(field, "Tom"));
     EXPECT_EQ(topAlert()->title(), "故事名称已经存在");
     EXPECT_FALSE(confirm->nameDoneEnabled());
+    EXPECT_FALSE(done->isEnabled());
     ASSERT_TRUE(ui::TestDriver::clickAlertButton("完成"));
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(CDRecord::count(), 1u) << "a disabled done saves nothing";

@@ -15,9 +15,10 @@ std::shared_ptr<MWNewRecordPlayProgressView> MWNewRecordPlayProgressView::create
     auto slider = std::make_shared<MWNewRecordPlayProgressView>(frame);
     slider->setPlayingThumb("p_progress_slider");
     slider->setCacheThumb("p_progress_slider");
-    slider->setPlayingProgressTrackImage("new_record_cache");
+    // The played part is "new_record_progress", the downloaded part under it "new_record_cache".
+    slider->setPlayingProgressTrackImage("new_record_progress");
     slider->setProgressBackImage("new_record_bg");
-    slider->setProgressTrackImage("new_record_progress");
+    slider->setProgressTrackImage("new_record_cache");
     slider->initialise();
     return slider;
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/Application.h"
 #include "testing/content-server/CloudStoreServant.h"
 #include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/content-server/UploadServant.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -76,25 +77,10 @@ public:
 };
 
 // One content server for a whole test suite, in a folder of its own.
-inline void startSuiteServer(testing_support::TempDir*& root, content_server::ContentServer*& server) {
-    root = new testing_support::TempDir();
-    server = new content_server::ContentServer();
-    auto status = server->start((root->path() / "data").string());
-    ASSERT_TRUE(status.ok()) << status.error().message;
-}
-inline void stopSuiteServer(testing_support::TempDir*& root, content_server::ContentServer*& server) {
-    delete server;
-    server = nullptr;
-    delete root;
-    root = nullptr;
-}
+using content_server::startSuiteServer;
+using content_server::stopSuiteServer;
 // Each test: the server forgets earlier tests' requests and the app's hosts point at it.
-inline void pointAppAt(content_server::ContentServer& server) {
-    server.protocol().reset();
-    const core::Json config = server.appConfig();
-    for (const auto& [key, value] : config.items())
-        core::Config::shared().set(key, value);
-}
+using content_server::pointAppAt;
 
 } // namespace upload_test
 

@@ -48,6 +48,9 @@ void MWCustomTabBarController::customTabBar() {
     customTabBarView_->addSubview(background);
 
     auto self = std::static_pointer_cast<MWCustomTabBarController>(shared_from_this());
+    // The buttons are pictures only: each answers to the name its picture shows (a reader of the screen,
+    // and the command mode's `tap`, find it by that name).
+    const char* spoken[] = {"首页", "分类", "宝贝秀", "我"};
     double x = 0;
     for (int i = 1; i <= 4; ++i) {
         std::string normal = "tabBarItem_" + std::to_string(i) + ".png";
@@ -59,6 +62,7 @@ void MWCustomTabBarController::customTabBar() {
         button->setTag(kBarTag + i);
         button->addTarget(self, &MWCustomTabBarController::tabChanged, ui::ControlEventTouchUpInside);
         button->setExclusiveTouch(true);
+        button->setAccessibilityLabel(spoken[i - 1]);
         double top = i == 1 ? -13 : i == 4 ? -8.5 : -5;
         button->setImageEdgeInsets(ui::EdgeInsets{top, 0, 0, 0});
         button->setSelected(i == 1);

@@ -55,6 +55,17 @@ TEST_F(CustomTabBarTest, DrawnBarSwitchesTabsAndPopsTheSelectedOne) {
     EXPECT_FALSE(tabs->hasEnteredVideoSubController());
 }
 
+TEST_F(CustomTabBarTest, PictureButtonsAnswerToTheNamesTheirPicturesShow) {
+    const char* names[] = {"首页", "分类", "宝贝秀", "我"};
+    for (int i = 3; i >= 0; --i) {
+        auto button = ui::TestDriver::findButton(names[i]);
+        ASSERT_TRUE(button) << names[i];
+        EXPECT_EQ(button->tag(), MWCustomTabBarController::kFirstButtonTag + i);
+        ASSERT_TRUE(ui::TestDriver::tap(button));
+        EXPECT_EQ(tabs->selectedIndex(), i) << names[i];
+    }
+}
+
 TEST_F(CustomTabBarTest, BadgeGoesOnTheFourthButtonAndTheFourthTabClearsIt) {
     MWUserDefaults::setInteger(3, "tabBarBadgeValue");
     core::NotificationCenter::defaultCenter().post("addBadgeToTabBar", "3", core::Json{{"index", "3"}});

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
+#include <numbers>
 
 #include "app/account/MWMyPageViewController.h"
 #include "app/catalogue/MWStoryCategoryViewController.h"
@@ -22,6 +24,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "app/shell/tabbar/MWTabBarItemsView.h"
 #include "app/shell/tabbar/MWTabControlView.h"
+#include "app/shell/tabbar/MWTabMiddleItem.h"
 #include "app/shell/tabbar/MWTabPlayStateImage.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
@@ -489,6 +492,68 @@ TEST_F(TabBarTest, TheMiniPlayersTextsReadOnTheBar) {
         }
     }
     EXPECT_EQ(faint, std::vector<std::string>{});
+}
+
+// The turn a view is drawn with (its own transform and its layer's, as the renderer combines them), in
+// [0, 2π).
+double shownTurn(const ui::View& view) {
+    ui::AffineTransform t =
+        view.presentationTransform().concat(view.layer().presentationTransform3D().affine());
+    double turn = std::atan2(t.b, t.a);
+    return turn < -1e-9 ? turn + 2 * std::numbers::pi : std::max(0.0, turn);
+}
+
+class PlayStateImageTest : public ui::UiTest {};
+
+// Loading turns the picture steadily: an eighth of a turn every 0.2 s, each step going on from where the
+// last one ended, until another state arrives. Both pictures that show the state do so.
+TEST_F(PlayStateImageTest, LoadingTurnsAnEighthOfATurnEveryFifthOfASecondUntilAnotherState) {
+    constexpr double kEighth = std::numbers::pi / 4;
+    auto miniPlayer = ui::make<ui::ImageView>(ui::Rect(8, 2, 45, 45));
+    window->addSubview(miniPlayer);
+    auto middle = MWTabMiddleItem::create(ui::Rect(0, 0, 60, 49));
+    window->addSubview(middle);
+    const std::vector<std::pair<const char*, std::function<ui::View&()>>> pictures = {
+        {"mini player",
+         [&]() -> ui::View& {
+             MWTabPlayStateImage::show(*miniPlayer, 2);
+             return *miniPlayer;
+         }},
+        {"middle item", [&]() -> ui::View& {
+             middle->setState(2);
+             return *middle->imageView();
+         }}};
+    for (const auto& [name, startLoading] : pictures) {
+        ui::View& picture = startLoading();
+        double elapsed = 0;
+        // Half a step, one step and a half, five steps (past half a turn), eight and a half (past a turn).
+        for (double at : {0.1, 0.3, 1.0, 1.7}) {
+            advance(at - elapsed);
+            elapsed = at;
+            const double expected = std::fmod(at / 0.2 * kEighth, 2 * std::numbers::pi);
+            EXPECT_NEAR(shownTurn(picture), expected, 1e-4) << name << " at " << at << " s";
+        }
+    }
+    MWTabPlayStateImage::show(*miniPlayer, 1);
+    middle->setState(3);
+    advance(0.1);
+    EXPECT_NEAR(shownTurn(*miniPlayer), 0, 1e-9) << "playing stops the turning";
+    EXPECT_NEAR(shownTurn(*middle->imageView()), 0, 1e-9) << "paused stops the turning";
+}
+
+// The middle item shows a picture only: it is found by its text, and a tap reaches its delegate.
+TEST_F(PlayStateImageTest, TheMiddleItemIsTappedByItsText) {
+    struct Taps : MWTabMiddleItemDelegate {
+        int count = 0;
+        void onClickMiddleItem(MWTabMiddleItem&) override { ++count; }
+    };
+    auto taps = std::make_shared<Taps>();
+    auto middle = MWTabMiddleItem::create(ui::Rect(130, 400, 60, 49));
+    middle->setDelegate(taps);
+    window->addSubview(middle);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(ui::TestDriver::tapText("正在播放"));
+    EXPECT_EQ(taps->count, 1);
 }
 
 TEST_F(TabBarTest, RendersATabRoot) {

@@ -6,6 +6,8 @@
 MWTabMiddleItem::MWTabMiddleItem(const ui::Rect& frame) : ui::View(frame) {
     button_ = ui::Button::create(ui::ButtonType::Custom, ui::Rect(0, 0, frame.width(), frame.height()));
     button_->setImageNamed("t_play_bg");
+    // A picture alone: named by what a tap does, as the tab bar's own playing button is.
+    button_->setAccessibilityLabel("正在播放");
     imageView_ = ui::make<ui::ImageView>(ui::Rect(0, 0, frame.width(), frame.height()));
     imageView_->setImageNamed("t_paused");
     imageView_->setUserInteractionEnabled(false);

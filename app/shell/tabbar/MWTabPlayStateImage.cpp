@@ -8,10 +8,14 @@ namespace MWTabPlayStateImage {
 
 void startLoading(ui::ImageView& imageView) {
     imageView.setImageNamed("t_loading");
-    ui::BasicAnimation turn("transform");
-    turn.setToValue(ui::Transform3D::rotation(std::numbers::pi / 4, 0, 0, 1));
+    // An eighth of a turn every 0.2 s, each step starting where the last one ended.
+    ui::BasicAnimation turn("transform.rotation.z");
+    turn.setFromValue(0.0);
+    turn.setToValue(std::numbers::pi / 4);
     turn.setDuration(0.2);
+    turn.setCumulative(true);
     turn.setRepeatCount(999999);
+    turn.setTimingFunction(ui::TimingFunction::Linear);
     imageView.layer().addAnimation(turn, kLoadingAnimationKey);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The play-state picture shared by the mini player and the middle play item: 0 stopped and 3 paused show
-// "t_paused", 1 playing "t_playing", 2 loading the picture "t_loading" turning an eighth of a turn every
-// 0.2 s (layer animation "animation" on "transform"); any other value changes nothing.
+// "t_paused", 1 playing "t_playing", 2 loading the picture "t_loading" turning steadily, an eighth of a turn
+// every 0.2 s (layer animation "animation"); any other value changes nothing.
 // Main thread only.
 #include "platform/ui/ImageView.h"
 
