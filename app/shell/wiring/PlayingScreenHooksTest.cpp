@@ -23,6 +23,9 @@ using PlayingScreenHooksTest = ShellTest;
 TEST_F(PlayingScreenHooksTest, TheStartUpSetsTheStoryLibraryAndItAnswersFromTheManagers) {
     Screen::storyLibrary() = {};
     launchLater();
+    // The launch's queued steps first: a fresh home's version migration empties the download list on the
+    // work queue, which would otherwise take the story queued below whenever it runs.
+    drainWorkQueue();
     const auto& library = Screen::storyLibrary();
     const std::map<std::string, bool> hooks = {
         {"downloaded or queued", bool(library.isInMyStoryList)},
