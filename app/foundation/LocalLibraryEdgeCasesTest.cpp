@@ -11,6 +11,7 @@
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDHomeData.h"
 #include "app/foundation/CDStory.h"
+#include "app/foundation/LocalLibraryTestSupport.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
@@ -33,32 +34,10 @@ std::shared_ptr<MWAStory> story(int64_t id) {
     return s;
 }
 
-std::vector<int64_t> ids(const Handler::Stories& stories) {
-    std::vector<int64_t> out;
-    for (const auto& s : stories)
-        out.push_back(s->storyID());
-    return out;
-}
+using local_library_test::ids;
+using local_library_test::storedCount;
 
-size_t storedCount() {
-    return CDStory::findAllWithError().value().size();
-}
-
-class LocalLibraryEdgeCasesTest : public MWStoreTestHome {
-protected:
-    void SetUp() override {
-        MWStoreTestHome::SetUp();
-        MWUserDefaults::setBool(true, "videoEnable");
-        onWorkQueue([] {
-            Handler::createDownloadFolder();
-            Handler::createHistoryFolder();
-            Handler::createMyLoveFolder();
-            Handler::createLocalFolder();
-            Handler::createLocalVideoFolder();
-            Handler::createVideoHistoryFolder();
-        });
-    }
-};
+using LocalLibraryEdgeCasesTest = local_library_test::LocalLibraryTest;
 
 // A list deleted while a menu still offers it: every way of adding to it adds nothing, answers so, and
 // leaves no record of a story that no folder holds.

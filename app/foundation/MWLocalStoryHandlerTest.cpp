@@ -10,6 +10,7 @@
 
 #include "app/foundation/CDFolder.h"
 #include "app/foundation/CDStory.h"
+#include "app/foundation/LocalLibraryTestSupport.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWStatSink.h"
@@ -33,32 +34,11 @@ std::shared_ptr<MWAStory> story(int64_t id, bool video = false) {
     return s;
 }
 
-std::vector<int64_t> ids(const Handler::Stories& stories) {
-    std::vector<int64_t> out;
-    for (const auto& s : stories)
-        out.push_back(s->storyID());
-    return out;
-}
+using local_library_test::ids;
+using local_library_test::storedCount;
 
-size_t storedCount() {
-    return CDStory::findAllWithError().value().size();
-}
-
-class MWLocalStoryHandlerTest : public MWStoreTestHome {
+class MWLocalStoryHandlerTest : public local_library_test::LocalLibraryTest {
 protected:
-    void SetUp() override {
-        MWStoreTestHome::SetUp();
-        MWUserDefaults::setBool(true, "videoEnable");
-        onWorkQueue([] {
-            Handler::createDownloadFolder();
-            Handler::createHistoryFolder();
-            Handler::createMyLoveFolder();
-            Handler::createLocalFolder();
-            Handler::createLocalVideoFolder();
-            Handler::createVideoHistoryFolder();
-        });
-    }
-
     // Records the notifications of one name, with the story ids they carry.
     struct Recorder {
         explicit Recorder(const std::string& name)
