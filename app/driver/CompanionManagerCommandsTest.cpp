@@ -6,24 +6,18 @@
 #include "app/companion/screens/MWSceneManagerViewController.h"
 #include "app/companion/screens/MWSceneUpdateViewController.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/driver/CompanionCommandTestSupport.h"
 #include "app/driver/CompanionManagerCommands.h"
 #include "app/player/MWPlayerManager.h"
 #include "platform/ui/NavigationController.h"
 
 namespace {
 
-class CompanionManagerCommandsTest : public CommandServerTest {
+class CompanionManagerCommandsTest : public companion_command_test::CompanionCommandTest {
 protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        MWCompanionLaunch::reset();
-        launchLater();
-    }
     void TearDown() override {
         if (auto nav = companionSceneNavigation(); nav && nav->view()->superview()) run("scenes close\n");
-        MWCompanionLaunch::reset();
-        CommandServerTest::TearDown();
+        CompanionCommandTest::TearDown();
     }
 };
 

@@ -12,6 +12,7 @@
 #include "app/companion/riddles/MWRiddleData.h"
 #include "app/companion/riddles/MWRiddleView.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/driver/CompanionCommandTestSupport.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/RunLoop.h"
@@ -22,19 +23,7 @@ namespace {
 
 using content_server::RiddleServant;
 
-class RiddleAnswerPicturesTest : public CommandServerTest {
-protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        MWCompanionLaunch::reset();
-        launchLater();
-    }
-    void TearDown() override {
-        MWCompanionLaunch::reset();
-        CommandServerTest::TearDown();
-    }
-
+class RiddleAnswerPicturesTest : public companion_command_test::CompanionCommandTest {
 public:
     using CommandServerTest::run;
     std::string serverBaseUrl() const { return server_->baseUrl(); }
