@@ -2,8 +2,6 @@
 // page against the content server (profile, works, paging, empty and failed answers).
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/account/AccountTestSupport.h"
 #include "app/account/MWMyParticipatedCell.h"
 #include "app/account/MWOtherPersonalCell.h"
@@ -11,6 +9,7 @@
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/account/MWSomebodyHomePageActions.h"
 #include "app/account/MWSomebodyHomePageController.h"
+#include "app/account/WorkPagesTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/protocol/transport/MWGVData.h"
@@ -286,49 +285,18 @@ protected:
     void SetUp() override {
         CommandServerTest::SetUp();
         server_->protocol().reset();
-        requests_ = std::make_shared<Requests>();
+        requests_ = std::make_shared<SeenRequests>();
     }
     void TearDown() override {
         server_->protocol().reset();
         CommandServerTest::TearDown();
     }
 
-    struct Requests {
-        std::mutex mutex;
-        std::vector<core::Json> seen;
-        std::vector<core::Json> all() {
-            std::lock_guard lock(mutex);
-            return seen;
-        }
-    };
-
     // Answers command 532 with `total` works of ids 1..total, `percount` after "lastid"; `failFrom` on,
     // requests answer ret 1.
     void serveWorks(int total, size_t failFrom = SIZE_MAX) {
-        auto requests = requests_;
-        server_->protocol().handleCommand(532, [requests, total, failFrom](const core::Json& envelope) {
-            const core::Json request = envelope.value("request", core::Json::object());
-            size_t index = 0;
-            {
-                std::lock_guard lock(requests->mutex);
-                index = requests->seen.size();
-                requests->seen.push_back(request);
-            }
-            if (index >= failFrom) return core::Json{{"ret", 1}};
-            const int last = request.value("lastid", 0);
-            const int count = request.value("percount", 0);
-            core::Json items = core::Json::array();
-            for (int id = last + 1; id <= total && id <= last + count; ++id) {
-                items.push_back(
-                    {{"id", id}, {"name", "作品" + std::to_string(id)}, {"praise", 1}, {"count", 2}});
-            }
-            return core::Json{{"ret", 0},
-                              {"response",
-                               {{"totalcount", 40},
-                                {"totalpraise", 10},
-                                {"total", total},
-                                {"domain", "x"},
-                                {"itemlist", items}}}};
+        serveWorkPages(server_->protocol(), 532, requests_, total, failFrom, [](int id) {
+            return core::Json{{"id", id}, {"name", "作品" + std::to_string(id)}, {"praise", 1}, {"count", 2}};
         });
     }
 
@@ -345,7 +313,7 @@ protected:
             [&] { return !page->hasListAction() && !page->hasInfoAction(); }, std::chrono::seconds(10)));
     }
 
-    std::shared_ptr<Requests> requests_;
+    std::shared_ptr<SeenRequests> requests_;
 };
 
 TEST_F(SomebodyPageTest, ShowsTheProfileAndWorksOfASampleUser) {

@@ -13,6 +13,7 @@
 #include "app/account/MWLoginPersonInfoImageCell.h"
 #include "app/account/MWLoginPersonInfoLabelCell.h"
 #include "app/account/MWLoginUserModifyController.h"
+#include "app/account/SignedInServerTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -205,30 +206,13 @@ TEST_F(ProfileFormPageTest, SaveChecksNicknameAndAvatarFirst) {
     }
 }
 
-class ProfileFormSaveTest : public CommandServerTest {
+class ProfileFormSaveTest : public SignedInServerTest {
 protected:
     void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        launchLater();
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
-        auto manager = GWSignUpManager::sharedInstance();
-        ASSERT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }));
-        manager->page()->submitForm();
-        ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
+        SignedInServerTest::SetUp();
+        if (HasFatalFailure()) return;
         navigation_ = MWHelper::selectedNavigationController();
         ASSERT_TRUE(navigation_);
-    }
-    void TearDown() override {
-        GWSignUpManager::sharedInstance()->closePage();
-        GWLoginSetAction::destroy();
-        server_->protocol().reset();
-        CommandServerTest::TearDown();
-    }
-    template <typename F> static bool wait(F done) {
-        return core::RunLoop::main()->runUntil(done, std::chrono::milliseconds(10000));
     }
     static ui::ImagePtr picture() {
         return ui::Image::draw(ui::Size{174, 174}, 1.0, [](auto) {});
@@ -254,13 +238,7 @@ TEST_F(ProfileFormSaveTest, SendsOnlyWhatChangedAndClosesAfterEveryReply) {
         AccountServant::shared().reset();
         // A fresh login for the case: reset() forgot the earlier tickets.
         GWSignUpManager::logOutTencent();
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
-        auto manager = GWSignUpManager::sharedInstance();
-        ASSERT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }));
-        manager->page()->submitForm();
-        ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
+        ASSERT_NO_FATAL_FAILURE(signInWithQQ());
         writeProfile("小星星", 1300000000, "http://a/old.png");
         // The old avatar's picture in the shared cache, in memory and on disk.
         auto cache = MWNetImageView::sharedImageCache();

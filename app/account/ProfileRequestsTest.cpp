@@ -12,6 +12,7 @@
 #include "app/account/GWLoginUploadFigure.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
+#include "app/account/SignedInServerTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "platform/core/PropertyList.h"
 #include "testing/content-server/AccountServant.h"
@@ -82,30 +83,8 @@ TEST(ProfileConversionTest, UploadQueryIsEscapedAndOnlyHttpAddressesCount) {
     }
 }
 
-class ProfileRequestsTest : public CommandServerTest, public GWLoginUploadFigureDelegate {
+class ProfileRequestsTest : public SignedInServerTest, public GWLoginUploadFigureDelegate {
 protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        launchLater();
-        // A real sign-in gives the live ticket the user service checks.
-        GWSIgnUpItem item;
-        item.setPlatform(1);
-        GWSignUpManager::signWithItem(item);
-        auto manager = GWSignUpManager::sharedInstance();
-        ASSERT_TRUE(wait([&] { return manager->page() && manager->page()->pageTitle() == "QQ登录"; }));
-        manager->page()->submitForm();
-        ASSERT_TRUE(wait([] { return MWAccountCommonMethod::isLogin(); }));
-    }
-    void TearDown() override {
-        GWSignUpManager::sharedInstance()->closePage();
-        GWLoginSetAction::destroy();
-        server_->protocol().reset();
-        CommandServerTest::TearDown();
-    }
-    template <typename F> static bool wait(F done) {
-        return core::RunLoop::main()->runUntil(done, std::chrono::milliseconds(10000));
-    }
     void gwloginUploadFigureURL(const std::shared_ptr<GWLoginUploadFigure>&,
                                 const std::optional<std::string>& url,
                                 const std::optional<core::Error>& error) override {

@@ -19,14 +19,15 @@
 #include "platform/ui/ViewController.h"
 
 struct RelayItem {
-    // shareType values.
+    // shareType values; an item made empty is undefined (no kind passes validateItem).
+    static constexpr int kUndefined = 0;
     static constexpr int kLink = 1;
     static constexpr int kText = 2;
     static constexpr int kImage = 3;
     static constexpr int kFile = 4;
     static constexpr int kMusic = 5;
 
-    int shareType = kText;
+    int shareType = kUndefined;
     std::string title;
     std::string text;
     // The link, the picture address or the music address, by kind.

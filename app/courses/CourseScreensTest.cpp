@@ -40,46 +40,20 @@ public:
     std::shared_ptr<MWCourse> course;
 };
 
-class CourseScreensTest : public CourseServerTest {
+class CourseScreensTest : public catalogue_screen_test::ScreenTest<CourseServerTest> {
 protected:
     void SetUp() override {
-        CourseServerTest::SetUp();
-        ui::Application::reset();
-        MWStatHelper::resetForTesting();
-        sdk::TapLog::reset();
+        ScreenTest::SetUp();
         auto maker = [](const std::shared_ptr<MWCourse>& c) { return std::make_shared<CoursePageDouble>(c); };
         MWCoursePageRouter::setAudioPageMaker(maker);
         MWCoursePageRouter::setVideoPageMaker(maker);
-        window = std::make_shared<ui::Window>();
     }
     void TearDown() override {
         MWCoursePageRouter::setAudioPageMaker(nullptr);
         MWCoursePageRouter::setVideoPageMaker(nullptr);
-        navigation.reset();
-        window.reset();
-        ui::Application::reset();
-        core::RunLoop::main()->runUntilIdle();
-        MWStatHelper::resetForTesting();
-        CourseServerTest::TearDown();
+        ScreenTest::TearDown();
     }
 
-    void show(const std::shared_ptr<ui::ViewController>& screen) {
-        navigation = ui::NavigationController::create(screen);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
-        TestDriver::runDue();
-    }
-    // Runs the main loop until the screen shows `count` items (bounded).
-    static bool waitForItems(const MWBaseActionViewController& screen, size_t count) {
-        return core::RunLoop::main()->runUntil([&] { return screen.receivedItems().size() == count; },
-                                               std::chrono::milliseconds(10000));
-    }
-    static bool waitFor(const std::function<bool()>& condition) {
-        return core::RunLoop::main()->runUntil(condition, std::chrono::milliseconds(10000));
-    }
-    // Lets pushes, pops and their animations finish on the clock.
-    static void settle() { TestDriver::advance(1.0); }
-    std::shared_ptr<ui::ViewController> top() const { return navigation->topViewController(); }
     std::shared_ptr<MWCourse> openedCourse() const {
         auto page = std::dynamic_pointer_cast<CoursePageDouble>(top());
         return page ? page->course : nullptr;
@@ -88,32 +62,11 @@ protected:
         table.scrollToRowAtIndexPath(ui::IndexPath{section, row}, ui::TableViewScrollPosition::None, false);
         return std::dynamic_pointer_cast<Cell>(table.cellForRowAtIndexPath(ui::IndexPath{section, row}));
     }
-    // The first analytics SDK's labelled events, as "event label".
-    static std::vector<std::string> events() {
-        core::RunLoop::main()->runUntilIdle();
-        std::vector<std::string> out;
-        for (const auto& call : sdk::TapLog::log().calls()) {
-            if (!call.args.is_object() || !call.args.contains("event")) continue;
-            std::string line = call.args["event"].get<std::string>();
-            if (call.args.contains("label")) line += " " + call.args["label"].get<std::string>();
-            out.push_back(line);
-        }
-        return out;
-    }
     static std::string headerText(ui::TableView& table, int section) {
         auto header = table.headerViewForSection(section);
         auto views = header ? TestDriver::findAll<MWSectionHeaderView>(header)
                             : std::vector<std::shared_ptr<MWSectionHeaderView>>{};
         return views.empty() ? std::string("<none>") : views[0]->title()->text();
-    }
-
-    // Scrolls to the end of the list and pulls it up past the load-more footer's trigger.
-    static bool pullUpAtTheEnd(MWBaseActionViewController& screen) {
-        auto table = screen.tableView();
-        table->numberOfSections();
-        const double end = std::max(0.0, table->contentSize().height - table->bounds().height());
-        table->setContentOffset(ui::Point{0, end}, false);
-        return TestDriver::drag(table, 0, -150);
     }
 
     std::shared_ptr<MWNewEducationController> openCourseList() {
@@ -133,9 +86,6 @@ protected:
         EXPECT_TRUE(waitForItems(*screen, expected));
         return screen;
     }
-
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::NavigationController> navigation;
 };
 
 TEST_F(CourseScreensTest, CourseListShowsCardsAndLoadsThePageAfterTheLastShownCourse) {

@@ -1,7 +1,7 @@
 #pragma once
-// Test support for the course requests: the server-call fixture (local content server with its course
-// catalogue, fresh home, manual clock) with a fresh course cache per test, and readers of what the app
-// sent and stored.
+// Test support for the course requests: the catalogue's server-call fixture
+// (app/kit/base/CatalogueScreenTestSupport.h) over the local content server's course catalogue, and readers
+// of what the app sent and stored.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/kit/base/CatalogueScreenTestSupport.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
-#include "platform/core/Files.h"
 #include "testing/content-server/CourseCatalogue.h"
 
 namespace course_test {
@@ -23,26 +22,8 @@ namespace course_test {
 using Courses = std::vector<std::shared_ptr<MWCourse>>;
 using content_server::CourseCatalogue;
 
-class CourseServerTest : public ServerCallTest {
+class CourseServerTest : public catalogue_screen_test::CatalogueServerTest {
 protected:
-    void SetUp() override {
-        ServerCallTest::SetUp();
-        MWDataManager::destroyInstance();
-        core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath()); // home of "bookFile.plist"
-        delegate = std::make_shared<RecordingActionDelegate>();
-    }
-    void TearDown() override {
-        MWDataManager::destroyInstance();
-        ServerCallTest::TearDown();
-    }
-
-    // Starts the action with the recording delegate and waits for its answer (bounded).
-    template <typename Action> void run(const std::shared_ptr<Action>& action) {
-        const size_t before = delegate->answers();
-        action->setActionDelegate(delegate);
-        action->start();
-        ASSERT_TRUE(waitForAnswers(*delegate, before + 1));
-    }
     // The courses of the last list answer.
     Courses lastCourses() const {
         Courses courses;
@@ -67,8 +48,6 @@ protected:
         return received->packet->getObjectAttr<Request>(attribute);
     }
     static std::string bookFilePath() { return MWUtilityClass::fileWithPath("bookFile.plist"); }
-
-    std::shared_ptr<RecordingActionDelegate> delegate;
 };
 
 } // namespace course_test

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "app/foundation/MWHelper.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -169,6 +171,44 @@ CommandMode::Reply tapCommand(const std::string& target) {
         }
     }
     return {false, "nothing to tap shows \"" + target + "\""};
+}
+
+CommandMode::Reply swipeCommand(const std::string& args) {
+    auto [direction, target] = CommandMode::splitWord(args);
+    // As far as a thumb goes across the phone in a quarter of a second, in a dozen moves: a pager turns one
+    // page, a list scrolls.
+    constexpr double kStroke = 200;
+    constexpr int kMoves = 12;
+    ui::Point stroke;
+    if (direction == "left") {
+        stroke = {-kStroke, 0};
+    } else if (direction == "right") {
+        stroke = {kStroke, 0};
+    } else if (direction == "up") {
+        stroke = {0, -kStroke};
+    } else if (direction == "down") {
+        stroke = {0, kStroke};
+    } else {
+        return {false, "swipe: \"" + direction + "\" is none of left, right, up, down"};
+    }
+    CommandMode::layoutAll();
+    // The stroke starts on what the finger lands on: the named view's middle, else the screen's.
+    std::optional<ui::Point> at;
+    if (target.empty()) {
+        const ui::Rect screen = ui::Screen::main().bounds();
+        at = ui::Point{screen.midX(), screen.midY()};
+    } else {
+        ui::ViewPtr cover;
+        for (const auto& view : ui::TestDriver::findViews(target)) {
+            if ((at = fingerPoint(*view, cover))) break;
+        }
+        if (!at && cover) return {false, "\"" + target + "\" is covered by " + cover->className()};
+        if (!at) return {false, "nothing to swipe shows \"" + target + "\""};
+    }
+    if (!ui::TestDriver::panAt(*at, stroke, kMoves)) {
+        return {false, "the swipe was not taken"};
+    }
+    return {};
 }
 
 CommandMode::Reply rowCommand(const std::string& args) {

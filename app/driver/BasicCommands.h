@@ -2,7 +2,8 @@
 // The command mode's basic commands: the screen as a person sees and touches it, the clock, the
 // application's events, the story player and the library.
 //
-//     tap TEXT|TAG      row SECTION ROW      type TEXT      back      tab [N]      wait [SECONDS]
+//     tap TEXT|TAG      swipe DIRECTION [TEXT|TAG]      row SECTION ROW      type TEXT      back      tab [N]
+//     wait [SECONDS]
 //     event NAME [ARG]  play STORY...        download STORY...        png PATH
 //     dump              player               library
 //
@@ -16,6 +17,9 @@
 
 // Taps the view showing `target` (its text or title), else the view with that tag.
 CommandMode::Reply tapCommand(const std::string& target);
+// A finger stroke (left, right, up or down) across the view showing TEXT (or tagged TAG), or across the
+// middle of the screen.
+CommandMode::Reply swipeCommand(const std::string& args);
 // Selects a row of the first visible table (of the screen presented on top, if any).
 CommandMode::Reply rowCommand(const std::string& args);
 // Types into the first visible text field.

@@ -22,6 +22,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -238,7 +239,8 @@ std::string CommandMode::describeLibrary() {
 
 core::Status CommandMode::savePng(const std::string& path) {
     layoutAll();
-    return ui::Renderer::writeScreenPng(path);
+    // As the window shows the screen: a full-screen video upright in a wide picture.
+    return ui::pictureAsShown(ui::Renderer::renderScreen())->writePng(path);
 }
 
 CommandMode::Reply CommandMode::execute(const std::string& line, std::ostream& out) {

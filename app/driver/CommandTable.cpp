@@ -179,6 +179,10 @@ constexpr CommandSpec kCommands[] = {
     {"suits", "list | download ID | delete ID", 0, kAnyWords, "",
      "the companion's installed suits and the scene catalogue; install or remove a suit",
      [](CommandMode&, const std::string& args, std::ostream& out) { return suitsCommand(args, out); }},
+    {"swipe", "left|right|up|down [TEXT|TAG]", 1, kAnyWords, "swipe needs a direction",
+     "a finger stroke across the view showing TEXT (or with view tag TAG), else across the screen's "
+     "middle: a pager turns a page, a list scrolls",
+     [](CommandMode&, const std::string& args, std::ostream&) { return swipeCommand(args); }},
     {"tab", "[N]", 0, 1, "",
      "switch to tab N (0 home, 1 category, 2 baby show, 3 my page; 0 when none is given)",
      [](CommandMode&, const std::string& args, std::ostream&) { return tabCommand(args); }},

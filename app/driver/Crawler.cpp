@@ -31,6 +31,7 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/Window.h"
@@ -265,7 +266,9 @@ struct Crawler::Impl {
         int index = static_cast<int>(result.screens.size());
         if (options.writePictures && audit.frame) {
             s.picture = crawlPictureName(index, s.key);
-            if (auto written = audit.frame->writePng(options.outDir + "/" + s.picture); !written) {
+            // What the window shows (a full-screen video upright); the findings stay in screen points.
+            if (auto written = ui::pictureAsShown(audit.frame)->writePng(options.outDir + "/" + s.picture);
+                !written) {
                 result.notes.push_back("picture of " + s.key + " not written: " + written.error().message);
                 s.picture.clear();
             }

@@ -63,4 +63,38 @@ TEST_F(PlayingScreenCommandsTest, PagesTheShownNormalScreenByName) {
     EXPECT_TRUE(contains(run("playing pages\n"), "unknown"));
 }
 
+TEST_F(PlayingScreenCommandsTest, SwipesTurnThePagesOffThePlaylistAndBackAsAFingerDoes) {
+    // A person's strokes across the content area: two to the right reach the playlist (a third one pushes
+    // at its edge), and one to the left brings the picture back, also on a screen opened again there.
+    launchLater();
+    advance(10.0); // the splash leaves: a finger reaches the screens under it
+    MWUserDefaults::setCurrentPlayingModeNormal(true);
+    ASSERT_TRUE(contains(run("play 1001 1002\n"), "ok"));
+    auto page = MWHelper::tabBarController()->playingController();
+    auto screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(page->subPlayingController());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(contains(run("playing page picture\n"), "ok"));
+    struct Step {
+        const char* line;
+        uint32_t page; // after it (kClosed: the screen is closed)
+    };
+    constexpr uint32_t kClosed = UINT32_MAX;
+    for (const Step& step :
+         {Step{"swipe right", 0}, Step{"swipe right", 0}, Step{"swipe left", 1}, Step{"swipe right", 0},
+          Step{"playing close", kClosed}, Step{"play 1002 1001", 0}, Step{"swipe left", 1},
+          Step{"swipe right", 0}, Step{"tap 故事图片", 1}}) {
+        SCOPED_TRACE(step.line);
+        const auto answer = run(std::string(step.line) + "\n");
+        ASSERT_TRUE(contains(answer, "ok")) << ::testing::PrintToString(answer);
+        advance(1.0); // the page slides on the test's clock
+        if (step.page == kClosed) continue;
+        screen = std::dynamic_pointer_cast<MWNormalPlayingViewController>(page->subPlayingController());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->currentPage(), step.page);
+    }
+    const auto refused = run("swipe sideways\nswipe left 没有这个字\n");
+    EXPECT_TRUE(contains(refused, "failed: swipe: \"sideways\" is none of left, right, up, down"));
+    EXPECT_TRUE(contains(refused, "failed: nothing to swipe shows \"没有这个字\""));
+}
+
 } // namespace

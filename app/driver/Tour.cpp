@@ -18,6 +18,7 @@
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/ViewDump.h"
 
@@ -86,7 +87,8 @@ int runTour(const std::string& dir, const TourOptions& options) {
         letPicturesArrive();
         CommandMode::layoutAll();
         ui::AuditResult audit = ui::ScreenAudit(appAuditOptions()).run();
-        bool saved = audit.frame && audit.frame->writePng(path).ok();
+        // The audit samples the portrait screen; the picture is what the window shows (ScreenPicture.h).
+        bool saved = audit.frame && ui::pictureAsShown(audit.frame)->writePng(path).ok();
         ok = ok && saved;
         const std::string stem = path.substr(0, path.size() - 4);
         std::ofstream(stem + ".txt") << ui::dumpScreen();

@@ -209,7 +209,8 @@ const std::vector<Step>& steps() {
          {"儿童电台", "正在直播", "更多电台"}},
         {"radio", "radio-on-air", StepKind::Screen, "the live radio plays the programme on air",
          hasTabs, reachRadioOnAir, nullptr,
-         {"正在直播", "午后儿歌"}},
+         // Playing: the button offers the pause, and the loading notice has gone.
+         {"正在直播", "午后儿歌", "暂停", "!~正在加载"}},
         {"radio", "radio-list", StepKind::Screen,
          "the radio list: the live radio above the story-list radios",
          hasTabs, reachRadioList, leaveRadioList,
@@ -304,9 +305,12 @@ const std::vector<Step>& steps() {
          nullptr, reachRecordingsPage, leaveRecordingsPage,
          {"点击这里讲个故事", "小红帽", "已上传"}},
 
-        {"contests", "contests", StepKind::Screen, "the contest list: running, ended and upcoming contests",
+        // The list shows no contest's state (a tap opens a running or ended contest's page, an upcoming
+        // one's detail page): each row is the contest's banner and its introduction.
+        {"contests", "contests", StepKind::Screen,
+         "the contest list: each contest's banner with its introduction",
          nullptr, reachContests, leavePopToRootAndSettle,
-         {"@MWGVMatchCell"}},
+         {"@MWGVMatchCell", "第1届春天的故事会", "第2届冬日童话朗读赛", "第3届夏日儿歌大赛"}},
 
         {"companion", "companion-playing", StepKind::Screen,
          "companion: the playing screen with a built-in suit",

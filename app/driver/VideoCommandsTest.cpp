@@ -12,6 +12,8 @@
 #include "app/player/PlayerTestSupport.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/shell/ShellTestSupport.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace {
@@ -62,6 +64,33 @@ TEST_F(VideoCommandsTest, AnAddressPlaysFullScreenAndTheCommandsDriveThePlayer) 
     EXPECT_EQ(run("video quit").back(), "ok");
     EXPECT_TRUE(deck->videoHasQuit());
     EXPECT_EQ(run("video pause").back(), "failed: video pause: no video is on");
+}
+
+TEST_F(VideoCommandsTest, ThePngOfAFullScreenVideoIsUprightAndWideAsTheWindowShowsIt) {
+    // Full screen, the video lays itself out on its side over the portrait screen; the desktop window
+    // shows it upright in a wide window, and so does the saved picture. Off full screen both are portrait.
+    launchLater(); // the app's window, which the video is presented over
+    ASSERT_EQ(run("video url " + localVideo(20) + " 小视频").back(), "ok");
+    core::RunLoop::main()->runUntilIdle();
+    ASSERT_TRUE(ClipDeck::shared() && ClipDeck::shared()->isFullScreen());
+    struct Step {
+        const char* command; // before the picture
+        int width, height;   // of the picture, in pixels
+    };
+    for (const Step& step :
+         {Step{nullptr, 960, 640}, Step{"video full", 640, 960}, Step{"video full", 960, 640}}) {
+        SCOPED_TRACE(step.command ? step.command : "full screen");
+        if (step.command) {
+            ASSERT_EQ(run(step.command).back(), "ok");
+            ui::TestDriver::advance(1.0); // the full screen's presentation or dismissal ends
+        }
+        const std::string path = (root_->path() / "shot.png").string();
+        ASSERT_EQ(run("png " + path).back(), "ok");
+        auto picture = ui::Image::fromFile(path);
+        ASSERT_TRUE(picture.ok()) << picture.error().message;
+        EXPECT_EQ((*picture)->pixelWidth(), step.width);
+        EXPECT_EQ((*picture)->pixelHeight(), step.height);
+    }
 }
 
 TEST_F(VideoCommandsTest, BadAddressesAndAudioStoriesAreRefused) {

@@ -11,6 +11,7 @@
 #include "app/home/MWHomeBannerData.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/recording/MWRecordPlayerAction.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/ui/Application.h"
 
 namespace {
@@ -23,7 +24,13 @@ std::shared_ptr<MWHomeBannerData> link(const std::string& openURL) {
     return d;
 }
 
-class MWBannerHelperTest : public HomeTest {};
+class MWBannerHelperTest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        installPlayPageHooks(); // pausing every player reaches the contest page's record player
+    }
+};
 
 TEST_F(MWBannerHelperTest, OpensOnlyWebAddresses) {
     struct Case {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 #include <unistd.h>
 
 #include "app/foundation/MWAStory.h"
@@ -335,10 +336,16 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     }
     const std::string id = story->storyIDText();
     std::vector<std::shared_ptr<net::HttpRequest>> batch;
-    batch.push_back(makeRequest(story->iconURL().value_or(""),
-                                MWUtilityClass::fileWithPath(id + "_storyIcon"), kTagIcon, story));
-    batch.push_back(makeRequest(story->picDownLoadURL().value_or(""),
-                                MWUtilityClass::fileWithPath(id + "_storyPlayView"), kTagPlayView, story));
+    // A picture the picture cache already holds (a list row or the playing screen showed it) is copied, and
+    // no request goes out for it; one cached while the request waits is copied when it starts.
+    for (const auto& [tag, address, name] :
+         {std::tuple{kTagIcon, story->iconURL().value_or(""), id + "_storyIcon"},
+          std::tuple{kTagPlayView, story->picDownLoadURL().value_or(""), id + "_storyPlayView"}}) {
+        const std::string path = MWUtilityClass::fileWithPath(name);
+        if (!copyCachedPicture(*story, tag == kTagIcon ? 8 : 9, address, path)) {
+            batch.push_back(makeRequest(address, path, tag, story));
+        }
+    }
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
         // A lyric the player has already cached is copied, and no request goes out for it.
         const std::string lyricPath = MWUtilityClass::fileWithPath(id + ".lrc");
@@ -411,11 +418,8 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     const std::string id = story->storyIDText();
     const int tag = request->tag();
     if (tag == kTagIcon || tag == kTagPlayView) {
-        const int type = tag == kTagIcon ? 8 : 9;
-        std::string cached =
-            MWUtilityClass::getImageCacheFolderPath() + "/" + id +
-            MWUtilityClass::getPicSuffix(type, static_cast<int>(story->picversion().value_or(0)));
-        if (dlf::downloadFileExists(cached) && copyFileIfAbsent(cached, request->downloadDestinationPath())) {
+        if (copyCachedPicture(*story, tag == kTagIcon ? 8 : 9, request->url(),
+                              request->downloadDestinationPath())) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }

@@ -204,6 +204,14 @@ public:
     static std::vector<std::string> cachedLyricPaths(const MWAStory& story);
     // Copies the first cached lyric within the cap to `destination` (when that is absent); false when none.
     static bool copyCachedLyric(const MWAStory& story, const std::string& destination);
+    // Where the picture cache may hold a story's picture of `type` (8 icon, 9 play-view picture) fetched
+    // from `address`: "<story id><suffix>", then the name a picture view's request gives that address, then
+    // the address's digest (the copies stored before pictures were named, and addresses without an id).
+    static std::vector<std::string> cachedPicturePaths(const MWAStory& story, int type,
+                                                       const std::string& address);
+    // Copies the first of those that exists to `destination` (when that is absent); false when none.
+    static bool copyCachedPicture(const MWAStory& story, int type, const std::string& address,
+                                  const std::string& destination);
 
     // --- HTTP callbacks (main thread) ---
     void requestStarted(const std::shared_ptr<net::HttpRequest>& request) override;

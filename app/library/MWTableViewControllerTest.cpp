@@ -61,6 +61,7 @@ class OldListTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
+        installPlayPageHooks(); // the special play pages the playing button opens
         screen = std::make_shared<OldList>();
         nav = ui::NavigationController::create(screen);
     }

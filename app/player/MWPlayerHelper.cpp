@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerManager.h"
@@ -13,7 +12,6 @@
 #include "app/player/MWStreamingRadioController.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/protocol/transport/MWCourse.h"
-#include "app/recording/MWRecordPlayerAction.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
@@ -51,9 +49,10 @@ bool storyPlayerPlaysOrLoads(const std::shared_ptr<MWStoryPlayerAction>& player)
                       player->state() == MWStoryPlayerAction::StateLoading);
 }
 
-bool recordPlayerPlaysOrLoads(const std::shared_ptr<MWRecordPlayerAction>& record) {
-    return record && (record->state() == MWRecordPlayerAction::StatePlaying ||
-                      record->state() == MWRecordPlayerAction::StateLoading);
+// The good-sound page's own record player (the page and its player live on the floors above).
+bool goodSoundRecordPlaysOrLoads(const std::shared_ptr<MWNewGoodSoundPlayView>& page) {
+    const auto& playing = MWPlayerManager::playPages().goodSoundRecordPlaying;
+    return page && playing && playing(*page);
 }
 
 // The index of `story` in `list`: the same object, else the first story with its id; 0 when absent (the
@@ -258,9 +257,9 @@ void MWPlayerHelper::pauseAllPlayer() {
     }
     // Taking the good-sound page also stops the riddle and the local-record pages, which are in no other
     // row: pausing everything needs that.
-    if (auto page = MWPlayerManager::sharedInstance()->goodSoundPlayer()) {
-        if (recordPlayerPlaysOrLoads(page->playAction())) {
-            page->playAction()->pauseStory();
+    if (auto page = MWPlayerManager::sharedInstance()->goodSoundPlayer(); goodSoundRecordPlaysOrLoads(page)) {
+        if (const auto& pauseRecord = MWPlayerManager::playPages().pauseGoodSoundRecord) {
+            pauseRecord(*page);
         }
     }
     auto self = shared();
@@ -282,10 +281,8 @@ bool MWPlayerHelper::isCurrentPlaying() {
     }
     // Only a good-sound page that already exists is asked: asking through the registry's goodSoundPlayer
     // would create the page and stop a playing riddle or local record.
-    if (const auto& page = MWPlayerManager::sharedInstance()->goodSoundPlayerIfExists()) {
-        if (recordPlayerPlaysOrLoads(page->playAction())) {
-            return true;
-        }
+    if (goodSoundRecordPlaysOrLoads(MWPlayerManager::sharedInstance()->goodSoundPlayerIfExists())) {
+        return true;
     }
     auto self = shared();
     for (const auto& p : {self->larkPlayer_, self->larkOtherPlayer_, self->radioPlayer_}) {

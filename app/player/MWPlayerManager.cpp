@@ -1,10 +1,7 @@
 #include "app/player/MWPlayerManager.h"
 
-#include "app/companion/MWRiddlePlayerController.h"
-#include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWAStory.h"
-#include "app/recording/MWNewRecordLocalPlayView.h"
 #include "platform/core/SharedSlot.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/NavigationController.h"
@@ -25,6 +22,36 @@ bool stackContains(const ui::NavigationController& nav, const std::shared_ptr<ui
         }
     }
     return false;
+}
+
+// An operation of the page hooks on a page that may be missing: nothing without the page or the hook.
+template <class Page, class... Args>
+void send(const std::function<void(Page&, Args...)>& operation, const std::shared_ptr<Page>& page,
+          Args... args) {
+    if (page && operation) {
+        operation(*page, args...);
+    }
+}
+
+template <class Page>
+bool isPlaying(const MWPlayerManager::PageHooks<Page>& hooks, const std::shared_ptr<Page>& page) {
+    return page && hooks.isPlaying && hooks.isPlaying(*page);
+}
+
+template <class Page>
+std::shared_ptr<ui::ViewController> screenOf(const MWPlayerManager::PageHooks<Page>& hooks,
+                                             const std::shared_ptr<Page>& page) {
+    return page && hooks.screen ? hooks.screen(page) : nullptr;
+}
+
+// The kept page, made when missing (and a maker is set).
+template <class Page>
+const std::shared_ptr<Page>& keep(const MWPlayerManager::PageHooks<Page>& hooks,
+                                  std::shared_ptr<Page>& page) {
+    if (!page && hooks.make) {
+        page = hooks.make();
+    }
+    return page;
 }
 
 } // namespace
@@ -48,49 +75,40 @@ void MWPlayerManager::logout(const core::Notification&) {
     sharedInstance()->stopNetRecord();
 }
 
+MWPlayerManager::PlayPages& MWPlayerManager::playPages() {
+    // Set once at launch and kept for the whole run.
+    static auto* pages = new PlayPages();
+    return *pages;
+}
+
 // ---- Taking a page ----
 
 std::shared_ptr<MWRiddlePlayerController> MWPlayerManager::riddlePlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (!riddlePlayer_) {
-        riddlePlayer_ = std::make_shared<MWRiddlePlayerController>();
-    }
-    if (goodSoundPlayer_) {
-        goodSoundPlayer_->stopStory();
-    }
-    if (newRecordPlayer_) {
-        newRecordPlayer_->stopStory();
-    }
+    const auto& pages = playPages();
+    keep(pages.riddle, riddlePlayer_);
+    send(pages.goodSound.stopStory, goodSoundPlayer_);
+    send(pages.record.stopStory, newRecordPlayer_);
     setControler_play_mode(PlayModeRiddle);
     return riddlePlayer_;
 }
 
 std::shared_ptr<MWNewGoodSoundPlayView> MWPlayerManager::goodSoundPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (riddlePlayer_) {
-        riddlePlayer_->stopStory();
-    }
-    if (!goodSoundPlayer_) {
-        goodSoundPlayer_ = std::make_shared<MWNewGoodSoundPlayView>();
-    }
-    if (newRecordPlayer_) {
-        newRecordPlayer_->stopStory();
-    }
+    const auto& pages = playPages();
+    send(pages.riddle.stopStory, riddlePlayer_);
+    keep(pages.goodSound, goodSoundPlayer_);
+    send(pages.record.stopStory, newRecordPlayer_);
     setControler_play_mode(PlayModeContestEntry);
     return goodSoundPlayer_;
 }
 
 std::shared_ptr<MWNewRecordLocalPlayView> MWPlayerManager::newRecordPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (riddlePlayer_) {
-        riddlePlayer_->stopStory();
-    }
-    if (!newRecordPlayer_) {
-        newRecordPlayer_ = std::make_shared<MWNewRecordLocalPlayView>();
-    }
-    if (goodSoundPlayer_) {
-        goodSoundPlayer_->stopStory();
-    }
+    const auto& pages = playPages();
+    send(pages.riddle.stopStory, riddlePlayer_);
+    keep(pages.record, newRecordPlayer_);
+    send(pages.goodSound.stopStory, goodSoundPlayer_);
     setControler_play_mode(PlayModeRecord);
     return newRecordPlayer_;
 }
@@ -114,27 +132,22 @@ void MWPlayerManager::setNewRecordPlayer(std::shared_ptr<MWNewRecordLocalPlayVie
 
 bool MWPlayerManager::pauseBtPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    const auto& pages = playPages();
     switch (controler_play_mode()) {
     case PlayModeRiddle: {
         bool result = true;
-        if (riddlePlayer_ && riddlePlayer_->isPlaying()) {
-            riddlePlayer_->pauseStory();
+        if (isPlaying(pages.riddle, riddlePlayer_)) {
+            send(pages.riddle.pauseStory, riddlePlayer_);
             result = false;
         }
-        if (goodSoundPlayer_) {
-            goodSoundPlayer_->pauseStory();
-        }
+        send(pages.goodSound.pauseStory, goodSoundPlayer_);
         return result;
     }
     case PlayModeContestEntry:
-        if (goodSoundPlayer_) {
-            goodSoundPlayer_->pauseStory();
-        }
+        send(pages.goodSound.pauseStory, goodSoundPlayer_);
         return true;
     case PlayModeRecord:
-        if (newRecordPlayer_) {
-            newRecordPlayer_->pauseStory();
-        }
+        send(pages.record.pauseStory, newRecordPlayer_);
         return true;
     default:
         return true;
@@ -143,19 +156,16 @@ bool MWPlayerManager::pauseBtPlayer() {
 
 void MWPlayerManager::startBtPlayer() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    const auto& pages = playPages();
     switch (controler_play_mode()) {
     case PlayModeRecord:
-        if (newRecordPlayer_) {
-            newRecordPlayer_->resumeStory();
-        }
+        send(pages.record.resumeStory, newRecordPlayer_);
         break;
     case PlayModeContestEntry:
-        if (goodSoundPlayer_) {
-            goodSoundPlayer_->resumeStory();
-        }
+        send(pages.goodSound.resumeStory, goodSoundPlayer_);
         break;
     case PlayModeRiddle:
-        riddlePlayer()->resumeStory();
+        send(pages.riddle.resumeStory, riddlePlayer());
         break;
     default:
         break;
@@ -166,45 +176,50 @@ void MWPlayerManager::startBtPlayer() {
 
 void MWPlayerManager::enterPlayingViewButtonPressed(const std::shared_ptr<ui::NavigationController>& nav) {
     STORYAPP_DCHECK_MAIN_THREAD();
+    const auto& pages = playPages();
     switch (controler_play_mode()) {
     case PlayModeRecord: {
         // The mode is only set by taking the page, so the page exists; a mode set by hand without one has
         // nothing to show.
-        if (!newRecordPlayer_) {
+        auto page = screenOf(pages.record, newRecordPlayer_);
+        if (!page) {
             return;
         }
-        newRecordPlayer_->setBIsBackToCurrentPlayingLayer(true);
-        if (!nav || stackContains(*nav, newRecordPlayer_) ||
-            std::dynamic_pointer_cast<MWNewRecordLocalPlayView>(nav->topViewController())) {
+        send(pages.record.reopen, newRecordPlayer_, false);
+        const auto top = nav ? nav->topViewController() : nullptr;
+        if (!nav || stackContains(*nav, page) || (top && pages.record.isOne && pages.record.isOne(*top))) {
             return;
         }
-        nav->pushViewController(newRecordPlayer_, true);
+        nav->pushViewController(page, true);
         break;
     }
-    case PlayModeContestEntry:
-        if (!goodSoundPlayer_) {
+    case PlayModeContestEntry: {
+        auto page = screenOf(pages.goodSound, goodSoundPlayer_);
+        if (!page) {
             return;
         }
-        goodSoundPlayer_->setBIsBackToCurrentPlayingLayer(true);
-        goodSoundPlayer_->setPlayingViewType(0);
+        send(pages.goodSound.reopen, goodSoundPlayer_, false);
         if (!nav) {
             return;
         }
-        if (stackContains(*nav, goodSoundPlayer_)) {
-            nav->popToViewController(goodSoundPlayer_, true);
+        if (stackContains(*nav, page)) {
+            nav->popToViewController(page, true);
         } else {
-            nav->pushViewController(goodSoundPlayer_, true);
+            nav->pushViewController(page, true);
         }
         break;
-    case PlayModeRiddle:
-        if (!riddlePlayer_) {
+    }
+    case PlayModeRiddle: {
+        auto page = screenOf(pages.riddle, riddlePlayer_);
+        if (!page) {
             return;
         }
-        riddlePlayer_->setBIsBackToCurrentPlayingLayer(true);
-        if (nav && !stackContains(*nav, riddlePlayer_)) {
-            nav->pushViewController(riddlePlayer_, true);
+        send(pages.riddle.reopen, riddlePlayer_, false);
+        if (nav && !stackContains(*nav, page)) {
+            nav->pushViewController(page, true);
         }
         break;
+    }
     default:
         break;
     }
@@ -212,24 +227,17 @@ void MWPlayerManager::enterPlayingViewButtonPressed(const std::shared_ptr<ui::Na
 
 std::shared_ptr<ui::ViewController> MWPlayerManager::playingController() {
     STORYAPP_DCHECK_MAIN_THREAD();
+    const auto& pages = playPages();
     switch (controler_play_mode()) {
     case PlayModeRecord:
-        if (newRecordPlayer_) {
-            newRecordPlayer_->setBIsBackToCurrentPlayingLayer(true);
-        }
-        return newRecordPlayer_;
+        send(pages.record.reopen, newRecordPlayer_, false);
+        return screenOf(pages.record, newRecordPlayer_);
     case PlayModeContestEntry:
-        if (goodSoundPlayer_) {
-            goodSoundPlayer_->setBIsBackToCurrentPlayingLayer(true);
-            goodSoundPlayer_->setPlayingViewType(0);
-            goodSoundPlayer_->setIsGoogSoundHomePage(true);
-        }
-        return goodSoundPlayer_;
+        send(pages.goodSound.reopen, goodSoundPlayer_, true);
+        return screenOf(pages.goodSound, goodSoundPlayer_);
     case PlayModeRiddle:
-        if (riddlePlayer_) {
-            riddlePlayer_->setBIsBackToCurrentPlayingLayer(true);
-        }
-        return riddlePlayer_;
+        send(pages.riddle.reopen, riddlePlayer_, false);
+        return screenOf(pages.riddle, riddlePlayer_);
     default:
         return nullptr;
     }

@@ -92,6 +92,35 @@ public:
     // Shows or hides the root's tab bar (its custom bar view and the bar itself). The root sets it at
     // launch (installPlayerHooks in app/shell/wiring); unset, showTabView changes nothing. Main thread.
     static std::function<void(bool show)>& tabBarShower();
+    // ---- The pages' classes: they live on the floors above (companion, contest, recording) ----
+    // How the registry makes and drives one kind of page. The root fills these at launch (installPlayerHooks
+    // in app/shell/wiring). Unset, `make` makes no page (the getter answers the page set by hand, or null),
+    // `screen` has none to show, an operation does nothing and `isPlaying` answers NO. Main thread.
+    template <class Page> struct PageHooks {
+        std::function<std::shared_ptr<Page>()> make;
+        // The page as the screen to push, to look for in a stack and to hand out.
+        std::function<std::shared_ptr<ui::ViewController>(const std::shared_ptr<Page>&)> screen;
+        // Whether a screen is a page of this kind (the registry's or another).
+        std::function<bool(const ui::ViewController&)> isOne;
+        std::function<bool(Page&)> isPlaying;
+        std::function<void(Page&)> stopStory;
+        std::function<void(Page&)> pauseStory;
+        std::function<void(Page&)> resumeStory;
+        // Opened again from the now-playing buttons: the page goes back to the playing layer; the good-sound
+        // page also shows its playing view (type 0) and, `asHomePage`, marks itself the contest's home page.
+        std::function<void(Page&, bool asHomePage)> reopen;
+    };
+    struct PlayPages {
+        PageHooks<MWRiddlePlayerController> riddle;
+        PageHooks<MWNewGoodSoundPlayView> goodSound;
+        PageHooks<MWNewRecordLocalPlayView> record;
+        // The good-sound page's own record player, for the player facade's walk of every player: whether it
+        // plays or loads, and pausing it.
+        std::function<bool(MWNewGoodSoundPlayView&)> goodSoundRecordPlaying;
+        std::function<void(MWNewGoodSoundPlayView&)> pauseGoodSoundRecord;
+    };
+    static PlayPages& playPages();
+
     // The will-logout handler: stopNetRecord on the shared registry.
     static void logout(const core::Notification& notification);
     // Nothing to stop: kept for the logout path.

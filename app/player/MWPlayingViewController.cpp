@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWRemoteControlNotifications.h"
@@ -182,11 +181,12 @@ MWPlayingViewController::SubScreen MWPlayingViewController::subScreen() const {
     if (std::dynamic_pointer_cast<MWNormalPlayingViewController>(c)) {
         return SubScreen::Normal;
     }
-    if (std::dynamic_pointer_cast<MWZiruDaziPlayingViewController>(c)) {
-        return SubScreen::Companion;
-    }
     if (std::dynamic_pointer_cast<MWStreamingRadioController>(c)) {
         return SubScreen::LiveRadio;
+    }
+    // The companion screen is the one child screen of the playing kind that this floor does not make.
+    if (std::dynamic_pointer_cast<MWPlayingControllerProtocol>(c)) {
+        return SubScreen::Companion;
     }
     return SubScreen::None;
 }
@@ -258,14 +258,25 @@ void MWPlayingViewController::showPlayingView() {
 
 std::shared_ptr<ui::ViewController> MWPlayingViewController::makePlayingScreen(bool normal) {
     std::shared_ptr<ui::ViewController> child;
-    if (normal) {
+    if (!normal) {
+        if (const auto& make = companionScreenMaker()) {
+            child = make();
+        }
+    }
+    if (!child) {
         child = std::make_shared<MWNormalPlayingViewController>();
-    } else {
-        child = std::make_shared<MWZiruDaziPlayingViewController>();
     }
     // The screen reads the player while it builds its view.
-    std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)->setPlayer(player_);
+    if (auto screen = std::dynamic_pointer_cast<MWPlayingControllerProtocol>(child)) {
+        screen->setPlayer(player_);
+    }
     return child;
+}
+
+MWPlayingViewController::ScreenMaker& MWPlayingViewController::companionScreenMaker() {
+    // Set once at launch and kept for the whole run.
+    static auto* maker = new ScreenMaker();
+    return *maker;
 }
 
 void MWPlayingViewController::hidePlayingView() {

@@ -141,6 +141,12 @@ public:
     // The mask's opacity for a page top `y` and height `h`.
     static double maskAlphaFor(double y, double h);
 
+    // The companion playing screen (a child of the MWPlayingControllerProtocol kind, from the companion
+    // floor above). The root sets it at launch (installPlayerHooks in app/shell/wiring); unset, or answering
+    // null, the normal playing screen stands in for it. Main thread.
+    using ScreenMaker = std::function<std::shared_ptr<ui::ViewController>()>;
+    static ScreenMaker& companionScreenMaker();
+
     // Tests, between cases: lowers the two class-wide mode-switch guards.
     static void resetProcessState();
 

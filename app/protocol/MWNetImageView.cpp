@@ -369,6 +369,20 @@ void MWNetImageView::imageViewDidFailLoadWithError(const std::optional<core::Err
     }
 }
 
+// ---- MWMowloImageRequest ----
+
+std::string MWMowloImageRequest::diskNameFor(const std::string& url, const std::string& suffix) {
+    if (suffix.empty()) {
+        return {};
+    }
+    auto id = MWNxConstant::getIdFromURL(url);
+    if (!id || id->empty()) {
+        return {};
+    }
+    std::string name = MWNxConstant::stringByURL(url, suffix);
+    return net::ImageCache::isUsableDiskName(name) ? name : std::string();
+}
+
 // ---- MWNxConstant ----
 
 std::optional<std::string> MWNxConstant::getIdFromURL(const std::string& url) {

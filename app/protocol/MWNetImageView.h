@@ -29,6 +29,11 @@ class MWNetImageView;
 inline constexpr const char* kMWViewWillAppearNotification = "viewwillAppear";
 inline constexpr const char* kMWViewWillDisappearNotification = "viewwillDisappear";
 
+// The suffix names the picture's disk copy: "<picture id><suffix>" (MWNxConstant::stringByURL), the name
+// under which the cache's size and clean (which spare "_banner"), the download engine ("<story
+// id>_storyIcon") and the version migration find stored pictures. Without a suffix, or when the address
+// has no picture id (a sized address such as ".../110"), the copy is named by the address's digest:
+// a bare suffix would be one file for every picture of the kind.
 class MWMowloImageRequest : public net::ImageRequest {
 public:
     explicit MWMowloImageRequest(std::string urlPath) : net::ImageRequest(std::move(urlPath)) {}
@@ -36,6 +41,10 @@ public:
     void setSuffix(std::string s) { suffix_ = std::move(s); }
     int picVersion() const { return picVersion_.load(); }
     void setPicVersion(int v) { picVersion_.store(v); }
+
+    std::string diskName() const override { return diskNameFor(urlPath(), suffix_); }
+    // The disk name of a request for the address with the suffix; empty for the digest name.
+    static std::string diskNameFor(const std::string& url, const std::string& suffix);
 
 private:
     std::string suffix_;

@@ -140,6 +140,69 @@ TEST_F(MWNetImageViewTest, DiskCopyAnswersWithoutTheNetworkAndWithoutAnimation) 
     EXPECT_EQ(window->subviews().size(), 1u) << "no cross-fade cover for a cached picture";
 }
 
+// A view's suffix names the disk copy "<picture id><suffix>" (what the cache's size and clean, the
+// download engine and the version migration look for); without a suffix, or without an id in the
+// address, the copy keeps the address's digest (never a bare suffix that every picture would share).
+TEST_F(MWNetImageViewTest, TheSuffixNamesTheDiskCopyAfterThePictureId) {
+    struct Case {
+        const char* path;
+        const char* suffix;
+        const char* stored; // the disk copy's name; "" for the digest of the address
+    };
+    const Case cases[] = {
+        {"/images/album_101.png", "_V12_bookIcon", "album_101_V12_bookIcon"},
+        {"/images/home/banner_1.png", "_banner", "banner_1_banner"},
+        {"/images/lib/topic_1/110", "_storyIcon", ""},
+        {"/images/category_11.png", "", ""},
+    };
+    const std::string folder = MWUtilityClass::getImageCacheFolderPath();
+    auto storedPath = [&](const Case& c) {
+        return *c.stored ? folder + "/" + c.stored : diskPath(url(c.path));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        recorder = std::make_shared<Recorder>();
+        auto view = makeView(false);
+        view->setSuffix(c.suffix);
+        view->setUrlPath(url(c.path));
+        ASSERT_TRUE(waitForEnd());
+        ASSERT_EQ(recorder->failed, 0) << (recorder->lastError ? recorder->lastError->describe() : "");
+        EXPECT_TRUE(core::files::isRegularFile(storedPath(c)));
+        if (*c.stored) {
+            EXPECT_FALSE(core::files::exists(diskPath(url(c.path)))) << "one copy, under its name";
+        }
+        if (*c.suffix) {
+            EXPECT_FALSE(core::files::exists(folder + "/" + c.suffix)) << "never the bare suffix";
+        }
+    }
+    // Each named copy answers on its own: the memory is dropped and the server gone.
+    net::ImageCache::shared()->removeAll(false);
+    server.stop();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto view = makeView(false);
+        view->setSuffix(c.suffix);
+        view->setUrlPath(url(c.path));
+        EXPECT_TRUE(view->isLoaded()) << "answered from disk before setUrlPath returned";
+    }
+}
+
+// Copies stored under the address's digest before the suffix named them still answer a view with a suffix.
+TEST_F(MWNetImageViewTest, ACopyUnderTheOlderDigestNameStillAnswers) {
+    const std::string address = url("/images/album_102.png");
+    const std::string older = diskPath(address);
+    auto png = core::files::readAll((server.dataDir() / "images/album_102.png").string()).value();
+    ASSERT_TRUE(core::files::createFolders(MWUtilityClass::getImageCacheFolderPath()));
+    ASSERT_TRUE(core::files::writeAtomically(older, png));
+    server.stop();
+    auto view = makeView(false);
+    view->setSuffix("_bookIcon");
+    view->setUrlPath(address);
+    ASSERT_TRUE(view->isLoaded()) << "answered from the older copy, without the network";
+    EXPECT_EQ(view->image()->pixelWidth(), 200);
+    EXPECT_TRUE(core::files::isRegularFile(older)) << "the older copy stays where the cache clean finds it";
+}
+
 TEST_F(MWNetImageViewTest, BadPicturesFailAndKeepTheDefaultPicture) {
     // A truncated PNG, a file that is not a picture, and a missing file.
     auto data = server.dataDir();

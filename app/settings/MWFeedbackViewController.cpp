@@ -1,6 +1,7 @@
 #include "app/settings/MWFeedbackViewController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWHelper.h"
@@ -47,6 +48,25 @@ bool isBlank(const std::string& text) {
         }
     }
     return true;
+}
+
+// Where a finger lands on the link's last line in the label's own coordinates: the part of that line the
+// link's text covers (the whole link when it fits on one line). Nothing when no link is laid out.
+std::optional<ui::Rect> lastLineOfLink(const ui::LinkLabel& label) {
+    const ui::Rect box = label.textRect();
+    const double line = label.font().lineHeight();
+    if (line <= 0 || box.height() <= 0) return std::nullopt;
+    for (double top = box.y() + std::floor((box.height() - 1) / line) * line; top >= box.y(); top -= line) {
+        double left = -1;
+        double right = -1;
+        for (double x = box.x() + 1; x < box.x() + box.width(); x += 2) {
+            if (!label.linkAtPoint(ui::Point{x, top + line / 2})) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+        if (left >= 0) return ui::Rect(left - 1, top, right - left + 3, line);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -265,7 +285,7 @@ void MWFeedbackViewController::openLink(const std::string& address) {
     STORYAPP_DCHECK_MAIN_THREAD();
     auto nav = navigationController();
     if (!nav) return;
-    auto page = std::make_shared<MWWebViewController>(address);
+    auto page = MWWebViewController::initWithUrlEducation(address, showLeftBack_);
     page->setTheTitle("常见问题");
     page->setHidesBottomBarWhenPushed(true);
     nav->pushViewController(page, true);
@@ -355,6 +375,21 @@ std::shared_ptr<ui::TableViewCell> MWFeedbackViewController::cellForRowAtIndexPa
             label->setTag(kWelcomeLabelTag);
             label->setDelegate(std::static_pointer_cast<MWFeedbackViewController>(shared_from_this()));
             cell->contentView()->addSubview(label);
+            // The link's words also name a spot to tap (the link's last line), so that a reader that finds
+            // controls by their words (the command mode's tap) reaches the questions page as a finger does.
+            if (auto spot = lastLineOfLink(*label)) {
+                auto tapArea = ui::make<ui::View>(*spot);
+                tapArea->setBackgroundColor(ui::Color::clear());
+                tapArea->setAccessibilityLabel(kWelcomeLinkText);
+                auto tap = std::make_shared<ui::TapGestureRecognizer>();
+                std::weak_ptr<MWFeedbackViewController> weak =
+                    std::static_pointer_cast<MWFeedbackViewController>(shared_from_this());
+                tap->addHandler([weak](ui::GestureRecognizer&) {
+                    if (auto page = weak.lock()) page->openLink(MWSettingAddresses::feedbackFaqPage());
+                });
+                tapArea->addGestureRecognizer(tap);
+                label->addSubview(tapArea);
+            }
             cell->textLabel()->setText(text);
             cell->textLabel()->setHidden(true);
         }

@@ -178,6 +178,34 @@ TEST_F(MWFeedbackViewControllerTest, TheWelcomeLinkOpensTheQuestionsPageInside) 
     EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
 }
 
+// The link's words answer to their name (as the command mode's `tap 常见问题` finds them): a tap in the
+// middle of what answers lands on the link and opens the questions page; the course variant's page (with
+// its own close button) opens it as the course variant of the browser.
+TEST_F(MWFeedbackViewControllerTest, TheLinksWordsReachTheQuestionsPageByName) {
+    for (bool education : {false, true}) {
+        SCOPED_TRACE(education);
+        page = education ? MWFeedbackViewController::initWithEducation()
+                         : std::make_shared<MWFeedbackViewController>();
+        nav->popToRootViewController(false);
+        open();
+        auto spot = TestDriver::findView(MWFeedbackViewController::kWelcomeLinkText);
+        ASSERT_TRUE(spot) << "something on screen answers to the link's words";
+        auto welcome = std::dynamic_pointer_cast<ui::LinkLabel>(
+            TestDriver::findView(MWFeedbackViewController::welcomeText()));
+        ASSERT_TRUE(welcome);
+        const ui::Point centre{spot->bounds().midX(), spot->bounds().midY()};
+        EXPECT_TRUE(welcome->linkAtPoint(spot->convertPoint(centre, welcome.get())))
+            << "its middle lies on the link's text";
+        ASSERT_TRUE(TestDriver::tapAt(spot->convertPoint(centre, nullptr)));
+        advance(0.5);
+        auto web = std::dynamic_pointer_cast<MWWebViewController>(nav->topViewController());
+        ASSERT_TRUE(web);
+        EXPECT_EQ(web->url(), MWSettingAddresses::feedbackFaqPage());
+        EXPECT_EQ(web->theTitle(), "常见问题");
+        EXPECT_EQ(web->isEducation(), education);
+    }
+}
+
 TEST_F(MWFeedbackViewControllerTest, TheReplyCheckOffersThePageUnlessItIsOnTop) {
     auto& sdk = sdk::Feedback::shared();
     MWFeedbackCheck::check();

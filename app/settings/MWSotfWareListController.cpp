@@ -1,9 +1,10 @@
 #include "app/settings/MWSotfWareListController.h"
 
 #include "app/foundation/MWImageEffects.h"
+#include "app/kit/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/settings/MWOutsideAddress.h"
 #include "platform/core/ThreadChecker.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 
 namespace {
@@ -132,11 +133,15 @@ void MWSotfWareListController::viewWillAppear(bool animated) {
 void MWSotfWareListController::startLoading() {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (loading_) return;
+    removeNotices();
     if (!source()) {
         showEmpty();
         return;
     }
     loading_ = true;
+    waitingView_ = MWNewLoadingView::create();
+    waitingView_->setFrame(view()->bounds());
+    view()->addSubview(waitingView_);
     std::weak_ptr<MWSotfWareListController> weak =
         std::static_pointer_cast<MWSotfWareListController>(shared_from_this());
     source()(kBusinessType, [weak](core::Result<std::vector<MWSoftWareItem>> answer) {
@@ -144,37 +149,58 @@ void MWSotfWareListController::startLoading() {
         if (answer) cachedList() = *answer;
         if (!self) return;
         self->loading_ = false;
-        if (!answer || answer->empty()) {
+        self->removeNotices();
+        if (!answer) {
+            self->showError(answer.error());
+        } else if (answer->empty()) {
             self->showEmpty();
-            return;
+        } else {
+            self->showList(std::move(*answer));
         }
-        self->showList(std::move(*answer));
     });
+}
+
+void MWSotfWareListController::removeNotices() {
+    for (ui::ViewPtr notice : {ui::ViewPtr(waitingView_), ui::ViewPtr(errorView_), ui::ViewPtr(emptyView_)})
+        if (notice) notice->removeFromSuperview();
+    waitingView_.reset();
+    errorView_.reset();
+    emptyView_.reset();
 }
 
 void MWSotfWareListController::showList(std::vector<MWSoftWareItem> items) {
     items_ = std::move(items);
-    if (emptyView_) {
-        emptyView_->removeFromSuperview();
-        emptyView_.reset();
-    }
     tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::SingleLine);
     tableView_->setSeparatorColor(lineColor());
     tableView_->reloadData();
 }
 
+// The list screens' empty notice: the brown companion picture over the text, a tap asks again.
 void MWSotfWareListController::showEmpty() {
     tableView_->setSeparatorStyle(ui::TableViewSeparatorStyle::None);
     if (emptyView_) return;
-    emptyView_ = ui::make<ui::Label>(ui::Rect(0, 150, 320, 40));
-    emptyView_->setText(kEmptyText);
-    emptyView_->setTextAlignment(ui::TextAlignment::Center);
-    emptyView_->setUserInteractionEnabled(true);
-    auto tap = std::make_shared<ui::TapGestureRecognizer>();
-    tap->addTarget(std::static_pointer_cast<MWSotfWareListController>(shared_from_this()),
-                   &MWSotfWareListController::startLoading);
-    emptyView_->addGestureRecognizer(tap);
+    const ui::Rect b = view()->bounds();
+    emptyView_ = MWEmptyView::initWithContent(kEmptyText, true);
+    emptyView_->setImageName("zirudazijianying_brown.png");
+    emptyView_->setChangeTextColor(ui::Color::rgb(146, 119, 85));
+    emptyView_->update();
+    emptyView_->setFrame(ui::Rect(0, 40, b.width(), b.height() - 40));
+    emptyView_->setTag(kEmptyViewTag);
+    emptyView_->setEmptyViewTouchDelegate(std::weak_ptr<MWEmptyViewTouchDelegate>(
+        std::static_pointer_cast<MWSotfWareListController>(shared_from_this())));
+    if (auto panel = emptyView_->emptyBackgroundView()) {
+        const ui::Rect f = panel->frame();
+        panel->setFrame(ui::Rect(f.x(), b.height() / 2 - f.height() / 2 - 30, f.width(), f.height()));
+    }
     view()->addSubview(emptyView_);
+}
+
+// A failed request: the network error view over the page; its tap asks again.
+void MWSotfWareListController::showError(const core::Error& error) {
+    auto self = std::static_pointer_cast<MWSotfWareListController>(shared_from_this());
+    errorView_ = MWNewErrorView::create(error, self, &MWSotfWareListController::startLoading);
+    errorView_->setFrame(view()->bounds());
+    view()->addSubview(errorView_);
 }
 
 std::shared_ptr<ui::TableViewCell> MWSotfWareListController::cellForRowAtIndexPath(ui::TableView&,

@@ -4,8 +4,9 @@
 // open the app's address in the system (only through MWOutsideAddress).
 //
 // The list comes from a source set at start-up (setBusinessListSource: the business list request of type
-// 2); what it answers is kept for the run, so a second opening shows it at once. Without a source, or when
-// the source fails, the page shows its empty notice, which a tap retries.
+// 2); what it answers is kept for the run, so a second opening shows it at once. While the first request
+// runs the page shows the waiting view; a failed request shows the network error view and an answer without
+// items the empty notice "目前还没有内容哦~"; a tap on either asks again.
 //
 // Thread contract: main thread only; the source answers on the main thread.
 #include <functional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/MWNetImageView.h"
 #include "platform/core/Error.h"
 #include "platform/ui/Button.h"
@@ -66,14 +68,19 @@ private:
     std::shared_ptr<ui::Button> downloadBtn_;
 };
 
+class MWNewErrorView;
+class MWNewLoadingView;
+
 class MWSotfWareListController : public MWBaseViewController,
                                  public ui::TableViewDataSource,
                                  public ui::TableViewDelegate,
-                                 public MWSoftWareDownloadDelegate {
+                                 public MWSoftWareDownloadDelegate,
+                                 public MWEmptyViewTouchDelegate {
 public:
     static constexpr const char* kTitle = "父母必备";
     static constexpr const char* kEmptyText = "目前还没有内容哦~";
     static constexpr int kBusinessType = 2;
+    static constexpr int kEmptyViewTag = 987654;
 
     using Answer = std::function<void(core::Result<std::vector<MWSoftWareItem>>)>;
     using Source = std::function<void(int businessType, Answer answer)>;
@@ -89,15 +96,20 @@ public:
 
     const std::vector<MWSoftWareItem>& items() const { return items_; }
     const std::shared_ptr<ui::TableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<ui::Label>& emptyView() const { return emptyView_; }
+    // The empty notice, the error view and the waiting view while they are shown.
+    const std::shared_ptr<MWEmptyView>& emptyView() const { return emptyView_; }
+    const std::shared_ptr<MWNewErrorView>& errorView() const { return errorView_; }
+    const std::shared_ptr<MWNewLoadingView>& waitingView() const { return waitingView_; }
     bool isLoading() const { return loading_; }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
 
     void downLoadSoftWare(const MWSoftWareItem& item) override;
-    // Asks the source again (the empty notice's tap).
+    // Asks the source, under the waiting view (the first opening, and the empty notice's or the error
+    // view's tap).
     void startLoading();
+    void touchEmptyView() override { startLoading(); }
 
     int numberOfRowsInSection(ui::TableView&, int) override { return static_cast<int>(items_.size()); }
     std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&,
@@ -108,10 +120,14 @@ public:
 private:
     void showList(std::vector<MWSoftWareItem> items);
     void showEmpty();
+    void showError(const core::Error& error);
+    void removeNotices();
 
     std::optional<ui::Color> bgColor_;
     std::vector<MWSoftWareItem> items_;
     std::shared_ptr<ui::TableView> tableView_;
-    std::shared_ptr<ui::Label> emptyView_;
+    std::shared_ptr<MWEmptyView> emptyView_;
+    std::shared_ptr<MWNewErrorView> errorView_;
+    std::shared_ptr<MWNewLoadingView> waitingView_;
     bool loading_ = false;
 };

@@ -10,6 +10,8 @@
 #include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWNewHomeAction.h"
+#include "app/kit/common/MWNewErrorView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/library/MWCacheCleanController.h"
 #include "app/player/eyecare/MWEyeCareController.h"
 #include "app/protocol/transport/MWHomeData.h"
@@ -330,7 +332,62 @@ TEST_F(SettingsScreensTest, TheAppsListShowsItsSourceOnceAndOpensOnlySafeAddress
     });
     auto failed = show(std::make_shared<MWSotfWareListController>());
     EXPECT_TRUE(failed->items().empty());
-    EXPECT_TRUE(TestDriver::findView(MWSotfWareListController::kEmptyText));
+    // A failed request is the network error view's, not the empty notice's.
+    EXPECT_TRUE(failed->errorView());
+    EXPECT_FALSE(TestDriver::findView(MWSotfWareListController::kEmptyText));
+    MWSotfWareListController::setBusinessListSource({});
+    MWSotfWareListController::resetCache();
+}
+
+// The first opening waits under the waiting view; a failed request shows the network error view and an
+// answer without items the list screens' empty notice (the brown picture); a tap on either asks again.
+TEST_F(SettingsScreensTest, TheAppsListWaitsThenShowsTheErrorOrEmptyViewAndRetriesOnATap) {
+    MWSotfWareListController::resetCache();
+    std::vector<MWSotfWareListController::Answer> pending;
+    MWSotfWareListController::setBusinessListSource(
+        [&pending](int, MWSotfWareListController::Answer answer) { pending.push_back(std::move(answer)); });
+    auto answer = [&pending](core::Result<std::vector<MWSoftWareItem>> result) {
+        ASSERT_EQ(pending.size(), 1u);
+        auto next = std::move(pending.front());
+        pending.clear();
+        next(std::move(result));
+    };
+
+    auto apps = show(std::make_shared<MWSotfWareListController>());
+    ASSERT_EQ(pending.size(), 1u);
+    ASSERT_TRUE(apps->waitingView());
+    EXPECT_EQ(apps->waitingView()->superview(), apps->view());
+    EXPECT_TRUE(TestDriver::findView("正在加载中..."));
+
+    answer(core::Error{"com.garrow.service", -4, "offline"});
+    EXPECT_FALSE(apps->waitingView());
+    ASSERT_TRUE(apps->errorView());
+    EXPECT_EQ(apps->errorView()->label()->text(),
+              MWNewErrorView::messageForError(core::Error{"com.garrow.service", -4, "offline"}));
+    EXPECT_FALSE(TestDriver::findView(MWSotfWareListController::kEmptyText));
+
+    ASSERT_TRUE(TestDriver::tap(apps->errorView()));
+    ASSERT_EQ(pending.size(), 1u) << "the error view's tap asks again";
+    EXPECT_FALSE(apps->errorView());
+    EXPECT_TRUE(apps->waitingView());
+
+    answer(std::vector<MWSoftWareItem>{});
+    EXPECT_FALSE(apps->waitingView());
+    ASSERT_TRUE(apps->emptyView());
+    EXPECT_EQ(apps->emptyView()->emptyTextlabel()->text(), MWSotfWareListController::kEmptyText);
+    EXPECT_EQ(apps->emptyView()->emptyImageView()->imageName(), "zirudazijianying_brown.png");
+
+    ASSERT_TRUE(TestDriver::tap(apps->emptyView()));
+    answer(std::vector<MWSoftWareItem>{{"识字卡", "认字", "", "https://apps.example/cards"}});
+    EXPECT_FALSE(apps->emptyView());
+    EXPECT_FALSE(apps->waitingView());
+    EXPECT_TRUE(TestDriver::findView("识字卡"));
+
+    // The kept list shows at once on the next opening: no request, no waiting view.
+    auto again = show(std::make_shared<MWSotfWareListController>());
+    EXPECT_TRUE(pending.empty());
+    EXPECT_FALSE(again->waitingView());
+    EXPECT_EQ(again->items().size(), 1u);
     MWSotfWareListController::setBusinessListSource({});
     MWSotfWareListController::resetCache();
 }

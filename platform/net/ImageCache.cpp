@@ -158,15 +158,19 @@ std::string ImageCache::keyForURL(const std::string& url) {
     return core::digest::md5Hex(url);
 }
 
-std::string ImageCache::cachePathForURL(const std::string& url) const {
+bool ImageCache::isUsableDiskName(const std::string& name) {
+    return !name.empty() && name.size() <= 255 && core::files::isSafeName(name);
+}
+
+std::string ImageCache::cachePathForURL(const std::string& url, const std::string& name) const {
     if (!isNetworkURL(url)) {
         return {};
     }
-    return diskFolder() + "/" + keyForURL(url);
+    return diskFolder() + "/" + (isUsableDiskName(name) ? name : keyForURL(url));
 }
 
-bool ImageCache::storeData(const std::string& bytes, const std::string& url) {
-    std::string path = cachePathForURL(url);
+bool ImageCache::storeData(const std::string& bytes, const std::string& url, const std::string& name) {
+    std::string path = cachePathForURL(url, name);
     if (path.empty()) {
         return false;
     }
@@ -179,7 +183,8 @@ bool ImageCache::storeData(const std::string& bytes, const std::string& url) {
     return true;
 }
 
-std::optional<std::string> ImageCache::localPath(const std::string& url, double* scale) const {
+std::optional<std::string> ImageCache::localPath(const std::string& url, double* scale,
+                                                 const std::string& name) const {
     std::vector<std::string> candidates;
     if (isBundleURL(url)) {
         std::string rel = url.substr(kBundleScheme.size());
@@ -202,7 +207,10 @@ std::optional<std::string> ImageCache::localPath(const std::string& url, double*
         if (path.empty()) {
             return std::nullopt;
         }
-        candidates.push_back(path);
+        if (isUsableDiskName(name)) {
+            candidates.push_back(cachePathForURL(url, name));
+        }
+        candidates.push_back(path); // stored before the request named its copy
     }
     for (const auto& c : candidates) {
         if (core::files::isRegularFile(c)) {
@@ -215,13 +223,14 @@ std::optional<std::string> ImageCache::localPath(const std::string& url, double*
     return std::nullopt;
 }
 
-std::optional<std::string> ImageCache::dataForURL(const std::string& url, double* scale) const {
-    auto path = localPath(url, scale);
+std::optional<std::string> ImageCache::dataForURL(const std::string& url, double* scale,
+                                                  const std::string& name) const {
+    auto path = localPath(url, scale, name);
     return path ? core::files::readAll(*path) : std::nullopt;
 }
 
-bool ImageCache::hasDataForURL(const std::string& url) const {
-    return localPath(url, nullptr).has_value();
+bool ImageCache::hasDataForURL(const std::string& url, const std::string& name) const {
+    return localPath(url, nullptr, name).has_value();
 }
 
 std::optional<ImageCache::Decoded> ImageCache::decode(const std::string& bytes, double scale) const {
@@ -257,7 +266,7 @@ bool ImageCache::hasImageForURL(const std::string& url, bool fromDisk) {
     return true;
 }
 
-void ImageCache::removeURL(const std::string& url, bool fromDisk) {
+void ImageCache::removeURL(const std::string& url, bool fromDisk, const std::string& name) {
     {
         std::lock_guard lock(mutex_);
         eraseLocked(url);
@@ -266,6 +275,9 @@ void ImageCache::removeURL(const std::string& url, bool fromDisk) {
         std::string path = cachePathForURL(url);
         if (!path.empty()) {
             core::files::remove(path);
+            if (isUsableDiskName(name)) {
+                core::files::remove(cachePathForURL(url, name));
+            }
         }
     }
 }

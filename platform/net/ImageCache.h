@@ -8,7 +8,10 @@
 //
 // Addresses:
 // - "http://", "https://": downloaded; their bytes are stored under the disk folder in a file named by the
-//   MD5 of the address (never by the address itself, which comes from outside).
+//   MD5 of the address (never by the address itself, which comes from outside), or by the name the request
+//   gives (ImageRequest::diskName(): the app names its pictures "<picture id><kind suffix>", and other parts
+//   of it find them by that name). A named copy is looked for first, then the digest copy: the files
+//   stored before the name was given stay readable (and removable) where they are.
 // - "bundle://<name>": a picture of the bundle (core::AppFolders::bundle() + "/images/", then the bundle
 //   root); "<stem>@2x<ext>" is preferred and decodes at scale 2.
 // - "documents://<path>": a file under the Documents folder.
@@ -70,14 +73,22 @@ public:
     }
 
     // ---- Disk ----
-    // Writes downloaded bytes atomically (http and https addresses only); false on failure.
-    bool storeData(const std::string& bytes, const std::string& url);
-    // The bytes of the address: the disk copy of a download, or the bundle or documents file.
-    std::optional<std::string> dataForURL(const std::string& url, double* scale = nullptr) const;
-    bool hasDataForURL(const std::string& url) const;
-    // Where the disk copy of a download lives (whether or not it exists); empty for other addresses.
-    std::string cachePathForURL(const std::string& url) const;
+    // `name` is the file name a request gives its disk copy; empty, or not a plain file name (a separator,
+    // "..", a control character, over 255 bytes), names it by the digest of the address instead.
+    //
+    // Writes downloaded bytes atomically (http and https addresses only) under the name; false on failure.
+    bool storeData(const std::string& bytes, const std::string& url, const std::string& name = {});
+    // The bytes of the address: the disk copy of a download (the named copy, else the digest copy), or the
+    // bundle or documents file.
+    std::optional<std::string> dataForURL(const std::string& url, double* scale = nullptr,
+                                          const std::string& name = {}) const;
+    bool hasDataForURL(const std::string& url, const std::string& name = {}) const;
+    // Where the disk copy of a download is stored under the name (whether or not it exists); empty for
+    // other addresses.
+    std::string cachePathForURL(const std::string& url, const std::string& name = {}) const;
     static std::string keyForURL(const std::string& url);
+    // Whether `name` can name a disk copy (see above).
+    static bool isUsableDiskName(const std::string& name);
 
     // In memory; or, with fromDisk, readable from disk (or the bundle or documents) and decodable, in
     // which case it is decoded and kept in memory so that imageForURL finds it next.
@@ -86,7 +97,8 @@ public:
     // a picture.
     std::optional<Decoded> decode(const std::string& bytes, double scale) const;
 
-    void removeURL(const std::string& url, bool fromDisk);
+    // From disk: the copy under the name and the digest copy.
+    void removeURL(const std::string& url, bool fromDisk, const std::string& name = {});
     void removeAll(bool fromDisk);
 
     static bool isBundleURL(const std::string& url);
@@ -103,7 +115,8 @@ private:
     const std::any* touchLocked(const std::string& url) const;
     void eraseLocked(const std::string& url);
     void evictLocked();
-    std::optional<std::string> localPath(const std::string& url, double* scale) const;
+    std::optional<std::string> localPath(const std::string& url, double* scale,
+                                         const std::string& name) const;
 
     mutable std::mutex mutex_;
     Decoder decoder_;

@@ -68,6 +68,44 @@ TEST_F(ImageCacheTest, DiskFilesAreNamedByDigestAndDecodeIntoMemory) {
     EXPECT_FALSE(cache.hasImageForURL(url, true));
 }
 
+TEST_F(ImageCacheTest, ANamedCopyIsFoundFirstThenTheDigestCopyAndUnsafeNamesAreNotUsed) {
+    const std::string url = "http://example.com/pics/12.png";
+    const std::string folder = (dir / "cache").string();
+    const std::string digest = folder + "/" + core::digest::md5Hex(url);
+    struct Case {
+        std::string name;
+        std::string path; // where the copy goes
+    };
+    const Case cases[] = {
+        {"12_storyIcon", folder + "/12_storyIcon"},
+        {"", digest},
+        {"..", digest},
+        {"../12_storyIcon", digest},
+        {"a\\b", digest},
+        {"12\n_banner", digest},
+        {std::string(256, 'n'), digest},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cache.cachePathForURL(url, c.name), c.path);
+        ASSERT_TRUE(cache.storeData("IMGnamed", url, c.name));
+        EXPECT_EQ(core::files::readAll(c.path).value_or(""), "IMGnamed");
+        EXPECT_EQ(core::files::list(folder).size(), 1u) << "nothing stored outside its name";
+        cache.removeURL(url, true, c.name);
+        EXPECT_TRUE(core::files::list(folder).empty());
+    }
+    // A copy stored under the digest before the name was given still answers the named request, and goes
+    // with it; the named copy is read before it.
+    ASSERT_TRUE(cache.storeData("IMGolder", url));
+    EXPECT_EQ(cache.dataForURL(url, nullptr, "12_storyIcon").value_or(""), "IMGolder");
+    ASSERT_TRUE(cache.storeData("IMGnewer", url, "12_storyIcon"));
+    EXPECT_EQ(cache.dataForURL(url, nullptr, "12_storyIcon").value_or(""), "IMGnewer");
+    EXPECT_EQ(cache.dataForURL(url).value_or(""), "IMGolder") << "a request without a name reads the digest";
+    cache.removeURL(url, true, "12_storyIcon");
+    EXPECT_FALSE(cache.hasDataForURL(url, "12_storyIcon"));
+    EXPECT_TRUE(core::files::list(folder).empty());
+}
+
 TEST_F(ImageCacheTest, BadStoredBytesGiveNoPicture) {
     const std::string url = "https://example.com/broken.png";
     ASSERT_TRUE(cache.storeData("not a picture", url));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <set>
 
 #include "platform/core/Log.h"
 #include "platform/core/SharedSlot.h"
@@ -97,10 +98,6 @@ bool ImageRequestQueue::sendRequest(const std::shared_ptr<ImageRequest>& request
         loader->url = url;
     }
     loader->requests.push_back(request);
-    if ((request->cachePolicy() & ImageCachePolicyDisk) &&
-        !(request->cachePolicy() & ImageCachePolicyNoCache)) {
-        loader->storeOnDisk = true;
-    }
     if (fresh) {
         waiting_.push_back(loader);
         startWaitingLoads();
@@ -116,7 +113,7 @@ bool ImageRequestQueue::loadFromCache(const std::shared_ptr<ImageRequest>& reque
         data.image = cache_->imageAnyForURL(url);
     }
     if (!data.image.has_value()) {
-        data.bytes = cache_->dataForURL(url, &data.scale);
+        data.bytes = cache_->dataForURL(url, &data.scale, request->diskName());
         if (!data.bytes) {
             return false;
         }
@@ -132,7 +129,7 @@ bool ImageRequestQueue::loadFromCache(const std::shared_ptr<ImageRequest>& reque
         if (fromDisk && ImageCache::isNetworkURL(url)) {
             // A damaged disk copy must not hide the picture for ever: drop it and download again.
             LOG_WARN(kImageRequestQueueTag, "dropping a stored picture that does not decode");
-            cache_->removeURL(url, true);
+            cache_->removeURL(url, true, request->diskName());
         }
         return false;
     }
@@ -213,7 +210,6 @@ void ImageRequestQueue::loaderFinished(const std::shared_ptr<Loader>& loader) {
         }
     }
     auto requests = loader->requests;
-    const bool storeOnDisk = loader->storeOnDisk;
     removeLoader(loader);
     ImageResponseData data;
     data.bytes = bytes;
@@ -227,8 +223,19 @@ void ImageRequestQueue::loaderFinished(const std::shared_ptr<Loader>& loader) {
         anyAccepted = anyAccepted || result.ok();
         results.push_back(result);
     }
-    if (anyAccepted && storeOnDisk) {
-        cache_->storeData(bytes, loader->url);
+    if (anyAccepted) {
+        // One copy under each name the waiting requests give (most often one name for them all).
+        std::set<std::string> diskNames;
+        for (const auto& request : requests) {
+            const unsigned policy = request->cachePolicy();
+            if ((policy & ImageCachePolicyDisk) && !(policy & ImageCachePolicyNoCache)) {
+                std::string name = request->diskName();
+                diskNames.insert(ImageCache::isUsableDiskName(name) ? name : std::string());
+            }
+        }
+        for (const auto& name : diskNames) {
+            cache_->storeData(bytes, loader->url, name);
+        }
     }
     for (size_t i = 0; i < requests.size(); ++i) {
         auto& request = requests[i];

@@ -12,7 +12,9 @@
 //   length differs from a "Content-Length" that the reply has is loaded again, twice at most, then fails
 //   with domain "GWNx.downloadUnFinish" code 1. A reply without "Content-Length" is taken as it is.
 // - Each request's response processor turns the bytes into its picture; a processor error fails that
-//   request. Bytes that every waiting request accepted are stored on disk (policy Disk).
+//   request. Bytes that a waiting request accepted are stored on disk (policy Disk), under the disk name
+//   of each waiting request that asks for the disk (ImageRequest::diskName(), the address's digest when
+//   it gives none); a request looks for its named copy first, then for the digest copy.
 // - A suspended queue starts no new download (a list being dragged); cache answers still come. Resuming
 //   starts what waits, at most maxConcurrentLoads() downloads at once.
 //
@@ -91,6 +93,10 @@ public:
     const std::shared_ptr<ImageResponse>& response() const { return response_; }
     void setResponse(std::shared_ptr<ImageResponse> r) { response_ = std::move(r); }
 
+    // The file name of the request's disk copy in the cache folder; empty (the default) names it by the
+    // digest of the address. A name that is not a plain file name is not used (see ImageCache).
+    virtual std::string diskName() const { return {}; }
+
     bool respondedFromCache() const { return respondedFromCache_; }
     bool isLoading() const { return loading_; }
 
@@ -134,7 +140,6 @@ private:
         std::vector<std::shared_ptr<ImageRequest>> requests;
         std::shared_ptr<HttpRequest> http;
         int retriesLeft = 2;
-        bool storeOnDisk = false;
     };
     explicit ImageRequestQueue(std::shared_ptr<ImageCache> cache) : cache_(std::move(cache)) {}
     bool loadFromCache(const std::shared_ptr<ImageRequest>& request);

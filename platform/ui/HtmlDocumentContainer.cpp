@@ -8,6 +8,7 @@
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
 
@@ -191,6 +192,19 @@ void HtmlDocumentContainer::setPicture(const std::string& url, ImagePtr image) {
     it->second.image = std::move(image);
 }
 
+void HtmlDocumentContainer::oweFill(const Rect& rect, const Color& color) {
+    owedFill_.emplace(rect, color);
+}
+
+void HtmlDocumentContainer::payOwedFill(cairo_t* cr) {
+    if (!owedFill_) return;
+    const auto [rect, color] = *owedFill_;
+    owedFill_.reset();
+    cairo_rectangle(cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_set_source_rgba(cr, color.red(), color.green(), color.blue(), color.alpha());
+    cairo_fill(cr);
+}
+
 const HtmlDocumentContainer::FontEntry* HtmlDocumentContainer::fontOf(litehtml::uint_ptr handle) const {
     if (handle == 0 || handle > fonts_.size()) return nullptr;
     return &fonts_[handle - 1];
@@ -229,9 +243,10 @@ int HtmlDocumentContainer::text_width(const litehtml::tchar_t* text, litehtml::u
 void HtmlDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text,
                                       litehtml::uint_ptr hFont, litehtml::web_color color,
                                       const litehtml::position& pos) {
+    auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    payOwedFill(cr);
     const FontEntry* entry = fontOf(hFont);
     if (!entry || !text || !*text || color.alpha == 0) return;
-    auto* cr = reinterpret_cast<cairo_t*>(hdc);
     // Text drawing leaves the drawing state as it found it but for the path and, for decorations, the
     // source: saved only when a clip is set here.
     const bool saves = !plainBoxes || !clips_.empty();
@@ -241,8 +256,13 @@ void HtmlDocumentContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tc
     }
     // The box is the measured width rounded up: a point more each way keeps the glyphs' overhang.
     const Rect box{static_cast<double>(pos.x), static_cast<double>(pos.y), pos.width + 2.0, pos.height + 1.0};
+    // Without a clip of ours the clip is the one HtmlView::drawDocument noted for this context.
+    TextLayoutCache::KnownClip& known = TextLayoutCache::knownClip();
+    const bool armed = known.armed;
+    known.armed = !saves && known.cr == cr;
     drawText(cr, text, entry->font, webColorOf(color), box, TextAlignment::Left, 1, LineBreakMode::Clip,
              false);
+    known.armed = armed;
     if (entry->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
         const double thickness = std::max(1.0, entry->font.pointSize() / 16);
         setWebColor(cr, color);
@@ -271,6 +291,7 @@ const litehtml::tchar_t* HtmlDocumentContainer::get_default_font_name() const {
 
 void HtmlDocumentContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) {
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    payOwedFill(cr);
     const Rect box = markerRectOf(marker.pos);
     if (box.width() <= 0 || box.height() <= 0) return;
     cairo_save(cr);
@@ -342,9 +363,16 @@ void HtmlDocumentContainer::get_image_size(const litehtml::tchar_t* src, const l
 void HtmlDocumentContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
     const Rect clip = markerRectOf(bg.clip_box);
+    const bool plain = plainBoxes && bg.image.empty() && clips_.empty() && squareCorners(bg.border_radius) &&
+                       clip.width() > 0 && clip.height() > 0 && onWholePixels(cr, clip);
+    // An opaque plain box over all of an owed fill sets every pixel the fill would: the fill is left out.
+    if (owedFill_ && plain && bg.color.alpha == 255 && clip.minX() <= owedFill_->first.minX() &&
+        clip.minY() <= owedFill_->first.minY() && clip.maxX() >= owedFill_->first.maxX() &&
+        clip.maxY() >= owedFill_->first.maxY())
+        owedFill_.reset();
+    payOwedFill(cr);
     if (clip.width() <= 0 || clip.height() <= 0) return;
-    if (plainBoxes && bg.image.empty() && clips_.empty() && squareCorners(bg.border_radius) &&
-        onWholePixels(cr, clip)) {
+    if (plain) {
         // A plain colour on a box of whole pixels: filled as it is, the very pixels that painting through a
         // clip to the box gives, without the clip.
         if (bg.color.alpha > 0) {
@@ -397,6 +425,7 @@ void HtmlDocumentContainer::draw_background(litehtml::uint_ptr hdc, const liteht
 void HtmlDocumentContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
                                          const litehtml::position& draw_pos, bool) {
     auto* cr = reinterpret_cast<cairo_t*>(hdc);
+    payOwedFill(cr);
     const Rect box = markerRectOf(draw_pos);
     if (box.width() <= 0 || box.height() <= 0) return;
     auto shown = [](const litehtml::border& b) {

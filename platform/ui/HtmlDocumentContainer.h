@@ -21,7 +21,9 @@
 // clang-format on
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Font.h"
@@ -77,6 +79,11 @@ public:
     // counts().nodes and counts().tableCells as the engine holds them now.
     void tallyDocument(const litehtml::element::ptr& root);
     void setPicture(const std::string& url, ImagePtr image);
+    // A fill of `rect` (document space, whole pixels) owed under the page while it is drawn: laid before
+    // the first thing the page draws, or left out when that is an opaque plain background covering `rect`
+    // (which sets the same pixels over it). payOwedFill lays it if it is still owed.
+    void oweFill(const Rect& rect, const Color& color);
+    void payOwedFill(cairo_t* cr);
 
     // The engine's side.
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -137,6 +144,7 @@ private:
     std::vector<FontEntry> fonts_; // handle = index + 1
     std::map<std::string, Picture> pictures_;
     std::vector<litehtml::position> clips_;
+    std::optional<std::pair<Rect, Color>> owedFill_;
     void boundTreeBeforeStyles() const;
 
     HtmlDocumentLimits limits_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <utility>
 
 #include "platform/core/Text.h"
 #include "platform/core/ThreadChecker.h"
@@ -131,8 +132,12 @@ struct HtmlView::Document {
 class HtmlView::DocumentView : public View {
 public:
     explicit DocumentView(HtmlView* owner) : owner_(owner) { setOpaque(false); }
-    void draw(cairo_t* cr, const Rect&) const override {
-        if (owner_ && !owner_->drawKeptPage(cr)) owner_->drawDocument(cr);
+    void draw(cairo_t* cr, const Rect& rect) const override {
+        if (!owner_) return;
+        // Where the renderer left the fill under the page out, the page's background is laid first.
+        const bool covers = std::exchange(owner_->coversDocumentBounds_, false);
+        if (owner_->drawKeptPage(cr)) return;
+        owner_->drawDocument(cr, covers ? &rect : nullptr);
     }
     HtmlView* owner_;
 };
@@ -246,7 +251,28 @@ bool HtmlView::drawKeptPage(cairo_t* cr) const {
     return true;
 }
 
+bool HtmlView::promisesToCoverDocumentBounds() {
+    // The page's view is the first thing drawn over this view's own opaque square fill (this view draws
+    // nothing itself), so laying that fill again over the page's bounds gives the pixels it gave.
+    const Color background = presentationBackgroundColor();
+    if (background.patternImage() || background.alpha() < 1.0 || layer().cornerRadius() > 0 ||
+        subviews().empty() || subviews().front() != documentView_ || RenderRecorder::current())
+        return false;
+    coversDocumentBounds_ = true;
+    return true;
+}
+
 HtmlView::HtmlView(Rect frame) : ScrollView(frame) {
+    // The page's view covers its bounds (the kept page, or the fill it lays under the page), so fills
+    // under it are left out.
+    thread_local const bool declared = [] {
+        Renderer::setCoversOwnBounds(typeid(DocumentView), [](View& view) {
+            auto& document = static_cast<DocumentView&>(view);
+            return document.owner_ && document.owner_->promisesToCoverDocumentBounds();
+        });
+        return true;
+    }();
+    (void)declared;
     setBackgroundColor(Color::whiteColor());
     setClipsToBounds(true);
     auto documentView = std::make_shared<DocumentView>(this);
@@ -613,7 +639,19 @@ size_t HtmlView::pendingPictureCount() const {
     return pending;
 }
 
-void HtmlView::drawDocument(cairo_t* cr) const {
+void HtmlView::drawDocument(cairo_t* cr, const Rect* underFill) const {
+    if (underFill) {
+        // This view's fill over the page's bounds, owed to the renderer: laid first, unless the page's own
+        // background covers it at once.
+        const Color background = presentationBackgroundColor().withAlpha(1.0);
+        if (document_ && document_->doc) {
+            document_->container->oweFill(*underFill, background);
+        } else {
+            cairo_rectangle(cr, underFill->x(), underFill->y(), underFill->width(), underFill->height());
+            cairo_set_source_rgba(cr, background.red(), background.green(), background.blue(), 1.0);
+            cairo_fill(cr);
+        }
+    }
     if (!document_ || !document_->doc) return;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
@@ -622,7 +660,23 @@ void HtmlView::drawDocument(cairo_t* cr) const {
     };
     const litehtml::position clip(clampInt(std::floor(x1)), clampInt(std::floor(y1)),
                                   clampInt(std::ceil(x2 - x1)) + 1, clampInt(std::ceil(y2 - y1)) + 1);
+    // The clip in effect here, read once for the page's texts: the container's drawing puts back every clip
+    // it sets, so text drawn while the engine sets none takes it (HtmlDocumentContainer::draw_text) instead
+    // of reading Cairo's clip again for each word.
+    TextLayoutCache::KnownClip& known = TextLayoutCache::knownClip();
+    const TextLayoutCache::KnownClip outer = known;
+    cairo_surface_t* target = cairo_get_group_target(cr);
+    double offsetX = 0, offsetY = 0, scaleX = 0, scaleY = 0;
+    cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+    cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+    known.cr = cr;
+    known.target = target;
+    known.armed = false;
+    known.known = target == cairo_get_target(cr) && offsetX == 0 && offsetY == 0 && scaleX == 1 &&
+                  scaleY == 1 && TextLayoutCache::wholePixelClip(cr, known.pixels);
     document_->doc->draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+    document_->container->payOwedFill(cr);
+    known = outer;
 }
 
 void HtmlView::describe(std::ostream& out) const {

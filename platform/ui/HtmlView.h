@@ -37,6 +37,8 @@
 // a new place draws the page as usual, the second keeps it. The copy is pixel for pixel what drawing the
 // page gives; where that could not hold (a turned or unaligned user space, a clip that is not one
 // rectangle of whole pixels, a see-through background, a recorder noting texts) the page is drawn as usual.
+// The page's view covers its bounds (with the kept page, or with this view's background laid under the
+// page first), so the renderer leaves the fills under it out (Renderer::setCoversOwnBounds).
 //
 // Thread contract: main thread only.
 #include <functional>
@@ -177,14 +179,19 @@ private:
     void requestPictures();
     void pictureArrived(uint64_t generation, const std::string& url, HtmlImageData data);
     void activate(const std::string& href);
-    void drawDocument(cairo_t* cr) const;
+    // `underFill`: this view's background is laid over these bounds of the page's view first.
+    void drawDocument(cairo_t* cr, const Rect* underFill = nullptr) const;
     // Draws the page from its kept picture (making it when the same place was drawn the frame before);
     // false when it must be drawn as usual (see above).
     bool drawKeptPage(cairo_t* cr) const;
+    // Whether the page's view can promise the renderer to cover its bounds (see DocumentView::draw); a true
+    // answer binds its next drawing.
+    bool promisesToCoverDocumentBounds();
 
     std::unique_ptr<Document> document_;
     mutable std::unique_ptr<KeptPage> keptPage_;
-    uint64_t pageDrawing_ = 0; // counts changes of the page's drawing
+    uint64_t pageDrawing_ = 0;          // counts changes of the page's drawing
+    bool coversDocumentBounds_ = false; // promised to the renderer for the page view's next drawing
     std::shared_ptr<View> documentView_;
     std::shared_ptr<Label> truncationNote_;
     HtmlDocumentLimits documentLimits_;

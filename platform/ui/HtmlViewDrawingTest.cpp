@@ -9,6 +9,7 @@
 #include "platform/ui/HtmlDocumentContainer.h"
 #include "platform/ui/HtmlView.h"
 #include "platform/ui/Renderer.h"
+#include "platform/ui/TextLayoutCache.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         HtmlView::setKeepsDrawnPage(true);
         HtmlDocumentContainer::setDrawsPlainBoxesDirectly(true);
+        Renderer::setLeavesOutCoveredFills(true);
         UiTest::TearDown();
     }
 
@@ -50,13 +52,16 @@ protected:
         return view;
     }
 
-    // The page drawn the general way: every box through a clip, every text in a saved state, no kept page.
-    static ImagePtr reference(HtmlView& view, double scale) {
+    // The page drawn the general way: every box through a clip, every text in a saved state, no kept page,
+    // every fill under the page filled.
+    static ImagePtr reference(View& view, double scale) {
         HtmlView::setKeepsDrawnPage(false);
         HtmlDocumentContainer::setDrawsPlainBoxesDirectly(false);
+        Renderer::setLeavesOutCoveredFills(false);
         auto picture = Renderer::render(view, scale);
         HtmlView::setKeepsDrawnPage(true);
         HtmlDocumentContainer::setDrawsPlainBoxesDirectly(true);
+        Renderer::setLeavesOutCoveredFills(true);
         return picture;
     }
 };
@@ -156,6 +161,70 @@ TEST_F(HtmlViewDrawingTest, TheKeptPageIsCopiedWhileThePageStaysAndRedrawnWhenIt
     Renderer::render(*view);
     view->setBackgroundColor(Color::rgb(200, 240, 250));
     EXPECT_TRUE(samePixels(*Renderer::render(*view), *reference(*view, 2.0)));
+}
+
+TEST_F(HtmlViewDrawingTest, FillsUnderThePageAreLeftOutWithTheSamePixels) {
+    // The page in a screen of its own colour, at whole and at half points: the screen's and the page view's
+    // fills under the page are left out (on every frame, kept page or not) and the pixels stay the same.
+    struct Case {
+        const char* name;
+        Rect frame;
+        Color background;
+        std::string html;
+        bool leftOut;
+    };
+    const std::string shortPage = std::string(kStyle) + "<header>短</header><p>一段</p>";
+    std::string longPage = kStyle;
+    for (int i = 0; i < 30; ++i)
+        longPage += "<p>第" + std::to_string(i) + "段</p>";
+    const Case cases[] = {
+        {"short page", Rect{0, 20, 320, 416}, Color::whiteColor(), shortPage, true},
+        {"long page", Rect{0, 20, 320, 416}, Color::rgb(250, 240, 200), longPage, true},
+        {"empty page", Rect{0, 20, 320, 416}, Color::whiteColor(), "", true},
+        {"see-through page background", Rect{0, 20, 320, 416}, Color::rgb(250, 240, 200),
+         "<body style=\"background:rgba(0,0,200,0.3)\"><p>透</p></body>", true},
+        {"page starting with a list", Rect{0, 20, 320, 416}, Color::whiteColor(),
+         "<ol style=\"margin:0\"><li>一</li></ol>", true},
+        {"half points", Rect{0.5, 20.25, 300.5, 400}, Color::whiteColor(), shortPage, false},
+        {"see-through background", Rect{0, 20, 320, 416}, Color(1, 1, 1, 0.5), longPage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = std::make_shared<View>(Rect{0, 0, 320, 480});
+        screen->setBackgroundColor(Color::rgb(20, 40, 60));
+        auto view = std::make_shared<HtmlView>(c.frame);
+        view->setBackgroundColor(c.background);
+        screen->addSubview(view);
+        view->loadHTML(c.html, kPageURL);
+        for (const double offset : {0.0, 40.0}) {
+            if (offset > view->maximumContentOffset().y) continue; // the page does not scroll
+            view->setContentOffset(Point{0, offset});
+            const ImagePtr expected = reference(*screen, 2.0);
+            for (int frame = 0; frame < 3; ++frame) {
+                SCOPED_TRACE(frame);
+                const long before = Renderer::coveredFillPixels();
+                auto drawn = Renderer::render(*screen, 2.0);
+                EXPECT_EQ(Renderer::coveredFillPixels() > before, c.leftOut);
+                EXPECT_TRUE(samePixels(*drawn, *expected));
+            }
+        }
+    }
+}
+
+TEST_F(HtmlViewDrawingTest, PageWordsTakeTheClipNotedForThePageUnlessTheEngineClips) {
+    // Each word of a page is drawn on its own: outside an engine's clip it takes the clip read once for the
+    // page, inside one (overflow: hidden) it reads Cairo's. The pixels are checked against the general way
+    // in PagesDrawnTheFastWaysGiveThePixelsOfTheGeneralWay.
+    HtmlView::setKeepsDrawnPage(false);
+    auto plain = page(std::string(kStyle) + "<p>一二三四五六七八九十</p>");
+    auto before = TextLayoutCache::counters().knownClipsTaken;
+    Renderer::render(*plain);
+    EXPECT_GE(TextLayoutCache::counters().knownClipsTaken - before, 10u);
+
+    auto clipped = page("<div style=\"overflow:hidden;height:40px\"><p>一二三四五六七八九十</p></div>");
+    before = TextLayoutCache::counters().knownClipsTaken;
+    Renderer::render(*clipped);
+    EXPECT_EQ(TextLayoutCache::counters().knownClipsTaken - before, 0u);
 }
 
 TEST_F(HtmlViewDrawingTest, ARecorderSeesThePageTextsEveryFrame) {

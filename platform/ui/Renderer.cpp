@@ -673,6 +673,12 @@ thread_local long leftOut = 0;
 // Whether the rest of a fill is written straight into the picture (tests compare with Cairo's fill).
 thread_local bool directFills = true;
 
+// The classes declared by Renderer::setCoversOwnBounds on this thread, with their answers.
+std::vector<std::pair<const std::type_info*, std::function<bool(View&)>>>& coveringClasses() {
+    thread_local std::vector<std::pair<const std::type_info*, std::function<bool(View&)>>> declared;
+    return declared;
+}
+
 // The device rectangle of `r` under `m` (no rotation), and whether it lies on whole pixels.
 bool wholePixelRect(const cairo_matrix_t& m, const Rect& r, cairo_rectangle_int_t& out) {
     double x0 = r.x(), y0 = r.y(), x1 = r.maxX(), y1 = r.maxY();
@@ -692,8 +698,9 @@ cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_r
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-// Adds to `covers` the device pixels that opaque pictures in the subtrees of `view`'s subviews will be
-// copied over. `parent`: the user space of `view`'s bounds; `clip`: what the clips between let through.
+// Adds to `covers` the device pixels that opaque pictures (and views declared to cover their bounds) in the
+// subtrees of `view`'s subviews will be copied over. `parent`: the user space of `view`'s bounds; `clip`:
+// what the clips between let through.
 void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int_t& clip,
              cairo_region_t* covers) {
     for (const ViewPtr& sub : view.subviews()) {
@@ -720,6 +727,16 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
         }
         if (inner.width <= 0 || inner.height <= 0) {
             continue;
+        }
+        const View& drawn = *sub;
+        for (const auto& [type, coversBounds] : coveringClasses()) {
+            cairo_rectangle_int_t own;
+            if (*type == typeid(drawn) && wholePixelRect(m, bounds, own) && coversBounds(*sub)) {
+                const cairo_rectangle_int_t covered = intersection(own, inner);
+                if (covered.width > 0 && covered.height > 0) {
+                    cairo_region_union_rectangle(covers, &covered);
+                }
+            }
         }
         const ViewKinds kinds = kindsOf(*sub);
         if (kinds.pictureFirst) {
@@ -885,6 +902,17 @@ void Renderer::setLeavesOutCoveredFills(bool leaves) {
 
 void Renderer::setFillsDirectly(bool direct) {
     covered_fills::directFills = direct;
+}
+
+void Renderer::setCoversOwnBounds(const std::type_info& type, std::function<bool(View&)> covers) {
+    auto& declared = covered_fills::coveringClasses();
+    const auto known = std::find_if(declared.begin(), declared.end(),
+                                    [&type](const auto& entry) { return *entry.first == type; });
+    if (known != declared.end()) {
+        known->second = std::move(covers);
+    } else {
+        declared.emplace_back(&type, std::move(covers));
+    }
 }
 
 long Renderer::coveredFillPixels() {

@@ -19,6 +19,7 @@
 // itself. A recorder turns layers off.
 // Main thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -168,6 +169,11 @@ public:
     // What such a fill leaves to draw is written straight into the frame's picture where that gives
     // Cairo's pixels (on by default; off fills it through Cairo, as a reference).
     static void setFillsDirectly(bool direct);
+    // Declares that a view of exactly class `type` sets every pixel of its bounds (as far as the clip lets
+    // it) to opaque colours when it is drawn, whenever `covers(view)` answers true: fills under it then
+    // leave its bounds out. `covers` is asked while a frame's fills are planned, before the view is drawn,
+    // and a true answer binds the view's next drawing. On this thread.
+    static void setCoversOwnBounds(const std::type_info& type, std::function<bool(View&)> covers);
 
     // Views without a clip, group, shadow, border or transform drawn without saving the whole drawing state
     // round them: only the matrix and the source they change are put back (their own drawing is still saved

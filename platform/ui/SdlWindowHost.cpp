@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <string>
 
 #include "platform/core/Clock.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SimpleControls.h"
 #include "platform/ui/TextField.h"
@@ -61,22 +61,6 @@ bool sdlHostAnimating(const View& view) {
         if (sdlHostAnimating(*sub)) return true;
     }
     return false;
-}
-
-// Whether the screen on top is laid out turned, as a landscape-only full-screen controller is: it supports
-// landscape right and not portrait, and its view is turned a quarter clockwise over the portrait window.
-bool sdlHostInterfaceTurned() {
-    auto window = Application::shared().keyWindow();
-    auto top = window ? window->rootViewController() : nullptr;
-    if (!top) return false;
-    while (auto presented = top->presentedViewController())
-        top = presented;
-    const unsigned mask = top->supportedInterfaceOrientations();
-    if ((mask & OrientationMaskPortrait) != 0 || (mask & OrientationMaskLandscapeRight) == 0) return false;
-    if (!top->isViewLoaded()) return false;
-    const AffineTransform t = top->view()->transform();
-    return std::fabs(t.a) < 1e-6 && std::fabs(t.b - 1) < 1e-6 && std::fabs(t.c + 1) < 1e-6 &&
-           std::fabs(t.d) < 1e-6;
 }
 
 } // namespace
@@ -254,10 +238,7 @@ Point SdlWindowHost::Mapping::toWindow(Point screen) const {
 void SdlWindowHost::Mapping::apply(cairo_t* cr) const {
     cairo_translate(cr, x, y);
     cairo_scale(cr, scale, scale);
-    if (turned) {
-        cairo_translate(cr, 0, Screen::main().bounds().width());
-        cairo_rotate(cr, -std::numbers::pi / 2);
-    }
+    if (turned) applyShownTurn(cr);
 }
 
 std::optional<Point> SdlWindowHost::screenPoint(double windowX, double windowY) const {
@@ -270,7 +251,7 @@ std::optional<Point> SdlWindowHost::screenPoint(double windowX, double windowY) 
 }
 
 void SdlWindowHost::updateTurn() {
-    const bool turned = sdlHostInterfaceTurned();
+    const bool turned = interfaceTurned();
     if (turned == turned_) return;
     turned_ = turned;
     // The window turns with the picture, as a phone turned on its side: its sides trade places.

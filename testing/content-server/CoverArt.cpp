@@ -12,6 +12,7 @@
 #include <functional>
 #include <numbers>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/core/Digest.h"
 
@@ -415,9 +416,7 @@ core::Status CoverArt::draw(const std::string& path, int width, int height, uint
 core::Status CoverArt::linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::path tmp = to;
-    tmp += ".tmp";
-    fs::remove(tmp, ec);
+    const fs::path tmp = temporaryNameFor(to);
     fs::create_hard_link(from, tmp, ec);
     if (ec) {
         ec.clear();
@@ -425,8 +424,19 @@ core::Status CoverArt::linkOrCopy(const std::filesystem::path& from, const std::
         if (ec) return core::Error{"content_server", 1, "cannot copy " + from.string()};
     }
     fs::rename(tmp, to, ec);
-    if (ec) return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return core::Error{"content_server", 1, "cannot rename " + tmp.string()};
+    }
     return core::Status::success();
+}
+
+std::filesystem::path CoverArt::temporaryNameFor(const std::filesystem::path& to) {
+    static std::atomic<uint64_t> counter{0};
+    std::filesystem::path tmp = to;
+    tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
+    return tmp;
 }
 
 namespace {

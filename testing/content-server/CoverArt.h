@@ -61,6 +61,9 @@ struct CoverArt {
     // A link to `from` at `to` (replacing what is there, through a temporary name), or a copy where links
     // cannot be made.
     static core::Status linkOrCopy(const std::filesystem::path& from, const std::filesystem::path& to);
+    // A temporary name beside `to`, unique to this process and call: servers started side by side fill
+    // the same cache folder, and a shared temporary name lets one rename another's half-written file away.
+    static std::filesystem::path temporaryNameFor(const std::filesystem::path& to);
     // The first character of a UTF-8 text ("" for an empty one).
     static std::string firstCharacter(const std::string& text);
 

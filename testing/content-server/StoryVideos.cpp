@@ -37,8 +37,7 @@ core::Status encode(const StoryVideos::Job& job, const fs::path& to) {
     auto still = CoverArt::render(VideoFiles::kStoryWidth, VideoFiles::kStoryHeight, job.pictureId, job.title,
                                   CoverArt::Style::Still);
     if (!still.ok()) return still.error();
-    fs::path tmp = to;
-    tmp += ".part";
+    const fs::path tmp = CoverArt::temporaryNameFor(to);
     if (auto s = VideoFiles::encodeStory(tmp.string(), still.value(), sound.value(), job.seconds); !s) {
         std::error_code ec;
         fs::remove(tmp, ec);
@@ -46,7 +45,10 @@ core::Status encode(const StoryVideos::Job& job, const fs::path& to) {
     }
     std::error_code ec;
     fs::rename(tmp, to, ec);
-    if (ec) return storyVideoError("cannot rename " + tmp.string());
+    if (ec) {
+        fs::remove(tmp, ec);
+        return storyVideoError("cannot rename " + tmp.string());
+    }
     return core::Status::success();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 
@@ -156,6 +157,15 @@ TEST_F(BrowserTest, TheBarShowsWithTheFirstLoadAndFollowsTheHistory) {
     EXPECT_TRUE(web->loadingView());
     ASSERT_TRUE(waitForLoad());
     EXPECT_FALSE(web->loadingView());
+    // The page stops at its edges: no scroll view of the web view bounces.
+    size_t scrollViews = 0;
+    for (const auto& sub : web->webView()->view()->subviews()) {
+        if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(sub)) {
+            ++scrollViews;
+            EXPECT_FALSE(scroll->bounces());
+        }
+    }
+    EXPECT_GT(scrollViews, 0u);
     EXPECT_FALSE(web->webToolBarView()->goBackBtn()->isEnabled());
     EXPECT_FALSE(web->webToolBarView()->goForwardBtn()->isEnabled());
 

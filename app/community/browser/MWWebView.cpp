@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
 
 namespace {
 
@@ -182,6 +183,10 @@ void MWWebView::load(const std::string& address) {
         auto page = webView_->view(); // loads the first address
         page->setFrame(pageFrame());
         page->setBackgroundColor(ui::Color::clear());
+        // A page stops at its edges: no scroll view of the web view bounces past them.
+        for (const auto& sub : page->subviews()) {
+            if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(sub)) scroll->setBounces(false);
+        }
         insertSubview(page, 0);
     } else {
         webView_->loadURL(address);

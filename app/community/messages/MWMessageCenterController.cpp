@@ -1,5 +1,7 @@
 #include "app/community/messages/MWMessageCenterController.h"
 
+#include <algorithm>
+
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/community/messages/MWCommentActions.h"
@@ -9,6 +11,7 @@
 #include "app/community/messages/MWTypedReads.h"
 #include "app/foundation/MWDictionaryActionData.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Text.h"
@@ -17,6 +20,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SdlWindowHost.h"
 
 namespace {
 
@@ -122,6 +126,19 @@ MWMessageCenterController::~MWMessageCenterController() {
 
 void MWMessageCenterController::viewDidLoad() {
     MWBaseViewController::viewDidLoad();
+    // The reply box rides on the keyboard; going away is a keyboard 0 high.
+    std::weak_ptr<MWMessageCenterController> weakSelf =
+        std::static_pointer_cast<MWMessageCenterController>(shared_from_this());
+    auto& center = core::NotificationCenter::defaultCenter();
+    keyboardShowToken_ =
+        center.addObserver(ui::kKeyboardWillShowNotification, [weakSelf](const core::Notification& n) {
+            if (auto page = weakSelf.lock())
+                page->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
+        });
+    keyboardHideToken_ =
+        center.addObserver(ui::kKeyboardWillHideNotification, [weakSelf](const core::Notification& n) {
+            if (auto page = weakSelf.lock()) page->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
+        });
     view()->setBackgroundColor(ui::Color::whiteColor());
     const auto bounds = view()->bounds();
     // 20 points of margin under the navigation bar; the list then runs to the page's foot. The page's view
@@ -153,7 +170,7 @@ void MWMessageCenterController::viewWillAppear(bool animated) {
     removeEmptyView();
     if (!itemArray_.empty()) {
         tableView_->reloadData();
-        canAddMore_ = itemArray_.size() > 4;
+        if (itemArray_.size() > 4) showFooter();
         setRightButtonWithTitle("清空",
                                 std::static_pointer_cast<MWMessageCenterController>(shared_from_this()),
                                 &MWMessageCenterController::clearButtonPressed);
@@ -199,9 +216,65 @@ void MWMessageCenterController::reloadTableViewDataSource() {
     footerAction_->start(true);
 }
 
+void MWMessageCenterController::showFooter() {
+    canAddMore_ = true;
+    tableView_->numberOfSections(); // lays out the rows so that the content height is current
+    const double below = tableView_->contentSize().height;
+    const ui::Rect frame{0, below, tableView_->bounds().size.width, tableView_->bounds().size.height};
+    if (!loadMoreFooterView_) {
+        loadMoreFooterView_ = std::make_shared<MWLoadMoreFooterView>(frame);
+        loadMoreFooterView_->setDelegate(std::weak_ptr<MWLoadMoreFooterDelegate>(
+            std::static_pointer_cast<MWMessageCenterController>(shared_from_this())));
+        tableView_->addSubview(loadMoreFooterView_);
+    } else {
+        loadMoreFooterView_->setFrame(frame);
+    }
+}
+
+void MWMessageCenterController::removeFooter() {
+    canAddMore_ = false;
+    if (loadMoreFooterView_) {
+        loadMoreFooterView_->removeFromSuperview();
+        loadMoreFooterView_.reset();
+    }
+    // The list's foot returns to its place.
+    auto table = tableView_;
+    ui::View::animate(0.3, [table] {
+        auto inset = table->contentInset();
+        inset.bottom = 0;
+        table->setContentInset(inset);
+    });
+}
+
+void MWMessageCenterController::endFooterLoading() {
+    reloading_ = false;
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreScrollViewDataSourceDidFinishedLoading(*tableView_);
+}
+
+void MWMessageCenterController::scrollViewDidScroll(ui::ScrollView& scrollView) {
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreScrollViewDidScroll(scrollView);
+}
+
+void MWMessageCenterController::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool) {
+    if (loadMoreFooterView_) loadMoreFooterView_->loadMoreScrollViewDidEndDragging(scrollView);
+}
+
+void MWMessageCenterController::showWaiting() {
+    removeWaiting();
+    waitingView_ = MWNewLoadingView::create();
+    waitingView_->setFrame(view()->bounds());
+    view()->addSubview(waitingView_);
+}
+
+void MWMessageCenterController::removeWaiting() {
+    if (waitingView_) waitingView_->removeFromSuperview();
+    waitingView_.reset();
+}
+
 void MWMessageCenterController::clearAllMessages() {
     itemArray_.clear();
     tableView_->reloadData();
+    removeFooter();
     if (auto user = MWAccountCommonMethod::tencentGarrowUser()) MWMessageCenterData::removeCache(*user);
     if (auto nav = navigationController(); nav && nav->viewControllers().size() > 1)
         nav->popViewController(true);
@@ -282,6 +355,27 @@ void MWMessageCenterController::comment() {
     inputView_->becomeFirstResponder();
 }
 
+void MWMessageCenterController::keyboardWillChange(double keyboardHeight, double duration) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto container = containerView_;
+    if (!container || !isViewLoaded()) return;
+    // The keyboard rises from the window's foot: the box sits on its top edge, in the page's own
+    // coordinates (the page starts below the navigation bar), and returns to the page's foot after it.
+    const ui::Rect bounds = view()->bounds();
+    double bottom = bounds.size.height;
+    if (keyboardHeight > 0) {
+        if (auto window = view()->window()) {
+            const double pageTop = view()->convertPoint(ui::Point{0, 0}, nullptr).y;
+            bottom = std::min(bottom, window->bounds().size.height - keyboardHeight - pageTop);
+        } else {
+            bottom -= keyboardHeight;
+        }
+    }
+    ui::Rect frame = container->frame();
+    frame.origin.y = bottom - frame.size.height;
+    ui::View::animate(std::max(0.0, duration), [container, frame] { container->setFrame(frame); });
+}
+
 void MWMessageCenterController::closeReplyBox() {
     if (inputView_) {
         inputView_->resignFirstResponder();
@@ -357,6 +451,7 @@ void MWMessageCenterController::removeEmptyView() {
 
 void MWMessageCenterController::touchEmptyView() {
     removeEmptyView();
+    showWaiting();
     reloadTableViewDataSource();
 }
 
@@ -373,7 +468,9 @@ void MWMessageCenterController::showLoginView() {
     const auto t = tableView_->frame();
     login->setFrame(ui::Rect{0, t.origin.y - 45, t.size.width, t.size.height});
     login->setTag(kLoginViewTag);
-    auto button = std::make_shared<ui::Button>(ui::Rect{(320 - 90) / 2.0, 222, 90, 30});
+    // Centred on the screen's width, its top 20 points above the foot of the picture area (under the text).
+    const double areaBottom = login->emptyBackgroundView()->frame().maxY();
+    auto button = std::make_shared<ui::Button>(ui::Rect{(320 - 90) / 2.0, areaBottom - 20, 90, 30});
     button->setBackgroundImageNamed("activity_loginBtn.png");
     button->setAccessibilityLabel("登录");
     std::weak_ptr<MWMessageCenterController> weak =
@@ -387,10 +484,9 @@ void MWMessageCenterController::showLoginView() {
     view()->addSubview(login);
 }
 
-std::function<void(const std::shared_ptr<ui::NavigationController>&)>&
-MWMessageCenterController::entryPlayPageOpener() {
+MWMessageCenterController::EntryPlayPageOpener& MWMessageCenterController::entryPlayPageOpener() {
     // Set once at launch and kept for the whole run.
-    static auto* opener = new std::function<void(const std::shared_ptr<ui::NavigationController>&)>();
+    static auto* opener = new EntryPlayPageOpener();
     return *opener;
 }
 
@@ -400,7 +496,7 @@ void MWMessageCenterController::openStory(const std::shared_ptr<MWGVData>& data)
     if (!nav) return;
     const auto& open = entryPlayPageOpener();
     if (!open) return;
-    open(nav);
+    open(nav, *data);
     MWPlayerManager::sharedInstance()->setPlayingStoryId(std::string("0"));
 }
 
@@ -417,7 +513,9 @@ void MWMessageCenterController::onAction(const std::shared_ptr<MWBaseAction>& ac
     }
     auto info = data.as<MWListInfo>();
     if (!info || action != footerAction_) return;
+    footerAction_.reset();
     tableView_->setScrollEnabled(true);
+    removeWaiting();
     removeEmptyView();
     itemArray_.clear();
     for (const auto& e : info->result()) {
@@ -426,8 +524,12 @@ void MWMessageCenterController::onAction(const std::shared_ptr<MWBaseAction>& ac
     countInNet_ = info->countInNet();
     totalPlayCount_ = info->totalPlayCount();
     tableView_->reloadData();
-    reloading_ = false;
-    canAddMore_ = static_cast<int64_t>(itemArray_.size()) < countInNet_;
+    endFooterLoading();
+    if (static_cast<int64_t>(itemArray_.size()) < countInNet_) {
+        showFooter();
+    } else {
+        removeFooter();
+    }
     if (itemArray_.empty()) showEmptyView(kEmptyText, false);
 }
 
@@ -438,8 +540,10 @@ void MWMessageCenterController::onAction(const std::shared_ptr<MWBaseAction>& ac
         return;
     }
     if (action == msgInfoAction_) msgInfoAction_.reset();
-    reloading_ = false;
-    if (error.code == 41) canAddMore_ = false;
+    if (action == footerAction_) footerAction_.reset();
+    removeWaiting();
+    endFooterLoading();
+    if (error.code == 41) removeFooter();
     if (error.code == kMWLoginExpiredErrorCode && error.domain == kMWLoginExpiredErrorDomain) {
         GWSignUpManager::logOutTencent();
         showLoginView();

@@ -17,9 +17,11 @@
 #include <vector>
 
 #include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/base/MWLoadMoreFooterView.h"
 #include "app/kit/common/MWEmptyView.h"
 #include "app/protocol/transport/MWBaseAction.h"
 #include "app/protocol/transport/MWServiceFamilies.h"
+#include "platform/core/NotificationCenter.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
@@ -27,6 +29,7 @@
 class MWMessageCenterData;
 class MWMessageCenterFootAction;
 class MWGVData;
+class MWNewLoadingView;
 
 // Command 517: one recording with its author, as a one-entry MWGVData (stamp = the reply's "stamp").
 class MWGetStoryInfoService : public MWNewMCBaseService {
@@ -58,12 +61,15 @@ class MWMessageCenterController : public MWBaseViewController,
                                   public ui::TableViewDataSource,
                                   public ui::TableViewDelegate,
                                   public ui::TextFieldDelegate,
-                                  public MWEmptyViewTouchDelegate {
+                                  public MWEmptyViewTouchDelegate,
+                                  public MWLoadMoreFooterDelegate {
 public:
-    // Brings the contest entry's play page up on `nav`: back to the one in its stack, else a new one pushed.
-    // The root sets it at launch (installCommunityEntryPageHooks in app/shell/wiring); unset, a message's
-    // story opens nothing.
-    static std::function<void(const std::shared_ptr<ui::NavigationController>&)>& entryPlayPageOpener();
+    // Brings the contest entry's play page up on `nav` playing the fetched recording (the first entry of
+    // the data's itemList): back to the one in its stack, else a new one pushed. The root sets it at launch
+    // (installCommunityEntryPageHooks in app/shell/wiring); unset, a message's story opens nothing.
+    using EntryPlayPageOpener =
+        std::function<void(const std::shared_ptr<ui::NavigationController>&, const MWGVData& data)>;
+    static EntryPlayPageOpener& entryPlayPageOpener();
     static constexpr int kEmptyViewTag = 101;
     static constexpr int kLoginViewTag = 222;
     static constexpr size_t kMaxReplyLength = 140;
@@ -81,6 +87,13 @@ public:
     bool canAddMore() const { return canAddMore_; }
     bool isReloading() const { return reloading_; }
     const std::shared_ptr<ui::TextField>& inputView() const { return inputView_; }
+    // The reply box (the picture and the field) while it is open.
+    const std::shared_ptr<ui::View>& containerView() const { return containerView_; }
+    // The pull-up footer below the last row while more messages may be loaded (from five messages on, and
+    // after a load while fewer are shown than the server counts).
+    const std::shared_ptr<MWLoadMoreFooterView>& loadMoreFooterView() const { return loadMoreFooterView_; }
+    // The waiting view over the page while a tapped error view loads again.
+    const std::shared_ptr<MWNewLoadingView>& waitingView() const { return waitingView_; }
 
     // Pulling the footer: loads more in page mode.
     void reloadTableViewDataSource();
@@ -101,6 +114,15 @@ public:
                                          const std::string& replacement) override;
     bool textFieldShouldReturn(ui::TextField&) override;
     void touchEmptyView() override;
+    // The keyboard's notices: the reply box rides on a keyboard `keyboardHeight` high (0 when it goes) over
+    // its animation time.
+    void keyboardWillChange(double keyboardHeight, double duration);
+
+    // The footer: a pull past the list's end loads more unless a load runs.
+    void loadMoreTableFooterDidTriggerRefresh() override { reloadTableViewDataSource(); }
+    bool loadMoreTableFooterDataSourceIsLoading() override { return reloading_; }
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void scrollViewDidEndDragging(ui::ScrollView& scrollView, bool willDecelerate) override;
 
     void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
@@ -113,6 +135,11 @@ private:
     void sendReply();
     void openStory(const std::shared_ptr<MWGVData>& data);
     void notice(const std::string& text);
+    void showFooter();
+    void removeFooter();
+    void endFooterLoading();
+    void showWaiting();
+    void removeWaiting();
 
     std::shared_ptr<ui::TableView> tableView_;
     std::shared_ptr<MWMessageCenterFootAction> footerAction_;
@@ -127,4 +154,8 @@ private:
     std::shared_ptr<ui::View> containerView_;
     std::shared_ptr<ui::TextField> inputView_;
     std::shared_ptr<ui::ActionSheet> sheet_;
+    std::shared_ptr<MWLoadMoreFooterView> loadMoreFooterView_;
+    std::shared_ptr<MWNewLoadingView> waitingView_;
+    core::ObserverToken keyboardShowToken_;
+    core::ObserverToken keyboardHideToken_;
 };

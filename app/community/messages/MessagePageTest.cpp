@@ -1,6 +1,8 @@
 // The message centre page over the user's cache file: its rows, the reply box and the errors of a load.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/community/messages/MWCommentActions.h"
@@ -9,11 +11,13 @@
 #include "app/community/messages/MWMessageCenterData.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
+#include "app/kit/common/MWNewLoadingView.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -193,8 +197,18 @@ TEST_F(MessagePageTest, AnExpiredLoginLogsOutAndOffersTheLogin) {
     ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
                                                 std::chrono::milliseconds(10000)));
     EXPECT_TRUE(page->itemArray().empty());
-    EXPECT_TRUE(page->view()->viewWithTag(MWMessageCenterController::kLoginViewTag));
+    auto login = std::dynamic_pointer_cast<MWEmptyView>(
+        page->view()->viewWithTag(MWMessageCenterController::kLoginViewTag));
+    ASSERT_TRUE(login);
     EXPECT_FALSE(MWAccountCommonMethod::isLogin());
+    // The login button: centred, its top 20 points above the picture area's foot, clear of the text.
+    auto button = ui::TestDriver::findButton("登录");
+    ASSERT_TRUE(button);
+    const auto area = login->emptyBackgroundView()->frame();
+    EXPECT_DOUBLE_EQ(button->frame().origin.y, area.maxY() - 20);
+    EXPECT_DOUBLE_EQ(button->frame().midX(), 160);
+    const auto text = login->emptyTextlabel()->convertRect(login->emptyTextlabel()->textRect(), login.get());
+    EXPECT_GE(button->frame().origin.y, text.maxY()) << "the button lies under the text, not over it";
 }
 
 TEST_F(MessagePageTest, LoadingMoreAppendsTheBatchAfterTheShownMessages) {
@@ -208,6 +222,131 @@ TEST_F(MessagePageTest, LoadingMoreAppendsTheBatchAfterTheShownMessages) {
     ASSERT_EQ(page->itemArray().size(), 6u);
     EXPECT_EQ(page->itemArray().back()->msgid, 10);
     EXPECT_EQ(MWMessageCenterData::readCache("4096").messages.size(), 6u);
+}
+
+// A system notice opens its recording (command 517) on the entry play page: the opener gets the fetched
+// recording to play, not an empty page.
+TEST_F(MessagePageTest, ANoticeOpensItsRecordingOnTheEntryPlayPage) {
+    std::vector<std::pair<std::shared_ptr<ui::NavigationController>, std::shared_ptr<MWParticipatedData>>>
+        opened;
+    auto saved = MWMessageCenterController::entryPlayPageOpener();
+    MWMessageCenterController::entryPlayPageOpener() = [&](const std::shared_ptr<ui::NavigationController>& n,
+                                                           const MWGVData& data) {
+        opened.emplace_back(n, data.itemList.empty() ? nullptr : data.itemList.front());
+    };
+    cache({pageMessage(1, 1), pageMessage(2, 2)});
+    open();
+    ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 1}));
+    const bool answered =
+        core::RunLoop::main()->runUntil([&] { return !opened.empty(); }, std::chrono::milliseconds(10000));
+    MWMessageCenterController::entryPlayPageOpener() = saved;
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(opened[0].first, nav);
+    ASSERT_TRUE(opened[0].second);
+    EXPECT_EQ(opened[0].second->recordID, MessageServant::kSampleRecording);
+}
+
+// The pull-up footer: from five messages on it lies below the last row; pulling past it loads the next
+// messages in page mode, and when every message the server counts is shown it goes.
+TEST_F(MessagePageTest, PullingTheFooterLoadsMoreUntilEveryMessageIsShown) {
+    cache({pageMessage(1, 1), pageMessage(2, 1), pageMessage(3, 1), pageMessage(4, 1)});
+    open();
+    EXPECT_FALSE(page->loadMoreFooterView()) << "four messages: no footer";
+
+    std::vector<core::Json> five;
+    for (int i = 1; i <= 5; ++i)
+        five.push_back(pageMessage(i, 1));
+    cache(five);
+    open();
+    auto table = page->tableView();
+    auto footer = page->loadMoreFooterView();
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->superview(), table);
+    EXPECT_EQ(footer->frame().origin.y, table->contentSize().height) << "just below the last row";
+
+    MessageServant::shared().setNextPollResponse(
+        {{"total", 7}, {"count", 1}, {"msgs", core::Json::array({pageMessage(10, 1)})}});
+    auto pull = [&] {
+        table->layoutIfNeeded();
+        const double beyond = std::max(0.0, table->contentSize().height - table->bounds().height());
+        ui::TestDriver::drag(table, 0, -(beyond + MWLoadMoreFooterView::kTriggerDistance + 20));
+    };
+    pull();
+    EXPECT_TRUE(page->isReloading()) << "the pull started a load";
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    ASSERT_EQ(page->itemArray().size(), 6u);
+    EXPECT_EQ(page->itemArray().back()->msgid, 10) << "appended after the shown messages";
+    ASSERT_TRUE(page->loadMoreFooterView()) << "6 of 7 shown: the footer stays";
+    EXPECT_EQ(page->loadMoreFooterView()->frame().origin.y, table->contentSize().height);
+
+    MessageServant::shared().setNextPollResponse(
+        {{"total", 7}, {"count", 1}, {"msgs", core::Json::array({pageMessage(11, 1)})}});
+    pull();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_EQ(page->itemArray().size(), 7u);
+    EXPECT_FALSE(page->loadMoreFooterView()) << "every message shown: the footer goes";
+    EXPECT_FALSE(page->canAddMore());
+}
+
+// Code 41 (nothing more for the list) removes the footer for good, still with the notice.
+TEST_F(MessagePageTest, NoMoreMessagesRemovesTheFooter) {
+    std::vector<core::Json> five;
+    for (int i = 1; i <= 5; ++i)
+        five.push_back(pageMessage(i, 1));
+    cache(five);
+    open();
+    ASSERT_TRUE(page->loadMoreFooterView());
+    MessageServant::shared().failNext(MessageServant::kPollCID, 41);
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_FALSE(page->loadMoreFooterView());
+    EXPECT_FALSE(page->canAddMore());
+    EXPECT_EQ(page->itemArray().size(), 5u);
+}
+
+// A failed load on an empty list shows a tappable error view; a tap on it shows the waiting view over the
+// page while the list loads again, and the answer takes it away.
+TEST_F(MessagePageTest, ATappedErrorViewWaitsWhileItLoadsAgain) {
+    open();
+    MessageServant::shared().failNext(MessageServant::kPollCID, 5);
+    page->reloadTableViewDataSource();
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    auto error = ui::TestDriver::findView("网络信息读取失败\n请点击屏幕重试\n\n");
+    ASSERT_TRUE(error);
+    MessageServant::shared().queueMessages(4096, {pageMessage(20, 1)});
+    page->touchEmptyView();
+    ASSERT_TRUE(page->waitingView());
+    EXPECT_EQ(page->waitingView()->superview(), page->view());
+    ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !page->isReloading(); },
+                                                std::chrono::milliseconds(10000)));
+    EXPECT_FALSE(page->waitingView());
+    EXPECT_FALSE(page->itemArray().empty());
+}
+
+// The reply box rides on the keyboard and goes back to the page's foot when the keyboard goes.
+TEST_F(MessagePageTest, TheReplyBoxRidesOnTheKeyboard) {
+    cache({pageMessage(1, 1)});
+    open();
+    ASSERT_TRUE(ui::TestDriver::selectRow(page->tableView(), ui::IndexPath{0, 0}));
+    ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("回复评论"));
+    auto box = page->containerView();
+    ASSERT_TRUE(box);
+    auto bottomInWindow = [&] {
+        const auto r = box->convertRect(box->bounds(), nullptr);
+        return r.origin.y + r.size.height;
+    };
+    EXPECT_DOUBLE_EQ(bottomInWindow(), 480.0) << "closed keyboard: at the page's foot";
+    auto& center = core::NotificationCenter::defaultCenter();
+    center.post(ui::kKeyboardWillShowNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3);
+    EXPECT_DOUBLE_EQ(bottomInWindow(), 480.0 - 216.0) << "on the keyboard's top edge";
+    center.post(ui::kKeyboardWillHideNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3);
+    EXPECT_DOUBLE_EQ(bottomInWindow(), 480.0);
 }
 
 TEST(MWGetStoryInfoActionTest, TheRecordingAndItsAuthorAreReadWithTypedReads) {

@@ -41,6 +41,18 @@ TEST(RelayItemTest, TheOfflineFormKeepsTextFieldsAndCustomValuesOnly) {
     EXPECT_EQ(RelayItem::itemFromDictionary({{"shareType", 99}, {"URL", 5}}).shareType, 0);
 }
 
+// A sharer starts with an empty item: of no kind, so nothing passes and no share form would open for it.
+TEST(RelayItemTest, ASharerStartsWithAnUndefinedItem) {
+    EXPECT_EQ(RelayItem().shareType, RelayItem::kUndefined);
+    for (const std::shared_ptr<RelaySharer>& sharer :
+         {std::shared_ptr<RelaySharer>(RelaySina::create()),
+          std::shared_ptr<RelaySharer>(RelayTencent::create())}) {
+        EXPECT_EQ(sharer->item().shareType, RelayItem::kUndefined) << sharer->sharerId();
+        EXPECT_FALSE(sharer->validateItem()) << sharer->sharerId();
+        EXPECT_TRUE(sharer->shareFormFieldsForType(sharer->item().shareType).empty()) << sharer->sharerId();
+    }
+}
+
 TEST(RelayItemTest, EachKindNeedsItsField) {
     auto picture = ui::Image::draw(ui::Size{4, 4}, 1, [](cairo_t*) {});
     struct Case {

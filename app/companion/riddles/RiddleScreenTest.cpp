@@ -11,6 +11,7 @@
 #include "app/player/stream/AudioModel.h"
 #include "app/player/stream/SoundPipe.h"
 #include "app/protocol/MWNetImageView.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Application.h"
@@ -26,6 +27,7 @@ using ui::TestDriver;
 class RiddleScreenTest : public MWFoundationTestHome {
 protected:
     void SetUp() override {
+        installPlayPageHooks(); // the player registry makes the riddle screen
         core::Random::setShared(std::make_shared<core::SeededRandom>(26));
         core::files::createFolders(MWUtilityClass::getDaduZudodFolderPath());
         ui::Application::reset();

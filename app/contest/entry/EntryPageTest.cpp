@@ -17,6 +17,7 @@
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/net/ImageCache.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/MessageComposer.h"
@@ -64,6 +65,7 @@ class EntryPageTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
+        installPlayPageHooks(); // the player registry makes the entry page
         ui::Application::reset();
         MessageServant::shared().reset();
         account_test::writeLoginRecord("ticket-1", "open-1", "4096");

@@ -219,6 +219,8 @@ void MWSaveAndActivityObject::modifySuccess(const std::shared_ptr<MWMCModifyActi
     auto record = CDRecord::getCurrentThreadRecordWithID(id);
     if (record) {
         if (record->cloudSyncType() != 2) record->setAudio_hasShared(int64_t{1});
+        // The server copy is an entry of that contest now: the row reads "已参赛" and the join is over.
+        if (action->data().gameID >= 1) record->setStoredGameID(int64_t{action->data().gameID});
         saveAndActivitySave();
     }
     removeWaiting(id);
@@ -253,6 +255,7 @@ void MWSaveAndActivityObject::onAction(const std::shared_ptr<MWBaseAction>& acti
     auto record = join->record();
     if (record) {
         if (record->cloudSyncType() != 2) record->setAudio_hasShared(int64_t{1});
+        if (join->gameID() >= 1) record->setStoredGameID(int64_t{join->gameID()});
         saveAndActivitySave();
         removeWaiting(record->objectID());
     }

@@ -9,7 +9,8 @@
 // By cloudSyncType: 2 (only on the phone) queues the upload with the contest id; 1 (changed since the
 // upload) changes the server copy (MWMCModifyAction) with the contest id; anything else sends the short
 // join (MWActivityAction). A recording whose upload is already queued or running only waits for that
-// upload's outcome.
+// upload's outcome. A change or a short join that succeeded stores the contest as the recording's
+// storedGameID (as the upload queue does for an upload), so the recording reads as entered ("已参赛").
 //
 // Every outcome of a waiting recording ends its wait with a toast ("感谢您参加我们的比赛", "上传成功",
 // "比赛没有开始或者已经结束", "参加比赛失败，请稍后再试") or the re-login alert ("帐号失效", tag 881), and

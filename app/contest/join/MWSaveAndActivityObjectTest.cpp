@@ -9,6 +9,7 @@
 #include "app/protocol/transport/MWMatchData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
 #include "app/recording/MWStoryRecorder.h"
+#include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/UploadTestSupport.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -166,6 +167,36 @@ TEST_F(ContestJoinTest, ShortJoinFailuresAreToldByTheServersCode) {
     joinAndWait(recording(3, kOpen, "第二个"));
     EXPECT_EQ(toast(), MWSaveAndActivityObject::kThanksText);
     EXPECT_FALSE(MWSaveAndActivityObject::hasInstance());
+}
+
+// A recording the server holds is an entry once its short join or its change succeeded: it keeps the
+// contest as its stored contest, so its row reads "已参赛" and its pages offer no second entry; a failure
+// stores nothing.
+TEST_F(ContestJoinTest, AnEnteredServerRecordingKeepsItsContest) {
+    struct Case {
+        const char* what;
+        int32_t cloudSyncType;
+        int64_t modifyCode; // 0: the server decides
+        bool entered;
+    };
+    const Case cases[] = {
+        {"short join", 4, 0, true},
+        {"change of the server copy", 1, 0, true},
+        {"refused change", 1, 42, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        joins().reset();
+        uploads().setModifyReturnCode(c.modifyCode);
+        auto record = recording(c.cloudSyncType, kOpen, c.what);
+        record->setAudio_hasShared(int64_t{1}); // uploaded before, in no contest
+        record->setStoredGameID(int64_t{0});
+        joinAndWait(record);
+        EXPECT_EQ(record->storedGameID().value_or(0), c.entered ? kOpen : 0);
+        EXPECT_EQ(MWRecordRows::rowLook(*record).status, c.entered ? "已参赛" : "已上传");
+        EXPECT_EQ(MWRecordRows::menuType(1, record->serverExist(), record->storedGameID().value_or(0)),
+                  c.entered ? 6 : 5);
+    }
 }
 
 TEST_F(ContestJoinTest, JoiningTheSameContestAgainIsAcceptedByTheServer) {

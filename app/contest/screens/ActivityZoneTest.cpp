@@ -3,6 +3,7 @@
 // leave the screen waiting.
 #include <gtest/gtest.h>
 
+#include "app/contest/screens/ContestScreenTestSupport.h"
 #include "app/contest/screens/MWActivityZoneController.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/driver/CommandServerTestSupport.h"
@@ -12,20 +13,11 @@
 
 namespace {
 
-class ActivityZoneTest : public CommandServerTest {
+class ActivityZoneTest : public contest_test::ContestScreenTest<MWActivityZoneController> {
 protected:
     void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
+        ContestScreenTest::SetUp();
         stamps.clear();
-    }
-    void TearDown() override {
-        screen.reset();
-        nav.reset();
-        window.reset();
-        MWContestScreenHooks::shared() = MWContestScreenHooks();
-        server_->protocol().reset();
-        CommandServerTest::TearDown();
     }
     // Answers 427 with `items` under `stamp` (a return code instead when `ret` is not 0) and records the
     // stamps the requests carried.
@@ -55,10 +47,7 @@ protected:
     void openScreen() {
         screen = MWActivityZoneController::initWithColor(ui::Color::rgb(200, 100, 50));
         screen->setTheTitle("活动专区");
-        window = std::make_shared<ui::Window>();
-        nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        show(std::make_shared<ui::ViewController>());
         nav->pushViewController(screen, false);
         core::RunLoop::main()->runUntilIdle();
         // Every answer (a list, a repeated stamp, a failure) releases the zone action.
@@ -76,9 +65,6 @@ protected:
             screen->view()->viewWithTag(MWBaseActionViewController::kEmptyViewTag));
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::NavigationController> nav;
-    std::shared_ptr<MWActivityZoneController> screen;
     std::mutex stampsLock;
     std::vector<core::Json> stamps;
 };

@@ -6,6 +6,7 @@
 #include "app/community/MWMessageCenterManage.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/screens/ContestScreenTestSupport.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/driver/CommandServerTestSupport.h"
@@ -20,28 +21,11 @@ namespace {
 
 using content_server::ContestCatalogue;
 
-class BabyShowTabTest : public CommandServerTest {
+class BabyShowTabTest : public contest_test::CachedContestScreenTest<MWBabyShowViewController> {
 protected:
     void SetUp() override {
-        CommandServerTest::SetUp();
-        GWStore::init();
-        ASSERT_TRUE(BGVCacheHelper::clearCache().ok());
-        BGVCacheHelper::forgetMemoryCopy();
-        server_->protocol().reset();
+        CachedContestScreenTest::SetUp();
         (void)core::UserDefaults::standard()->setInteger(MWBabyShowViewController::kMessageCountKey, 0);
-        MWContestScreenHooks::shared().playEntries = [this](ui::NavigationController&,
-                                                            const MWEntryPlayRequest& r) {
-            played.push_back(r.playList.at(static_cast<size_t>(r.recordIndex))->recordID);
-        };
-    }
-    void TearDown() override {
-        screen.reset();
-        nav.reset();
-        window.reset();
-        MWContestScreenHooks::shared() = MWContestScreenHooks();
-        server_->protocol().reset();
-        BGVCacheHelper::forgetMemoryCopy();
-        CommandServerTest::TearDown();
     }
     // Counts the 538 requests and answers them with `answer` (the sample classes when null).
     void countClassRequests(core::Json answer = nullptr) {
@@ -54,17 +38,9 @@ protected:
                 {"ret", 0}, {"stamp", 3}, {"response", {{"total", classes.size()}, {"itemlist", classes}}}};
         });
     }
-    void waitForAnswer() {
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !screen->isRequesting(); },
-                                                    std::chrono::seconds(20)));
-        core::RunLoop::main()->runUntilIdle();
-    }
     void openTab() {
         screen = std::make_shared<MWBabyShowViewController>();
-        window = std::make_shared<ui::Window>();
-        nav = ui::NavigationController::create(screen);
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        show(screen);
         core::RunLoop::main()->runUntilIdle();
         waitForAnswer();
     }
@@ -73,10 +49,6 @@ protected:
                                                        core::Json{{"newmsg", true}, {"count", count}});
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::NavigationController> nav;
-    std::shared_ptr<MWBabyShowViewController> screen;
-    std::vector<int32_t> played;
     std::atomic<int> classRequests{0};
 };
 

@@ -5,25 +5,13 @@
 #include <algorithm>
 
 #include "app/contest/page/MWGVBaseView.h"
+#include "app/contest/screens/ContestScreenTestSupport.h"
 #include "app/contest/screens/MWGVBaseCellView.h"
-#include "platform/net/ImageRequestQueue.h"
-#include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
 
-class EntryTilesTest : public ui::UiTest {
+class EntryTilesTest : public contest_test::SuspendedPicturesTest {
 protected:
-    void SetUp() override {
-        ui::UiTest::SetUp();
-        net::ImageRequestQueue::resetShared();
-        // Requests are made but none leaves the machine.
-        net::ImageRequestQueue::shared()->setSuspended(true);
-    }
-    void TearDown() override {
-        net::ImageRequestQueue::resetShared();
-        ui::UiTest::TearDown();
-    }
-
     static std::shared_ptr<MWGVMetaData> entry(int32_t id) {
         auto e = std::make_shared<MWGVMetaData>();
         e->recordID = id;

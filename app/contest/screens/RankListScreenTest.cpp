@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/screens/ContestScreenTestSupport.h"
 #include "app/contest/screens/MWContestScreenHooks.h"
 #include "app/contest/screens/MWRankListController.h"
 #include "app/driver/CommandServerTestSupport.h"
@@ -14,29 +15,8 @@ namespace {
 
 using content_server::ContestCatalogue;
 
-class RankListScreenTest : public CommandServerTest {
+class RankListScreenTest : public contest_test::CachedContestScreenTest<MWRankListController> {
 protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        GWStore::init();
-        ASSERT_TRUE(BGVCacheHelper::clearCache().ok());
-        BGVCacheHelper::forgetMemoryCopy();
-        server_->protocol().reset();
-        played.clear();
-        MWContestScreenHooks::shared().playEntries = [this](ui::NavigationController&,
-                                                            const MWEntryPlayRequest& r) {
-            played.push_back(r.playList.at(static_cast<size_t>(r.recordIndex))->recordID);
-        };
-    }
-    void TearDown() override {
-        screen.reset();
-        nav.reset();
-        window.reset();
-        MWContestScreenHooks::shared() = MWContestScreenHooks();
-        server_->protocol().reset();
-        BGVCacheHelper::forgetMemoryCopy();
-        CommandServerTest::TearDown();
-    }
     static std::shared_ptr<MWRankClassMetaData> rankClass(int32_t id, int32_t type, int32_t ctype) {
         auto c = std::make_shared<MWRankClassMetaData>();
         c->baseID = id;
@@ -74,19 +54,11 @@ protected:
         std::lock_guard<std::mutex> lock(requestsLock);
         return std::exchange(requests, {});
     }
-    void waitForAnswer() {
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !screen->isRequesting(); },
-                                                    std::chrono::seconds(20)));
-        core::RunLoop::main()->runUntilIdle();
-    }
     // Pushes the screen for a class; its first appearance refreshes, and the answer is awaited.
     void openScreen(std::shared_ptr<MWRankClassMetaData> c) {
         screen = std::make_shared<MWRankListController>();
         screen->setRankClass(std::move(c));
-        window = std::make_shared<ui::Window>();
-        nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
+        show(std::make_shared<ui::ViewController>());
         nav->pushViewController(screen, false);
         core::RunLoop::main()->runUntilIdle();
         waitForAnswer();
@@ -98,10 +70,6 @@ protected:
         return ids;
     }
 
-    std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::NavigationController> nav;
-    std::shared_ptr<MWRankListController> screen;
-    std::vector<int32_t> played;
     std::mutex requestsLock;
     std::vector<core::Json> requests;
 };

@@ -7,12 +7,11 @@
 #include <functional>
 
 #include "app/contest/screens/BGVBaseCell.h"
+#include "app/contest/screens/ContestScreenTestSupport.h"
 #include "app/contest/screens/MWRankListController.h"
-#include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Renderer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextLayoutCache.h"
-#include "platform/ui/testing/UiTestSupport.h"
 
 namespace {
 
@@ -22,17 +21,8 @@ public:
     std::vector<std::shared_ptr<MWGVBaseCellView>> clicked;
 };
 
-class TowerCellsTest : public ui::UiTest {
+class TowerCellsTest : public contest_test::SuspendedPicturesTest {
 protected:
-    void SetUp() override {
-        ui::UiTest::SetUp();
-        net::ImageRequestQueue::resetShared();
-        net::ImageRequestQueue::shared()->setSuspended(true);
-    }
-    void TearDown() override {
-        net::ImageRequestQueue::resetShared();
-        ui::UiTest::TearDown();
-    }
     static std::shared_ptr<MWGVMetaData> entry(int32_t id) {
         auto e = std::make_shared<MWGVMetaData>();
         e->recordID = id;

@@ -1,6 +1,7 @@
 #include "app/home/discover/MWNewestStoriesController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/catalogue/MWAlbumActions.h"
 #include "app/foundation/MWDataManager.h"
@@ -74,13 +75,19 @@ void MWNewestStory::drawView(const MWListInfo& list) {
     auto mark = std::make_shared<ui::ImageView>(ui::Rect(266, 28, 30, 16));
     mark->setImage(ui::Image::named("latestNew_icon.png"));
     addSubview(mark);
+    // The intro takes as many lines as it needs: two fit the header's 107 points; a longer one makes the
+    // header taller and moves the count below it.
     introLabel_ = std::make_shared<ui::Label>(ui::Rect(82, 52, 200, 32));
     introLabel_->setFont(ui::Font::system(12));
     introLabel_->setTextColor(ui::Color::rgb(103, 103, 103));
     introLabel_->setNumberOfLines(0);
     introLabel_->setText(book_->strInfo());
+    const double introHeight =
+        std::max(32.0, std::ceil(introLabel_->sizeThatFits(ui::Size{200, 100000}).height));
+    introLabel_->setFrame(ui::Rect(82, 52, 200, introHeight));
     addSubview(introLabel_);
-    countLabel_ = std::make_shared<ui::Label>(ui::Rect(82, 86, 200, 16));
+    setFrame(ui::Rect(View::frame().origin, ui::Size{320, 107 + introHeight - 32}));
+    countLabel_ = std::make_shared<ui::Label>(ui::Rect(82, 54 + introHeight, 200, 16));
     countLabel_->setFont(ui::Font::system(12));
     countLabel_->setText(updates(*book_));
     addSubview(countLabel_);

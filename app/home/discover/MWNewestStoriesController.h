@@ -43,6 +43,8 @@ public:
     void headerPress();
     const std::shared_ptr<MWBook>& book() const { return book_; }
     const std::shared_ptr<ui::Label>& titleLabel() const { return titleLabel_; }
+    const std::shared_ptr<ui::Label>& introLabel() const { return introLabel_; }
+    const std::shared_ptr<ui::Label>& countLabel() const { return countLabel_; }
     const std::shared_ptr<ui::Button>& pressArea() const { return pressArea_; }
 
 private:

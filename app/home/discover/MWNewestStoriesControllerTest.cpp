@@ -2,6 +2,7 @@
 // last album entry received, the video switch, and its error view.
 #include <gtest/gtest.h>
 
+#include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWDateCategories.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/discover/DiscoverTestSupport.h"
@@ -29,8 +30,8 @@ protected:
         return screen;
     }
     // Answers "getHistory" from `entries` (entry id, album id, day), five albums in all, three a page.
-    void serveEntries(std::vector<std::array<uint32_t, 3>> entries) {
-        protocol().handleWup("story", "getHistory", [entries](const UniPacket& packet) {
+    void serveEntries(std::vector<std::array<uint32_t, 3>> entries, const std::string& intro = "") {
+        protocol().handleWup("story", "getHistory", [entries, intro](const UniPacket& packet) {
             auto request = packet.getObjectAttr<SGetHistoryReq>("req");
             auto answer = std::make_shared<SGetHistorysResp>();
             answer->uTotal = static_cast<uint32_t>(entries.size());
@@ -42,6 +43,7 @@ protected:
                     h.uID = id;
                     h.sAlbum.uID = album;
                     h.sAlbum.strName = "Album " + std::to_string(album);
+                    h.sAlbum.strIntro = intro;
                     h.uUpdateTime = DiscoverServant::kNewestDay - day * kDay;
                     h.uUpdates = 2;
                     answer->vecAlbums->push_back(h);
@@ -112,6 +114,30 @@ TEST_F(MWNewestStoriesControllerTest, NextPageStartsAfterTheLastEntryReceivedNot
     ASSERT_TRUE(waitForItems(*screen, 5));
     EXPECT_EQ(lastRequest<SGetHistoryReq>()->sComm.uLastID, 3u);
     EXPECT_EQ(table.numberOfSections(), 3);
+}
+
+// The header's intro takes the lines it needs: a short one keeps the 107-point header, a long one makes it
+// taller with the count below the intro's last line, and the table's header follows.
+TEST_F(MWNewestStoriesControllerTest, ALongIntroMakesTheHeaderTallerWithTheCountBelowIt) {
+    const std::string longIntro(120, 'w');
+    for (const std::string& intro : {std::string("短"), longIntro}) {
+        SCOPED_TRACE(intro.size());
+        serveEntries({{1, 501, 0}, {2, 502, 1}}, intro);
+        MWDataManager::shareInstance()->lastestDicInfo().clear();
+        auto screen = openNewest(2);
+        auto header = screen->header();
+        const ui::Rect introFrame = header->introLabel()->frame();
+        const double needed = header->introLabel()->sizeThatFits(ui::Size{200, 100000}).height;
+        EXPECT_GE(introFrame.height(), needed);
+        EXPECT_GE(header->countLabel()->frame().y(), introFrame.maxY());
+        EXPECT_LE(header->countLabel()->frame().maxY(), header->bounds().height());
+        if (intro.size() < 10)
+            EXPECT_EQ(header->bounds().height(), 107);
+        else
+            EXPECT_GT(header->bounds().height(), 107);
+        EXPECT_EQ(screen->tableView()->tableHeaderView(), header);
+        EXPECT_EQ(screen->tableView()->tableHeaderView()->frame().height(), header->bounds().height());
+    }
 }
 
 TEST_F(MWNewestStoriesControllerTest, AFirstDayOfOneBookLeavesItToTheHeader) {

@@ -223,6 +223,10 @@ void MWNewRecordChooseView::joinActicityBtnPressedWithData(const std::shared_ptr
     if (!currentRecord_ || !contest) return;
     currentRecord_->setGameID(contest->ID);
     if (currentRecord_->audio_duration().value_or(0) > 9) {
+        if (currentRecord_->serverExist()) {
+            enterUploadedRecording(contest->ID);
+            return;
+        }
         upload();
         return;
     }
@@ -235,6 +239,19 @@ void MWNewRecordChooseView::joinActicityBtnPressedWithData(const std::shared_ptr
         if (self && index >= 0 && index == shown.indexOfButtonWithTitle("上传")) self->uploadToBabyShow();
     });
     alert->show();
+}
+
+void MWNewRecordChooseView::enterUploadedRecording(int32_t gameID) {
+    if (!recordingComplete()) return;
+    if (!MWAccountCommonMethod::isLogin()) {
+        // The server's copy is entered in the user's name: signed in first, then the button again.
+        GWSignUpManager::signInWithQQ(me());
+        return;
+    }
+    // Uploaded from here already ("上传到我的宝贝秀"): a second upload would put a second copy on the
+    // user's baby show. The join coordinator enters the server's copy (the short join, or the change of
+    // a copy renamed since) and tells the user the outcome itself.
+    if (const auto& joiner = MWRecordingHooks::uploadedRecordJoiner()) joiner(currentRecord_, gameID);
 }
 
 void MWNewRecordChooseView::openContestDetail(const std::shared_ptr<MWMatchData>& contest) {

@@ -77,7 +77,9 @@ public:
     void shareOne();
     // "上传到我的宝贝秀": an upload without a contest.
     void uploadToBabyShow();
-    // A contest row's join button: 10 s or longer uploads with the contest's id, shorter asks first.
+    // A contest row's join button: 10 s or longer uploads with the contest's id (one the server holds
+    // already, say uploaded from here before, is entered through the join coordinator instead: no second
+    // copy), shorter asks first.
     void joinActicityBtnPressedWithData(const std::shared_ptr<MWMatchData>& contest) override;
     // Uploads currentRecord with its gameID (see the class comment).
     void upload();
@@ -113,6 +115,8 @@ private:
     std::shared_ptr<ui::View> buildHeader(double width);
     // False (and the toast) while the recording's MP3 is still being made.
     bool recordingComplete();
+    // The recording is on the server already: the coordinator enters that copy into `gameID`.
+    void enterUploadedRecording(int32_t gameID);
     void showWaitingAlert();
     void closeWaitingAlert();
     // The queue is sending this screen's recording now.

@@ -244,6 +244,46 @@ TEST_F(MWNewRecordChooseViewTest, AContestEntryNeedsTenSecondsAndTravelsWithTheU
     }
 }
 
+// "上传到我的宝贝秀" first, then a contest: the server's copy is entered (through the join coordinator's
+// hook), not uploaded a second time; a recording the server does not hold yet still goes up with the id.
+TEST_F(MWNewRecordChooseViewTest, AnUploadedRecordingEntersAContestWithoutASecondUpload) {
+    matches_ = {contest(7, "讲故事比赛", "说说你的故事", kNoon - 10, kNoon + 3600)};
+    std::vector<std::pair<store::ObjectID, int32_t>> joined;
+    struct RestoreJoiner {
+        MWRecordingHooks::UploadedRecordJoiner saved = MWRecordingHooks::uploadedRecordJoiner();
+        ~RestoreJoiner() { MWRecordingHooks::uploadedRecordJoiner() = saved; }
+    } restoreJoiner;
+    MWRecordingHooks::uploadedRecordJoiner() = [&](const std::shared_ptr<CDRecord>& record, int32_t gameID) {
+        joined.emplace_back(record->objectID(), gameID);
+    };
+    MWRecordingHooks::babyShowPageMaker() = nullptr; // the screen stays on top after the upload
+    auto record = makeRecord("先上传", bytesOf(20000, 1), 12);
+    auto screen = push(record);
+    ASSERT_TRUE(ui::TestDriver::tapText(MWNewRecordChooseView::kUploadTitle));
+    ASSERT_TRUE(waitFor([&] { return toastShown("上传成功"); }));
+    ASSERT_EQ(uploads().uploads().size(), 1u);
+    EXPECT_FALSE(uploads().uploads()[0].envelope["request"].contains("gameid"));
+    ASSERT_TRUE(record->serverExist());
+
+    ASSERT_TRUE(ui::TestDriver::tapText(MWUploadActivityCell::kJoinLabel)) << "the join button by its word";
+    EXPECT_EQ(joined, (std::vector<std::pair<store::ObjectID, int32_t>>{{record->objectID(), 7}}));
+    EXPECT_EQ(record->gameID(), 7);
+    EXPECT_FALSE(screen->waitingAlert());
+    EXPECT_FALSE(manager()->isOneRecordUploading(record));
+    waitForIdleQueue();
+    EXPECT_EQ(uploads().uploads().size(), 1u) << "no second copy on the baby show";
+
+    // Not on the server yet: the upload carries the contest, the coordinator is not asked.
+    joined.clear();
+    nav_->popToRootViewController(false);
+    auto fresh = makeRecord("直接参赛", bytesOf(20000, 2), 12);
+    auto second = push(fresh);
+    ASSERT_TRUE(ui::TestDriver::tap(row(*second, 0)->joinButton()));
+    EXPECT_TRUE(joined.empty());
+    ASSERT_TRUE(waitFor([&] { return uploads().uploads().size() == 2; }));
+    EXPECT_EQ(uploads().uploads()[1].envelope["request"].value("gameid", 0), 7);
+}
+
 TEST_F(MWNewRecordChooseViewTest, AnUploadEndsWithItsOwnSuccessAndOpensTheOwnBabyShowPage) {
     auto mine = makeRecord("我的", bytesOf(20000, 1));
     auto other = makeRecord("别的", bytesOf(20000, 2));

@@ -412,6 +412,7 @@ void MWPersonalViewController::recordSectionSelected(const std::shared_ptr<CDRec
         return;
     }
     auto player = MWPlayerManager::sharedInstance()->newRecordPlayer();
+    if (!player) return; // no record play page made at start-up: nothing to play on
     const auto it = std::find(allRecords_.begin(), allRecords_.end(), record);
     const int32_t index = it == allRecords_.end() ? 0 : static_cast<int32_t>(it - allRecords_.begin());
     player->setPlayList(allRecords_);

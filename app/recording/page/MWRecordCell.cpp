@@ -25,7 +25,9 @@ void MWRecordCell::build() {
     addSubview(tapArea_);
 
     dateHeaderView_ = MWDateHeaderView::create(ui::Rect(0, 3, kDateWidth, 50));
-    dateHeaderView_->setUserInteractionEnabled(false);
+    // The date column takes its taps and answers none: the list has nothing to do for a day. Hidden (a
+    // row of the same day as the one above), it leaves the tap to the row.
+    dateHeaderView_->setUserInteractionEnabled(true);
     // Inside the today bubble ("baby_show_today.png", its disc centred at x 40), on the bubble's own blue:
     // the white text reads on it and hides the picture's drawn text under it.
     todayLabel_ = std::make_shared<ui::Label>(ui::Rect(19, 15, 42, 20));

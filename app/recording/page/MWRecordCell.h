@@ -6,7 +6,8 @@
 // "get_more.png". What a row shows comes from MWRecordRows::rowLook, so the page, the command mode and the
 // tests read the same answers.
 //
-// A tap on the row sends `onTap`; the menu button sends `onMenu` (the page opens the row's menu).
+// A tap on the row sends `onTap`; the menu button sends `onMenu` (the page opens the row's menu). A tap on
+// the date column, while it is shown, does nothing.
 //
 // A row follows its recording while it is shown, without the table being reloaded. It remembers the values
 // it last drew of the four observed keys (pcmConvertToMp3Progress, uploadState, uploadProgress,

@@ -11,6 +11,7 @@
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/upload/UploadTestSupport.h"
+#include "app/shell/wiring/FloorHooks.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
@@ -25,6 +26,7 @@ class MWRecordCellTest : public UploadTestHome {
 protected:
     void SetUp() override {
         UploadTestHome::SetUp();
+        installPlayPageHooks(); // a tapped row plays on the registry's record page
         window_ = std::make_shared<ui::Window>();
         page_ = std::make_shared<MWPersonalViewController>();
         nav_ = ui::NavigationController::create(page_);
@@ -238,6 +240,39 @@ TEST_F(MWRecordCellTest, RowTapsReportTheirEventsAndOnlyTheLastRowHasItsLine) {
     EXPECT_EQ(events,
               (std::vector<std::string>{"MWStat_4_3_local_record_play/", "MWStat_4_3_local_record_play/1",
                                         "MWStat_4_3_record_begin/"}));
+}
+
+// The date column answers no tap while it is shown (the invitation row's "今天", a new day's date): the row
+// neither plays nor starts a recording; a row whose column is hidden (the same day as the row above) plays
+// from there.
+TEST_F(MWRecordCellTest, TheShownDateColumnAnswersNoTap) {
+    auto older = makeRecord("前天的", bytesOf(1000, 5));
+    older->setCreate_ts(kNoon - 2 * 86400);
+    auto sameDay = makeRecord("前天的第二个", bytesOf(1000, 6));
+    sameDay->setCreate_ts(kNoon - 2 * 86400 - 60);
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    page_->reloadRecords();
+    const auto cells = page_->cells();
+    ASSERT_EQ(cells.size(), 3u);
+    ASSERT_FALSE(cells[1]->isDateHidden());
+    ASSERT_TRUE(cells[2]->isDateHidden());
+    const auto dateColumnOf = [](const std::shared_ptr<MWRecordCell>& cell) {
+        return cell->convertPoint(ui::Point{MWRecordCell::kDateWidth / 2, MWRecordCell::kHeight / 2},
+                                  nullptr);
+    };
+
+    sdk::TapLog::log().clear();
+    for (size_t row : {0u, 1u}) {
+        SCOPED_TRACE(row);
+        ui::TestDriver::tapAt(dateColumnOf(cells[row]));
+        core::RunLoop::main()->runUntilIdle();
+        EXPECT_EQ(nav_->topViewController(), page_);
+    }
+    EXPECT_TRUE(sdk::TapLog::log().callsNamed("event").empty());
+
+    ui::TestDriver::tapAt(dateColumnOf(cells[2]));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_NE(nav_->topViewController(), page_) << "a hidden column leaves the tap to the row";
 }
 
 } // namespace

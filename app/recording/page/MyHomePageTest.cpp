@@ -3,11 +3,10 @@
 // message-centre count and the invitation row.
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
+#include "app/account/WorkPagesTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -25,7 +24,7 @@ protected:
         CommandServerTest::SetUp();
         server_->protocol().reset();
         content_server::UploadServant::shared().reset();
-        requests_ = std::make_shared<Requests>();
+        requests_ = std::make_shared<SeenRequests>();
         launchLater();
         // These cases count the page's own requests: the check of the uploaded list that the launch wires
         // (its own requests of the same command) has its own test.
@@ -41,46 +40,16 @@ protected:
         CommandServerTest::TearDown();
     }
 
-    struct Requests {
-        std::mutex mutex;
-        std::vector<core::Json> seen;
-        std::vector<core::Json> all() {
-            std::lock_guard lock(mutex);
-            return seen;
-        }
-    };
-
     // Answers command 508 with `total` works of ids 1..total after "lastid", "percount" a page; work i has
     // review state i % 3 (0 passed, 1 rejected, 2 under review) and is entered in contest 1 when passed. From
     // request `failFrom` on, requests answer ret 1.
     void serveWorks(int total, size_t failFrom = SIZE_MAX) {
-        auto requests = requests_;
-        server_->protocol().handleCommand(508, [requests, total, failFrom](const core::Json& envelope) {
-            const core::Json request = envelope.value("request", core::Json::object());
-            size_t index = 0;
-            {
-                std::lock_guard lock(requests->mutex);
-                index = requests->seen.size();
-                requests->seen.push_back(request);
-            }
-            if (index >= failFrom) return core::Json{{"ret", 1}};
-            const int last = request.value("lastid", 0);
-            const int count = request.value("percount", 0);
-            core::Json items = core::Json::array();
-            for (int id = last + 1; id <= total && id <= last + count; ++id) {
-                items.push_back({{"id", id},
-                                 {"name", "作品" + std::to_string(id)},
-                                 {"state", id % 3},
-                                 {"gameid", id % 3 == 0 ? 1 : 0},
-                                 {"shareurl", "http://127.0.0.1:1/share/" + std::to_string(id)}});
-            }
-            return core::Json{{"ret", 0},
-                              {"response",
-                               {{"totalcount", 40},
-                                {"totalpraise", 10},
-                                {"total", total},
-                                {"domain", "x"},
-                                {"itemlist", items}}}};
+        serveWorkPages(server_->protocol(), 508, requests_, total, failFrom, [](int id) {
+            return core::Json{{"id", id},
+                              {"name", "作品" + std::to_string(id)},
+                              {"state", id % 3},
+                              {"gameid", id % 3 == 0 ? 1 : 0},
+                              {"shareurl", "http://127.0.0.1:1/share/" + std::to_string(id)}};
         });
     }
 
@@ -107,7 +76,7 @@ protected:
         return alert ? alert->title() + "|" + alert->message() : "";
     }
 
-    std::shared_ptr<Requests> requests_;
+    std::shared_ptr<SeenRequests> requests_;
 };
 
 TEST_F(MyHomePageTest, PagesOf99WithAPullUpAfterTheLastWork) {

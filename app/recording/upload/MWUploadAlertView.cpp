@@ -3,12 +3,59 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 
 #include "app/kit/common/MWProgressIndicator.h"
 #include "app/recording/upload/MWUploadManager.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Font.h"
+
+namespace {
+
+// The alert with room for the bar and the percentage between its title and its button: the message is kept
+// blank lines high (the plain alert lays out nothing else), and the two are laid over that blank space, so
+// neither covers "取消" nor leaves the alert's box.
+class UploadProgressAlert : public ui::AlertView {
+public:
+    static constexpr const char* kRoom = "\n\n";
+    static constexpr double kBarHeight = 20;
+    static constexpr double kLabelHeight = 18;
+
+    UploadProgressAlert(std::shared_ptr<ui::View> bar, std::shared_ptr<ui::Label> label)
+        : ui::AlertView("上传中", kRoom, std::weak_ptr<ui::AlertViewDelegate>{}, "取消"),
+          bar_(std::move(bar)), label_(std::move(label)) {
+        addSubview(bar_);
+        addSubview(label_);
+    }
+
+    void layoutSubviews() override {
+        ui::AlertView::layoutSubviews();
+        // The blank message's box: from under the title to 12 points above the button.
+        const double bottom = buttons().empty() ? bounds().height() : buttons().front()->frame().y() - 12;
+        const double top = bottom - std::max(messageHeight(), kBarHeight + kLabelHeight + 2);
+        const double width = bounds().width() - 40;
+        bar_->setFrame(ui::Rect(20, top + 1, width, kBarHeight));
+        label_->setFrame(ui::Rect(20, top + 1 + kBarHeight + 2, width, kLabelHeight));
+    }
+
+    // The blank message is room, not text: the dump shows the title alone (one line a view).
+    void describe(std::ostream& out) const override { out << " title=\"" << title() << "\""; }
+
+private:
+    double messageHeight() const {
+        for (const auto& view : subviews()) {
+            auto text = std::dynamic_pointer_cast<ui::Label>(view);
+            if (text && text != label_ && text->text() == kRoom) return text->frame().height();
+        }
+        return 0;
+    }
+
+    std::shared_ptr<ui::View> bar_;
+    std::shared_ptr<ui::Label> label_;
+};
+
+} // namespace
 
 std::shared_ptr<MWUploadAlertView> MWUploadAlertView::create(const ui::Rect& frame) {
     auto view = std::make_shared<MWUploadAlertView>(frame);
@@ -29,16 +76,14 @@ MWUploadAlertView::~MWUploadAlertView() {
 void MWUploadAlertView::present() {
     STORYAPP_DCHECK_MAIN_THREAD();
     setUserInteractionEnabled(false); // the alert takes the touches; this view only marks the page
-    alert_ = std::make_shared<ui::AlertView>("上传中", "", std::weak_ptr<ui::AlertViewDelegate>{}, "取消");
     indicator_ = std::make_shared<MWProgressIndicator>(ui::Rect(20, 50, 230, 20));
     indicator_->setTag(kProgressTag);
-    alert_->addSubview(indicator_);
     label_ = std::make_shared<ui::Label>(ui::Rect(20, 72, 230, 18));
     label_->setTag(kLabelTag);
     label_->setFont(ui::Font::boldSystem(14));
     label_->setTextAlignment(ui::TextAlignment::Center);
     label_->setText("0%");
-    alert_->addSubview(label_);
+    alert_ = std::make_shared<UploadProgressAlert>(indicator_, label_);
     std::weak_ptr<MWUploadAlertView> weak = std::static_pointer_cast<MWUploadAlertView>(shared_from_this());
     alert_->setClickHandler([weak](ui::AlertView&, int) {
         if (auto self = weak.lock()) self->cancelPressed();

@@ -20,6 +20,7 @@
 #include "app/library/MWMyStoryBaseController.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/radio/MWnewRadioListAction.h"
+#include "app/protocol/transport/MWGVData.h"
 #include "app/settings/MWSettingViewController.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -80,15 +81,27 @@ TEST_F(FeatureFloorHooksTest, TheHooksReachTheRealClasses) {
     ASSERT_TRUE(tabs);
     EXPECT_EQ(tabs, std::static_pointer_cast<ui::TabBarController>(engine->tabBarController()));
 
-    // The contest's entry play page: pushed once, then gone back to; known as such by the banner links.
+    // The contest's entry play page: pushed once on the fetched recording, then gone back to; known as such
+    // by the banner links.
     auto nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
     const auto& openEntryPage = MWMessageCenterController::entryPlayPageOpener();
-    openEntryPage(nav);
+    MWGVData recording;
+    auto entry = std::make_shared<MWGVMetaData>();
+    entry->recordID = 4242;
+    entry->gameID = 17;
+    recording.itemList.push_back(entry);
+    recording.total = 1;
+    openEntryPage(nav, recording);
     ASSERT_EQ(nav->viewControllers().size(), 2u);
     auto entryPage = std::dynamic_pointer_cast<MWNewGoodSoundPlayView>(nav->viewControllers().back());
     ASSERT_TRUE(entryPage);
+    EXPECT_EQ(entryPage->currentRecord(), entry) << "the page plays the message's recording";
+    EXPECT_TRUE(entryPage->isGame());
+    EXPECT_TRUE(entryPage->isActivity());
+    EXPECT_TRUE(entryPage->isShowReport());
+    EXPECT_EQ(entryPage->gameID(), 17u);
     nav->pushViewController(std::make_shared<ui::ViewController>(), false);
-    openEntryPage(nav);
+    openEntryPage(nav, recording);
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(nav->viewControllers().size(), 2u);
     EXPECT_EQ(nav->viewControllers().back(), entryPage) << "the page in the stack, not a second one";

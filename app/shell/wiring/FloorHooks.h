@@ -30,9 +30,14 @@ void installStatisticsHooks();
 
 // player: the playing screen on the root's tab bar (MWPlayerHelper::playingScreenOpener), showing and
 // hiding the tab bar (MWPlayerManager::tabBarShower), the engine's launch volume
-// (MWPlayerVolumemanager::launchVolume), the library's listening history (MWPlayerHelper::playHistory) and
-// the home list's request of the radio list (MWnewRadioListAction::homeListActionMaker).
+// (MWPlayerVolumemanager::launchVolume), the library's listening history (MWPlayerHelper::playHistory),
+// the home list's request of the radio list (MWnewRadioListAction::homeListActionMaker), the riddle,
+// good-sound and local-recording pages of the registry (MWPlayerManager::playPages) and the companion
+// playing screen (MWPlayingViewController::companionScreenMaker).
 void installPlayerHooks();
+// The part of installPlayerHooks that reaches the floors above the player: the registry's pages and the
+// companion playing screen alone (for the tests of the floors that take a page through the registry).
+void installPlayPageHooks();
 
 // library: the gift-eggs offer of the older list base, which asks the start engine's older tab bar and opens
 // the web page (MWTableViewController::giftEggs); the root tab bar the disk alert's cache-clean screen opens

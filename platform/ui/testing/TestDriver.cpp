@@ -278,6 +278,10 @@ bool TestDriver::pan(const ViewPtr& view, Point translation, int steps) {
     if (!view || !reachable(*view, p)) {
         return false;
     }
+    return panAt(p, translation, steps);
+}
+
+bool TestDriver::panAt(Point p, Point translation, int steps) {
     steps = std::max(1, steps);
     std::vector<Point> path;
     for (int i = 1; i <= steps; ++i) {

@@ -65,6 +65,8 @@ public:
     // A pan from the view's centre by `translation`, in `steps` moves. Moves within Window::kTapSlop of
     // the start are a tap, as for a person.
     static bool pan(const ViewPtr& view, Point translation, int steps = 3);
+    // The same stroke from a point of the screen, to whatever view a finger there lands on.
+    static bool panAt(Point screenPoint, Point translation, int steps = 3);
     // A finger dragging the scroll view's content by (dx, dy), from the centre of its visible part.
     static bool drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy);
 

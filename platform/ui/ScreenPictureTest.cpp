@@ -1,0 +1,109 @@
+// A saved picture of the screen shows what the desktop window shows: a landscape-only screen laid out on its
+// side (a full-screen video) comes out upright and wide, pixel for pixel the window's frame; any other
+// screen comes out as it is.
+#include "platform/ui/ScreenPicture.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <numbers>
+
+#include "platform/ui/Renderer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/testing/UiTestSupport.h"
+
+namespace ui {
+namespace {
+
+// A landscape picture turned a quarter clockwise over the portrait screen, as a full-screen video lays
+// itself out; a corner and a band mark which way is up.
+class SidewaysController : public ViewController {
+public:
+    unsigned supportedInterfaceOrientations() override { return OrientationMaskLandscapeRight; }
+    void loadView() override {
+        const Rect screen = Screen::main().bounds();
+        auto stage = make<View>(Rect(0, 0, screen.height(), screen.width()));
+        stage->setBackgroundColor(Color(0, 0, 1, 1));
+        stage->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+        stage->setCenter({screen.width() / 2, screen.height() / 2});
+        auto corner = make<View>(Rect(0, 0, 100, 50)); // the landscape picture's top-left corner
+        corner->setBackgroundColor(Color(1, 0, 0, 1));
+        stage->addSubview(corner);
+        auto band = make<View>(Rect(0, screen.width() - 40, screen.height(), 40)); // along its foot
+        band->setBackgroundColor(Color(0, 1, 0, 1));
+        stage->addSubview(band);
+        setView(stage);
+    }
+};
+
+class ScreenPictureTest : public UiTest {
+protected:
+    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+    void SetUp() override {
+        UiTest::SetUp();
+        // The status bar's clock is text, drawn by Pango turned or not: left out, every pixel is exact.
+        Application::shared().setStatusBarHidden(true);
+        root = std::make_shared<ViewController>();
+        root->view()->setBackgroundColor(Color(1, 1, 0, 1));
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<ViewController> root;
+};
+
+// The window's frame in RGB, pixel by pixel, against the saved picture's.
+int differingPixels(SdlWindowHost& host, const Image& picture) {
+    host.drawFrame();
+    SDL_Surface* surface = SDL_GetWindowSurface(host.sdlWindow());
+    if (!surface || surface->w != picture.pixelWidth() || surface->h != picture.pixelHeight()) return -1;
+    int differing = 0;
+    for (int y = 0; y < surface->h; ++y) {
+        for (int x = 0; x < surface->w; ++x) {
+            Uint32 raw = 0;
+            std::memcpy(&raw, static_cast<uint8_t*>(surface->pixels) + y * surface->pitch + x * 4, 4);
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(raw, surface->format, &r, &g, &b);
+            if ((picture.pixel(x, y) & 0xffffff) != ((uint32_t(r) << 16) | (uint32_t(g) << 8) | b))
+                ++differing;
+        }
+    }
+    return differing;
+}
+
+TEST_F(ScreenPictureTest, TheSavedPictureIsTheWindowsFrameTurnedOrNot) {
+    auto opened = SdlWindowHost::open("test");
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    auto host = std::move(*opened);
+    SDL_SetWindowSize(host->sdlWindow(), 640, 960); // scale 2, as the pictures are drawn
+    host->processEvents();
+    host->runOnce(std::chrono::milliseconds(0));
+
+    // Portrait: the picture is the screen as rendered.
+    ASSERT_FALSE(interfaceTurned());
+    auto portrait = Renderer::renderScreen();
+    EXPECT_EQ(pictureAsShown(portrait), portrait);
+    EXPECT_EQ(differingPixels(*host, *portrait), 0);
+
+    // On its side: upright and wide, as the window turned with it shows it.
+    root->presentViewController(std::make_shared<SidewaysController>(), false);
+    advance(1.0);
+    host->runOnce(std::chrono::milliseconds(0));
+    ASSERT_TRUE(interfaceTurned());
+    ASSERT_TRUE(host->isTurned());
+    auto screen = Renderer::renderScreen();
+    ASSERT_EQ(screen->pixelWidth(), 640) << "what is measured stays portrait";
+    auto shown = pictureAsShown(screen);
+    ASSERT_EQ(shown->pixelWidth(), 960);
+    ASSERT_EQ(shown->pixelHeight(), 640);
+    EXPECT_EQ(shown->pixel(20, 20), 0xffff0000u) << "the corner at the top left";
+    EXPECT_EQ(shown->pixel(220, 20), 0xff0000ffu);
+    EXPECT_EQ(shown->pixel(480, 620), 0xff00ff00u) << "the band along the foot";
+    EXPECT_EQ(differingPixels(*host, *shown), 0);
+}
+
+} // namespace
+} // namespace ui
