@@ -54,6 +54,7 @@ extern "C" {
 #include "platform/core/RunLoop.h"
 #include "platform/core/Timer.h"
 #include "platform/media/AudioSink.h"
+#include "platform/media/FfmpegSource.h"
 #include "platform/media/Player.h"
 #include "testing/content-server/VideoFiles.h"
 
@@ -243,7 +244,8 @@ int decodeAlone(const std::string& path, bool paced = false) {
             if (isVideo) {
                 // One picture buffer, reused: the player too converts into buffers it takes back from frames
                 // no longer shown.
-                rgba.resize(size_t(frame->width) * size_t(frame->height) * 4);
+                rgba.resize(size_t(frame->width) * size_t(frame->height) * 4 +
+                            media::FfmpegSource::kScalerSlack);
                 sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format),
                                            frame->width, frame->height, AV_PIX_FMT_RGBA, SWS_BILINEAR,
                                            nullptr, nullptr, nullptr);

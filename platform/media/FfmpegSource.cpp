@@ -381,7 +381,7 @@ struct FfmpegSource::Impl {
         out->height = frame->height;
         out->stride = frame->width * 4;
         out->time = t;
-        out->rgba.resize(size_t(out->stride) * size_t(out->height));
+        out->rgba.resize(size_t(out->stride) * size_t(out->height) + kScalerSlack);
         sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height,
                                        static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
                                        AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));

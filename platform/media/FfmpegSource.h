@@ -75,6 +75,10 @@ public:
     static constexpr double kDemuxAheadSeconds = 30;
     static constexpr size_t kDemuxAheadBytes = 32u << 20;
     static constexpr size_t kFramesAhead = 8;
+    // Bytes kept after a picture's last row: the scaler's vector code stores whole groups of pixels, so a
+    // row whose bytes are not a multiple of its store width is written a little past its end (into the next
+    // row, which is written after it, and, for the last row, past the picture).
+    static constexpr size_t kScalerSlack = 256;
     static constexpr double kAudioAheadSeconds = 1.0;
     // A network read that gets nothing for this long fails (kErrorIo).
     static constexpr int kReadTimeoutSeconds = 30;

@@ -112,7 +112,7 @@ TEST_F(ContentServerTest, RefusesBodiesPastTheLimitWith413) {
     size_t before = server_->protocol().requestCount(ServerPaths::kWup);
     auto res = client().Post("/", std::string(net::LoopbackServer::kDefaultPayloadMaxLength + 1, 'x'),
                              "application/octet-stream");
-    ASSERT_TRUE(res);
+    ASSERT_TRUE(res) << "no answer: " << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 413);
     EXPECT_EQ(server_->protocol().requestCount(ServerPaths::kWup), before);
 }

@@ -128,7 +128,7 @@ TEST_F(PlayerDecodeTest, FramesFollowThePlayersClockAndSeeks) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->width, VideoFiles::kWidth);
     EXPECT_EQ(first->height, VideoFiles::kHeight);
-    EXPECT_EQ(first->rgba.size(), size_t(first->stride) * size_t(first->height));
+    EXPECT_EQ(first->rgba.size(), size_t(first->stride) * size_t(first->height) + FfmpegSource::kScalerSlack);
     EXPECT_NEAR(first->time, 0, 1e-6);
     EXPECT_TRUE(squareOfFrameIsLit(*first, 0));
 
@@ -355,6 +355,22 @@ TEST_F(PlayerDecodeTest, PicturesHeldByAReaderKeepTheirPixelsWhileLaterFramesAre
             EXPECT_TRUE(squareOfFrameIsLit(*h.frame, n));
         }
     }
+}
+
+// A picture whose rows are not a multiple of the scaler's store width (162 pixels: 648 bytes) is decoded
+// whole, into a buffer that keeps room after its last row for the scaler's whole-group stores (without it,
+// the release build's heap was overwritten past the picture and the program aborted in the tour).
+TEST_F(PlayerDecodeTest, APictureOfAnOddRowWidthKeepsRoomForTheScalersLastStores) {
+    const std::string odd = (server_->dataDir() / "odd-162x120.mp4").string();
+    ASSERT_TRUE(VideoFiles::encode(odd, {"odd", 1.0, 440, 162, 120}).ok());
+    auto source = FfmpegSource::start(odd, {});
+    ASSERT_TRUE(source->waitForFrame(0, kWait));
+    auto frame = source->frameAt(0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 162);
+    EXPECT_EQ(frame->stride, 162 * 4);
+    EXPECT_GE(frame->rgba.size(), size_t(frame->stride) * size_t(frame->height) + FfmpegSource::kScalerSlack);
+    EXPECT_TRUE(squareOfFrameIsLit(*frame, 0));
 }
 
 // Sound buffers are reused from chunk to chunk: the samples are the same however the reader takes them,
