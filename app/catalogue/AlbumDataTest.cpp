@@ -8,6 +8,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
+#include "app/kit/base/CatalogueScreenTestSupport.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"
@@ -26,24 +27,8 @@ const LibraryCatalogue& library() {
     return LibraryCatalogue::shared();
 }
 
-class AlbumDataTest : public ServerCallTest {
+class AlbumDataTest : public catalogue_screen_test::CatalogueServerTest {
 protected:
-    void SetUp() override {
-        ServerCallTest::SetUp();
-        MWDataManager::destroyInstance();
-        delegate = std::make_shared<RecordingActionDelegate>();
-    }
-    void TearDown() override {
-        MWDataManager::destroyInstance();
-        ServerCallTest::TearDown();
-    }
-
-    template <typename Action> void run(const std::shared_ptr<Action>& action) {
-        const size_t before = delegate->answers();
-        action->setActionDelegate(delegate);
-        action->start();
-        ASSERT_TRUE(waitForAnswers(*delegate, before + 1));
-    }
     static size_t calls() { return protocol().requestCount(content_server::ServerPaths::kWup); }
     template <typename Request> static std::optional<Request> lastRequest() {
         auto received = protocol().lastReceived(content_server::ServerPaths::kWup);
@@ -66,8 +51,6 @@ protected:
     static uint32_t storyIdAt(uint32_t album, size_t index) {
         return library().storiesOfAlbum(album)[index].id;
     }
-
-    std::shared_ptr<RecordingActionDelegate> delegate;
 };
 
 TEST_F(AlbumDataTest, HeaderComesFromTheGivenPictureTheCacheOrTheServer) {

@@ -5,12 +5,10 @@
 // its play page's join over.
 #include <gtest/gtest.h>
 
-#include "app/account/MWGetActionUserInfo.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/join/MWSaveAndActivityObject.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
-#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/MWNewRecordLocalPlayView.h"
@@ -19,6 +17,7 @@
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/page/MWRecordCell.h"
 #include "app/recording/upload/MWUploadManager.h"
+#include "app/recording/upload/UploadTestSupport.h"
 #include "platform/media/AudioRecorder.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/ContestCatalogue.h"
@@ -44,12 +43,8 @@ protected:
     }
     // Signed in, with a nickname for the entry's author (after the launch, which reads the account anew).
     static void signIn() {
-        GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
-        GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
-        GWLoginKeyChainHelper::setAuthValue(std::string("4096"), "garrowUser", "Tencent");
-        MWGetActionUserInfo profile;
-        profile.userName = std::string("小明");
-        profile.saveToLocal();
+        upload_test::signIn();
+        upload_test::setBabyName(std::string("小明"));
     }
     void TearDown() override {
         auto recorder = MWStoryRecorder::sharedInstance();
