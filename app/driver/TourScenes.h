@@ -69,6 +69,7 @@ Reached reachCourses(TourState& state);
 Reached reachCourseAudio(TourState& state);
 void leaveCourseAudio(TourState& state);
 Reached reachCourseVideo(TourState& state);
+void leaveCourseVideo(TourState& state);
 Reached reachAgeChooser(TourState& state);
 Reached reachAgeChosen(TourState& state);
 Reached reachBirthdayPage(TourState& state);

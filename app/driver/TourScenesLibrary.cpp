@@ -143,6 +143,16 @@ Reached reachCourseVideo(TourState& state) {
             ClipDeck::shared()->isEducation()};
 }
 
+// The video course page's way back is its player's back button (the page's own bar stays hidden): the player
+// quits, which gives the status bar its dark clock again, and the page pops itself. Popped any other way, the
+// page would leave the player's light clock over the light bars of every later screen.
+void leaveCourseVideo(TourState& state) {
+    (void)state.run("tap 返回");
+    pump(0.3);
+    popToRoot(state);
+    pump(0.3);
+}
+
 // The age chooser over the tab bar: the stored plans with the current one marked; a row makes its plan the
 // current age and closes the chooser.
 Reached reachAgeChooser(TourState& state) {

@@ -108,7 +108,7 @@ const std::vector<Step>& steps() {
          hasTabs, reachCourseAudio, leaveCourseAudio,
          {"内容详情", "返回", "~播放次数"}},
         {"courses", "course-video", StepKind::Screen, "courses: a video course is handed to the video player",
-         hasTabs, reachCourseVideo, leavePopToRootAndSettle,
+         hasTabs, reachCourseVideo, leaveCourseVideo,
          {"内容详情", "@VideoPlayerView"}},
 
         {"age-chooser", "age-chooser", StepKind::Screen, "the age chooser lists the stored age plans",
