@@ -5,6 +5,7 @@
 #include "app/companion/scene/MWZiruDaziPlayingViewController.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
+#include "app/contest/entry/MWSocialView.h"
 #include "app/contest/join/MWPopActivityListView.h"
 #include "app/contest/page/MWActivityDetailViewController.h"
 #include "app/contest/page/MWMatchRankController.h"
@@ -24,6 +25,7 @@
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -213,9 +215,30 @@ Reached reachEntryPage(TourState& state) {
     return {state.opened};
 }
 
+namespace {
+// The praise count the entry page's counter bar shows, or "" when none is on screen.
+std::string shownPraiseCount() {
+    auto window = MWHelper::window();
+    auto label =
+        window ? std::dynamic_pointer_cast<ui::Label>(window->viewWithTag(MWSocialView::kPraiseLabelTag))
+               : nullptr;
+    return label ? label->text() : std::string();
+}
+} // namespace
+
+// One praise more than the page showed before, whatever earlier runs against the same server data left.
 Reached reachEntryPraised(TourState& state) {
+    const std::string before = shownPraiseCount();
     bool praised = state.opened && state.run("entry praise");
     pump(1.2);
+    const std::string after = shownPraiseCount();
+    const auto count = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos ? std::stoll(text)
+                                                                                          : -1LL;
+    };
+    if (praised && (count(before) < 0 || count(after) != count(before) + 1)) {
+        return {false, "(the praise count went from \"" + before + "\" to \"" + after + "\")"};
+    }
     return {praised};
 }
 

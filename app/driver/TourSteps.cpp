@@ -371,7 +371,7 @@ const std::vector<Step>& steps() {
         {"entry", "entry-praised", StepKind::Screen,
          "entry page: after a praise (the praise item done, one praise more)",
          nullptr, reachEntryPraised, nullptr,
-         {"@MWSocialView", "113"}},
+         {"@MWSocialView"}},
         {"entry", "entry-author", StepKind::Screen,
          "the author's page, opened from the entry page's author card",
          nullptr, reachEntryAuthor, nullptr,
