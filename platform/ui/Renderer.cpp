@@ -18,6 +18,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/PixelBlit.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ScreenPicture.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextLayoutCache.h"
@@ -1300,8 +1301,16 @@ void Renderer::drawScreen(cairo_t* cr) {
     }
     if (!app.isStatusBarHidden()) {
         bool light = app.statusBarStyle() == StatusBarStyle::LightContent;
+        // The status bar runs along the top of the interface: for a screen laid out on its side (a
+        // full-screen video) that is the portrait screen's right edge, the bar turned with the interface.
+        double barWidth = 320;
+        if (interfaceTurned()) {
+            cairo_translate(cr, screen.maxX(), screen.y());
+            cairo_rotate(cr, kPi / 2);
+            barWidth = screen.height();
+        }
         drawText(cr, "9:41", Font::boldSystem(12), light ? Color::whiteColor() : Color::black(),
-                 Rect(0, 0, 320, 20), TextAlignment::Center, 1, LineBreakMode::Clip);
+                 Rect(0, 0, barWidth, 20), TextAlignment::Center, 1, LineBreakMode::Clip);
     }
     cairo_restore(cr);
 }

@@ -105,5 +105,27 @@ TEST_F(ScreenPictureTest, TheSavedPictureIsTheWindowsFrameTurnedOrNot) {
     EXPECT_EQ(differingPixels(*host, *shown), 0);
 }
 
+// The status bar runs along the top of the interface: on a screen laid out on its side its clock is drawn
+// along the portrait screen's right edge, so that the picture as shown has it across the top, upright.
+TEST_F(ScreenPictureTest, TheStatusBarTurnsWithTheInterface) {
+    Application::shared().setStatusBarHidden(false);
+    Application::shared().setStatusBarStyle(StatusBarStyle::LightContent);
+    root->presentViewController(std::make_shared<SidewaysController>(), false);
+    advance(1.0);
+    ASSERT_TRUE(interfaceTurned());
+    auto shown = pictureAsShown(Renderer::renderScreen());
+    ASSERT_EQ(shown->pixelWidth(), 960);
+    // White clock pixels in the top band (the corner's red lies left of x 200), none down the left edge.
+    auto whiteIn = [&](int x0, int y0, int x1, int y1) {
+        int count = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if ((shown->pixel(x, y) & 0xffffff) == 0xffffff) ++count;
+        return count;
+    };
+    EXPECT_GT(whiteIn(400, 0, 560, 40), 20) << "the clock across the top, in the middle";
+    EXPECT_EQ(whiteIn(0, 200, 40, 440), 0) << "no clock down the left edge";
+}
+
 } // namespace
 } // namespace ui
