@@ -12,7 +12,7 @@ add_custom_command(OUTPUT ${crawl_class_source}
     DEPENDS ${crawl_class_script} ${crawl_class_headers}
     COMMENT "Listing the app's view-controller classes for the crawler"
     VERBATIM)
-target_sources(app PRIVATE ${crawl_class_source})
+target_sources(app_driver PRIVATE ${crawl_class_source})
 set_source_files_properties(${crawl_class_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 
 # A bounded crawl of the test build against a fresh content server, judged by the reviewed lists
