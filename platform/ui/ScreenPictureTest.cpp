@@ -8,37 +8,16 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <numbers>
 
 #include "platform/ui/Renderer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/testing/TurnedScreenTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
 namespace {
-
-// A landscape picture turned a quarter clockwise over the portrait screen, as a full-screen video lays
-// itself out; a corner and a band mark which way is up.
-class SidewaysController : public ViewController {
-public:
-    unsigned supportedInterfaceOrientations() override { return OrientationMaskLandscapeRight; }
-    void loadView() override {
-        const Rect screen = Screen::main().bounds();
-        auto stage = make<View>(Rect(0, 0, screen.height(), screen.width()));
-        stage->setBackgroundColor(Color(0, 0, 1, 1));
-        stage->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
-        stage->setCenter({screen.width() / 2, screen.height() / 2});
-        auto corner = make<View>(Rect(0, 0, 100, 50)); // the landscape picture's top-left corner
-        corner->setBackgroundColor(Color(1, 0, 0, 1));
-        stage->addSubview(corner);
-        auto band = make<View>(Rect(0, screen.width() - 40, screen.height(), 40)); // along its foot
-        band->setBackgroundColor(Color(0, 1, 0, 1));
-        stage->addSubview(band);
-        setView(stage);
-    }
-};
 
 class ScreenPictureTest : public UiTest {
 protected:
@@ -89,7 +68,7 @@ TEST_F(ScreenPictureTest, TheSavedPictureIsTheWindowsFrameTurnedOrNot) {
     EXPECT_EQ(differingPixels(*host, *portrait), 0);
 
     // On its side: upright and wide, as the window turned with it shows it.
-    root->presentViewController(std::make_shared<SidewaysController>(), false);
+    root->presentViewController(std::make_shared<TurnedTestController>(), false);
     advance(1.0);
     host->runOnce(std::chrono::milliseconds(0));
     ASSERT_TRUE(interfaceTurned());
@@ -110,7 +89,7 @@ TEST_F(ScreenPictureTest, TheSavedPictureIsTheWindowsFrameTurnedOrNot) {
 TEST_F(ScreenPictureTest, TheStatusBarTurnsWithTheInterface) {
     Application::shared().setStatusBarHidden(false);
     Application::shared().setStatusBarStyle(StatusBarStyle::LightContent);
-    root->presentViewController(std::make_shared<SidewaysController>(), false);
+    root->presentViewController(std::make_shared<TurnedTestController>(), false);
     advance(1.0);
     ASSERT_TRUE(interfaceTurned());
     auto shown = pictureAsShown(Renderer::renderScreen());

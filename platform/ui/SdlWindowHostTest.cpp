@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <numbers>
 
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -21,6 +20,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/testing/TurnedScreenTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 
 namespace ui {
@@ -403,25 +403,6 @@ TEST_F(SdlWindowHostTest, MainLoopWorkDrawsAFrameOnlyWhenItChangedAView) {
     EXPECT_FALSE(host->frameDue());
 }
 
-// A landscape-only screen laid out on its side (a full-screen video): its view is landscape and turned a
-// quarter clockwise over the portrait window, as the phone shows it when turned.
-class TurnedController : public ViewController {
-public:
-    unsigned supportedInterfaceOrientations() override { return OrientationMaskLandscapeRight; }
-    void loadView() override {
-        const Rect screen = Screen::main().bounds();
-        auto stage = make<View>(Rect(0, 0, screen.height(), screen.width()));
-        stage->setBackgroundColor(Color(0, 0, 1, 1));
-        stage->setTransform(AffineTransform::rotation(std::numbers::pi / 2));
-        stage->setCenter({screen.width() / 2, screen.height() / 2});
-        corner = make<View>(Rect(0, 0, 100, 50)); // the landscape picture's top-left corner
-        corner->setBackgroundColor(Color(1, 0, 0, 1));
-        stage->addSubview(corner);
-        setView(stage);
-    }
-    std::shared_ptr<View> corner;
-};
-
 // On the desktop the turned screen is shown the right way up in a landscape window, and taken back to
 // portrait when it goes.
 TEST_F(SdlWindowHostTest, ALandscapeScreenOnItsSideIsShownUprightInALandscapeWindow) {
@@ -432,7 +413,7 @@ TEST_F(SdlWindowHostTest, ALandscapeScreenOnItsSideIsShownUprightInALandscapeWin
     host->runOnce(std::chrono::milliseconds(0));
     EXPECT_FALSE(host->isTurned());
 
-    auto turned = std::make_shared<TurnedController>();
+    auto turned = std::make_shared<TurnedTestController>();
     root->presentViewController(turned, false);
     advance(1.0);
     host->runOnce(std::chrono::milliseconds(0));
