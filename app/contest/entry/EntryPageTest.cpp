@@ -545,6 +545,36 @@ TEST_F(EntryPageTest, ThePageHasAWayBackAndItsJoinBarInTheWindow) {
     EXPECT_NE(nav->topViewController(), page);
 }
 
+// The page is kept by the player registry and pushed again on the next open: its bar must show the entry's
+// title once, not the bar's own title label beside the page's, on the bar's plain ground.
+TEST_F(EntryPageTest, ReopenedAfterGoingBackTheBarShowsTheTitleOnce) {
+    auto titlesInBar = [&] {
+        std::vector<std::string> titles;
+        for (const auto& v : nav->navigationBar()->subviews()) {
+            auto label = std::dynamic_pointer_cast<ui::Label>(v);
+            if (label && !label->isHidden() && !label->text().empty()) titles.push_back(label->text());
+        }
+        return titles;
+    };
+    const auto entry = sampleEntry(kEntry);
+    const std::string name = entry->recordName.value_or("");
+    ASSERT_FALSE(name.empty());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // The screen below leaves its own ground on the shared bar.
+        nav->navigationBar()->setBackgroundImage(ui::Image::named("nav_default_bg.png"));
+        ASSERT_TRUE(nav->navigationBar()->backgroundImage());
+        open({sampleEntry(kEntry)}, 0);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(titlesInBar(), std::vector<std::string>{name});
+        EXPECT_FALSE(nav->navigationBar()->backgroundImage());
+        ASSERT_TRUE(page->leftItemButton());
+        ASSERT_TRUE(ui::TestDriver::tap(page->leftItemButton()));
+        ui::TestDriver::advance(1);
+        ASSERT_NE(nav->topViewController(), page);
+    }
+}
+
 TEST_F(EntryPageTest, OpeningASecondEntryReusesThePageOnTheStack) {
     open({sampleEntry(kEntry), sampleEntry(kOtherEntry)}, 0);
     ASSERT_TRUE(settle());

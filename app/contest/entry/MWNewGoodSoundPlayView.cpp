@@ -165,6 +165,10 @@ void MWNewGoodSoundPlayView::buildEntryViews() {
     views_.titleLabel = std::make_shared<ui::Label>(ui::Rect{60, 0, bounds.size.width - 120, 44});
     views_.titleLabel->setFont(ui::Font::boldSystem(16));
     views_.titleLabel->setTextAlignment(ui::TextAlignment::Center);
+    // The label is the bar's title for this page: the bar shows it in place of its own title label, which
+    // would otherwise be drawn beside it once the page (kept by the player registry) is pushed again with its
+    // title set.
+    navigationItem()->setTitleView(views_.titleLabel);
 
     const double bottomHeight = 49;
     // The page is built at the screen's size and then fitted under the bar: the table takes the change of
@@ -226,11 +230,12 @@ void MWNewGoodSoundPlayView::viewWillAppear(bool animated) {
         views_.holdsRemoteControls = true;
     }
     core::NotificationCenter::defaultCenter().post(kMWNewRadioStopNotification);
+    // The bar keeps its plain ground on this page whatever the screen below left on it.
+    if (auto bar = navigationBar()) bar->setBackgroundImage(nullptr);
     if (auto current = currentRecord()) {
         setTitle(current->recordName.value_or(""));
         if (views_.titleLabel) views_.titleLabel->setText(current->recordName.value_or(""));
     }
-    if (views_.titleLabel) setCustomTitleView(views_.titleLabel);
     // The bar's arrow goes back through backDidClicked (delayed calls and counter requests dropped first).
     if (!isRootController() && !hideBackButton()) {
         setBackIconButtonWithImage(stretchedImageNamed("nav_back_arrow_2.png", 20, 2),
