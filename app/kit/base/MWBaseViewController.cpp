@@ -15,6 +15,18 @@ void setStretchedBackground(ui::Button& b, const std::string& name, double leftC
     }
 }
 
+// A screen that hangs its own title in the bar keeps the bar from drawing the item's title beside it: an
+// empty title view stands in the item. It stays when the screen's bar views are taken down, so a screen
+// pushed again with its title set (a kept page, a second open) shows its own title alone.
+void keepItemTitleOffBar(ui::ViewController& screen) {
+    auto item = screen.navigationItem();
+    if (item && !item->titleView()) {
+        auto none = ui::make<ui::View>(ui::Rect(0, 0, 0, 0));
+        none->setUserInteractionEnabled(false);
+        item->setTitleView(none);
+    }
+}
+
 } // namespace
 
 MWBaseViewController::MWBaseViewController() = default;
@@ -127,6 +139,7 @@ void MWBaseViewController::setCustomTitleView(const ui::ViewPtr& view) {
     }
     customTitleView_ = view;
     if (view) {
+        keepItemTitleOffBar(*this);
         addToBar(view);
     }
 }
@@ -314,6 +327,7 @@ void MWBaseViewController::setNavBarTitle(const std::string& title, const ui::Co
     label->setFont(ui::Font::boldSystem(19));
     titleView->addSubview(label);
     customTitleView_ = titleView;
+    keepItemTitleOffBar(*this);
     addToBar(titleView);
 }
 
@@ -331,5 +345,6 @@ void MWBaseViewController::setNavBarTitleWithImage(const ui::ImagePtr& image, co
     picture->setCenter(ui::Point{110, 20});
     titleView->addSubview(picture);
     customTitleView_ = titleView;
+    keepItemTitleOffBar(*this);
     addToBar(titleView);
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/kit/base/MWBaseViewController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -23,6 +27,50 @@ TEST(MWBaseViewControllerBarTest, ABackArrowPictureAnswersToItsMeaning) {
         ASSERT_TRUE(screen->leftItemButton()) << c.picture;
         EXPECT_EQ(screen->leftItemButton()->accessibilityLabel(), c.label) << c.picture;
     }
+}
+
+// A screen that sets its title and hangs its own title label, as the radio, riddle and personal pages do.
+class TitledScreen : public MWBaseViewController {
+public:
+    void viewWillAppear(bool animated) override {
+        MWBaseViewController::viewWillAppear(animated);
+        setTitle("儿童电台");
+        setNavBarTitle("儿童电台");
+    }
+};
+
+// Kept and pushed a second time, the screen's title shows once: the bar does not draw the item's title
+// beside the screen's own label.
+TEST(MWBaseViewControllerBarTest, AScreenPushedAgainShowsItsTitleOnce) {
+    ui::Application::reset();
+    auto window = std::make_shared<ui::Window>(ui::Rect{0, 0, 320, 480});
+    window->makeKeyAndVisible();
+    auto nav = ui::NavigationController::create(std::make_shared<MWBaseViewController>());
+    window->setRootViewController(nav);
+    ui::TestDriver::runDue();
+    auto titlesInBar = [&] {
+        std::vector<std::string> titles;
+        std::function<void(const ui::ViewPtr&)> walk = [&](const ui::ViewPtr& v) {
+            if (v->isHidden()) return;
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(v); label && !label->text().empty())
+                titles.push_back(label->text());
+            for (const auto& sub : v->subviews())
+                walk(sub);
+        };
+        walk(nav->navigationBar());
+        return titles;
+    };
+    auto screen = std::make_shared<TitledScreen>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        nav->pushViewController(screen, false);
+        ui::TestDriver::runDue();
+        EXPECT_EQ(titlesInBar(), std::vector<std::string>{"儿童电台"});
+        nav->popViewController(false);
+        ui::TestDriver::runDue();
+    }
+    window.reset();
+    ui::Application::reset();
 }
 
 } // namespace
