@@ -18,6 +18,9 @@ bool isDigits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+constexpr const char* kArchiveClassKey = "$class";
+constexpr const char* kArchiveClassName = "MWMessageCenterData";
+
 std::string cacheFolder() {
     return core::AppFolders::documents() + "/cacheFolder/messageCache";
 }
@@ -72,6 +75,30 @@ core::Json MWMessageCenterData::dictionary() const {
     d["ex1"] = newreplyid;
     d["send_user"] = senduser;
     return d;
+}
+
+core::Json MWMessageCenterData::encodeWithCoder() const {
+    return dictionary();
+}
+
+void MWMessageCenterData::initWithCoder(const core::Json& coder) {
+    *this = *fromDictionary(coder.is_object() ? coder : core::Json::object());
+}
+
+core::Result<std::string> MWMessageCenterData::archivedData() const {
+    core::Json root = encodeWithCoder();
+    root[kArchiveClassKey] = kArchiveClassName;
+    return core::PropertyList::toBinary(root);
+}
+
+std::shared_ptr<MWMessageCenterData> MWMessageCenterData::unarchive(std::string_view bytes) {
+    auto root = core::PropertyList::parse(bytes);
+    if (!root || !root->is_object() || D::stringForKey(*root, kArchiveClassKey) != kArchiveClassName) {
+        return nullptr;
+    }
+    auto message = std::make_shared<MWMessageCenterData>();
+    message->initWithCoder(*root);
+    return message;
 }
 
 std::optional<std::string> MWMessageCenterData::cachePath(const std::string& userId) {

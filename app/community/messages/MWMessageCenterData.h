@@ -16,8 +16,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Json.h"
 #include "platform/ui/Geometry.h"
 
@@ -51,6 +53,15 @@ public:
     static std::shared_ptr<MWMessageCenterData> fromDictionary(const core::Json& entry);
     // The dictionary form with the ten keys (missing strings and a null type left out).
     core::Json dictionary() const;
+
+    // Keyed archive under the same ten keys: numbers as integers, the rest as objects. initWithCoder
+    // replaces every field (textRect included); a missing or wrong-typed value reads as 0 or no value.
+    core::Json encodeWithCoder() const;
+    void initWithCoder(const core::Json& coder);
+    // The archive as bytes (a binary property list of the keyed dictionary under a class marker).
+    core::Result<std::string> archivedData() const;
+    // Nothing for bytes that are not an archive of a message.
+    static std::shared_ptr<MWMessageCenterData> unarchive(std::string_view bytes);
 
     // The cache file of a user id; nothing when the id is not decimal digits.
     static std::optional<std::string> cachePath(const std::string& userId);
