@@ -3,6 +3,7 @@
 #include "app/community/MWApplicationShare.h"
 #include "app/foundation/MWUpdateOffer.h"
 #include "app/settings/MWFeedbackViewController.h"
+#include "app/settings/MWSettingCellClickedManager.h"
 #include "app/settings/MWSettingLayout.h"
 #include "app/settings/MWSettingViewController.h"
 #include "platform/core/ThreadChecker.h"
@@ -59,12 +60,9 @@ void MWConfigViewController::didSelectRowAtIndexPath(ui::TableView&, const ui::I
     case 2:
         if (nav) nav->pushViewController(std::make_shared<MWFeedbackViewController>(), true);
         break;
-    case 4: {
-        auto panel = MWShareView::sharedInstance();
-        panel->setShareDelegate(std::static_pointer_cast<MWConfigViewController>(shared_from_this()));
-        panel->show();
+    case 4:
+        MWSettingCellClickedManager::gotoShare(shared_from_this());
         break;
-    }
     default:
         break;
     }

@@ -1,5 +1,6 @@
 #include "app/settings/MWSettingCell.h"
 
+#include "app/foundation/MWUpdateOffer.h"
 #include "app/settings/MWSettingLayout.h"
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Image.h"
@@ -52,6 +53,10 @@ void MWSettingCell::refresh() {
     auto delegate = delegate_.lock();
     theSwitch_->setSelected(hasSwitch && delegate && delegate->isSwitchOn(*this));
     arrowFlag_->setHidden(hasSwitch);
+    if (versionFlag_) {
+        versionFlag_->setHidden(style != MWSettingCellData::kStyleArrowAndBadge ||
+                                MWUpdateOffer::updateType() == 0);
+    }
 }
 
 void MWSettingCell::onSwitchChanged() {
@@ -64,5 +69,7 @@ void MWSettingCell::initNewVersionFlag() {
     if (versionFlag_) return;
     versionFlag_ = ui::make<ui::ImageView>(ui::Rect(90, 16, 42, 16));
     versionFlag_->setImage(ui::Image::named("new_homePage.png"));
+    versionFlag_->setHidden(true);
     contentView()->addSubview(versionFlag_);
+    refresh();
 }

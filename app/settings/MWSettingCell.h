@@ -43,7 +43,8 @@ public:
     void refresh();
     // The switch's touch-up-inside.
     void onSwitchChanged();
-    // The picture shown for styles 4 during an update (not attached by the list screens).
+    // Attaches the "new" picture, shown while the row has style 4 and the check-in knows an update (the
+    // list screens do not attach it).
     void initNewVersionFlag();
 
     const std::shared_ptr<ui::Label>& title() const { return title_; }

@@ -1,5 +1,6 @@
 #include "app/settings/MWSettingCellClickedManager.h"
 
+#include "app/community/MWShareView.h"
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWSettingAddresses.h"
 #include "app/foundation/MWUpdateOffer.h"
@@ -12,6 +13,7 @@
 #include "platform/core/ThreadChecker.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -68,7 +70,17 @@ void MWSettingCellClickedManager::gotoUpdate() {
         MWOutsideAddress::open(MWUpdateOffer::updateURL());
         return;
     }
-    ui::Toast::show(kNoUpdateToast, 1.0);
+    auto toast = ui::Toast::show(kNoUpdateToast, 1.0);
+    const ui::Rect screen = ui::Screen::main().bounds();
+    toast->setCenter(ui::Point{screen.midX(), screen.midY()});
+}
+
+void MWSettingCellClickedManager::gotoShare(const std::shared_ptr<ui::ViewController>& from) {
+    auto delegate = std::dynamic_pointer_cast<MWShareViewDelegate>(from);
+    if (!delegate) return;
+    auto panel = MWShareView::sharedInstance();
+    panel->setShareDelegate(delegate);
+    panel->show();
 }
 
 void MWSettingCellClickedManager::gotoWelcome() {

@@ -19,8 +19,11 @@ public:
     static void clickCode(int64_t code, const std::shared_ptr<ui::ViewController>& from);
 
     // With a known update (check-in update type not 0) the update address opens in the system; otherwise
-    // the toast kNoUpdateToast shows for 1 s.
+    // the toast kNoUpdateToast shows for 1 s in the middle of the screen.
     static void gotoUpdate();
+    // Shows the share panel with `from` as its delegate (the application share); nothing when `from` does
+    // not take the panel's choice.
+    static void gotoShare(const std::shared_ptr<ui::ViewController>& from);
     // Shows the welcome pages again, through welcomePagesShower().
     static void gotoWelcome();
     // Shows the welcome pages (the root's splash pages) over the app. The root sets it at launch

@@ -28,6 +28,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -217,8 +218,15 @@ TEST_F(SettingsScreensTest, TheUpdateRowOpensTheUpdateAddressOnlyWhenThereIsOne)
     ASSERT_EQ(rowTexts(list).back(), "新版本检测");
     ASSERT_TRUE(TestDriver::selectRow(list->tableView(), {0, 4}));
     ASSERT_EQ(ui::Application::shared().visibleToasts().size(), 1u);
-    EXPECT_EQ(ui::Application::shared().visibleToasts()[0]->text(),
-              MWSettingCellClickedManager::kNoUpdateToast);
+    const auto toast = ui::Application::shared().visibleToasts()[0];
+    EXPECT_EQ(toast->text(), MWSettingCellClickedManager::kNoUpdateToast);
+    const ui::Rect screen = ui::Screen::main().bounds();
+    EXPECT_EQ(toast->center().x, screen.midX());
+    EXPECT_EQ(toast->center().y, screen.midY()) << "in the middle of the screen";
+    advance(0.9);
+    EXPECT_EQ(ui::Application::shared().visibleToasts().size(), 1u) << "for 1 s";
+    advance(0.2);
+    EXPECT_TRUE(ui::Application::shared().visibleToasts().empty()) << "for 1 s";
     EXPECT_FALSE(cellAt(list, 4)->contentView()->viewWithTag(MWSettingViewController::kUpdateBadgeTag));
 
     auto checkin = MWCheckinManager::shareInstance();
@@ -255,6 +263,57 @@ TEST_F(SettingsScreensTest, TheRootLeadsToTheListsAndSharesTheApplication) {
     ASSERT_TRUE(TestDriver::selectRow(root->tableView(), {0, 4}));
     advance(0.5);
     EXPECT_TRUE(MWShareView::sharedInstance()->superview()) << "the share panel is shown";
+    EXPECT_EQ(dynamic_cast<MWConfigViewController*>(MWShareView::sharedInstance()->shareDelegate().get()),
+              root.get())
+        << "the root takes the choice";
+}
+
+TEST_F(SettingsScreensTest, TheNewVersionBadgesFollowTheCheckinsUpdate) {
+    auto root = show(std::make_shared<MWConfigViewController>());
+    auto badgeAt = [&](int row) {
+        return root->tableView()->cellForRowAtIndexPath({0, row})->contentView()->viewWithTag(
+            MWConfigViewController::kUpdateBadgeTag);
+    };
+    for (int row = 0; row < 5; ++row)
+        EXPECT_FALSE(badgeAt(row)) << row;
+
+    auto checkin = MWCheckinManager::shareInstance();
+    checkin->updateTypeValue = 2;
+    root->tableView()->reloadData();
+    advance(0.1);
+    for (int row = 0; row < 5; ++row) {
+        auto badge = badgeAt(row);
+        EXPECT_EQ(bool(badge), row == MWConfigViewController::kAboutRow) << row;
+        if (badge) EXPECT_EQ(badge->frame(), ui::Rect(245, 18, 35, 15));
+    }
+    checkin->updateTypeValue = 0;
+    root->tableView()->reloadData();
+    advance(0.1);
+    EXPECT_FALSE(badgeAt(MWConfigViewController::kAboutRow)) << "a reused cell loses its badge";
+
+    // The "new" picture a cell can carry shows only on the update row's style, and only during an update.
+    struct Case {
+        int64_t code;
+        int64_t updateType;
+        bool shown;
+    };
+    for (const Case& c :
+         {Case{MWSettingCellData::kUpdateCheck, 1, true}, Case{MWSettingCellData::kUpdateCheck, 0, false},
+          Case{MWSettingCellData::kAbout, 1, false}, Case{MWSettingCellData::kWifiOnly, 1, false}}) {
+        checkin->updateTypeValue = c.updateType;
+        auto cell = MWSettingCell::create();
+        cell->setData(MWSettingCellData::dataWithText("row", c.code));
+        cell->initNewVersionFlag();
+        ASSERT_TRUE(cell->versionFlag());
+        EXPECT_EQ(cell->versionFlag()->frame(), ui::Rect(90, 16, 42, 16));
+        EXPECT_EQ(!cell->versionFlag()->isHidden(), c.shown) << c.code << " " << c.updateType;
+        // A refresh follows the check-in's later answer.
+        checkin->updateTypeValue = 1 - c.updateType;
+        cell->refresh();
+        EXPECT_EQ(!cell->versionFlag()->isHidden(),
+                  c.code == MWSettingCellData::kUpdateCheck && checkin->updateTypeValue != 0)
+            << "after the update changed: " << c.code;
+    }
 }
 
 TEST_F(SettingsScreensTest, TheOfficialWeiboRowIsReachedFromTheRootAndOpensThePageInTheApp) {
