@@ -64,8 +64,38 @@ public:
     // The stored row for an event dictionary of a manifest; null for a type outside 1 to 5 (or an id
     // below 1). Relative paths that could leave the resource folder are dropped (read as absent).
     static std::shared_ptr<CDMEvent> eventWithDictionary(const core::Json& dictionary);
+    // The row with that id (or a new one) with its object, start, repeat count and sound set; the typed
+    // builders below start from it and then set the event's kind and their own attributes. Rectangles are
+    // stored in the platform's text form. None of them saves.
     static std::shared_ptr<CDMEvent> eventWithID(int32_t eventID, int32_t objectID, bool autoRun,
                                                  int32_t repeatCount, const std::string& audioPath);
+    static std::shared_ptr<CDMEvent>
+    moveEventWithID(int32_t eventID, int32_t objectID, bool autoRun, int32_t repeatCount,
+                    const std::string& audioPath, const ui::Rect& frame1_4, const ui::Rect& frame1_5,
+                    double duration12, const ui::Rect& frame2_4, const ui::Rect& frame2_5, double interval12,
+                    double duration23, const ui::Rect& frame3_4, const ui::Rect& frame3_5, double interval23,
+                    double duration31, double interval31);
+    // duration: one pass of the frames; interval: the pause before the next pass.
+    static std::shared_ptr<CDMEvent> imagesEventWithID(int32_t eventID, int32_t objectID, bool autoRun,
+                                                       int32_t repeatCount, const std::string& audioPath,
+                                                       const std::vector<std::string>& imagePaths,
+                                                       double duration, double interval,
+                                                       const ui::Rect& iphone4CutFrame);
+    static std::shared_ptr<CDMEvent> alphaEventWithID(int32_t eventID, int32_t objectID, bool autoRun,
+                                                      int32_t repeatCount, const std::string& audioPath,
+                                                      double alpha1, double duration12, double alpha2,
+                                                      double interval12, double duration21,
+                                                      double interval21);
+    // A swing always starts by itself, runs without end and has no sound. duration: one half swing;
+    // interval: the delay before each; the anchor (fractions of the object's size) and the angle are kept in
+    // single precision.
+    static std::shared_ptr<CDMEvent> swingEventWithID(int32_t eventID, int32_t objectID, double duration,
+                                                      double interval, const ui::Point& anchorPoint,
+                                                      float angle);
+    // A cycle has no sound. duration: the base of the step length; turns: quarter turns, negative the
+    // other way round.
+    static std::shared_ptr<CDMEvent> cycleEventWithID(int32_t eventID, int32_t objectID, bool autoRun,
+                                                      int32_t repeatCount, double duration, int32_t turns);
     // The row with that id, or null.
     static std::shared_ptr<CDMEvent> findWithID(int32_t eventID);
 };

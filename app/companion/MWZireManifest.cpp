@@ -41,10 +41,6 @@ ui::Rect rectValue(const core::Json& dict, const char* key) {
     return mwrect::rectFromString(stringValue(dict, key));
 }
 
-std::string rectText(const core::Json& dict, const char* key) {
-    return mwrect::stringFromRect(rectValue(dict, key));
-}
-
 std::vector<int32_t> integerList(const core::Json& dict, const char* key) {
     std::vector<int32_t> out;
     const core::Json* v = member(dict, key);

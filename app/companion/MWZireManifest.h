@@ -16,9 +16,8 @@ namespace mwzire {
 int64_t integerValue(const core::Json& dict, const char* key);
 double realValue(const core::Json& dict, const char* key);
 std::string stringValue(const core::Json& dict, const char* key);
-// A rectangle string read and written back in the platform's form (absent: the zero rectangle).
+// A rectangle string in any form the platform's parser reads (absent: the zero rectangle).
 ui::Rect rectValue(const core::Json& dict, const char* key);
-std::string rectText(const core::Json& dict, const char* key);
 std::vector<int32_t> integerList(const core::Json& dict, const char* key);
 // A relative path inside the resource folder; "" when absent or unsafe.
 std::string pathValue(const core::Json& dict, const char* key);

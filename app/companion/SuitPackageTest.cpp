@@ -275,6 +275,79 @@ TEST_F(SuitPackageTest, BuildersMergeTouchListsKeepImageListsAndOverrideSwingAnd
     EXPECT_EQ(CDMEvent::findWithID(33)->image_paths(), (std::vector<std::string>{"a.png", "b.png"}));
 }
 
+TEST_F(CompanionStoreTest, TypedEventBuildersStoreTheirKindsAttributesOnOneRowPerId) {
+    using mwrect::stringFromRect;
+    const ui::Rect r1(1, 2, 3, 4), r2(5, 6, 7, 8), r3(9, 10, 11, 12), r4(13, 14, 15, 16), r5(17, 18, 19, 20),
+        r6(21, 22, 23, 24);
+    auto move = CDMEvent::moveEventWithID(60, 600, true, 3, "m.mp3", r1, r2, 1.5, r3, r4, 0.5, 2.5, r5, r6,
+                                          0.25, 3.5, 0.75);
+    ASSERT_NE(move, nullptr);
+    EXPECT_EQ(move->event_type(), CDMEvent::kMove);
+    EXPECT_EQ(move->object_id(), 600);
+    EXPECT_TRUE(move->auto_run());
+    EXPECT_EQ(move->repeat_count(), 3);
+    EXPECT_EQ(move->audio_path(), "m.mp3");
+    EXPECT_EQ((std::vector<std::string>{move->frame1_4(), move->frame1_5(), move->frame2_4(),
+                                        move->frame2_5(), move->frame3_4(), move->frame3_5()}),
+              (std::vector<std::string>{stringFromRect(r1), stringFromRect(r2), stringFromRect(r3),
+                                        stringFromRect(r4), stringFromRect(r5), stringFromRect(r6)}));
+    EXPECT_EQ((std::vector<double>{move->duration12(), move->interval12(), move->duration23(),
+                                   move->interval23(), move->duration31(), move->interval31()}),
+              (std::vector<double>{1.5, 0.5, 2.5, 0.25, 3.5, 0.75}));
+
+    auto images =
+        CDMEvent::imagesEventWithID(61, 601, false, -1, "i.mp3", {"f1.png", "f2.png"}, 0.8, 1.2, r1);
+    ASSERT_NE(images, nullptr);
+    EXPECT_EQ(images->event_type(), CDMEvent::kImages);
+    EXPECT_EQ(images->image_paths(), (std::vector<std::string>{"f1.png", "f2.png"}));
+    EXPECT_EQ(images->run_duration(), 0.8);
+    EXPECT_EQ(images->run_interval(), 1.2);
+    EXPECT_EQ(images->iphone4_cut_frame(), stringFromRect(r1));
+    EXPECT_EQ(images->repeat_count(), -1);
+
+    auto alpha = CDMEvent::alphaEventWithID(62, 602, true, 1, "", 0.2, 0.4, 0.9, 0.6, 0.7, 0.1);
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->event_type(), CDMEvent::kAlpha);
+    EXPECT_EQ((std::vector<double>{alpha->alpha1(), alpha->duration12(), alpha->alpha2(), alpha->interval12(),
+                                   alpha->duration21(), alpha->interval21()}),
+              (std::vector<double>{0.2, 0.4, 0.9, 0.6, 0.7, 0.1}));
+
+    // A swing runs for good and silently; its anchor and angle are kept in single precision.
+    auto swing = CDMEvent::swingEventWithID(63, 603, 2.0, 0.5, {0.1, 0.9}, 0.3f);
+    ASSERT_NE(swing, nullptr);
+    EXPECT_EQ(swing->event_type(), CDMEvent::kSwing);
+    EXPECT_TRUE(swing->auto_run());
+    EXPECT_EQ(swing->repeat_count(), -1);
+    EXPECT_EQ(swing->audio_path(), "");
+    EXPECT_EQ(swing->run_duration(), 2.0);
+    EXPECT_EQ(swing->run_interval(), 0.5);
+    EXPECT_EQ(swing->anchor_x(), double(0.1f));
+    EXPECT_EQ(swing->anchor_y(), double(0.9f));
+    EXPECT_EQ(swing->rotation_angle(), double(0.3f));
+
+    auto cycle = CDMEvent::cycleEventWithID(64, 604, false, 4, 1.25, -3);
+    ASSERT_NE(cycle, nullptr);
+    EXPECT_EQ(cycle->event_type(), CDMEvent::kCycle);
+    EXPECT_FALSE(cycle->auto_run());
+    EXPECT_EQ(cycle->repeat_count(), 4);
+    EXPECT_EQ(cycle->audio_path(), "");
+    EXPECT_EQ(cycle->run_duration(), 1.25);
+    EXPECT_EQ(cycle->rotation_turns(), -3);
+
+    // An id already stored is the same row, taken over by the new kind: a cycle that was a move keeps no
+    // sound, and an event set twice is stored once.
+    auto again = CDMEvent::cycleEventWithID(60, 605, true, 2, 0.5, 1);
+    ASSERT_TRUE(CDMEvent::saveCurrentContext());
+    auto stored = CDMEvent::findAllWithError();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored.value().size(), 5u);
+    auto row = CDMEvent::findWithID(60);
+    EXPECT_EQ(row->event_type(), CDMEvent::kCycle);
+    EXPECT_EQ(row->object_id(), 605);
+    EXPECT_EQ(row->audio_path(), "");
+    EXPECT_EQ(row->rotation_turns(), 1);
+}
+
 TEST(MWRectStringTest, ReadsThePlatformFormsLeniently) {
     const std::vector<std::pair<std::string, ui::Rect>> cases = {
         {"{{1, 2}, {3, 4}}", ui::Rect(1, 2, 3, 4)},
