@@ -229,6 +229,63 @@ TEST_F(BuiltInSuitsTest, PackageFileMatchesOnlyWithItsDigestAndSize) {
     }
 }
 
+TEST_F(BuiltInSuitsTest, CatalogueRowsAreKeptPerIdAndKindAndListedNewestFirst) {
+    // {id, kind, catalogue stamp, installed}
+    struct Row {
+        uint32_t id, type, stamp;
+        bool local;
+    };
+    std::vector<std::shared_ptr<MWSceneData>> items;
+    for (Row r :
+         std::vector<Row>{{41, 1, 300, true}, {42, 1, 100, true}, {43, 1, 200, false}, {41, 2, 900, true}}) {
+        auto item = std::make_shared<MWSceneData>();
+        item->fileId = r.id;
+        item->type = r.type;
+        item->stamp = r.stamp;
+        item->isInLocal = r.local;
+        items.push_back(item);
+    }
+    CDMItemHelper::saveSceneItems(items);
+    // Installed in the order 42, 41 (download manager's stamp): the latest install lists first.
+    onWorkQueue([] {
+        CDMItemHelper::findItemWith(42)->set_down_stamp(1000);
+        const auto backgrounds = CDMItemHelper::getSceneItemsWithType(1);
+        ASSERT_TRUE(backgrounds);
+        for (const auto& row : *backgrounds)
+            if (row->zire_id() == 41) row->set_down_stamp(2000);
+        ASSERT_TRUE(CDMItem::saveCurrentContext());
+    });
+    const auto ids = [](const std::optional<CDMItem::Objects>& rows) {
+        std::vector<int64_t> out;
+        if (rows)
+            for (const auto& row : *rows)
+                out.push_back(row->zire_id());
+        return out;
+    };
+    EXPECT_EQ(ids(CDMItemHelper::getSceneItemsWithType(1)), (std::vector<int64_t>{41, 43, 42}));
+    EXPECT_EQ(ids(CDMItemHelper::getLocalSceneItemsWithType(1)), (std::vector<int64_t>{41, 42}));
+    EXPECT_EQ(ids(CDMItemHelper::getSceneItemsWithType(2)), (std::vector<int64_t>{41}));
+
+    // A second save of an item updates its row of that kind only; the other kind's row with the same id
+    // stays as it was.
+    auto update = std::make_shared<MWSceneData>(*items[0]);
+    update->stamp = 50;
+    update->title = "new";
+    CDMItemHelper::saveSceneItems({update});
+    onWorkQueue([] {});
+    EXPECT_EQ(ids(CDMItemHelper::getSceneItemsWithType(1)), (std::vector<int64_t>{43, 42, 41}));
+    EXPECT_EQ(CDMItemHelper::getSceneItemsWithType(2)->front()->stamp(), 900);
+    EXPECT_EQ(CDMItemHelper::getSceneItemsWithType(2)->front()->title(), "");
+
+    // Deleting a kind is not saved by itself: the store keeps the rows until the queue's next save.
+    CDMItemHelper::deleteItemsWith(1);
+    onWorkQueue([] {});
+    EXPECT_EQ(ids(CDMItemHelper::getSceneItemsWithType(1)).size(), 3u);
+    onWorkQueue([] { ASSERT_TRUE(CDMItem::saveCurrentContext()); });
+    EXPECT_TRUE(ids(CDMItemHelper::getSceneItemsWithType(1)).empty());
+    EXPECT_EQ(ids(CDMItemHelper::getSceneItemsWithType(2)), (std::vector<int64_t>{41}));
+}
+
 TEST_F(BuiltInSuitsTest, SceneItemsRoundTripThroughRowsWithoutTheirInstalledStamp) {
     MWSceneData item;
     item.fileId = 0xFFFFFFF0u;
