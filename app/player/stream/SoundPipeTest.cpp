@@ -599,6 +599,14 @@ TEST_F(SoundPipeTest, InterruptionsReachThePlayerStartedLastEvenAfterAnEarlierOn
     EXPECT_EQ(second->pauseReason(), SoundPipe::PauseReasonUser);
     session->endInterruption();
     EXPECT_TRUE(second->isPlaying());
+
+    // A player the user paused is not the interruption's to resume.
+    second->pause();
+    ASSERT_TRUE(second->isPaused());
+    session->beginInterruption();
+    session->endInterruption();
+    EXPECT_TRUE(second->isPaused());
+    EXPECT_EQ(second->pauseReason(), SoundPipe::PauseReasonUser);
 }
 
 // The background task: one held from the queue's start to the end of the feeding thread, renewed on resume,
