@@ -164,22 +164,27 @@ TEST_F(SoundPipeTest, PlaysAWholeStoryToTheEndWhateverItsFrames) {
     }
 }
 
+// A short recording (isRecordAudio) starts through the end-of-file flush (state 3) as soon as all of it is
+// read; any other short file starts once the feed reaches its end.
 TEST_F(SoundPipeTest, AFileTooShortToFillFifteenBuffersStartsOnceWhollyRead) {
-    for (double seconds : {0.2, 0.6, 1.2}) {
-        SCOPED_TRACE(seconds);
-        auto player = makePlayer(stream_testing::makeStoryMp3({seconds}));
-        auto& pipe = player.pipe;
-        StatusRecorder recorder(pipe);
-        auto clock = driver();
-        pipe->start();
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, seconds + 3))
-            << recorder.describe();
-        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
-        EXPECT_TRUE(recorder.passedThrough({2, 5, 8})) << recorder.describe();
-        EXPECT_GE(double(player.sink->framesWritten()), 0.8 * seconds * 44100);
-        waitForThreadEnd(pipe);
-        pipes_.clear();
-    }
+    for (bool recording : {false, true})
+        for (double seconds : {0.2, 0.6, 1.2}) {
+            SCOPED_TRACE(std::string(recording ? "recording " : "story ") + std::to_string(seconds));
+            auto player = makePlayer(stream_testing::makeStoryMp3({seconds}));
+            auto& pipe = player.pipe;
+            pipe->setIsRecordAudio(recording);
+            StatusRecorder recorder(pipe);
+            auto clock = driver();
+            pipe->start();
+            ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, seconds + 3))
+                << recorder.describe();
+            EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+            EXPECT_TRUE(recorder.passedThrough({2, 5, 8})) << recorder.describe();
+            EXPECT_EQ(recorder.passedThrough({2, 3, 4, 5, 8}), recording) << recorder.describe();
+            EXPECT_GE(double(player.sink->framesWritten()), 0.8 * seconds * 44100);
+            waitForThreadEnd(pipe);
+            pipes_.clear();
+        }
 }
 
 TEST_F(SoundPipeTest, DurationFollowsTheLengthAndIsNeverNegative) {
