@@ -205,6 +205,27 @@ TEST_F(BuiltInSuitsTest, UninstallResetsOnlyACurrentBackgroundAndUnhooksTouches)
     EXPECT_EQ(reloads, 3);
 }
 
+// Built-in suits carry catalogue id 0: an uninstall never takes them, whatever ids it is given.
+TEST_F(BuiltInSuitsTest, UninstallNeverTakesABuiltInSuit) {
+    installBuiltIns();
+    const auto suitsBefore = storedSuits();
+    ASSERT_EQ(suitsBefore.size(), MWMHelper::kBuiltInSuitIDs.size());
+    const auto filesBefore = resourceFiles();
+    MWUserDefaults::setCurrentSuitID(3);
+    int reloads = 0;
+    auto token = core::NotificationCenter::defaultCenter().addObserver(
+        "ZiruDaziNeedReload", [&reloads](const core::Notification&) { ++reloads; });
+    for (uint32_t kind : {1u, 2u}) {
+        CDMItemHelper::deleteLocalSceneItems(kind, {0});
+        onWorkQueue([] {});
+    }
+    EXPECT_EQ(reloads, 2);
+    EXPECT_EQ(storedSuits(), suitsBefore);
+    EXPECT_EQ(resourceFiles(), filesBefore);
+    EXPECT_EQ(MWUserDefaults::currentSuitID(), 3);
+    EXPECT_EQ(pickerOrder(), (std::vector<int32_t>{2, 3, 1}));
+}
+
 TEST_F(BuiltInSuitsTest, PackageFileMatchesOnlyWithItsDigestAndSize) {
     auto row = CDMItem::createNewObject();
     EXPECT_FALSE(row->savePath());

@@ -1,6 +1,7 @@
 #include "app/companion/CDMItemHelper.h"
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "app/companion/CDMEvent.h"
@@ -109,9 +110,13 @@ CDMSuit::Objects suitsOfPackages(int64_t kind, const std::vector<store::Value>& 
 void CDMItemHelper::deleteLocalSceneItems(uint32_t type, const std::vector<int64_t>& zireIDs,
                                           std::function<void(bool removed)> done) {
     std::vector<store::Value> ids(zireIDs.begin(), zireIDs.end());
+    // Built-in suits carry catalogue id 0: no package id names them, so 0 takes no suit and no file.
+    std::vector<int64_t> packageIDs;
+    std::copy_if(zireIDs.begin(), zireIDs.end(), std::back_inserter(packageIDs),
+                 [](int64_t id) { return id != 0; });
     auto removed = std::make_shared<bool>(false);
     auto op = MWSingleOperationQueue::operationWithBlock(
-        [type, ids, zireIDs, removed] {
+        [type, ids, zireIDs, packageIDs, removed] {
             const auto kind = static_cast<int64_t>(type);
             auto rowsRequest = CDMItem::defaultFetchRequest();
             rowsRequest.predicate = Key("type") == kind && Key("zire_id").in(ids);
@@ -119,7 +124,8 @@ void CDMItemHelper::deleteLocalSceneItems(uint32_t type, const std::vector<int64
                 for (const auto& row : rows.value())
                     row->set_local_flag(false);
 
-            auto suits = suitsOfPackages(kind, ids);
+            auto suits =
+                suitsOfPackages(kind, std::vector<store::Value>(packageIDs.begin(), packageIDs.end()));
             std::set<std::pair<int32_t, int32_t>> taken;
             for (const auto& suit : suits)
                 taken.emplace(suit->suit_id(), suit->suit_type());
@@ -158,8 +164,8 @@ void CDMItemHelper::deleteLocalSceneItems(uint32_t type, const std::vector<int64
             saved = static_cast<bool>(CDMObject::saveCurrentContext()) && saved;
             saved = static_cast<bool>(CDMSuit::saveCurrentContext()) && saved;
             // The files go only with the suits: a package whose suit is still stored keeps them.
-            bool gone = saved;
-            for (int64_t zireID : zireIDs) {
+            bool gone = saved && packageIDs.size() == zireIDs.size();
+            for (int64_t zireID : packageIDs) {
                 auto left = CDMSuit::defaultFetchRequest();
                 left.predicate = Key("zire_id") == zireID;
                 auto still = CDMSuit::executeFetchRequest(left);

@@ -35,8 +35,9 @@ public:
     // that is current goes, and the packages' files removed (MWMZipAnalysis::removePackageFiles) once the
     // store no longer lists their suits. A suit of those packages stored under another type than the kind
     // (installed before such packages were refused) goes too, unless an installed catalogue row of its own
-    // type claims it. Then, on the main thread, "ZiruDaziNeedReload" is posted and `done` (when given) is
-    // told whether every suit of the packages is gone and the store saved.
+    // type claims it. Catalogue id 0 (the built-in suits') takes no suit and no file. Then, on the main
+    // thread, "ZiruDaziNeedReload" is posted and `done` (when given) is told whether every suit of the
+    // packages is gone and the store saved.
     static void deleteLocalSceneItems(uint32_t type, const std::vector<int64_t>& zireIDs,
                                       std::function<void(bool removed)> done = nullptr);
 };
