@@ -1,11 +1,14 @@
 #include "app/statistics/MWLocalStoriesCountAction.h"
 
+#include <algorithm>
+
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWRequestData.h"
 #include "app/statistics/LastSavedDateComparisonAndModification.h"
 #include "app/statistics/MWStoryDownloadedCountAction.h"
+#include "platform/core/Numbers.h"
 #include "platform/core/UserDefaults.h"
 
 // ---- Local stories count ----
@@ -53,7 +56,39 @@ std::optional<int64_t> MWLocalRecordsCountReportAction::start() {
 
 // ---- Old played-count report ----
 
+namespace {
+
+// A per-day play record: {"date": text, "itemlist": [{"id", "count"}]}.
+bool isDayRecord(const core::Json& record) {
+    return record.is_object() && record.contains("date") && record["date"].is_string() &&
+           record.contains("itemlist") && record["itemlist"].is_array();
+}
+
+int64_t playCount(const core::Json& item) {
+    return item.is_object() && item.contains("count") ? core::Numbers::toInt64(item["count"]).value_or(0) : 0;
+}
+
+// Takes each sent item's count off the kept item of the same id; items left without plays go.
+void takeSentPlays(const core::Json& sentItems, core::Json& keptItems) {
+    for (const auto& sentItem : sentItems) {
+        if (!sentItem.is_object() || !sentItem.contains("id")) continue;
+        auto kept = std::find_if(keptItems.begin(), keptItems.end(), [&](const core::Json& item) {
+            return item.is_object() && item.contains("id") && item["id"] == sentItem["id"];
+        });
+        if (kept == keptItems.end()) continue;
+        const int64_t left = playCount(*kept) - playCount(sentItem);
+        if (left > 0) {
+            (*kept)["count"] = left;
+        } else {
+            keptItems.erase(kept);
+        }
+    }
+}
+
+} // namespace
+
 std::optional<std::string> MWPlayedCountStatisticService::getPostData() {
+    setRequestCID("312");
     MWRequestData data(312);
     data.requestArray = records_;
     return convertData(data);
@@ -73,11 +108,21 @@ void MWPlayedCountStatisticAction::receiveData(const MWServiceResponse& response
     core::Json sent = std::move(sent_);
     sent_ = nullptr;
     if (response.kError) return;
-    // Only the records that travelled leave the file.
+    // Only what travelled leaves the file: plays counted meanwhile (new items, or more plays of an item of
+    // a day that was sent) stay for the next report.
     core::Json left = MWUtilityClass::readPlistFileWithPath(kFileName, 1).value_or(core::Json::array());
     for (const auto& record : sent) {
-        auto it = std::find(left.begin(), left.end(), record);
-        if (it != left.end()) left.erase(it);
+        auto it = std::find_if(left.begin(), left.end(), [&](const core::Json& kept) {
+            return kept == record ||
+                   (isDayRecord(kept) && isDayRecord(record) && kept["date"] == record["date"]);
+        });
+        if (it == left.end()) continue;
+        if (*it == record || !isDayRecord(record)) {
+            left.erase(it);
+            continue;
+        }
+        takeSentPlays(record["itemlist"], (*it)["itemlist"]);
+        if ((*it)["itemlist"].empty()) left.erase(it);
     }
     (void)MWUtilityClass::writeDataToPlistFile(left, kFileName);
     reportData(MWActionData());
@@ -86,6 +131,7 @@ void MWPlayedCountStatisticAction::receiveData(const MWServiceResponse& response
 // ---- Old push-token report ----
 
 std::optional<std::string> MWTokenReportService::getPostData() {
+    setRequestCID("313");
     MWRequestData data(313);
     data.request = core::Json{{"token", token_}};
     return convertData(data);

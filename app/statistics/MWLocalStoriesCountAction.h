@@ -5,7 +5,8 @@
 //   day, anything else reports "local stories count error" 7735 "本地故事数量上报出错啦".
 // - MWLocalRecordsCountReportAction: once a day counts the stored recordings (the count goes nowhere).
 // - MWPlayedCountStatisticAction: the per-day play records of "recordPlayCount.plist" in the old JSON
-//   envelope (command 312); an answer without error takes the records sent out of the file.
+//   envelope (command 312); an answer without error takes the plays sent out of the file (plays counted
+//   while the report travelled stay), a refused one leaves the file and tells nothing.
 // - MWTokenReportAction: the push token in the old JSON envelope (command 313) when it differs from the
 //   setting "token"; stored when the answer carries no error.
 //

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "app/foundation/MWUtilityClass.h"
+#include "app/protocol/transport/MWDeviceFacts.h"
+#include "app/statistics/MWWupFuncitonStatService.h"
 #include "app/statistics/StatisticsTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
@@ -229,6 +231,26 @@ TEST_F(MWRozAdazServantTest, BabyShowTabAddsTheSignedInLogOnlyWhenSignedIn) {
         EXPECT_EQ(keys, c.keys);
     }
     MWRozAdazServantHelper::signedInCheck() = installed;
+}
+
+// The second registration builder, which nothing in the app starts: it swaps the system fields and leaves
+// the device unregistered whatever the servant answers.
+TEST_F(MWRozAdazServantTest, TheSecondRegistrationBuilderSendsTheVersionsAndIgnoresTheAnswer) {
+    auto action = std::make_shared<MWKidFunStatAction>();
+    action->start();
+    ASSERT_TRUE(action->service());
+    action->start(); // one exchange at a time
+    EXPECT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return !action->service(); }, std::chrono::seconds(20)));
+    settle();
+    auto received = calls("regist");
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_FALSE(received[0].problem) << *received[0].problem;
+    EXPECT_EQ(received[0].request["strOS"], MWDeviceFacts::systemVersion());
+    EXPECT_EQ(received[0].request["strOSVer"], MWUtilityClass::getBundleVersion());
+    EXPECT_EQ(received[0].request["strKey"], MWUtilityClass::cfUUIDfromKeyChain());
+    EXPECT_EQ(received[0].request["usWidth"], 320);
+    EXPECT_EQ(MWUserDefaults::integerForKey("gwretstat"), 0);
 }
 
 // ---- The register gate ----

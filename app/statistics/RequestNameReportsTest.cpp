@@ -1,7 +1,9 @@
 // The request-name reports that nothing in the app creates yet: the local story count and the banner
-// clicks, against the content server.
+// clicks, against the content server; and the old reports in the old JSON envelope (the per-day play
+// records and the push token), and the daily count of local recordings.
 #include <gtest/gtest.h>
 
+#include "app/foundation/CDRecord.h"
 #include "app/statistics/LastSavedDateComparisonAndModification.h"
 #include "app/statistics/MWBannerStatisticsReportAction.h"
 #include "app/statistics/MWLocalStoriesCountAction.h"
@@ -77,6 +79,89 @@ TEST_F(RequestNameReportsTest, BannerClicksAreCountedAndClearedOnlyWhenAccepted)
     EXPECT_EQ(sent[0]["request_info"], (core::Json{{"Mowlo_Banner_5", 2}, {"Mowlo_Banner_9", 1}}));
     EXPECT_EQ(core::PropertyList::read(MWBannerClickedStatisticsAction::filePath()),
               (core::Json{{"Mowlo_Banner_5", 1}}));
+}
+
+// Waits (bounded) until the action has no exchange left; true when one was started.
+bool runToEnd(const std::shared_ptr<MWBaseAction>& action) {
+    action->start();
+    if (!action->service()) return false;
+    return core::RunLoop::main()->runUntil([&] { return !action->service(); }, std::chrono::seconds(20));
+}
+
+core::Json playRecords() {
+    return MWUtilityClass::readPlistFileWithPath("recordPlayCount", 1).value_or(core::Json());
+}
+
+TEST_F(RequestNameReportsTest, PlayRecordsLeaveTheFileOnlyWhenAcceptedAndOnlyAsFarAsTheyWereSent) {
+    MWUtilityClass::recordStoryPlayCount(42);
+    MWUtilityClass::recordStoryPlayCount(42);
+    MWUtilityClass::recordStoryPlayCount(7);
+    const core::Json recorded = playRecords();
+    ASSERT_EQ(recorded.size(), 1u);
+
+    // Refused: nothing is told and the file stays.
+    protocol().handleLegacyCommand(312, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    auto action = std::make_shared<MWPlayedCountStatisticAction>();
+    action->setActionDelegate(answers_);
+    ASSERT_TRUE(runToEnd(action));
+    EXPECT_EQ(answers_->errors + answers_->datas, 0);
+    EXPECT_EQ(playRecords(), recorded);
+
+    // Accepted, with plays of the same day counted while the report travels: those stay for the next one.
+    protocol().reset();
+    action->start();
+    ASSERT_TRUE(action->service());
+    MWUtilityClass::recordStoryPlayCount(42);
+    MWUtilityClass::recordStoryPlayCount(9);
+    ASSERT_TRUE(
+        core::RunLoop::main()->runUntil([&] { return !action->service(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(answers_->datas, 1);
+    auto sent = protocol().legacyRequests(312);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["request"], recorded);
+    EXPECT_EQ(sent[0]["cid"], 312);
+    const core::Json left = playRecords();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0]["itemlist"], (core::Json{{{"id", 42}, {"count", 1}}, {{"id", 9}, {"count", 1}}}));
+
+    // The next report sends only those and leaves an empty list.
+    ASSERT_TRUE(runToEnd(action));
+    EXPECT_EQ(protocol().legacyRequests(312).back()["request"], left);
+    EXPECT_EQ(playRecords(), core::Json::array());
+    EXPECT_FALSE(runToEnd(action)); // nothing left to send
+}
+
+TEST_F(RequestNameReportsTest, PushTokenIsStoredWhenAcceptedAndNotSentAgain) {
+    protocol().handleLegacyCommand(313, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    auto action = std::make_shared<MWTokenReportAction>("ab12cd");
+    action->setActionDelegate(answers_);
+    ASSERT_TRUE(runToEnd(action));
+    EXPECT_EQ(answers_->errors, 1);
+    EXPECT_EQ(MWUserDefaults::stringForKey("token").value_or(""), "");
+
+    protocol().reset();
+    ASSERT_TRUE(runToEnd(action));
+    EXPECT_EQ(answers_->datas, 1);
+    auto sent = protocol().legacyRequests(313);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["request"], (core::Json{{"token", "ab12cd"}}));
+    EXPECT_EQ(MWUserDefaults::stringForKey("token").value_or(""), "ab12cd");
+    EXPECT_FALSE(runToEnd(action)); // the stored token
+    EXPECT_FALSE(runToEnd(std::make_shared<MWTokenReportAction>("")));
+}
+
+TEST_F(RequestNameReportsTest, LocalRecordingsAreCountedOnceADay) {
+    for (int i = 0; i < 2; ++i) {
+        auto record = CDRecord::createNewObject();
+        ASSERT_TRUE(record);
+    }
+    ASSERT_TRUE(CDRecord::saveCurrentContext());
+    EXPECT_EQ(MWLocalRecordsCountReportAction::start(), 2);
+    EXPECT_EQ(MWUserDefaults::stringForKey("UDKey_LocalRecordsCount_ReportedDate"),
+              MWUtilityClass::todayDateString());
+    EXPECT_EQ(MWLocalRecordsCountReportAction::start(), std::nullopt);
+    clock_.advance(12 * 3600); // midnight in Shanghai
+    EXPECT_EQ(MWLocalRecordsCountReportAction::start(), 2);
 }
 
 } // namespace

@@ -119,8 +119,9 @@ ProtocolDispatch::ProtocolDispatch(ContentServer& server, std::filesystem::path 
 
 void ProtocolDispatch::registerRoutes() {
     auto self = this;
-    base_->handle("POST", ServerPaths::kWup,
-                  [self](const httplib::Request& req, httplib::Response& res) { self->onWup(req, res); });
+    base_->handle("POST", ServerPaths::kWup, [self](const httplib::Request& req, httplib::Response& res) {
+        if (!self->onLegacyCommand(req, res)) self->onWup(req, res);
+    });
     for (const char* path : {ServerPaths::kStoryJson, ServerPaths::kMicroCloudJson, ServerPaths::kUserJson}) {
         base_->handle("POST", path, [self](const httplib::Request& req, httplib::Response& res) {
             self->onCommand(req, res);
@@ -136,9 +137,11 @@ void ProtocolDispatch::reset() {
         wup_.clear();
         commands_.clear();
         plain_.clear();
+        legacy_.clear();
         received_.clear();
         counts_.clear();
         plainRequests_.clear();
+        legacyRequests_.clear();
     }
     stat_.reset();
     registerRoutes();
@@ -158,6 +161,10 @@ void ProtocolDispatch::handlePlain(const std::string& requestName, JsonHandler h
     std::lock_guard lock(mutex_);
     plain_[requestName] = std::move(handler);
 }
+void ProtocolDispatch::handleLegacyCommand(int64_t cid, JsonHandler handler) {
+    std::lock_guard lock(mutex_);
+    legacy_[cid] = std::move(handler);
+}
 
 std::optional<ProtocolDispatch::Received> ProtocolDispatch::lastReceived(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -169,6 +176,11 @@ std::vector<core::Json> ProtocolDispatch::plainRequests(const std::string& reque
     std::lock_guard lock(mutex_);
     auto it = plainRequests_.find(requestName);
     return it == plainRequests_.end() ? std::vector<core::Json>{} : it->second;
+}
+std::vector<core::Json> ProtocolDispatch::legacyRequests(int64_t cid) const {
+    std::lock_guard lock(mutex_);
+    auto it = legacyRequests_.find(cid);
+    return it == legacyRequests_.end() ? std::vector<core::Json>{} : it->second;
 }
 size_t ProtocolDispatch::requestCount(const std::string& path) const {
     std::lock_guard lock(mutex_);
@@ -436,6 +448,56 @@ void ProtocolDispatch::onPlain(const httplib::Request& req, httplib::Response& r
     answerJson(res, handler ? handler(envelope) : core::Json{{"ret", 900}}, false);
 }
 
+// --- Old JSON envelope ---------------------------------------------------------------------------------
+
+std::optional<std::string> ProtocolDispatch::checkLegacyEnvelope(const core::Json& envelope) {
+    if (!envelope.is_object()) return "the envelope is not an object";
+    for (const char* key : {"cid", "stamp", "channel", "app"}) {
+        if (!isInteger(envelope, key)) return std::string("missing integer member ") + key;
+    }
+    for (const char* key : {"machine", "version", "identifier", "os"}) {
+        if (!isString(envelope, key) || envelope[key].get<std::string>().empty())
+            return std::string("missing text member ") + key;
+    }
+    if (envelope["channel"].get<int64_t>() != kPlainChannel) return "channel is not 213001";
+    if (envelope["app"].get<int64_t>() != 1) return "app is not 1";
+    if (envelope.contains("request") && !envelope["request"].is_object() && !envelope["request"].is_array()) {
+        return "request is neither an object nor a list";
+    }
+    return std::nullopt;
+}
+
+bool ProtocolDispatch::onLegacyCommand(const httplib::Request& req, httplib::Response& res) {
+    // WUP travels with the statistics headers or the statistics key; the old envelope with the command-id
+    // key, so a body that does not decipher with it is left to WUP.
+    if (headerHas(req, "QQ-S-Encrypt", "mttecr2") || !headerHas(req, "Content-Encrypt", "qencrypt"))
+        return false;
+    auto plain = GWCrypt::decrypt(viewOf(req.body), cidKey());
+    if (!plain) return false;
+    std::string body = textOf(*plain);
+    if (!inflateIfAnnounced(req, body)) return false;
+    core::Json envelope = core::Json::parse(body, nullptr, false);
+    if (envelope.is_discarded() || !envelope.is_object()) return false;
+    const bool encipherReply = headerHas(req, "Accept-Encrypt", "qencrypt");
+    if (isInteger(envelope, "cid")) {
+        std::lock_guard lock(mutex_);
+        legacyRequests_[envelope["cid"].get<int64_t>()].push_back(envelope);
+    }
+    if (auto problem = checkLegacyEnvelope(envelope)) {
+        answerJson(res, core::Json{{"ret", 1}, {"msg", *problem}}, encipherReply);
+        return true;
+    }
+    JsonHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = legacy_.find(envelope["cid"].get<int64_t>());
+        if (it != legacy_.end()) handler = it->second;
+    }
+    answerJson(res, handler ? handler(envelope) : core::Json{{"ret", 1}, {"msg", "unknown command"}},
+               encipherReply);
+    return true;
+}
+
 // --- Sample answers ------------------------------------------------------------------------------------
 
 namespace {
@@ -535,6 +597,28 @@ void ProtocolDispatch::installSampleHandlers() {
          {"accumulation_behavior_statistic", "user_behavior_statistic", "user_behavior_statistic_ex"}) {
         handlePlain(name, [](const core::Json&) { return core::Json{{"ret", 100}}; });
     }
+
+    // The old reports: the per-day play records ([{"date", "itemlist": [{"id", "count"}]}]) and the push
+    // token ({"token": text}).
+    handleLegacyCommand(312, [](const core::Json& envelope) {
+        const core::Json records = envelope.value("request", core::Json());
+        if (!records.is_array() || records.empty()) return core::Json{{"ret", 1}, {"msg", "no records"}};
+        for (const auto& record : records) {
+            if (!isString(record, "date") || !record.contains("itemlist") || !record["itemlist"].is_array())
+                return core::Json{{"ret", 1}, {"msg", "a record without its date or items"}};
+            for (const auto& item : record["itemlist"]) {
+                if (!isInteger(item, "id") || !isInteger(item, "count") || item["count"].get<int64_t>() < 1)
+                    return core::Json{{"ret", 1}, {"msg", "an item without its id or count"}};
+            }
+        }
+        return core::Json{{"ret", 0}};
+    });
+    handleLegacyCommand(313, [](const core::Json& envelope) {
+        const core::Json request = envelope.value("request", core::Json());
+        if (!isString(request, "token") || request["token"].get<std::string>().empty())
+            return core::Json{{"ret", 1}, {"msg", "no token"}};
+        return core::Json{{"ret", 0}};
+    });
 
     handlePlain("checkin", [server](const core::Json&) {
         return core::Json{{"ret", 100},

@@ -16,6 +16,11 @@
 //   answer, the statistics reports ("accumulation_behavior_statistic", "user_behavior_statistic",
 //   "user_behavior_statistic_ex") answer {"ret": 100}. A bad envelope answers {"ret": 900}.
 // - The statistics servant "stat" (StatServant) answers its WUP functions.
+// - The old JSON envelope (POST "/", the legacy host, which this server shares with WUP): a body sent with
+//   "Content-Encrypt" (not the statistics headers) that deciphers with the command-id key into a JSON object
+//   is an old envelope; its members are checked and the command dispatched on "cid" (312 the per-day play
+//   records, 313 the push token, each answering {"ret": 0}). A bad envelope answers {"ret": 1, "msg": ...};
+//   an unknown command {"ret": 1}. Any other body on "/" is taken for WUP.
 // In both JSON families a body that does not decipher or inflate answers 400.
 //
 // Keys come from the configuration ("tea.key.stat", "tea.key.cid"), as the app's do.
@@ -80,6 +85,7 @@ public:
     void handleWup(const std::string& servant, const std::string& function, WupHandler handler);
     void handleCommand(int64_t cid, JsonHandler handler);
     void handlePlain(const std::string& requestName, JsonHandler handler);
+    void handleLegacyCommand(int64_t cid, JsonHandler handler);
 
     // Back to the sample answers and routes (undoes handle*() and replaced routes), forgetting what arrived.
     void reset();
@@ -95,6 +101,8 @@ public:
     size_t requestCount(const std::string& path) const;
     // Every plain JSON envelope that arrived under the request name, in order (checked or not).
     std::vector<core::Json> plainRequests(const std::string& requestName) const;
+    // Every old envelope that arrived with the command id, in order (checked or not).
+    std::vector<core::Json> legacyRequests(int64_t cid) const;
 
     // The statistics servant "stat" (its calls, its answers and its faults).
     StatServant& statServant() { return stat_; }
@@ -106,11 +114,16 @@ public:
     // carry the full envelope; "accumulation_behavior_statistic" only its name and a dictionary of counts;
     // "user_behavior_statistic_ex" the device members and a list of records).
     static std::optional<std::string> checkPlainEnvelope(const core::Json& envelope);
+    // The members of the old envelope ("cid", "stamp", "machine", "version", "identifier", "os", "channel"
+    // 213001, "app" 1, "request" an object or a list when present).
+    static std::optional<std::string> checkLegacyEnvelope(const core::Json& envelope);
 
 private:
     void onWup(const httplib::Request& req, httplib::Response& res);
     void onCommand(const httplib::Request& req, httplib::Response& res);
     void onPlain(const httplib::Request& req, httplib::Response& res);
+    // Answers an old envelope on "/"; false when the body is none (then it is WUP).
+    bool onLegacyCommand(const httplib::Request& req, httplib::Response& res);
     void record(const std::string& path, Received received);
     void registerRoutes();
     void installSampleHandlers();
@@ -121,9 +134,11 @@ private:
     std::map<std::pair<std::string, std::string>, WupHandler> wup_;
     std::map<int64_t, JsonHandler> commands_;
     std::map<std::string, JsonHandler> plain_;
+    std::map<int64_t, JsonHandler> legacy_;
     std::map<std::string, Received> received_;
     std::map<std::string, size_t> counts_;
     std::map<std::string, std::vector<core::Json>> plainRequests_;
+    std::map<int64_t, std::vector<core::Json>> legacyRequests_;
     StatServant stat_;
 };
 

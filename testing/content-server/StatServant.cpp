@@ -1,5 +1,8 @@
 #include "testing/content-server/StatServant.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "app/protocol/wire/StatServant.h"
 #include "testing/content-server/ProtocolDispatch.h"
 
@@ -19,6 +22,13 @@ std::optional<std::string> checkComm(const SRComm& comm, std::optional<int64_t> 
     if (comm.uDevice == 0) return "sComm.uDevice is 0 (unregistered)";
     if (user && comm.lUser != *user) return "sComm.lUser is " + std::to_string(comm.lUser);
     return std::nullopt;
+}
+
+// A dotted version text such as "7.0" or "4.6.0".
+bool isVersionText(const std::string& text) {
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text.front()))) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 // A structure's JSON form keyed by the member names alone ("jcev2_p_0_r_uLC" -> "uLC"), so tests read the
@@ -61,7 +71,9 @@ std::optional<std::string> StatServant::check(const UniPacket& packet, core::Jso
         if (!r) return "no SRegistReq under req";
         if (r->strKey.empty()) return "empty strKey";
         if (r->strMachine.empty()) return "empty strMachine";
-        if (r->strOS != "iOS") return "strOS is not iOS";
+        // The second builder of the registration sends the system version as strOS and the bundle version
+        // as strOSVer.
+        if (r->strOS != "iOS" && !isVersionText(r->strOS)) return "strOS is neither iOS nor a version";
         if (r->strOSVer.empty()) return "empty strOSVer";
         if (r->usHeight == 0 || r->usWidth == 0) return "no screen size";
         return std::nullopt;

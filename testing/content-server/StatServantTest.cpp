@@ -2,6 +2,7 @@
 // faulty call is refused and kept with its problem, and the fault modes misbehave as told.
 #include <gtest/gtest.h>
 
+#include "app/protocol/wire/GWCrypt.h"
 #include "app/protocol/wire/StatServant.h"
 #include "app/protocol/wire/WupPacketCodec.h"
 #include "platform/core/Config.h"
@@ -83,6 +84,30 @@ TEST_F(StatServantTest, RegistrationIsAnsweredWithTheDeviceIdAndReportsWithTheTi
     ASSERT_EQ(received.size(), 2u);
     EXPECT_FALSE(received[0].problem);
     EXPECT_EQ(received[1].request["vecActoinsLog"][0]["uKey"], 110001);
+}
+
+TEST_F(StatServantTest, RegistrationTakesEitherBuildersSystemFields) {
+    struct Case {
+        const char* os;
+        const char* osVer;
+        int ret;
+    };
+    // The start-up's registration names the system "iOS" and its version; the second builder sends the
+    // system version and the bundle version in the same two fields.
+    const Case cases[] = {{"iOS", "7.0", 0}, {"7.0", "4.6.0", 0}, {"Android", "4.6.0", 1}, {"", "7.0", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.os);
+        SRegistReq regist;
+        regist.strKey = "K";
+        regist.strMachine = "x86_64";
+        regist.strOS = c.os;
+        regist.strOSVer = c.osVer;
+        regist.usHeight = 480;
+        regist.usWidth = 320;
+        auto reply = call(packet("regist", regist));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->attributes().intValueWithName(""), c.ret);
+    }
 }
 
 TEST_F(StatServantTest, FaultyCallsAreRefusedAndKeptWithTheirProblem) {
@@ -177,6 +202,79 @@ TEST_F(StatServantTest, RequestNameReportsAreCheckedByName) {
         EXPECT_EQ(core::Json::parse(res->body, nullptr, false).value("ret", -1), c.ret);
     }
     EXPECT_EQ(server_->protocol().plainRequests("accumulation_behavior_statistic").size(), 3u);
+}
+
+// The old JSON envelope shares "/" with WUP: told apart by its cipher (the command-id key), checked member by
+// member, and answered per command.
+TEST_F(StatServantTest, OldEnvelopeReportsAreAnsweredOnTheWupPath) {
+    const core::Json header = {{"stamp", 0},
+                               {"machine", "x86_64"},
+                               {"version", "4.6.0"},
+                               {"identifier", "ID"},
+                               {"os", "7.0"},
+                               {"channel", 213001},
+                               {"app", 1}};
+    auto envelope = [&header](int64_t cid, core::Json request) {
+        core::Json e = header;
+        e["cid"] = cid;
+        if (!request.is_null()) e["request"] = std::move(request);
+        return e;
+    };
+    const core::Json day = {{"date", "2014-05-01"}, {"itemlist", {{{"id", 42}, {"count", 3}}}}};
+    core::Json noMachine = envelope(313, {{"token", "ab12"}});
+    noMachine.erase("machine");
+    core::Json otherChannel = envelope(313, {{"token", "ab12"}});
+    otherChannel["channel"] = 1;
+    struct Case {
+        const char* what;
+        core::Json envelope;
+        int ret;
+    };
+    const Case cases[] = {
+        {"play records", envelope(312, core::Json::array({day})), 0},
+        {"no records", envelope(312, core::Json::array()), 1},
+        {"an item without a count", envelope(312, {{{"date", "2014-05-01"}, {"itemlist", {{{"id", 42}}}}}}),
+         1},
+        {"token", envelope(313, {{"token", "ab12"}}), 0},
+        {"empty token", envelope(313, {{"token", ""}}), 1},
+        {"no machine", noMachine, 1},
+        {"another channel", otherChannel, 1},
+        {"unknown command", envelope(399, {{"token", "ab12"}}), 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Accept-Encrypt", "qencrypt"}},
+                                 seal(c.envelope.dump()), "application/octet-stream");
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200);
+        EXPECT_EQ(res->get_header_value("Content-Encrypt"), "qencrypt");
+        auto plain = GWCrypt::decrypt(
+            JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()),
+            core::Config::shared().string("tea.key.cid"));
+        ASSERT_TRUE(plain);
+        EXPECT_EQ(
+            core::Json::parse(std::string(plain->begin(), plain->end()), nullptr, false).value("ret", -1),
+            c.ret);
+    }
+    ASSERT_EQ(server_->protocol().legacyRequests(312).size(), 3u);
+    EXPECT_EQ(server_->protocol().legacyRequests(312)[0]["request"][0], day);
+    EXPECT_EQ(server_->protocol().legacyRequests(313).size(), 4u);
+
+    // A WUP packet sent with the same cipher header still reaches its servant.
+    SReportReq report;
+    report.uDevice = 77;
+    report.uLc = 141;
+    report.uKey = 110003;
+    auto wire = WupPacketCodec::encode(packet("report", report), key());
+    ASSERT_TRUE(wire);
+    auto res = client().Post("/", {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
+                             std::string(wire->begin(), wire->end()), "application/octet-stream");
+    ASSERT_TRUE(res);
+    auto reply = WupPacketCodec::decode(
+        JceByteView(reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size()), key());
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->attributes().intValueWithName(""), 0);
+    EXPECT_EQ(servant().calls("report").size(), 1u);
 }
 
 } // namespace
