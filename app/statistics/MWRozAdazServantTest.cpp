@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "app/foundation/GWLoginKeyChainHelper.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWDeviceFacts.h"
 #include "app/statistics/MWWupFuncitonStatService.h"
@@ -167,6 +168,15 @@ TEST_F(MWRozAdazServantTest, EachCallReachesTheServantWithItsFields) {
     settle();
     EXPECT_EQ(calls("reportToken").size(), 1u);
     EXPECT_EQ(servant().calls().size(), cases.size());
+
+    // Signed in, a typed report carries the server's user id.
+    GWLoginKeyChainHelper::setAuthValue(std::string("5001"), "garrowUser", "Tencent");
+    MWRozAdazServantHelper::sendCommReportWithType(1003, 8);
+    settle();
+    GWLoginKeyChainHelper::removeAuthValueForKey("garrowUser", "Tencent");
+    ASSERT_EQ(calls("commReport").size(), 2u);
+    EXPECT_EQ(calls("commReport")[1].request["sComm"]["lUser"], 5001);
+    EXPECT_EQ(calls("commReport")[1].request["vecKeys"][0]["eKey"], 1003);
 }
 
 TEST_F(MWRozAdazServantTest, NothingIsSentWhenThereIsNothingToSend) {
