@@ -9,6 +9,7 @@
 #include "app/community/MWQuickMarkView.h"
 #include "app/community/MWRecordSharer.h"
 #include "app/community/Relay.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/sdk/MessageComposer.h"
 #include "platform/sdk/QQ.h"
@@ -49,6 +50,12 @@ protected:
     }
     std::shared_ptr<ui::ViewController> presenter;
 };
+
+// The recommendation's link is the download page the QR card encodes, not a store page with no product id.
+TEST_F(MWApplicationShareTest, TheRecommendationLinksTheDownloadPageOfTheQrCard) {
+    EXPECT_EQ(MWRecordSharer::applicationLink(), MWSettingAddresses::downloadPage());
+    EXPECT_EQ(MWRecordSharer::applicationLink().find("itunes"), std::string::npos);
+}
 
 TEST_F(MWApplicationShareTest, EveryTargetHandsOnTheRecommendationAndReportsItsLabel) {
     auto oauth = sdk::TencentOAuth::create("100371282", {});

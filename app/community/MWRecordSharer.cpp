@@ -6,6 +6,7 @@
 #include "app/community/Relay.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWSettingAddresses.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "platform/core/Config.h"
@@ -264,9 +265,9 @@ std::string MWRecordSharer::recommendationText() {
            "这下不用愁给孩子每天讲故事了，推荐你也用用吧~";
 }
 
+// The application's short download address: the download page the QR card shows, unless a shorter one is set.
 std::string MWRecordSharer::applicationLink() {
-    auto& config = core::Config::shared();
-    return config.string("url.app_short_link", config.string("url.app_store"));
+    return core::Config::shared().string("url.app_short_link", MWSettingAddresses::downloadPage());
 }
 
 namespace {
