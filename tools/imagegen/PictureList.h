@@ -691,6 +691,13 @@ inline const std::vector<Picture>& pictureList() {
         // The companion playing screen's help, over the screen until tapped: the controls named where they
         // lie (a 3.5-inch screen shows the lower 480 points).
         {"zire_help", 320, 568, Style::Help, 0x000000, 0x8CC152, "使用帮助"},
+        // The legacy story rows' playing mark, and the rank-category chooser: its pop-over ground (arrow on
+        // the
+        // top edge) and the underline of a row, plain and selected.
+        {"Story_playing_mark", 18, 18, Style::Bubble, 0xF29A2E, 0xFFFFFF, "▶", 8},
+        {"ranklist_menu_background", 191, 188, Style::PanelUp, 0x4A3B2E, 0x4A3B2E, ""},
+        {"ranklist_menu_underline", 151, 3, Style::Pill, 0xFFFFFF, 0xE8E2D6, ""},
+        {"ranklist_menu_underline_selected", 151, 3, Style::Pill, 0xFFFFFF, 0xFAB84C, ""},
     };
     return list;
 }
