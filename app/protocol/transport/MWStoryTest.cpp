@@ -2,6 +2,8 @@
 // JSON catalogue's story replies into it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/foundation/MWResourcePathCode.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWBaseAction.h"
@@ -100,6 +102,52 @@ TEST_F(MWStoryTest, DerivedAddressesComeFromDomainPathAndId) {
     EXPECT_FALSE(bare->picDownLoadURLs()) << "the first picture path decides";
     EXPECT_FALSE(bare->lrcShowAddress());
     EXPECT_FALSE(bare->lowAudioDownLoadUrl());
+}
+
+TEST_F(MWStoryTest, EachDerivedAddressIsNothingWithoutItsSource) {
+    // Every address rule with its source missing, empty or (for the audio) already a network address.
+    const std::string path = MWResourcePathScramble("story/2014");
+    struct Case {
+        const char* what;
+        std::function<void(MWStory&)> set;
+        std::function<bool(MWStory&)> answered;
+        bool expected;
+    };
+    const auto low = [](MWStory& s) { return s.lowAudioDownLoadUrl().has_value(); };
+    const auto high = [](MWStory& s) { return s.highAudioDownLoadUrl().has_value(); };
+    const auto icon = [](MWStory& s) { return s.iconURL().has_value(); };
+    const auto pics = [](MWStory& s) { return s.picDownLoadURLs().has_value(); };
+    const auto lrc = [](MWStory& s) { return s.lrcShowAddress().has_value(); };
+    const Case cases[] = {
+        {"no lstory", [](MWStory&) {}, low, false},
+        {"lstory", [&](MWStory& s) { s.setLstory(path); }, low, true},
+        {"no hstory", [](MWStory&) {}, high, false},
+        {"hstory", [&](MWStory& s) { s.setHstory(path); }, high, true},
+        {"no spic", [](MWStory&) {}, icon, false},
+        {"empty spic", [](MWStory& s) { s.setSpic(""); }, icon, false},
+        {"no bpic", [](MWStory&) {}, pics, false},
+        {"empty bpic", [](MWStory& s) { s.setBpic(std::vector<std::string>{}); }, pics, false},
+        {"bpic", [&](MWStory& s) { s.setBpic(std::vector<std::string>{path}); }, pics, true},
+        {"no lrc", [](MWStory&) {}, lrc, false},
+        {"empty lrc", [](MWStory& s) { s.setLrcAddress(""); }, lrc, false},
+        {"lrc", [&](MWStory& s) { s.setLrcAddress(path); }, lrc, true},
+    };
+    for (const auto& c : cases) {
+        MWStory story;
+        story.setStoryId("9");
+        story.setDomain("res.cdn");
+        c.set(story);
+        EXPECT_EQ(c.answered(story), c.expected) << c.what;
+    }
+    // A network address in lstory is the low address itself, and a built address carries the id.
+    MWStory story;
+    story.setStoryId("9");
+    story.setDomain("res.cdn");
+    story.setLstory("https://cdn.example/l9.mp3");
+    story.setHstory(path);
+    EXPECT_EQ(story.lowAudioDownLoadUrl(), "https://cdn.example/l9.mp3");
+    EXPECT_EQ(story.highAudioDownLoadUrl(), "http://res.cdn/story/2014/9.mp3");
+    EXPECT_EQ(story.hash(), std::hash<std::string>()("9"));
 }
 
 TEST_F(MWStoryTest, OlderCatalogueReplyBecomesLegacyRecordsInOrder) {
