@@ -320,4 +320,60 @@ TEST_F(ContestPageTest, ReferenceFailureShowsARetryThatLoads) {
     EXPECT_LE(reference->items().size(), content_server::ContestPageServant::kReferenceStories);
 }
 
+// Code 41 on an empty page shows nothing; the failed list is not kept, so the page asks again when it is
+// shown (the contest page shows every page once when it appears, then the tab).
+TEST_F(ContestPageTest, ReferenceCode41ShowsNothingAndTheNextVisitAsksAgain) {
+    std::atomic<int> asked{0};
+    server_->protocol().handleCommand(536, [&asked](const core::Json&) {
+        ++asked;
+        return core::Json{{"ret", 41}};
+    });
+    open(contest(ContestCatalogue::kRunningContest));
+    EXPECT_EQ(asked.load(), 1);
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference);
+    EXPECT_EQ(asked.load(), 2);
+    EXPECT_FALSE(reference->errorView());
+    EXPECT_FALSE(reference->isLoading());
+    EXPECT_FALSE(reference->hasOutstandingRequest());
+    EXPECT_EQ(reference->numberOfRowsInSection(*reference->tableView(), 0), 0);
+}
+
+// A reply without stories is a list like any other: kept, shown as an empty table without a message, and
+// not asked for again while the memory cache lives; once it is dropped, the next visit asks again.
+TEST_F(ContestPageTest, ReferenceReplyWithoutStoriesIsKeptAndShowsAnEmptyTable) {
+    std::atomic<int> asked{0};
+    server_->protocol().handleCommand(536, [&asked](const core::Json&) {
+        ++asked;
+        return core::Json{{"ret", 0}, {"domain", "127.0.0.1"}, {"response", core::Json::object()}};
+    });
+    open(contest(ContestCatalogue::kRunningContest));
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    auto reference = page->referenceView();
+    ASSERT_TRUE(reference);
+    EXPECT_TRUE(reference->items().empty());
+    EXPECT_FALSE(reference->errorView());
+    EXPECT_FALSE(reference->isLoading()) << "the kept empty list left the waiting ring up";
+    EXPECT_EQ(asked.load(), 1);
+
+    // Another contest page of the same contest reads the kept empty list.
+    nav->popViewController(false);
+    open(contest(ContestCatalogue::kRunningContest));
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    EXPECT_EQ(asked.load(), 1);
+    EXPECT_FALSE(page->referenceView()->errorView());
+    EXPECT_FALSE(page->referenceView()->isLoading());
+
+    MWMatchRankDataManager::destroyInstance();
+    nav->popViewController(false);
+    open(contest(ContestCatalogue::kRunningContest));
+    page->tabView()->onClickTab(3);
+    waitForPages();
+    EXPECT_EQ(asked.load(), 2);
+}
+
 } // namespace

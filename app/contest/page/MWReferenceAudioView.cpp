@@ -182,7 +182,9 @@ void MWReferenceAudioView::didAppear() {
     playerManager_ = std::make_shared<MWGVMatchPlayerManager>();
     playerManager_->setPlayerDelegate(std::static_pointer_cast<MatchPlayerManagerDelegate>(
         std::static_pointer_cast<MWReferenceAudioView>(shared_from_this())));
-    if (!items_.empty()) return;
+    // A list already shown stays. An empty list answered during this showing counts as shown too: its
+    // action is kept until the page goes, so asking again would leave the waiting ring up for good.
+    if (!items_.empty() || (action_ && actionAnswered_)) return;
     if (businessdata_ && businessdata_->hasHot) {
         showLoadingView();
         sendAction();
