@@ -136,6 +136,8 @@ TEST_F(LoginStateTest, LogoutDeletesServerOnlyRecordingsAndClearsTheServerStateO
     makeRecord("cloudNotCached", "http://a/2.mp3", int64_t{0});
     makeRecord("cached", "http://a/3.mp3", int64_t{1});
     makeRecord("localOnly", std::nullopt, std::nullopt);
+    // Shared from the server only (no server audio address left): it exists only there too.
+    makeRecord("sharedOnly", std::nullopt, std::nullopt)->setAudio_hasShared(int64_t{1});
     ASSERT_TRUE(CDRecord::saveCurrentContext().ok());
 
     writeLoginRecord();
@@ -156,6 +158,32 @@ TEST_F(LoginStateTest, LogoutDeletesServerOnlyRecordingsAndClearsTheServerStateO
     }
     EXPECT_EQ(names, (std::vector<std::string>{"cached", "localOnly"}));
     EXPECT_EQ(pauses, 1) << "the shell's handler pauses the upload queue once its reset is done";
+}
+
+// A sign-in forgets the share addresses of every recording (they were made for the account before) and
+// keeps the rest.
+TEST_F(LoginStateTest, SignInForgetsTheRecordingsShareAddresses) {
+    launchLater();
+    drainWorkQueue();
+    for (const char* name : {"a", "b"}) {
+        auto record = makeRecord(name, std::string("http://a/") + name + ".mp3", int64_t{1});
+        record->setLocalShareAudioUrl(std::string("http://share/audio/") + name);
+    }
+    ASSERT_TRUE(CDRecord::saveCurrentContext().ok());
+
+    core::NotificationCenter::defaultCenter().post(kMWAccountLoginNotification);
+    drainWorkQueue();
+
+    auto records = CDRecord::findAllSortByKey("display_name", true);
+    ASSERT_TRUE(records);
+    ASSERT_EQ(records->size(), 2u);
+    for (const auto& r : *records) {
+        SCOPED_TRACE(r->display_name().value_or(""));
+        EXPECT_EQ(r->localShareAudioUrl(), std::nullopt);
+        EXPECT_EQ(r->localShareWebUrl(), std::nullopt);
+        EXPECT_TRUE(r->audioUrl().has_value()) << "the server state stays";
+        EXPECT_TRUE(r->upload_audio_fileID().has_value());
+    }
 }
 
 TEST_F(LoginStateTest, MigrationFromOldBuildsEndsTheLoginsTheOldBuildsKept) {

@@ -53,6 +53,47 @@ TEST_F(MWConversionsTest, JceStoryAudioAddressesByResourceCount) {
     }
 }
 
+// A story in its album: the album's fields come from the wrapper, the pictures get their size suffixes
+// (icon 110, playing-screen picture 580), eType 1 marks a video, and the stored file is plain.
+TEST_F(MWConversionsTest, JceStoryInItsAlbum) {
+    SStoryx record;
+    record.uAlbumID = 77;
+    record.strAlbumName = "Album";
+    record.uOrderby = 4;
+    SStory& s = record.sStory;
+    s.uID = 9;
+    s.strName = "Story";
+    s.strAnnouncer = "Anc";
+    s.eType = 1;
+    s.uAgeBegin = 2;
+    s.uAgeEnd = 5;
+    s.uStamp = 1400000000;
+    s.sLogo.emplace();
+    s.sLogo->strUrl = "http://p.example/logo/";
+    s.sLogo->uVer = 3;
+    s.sPic.emplace();
+    s.sPic->strUrl = "http://p.example/pic/0";
+    s.sLrc.emplace();
+    s.sLrc->strUrl = "lrc/path";
+    s.sLrc->uVer = 2;
+    auto story = MWBaseAction::getStoryWithJceStoryX(record);
+    EXPECT_EQ(story->storyID(), 9);
+    EXPECT_EQ(story->albumid(), 77);
+    EXPECT_EQ(story->categoryName(), "Album");
+    EXPECT_EQ(story->orderby(), 4);
+    EXPECT_EQ(story->speakerName(), "Anc");
+    EXPECT_EQ(story->updateTime(), 1400000000);
+    EXPECT_EQ(story->spic(), "http://p.example/logo/110");
+    EXPECT_EQ(story->picversion(), 3);
+    EXPECT_EQ(story->bpic(), "http://p.example/pic/580");
+    EXPECT_EQ(story->lrcaddress(), "lrc/path");
+    EXPECT_EQ(story->lrcVer(), 2);
+    EXPECT_EQ(story->isVideo(), true);
+    EXPECT_EQ(story->encrypt(), 0);
+    EXPECT_EQ(story->ageBegin(), 2);
+    EXPECT_EQ(story->ageEnd(), 5);
+}
+
 TEST_F(MWConversionsTest, JsonStoryItems) {
     core::Json reply = {{"domain", "d.example"},
                         {"response",
@@ -79,9 +120,14 @@ TEST_F(MWConversionsTest, RankEntries) {
          {"user", {{"id", "42"}, {"district", 7}, {"photos", {"p", {{"url", "q"}}, 5}}}}},
         nullptr,
         {{"id", 4}, {"picurl", "http://p/"}, {"zoompicurl", "http://z/"}, {"user", {{"id", {1}}}}},
+        // A bare scrambled path is built into an address on the domain, named after the entry.
+        {{"id", 5}, {"audurl", MWResourcePathScramble("contest/2014")}, {"intro", "hello"}, {"online", 3}},
     };
     auto out = MWBaseAction::convertToRankMetaData(entries, "d.example");
-    ASSERT_EQ(out.size(), 2u);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[2]->audioUrl, "http://d.example/contest/2014/5.mp3");
+    EXPECT_EQ(out[2]->summary, "hello");
+    EXPECT_EQ(out[2]->onLineDate, 3u);
     EXPECT_EQ(out[0]->picUrl, std::nullopt);
     EXPECT_EQ(out[0]->basepicurl, "");
     EXPECT_EQ(out[0]->iconPicUrl, std::nullopt);
