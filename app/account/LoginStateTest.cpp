@@ -28,12 +28,19 @@ TEST_F(LoginStateTest, RecordItemsAreStoredUnderTheSharerServiceAndAbsentValuesS
     auto item = core::Keychain::shared()->find({"garrow.mowloTencent", std::nullopt, "accessToken"});
     ASSERT_TRUE(item);
     EXPECT_EQ(item->data, "t1");
+    EXPECT_EQ(item->label, "garrow.mowloTencent") << "a new item carries its service as its label";
 
     Helper::setAuthValue("t1", "accessToken", "Tencent"); // equal: left alone
     Helper::setAuthValue(std::nullopt, "accessToken", "Tencent");
     EXPECT_EQ(Helper::getAuthValueForKey("accessToken", "Tencent"), "t1");
     Helper::setAuthValue("t2", "accessToken", "Tencent");
     EXPECT_EQ(Helper::getAuthValueForKey("accessToken", "Tencent"), "t2");
+    // The label is kept on disk with the item.
+    core::Keychain::shared()->reload();
+    item = core::Keychain::shared()->find({"garrow.mowloTencent", std::nullopt, "accessToken"});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->data, "t2");
+    EXPECT_EQ(item->label, "garrow.mowloTencent");
     EXPECT_EQ(Helper::getAuthValueForKey("accessToken", "Other"), std::nullopt) << "another sharer";
 
     Helper::removeAuthValueForKey("accessToken", "Tencent");

@@ -27,10 +27,14 @@ void GWLoginKeyChainHelper::setAuthValue(const std::optional<std::string>& value
     if (!value || key.empty()) return;
     auto keychain = core::Keychain::shared();
     const auto query = queryFor(key, sharer);
-    if (auto existing = keychain->find(query); existing && existing->data == *value) return;
+    auto existing = keychain->find(query);
+    if (existing && existing->data == *value) return;
+    // An existing item only gets the new data; a new one is labelled with its service.
     const std::string service = serviceForSharer(sharer);
+    core::KeychainItem item = existing ? *existing : core::KeychainItem{service, "", key, "", service};
+    item.data = *value;
     // Only the key is named in the log: the value is a secret.
-    if (auto status = keychain->set(query, core::KeychainItem{service, "", key, *value}); !status) {
+    if (auto status = keychain->set(query, item); !status) {
         LOG_WARN(kRecordTag, "cannot store the record item " << key);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // GWLoginKeyChainHelper: the login record's storage. Each record item is one keychain generic-password
 // item whose service is "garrow.mowlo" followed directly by the sharer name, whose account is the key and
-// whose data is the value as UTF-8 text.
+// whose data is the value as UTF-8 text. A new item is labelled with its service.
 //
 //   GWLoginKeyChainHelper::setAuthValue(ticket, "accessToken", "Tencent");
 //   auto ticket = GWLoginKeyChainHelper::getAuthValueForKey("accessToken", "Tencent");

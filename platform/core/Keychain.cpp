@@ -156,6 +156,7 @@ Status Keychain::loadLocked() {
                     item.generic = j.value("generic", "");
                     item.account = j.value("account", "");
                     item.data = base64::decode(j.value("data", "")).value_or("");
+                    item.label = j.value("label", "");
                     items_.push_back(std::move(item));
                 }
                 opened = true;
@@ -178,10 +179,12 @@ Status Keychain::saveLocked(const std::vector<KeychainItem>& items) {
     if (!key) return error(kIoError, "no key");
     Json list = Json::array();
     for (const auto& item : items) {
-        list.push_back(Json{{"service", item.service},
-                            {"generic", item.generic},
-                            {"account", item.account},
-                            {"data", base64::encode(item.data)}});
+        Json entry{{"service", item.service},
+                   {"generic", item.generic},
+                   {"account", item.account},
+                   {"data", base64::encode(item.data)}};
+        if (!item.label.empty()) entry["label"] = item.label;
+        list.push_back(std::move(entry));
     }
     std::string plain = list.dump();
     std::string out(4 + kNonceSize + crypto_secretbox_MACBYTES + plain.size(), '\0');

@@ -30,6 +30,8 @@ struct KeychainItem {
     std::string generic;
     std::string account;
     std::string data;
+    // A label shown for the item; not an attribute queries match.
+    std::string label{};
 
     bool operator==(const KeychainItem&) const = default;
 };
