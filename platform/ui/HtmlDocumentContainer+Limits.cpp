@@ -40,6 +40,16 @@ public:
         container_.boundTables(*this);
         html_tag::init();
     }
+    // Each style sheet reaches the tree through its root: narrowed to the page first
+    // (HtmlDocumentContainer+Styles.cpp).
+    void apply_stylesheet(const litehtml::css& sheet) override {
+        if (!HtmlDocumentContainer::narrowsStyleSheets()) {
+            html_tag::apply_stylesheet(sheet);
+            return;
+        }
+        const litehtml::css narrowed = narrowStyleSheet(sheet, *this);
+        html_tag::apply_stylesheet(narrowed);
+    }
 
 private:
     HtmlDocumentContainer& container_; // outlives the document (HtmlView keeps both)

@@ -32,6 +32,14 @@
 
 namespace ui {
 
+// The rules of `sheet` that can match an element of the tree under `root`, in the sheet's order: a rule
+// each of whose compound selectors names only a tag, id and classes that some element of the tree has
+// (compared without case). The engine tests every rule against every element and re-reads a matched
+// rule's declarations for each element; the default style sheet names some sixty tags and a page uses a
+// dozen. A rule left out matches no element of the tree, so applying the narrowed sheet gives each element
+// the rules, in the order, that the whole sheet gives it.
+litehtml::css narrowStyleSheet(const litehtml::css& sheet, const litehtml::element& root);
+
 class HtmlDocumentContainer final : public litehtml::document_container {
 public:
     static constexpr size_t kMaxPictures = 64;
@@ -58,6 +66,10 @@ public:
     // without a clip, and text drawn without saving the drawing state while no clip is set: on by default
     // on each thread; off draws them the general way (to compare pictures). The pictures are the same.
     static void setDrawsPlainBoxesDirectly(bool direct);
+    // Style sheets narrowed to the page before the engine matches them (narrowStyleSheet): on by default on
+    // each thread; off matches every rule against every element. The styles are the same.
+    static void setNarrowsStyleSheets(bool narrows);
+    static bool narrowsStyleSheets();
 
     void setViewport(double width, double height);
     const std::string& caption() const { return caption_; }
