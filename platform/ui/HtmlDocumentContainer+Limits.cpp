@@ -41,18 +41,86 @@ public:
         html_tag::init();
     }
     // Each style sheet reaches the tree through its root: narrowed to the page first
-    // (HtmlDocumentContainer+Styles.cpp).
+    // (HtmlDocumentContainer+Styles.cpp). While the page's <head> stays hidden, what it holds (titles, style
+    // sheets, meta data: read from their attributes and text, never shown) is neither matched nor styled.
     void apply_stylesheet(const litehtml::css& sheet) override {
         if (!HtmlDocumentContainer::narrowsStyleSheets()) {
             html_tag::apply_stylesheet(sheet);
             return;
         }
-        const litehtml::css narrowed = narrowStyleSheet(sheet, *this);
-        html_tag::apply_stylesheet(narrowed);
+        litehtml::css narrowed = narrowStyleSheet(sheet, *this);
+        litehtml::element* head = hiddenHead();
+        if (!head) {
+            html_tag::apply_stylesheet(narrowed);
+            return;
+        }
+        {
+            HeldChildren held(*head);
+            html_tag::apply_stylesheet(narrowed);
+        }
+        appliedSheets_.push_back(std::move(narrowed));
+        // The head stays hidden while only the default sheet's "display: none" styles it.
+        const bool defaultSheet = &sheet == &HtmlDocumentContainer::sharedContext().master_css();
+        const bool styled =
+            head->get_attr("style") != nullptr ||
+            (!defaultSheet &&
+             std::any_of(appliedSheets_.back().selectors().begin(), appliedSheets_.back().selectors().end(),
+                         [&](const litehtml::css_selector::ptr& rule) {
+                             return head->select(*rule) != litehtml::select_no_match;
+                         }));
+        if (!styled) return;
+        // Shown after all: what it holds takes the sheets it missed, in order.
+        headShown_ = true;
+        for (const auto& child : EngineAccess::children(*head)) {
+            if (child->get_display() == litehtml::display_inline_text) continue;
+            for (const auto& applied : appliedSheets_)
+                child->apply_stylesheet(applied);
+        }
+        appliedSheets_.clear();
+    }
+    void parse_styles(bool is_reparse) override {
+        litehtml::element* head = HtmlDocumentContainer::narrowsStyleSheets() ? hiddenHead() : nullptr;
+        if (!head) {
+            html_tag::parse_styles(is_reparse);
+            return;
+        }
+        HeldChildren held(*head);
+        html_tag::parse_styles(is_reparse);
     }
 
 private:
+    // An element's children taken out of the tree for a while, and put back.
+    struct HeldChildren {
+        explicit HeldChildren(litehtml::element& el) : children(EngineAccess::children(el)) {
+            held.swap(children);
+        }
+        ~HeldChildren() {
+            // After a ::before the engine may have made meanwhile.
+            auto at = children.begin();
+            if (at != children.end() && (*at)->get_tagName() &&
+                std::string_view((*at)->get_tagName()) == "::before")
+                ++at;
+            children.insert(at, held.begin(), held.end());
+        }
+        HeldChildren(const HeldChildren&) = delete;
+        HeldChildren& operator=(const HeldChildren&) = delete;
+        litehtml::elements_vector& children;
+        litehtml::elements_vector held;
+    };
+
+    // The root's <head>, while no style but the default sheet's "display: none" has reached it.
+    litehtml::element* hiddenHead() const {
+        if (headShown_) return nullptr;
+        for (const auto& child : EngineAccess::children(const_cast<HtmlBoundedRoot&>(*this))) {
+            const char* tag = child->get_tagName();
+            if (tag && std::string_view(tag) == "head") return child.get();
+        }
+        return nullptr;
+    }
+
     HtmlDocumentContainer& container_; // outlives the document (HtmlView keeps both)
+    bool headShown_ = false;
+    std::vector<litehtml::css> appliedSheets_; // applied to all but what the head holds
 };
 
 size_t subtreeSize(const litehtml::element& el) {

@@ -2,7 +2,6 @@
 // engine applies each sheet through the root element, which is ours (HtmlDocumentContainer+Limits.cpp):
 // there the sheet is narrowed to the tags, ids and classes of the tree before the engine walks it.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,33 +23,44 @@ template <typename Tag, typename Tag::type Member> struct ExposeMember {
 };
 template struct ExposeMember<SheetRules, &litehtml::css::m_selectors>;
 
-std::string lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+// ASCII letters compared without case (tag names, ids and classes as the engine compares them at most).
+int asciiLower(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
 }
 
-// The tags, ids and classes of a tree, lower case, each once (sorted).
-struct PageKeys {
-    std::vector<std::string> tags;
-    std::vector<std::string> ids;
-    std::vector<std::string> classes;
-
-    static void addTo(std::vector<std::string>& to, std::string_view key) {
-        if (!key.empty()) to.push_back(lowered(key));
+int compareNoCase(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = asciiLower(a[i]);
+        const int y = asciiLower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
     }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool lessNoCase(std::string_view a, std::string_view b) {
+    return compareNoCase(a, b) < 0;
+}
+
+// The tags, ids and classes of a tree, sorted without case: views of the elements' own strings, which
+// stay while the sheet is narrowed.
+struct PageKeys {
+    std::vector<std::string_view> tags;
+    std::vector<std::string_view> ids;
+    std::vector<std::string_view> classes;
+
     void collect(const litehtml::element& el) {
         const char* tag = el.get_tagName();
         if (tag && *tag) {
-            addTo(tags, tag);
-            if (const char* id = el.get_attr("id")) addTo(ids, id);
+            tags.emplace_back(tag);
+            if (const char* id = el.get_attr("id")) ids.emplace_back(id);
             if (const char* names = el.get_attr("class")) {
                 const std::string_view all(names);
                 size_t start = 0;
                 while (start < all.size()) {
                     const size_t end = std::min(all.find_first_of(" \t\n\r\f", start), all.size());
-                    addTo(classes, all.substr(start, end - start));
+                    if (end > start) classes.push_back(all.substr(start, end - start));
                     start = end + 1;
                 }
             }
@@ -60,12 +70,15 @@ struct PageKeys {
     }
     void finish() {
         for (auto* keys : {&tags, &ids, &classes}) {
-            std::sort(keys->begin(), keys->end());
-            keys->erase(std::unique(keys->begin(), keys->end()), keys->end());
+            std::sort(keys->begin(), keys->end(), lessNoCase);
+            keys->erase(
+                std::unique(keys->begin(), keys->end(),
+                            [](std::string_view a, std::string_view b) { return compareNoCase(a, b) == 0; }),
+                keys->end());
         }
     }
-    static bool has(const std::vector<std::string>& keys, const std::string& key) {
-        return std::binary_search(keys.begin(), keys.end(), lowered(key));
+    static bool has(const std::vector<std::string_view>& keys, std::string_view key) {
+        return std::binary_search(keys.begin(), keys.end(), key, lessNoCase);
     }
 
     // Whether some element of the tree can have what `compound` asks for by name (pseudo-classes and other

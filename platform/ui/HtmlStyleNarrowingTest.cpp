@@ -104,7 +104,7 @@ TEST_F(HtmlStyleNarrowingTest, ARuleIsLeftOutOnlyWhenNoElementOfThePageCanMatchI
 std::string narrowingLayoutOf(const HtmlView& view) {
     std::ostringstream out;
     view.describe(out);
-    out << "\n" << view.text() << "\n";
+    out << "\n" << view.title() << "\n" << view.text() << "\n";
     for (const auto& link : view.links())
         out << link.url << " " << link.text << " " << link.rects.size() << "\n";
     for (const char* tag :
@@ -141,7 +141,23 @@ TEST_F(HtmlStyleNarrowingTest, PagesStyledThroughNarrowedSheetsLookAsWithWholeSh
                 "<tr><td>1</td><td class=\"shout\">two</td></tr><tfoot><tr><td colspan=\"2\">f</td></tr>"
                 "</tfoot></table><p class=\"Shout\">loud</p><div><p>first</p><p>second</p></div>",
     };
-    for (const auto& html : pages) {
+    // What the head holds is styled only once the head is shown: by the page's rules, by its own style, or
+    // not at all (rules for its elements alone do not show them).
+    const std::string heads[] = {
+        "<html><head><title>标题</title><style>title{display:block;color:#c00}meta{display:block;height:9px;"
+        "background:#00f}</style><meta name=\"a\"></head><body><p>正文</p></body></html>",
+        "<html><head><title>标题</title><style>head,title{display:block;color:#c00;padding:3px}"
+        "meta{display:block;height:9px;background:#00f}head::before{content:\"前\"}</style><meta name=\"a\">"
+        "</head><body><p>正文</p></body></html>",
+        "<html><head style=\"display:block;background:#ff0;padding:4px\"><title style=\"display:block\">标题"
+        "</title><meta class=\"bar\" style=\"display:block;height:5px;background:#0a0\"></head>"
+        "<body><style>.bar{border:2px solid #f0f}</style><p>正文</p></body></html>",
+        "<html><head><title>一</title><title>二</title><style>p{color:#06c}</style></head><body><style>"
+        "p+p{font-size:20px}</style><p>甲</p><p>乙</p></body></html>",
+    };
+    std::vector<std::string> all(std::begin(pages), std::end(pages));
+    all.insert(all.end(), std::begin(heads), std::end(heads));
+    for (const auto& html : all) {
         SCOPED_TRACE(html.substr(0, 80));
         std::string layout[2];
         ImagePtr picture[2];
