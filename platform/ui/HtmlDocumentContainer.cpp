@@ -382,9 +382,19 @@ void HtmlDocumentContainer::draw_background(litehtml::uint_ptr hdc, const liteht
         }
         return;
     }
+    const double radius = std::max(0, bg.border_radius.top_left_x);
+    if (plainBoxes && bg.image.empty() && clips_.empty() && onWholePixels(cr, clip)) {
+        // A plain colour in round corners on a box of whole pixels: the rounded box filled, the pixels that
+        // painting through it as a clip gives.
+        if (bg.color.alpha > 0) {
+            setWebColor(cr, bg.color);
+            Renderer::addRoundedRectPath(cr, clip, radius);
+            cairo_fill(cr);
+        }
+        return;
+    }
     cairo_save(cr);
     applyClips(cr);
-    const double radius = std::max(0, bg.border_radius.top_left_x);
     Renderer::addRoundedRectPath(cr, clip, radius);
     cairo_clip(cr);
     if (bg.color.alpha > 0) {

@@ -82,6 +82,12 @@ TEST_F(HtmlViewDrawingTest, PagesDrawnTheFastWaysGiveThePixelsOfTheGeneralWay) {
          "<s>删除</s></div><div style=\"background:#0a0;width:33%;height:11px;margin-left:1px\"></div>"
          "<table style=\"background:#eef\" border=\"1\"><tr><td style=\"background:#fe0\">格</td><td>x</td>"
          "</tr></table><p style=\"border:3px solid #00f;border-left:0\">边框</p>"},
+        {"round corners",
+         "<div style=\"background:#1f6fb8;border-radius:1px;height:9px;margin:3px\"></div>"
+         "<div style=\"background:#c2410c;border-radius:5px;height:20px;width:41px;margin:3px\"></div>"
+         "<div style=\"background:rgba(0,120,0,0.5);border-radius:12px;height:30px;margin:2px 7px\">半</div>"
+         "<div style=\"background:#333;border-radius:40px;height:13px;width:60px\"></div>"
+         "<a style=\"display:block;background:#fe0;border-radius:6px;padding:7px 11px\">按钮</a>"},
         {"clipped content",
          "<div style=\"overflow:hidden;height:20px;background:#ddd\"><p style=\"background:#f80\">一<br>二"
          "<br>三</p></div><ol><li>一</li><li>二</li></ol>"},
