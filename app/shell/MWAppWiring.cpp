@@ -38,6 +38,7 @@
 #include "app/settings/MWConfigViewController.h"
 #include "app/settings/MWFeedbackViewController.h"
 #include "app/settings/MWSotfWareListController.h"
+#include "app/shell/MWGiftEggsCounter.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/MWScreenHandOffs.h"
 #include "app/shell/wiring/FloorHooks.h"
@@ -153,6 +154,7 @@ void installAll() {
     MWScreenHandOffs::registerHandOffs();
     registerListScreens();
     registerPageMakers();
+    MWGiftEggsCounter::install(); // the players' plays counted for the gift-eggs campaign
 }
 
 } // namespace MWAppWiring

@@ -7,6 +7,7 @@
 #include "app/protocol/transport/MWNetCallRequest.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Config.h"
+#include "platform/core/Numbers.h"
 
 namespace {
 
@@ -36,12 +37,15 @@ void writePlist(const core::Json& plist) {
     MWUtilityClass::writeDataToPlistFile(plist, kGiftEggsPlistName);
 }
 
+// The campaign file is read as leniently as stored settings: a damaged value is a harmless one.
 int64_t number(const core::Json& plist, const char* key) {
     auto it = plist.find(key);
-    if (it == plist.end()) return 0;
-    if (it->is_number()) return it->get<int64_t>();
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    return 0;
+    return it == plist.end() ? 0 : core::Numbers::integerValue(*it);
+}
+
+double seconds(const core::Json& plist, const char* key) {
+    auto it = plist.find(key);
+    return it == plist.end() ? 0 : core::Numbers::doubleValue(*it);
 }
 
 std::string text(const core::Json& plist, const char* key) {
@@ -144,11 +148,10 @@ void MWGiftEggsAction::oneStoryHasPlayed() {
         return;
     }
     double now = core::Clock::current();
-    auto startTime = static_cast<double>(number(*plist, "start_time"));
-    auto endTime = static_cast<double>(number(*plist, "end_time"));
     int64_t played = number(*plist, "played_count");
-    if (now < startTime || now > endTime || number(*plist, "done_times") >= number(*plist, "show_times") ||
-        played > 4) {
+    // Written so that a window with a missing end or a NaN bound holds no moment.
+    bool inWindow = seconds(*plist, "start_time") <= now && now <= seconds(*plist, "end_time");
+    if (!inWindow || number(*plist, "done_times") >= number(*plist, "show_times") || played > 4) {
         return;
     }
     if (played + 1 <= 4) {

@@ -108,6 +108,25 @@ TEST_F(GiftEggsTest, CountsOnlyInsideTheWindowAndWhileOffersRemain) {
     EXPECT_EQ(delegate->answers(), 0u);
 }
 
+// The campaign file comes from outside: values out of any integer's range or of the wrong kind are read
+// leniently (saturated, texts by their leading number), never cast blindly.
+TEST_F(GiftEggsTest, DamagedValuesAreReadLeniently) {
+    struct Case {
+        core::Json start, end, played;
+        core::Json expected;
+    };
+    for (const Case& c : {Case{-1e300, 1e300, 0, 1}, Case{"1499999000", "1500000100.5", 2, 3},
+                          Case{1.5e9 - 100, 1.5e9 + 100, 1e300, 1e300}, Case{1.5e9 - 100, "soon", 0, 0}}) {
+        plist["start_time"] = c.start;
+        plist["end_time"] = c.end;
+        plist["played_count"] = c.played;
+        save();
+        action->oneStoryHasPlayed();
+        EXPECT_EQ(stored()["played_count"], c.expected) << c.start << " " << c.end << " " << c.played;
+    }
+    EXPECT_EQ(action->service(), nullptr);
+}
+
 TEST_F(GiftEggsTest, ForeignOrNonWebAddressesAreNeverRequestedNorOffered) {
     for (const std::string& bad :
          {std::string("http://evil.example/gift"), std::string("file:///etc/passwd"),

@@ -70,6 +70,7 @@ void MWIPhoneStartEngine::applicationWillEnterForeground() {
     // A fresh fetch of the online configuration with its observation, so that a changed message interval,
     // ad switches or rank default apply now rather than at the next launch.
     MWUMengStatisticsHelper::umengSetup();
+    resetGiftEggsCount(); // the counters start again on the first return of a day
     if (MWUtilityClass::isNowDateEqualsToDateString(lastDisplaySplashDate_)) {
         notificationForceUpdateAlert();
     } else {

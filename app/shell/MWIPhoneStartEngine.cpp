@@ -216,6 +216,7 @@ bool MWIPhoneStartEngine::applicationDidFinishLaunchingWithOptions(const core::J
         }
     }
 
+    resetGiftEggsCount(); // a new process has shown no splash yet: the counters start again
     lastDisplaySplashDate_ = MWUtilityClass::todayDateString();
     startAppDate_ = core::Clock::current();
     dataStartTime_ = MWUtilityClass::nowTimeDouble();
