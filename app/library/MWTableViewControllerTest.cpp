@@ -4,6 +4,7 @@
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWAStory.h"
+#include "app/kit/base/MWBaseCell.h"
 #include "app/kit/common/MWNavButton.h"
 #include "app/library/MWTableViewController.h"
 #include "app/player/MWPlayerManager.h"
@@ -168,6 +169,48 @@ TEST_F(OldListTest, ErrorTextsFollowTheCodeAndTheRowsShown) {
             EXPECT_EQ(screen->tableView()->tableHeaderView(), nullptr);
         }
     }
+}
+
+// Pictures load only while the screen is shown: leaving stops the rows' and the header's pictures, coming
+// back asks for them again. (Their address is a closed port: a request stays in flight until the loop runs.)
+TEST_F(OldListTest, PicturesLoadOnlyWhileTheScreenIsShown) {
+    class PictureList : public OldList {
+    public:
+        std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(const ui::IndexPath&,
+                                                                          const std::string& id) override {
+            auto cell = std::make_shared<MWBaseCell>(ui::TableViewCellStyle::Default, id);
+            auto picture = std::make_shared<MWNetImageView>(ui::Rect(10, 5, 47, 47));
+            picture->setTag(MWBaseCell::kPictureTag);
+            picture->setUrlPath("http://127.0.0.1:1/row.png");
+            cell->contentView()->addSubview(picture);
+            return cell;
+        }
+    };
+    auto list = std::make_shared<PictureList>();
+    screen = list;
+    nav = ui::NavigationController::create(screen);
+    stories(2);
+    show();
+    auto header = std::make_shared<MWNetImageView>(ui::Rect(0, 0, 320, 61));
+    header->setTag(MWTableViewController::kHeaderPictureTag);
+    header->setUrlPath("http://127.0.0.1:1/header.png");
+    screen->tableView()->tableHeaderView()->addSubview(header);
+    auto pictures = [&] {
+        std::vector<std::shared_ptr<MWNetImageView>> out{header};
+        for (auto& cell : screen->tableView()->visibleCells())
+            out.push_back(std::dynamic_pointer_cast<MWBaseCell>(cell)->baseNetImageView());
+        return out;
+    };
+    ASSERT_EQ(pictures().size(), 3u);
+    for (auto& picture : pictures())
+        picture->reload();
+
+    nav->pushViewController(std::make_shared<MWBaseViewController>(), false);
+    for (auto& picture : pictures())
+        EXPECT_FALSE(picture->isLoading()) << "a hidden screen loads no pictures";
+    nav->popViewController(false);
+    for (auto& picture : pictures())
+        EXPECT_TRUE(picture->isLoading()) << "the shown screen asks for its pictures again";
 }
 
 TEST_F(OldListTest, SubclassFilledListNeverAsks) {
