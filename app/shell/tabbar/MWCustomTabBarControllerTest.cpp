@@ -4,6 +4,7 @@
 #include "app/foundation/MWUserDefaults.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/core/AppFolders.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -53,6 +54,33 @@ TEST_F(CustomTabBarTest, DrawnBarSwitchesTabsAndPopsTheSelectedOne) {
     ASSERT_TRUE(ui::TestDriver::tap(tabs->tabBarItems()[1]));
     EXPECT_EQ(nav(1)->viewControllers().size(), 1u);
     EXPECT_FALSE(tabs->hasEnteredVideoSubController());
+}
+
+// The drawn bar: black over the real bar's frame, the green backdrop raised 12 points, and four picture
+// buttons side by side (each as wide as the selected picture before it) with their pictures raised.
+TEST_F(CustomTabBarTest, TheBarIsDrawnOverTheRealOne) {
+    const auto& bar = tabs->customTabBarView();
+    EXPECT_EQ(bar->frame(), tabs->tabBar()->frame());
+    EXPECT_EQ(bar->backgroundColor(), ui::Color::black());
+    auto backdrop = std::dynamic_pointer_cast<ui::ImageView>(bar->subviews().at(0));
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->frame(), ui::Rect(0, -12, 320, 66));
+    EXPECT_EQ(backdrop->imageName(), "player_green.png");
+    const double raised[] = {-13, -5, -5, -8.5};
+    double x = 0;
+    for (int i = 0; i < 4; ++i) {
+        const auto& button = tabs->tabBarItems()[static_cast<size_t>(i)];
+        auto normal = ui::Image::named("tabBarItem_" + std::to_string(i + 1) + ".png");
+        auto selected = ui::Image::named("tabBarItem_selected_" + std::to_string(i + 1) + ".png");
+        ASSERT_TRUE(normal && selected) << i;
+        EXPECT_EQ(button->frame(), ui::Rect(x, 0, normal->size().width, normal->size().height)) << i;
+        EXPECT_EQ(button->imageEdgeInsets().top, raised[i]) << i;
+        EXPECT_EQ(button->imageForState(ui::ControlStateNormal)->name(), normal->name()) << i;
+        EXPECT_EQ(button->imageForState(ui::ControlStateSelected)->name(), selected->name()) << i;
+        EXPECT_TRUE(button->isExclusiveTouch()) << i;
+        x += selected->size().width;
+    }
+    EXPECT_EQ(tabs->supportedInterfaceOrientations(), ui::OrientationMaskPortrait);
 }
 
 TEST_F(CustomTabBarTest, PictureButtonsAnswerToTheNamesTheirPicturesShow) {
