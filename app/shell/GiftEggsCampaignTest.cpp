@@ -132,7 +132,7 @@ TEST_F(GiftEggsCampaignTest, TheFifthStoryPlayedAsksOnceAndTheOlderListOffersThe
     EXPECT_EQ(stored()["done_times"], 1) << "an offer made is counted";
 }
 
-TEST_F(GiftEggsCampaignTest, PlaysWhileTheCampaignIsAskedAskNoSecondTimeAndARefusalOffersNothing) {
+TEST_F(GiftEggsCampaignTest, PlaysWhileTheCampaignIsAskedAreNotCountedAndARefusalOffersNothing) {
     auto engine = launchLater();
     advance(1.5);
     showOlderList(*engine);
@@ -147,6 +147,17 @@ TEST_F(GiftEggsCampaignTest, PlaysWhileTheCampaignIsAskedAskNoSecondTimeAndARefu
     EXPECT_EQ(asked_, 1);
     EXPECT_FALSE(ui::Application::shared().topAlert());
     EXPECT_EQ(stored()["done_times"], 0);
+
+    // A campaign file removed while the campaign is asked: the answer tells nobody, and a new file is
+    // counted again.
+    runCampaign(4, 0);
+    center.post(kMWPlayerOneStoryPlayedProgressOver50PercentNotification);
+    std::filesystem::remove(MWUtilityClass::fileWithPath(std::string(kGiftEggsPlistName) + ".plist"));
+    awaitNetworkReplies();
+    EXPECT_EQ(asked_, 2);
+    runCampaign(0, 0);
+    center.post(kMWPlayerOneStoryPlayedProgressOver50PercentNotification);
+    EXPECT_EQ(stored()["played_count"], 1);
 
     // All offers of the day made: plays are no longer counted.
     runCampaign(0, 3);

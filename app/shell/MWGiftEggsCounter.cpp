@@ -65,9 +65,11 @@ MWGiftEggsCounter::~MWGiftEggsCounter() {
 
 void MWGiftEggsCounter::oneStoryHasPlayed() {
     STORYAPP_DCHECK_MAIN_THREAD();
-    if (action_) {
+    if (action_ && action_->service()) {
         return; // its answer resets the count
     }
+    // An answer that found no campaign file told nobody: that action is done all the same.
+    action_.reset();
     auto action = std::make_shared<MWGiftEggsAction>();
     action->setActionDelegate(std::weak_ptr<MWBaseActionDelegate>(weak_from_this()));
     action_ = action;
