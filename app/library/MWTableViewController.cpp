@@ -223,6 +223,13 @@ void MWTableViewController::scrollViewDidEndDragging(ui::ScrollView&, bool willD
 void MWTableViewController::scrollViewDidEndDecelerating(ui::ScrollView&) {
     suspendListImages(false);
 }
+bool MWTableViewController::scrollViewShouldScrollToTop(ui::ScrollView&) {
+    suspendListImages(true);
+    return true;
+}
+void MWTableViewController::scrollViewDidScrollToTop(ui::ScrollView&) {
+    suspendListImages(false);
+}
 
 MWTableViewController::GiftEggs& MWTableViewController::giftEggs() {
     // Set once at launch and kept for the whole run.

@@ -94,6 +94,9 @@ public:
     void scrollViewWillBeginDragging(ui::ScrollView&) override;
     void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override;
     void scrollViewDidEndDecelerating(ui::ScrollView&) override;
+    // A tap on the status bar scrolls to the top (allowed), with picture loads held until it is there.
+    bool scrollViewShouldScrollToTop(ui::ScrollView&) override;
+    void scrollViewDidScrollToTop(ui::ScrollView&) override;
 
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 

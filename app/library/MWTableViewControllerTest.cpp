@@ -15,6 +15,7 @@
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
+#include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
@@ -211,6 +212,41 @@ TEST_F(OldListTest, PicturesLoadOnlyWhileTheScreenIsShown) {
     nav->popViewController(false);
     for (auto& picture : pictures())
         EXPECT_TRUE(picture->isLoading()) << "the shown screen asks for its pictures again";
+}
+
+// Picture loads wait while the list moves: from the start of a drag to its end (or the end of the fling
+// after it), and while a tap on the status bar scrolls the list to its top.
+TEST_F(OldListTest, PictureLoadsWaitWhileTheListMoves) {
+    class MovingList : public OldList {
+    public:
+        void scrollViewDidScroll(ui::ScrollView& scrollView) override {
+            OldList::scrollViewDidScroll(scrollView);
+            suspendedWhileScrolling.push_back(net::ImageRequestQueue::shared()->isSuspended());
+        }
+        std::vector<bool> suspendedWhileScrolling;
+    };
+    auto list = std::make_shared<MovingList>();
+    screen = list;
+    nav = ui::NavigationController::create(screen);
+    stories(20);
+    show();
+    auto queue = net::ImageRequestQueue::shared();
+    queue->setSuspended(false);
+    auto& table = *screen->tableView();
+    table.layoutIfNeeded();
+
+    table.beginDragging();
+    EXPECT_TRUE(queue->isSuspended());
+    table.dragBy(0, -300);
+    table.endDragging(); // inside the content: no fling
+    EXPECT_FALSE(queue->isSuspended());
+
+    ASSERT_GT(table.contentOffset().y, 0);
+    list->suspendedWhileScrolling.clear();
+    table.scrollToTop();
+    EXPECT_EQ(table.contentOffset().y, 0);
+    EXPECT_EQ(list->suspendedWhileScrolling, std::vector<bool>{true}) << "no loads while it moves to the top";
+    EXPECT_FALSE(queue->isSuspended()) << "loads go on once it is there";
 }
 
 TEST_F(OldListTest, SubclassFilledListNeverAsks) {
