@@ -1,6 +1,7 @@
 #include "app/shell/MWGiftEggsCounter.h"
 
 #include <limits>
+#include <utility>
 
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWStoryPlayerAction.h"

@@ -39,8 +39,6 @@ public:
     void oneStoryHasPlayed();
     // Drops a running request unanswered.
     void cancel();
-    // Whether a campaign request runs now.
-    bool isAsking() const { return action_ != nullptr; }
 
     void onAction(const std::shared_ptr<MWBaseAction>& action, const MWActionData& data) override;
     void onAction(const std::shared_ptr<MWBaseAction>& action, const core::Error& error) override;
