@@ -15,6 +15,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PropertyList.h"
+#include "platform/net/LoopbackServer.h"
 
 namespace {
 
@@ -302,20 +303,21 @@ TEST_F(MWRozAdazServantTest, HeldBackCallsAreReplayedInOrderAfterTheFirstRegistr
 }
 
 TEST_F(MWRozAdazServantTest, ALongReplayDeliversEveryHeldBackCallOnce) {
-    // A burst far larger than the server's listen queue: the sender keeps a few exchanges running and the
-    // rest waiting, so no call is lost to a refused connection.
+    // A burst five times the server's listen queue: the sender keeps a few exchanges running and the rest
+    // waiting, so no call is lost to a refused connection.
+    constexpr int kBurst = 5 * net::LoopbackServer::kListenBacklog;
     core::Json file = core::Json::object();
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < kBurst; ++i)
         file[std::to_string(i)] = core::Json{{"type", 1002}, {"id", i + 1}};
     ASSERT_TRUE(core::PropertyList::write(gateFile(), file));
     MWRozAdazServantHelper::sendRegist();
     settle();
     auto comm = calls("commReport");
-    ASSERT_EQ(comm.size(), 2000u);
+    ASSERT_EQ(comm.size(), static_cast<size_t>(kBurst));
     std::set<int64_t> ids;
     for (const auto& c : comm)
         ids.insert(c.request["vecKeys"][0]["uID"].get<int64_t>());
-    EXPECT_EQ(ids.size(), 2000u);
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kBurst));
     // Started in the order they were held back (a few run at once, so arrival may differ slightly).
     EXPECT_LE(comm.front().request["vecKeys"][0]["uID"].get<int64_t>(),
               static_cast<int64_t>(MWRozAdazServantAction::kMaxInFlight));
