@@ -111,6 +111,10 @@ ui::ImagePtr MWImageEffects::applyBlurWithRadius(const ui::ImagePtr& image, floa
     if (!image || image->size().width < 1 || image->size().height < 1) {
         return nullptr;
     }
+    // A mask without pixels cannot say where the blur shows (and would be stretched by an infinite scale).
+    if (maskImage && (maskImage->pixelWidth() < 1 || maskImage->pixelHeight() < 1)) {
+        return nullptr;
+    }
     const double scale = ui::Screen::main().scale();
     const float eps = std::numeric_limits<float>::epsilon();
     const bool hasBlur = radius > eps;

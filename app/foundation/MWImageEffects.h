@@ -27,7 +27,8 @@ public:
     static ui::ImagePtr applyTintEffectWithColor(const ui::ImagePtr& image, const ui::Color& tint);
     // Blur of `radius` points (at the screen's scale), saturation factor, optional tint filled over the
     // whole picture, optional mask (its alpha limits where the blur shows). The result has the source's
-    // size in points at the screen's scale; nullptr for a source under 1 point wide or high.
+    // size in points at the screen's scale; nullptr for a source under 1 point wide or high, or a mask
+    // without pixels.
     static ui::ImagePtr applyBlurWithRadius(const ui::ImagePtr& image, float radius,
                                             const std::optional<ui::Color>& tintColor,
                                             float saturationDeltaFactor,

@@ -78,6 +78,29 @@ TEST(MWImageEffectsTest, BlurSpreadsColourAcrossTheEdgeAndKeepsFarPixels) {
     EXPECT_LT(blue(out->pixel(2, 20)), 5);
 }
 
+TEST(MWImageEffectsTest, AMaskLimitsTheBlurAndAMaskWithoutPixelsGivesNothing) {
+    auto source = halves(200, 20);
+    // Opaque over the left half of the picture only: the blur shows there and nowhere else.
+    auto leftHalf = ui::Image::draw(ui::Size{200, 20}, 1.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_rectangle(cr, 0, 0, 100, 20);
+        cairo_fill(cr);
+    });
+    auto out = MWImageEffects::applyBlurWithRadius(source, 5, std::nullopt, 1.0f, leftHalf);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->pixelWidth(), 400);
+    EXPECT_GT(blue(out->pixel(197, 20)), 30) << "blurred left of the edge, inside the mask";
+    EXPECT_LT(red(out->pixel(203, 20)), 5) << "the source as it was right of the edge, outside the mask";
+
+    // A mask with no pixels cannot say where the blur shows: no picture rather than a guess.
+    cairo_surface_t* empty = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 0, 0);
+    auto noPixels = std::make_shared<const ui::Image>(empty, 1.0);
+    cairo_surface_destroy(empty);
+    EXPECT_FALSE(MWImageEffects::applyBlurWithRadius(source, 5, std::nullopt, 1.0f, noPixels));
+    EXPECT_FALSE(MWImageEffects::applyBlurWithRadius(source, 5, std::nullopt, 1.0f, noPixels,
+                                                     ui::Rect(0, 0, 100, 20)));
+}
+
 TEST(MWImageEffectsTest, PlayerBackgroundBlurCoversTheWholeStoryPicture) {
     // The story picture (580 x 380 pixels) under the player's frame (0, 0, 1160, 760): the frame reaches
     // past the picture, so all of it is blurred, at the screen's scale, and comes back at its own size.
