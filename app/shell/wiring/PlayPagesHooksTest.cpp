@@ -21,6 +21,7 @@ namespace {
 // Clears every hook checked here, so that only the launch can have set them.
 void clearPlayPageHooks() {
     MWPlayerManager::playPages() = {};
+    MWPlayerManager::tabBarShower() = nullptr;
     MWPlayingViewController::companionScreenMaker() = nullptr;
 }
 
@@ -44,6 +45,7 @@ TEST_F(PlayPagesHooksTest, TheStartUpSetsEveryHook) {
         {"good-sound page: its record player plays", bool(pages.goodSoundRecordPlaying)},
         {"good-sound page: pausing its record player", bool(pages.pauseGoodSoundRecord)},
         {"playing page: the companion screen", bool(MWPlayingViewController::companionScreenMaker())},
+        {"registry: showing and hiding the tab bar", bool(MWPlayerManager::tabBarShower())},
     };
     auto addPage = [&hooks](const std::string& page, const auto& h) {
         hooks[page + ": make"] = bool(h.make);
