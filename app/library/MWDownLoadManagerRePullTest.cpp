@@ -2,6 +2,8 @@
 // queued after it) and its take-over of complete play-cache files.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "app/library/DownloadTestSupport.h"
 #include "app/player/MWPlayCache.h"
 #include "testing/content-server/ContentServer.h"
@@ -123,6 +125,62 @@ TEST_F(MWDownLoadManagerRePullTest, OnlyACompleteVideoCacheIsTakenAndAnExistingF
     writeFile(MWUtilityClass::fileWithPath("7802_1.mp3"), "already local");
     EXPECT_FALSE(engine->tryDownLoadCacheStory(audio));
     EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7802_1.mp3")), "already local");
+}
+
+// The stream player reports a complete high-quality cache file (from its own thread). The story being
+// fetched is taken over from the cache at once; another story of the list only gets a copy in the caches
+// folder and still downloads from the server.
+TEST_F(MWDownLoadManagerRePullTest, AReportedCompleteCacheFileTakesOverOnlyTheStoryBeingFetched) {
+    const std::string serverBytes = patternBytes(30000, 41);
+    auto fetched = serveStory(7901, serverBytes);
+    const std::string queuedBytes = patternBytes(30000, 42);
+    auto queued = serveStory(7902, queuedBytes);
+    ReplyHold hold(server(), audioPath(7901), serverBytes);
+    ReplyHold queuedHold(server(), audioPath(7902), queuedBytes); // it starts once the first is taken over
+    auto engine = Engine::sharedInstance();
+    NoticeLog log;
+    engine->addNewDownLoadTask(fetched);
+    engine->addNewDownLoadTask(queued);
+    ASSERT_TRUE(waitUntil([&] {
+        auto current = engine->currentRequest();
+        return current && current->url() == audioUrl(7901);
+    }));
+    auto report = [](const std::string& id, const std::string& path) {
+        std::thread player([&] {
+            core::NotificationCenter::defaultCenter().post(Engine::kHighQualityCacheFinishedNotification, {},
+                                                           core::Json{{"id", id}, {"cache_file_path", path}});
+        });
+        player.join();
+    };
+
+    // Not the story being fetched: copied beside the caches, left in the list.
+    const std::string played = homeDir_.str() + "/played-7902.mp3";
+    writeFile(played, "played bytes of 7902");
+    report("7902", played);
+    const std::string copy = core::AppFolders::caches() + "/7902_0.mp3";
+    ASSERT_TRUE(waitUntil([&] { return readFile(copy) == "played bytes of 7902"; }));
+    EXPECT_FALSE(MWLocalStoryHandler::hasStoryInLocal(7902));
+    EXPECT_TRUE(engine->isInMyStoryList(7902));
+
+    // The story being fetched: its cache file becomes the story, the transfer is dropped.
+    const std::string cached = "complete cached bytes of 7901";
+    writeFile(MWUtilityClass::fileWithCacheFolderPath(fetched->highCompleteCachePath()), cached);
+    ASSERT_TRUE(MWPlayCache::writeCacheList(core::Json::array({"7901"})));
+    report("7901", MWUtilityClass::fileWithCacheFolderPath(fetched->highCompleteCachePath()));
+    ASSERT_TRUE(waitUntilLocal(7901));
+    EXPECT_EQ(readFile(finishedPath(7901)), cached);
+    EXPECT_GT(fetched->downloadStamp().value_or(0), 0);
+    // The badges are recounted, then the library view refreshes.
+    std::vector<std::string> finishing;
+    for (const auto& entry : log.entries)
+        if (entry.name != Engine::kStartDownloadingNotification) finishing.push_back(entry.name);
+    EXPECT_EQ(finishing, (std::vector<std::string>{Engine::kUpdateBadgeCountsNotification,
+                                                   Engine::kRefreshMystoryViewNotification}));
+
+    hold.release();
+    queuedHold.release();
+    ASSERT_TRUE(waitUntilLocal(7902));
+    EXPECT_TRUE(readFile(finishedPath(7902)) == queuedBytes);
 }
 
 } // namespace
