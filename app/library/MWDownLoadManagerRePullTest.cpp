@@ -6,6 +6,7 @@
 
 #include "app/library/DownloadTestSupport.h"
 #include "app/player/MWPlayCache.h"
+#include "app/protocol/wire/ConfigSceneStructures.h"
 #include "testing/content-server/ContentServer.h"
 
 namespace download_test {
@@ -71,6 +72,43 @@ TEST_F(MWDownLoadManagerRePullTest, AFailedCheckQueuesOnlyAStoryThatStillWaits) 
     // Resumed later, it downloads with the addresses it had (its information counts as fresh now).
     engine->addNewDownLoadTask(paused);
     ASSERT_TRUE(waitUntilLocal(7602));
+}
+
+// A check the server answers: the story takes the server's fresh addresses before its requests are queued;
+// one the user paused meanwhile stays paused.
+TEST_F(MWDownLoadManagerRePullTest, AnAnsweredCheckBringsFreshAddressesAndLeavesAPausedStoryPaused) {
+    const std::string fresh = patternBytes(30000, 51);
+    writeFile((server().dataDir() / "dl" / "7551-fresh.mp3").string(), fresh);
+    const std::string base = baseUrl();
+    protocol().handleWup("story", "compatibility", [base](const UniPacket& packet) {
+        auto request = packet.getObjectAttr<SCompatibilityReq>("req");
+        auto answer = std::make_shared<SCompatibilityResp>();
+        for (uint32_t id : request ? request->vecStoryID : std::vector<uint32_t>{}) {
+            SStoryx found;
+            found.sStory.uID = id;
+            found.sStory.strName = "story " + std::to_string(id);
+            found.sStory.vecRes.emplace();
+            SRFile audio;
+            audio.strUrl = base + "/dl/" + std::to_string(id) + "-fresh.mp3";
+            found.sStory.vecRes->push_back(audio);
+            answer->vecStorys.push_back(found);
+        }
+        return content_server::WupReply{0, "resp", answer};
+    });
+    auto engine = Engine::sharedInstance();
+    auto waiting = staleStory(7551);
+    auto paused = staleStory(7552);
+    engine->addNewDownLoadTask(waiting);
+    engine->addNewDownLoadTask(paused);
+    paused->setState(Engine::kStatePaused);
+    engine->pauseRequestWithStory(paused);
+    ASSERT_TRUE(waitUntilLocal(7551));
+    EXPECT_TRUE(readFile(finishedPath(7551)) == fresh);
+    EXPECT_TRUE(server().filesRequested(audioPath(7551)).empty()) << "the stale address is not fetched";
+    ASSERT_TRUE(waitUntil([&] { return MWCompareActionsQueue::instant()->count() == 0; }));
+    core::RunLoop::main()->runUntilIdle();
+    EXPECT_EQ(paused->state(), Engine::kStatePaused);
+    EXPECT_FALSE(engine->hasQueuedRequests(7552));
 }
 
 // An engine released while its checks wait takes them along: none answers into the library afterwards, and
