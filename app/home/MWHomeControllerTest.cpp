@@ -10,7 +10,9 @@
 #include "app/home/MWHomeBannerViewController.h"
 #include "app/kit/common/MWNewErrorView.h"
 #include "app/protocol/transport/MWHomeData.h"
+#include "app/statistics/MWRozAdazServantHelper.h"
 #include "platform/core/Files.h"
+#include "platform/sdk/Analytics.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "testing/content-server/HomeServant.h"
@@ -169,6 +171,80 @@ TEST_F(MWHomeControllerTest, SystemBrowserEntriesOpenOnlyWebAddresses) {
     home->didSelectOneItem(unknown);
     EXPECT_FALSE(unknown->isNew);
     EXPECT_EQ(nav()->topViewController(), home);
+}
+
+// Each entry type, by its name or its number: the screen it opens, the event reported before, and the
+// function report (the entry's id plus 100000) after, which the recommended apps do not send.
+TEST_F(MWHomeControllerTest, EachEntryTypeOpensItsScreenWithItsReports) {
+    registerRecorders({kMWScreenRadio, kMWScreenNewest, kMWScreenRanks, kMWScreenCollections,
+                       kMWScreenActivityZone, kMWScreenWebPage, kMWScreenCourses, kMWScreenApps});
+    auto home = showHome();
+    ASSERT_TRUE(waitForRows(home, 5));
+    struct Case {
+        const char* type;
+        const char* screen; // "" for the system browser
+        const char* event;  // "" for none
+        bool functionReport;
+    } cases[] = {
+        {"radio", kMWScreenRadio, "MWStat_4_3_RadioListButtonClicked", true},
+        {"3", kMWScreenRadio, "MWStat_4_3_RadioListButtonClicked", true},
+        {"newstory", kMWScreenNewest, "MWStat_4_3_NewestListClicked", true},
+        {"1", kMWScreenNewest, "MWStat_4_3_NewestListClicked", true},
+        {"rankstory", kMWScreenRanks, "MWStat_4_3_HotListClicked", true},
+        {"2", kMWScreenRanks, "MWStat_4_3_HotListClicked", true},
+        {"collection", kMWScreenCollections, "MWStat_4_3_CollectListClicked", true},
+        {"9", kMWScreenCollections, "MWStat_4_3_CollectListClicked", true},
+        {"activity", kMWScreenActivityZone, "MWStat_4_3_ActivityZoneListButtonClicked", true},
+        {"7", kMWScreenActivityZone, "MWStat_4_3_ActivityZoneListButtonClicked", true},
+        {"history", kMWScreenNewest, "MWStat_4_3_NewestListClicked", true},
+        {"8", kMWScreenNewest, "MWStat_4_3_NewestListClicked", true},
+        {"web_view", kMWScreenWebPage, "MWStat_4_3_MaMaQuanButtonClicked", true},
+        {"6", kMWScreenWebPage, "MWStat_4_3_MaMaQuanButtonClicked", true},
+        {"5", "", "MWStat_4_3_MaMaQuanButtonClicked", true},
+        {"parentsClassroom", kMWScreenCourses, "MWStat_4_4_education_home", true},
+        {"10", kMWScreenCourses, "MWStat_4_4_education_home", true},
+        {"11", kMWScreenApps, "", false},
+        {"4", nullptr, "", false}, // opens nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        MWRozAdazServantHelper::reset();
+        core::RunLoop::main()->runUntilIdle();
+        sdk::TapLog::reset();
+        const size_t opened = ui::Application::shared().openedURLs().size();
+        auto entry = std::make_shared<MWHomeData>();
+        entry->homeID = "42";
+        entry->type = c.type;
+        entry->category = "入口";
+        entry->url = "https://example.org/entry";
+        entry->isNew = true;
+        home->didSelectOneItem(entry);
+        // The function report waits for the device id (none in a fresh home), in the order it was made.
+        std::vector<int64_t> keys;
+        for (const auto& r : MWRozAdazServantHelper::pendingReports())
+            if (r.type == MWRozAdazServantHelper::kGateHomeFun) keys.push_back(r.uID);
+        MWRozAdazServantHelper::reset(); // the registration it started goes no further
+        EXPECT_EQ(keys, c.functionReport ? std::vector<int64_t>{100042} : std::vector<int64_t>{});
+        core::RunLoop::main()->runUntilIdle();
+        std::vector<std::string> events;
+        for (const auto& call : sdk::TapLog::log().calls())
+            if (call.args.is_object() && call.args.contains("event"))
+                events.push_back(call.args["event"].get<std::string>());
+        EXPECT_EQ(events, *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
+        EXPECT_FALSE(entry->isNew);
+        if (!c.screen) {
+            EXPECT_EQ(nav()->topViewController(), home);
+        } else if (!*c.screen) {
+            EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened + 1);
+            EXPECT_EQ(nav()->topViewController(), home);
+        } else {
+            auto r = topRequest();
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->screen, c.screen);
+            EXPECT_EQ(r->listID, "42");
+            nav()->popToViewController(home, false);
+        }
+    }
 }
 
 TEST(MWNewHomeCellColour, SamplesOnlyLargePictures) {
