@@ -160,7 +160,10 @@ TEST_F(BigPhotoPagerTest, TheCoverIsOfferedOnlyForALegalNonCoverPhotoAndRefusals
         auto sheets = ui::Application::shared().visibleActionSheets();
         ASSERT_EQ(sheets.size(), 1u);
         EXPECT_EQ(sheets[0]->indexOfButtonWithTitle("删除"), 0);
-        EXPECT_EQ(sheets[0]->indexOfButtonWithTitle("设为封面") >= 0, c.offersCover);
+        // The cover button comes right after the delete button; the cancel button closes the sheet's list.
+        EXPECT_EQ(sheets[0]->indexOfButtonWithTitle("设为封面"), c.offersCover ? 1 : -1);
+        EXPECT_EQ(sheets[0]->cancelButtonIndex(), sheets[0]->numberOfButtons() - 1);
+        EXPECT_EQ(sheets[0]->buttonTitleAtIndex(sheets[0]->cancelButtonIndex()), "取消");
         ASSERT_TRUE(ui::TestDriver::clickActionSheetButton("取消"));
         pager_->closeNow();
     }

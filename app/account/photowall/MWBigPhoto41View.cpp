@@ -295,10 +295,11 @@ void MWBigPhoto41View::onEdit() {
     const auto position = currentIndex();
     if (!position) return;
     const auto photo = photos()[*position];
-    auto sheet =
-        std::make_shared<ui::ActionSheet>("", std::weak_ptr<ui::ActionSheetDelegate>{}, "取消", "删除");
+    // "删除" first, then "设为封面" for a legal photo that is not the cover, "取消" last.
     const bool canCover = !photo.isDefault && !photo.isInlegal;
-    if (canCover) sheet->addButtonWithTitle("设为封面");
+    auto sheet = std::make_shared<ui::ActionSheet>(
+        "", std::weak_ptr<ui::ActionSheetDelegate>{}, "取消", "删除",
+        canCover ? std::vector<std::string>{"设为封面"} : std::vector<std::string>{});
     std::weak_ptr<MWBigPhoto41View> weak = self();
     sheet->setClickHandler([weak](ui::ActionSheet& s, int index) {
         auto me = weak.lock();
