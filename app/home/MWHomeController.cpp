@@ -187,11 +187,10 @@ void MWHomeController::didSelectedAtObject(const MWCacheValue& object) {
     }
     if (*kind->report) MWStatHelper::reportEvent(kind->report);
 
-    bool opened = false;
     if (!*kind->screen) {
         // The system browser: only http and https addresses leave the app.
         if (MWIsWebAddress(entry->url)) {
-            opened = ui::Application::shared().openURL(entry->url);
+            ui::Application::shared().openURL(entry->url);
         } else {
             LOG_INFO(kHomeLogTag, "refused to open an entry address that is not http or https");
         }
@@ -206,13 +205,11 @@ void MWHomeController::didSelectedAtObject(const MWCacheValue& object) {
         r.color = entry->titleColor;
         auto screen = MWBannerHelper::makeScreen(r);
         if (screen) {
-            if (auto nav = navigationController()) {
-                nav->pushViewController(screen, true);
-                opened = true;
-            }
+            if (auto nav = navigationController()) nav->pushViewController(screen, true);
         }
     }
-    if (opened && std::string(kind->number) != "11") {
+    // The tap on the entry counts as its use, whether or not its page could be shown.
+    if (std::string(kind->number) != "11") {
         const int64_t id = std::strtoll(entry->homeID.c_str(), nullptr, 10);
         MWRozAdazServantHelper::sendHomeFun(static_cast<uint32_t>(id + 100000));
     }

@@ -185,6 +185,7 @@ TEST_F(MWHomeControllerTest, EachEntryTypeOpensItsScreenWithItsReports) {
         const char* screen; // "" for the system browser
         const char* event;  // "" for none
         bool functionReport;
+        const char* url = "https://example.org/entry";
     } cases[] = {
         {"radio", kMWScreenRadio, "MWStat_4_3_RadioListButtonClicked", true},
         {"3", kMWScreenRadio, "MWStat_4_3_RadioListButtonClicked", true},
@@ -205,6 +206,8 @@ TEST_F(MWHomeControllerTest, EachEntryTypeOpensItsScreenWithItsReports) {
         {"10", kMWScreenCourses, "MWStat_4_4_education_home", true},
         {"11", kMWScreenApps, "", false},
         {"4", nullptr, "", false}, // opens nothing
+        // An address the app does not hand to the system browser: nothing opens, the tap still counts.
+        {"5", nullptr, "MWStat_4_3_MaMaQuanButtonClicked", true, "tel:12345"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -216,7 +219,7 @@ TEST_F(MWHomeControllerTest, EachEntryTypeOpensItsScreenWithItsReports) {
         entry->homeID = "42";
         entry->type = c.type;
         entry->category = "入口";
-        entry->url = "https://example.org/entry";
+        entry->url = c.url;
         entry->isNew = true;
         home->didSelectOneItem(entry);
         // The function report waits for the device id (none in a fresh home), in the order it was made.
@@ -233,6 +236,7 @@ TEST_F(MWHomeControllerTest, EachEntryTypeOpensItsScreenWithItsReports) {
         EXPECT_EQ(events, *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{});
         EXPECT_FALSE(entry->isNew);
         if (!c.screen) {
+            EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened);
             EXPECT_EQ(nav()->topViewController(), home);
         } else if (!*c.screen) {
             EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened + 1);
