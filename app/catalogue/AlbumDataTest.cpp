@@ -6,9 +6,9 @@
 
 #include <climits>
 
+#include "app/catalogue/CatalogueScreenTestSupport.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWDataManager.h"
-#include "app/kit/base/CatalogueScreenTestSupport.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"

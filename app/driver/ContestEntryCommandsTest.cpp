@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "app/account/AccountTestSupport.h"
 #include "app/account/MWSomebodyHomePageController.h"
+#include "app/account/wired/AccountTestSupport.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"

@@ -14,7 +14,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/PlayerTestSupport.h"
+#include "app/player/wired/PlayerTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "testing/content-server/ContentServer.h"

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "app/driver/CommandServerTestSupport.h"
-#include "app/player/PlayerTestSupport.h"
 #include "app/player/video/ClipDeck.h"
+#include "app/player/wired/PlayerTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/testing/TestDriver.h"

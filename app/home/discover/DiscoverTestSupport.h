@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/catalogue/CatalogueScreenTestSupport.h"
 #include "app/foundation/MWAStory.h"
-#include "app/kit/base/CatalogueScreenTestSupport.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "testing/content-server/DiscoverServant.h"
