@@ -6,13 +6,14 @@
 
 #include <algorithm>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWSomebodyHomePageController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/contest/MWNewGoodSoundPlayView.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/player/MWPlayerManager.h"
+#include "app/shell/ShellTestSupport.h"
 #include "testing/content-server/ContestCatalogue.h"
 
 namespace contest_entry_commands_test {

@@ -2,17 +2,18 @@
 // page against the content server (profile, works, paging, empty and failed answers).
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWMyParticipatedCell.h"
 #include "app/account/MWOtherPersonalCell.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
 #include "app/account/MWSomebodyHeaderView.h"
 #include "app/account/MWSomebodyHomePageActions.h"
 #include "app/account/MWSomebodyHomePageController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/account/wired/WorkPagesTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "testing/content-server/AccountServant.h"
 #include "testing/content-server/PhotoWallServant.h"

@@ -2,12 +2,13 @@
 // server's wall rules, with the store fetched again after each.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/photowall/MWBigPhoto41View.h"
 #include "app/account/photowall/MWPhotoWallActions.h"
 #include "app/account/photowall/MWPhotoWallHelper.h"
 #include "app/account/photowall/MWPhotoWallNotifications.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/PhotoWallServant.h"
 

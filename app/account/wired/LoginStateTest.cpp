@@ -4,15 +4,16 @@
 
 #include <vector>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountLogoutManager.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/photowall/MWPhotoWallDownloader.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/shell/MWVersionUpdateManager.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/Keychain.h"
 #include "platform/net/ImageCache.h"
 

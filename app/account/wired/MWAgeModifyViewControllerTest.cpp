@@ -2,11 +2,12 @@
 // statistics event only.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAgeModifyViewController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/PropertyList.h"
 #include "platform/ui/testing/ScreenAudit.h"
 #include "platform/ui/testing/TestDriver.h"

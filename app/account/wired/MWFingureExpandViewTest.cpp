@@ -1,8 +1,9 @@
 // The full-screen avatar: the opening grows the picture to a centred square, taps count only after it.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWFingureExpandView.h"
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/shell/ShellTestSupport.h"
 
 namespace account_test {
 namespace {

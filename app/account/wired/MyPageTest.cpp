@@ -2,13 +2,13 @@
 // and the stretch background while the list scrolls.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWAccountNotifications.h"
 #include "app/account/MWAgeModifyViewController.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWMyPageViewController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
@@ -17,6 +17,7 @@
 #include "app/library/MWMyFavoriteController.h"
 #include "app/library/MWMyStoryBadgeHelper.h"
 #include "app/shell/MWCheckinManager.h"
+#include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWTabBarController.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"

@@ -2,13 +2,14 @@
 // server's wall rules, another user's wall and its failure.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/photowall/MWBigPhoto41View.h"
 #include "app/account/photowall/MWPhotoWallActions.h"
 #include "app/account/photowall/MWPhotoWallViewController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "app/shell/ShellTestSupport.h"
 #include "app/shell/tabbar/MWCustomTabBarController.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"

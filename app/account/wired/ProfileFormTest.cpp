@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/GWLoginSetAction.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
@@ -12,11 +13,11 @@
 #include "app/account/MWLoginPersonInfoImageCell.h"
 #include "app/account/MWLoginPersonInfoLabelCell.h"
 #include "app/account/MWLoginUserModifyController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/account/wired/SignedInServerTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"

@@ -7,13 +7,14 @@
 
 #include <cstring>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWLoginUserModifyController.h"
 #include "app/account/MWPhotoPickerStandIn.h"
 #include "app/account/MWPickerColumnsView.h"
 #include "app/account/MWProfileSheet.h"
 #include "app/account/MWRegionPickerView.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/foundation/MWHelper.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Files.h"
 #include "platform/ui/Application.h"

@@ -3,15 +3,16 @@
 // that takes the server's id, the failure notices, the avatar's tap, and the box riding the keyboard.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWRoundNetImageView.h"
 #include "app/account/MWSomebodyHomePageController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/community/messages/MWMessageCells.h"
 #include "app/driver/CommandServerTestSupport.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"

@@ -2,7 +2,7 @@
 // tick, the message badge sum, and empty and failed answers (never blank, never waiting for ever).
 #include <gtest/gtest.h>
 
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/account/AccountTestSupport.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBabyShowViewController.h"
@@ -12,6 +12,7 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/kit/common/MWBadgeImageView.h"
 #include "app/kit/common/MWNewErrorView.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"

@@ -4,7 +4,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/account/AccountTestSupport.h"
 #include "app/community/MWRecordSharer.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
@@ -17,6 +17,7 @@
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/protocol/transport/TransportTestSupport.h"
+#include "app/shell/ShellTestSupport.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/net/ImageCache.h"
 #include "platform/sdk/Analytics.h"

@@ -6,13 +6,14 @@
 
 #include <functional>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWLoginUserModifyController.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/home/MWHomeController.h"
 #include "app/home/discover/MWBSearchBar.h"
 #include "app/home/discover/MWSearchController.h"
 #include "app/library/MWCustomListContrller.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Renderer.h"

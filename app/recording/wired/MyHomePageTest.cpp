@@ -3,15 +3,16 @@
 // message-centre count and the invitation row.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWOtherPersonalHeaderCell.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/account/wired/WorkPagesTestSupport.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/protocol/transport/MWGVData.h"
 #include "app/recording/page/MWMyHomePageController.h"
+#include "app/shell/ShellTestSupport.h"
 #include "platform/ui/Application.h"
 #include "testing/content-server/UploadServant.h"
 

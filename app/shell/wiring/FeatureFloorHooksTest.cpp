@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/account/AccountTestSupport.h"
 #include "app/catalogue/MWAgeConfirmView.h"
 #include "app/catalogue/MWCheckAlbumInfoViewController.h"
 #include "app/community/messages/MWMessageCenterController.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/account/AccountTestSupport.h"
 #include "app/companion/CDMMActionData.h"
 #include "app/companion/CDMSuit.h"
 #include "app/contest/BGVCacheModel.h"

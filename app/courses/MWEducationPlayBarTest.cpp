@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
+#include "app/courses/CoursePageTestSupport.h"
 #include "app/courses/MWEducationPlayController.h"
-#include "app/courses/wired/CoursePageTestSupport.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "app/recording/screens/MWNewRecordNavView.h"

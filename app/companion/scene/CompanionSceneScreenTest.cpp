@@ -8,7 +8,7 @@
 #include "app/companion/screens/MWSceneUpdateViewController.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/wired/PlayerTestSupport.h"
+#include "app/player/PlayerTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         CompanionServerTest::SetUp();
         ui::Application::reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWMHelper::init();
         onWorkQueue([] {});
         MWZiruDaziPlayingViewController::setSceneUpdateScreenFactory(
@@ -45,7 +45,7 @@ protected:
         window.reset();
         core::RunLoop::main()->runUntilIdle();
         MWAnimationDownloadManager::destroyShared();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         ui::Application::reset();
         CompanionServerTest::TearDown();
     }

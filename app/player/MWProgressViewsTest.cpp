@@ -11,7 +11,7 @@
 #include "app/player/MWNormalPlayingProgressView.h"
 #include "app/player/MWPlayerProgressView.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/wired/PlayerTestSupport.h"
+#include "app/player/PlayerTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/media/MediaTestSupport.h"
 #include "platform/ui/testing/TestDriver.h"

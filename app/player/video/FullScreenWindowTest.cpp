@@ -10,10 +10,10 @@
 #include <fstream>
 
 #include "app/foundation/MWAStory.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/video/ClipDeck.h"
 #include "app/player/video/FullScreenViewController.h"
 #include "app/player/video/VideoPlayerView.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/media/Player.h"
 #include "platform/ui/Application.h"
@@ -28,7 +28,7 @@ protected:
     static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
     void SetUp() override {
         ui::UiTest::SetUp();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         page = std::make_shared<ui::ViewController>();
         window->setRootViewController(page);
         window->makeKeyAndVisible();
@@ -41,7 +41,7 @@ protected:
     void TearDown() override {
         advance(1);
         desktop.reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         page.reset();
         ui::UiTest::TearDown();
     }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/contest/MWActivityRecordActions.h"
 #include "app/contest/MWEntryCounterMemory.h"
 #include "app/protocol/transport/MWBaseService.h"

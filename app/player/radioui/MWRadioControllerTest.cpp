@@ -18,9 +18,9 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWShareNavigationController.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radioui/MWRadioCell.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
@@ -61,7 +61,7 @@ protected:
         ServerCallTest::SetUp();
         sdk::TapLog::reset();
         ui::Application::reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWDataManager::destroyInstance();
         savedNetwork_ = net::Reachability::networkStatus();
         net::Reachability::setNetworkStatus(net::NotReachable);
@@ -111,7 +111,7 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         root.reset();
         window.reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWDataManager::destroyInstance();
         net::Reachability::setNetworkStatus(savedNetwork_);
         ui::Application::reset();

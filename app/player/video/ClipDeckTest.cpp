@@ -15,9 +15,9 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/video/FullScreenViewController.h"
 #include "app/player/video/VideoPlayerView.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/ui/Alert.h"
@@ -75,7 +75,7 @@ class ClipDeckTest : public ui::UiTest {
 protected:
     void SetUp() override {
         ui::UiTest::SetUp();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         host = std::make_shared<Host>();
         window->setRootViewController(host);
         window->makeKeyAndVisible();
@@ -83,7 +83,7 @@ protected:
     void TearDown() override {
         advance(1); // presentations and fades end (a running animation keeps its views)
         ClipDeck::setVideoCacheSource(nullptr);
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         host.reset();
         ui::UiTest::TearDown();
     }

@@ -10,11 +10,11 @@
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radio/MWNewRadioAction.h"
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radio/MWnewRadioListAction.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "app/protocol/transport/MWListInfo.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/PropertyList.h"
@@ -54,12 +54,12 @@ class MWStoryListRadioTest : public ServerCallTest {
 protected:
     void SetUp() override {
         ServerCallTest::SetUp();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWDataManager::destroyInstance();
     }
     void TearDown() override {
         core::Random::setShared(nullptr);
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWDataManager::destroyInstance();
         ServerCallTest::TearDown();
     }

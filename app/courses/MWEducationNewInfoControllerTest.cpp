@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/courses/wired/CoursePageTestSupport.h"
+#include "app/courses/CoursePageTestSupport.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "app/foundation/MWAStory.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/alarm/MWAlarm.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radioui/MWRadioMelodyView.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "platform/core/Random.h"
@@ -89,7 +89,7 @@ protected:
     void SetUp() override {
         ServerCallTest::SetUp();
         ui::Application::reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         // A story without files has no source without a network: the player records an error and stays.
         savedNetwork_ = net::Reachability::networkStatus();
         net::Reachability::setNetworkStatus(net::NotReachable);
@@ -109,7 +109,7 @@ protected:
         core::RunLoop::main()->runUntilIdle();
         window.reset();
         player.reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         core::Random::setShared(nullptr);
         net::Reachability::setNetworkStatus(savedNetwork_);
         ui::Application::reset();

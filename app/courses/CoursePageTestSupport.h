@@ -12,7 +12,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWStoryPlayerStatHelper.h"
-#include "app/player/wired/PlayerTestSupport.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/protocol/transport/MWCourse.h"
 #include "app/statistics/MWStatHelper.h"
 #include "app/statistics/StatisticsTestSupport.h"
@@ -32,7 +32,7 @@ class CoursePageTest : public StatisticsServerTest {
 protected:
     void SetUp() override {
         StatisticsServerTest::SetUp();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWStatHelper::resetForTesting();
         sdk::TapLog::reset();
         sdk::MessageComposer::reset();
@@ -57,7 +57,7 @@ protected:
         ui::Application::reset();
         core::RunLoop::main()->runUntilIdle();
         MWStoryPlayerStatHelper::resetForTesting();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         sdk::MessageComposer::reset();
         net::Reachability::setNetworkStatus(savedNetwork_);
         StatisticsServerTest::TearDown();

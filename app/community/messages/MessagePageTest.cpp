@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWMessageCells.h"
 #include "app/community/messages/MWMessageCenterController.h"

@@ -2,9 +2,9 @@
 // included), what they leave in the cache and the settings, and the rank pages' memory cache.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWMyParticipatedAction.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/contest/BGVCacheHelper.h"
 #include "app/contest/MWBusinessAction.h"
 #include "app/contest/MWGVMatchListAction.h"

@@ -2,8 +2,8 @@
 // is merged into the cached list, what is written to the user's cache file and what is posted.
 #include <gtest/gtest.h>
 
+#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountNotifications.h"
-#include "app/account/wired/AccountTestSupport.h"
 #include "app/community/MWMessageCenterManage.h"
 #include "app/community/messages/MWMessageCenterData.h"
 #include "app/community/messages/MWMessageCenterFootAction.h"

@@ -2,7 +2,7 @@
 // single first-in-first-out post queue (command 528) that answers each post by the caller's tag.
 #include <gtest/gtest.h>
 
-#include "app/account/wired/AccountTestSupport.h"
+#include "app/account/AccountTestSupport.h"
 #include "app/community/messages/MWCommentActions.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/protocol/transport/MWListInfo.h"

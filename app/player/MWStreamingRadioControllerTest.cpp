@@ -6,12 +6,12 @@
 #include <numbers>
 
 #include "app/player/MWStreamingRadioController.h"
+#include "app/player/PlayerTestSupport.h"
 #include "app/player/radio/MWRadioColumManager.h"
 #include "app/player/radio/MWRadioData.h"
 #include "app/player/radioui/MWRadioEyeBlink.h"
 #include "app/player/radioui/MWRadioListenPersonsLabel.h"
 #include "app/player/radioui/MWStreamingRadioHelper.h"
-#include "app/player/wired/PlayerTestSupport.h"
 #include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Dates.h"
 #include "platform/media/MoviePlayer.h"
@@ -38,7 +38,7 @@ protected:
         ServerCallTest::SetUp();
         // The stream's load states are scripted here (simulateLoadState); nothing is decoded.
         media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::StandIn);
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWRadioColumManager::destroyInstance();
         MWDataManager::destroyInstance();
         radio = std::make_shared<MWStreamingRadioController>(content_server::HomeServant::kRadioID, "电台",
@@ -51,7 +51,7 @@ protected:
     void TearDown() override {
         net::Reachability::setNetworkStatus(previousNetwork_);
         radio.reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWRadioColumManager::destroyInstance();
         MWDataManager::destroyInstance();
         media::MoviePlayer::setDefaultLoading(media::MoviePlayer::Loading::Decode);

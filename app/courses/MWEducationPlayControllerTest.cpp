@@ -9,15 +9,15 @@
 #include <fstream>
 
 #include "app/community/MWRecordSharer.h"
+#include "app/courses/CoursePageTestSupport.h"
 #include "app/courses/MWCoursePageRouter.h"
 #include "app/courses/MWEducationController.h"
 #include "app/courses/MWEducationNewInfoController.h"
 #include "app/courses/MWEducationPlayInfoController.h"
-#include "app/courses/wired/CoursePageTestSupport.h"
+#include "app/foundation/MWRemoteControlNotifications.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/shell/MWIPhoneStartEngine.h"
 #include "app/statistics/MWrozAdazServantService.h"
 #include "platform/core/Files.h"
 #include "platform/core/PropertyList.h"

@@ -10,7 +10,7 @@
 #include "app/companion/scene/MWZireViewController.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/player/MWStoryPlayerAction.h"
-#include "app/player/wired/PlayerTestSupport.h"
+#include "app/player/PlayerTestSupport.h"
 #include "platform/core/Clock.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Application.h"
@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         CompanionStoreTest::SetUp();
         ui::Application::reset();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         MWMHelper::init();
         onWorkQueue([] {});
         window = std::make_shared<ui::Window>();
@@ -41,7 +41,7 @@ protected:
         MWZiruDaziPlayingViewController::setSceneUpdateScreenFactory(nullptr);
         window.reset();
         core::RunLoop::main()->runUntilIdle();
-        player_testing::resetSharedPlayers();
+        player_testing::resetFloorPlayers();
         ui::Application::reset();
         CompanionStoreTest::TearDown();
     }

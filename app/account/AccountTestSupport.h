@@ -1,12 +1,11 @@
 #pragma once
-// Test support for the account: a signed-in record and profile written directly, and the shell fixture
-// (fresh home, manual clock, empty store registry).
+// Test support for the account: a signed-in record and profile written directly. Tests that launch the app
+// on them take the shell fixture from app/shell/ShellTestSupport.h.
 #include <optional>
 #include <string>
 
 #include "app/account/MWGetActionUserInfo.h"
 #include "app/foundation/GWLoginKeyChainHelper.h"
-#include "app/shell/ShellTestSupport.h"
 
 namespace account_test {
 
