@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -270,6 +271,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             jobs_.push_back([this, connection, fn = std::move(fn)] {
                 tConnection = connection.get();
+                if (connection) awaitFirstRequest(connection->socket);
                 requestHeadBegins(false);
                 fn();
                 tConnection = nullptr;
@@ -288,6 +290,7 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             shutdown_ = true;
+            stopping_ = true;
             threads.swap(threads_);
         }
         cv_.notify_all();
@@ -304,6 +307,20 @@ private:
             if (started_) started_->store(threads_.size());
         } catch (const std::system_error& e) {
             LOG_WARN("net", "loopback server cannot start a connection thread: " << e.what());
+        }
+    }
+
+    // httplib gives a connection its keep-alive time (1 s, kept short so that stop() does not wait long for
+    // idle connections) to start every request, the first one included: a client that connected but whose
+    // request is late by a second (a loaded machine) had its connection closed unanswered, and found it
+    // closed while it wrote. The first request is waited for here as for any silent socket
+    // (kSocketTimeoutSeconds), or until the server stops or the request deadline shuts the socket down.
+    void awaitFirstRequest(const SocketId& socket) {
+        const auto until = Clock::now() + std::chrono::seconds(LoopbackServer::kSocketTimeoutSeconds);
+        pollfd p{socket.fd, POLLIN, 0};
+        while (!stopping_.load() && Clock::now() < until) {
+            const int ready = ::poll(&p, 1, 100);
+            if (ready != 0) return; // readable, closed or failed: httplib takes it from here
         }
     }
 
@@ -336,6 +353,7 @@ private:
     std::vector<std::thread> threads_;
     size_t idle_ = 0;
     bool shutdown_ = false;
+    std::atomic<bool> stopping_{false}; // shutdown_, read without the lock by jobs waiting for a request
 };
 
 } // namespace

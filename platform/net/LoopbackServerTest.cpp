@@ -186,6 +186,31 @@ TEST(LoopbackServer, ClientsHoldingUnfinishedRequestsDoNotBlockOthers) {
     EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
 }
 
+// A client whose first request comes a while after it connected (longer than the keep-alive time the server
+// gives between requests, as on a loaded machine) is answered: the connection used to be closed unanswered
+// after one second, and the client found it closed while it wrote. A server stopped while a client is
+// connected and silent still stops.
+TEST(LoopbackServer, AFirstRequestComingLateAfterTheConnectIsAnswered) {
+    LoopbackServer server;
+    server.http().Get("/ping", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("pong", "text/plain");
+    });
+    ASSERT_TRUE(server.start().ok());
+    RawClient late(server.port());
+    ASSERT_TRUE(late.connected());
+    ASSERT_FALSE(late.closedWithin(std::chrono::milliseconds(1500)));
+    ASSERT_TRUE(late.send("GET /ping HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n"));
+    const std::string reply = late.receiveAll();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+    EXPECT_NE(reply.find("pong"), std::string::npos);
+
+    RawClient silent(server.port());
+    ASSERT_TRUE(silent.connected());
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_TRUE(silent.closedWithin(std::chrono::seconds(10)));
+}
+
 // More clients than there are connection threads open connections and send part of a request head (a
 // crowd of slow clients): a further client is still answered at once. While connections wait for a thread,
 // heads still coming after kBusyRequestDeadline are cut (they used to hold every thread until their
