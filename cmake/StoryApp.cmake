@@ -8,7 +8,7 @@ if(STORYAPP_PCH)
     # Every target compiles with -pthread (GLib's flags bring it to some): a precompiled header is only
     # reused under the same threading option.
     add_compile_options(-pthread)
-    file(WRITE ${CMAKE_BINARY_DIR}/storyapp_pch.cpp "")
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp CONTENT "")
     add_library(storyapp_pch_library OBJECT ${CMAKE_BINARY_DIR}/storyapp_pch.cpp)
     target_link_libraries(storyapp_pch_library PRIVATE nlohmann_json::nlohmann_json Threads::Threads)
     target_precompile_headers(storyapp_pch_library PRIVATE ${STORYAPP_PCH_HEADERS})
@@ -37,7 +37,7 @@ function(storyapp_library name dir)
     if(NOT sources)
         # A layer that has only headers so far still gives a library to link.
         set(sources ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
-        file(WRITE ${sources} "")
+        file(CONFIGURE OUTPUT ${sources} CONTENT "")
     endif()
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
