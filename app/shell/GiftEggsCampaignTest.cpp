@@ -21,13 +21,10 @@
 
 namespace {
 
-class GiftEggsCampaignTest : public ShellTest {
+class GiftEggsCampaignTest : public ShellServerTest<GiftEggsCampaignTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
-        ShellTest::SetUp();
-        content_server::pointAppAt(*server_);
+        ShellServerTest::SetUp();
         asked_ = 0;
         answer_ = "1";
         server_->handle("GET", "/gift", [](const httplib::Request&, httplib::Response& res) {
@@ -100,8 +97,6 @@ protected:
         return core::RunLoop::main()->runUntil(condition, std::chrono::seconds(20));
     }
 
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline content_server::ContentServer* server_ = nullptr;
     static inline std::atomic<int> asked_{0};
     static inline std::string answer_;
     int plays_ = 0;

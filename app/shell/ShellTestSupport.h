@@ -38,6 +38,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
 class ShellTest : public ::testing::Test {
@@ -162,4 +164,19 @@ protected:
     core::ManualClockScope clock_;
     core::TimeZoneScope zone_;
     std::shared_ptr<MWAppDelegate> delegate_;
+};
+
+// A launch test against a content server of its suite (one per test class: Suite is the class itself),
+// the app pointed at it before each case.
+template <typename Suite> class ShellServerTest : public ShellTest {
+protected:
+    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
+    void SetUp() override {
+        ShellTest::SetUp();
+        content_server::pointAppAt(*server_);
+    }
+
+    static inline testing_support::TempDir* root_ = nullptr;
+    static inline content_server::ContentServer* server_ = nullptr;
 };

@@ -13,14 +13,8 @@
 
 namespace {
 
-class StatisticsLaunchTest : public ShellTest {
+class StatisticsLaunchTest : public ShellServerTest<StatisticsLaunchTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
-    void SetUp() override {
-        ShellTest::SetUp();
-        content_server::pointAppAt(*server_);
-    }
     void TearDown() override {
         ShellTest::TearDown();
         MWRozAdazServantAction::releaseAction();
@@ -51,9 +45,6 @@ protected:
     static bool waitFor(const std::function<bool()>& condition) {
         return core::RunLoop::main()->runUntil(condition, std::chrono::seconds(20));
     }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline content_server::ContentServer* server_ = nullptr;
 };
 
 TEST_F(StatisticsLaunchTest, ARegisteredDeviceSendsTheQueuedStatisticsAtLaunch) {

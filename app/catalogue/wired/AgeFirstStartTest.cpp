@@ -17,13 +17,10 @@
 namespace age_test {
 namespace {
 
-class AgeFirstStartTest : public ShellTest {
+class AgeFirstStartTest : public ShellServerTest<AgeFirstStartTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
     void SetUp() override {
-        ShellTest::SetUp();
-        content_server::pointAppAt(*server_);
+        ShellServerTest::SetUp();
         core::files::createFolders(core::AppFolders::preferences());
         MWGetAgesAction::destroyInstance();
         MWDataManager::destroyInstance();
@@ -46,9 +43,6 @@ protected:
             },
             std::chrono::seconds(10));
     }
-
-    static inline testing_support::TempDir* root_ = nullptr;
-    static inline content_server::ContentServer* server_ = nullptr;
 };
 
 TEST_F(AgeFirstStartTest, BirthdayPageThenAgeChooserDecideTheCurrentAge) {
