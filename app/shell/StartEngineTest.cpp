@@ -277,18 +277,14 @@ std::vector<std::string> folderNames() {
 
 // Launches against the local content server, which records the stored-story freshness requests and
 // answers them: story 1 is known (fresh address, album 30), every other id is unknown.
-class LibraryLaunchTest : public ShellTest {
+class LibraryLaunchTest : public ShellServerTest<LibraryLaunchTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root_, server_); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root_, server_); }
-
     void SetUp() override {
-        ShellTest::SetUp();
+        ShellServerTest::SetUp();
         {
             std::lock_guard lock(askedMutex_);
             asked_.clear();
         }
-        content_server::pointAppAt(*server_);
         server_->protocol().handleWup("story", "compatibility", [this](const UniPacket& packet) {
             auto request = packet.getObjectAttr<SCompatibilityReq>("req");
             auto answer = std::make_shared<SCompatibilityResp>();
@@ -352,14 +348,9 @@ protected:
                                                std::chrono::seconds(20));
     }
 
-    static testing_support::TempDir* root_;
-    static content_server::ContentServer* server_;
     std::mutex askedMutex_;
     std::vector<std::vector<uint32_t>> asked_;
 };
-
-testing_support::TempDir* LibraryLaunchTest::root_ = nullptr;
-content_server::ContentServer* LibraryLaunchTest::server_ = nullptr;
 
 } // namespace
 
