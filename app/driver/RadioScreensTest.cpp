@@ -93,9 +93,20 @@ TEST_F(RadioCommandTest, TheStoryListRadiosPictureOpensItsPlayingScreenOverTheSh
     launchLater();
     waitForTheHomeList();
     advance(6); // the launch picture goes (it takes the taps while it shows)
-    auto lines = run("open radio\nwait 1\nopen radiolist\nwait 2\ntap 晚安电台\nwait 1\n");
-    ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[5], "ok") << "the radio list shows the story-list radios";
+    auto lines = run("open radio\nwait 1\nopen radiolist\n");
+    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines[3], "ok");
+    // The list's radios come from the content server: wait for the row itself, not for a fixed time.
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] {
+            ui::TestDriver::advance(0.1, 0.05);
+            return ui::TestDriver::findView("晚安电台") != nullptr;
+        },
+        std::chrono::seconds(20)))
+        << "the radio list shows the story-list radios";
+    lines = run("tap 晚安电台\nwait 1\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "ok");
     auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(top());
     ASSERT_NE(radio, nullptr);
     ASSERT_NE(radio->radioAction(), nullptr) << "the row switched the live radio to the story-list radio";
