@@ -98,26 +98,37 @@ inline bool looksLikeTestPattern(const DecodedVideo& v) {
 // averaged over a few windows of 2048 samples spread over the sound: near 1 for a tone, far below for
 // speech. Silent windows are skipped; 0 when every window is silent.
 inline double toneShare(const DecodedVideo& v) {
-    constexpr size_t kWindow = 2048;
+    constexpr size_t kWindow = 2048; // a power of two: the transform below halves it down to 1
     const auto& s = v.sound.samples;
     if (s.size() < kWindow) return 0;
-    std::vector<std::complex<double>> turn(kWindow); // e^(-2πi m / kWindow)
-    for (size_t m = 0; m < kWindow; ++m)
+    std::vector<std::complex<double>> turn(kWindow / 2); // e^(-2πi m / kWindow)
+    for (size_t m = 0; m < kWindow / 2; ++m)
         turn[m] = std::polar(1.0, -2 * std::numbers::pi * double(m) / kWindow);
     double sum = 0;
     int windows = 0;
+    std::vector<std::complex<double>> bins(kWindow);
     for (int w = 1; w <= 6; ++w) {
         const size_t start = (s.size() - kWindow) * static_cast<size_t>(w) / 7;
-        std::vector<double> windowed(kWindow);
-        for (size_t n = 0; n < kWindow; ++n)
-            windowed[n] = (0.5 - 0.5 * turn[n].real()) * s[start + n]; // a Hann window
+        // The Hann-windowed samples in bit-reversed order, then an in-place radix-2 transform.
+        for (size_t n = 0, r = 0; n < kWindow; ++n) {
+            const double hann = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(n) / kWindow);
+            bins[r] = hann * s[start + n];
+            for (size_t bit = kWindow >> 1; (r ^= bit) < bit; bit >>= 1) {
+            }
+        }
+        for (size_t half = 1; half < kWindow; half <<= 1) {
+            const size_t stride = kWindow / (2 * half);
+            for (size_t at = 0; at < kWindow; at += 2 * half)
+                for (size_t j = 0; j < half; ++j) {
+                    const std::complex<double> odd = bins[at + j + half] * turn[j * stride];
+                    bins[at + j + half] = bins[at + j] - odd;
+                    bins[at + j] += odd;
+                }
+        }
         std::vector<double> power(kWindow / 2);
         double total = 0;
         for (size_t k = 1; k < kWindow / 2; ++k) {
-            std::complex<double> acc;
-            for (size_t n = 0; n < kWindow; ++n)
-                acc += windowed[n] * turn[(k * n) % kWindow];
-            power[k] = std::norm(acc);
+            power[k] = std::norm(bins[k]);
             total += power[k];
         }
         if (total < 1e-6) continue;
