@@ -119,6 +119,50 @@ TEST_F(MWCheckinTest, RefusedOrUndecodableAnswerEndsSilentlyAndKeepsTheHolder) {
     EXPECT_EQ(MWCheckinManager::updateURL(), core::Config::shared().string("url.app_store"));
 }
 
+// Answers whose "response_info" is missing, of another kind, or holds values of other kinds: the lists
+// empty, the update type falls to 0, and the message and address of the last good answer survive.
+TEST_F(MWCheckinTest, AnswerValuesOfAnotherKindCountAsMissing) {
+    struct Case {
+        const char* what;
+        core::Json answer;
+    };
+    const Case cases[] = {
+        {"no response_info", core::Json{{"ret", 100}}},
+        {"response_info is an array", core::Json{{"ret", 100}, {"response_info", core::Json::array()}}},
+        {"response_info is text", core::Json{{"ret", 100}, {"response_info", "x"}}},
+        {"every value of another kind", core::Json{{"ret", 100},
+                                                   {"response_info",
+                                                    {{"popularize", {{"id", 1}}},
+                                                     {"recommend", "r"},
+                                                     {"splash", 3},
+                                                     {"update_type", "2"},
+                                                     {"url", 5},
+                                                     {"recommend_url", core::Json::array({1})},
+                                                     {"msg", core::Json::array({"m"})}}}}},
+    };
+    for (const auto& c : cases) {
+        MWCheckinAction::saveCheckinResponseDataToManager({{"ret", 100},
+                                                           {"response_info",
+                                                            {{"popularize", {{{"id", 1}}}},
+                                                             {"recommend", {1}},
+                                                             {"splash", {{{"id", 2}}}},
+                                                             {"update_type", 2},
+                                                             {"url", "https://example.org/u"},
+                                                             {"recommend_url", {{"a", 1}}},
+                                                             {"msg", "update"}}}});
+        MWCheckinAction::saveCheckinResponseDataToManager(c.answer);
+        auto holder = MWCheckinManager::shareInstance();
+        EXPECT_EQ(holder->popularizes, core::Json::array()) << c.what;
+        EXPECT_EQ(holder->recommends, core::Json::array()) << c.what;
+        EXPECT_EQ(holder->splashs, core::Json::array()) << c.what;
+        EXPECT_EQ(holder->necessarySoftData, core::Json::object()) << c.what;
+        EXPECT_EQ(MWCheckinManager::updateType(), 0) << c.what;
+        EXPECT_EQ(holder->updateMsg, "update") << c.what;
+        EXPECT_EQ(MWCheckinManager::updateURL(), "https://example.org/u") << c.what;
+    }
+    core::RunLoop::main()->runUntilIdle(); // the new-version mark's settings save, while the home is there
+}
+
 class MWConfigurationRequestTest : public ServerCallTest {
 protected:
     std::shared_ptr<RecordingActionDelegate> run() {
