@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "app/foundation/MWFoundationTestSupport.h"
 #include "app/foundation/MWUtilityClass.h"
@@ -56,6 +59,38 @@ TEST_F(MWUtilityClassDeviceTest, AFailingKeychainDoesNotMintAnIdPerCall) {
     EXPECT_EQ(MWUtilityClass::cfUUIDfromKeyChain(), first);
     reopen();
     EXPECT_EQ(MWUtilityClass::cfUUIDfromKeyChain(), first);
+}
+
+TEST_F(MWUtilityClassDeviceTest, FirstCallsFromManyThreadsAgreeOnOneId) {
+    // Several threads ask for the identifier of a device that has none yet, all at once: one id is made,
+    // kept, and answered to every one of them.
+    constexpr int kThreads = 8;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::string> ids(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            ids[i] = MWUtilityClass::cfUUIDfromKeyChain();
+        });
+    }
+    for (auto& t : threads)
+        t.join();
+    for (const auto& id : ids)
+        EXPECT_EQ(id, ids[0]);
+    EXPECT_EQ(core::Keychain::shared()->find(core::KeychainQuery::byGeneric("Password"))->account, ids[0]);
+}
+
+TEST_F(MWUtilityClassDeviceTest, MemoryFactsAreMegabytes) {
+    // This process uses more than one megabyte and far less than a terabyte; the host has some free.
+    const double used = MWUtilityClass::appUsedMemory();
+    EXPECT_GT(used, 1.0);
+    EXPECT_LT(used, 1024.0 * 1024.0);
+    const double available = MWUtilityClass::availableMemory();
+    EXPECT_GT(available, 0.0);
+    EXPECT_LT(available, 1024.0 * 1024.0);
 }
 
 TEST_F(MWUtilityClassDeviceTest, BundleVersions) {
