@@ -24,6 +24,7 @@
 #include "app/settings/MWSettingViewController.h"
 #include "app/settings/MWSotfWareListController.h"
 #include "app/shell/MWCheckinManager.h"
+#include "app/shell/MWNewSplash40View.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/UserDefaults.h"
@@ -211,6 +212,53 @@ TEST_F(SettingsScreensTest, RowTapsLeadWhereTheirCodeSays) {
         EXPECT_TRUE(c.pushed(nav->topViewController())) << c.code;
     }
     EXPECT_TRUE(ui::Application::shared().openedURLs().empty());
+}
+
+TEST_F(SettingsScreensTest, TheIntroductionRowShowsTheWelcomePagesAndTheRatingRowTheStorePage) {
+    auto list = show(std::make_shared<MWSettingViewController>(3));
+    ASSERT_EQ(rowTexts(list)[0], "功能介绍");
+    ASSERT_EQ(rowTexts(list)[2], "给个5星支持一下");
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), {0, 2}));
+    EXPECT_EQ(ui::Application::shared().openedURLs(),
+              std::vector<std::string>{MWSettingAddresses::appStorePage()})
+        << "the rating page opens in the system";
+    EXPECT_EQ(nav->topViewController(), list);
+
+    ASSERT_TRUE(TestDriver::findAll<MWNewSplash40View>(window).empty());
+    ASSERT_TRUE(TestDriver::selectRow(list->tableView(), {0, 0}));
+    advance(0.5);
+    EXPECT_EQ(TestDriver::findAll<MWNewSplash40View>(window).size(), 1u) << "the welcome pages over the app";
+    EXPECT_EQ(nav->topViewController(), list) << "nothing is pushed";
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), 1u) << "nothing more leaves the app";
+}
+
+// A switch row of style 2 shows its switch but takes no touch, switch included; style 1 takes the tap.
+TEST_F(SettingsScreensTest, AnUntouchableSwitchRowIgnoresTapsOnItsSwitch) {
+    struct Recorder : MWSettingCellDelegate {
+        bool isSwitchOn(MWSettingCell&) override { return true; }
+        void onSwitchChanged(MWSettingCell&) override { ++changes; }
+        int changes = 0;
+    };
+    struct Case {
+        int64_t code;
+        int changes;
+    };
+    for (const Case& c : {Case{0x12, 0}, Case{0x11, 1}}) {
+        SCOPED_TRACE(c.code);
+        auto recorder = std::make_shared<Recorder>();
+        auto cell = MWSettingCell::create();
+        cell->setFrame(ui::Rect(0, 100, 320, 50));
+        cell->setDelegate(recorder);
+        cell->setData(MWSettingCellData::dataWithText("row", c.code));
+        window->addSubview(cell);
+        window->makeKeyAndVisible();
+        EXPECT_FALSE(cell->theSwitch()->isHidden());
+        EXPECT_TRUE(cell->theSwitch()->isSelected());
+        EXPECT_TRUE(cell->arrowFlag()->isHidden());
+        EXPECT_EQ(TestDriver::tap(cell->theSwitch()), c.changes == 1);
+        EXPECT_EQ(recorder->changes, c.changes);
+        cell->removeFromSuperview();
+    }
 }
 
 TEST_F(SettingsScreensTest, TheUpdateRowOpensTheUpdateAddressOnlyWhenThereIsOne) {
