@@ -27,6 +27,8 @@ constexpr const char* kLogTag = "AudioModel";
 constexpr int32_t kOpenLength = std::numeric_limits<int32_t>::max();
 // The held length past which a converter's mix starts playing by itself.
 constexpr size_t kConvertStartBytes = 5120;
+// The sample rate of a recording mixed with its background music.
+constexpr double kMixSampleRate = 11025.0;
 
 int32_t clampLength(uint64_t length) {
     return static_cast<int32_t>(std::min<uint64_t>(length, static_cast<uint64_t>(kOpenLength)));
@@ -618,6 +620,8 @@ void AudioModel::playLocal(const std::string& recordName, const std::string& bgP
         setTempAudioData(std::string());
         setFileLength(kOpenLength);
     }
+    // The mixer writes at the recording's rate; the player knows it before the mix's first piece arrives.
+    setSampleRate(kMixSampleRate);
     setIsRecordAudio(true);
     l_->dataReceive = false;
     l_->converting = true;

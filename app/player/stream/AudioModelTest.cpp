@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -529,6 +530,43 @@ TEST_F(AudioModelTest, ConverterCallbacksStartPastTheThresholdAndAnnounceTheEnd)
     EXPECT_EQ(loader->fileLength(), 5121);
     core::RunLoop::main()->runUntilIdle();
     EXPECT_EQ(announced, loader);
+    EXPECT_FALSE(loader->isConverting());
+}
+
+// The converter entry hands the mixer the names and plays what it mixes: the length stays open and the
+// rate is the mix's from the start; stopping the loader while it mixes lets go of the mix, which cancels it.
+TEST_F(AudioModelTest, ConverterEntryPlaysTheGrowingMixAndStopCancelsIt) {
+    auto loader = makeLoader(false, /*startPause=*/false);
+    struct Mix {
+        std::string recordName, bgPath, saveName;
+        AudioModel::MixListener listener;
+        std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
+    } mix;
+    loader->playLocal("rec1", "/music/bg.pcm", "rec1",
+                      [&mix](const std::string& recordName, const std::string& bgPath,
+                             const std::string& saveName, AudioModel::MixListener listener) {
+                          mix.recordName = recordName;
+                          mix.bgPath = bgPath;
+                          mix.saveName = saveName;
+                          mix.listener = std::move(listener);
+                          return std::shared_ptr<void>(
+                              nullptr, [cancelled = mix.cancelled](void*) { *cancelled = true; });
+                      });
+    EXPECT_EQ(mix.recordName, "rec1");
+    EXPECT_EQ(mix.bgPath, "/music/bg.pcm");
+    EXPECT_EQ(mix.saveName, "rec1");
+    EXPECT_TRUE(loader->isConverting());
+    EXPECT_TRUE(loader->isRecordAudio());
+    EXPECT_EQ(loader->fileLength(), std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(loader->sampleRate(), 11025.0);
+    EXPECT_EQ(loader->tempAudioDataLength(), 0u);
+
+    mix.listener.didConvertData(std::string(2000, 'x'));
+    EXPECT_EQ(loader->tempAudioDataLength(), 2000u);
+    EXPECT_FALSE(*mix.cancelled);
+
+    loader->stop();
+    EXPECT_TRUE(*mix.cancelled);
     EXPECT_FALSE(loader->isConverting());
 }
 
