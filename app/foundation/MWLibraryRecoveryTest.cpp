@@ -19,6 +19,8 @@
 #include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "platform/core/Files.h"
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -282,6 +284,34 @@ TEST_F(LibraryRecoveryTest, LeavingTheAppLeavesEveryCommitInTheFileAlone) {
     EXPECT_EQ(rowsInFileAlone(libraryPath(), "ZCDStory"), 3);
     // The stores were closed; the library opens again when asked.
     EXPECT_EQ(MWLocalStoryHandler::readStorysFromLocal().size(), 3u);
+}
+
+// A story's record is replaced whole or not at all: a write that fails at any step (no room for the new
+// file, its bytes, its move over the old one) leaves the old record readable and no temporary file behind.
+TEST_F(LibraryRecoveryTest, AStoryRecordThatCannotBeReplacedLeavesTheOldOneWhole) {
+    const std::string path = MWLibraryRecovery::storyInfoPath(305);
+    const std::string folder = fs::path(path).parent_path().string();
+    auto nameInRecord = [&] {
+        auto bytes = core::files::readAll(path);
+        auto entry = core::Json::parse(bytes.value_or(""), nullptr, false);
+        return entry.is_object() ? MWAStory::initWithDictionary(entry)->name().value_or("") : "(unreadable)";
+    };
+    MWLibraryRecovery::noteStoredStory(*story(305, "小熊过河"));
+    ASSERT_EQ(nameInRecord(), "小熊过河");
+    for (auto call :
+         {core::files::WriteCall::Create, core::files::WriteCall::Write, core::files::WriteCall::Rename}) {
+        SCOPED_TRACE(static_cast<int>(call));
+        {
+            core::files::ScopedWriteFault full({.call = call, .pathContains = "storyInfo"});
+            MWLibraryRecovery::noteStoredStory(*story(305, "月亮船"));
+            EXPECT_TRUE(core::files::writeFaultFired());
+        }
+        EXPECT_EQ(nameInRecord(), "小熊过河");
+        EXPECT_EQ(core::files::list(folder), std::vector<std::string>{"305.json"});
+    }
+    MWLibraryRecovery::noteStoredStory(*story(305, "月亮船"));
+    EXPECT_EQ(nameInRecord(), "月亮船");
+    EXPECT_EQ(core::files::list(folder), std::vector<std::string>{"305.json"});
 }
 
 TEST(MWLibraryRecoveryFilesTest, TitlesOfID3TagsInTheirEncodings) {
