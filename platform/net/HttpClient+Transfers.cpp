@@ -18,6 +18,8 @@ namespace net {
 namespace {
 
 constexpr long kMaxRedirects = 5;
+// The receive buffer of a download into a file (see setUpEasy).
+constexpr long kFileReceiveBufferBytes = 256 * 1024;
 
 core::Error errorForCurlCode(CURLcode code, const std::string& url) {
     std::string message = std::string(curl_easy_strerror(code)) + " (" + url + ")";
@@ -480,6 +482,12 @@ bool HttpClient::setUpEasy(Transfer* t) {
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, t);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    if (t->toFile) {
+        // A file download empties the socket in one receive, not in curl's default 16 KiB steps: a large
+        // file otherwise costs a receive and a wake-up of this thread for every step. Curl still hands the
+        // bytes over in pieces of at most 16 KiB (the bandwidth limit sees the same chunks).
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kFileReceiveBufferBytes);
+    }
     if (c.useCookiePersistence) {
         curl_easy_setopt(easy, CURLOPT_SHARE, static_cast<CURLSH*>(share_));
         curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
