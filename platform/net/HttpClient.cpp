@@ -152,6 +152,7 @@ void HttpClient::cancel(const std::shared_ptr<HttpRequest>& request) {
 }
 
 void HttpClient::post(Command command) {
+    bool wake = false;
     {
         std::lock_guard<std::mutex> lock(commandsMutex_);
         if (stopping_) {
@@ -160,9 +161,12 @@ void HttpClient::post(Command command) {
         if (command.kind == Command::Start) {
             ++pendingStarts_;
         }
+        // Commands that find others waiting ride on the wake-up those got: the network thread takes every
+        // waiting command at once (drainCommands), so one wake-up a batch is enough.
+        wake = commands_.empty();
         commands_.push_back(std::move(command));
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    if (wake) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpClient::drainCommands() {

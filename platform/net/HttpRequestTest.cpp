@@ -387,6 +387,40 @@ TEST_F(HttpRequestTest, ActiveCountHoldsEveryRequestFromItsStartToItsEnd) {
     }
 }
 
+// Commands that reach the network thread while others wait there share one wake-up: a burst of starts from
+// the main thread, with cancels from another thread among them, still has every request end (a command
+// left waiting without a wake-up would hang its request), the cancelled ones cancelled and the rest served.
+TEST_F(HttpRequestTest, ABurstOfStartsWithCancelsFromAnotherThreadAllEnd) {
+    constexpr int kRequests = 40;
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests.push_back(HttpRequest::create(url("/hello")));
+    std::atomic<int> started{0};
+    std::thread canceller([&] {
+        for (int i = 1; i < kRequests; i += 2) {
+            while (started.load() <= i)
+                std::this_thread::yield();
+            requests[static_cast<size_t>(i)]->cancel();
+        }
+    });
+    for (int i = 0; i < kRequests; ++i) {
+        requests[static_cast<size_t>(i)]->startAsynchronous();
+        started = i + 1;
+    }
+    canceller.join();
+    for (int i = 0; i < kRequests; ++i) {
+        SCOPED_TRACE(i);
+        const auto& request = requests[static_cast<size_t>(i)];
+        ASSERT_TRUE(runUntilFinished(request));
+        if (i % 2 == 1) {
+            EXPECT_TRUE(request->isCancelled());
+        } else {
+            EXPECT_EQ(request->state(), HttpRequest::State::Finished);
+            EXPECT_EQ(request->responseString(), "hello world");
+        }
+    }
+}
+
 // Once started, the request runs with the configuration it was started with: later setters change
 // nothing, neither what the getters answer nor what the network thread uses.
 TEST_F(HttpRequestTest, ConfigurationIsFrozenOnceStarted) {
