@@ -700,6 +700,20 @@ TEST_F(MWNormalPlayingViewControllerTest, DownloadNeedsTheNetworkAndIsSilentForA
     EXPECT_EQ(toasts().back(), "网络错误");
     EXPECT_TRUE(screen->downloadButton()->isEnabled());
     EXPECT_FALSE(MWDownLoadManager::sharedInstance()->isInMyStoryList(1));
+
+    // With a network the story is queued, said once, and the button stays off.
+    net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
+    ui::TestDriver::tap(screen->downloadButton());
+    EXPECT_EQ(toasts().back(), "开始下载");
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isInMyStoryList(1));
+    EXPECT_FALSE(screen->downloadButton()->isEnabled());
+    EXPECT_TRUE(player->currentStory()->bIsInLocal());
+
+    // Already queued: a second request is silent and queues nothing more.
+    const size_t toastsBefore = toasts().size();
+    screen->onClickDownloadButton(*screen->downloadButton());
+    EXPECT_EQ(toasts().size(), toastsBefore);
+    EXPECT_TRUE(MWDownLoadManager::sharedInstance()->isInMyStoryList(1));
 }
 
 } // namespace
