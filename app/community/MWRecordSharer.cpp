@@ -35,14 +35,14 @@ bool sharerIsWebAddress(const std::string& address) {
     return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
 }
 
-// A course or a recording as a WeChat media message: a course is a web page, a recording plays as music
-// from its page.
+// A recording or a course as a WeChat media message: it plays as music from its page; an item without audio
+// (a video course) has nothing to play there and goes as its web page.
 sdk::WXMediaMessage sharerWeixinMessage(const MWShareData& data) {
     sdk::WXMediaMessage message;
     message.title = data.recordName;
     message.description = MWRecordSharer::shareContentForShot(data);
     message.thumbData = MWRecordSharer::weixinThumbData(data.recordImage);
-    if (data.isEducationShare || data.audioUrl.empty()) {
+    if (data.audioUrl.empty()) {
         message.mediaObject = sdk::WXWebpageObject{data.webShareUrl};
     } else {
         sdk::WXMusicObject music;
@@ -65,11 +65,10 @@ bool sharerSendToWeixin(const MWShareData& data, int scene) {
     return true;
 }
 
-// A recording plays from its page on QQ and Qzone; a course is an article.
+// A recording or a course plays from its page on QQ and Qzone; an item without audio is an article.
 sdk::SendMessageToQQReq sharerQQRequest(const MWShareData& data) {
     sdk::SendMessageToQQReq request;
-    request.message.kind =
-        data.isEducationShare || data.audioUrl.empty() ? sdk::QQApiObject::News : sdk::QQApiObject::Audio;
+    request.message.kind = data.audioUrl.empty() ? sdk::QQApiObject::News : sdk::QQApiObject::Audio;
     request.message.title = data.recordName;
     request.message.description = MWRecordSharer::shareContentForShot(data);
     request.message.url = data.webShareUrl;

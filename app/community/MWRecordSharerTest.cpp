@@ -103,35 +103,51 @@ TEST_F(MWRecordSharerTest, ClientsThatCannotShareAreExplainedAndRefused) {
     }
 }
 
-TEST_F(MWRecordSharerTest, WeChatAndQQReceiveTheCourseAsAWebPage) {
-    const MWShareData payload = coursePayload();
-    MWRecordSharer::shareToWeixinFriends(payload);
-    MWRecordSharer::shareToWeixinCircleOfFriends(payload);
+// A course with its audio plays from its page like a recording (music on WeChat, audio on QQ and Qzone);
+// one without audio (a video course) has nothing to play there and goes as its web page.
+TEST_F(MWRecordSharerTest, WeChatAndQQPlayACoursesAudioAndGetAVideoCourseAsAWebPage) {
+    auto oauth = sdk::TencentOAuth::create("100371282", {}); // the QQ client shares for a live sign-in object
+    const MWShareData audio = coursePayload();
+    MWRecordSharer::shareToWeixinFriends(audio);
+    MWRecordSharer::shareToWeixinCircleOfFriends(audio);
+    MWRecordSharer::shareToQQ(audio);
+    MWRecordSharer::shareToQzone(audio);
     auto wx = sdk::WXApi::sentRequests();
     ASSERT_EQ(wx.size(), 2u);
     EXPECT_EQ(wx[0].scene, sdk::WXSceneSession);
     EXPECT_EQ(wx[1].scene, sdk::WXSceneTimeline);
     EXPECT_FALSE(wx[0].bText);
     EXPECT_EQ(wx[0].message.title, "第一课");
-    auto page = std::get_if<sdk::WXWebpageObject>(&wx[0].message.mediaObject);
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->webpageUrl, "http://share/1");
-
-    // The QQ client shares for the application's live sign-in object.
-    auto oauth = sdk::TencentOAuth::create("100371282", {});
-    MWRecordSharer::shareToQQ(payload);
-    MWRecordSharer::shareToQzone(payload);
+    auto music = std::get_if<sdk::WXMusicObject>(&wx[0].message.mediaObject);
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->musicUrl, "http://share/1");
+    EXPECT_EQ(music->musicDataUrl, "http://media/1.mp3");
     auto qq = sdk::QQApiInterface::sentRequests();
     ASSERT_EQ(qq.size(), 2u);
     EXPECT_FALSE(qq[0].toQZone);
     EXPECT_TRUE(qq[1].toQZone);
     for (const auto& sent : qq) {
-        EXPECT_EQ(sent.request.message.kind, sdk::QQApiObject::News);
+        EXPECT_EQ(sent.request.message.kind, sdk::QQApiObject::Audio);
         EXPECT_EQ(sent.request.message.url, "http://share/1");
+        EXPECT_EQ(sent.request.message.flashURL, "http://share/1");
         EXPECT_EQ(sent.request.message.title, "第一课");
         EXPECT_EQ(sent.request.message.previewImageURL, "http://pic/1.png");
     }
     EXPECT_EQ(shareCounts, 4);
+
+    MWShareData video = coursePayload();
+    video.audioUrl.clear();
+    MWRecordSharer::shareToWeixinFriends(video);
+    MWRecordSharer::shareToQQ(video);
+    wx = sdk::WXApi::sentRequests();
+    ASSERT_EQ(wx.size(), 3u);
+    auto page = std::get_if<sdk::WXWebpageObject>(&wx[2].message.mediaObject);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->webpageUrl, "http://share/1");
+    qq = sdk::QQApiInterface::sentRequests();
+    ASSERT_EQ(qq.size(), 3u);
+    EXPECT_EQ(qq[2].request.message.kind, sdk::QQApiObject::News);
+    EXPECT_EQ(qq[2].request.message.url, "http://share/1");
 }
 
 // The application's own shares answer NO only when the client check fails (its alert is up): a client
