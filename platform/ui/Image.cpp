@@ -314,8 +314,12 @@ struct Image::DeferredPixels {
         }
     }
 
-    // Decodes on the first call, on whichever thread makes it; the others wait for it.
+    // Decodes on the first call, on whichever thread makes it; the others wait for it. Once decoded, a
+    // load of the flag answers (every draw and every look for covering pictures asks).
     cairo_surface_t* pixels() {
+        if (decoded.load(std::memory_order_acquire)) {
+            return surface;
+        }
         std::call_once(once, [this] {
             auto image = Image::fromData(bytes);
             if (image.ok() && image.value()->pixelWidth() == width &&

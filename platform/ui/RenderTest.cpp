@@ -173,6 +173,17 @@ public:
 };
 
 // Draws under its picture (a class that does not say that its picture comes first).
+// Paints its whole bounds an opaque colour, declared to the renderer as covering them (as a page view is).
+class OpaqueSheet : public View {
+public:
+    using View::View;
+    void draw(cairo_t* cr, const Rect&) const override {
+        cairo_set_source_rgb(cr, 0.2, 0.6, 0.3);
+        cairo_rectangle(cr, 0, 0, bounds().width(), bounds().height());
+        cairo_fill(cr);
+    }
+};
+
 class UnderlaidPictureView : public ImageView {
 public:
     using ImageView::ImageView;
@@ -305,6 +316,26 @@ TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
              scroll->addSubview(picture(Rect(10, 110, 30, 20)));
              scroll->setContentOffset(Point{0, 100.5});
              h.addSubview(scroll);
+         },
+         true},
+        // Leaves are passed by quickly unless they are pictures or declared covers: neither may be lost.
+        {"a declared cover with nothing under it",
+         [&](View& h) {
+             Renderer::setCoversOwnBounds(typeid(OpaqueSheet), [](View&) { return true; });
+             h.addSubview(make<OpaqueSheet>(Rect(20, 10, 40, 30)));
+         },
+         true},
+        {"a picture among labels in a panel",
+         [&](View& h) {
+             auto p = panel(Rect(5, 5, 100, 60));
+             auto title = make<Label>(Rect(2, 2, 60, 14));
+             title->setText("小兔子乖乖");
+             p->addSubview(title);
+             p->addSubview(picture(Rect(10, 20, 30, 20)));
+             auto author = make<Label>(Rect(45, 20, 50, 14));
+             author->setText("宝贝");
+             p->addSubview(author);
+             h.addSubview(p);
          },
          true},
         {"a class that says its picture comes first",

@@ -704,7 +704,16 @@ cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_r
 // what the clips between let through.
 void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int_t& clip,
              cairo_region_t* covers) {
+    const auto& declared = coveringClasses();
     for (const ViewPtr& sub : view.subviews()) {
+        const View& drawn = *sub;
+        // A view with nothing under it that is neither a picture copied first nor a declared cover (a
+        // label, a strip laid over a picture) covers nothing: passed by before its place is worked out.
+        if (sub->subviews().empty() && !kindsOf(*sub).pictureFirst &&
+            std::none_of(declared.begin(), declared.end(),
+                         [&drawn](const auto& d) { return *d.first == typeid(drawn); })) {
+            continue;
+        }
         if (sub->isHidden() || sub->presentationAlpha() < 1.0 || sub->layer().mask() ||
             sub->layer().preservesDepth() || !sub->presentationTransform().isIdentity()) {
             continue; // not drawn, or drawn through an intermediate picture or a turned user space
@@ -729,8 +738,7 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
         if (inner.width <= 0 || inner.height <= 0) {
             continue;
         }
-        const View& drawn = *sub;
-        for (const auto& [type, coversBounds] : coveringClasses()) {
+        for (const auto& [type, coversBounds] : declared) {
             cairo_rectangle_int_t own;
             if (*type == typeid(drawn) && wholePixelRect(m, bounds, own) && coversBounds(*sub)) {
                 const cairo_rectangle_int_t covered = intersection(own, inner);
