@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "app/driver/CommandMode.h"
+#include "app/foundation/CDRecord.h"
+#include "app/foundation/GWLoginKeyChainHelper.h"
+#include "app/foundation/GWStore.h"
 #include "app/foundation/MWHelper.h"
+#include "app/foundation/MWUtilityClass.h"
 #include "app/home/MWHomeController.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/core/AppFolders.h"
@@ -50,6 +54,30 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         content_server::useAppConfig(server_->appConfig());
+    }
+    // The server's uploads forgotten, the store open and a signed-in user's tokens stored: uploads may start.
+    static void signInForUploads() {
+        server_->protocol().reset();
+        GWStore::init();
+        GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
+        GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
+    }
+    // A saved, converted recording `name` made at `made`, `seconds` long, its MP3 (3000 bytes and the name)
+    // in the recordings folder.
+    static std::shared_ptr<CDRecord> recording(const std::string& name, double made, int64_t seconds = 9) {
+        auto record = CDRecord::createNewObject();
+        EXPECT_TRUE(record->setDisplay_name(name));
+        const std::string file = name + "20140501120000.mp3";
+        EXPECT_TRUE(record->setAudio_fileName(file));
+        const std::string path = MWUtilityClass::fileWithPath("recorders/" + file);
+        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
+        EXPECT_TRUE(core::files::writeAtomically(path, std::string(3000, 'a') + name));
+        record->setAudio_path(path);
+        record->setAudio_duration(seconds);
+        record->setCreate_ts(made);
+        record->setHasConvertMp3(true);
+        EXPECT_TRUE(CDRecord::saveCurrentContext());
+        return record;
     }
     // Every line the mode wrote for `commands`: "ready", then each command's output and its "ok" or
     // "failed: ...".

@@ -10,11 +10,8 @@
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
 #include "app/foundation/GWLoginKeyChainHelper.h"
-#include "app/foundation/GWStore.h"
-#include "app/foundation/MWUtilityClass.h"
 #include "app/kit/common/MWDownLoadAlertView.h"
 #include "app/recording/upload/MWUploadManager.h"
-#include "platform/core/Files.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
@@ -27,10 +24,7 @@ class ContestJoinCommandTest : public CommandServerTest {
 protected:
     void SetUp() override {
         CommandServerTest::SetUp();
-        server_->protocol().reset();
-        GWStore::init();
-        GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
-        GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
+        signInForUploads();
         GWLoginKeyChainHelper::setAuthValue(std::string("4096"), "garrowUser", "Tencent");
         MWGetActionUserInfo profile;
         profile.userName = std::string("小明");
@@ -46,25 +40,10 @@ protected:
         MWUploadManager::destorySharedInstance();
         CommandServerTest::TearDown();
     }
-    static std::shared_ptr<CDRecord> recording(const std::string& name) {
-        auto record = CDRecord::createNewObject();
-        EXPECT_TRUE(record->setDisplay_name(name));
-        const std::string file = name + "20140501120000.mp3";
-        EXPECT_TRUE(record->setAudio_fileName(file));
-        const std::string path = MWUtilityClass::fileWithPath("recorders/" + file);
-        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
-        EXPECT_TRUE(core::files::writeAtomically(path, std::string(3000, 'a') + name));
-        record->setAudio_path(path);
-        record->setAudio_duration(int64_t{12});
-        record->setCreate_ts(kNoon - 100);
-        record->setHasConvertMp3(true);
-        EXPECT_TRUE(CDRecord::saveCurrentContext());
-        return record;
-    }
 };
 
 TEST_F(ContestJoinCommandTest, ALocalRecordingIsUploadedIntoTheContest) {
-    auto record = recording("小红帽");
+    auto record = recording("小红帽", kNoon - 100, 12);
     const int32_t contest = content_server::ContestCatalogue::kRunningContest;
     auto lines = run("contest join 小红帽 " + std::to_string(contest) + "\n");
     ASSERT_GE(lines.size(), 2u);
@@ -79,7 +58,7 @@ TEST_F(ContestJoinCommandTest, ALocalRecordingIsUploadedIntoTheContest) {
 
 TEST_F(ContestJoinCommandTest, BadArgumentsAreRefused) {
     launchLater();
-    recording("小红帽");
+    recording("小红帽", kNoon - 100, 12);
     for (const auto& [command, reason] :
          std::vector<std::pair<std::string, std::string>>{{"contest join 白雪公主 101", "no recording named"},
                                                           {"contest join 小红帽 0", "positive number"},

@@ -7,7 +7,6 @@
 #include "app/community/MWShareView.h"
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
-#include "app/foundation/MWUtilityClass.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "platform/core/Files.h"
 
@@ -15,21 +14,6 @@ namespace recording_page_commands_test {
 
 class RecordingPageCommandTest : public CommandServerTest {
 protected:
-    static std::shared_ptr<CDRecord> recording(const std::string& name, double made) {
-        auto record = CDRecord::createNewObject();
-        EXPECT_TRUE(record->setDisplay_name(name));
-        const std::string file = name + "20140501120000.mp3";
-        EXPECT_TRUE(record->setAudio_fileName(file));
-        const std::string path = MWUtilityClass::fileWithPath("recorders/" + file);
-        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
-        EXPECT_TRUE(core::files::writeAtomically(path, std::string(3000, 'a') + name));
-        record->setAudio_path(path);
-        record->setAudio_duration(int64_t{9});
-        record->setCreate_ts(made);
-        record->setHasConvertMp3(true);
-        EXPECT_TRUE(CDRecord::saveCurrentContext());
-        return record;
-    }
 };
 
 TEST_F(RecordingPageCommandTest, OpenRenameAndDeleteWorkOnTheStoresRecordings) {

@@ -6,11 +6,7 @@
 
 #include "app/driver/CommandServerTestSupport.h"
 #include "app/foundation/CDRecord.h"
-#include "app/foundation/GWLoginKeyChainHelper.h"
-#include "app/foundation/GWStore.h"
-#include "app/foundation/MWUtilityClass.h"
 #include "app/recording/upload/MWUploadManager.h"
-#include "platform/core/Files.h"
 #include "testing/content-server/UploadServant.h"
 
 namespace upload_commands_test {
@@ -19,30 +15,12 @@ class UploadCommandTest : public CommandServerTest {
 protected:
     void SetUp() override {
         CommandServerTest::SetUp();
-        server_->protocol().reset();
-        GWStore::init();
-        GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
-        GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
+        signInForUploads();
         MWUploadManager::destorySharedInstance();
     }
     void TearDown() override {
         MWUploadManager::destorySharedInstance();
         CommandServerTest::TearDown();
-    }
-    static std::shared_ptr<CDRecord> recording(const std::string& name, double made) {
-        auto record = CDRecord::createNewObject();
-        EXPECT_TRUE(record->setDisplay_name(name));
-        const std::string file = name + "20140501120000.mp3";
-        EXPECT_TRUE(record->setAudio_fileName(file));
-        const std::string path = MWUtilityClass::fileWithPath("recorders/" + file);
-        core::files::createFolders(MWUtilityClass::fileWithPath("recorders"));
-        EXPECT_TRUE(core::files::writeAtomically(path, std::string(3000, 'a') + name));
-        record->setAudio_path(path);
-        record->setAudio_duration(int64_t{9});
-        record->setCreate_ts(made);
-        record->setHasConvertMp3(true);
-        EXPECT_TRUE(CDRecord::saveCurrentContext());
-        return record;
     }
 };
 
