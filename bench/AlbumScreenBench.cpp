@@ -22,9 +22,9 @@
 #include "app/catalogue/MWOneBookStoryListHeaderData.h"
 #include "app/catalogue/MWOneBookStorysController.h"
 #include "app/foundation/MWAStory.h"
-#include "app/library/MWTableViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/protocol/transport/MWListInfo.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -111,24 +111,6 @@ MWActionData albumAnswer(int count) {
     return MWActionData(answer);
 }
 
-// The base list screen with plain rows.
-class PlainList : public MWTableViewController {
-public:
-    explicit PlainList(int rows) : rows_(rows) {}
-    int numberOfRowsInSection(ui::TableView&, int) override { return rows_; }
-    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             const ui::IndexPath& ip) override {
-        auto cell = table.dequeueReusableCell("plain");
-        if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "plain");
-        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
-        return cell;
-    }
-
-private:
-    int rows_;
-};
-
 void layOutAndScroll(const std::shared_ptr<ui::Window>& window, const std::shared_ptr<ui::TableView>& table) {
     window->layoutIfNeeded();
     table->layoutIfNeeded();
@@ -160,7 +142,7 @@ double albumOnce(const std::shared_ptr<ui::Window>& window, const MWActionData& 
 
 double baseOnce(const std::shared_ptr<ui::Window>& window, int rows) {
     return screenOnce(
-        window, [rows] { return std::make_shared<PlainList>(rows); },
+        window, [rows] { return std::make_shared<bench_support::PlainList>(rows, kRowHeight); },
         [](auto& screen) { screen.tableView()->reloadData(); });
 }
 

@@ -4,7 +4,6 @@
 //
 // SDL's dummy video driver is used unless SDL_VIDEODRIVER says otherwise (a real display works too).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -13,16 +12,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/foundation/GWStore.h"
-#include "app/foundation/MWSingleOperationQueue.h"
-#include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWHomeController.h"
-#include "app/protocol/MWTab1AndTab2DBHelper.h"
-#include "app/protocol/transport/MWHomeData.h"
-#include "platform/core/AppFolders.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -40,27 +35,8 @@ public:
     DesktopFixture() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         core::RunLoop::bindMainToCurrentThread();
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-desk-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        home_ = std::make_unique<core::AppHomeScope>(dir_);
-        GWStore::resetRegistry();
-        GWStore::init();
-        MWUserDefaults::setDouble(1e9, "next_clear_catch"); // the stored page is young: no request
-        std::vector<std::shared_ptr<MWHomeData>> entries;
-        const char* types[] = {"1", "2", "3", "9", "10", "7", "6", "5", "11"};
-        for (int i = 0; i < 9; ++i) {
-            auto e = std::make_shared<MWHomeData>();
-            e->homeID = std::to_string(101 + i);
-            e->type = types[i];
-            e->category = "Entry " + std::to_string(i + 1);
-            e->describe = "What entry " + std::to_string(i + 1) + " holds";
-            entries.push_back(std::move(e));
-        }
-        MWTab1AndTab2DBHelper::saveHomeData(entries);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
-        core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+        store_.emplace("storyapp-desk");
+        bench_support::storeYoungHomePage();
         ui::Application::reset();
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
@@ -84,8 +60,7 @@ public:
     std::unique_ptr<ui::SdlWindowHost> host;
 
 private:
-    std::string dir_;
-    std::unique_ptr<core::AppHomeScope> home_;
+    std::optional<bench_support::StoreHome> store_;
 };
 
 DesktopFixture& fixture() {

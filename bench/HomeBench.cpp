@@ -2,24 +2,21 @@
 // home screen's first layout with a stored page of entries against the empty base screen, in the same
 // run (their ratio is the cost of the home screen's own work: the stored list, the rows and the carousel).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
-#include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWHomeBannerData.h"
 #include "app/home/MWHomeController.h"
 #include "app/protocol/MWTab1AndTab2DBHelper.h"
-#include "app/protocol/transport/MWHomeData.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "platform/core/AppFolders.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
@@ -82,27 +79,8 @@ class HomeFixture {
 public:
     HomeFixture() {
         core::RunLoop::bindMainToCurrentThread();
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-home-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        home_ = std::make_unique<core::AppHomeScope>(dir_);
-        GWStore::resetRegistry();
-        GWStore::init();
-        MWUserDefaults::setDouble(1e9, "next_clear_catch"); // the stored page is young: no request
-        std::vector<std::shared_ptr<MWHomeData>> entries;
-        const char* types[] = {"1", "2", "3", "9", "10", "7", "6", "5", "11"};
-        for (int i = 0; i < 9; ++i) {
-            auto e = std::make_shared<MWHomeData>();
-            e->homeID = std::to_string(101 + i);
-            e->type = types[i];
-            e->category = "Entry " + std::to_string(i + 1);
-            e->describe = "What entry " + std::to_string(i + 1) + " holds";
-            entries.push_back(std::move(e));
-        }
-        MWTab1AndTab2DBHelper::saveHomeData(entries);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
-        core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+        store_.emplace("storyapp-home");
+        bench_support::storeYoungHomePage();
         ui::Application::reset();
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();
@@ -112,18 +90,14 @@ public:
         ui::Application::reset();
         core::RunLoop::main()->clear();
         MWSingleOperationQueue::destoryQueue();
-        GWStore::resetRegistry();
-        home_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        store_.reset();
     }
     bool storedPageShows() { return MWTab1AndTab2DBHelper::getHomeDatas()->result().size() == 9; }
 
     std::shared_ptr<ui::Window> window;
 
 private:
-    std::string dir_;
-    std::unique_ptr<core::AppHomeScope> home_;
+    std::optional<bench_support::StoreHome> store_;
 };
 
 HomeFixture& fixture() {

@@ -5,17 +5,15 @@
 // The library is filled once per size through the handler (batches of stories, as a restore would), on
 // the main thread's context; the measured operations run there too.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
-#include "platform/core/AppFolders.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/RunLoop.h"
 
 namespace {
@@ -39,12 +37,7 @@ std::shared_ptr<MWAStory> makeStory(int64_t id) {
 // One library of `size` stories in the downloaded-audio folder, in a home folder of its own.
 class Library {
 public:
-    explicit Library(int64_t size) : size_(size) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-library-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        home_ = std::make_unique<core::AppHomeScope>(dir_);
-        GWStore::resetRegistry();
-        GWStore::init();
+    explicit Library(int64_t size) : size_(size), store_("storyapp-library") {
         Handler::createLocalFolder();
         Handler::createLocalVideoFolder();
         constexpr int64_t kBatch = 5000;
@@ -55,18 +48,11 @@ public:
             Handler::addStorys(batch, MWLocalStoryHelper::getLocalFolder());
         }
     }
-    ~Library() {
-        GWStore::resetRegistry();
-        home_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
     int64_t size() const { return size_; }
 
 private:
     int64_t size_;
-    std::string dir_;
-    std::unique_ptr<core::AppHomeScope> home_;
+    bench_support::StoreHome store_;
 };
 
 // The library of the requested size, kept between the benchmarks of that size.

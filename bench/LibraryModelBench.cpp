@@ -17,20 +17,18 @@
 // sizes (BigO and RMS), so that a step that reads or rewrites the whole library per story shows up. Real
 // time includes the work queue's store saves (each waits for the disk); CPU time is the main thread's.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "app/foundation/GWStore.h"
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWLocalStoryHandler.h"
 #include "app/foundation/MWLocalStoryHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/library/MWMyStoriesManager.h"
-#include "platform/core/AppFolders.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Application.h"
 
@@ -70,12 +68,7 @@ bool drainQueue() {
 // One library of `size` downloaded stories in a home folder of its own.
 class Library {
 public:
-    explicit Library(int64_t size) : size_(size) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "storyapp-model-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data()) ? pattern : std::string();
-        home_ = std::make_unique<core::AppHomeScope>(dir_);
-        GWStore::resetRegistry();
-        GWStore::init();
+    explicit Library(int64_t size) : size_(size), store_("storyapp-model") {
         Handler::createHistoryFolder();
         Handler::createLocalFolder();
         Handler::createLocalVideoFolder();
@@ -95,10 +88,6 @@ public:
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         ui::Application::reset();
-        GWStore::resetRegistry();
-        home_.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     int64_t size() const { return size_; }
     MWMyStoriesManager& manager() { return *manager_; }
@@ -107,8 +96,7 @@ public:
 
 private:
     int64_t size_;
-    std::string dir_;
-    std::unique_ptr<core::AppHomeScope> home_;
+    bench_support::StoreHome store_;
     std::shared_ptr<MWMyStoriesManager> manager_;
 };
 

@@ -13,13 +13,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/player/MWStoryEncryAndDec.h"
 #include "app/player/stream/AudioModel.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Log.h"
@@ -53,23 +53,9 @@ public:
 
 private:
     StoryServer() {
-        std::string plain(kPlainSize, '\0');
-        uint32_t x = 7;
-        for (auto& c : plain) {
-            x = x * 1664525u + 1013904223u;
-            c = static_cast<char>(x >> 24);
-        }
-        file_ = SampleData::sealStory(plain, SampleData::sealSettings(SampleData::SealedKind::Algorithm2));
-        server_.http().Get("/story.mp3", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                file_.size(), "audio/mpeg", [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                    return sink.write(file_.data() + offset, std::min(length, kServePiece));
-                });
-        });
-        if (auto status = server_.start(); !status) {
-            std::fprintf(stderr, "cannot start the story server: %s\n", status.error().message.c_str());
-            std::abort();
-        }
+        file_ = SampleData::sealStory(bench_support::noiseBytes(kPlainSize, 7),
+                                      SampleData::sealSettings(SampleData::SealedKind::Algorithm2));
+        bench_support::serveInPieces(server_, "/story.mp3", file_, kServePiece, "story server");
     }
 
     std::string file_; // before server_: the server stops first

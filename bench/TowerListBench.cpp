@@ -14,8 +14,8 @@
 #include <string>
 
 #include "app/contest/screens/MWRankListController.h"
-#include "app/library/MWTableViewController.h"
 #include "app/protocol/transport/MWGVData.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/net/ImageRequestQueue.h"
 #include "platform/ui/Application.h"
@@ -44,24 +44,6 @@ std::shared_ptr<MWGVData> towerPage(int count) {
     }
     return page;
 }
-
-// The base list screen with plain rows.
-class TowerBenchPlainList : public MWTableViewController {
-public:
-    explicit TowerBenchPlainList(int rows) : rows_(rows) {}
-    int numberOfRowsInSection(ui::TableView&, int) override { return rows_; }
-    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return kRowHeight; }
-    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
-                                                             const ui::IndexPath& ip) override {
-        auto cell = table.dequeueReusableCell("plain");
-        if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "plain");
-        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
-        return cell;
-    }
-
-private:
-    int rows_;
-};
 
 // One screen height further down (the top again past the end), then layout and render.
 void scrollLayOutAndRender(ui::Window& window, ui::TableView& table) {
@@ -118,8 +100,8 @@ std::shared_ptr<MWRankListController> towerIn(const std::shared_ptr<ui::Window>&
 }
 
 // The base list with as many plain rows as the tower of `entries` has (three tiles a row), laid out.
-std::shared_ptr<TowerBenchPlainList> baseListIn(const std::shared_ptr<ui::Window>& window, int entries) {
-    auto screen = std::make_shared<TowerBenchPlainList>((entries + 2) / 3);
+std::shared_ptr<bench_support::PlainList> baseListIn(const std::shared_ptr<ui::Window>& window, int entries) {
+    auto screen = std::make_shared<bench_support::PlainList>((entries + 2) / 3, kRowHeight);
     screen->view()->setFrame(ui::Rect(0, 0, 320, kScreenHeight));
     window->addSubview(screen->view());
     screen->tableView()->reloadData();

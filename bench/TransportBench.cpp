@@ -25,6 +25,7 @@
 #include "app/protocol/transport/MWServiceFamilies.h"
 #include "app/protocol/wire/LibraryStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
@@ -61,22 +62,8 @@ public:
     std::string url() const { return server_.baseUrl() + "/story.mp3"; }
 
 private:
-    FileServer() : body_(kFileSize, '\0') {
-        uint32_t x = 1;
-        for (auto& c : body_) {
-            x = x * 1664525u + 1013904223u;
-            c = static_cast<char>(x >> 24);
-        }
-        server_.http().Get("/story.mp3", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                body_.size(), "audio/mpeg", [this](size_t offset, size_t length, httplib::DataSink& sink) {
-                    return sink.write(body_.data() + offset, std::min(length, kServePiece));
-                });
-        });
-        if (auto status = server_.start(); !status) {
-            std::fprintf(stderr, "cannot start the file server: %s\n", status.error().message.c_str());
-            std::abort();
-        }
+    FileServer() : body_(bench_support::noiseBytes(kFileSize, 1)) {
+        bench_support::serveInPieces(server_, "/story.mp3", body_, kServePiece, "file server");
     }
 
     std::string body_; // before server_: the server stops first

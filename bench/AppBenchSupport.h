@@ -1,0 +1,114 @@
+#pragma once
+// What the benchmark programs of the app's screens, stores and transfers share: a store in a home folder of
+// its own, a stored page of home entries, a plain list screen, and a body served in pieces over loopback.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/foundation/GWStore.h"
+#include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWUserDefaults.h"
+#include "app/library/MWTableViewController.h"
+#include "app/protocol/MWTab1AndTab2DBHelper.h"
+#include "app/protocol/transport/MWHomeData.h"
+#include "bench/BenchSupport.h"
+#include "platform/core/AppFolders.h"
+#include "platform/core/RunLoop.h"
+#include "platform/net/LoopbackServer.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace bench_support {
+
+// A fresh home folder "<prefix>-XXXXXX" with the app's store opened in it; when it goes, the store's
+// registry is dropped, then the home, then the folder with everything in it.
+class StoreHome {
+public:
+    explicit StoreHome(const std::string& prefix) : dir_(prefix), home_(dir_.str()) {
+        GWStore::resetRegistry();
+        GWStore::init();
+    }
+    ~StoreHome() { GWStore::resetRegistry(); }
+    StoreHome(const StoreHome&) = delete;
+    StoreHome& operator=(const StoreHome&) = delete;
+    std::string dir() const { return dir_.str(); }
+
+private:
+    ScratchDir dir_;
+    core::AppHomeScope home_;
+};
+
+// Stores a page of nine home entries, one of each kind, and waits for the save; the page is young, so the
+// home screen asks the server for nothing.
+inline void storeYoungHomePage() {
+    MWUserDefaults::setDouble(1e9, "next_clear_catch");
+    std::vector<std::shared_ptr<MWHomeData>> entries;
+    const char* types[] = {"1", "2", "3", "9", "10", "7", "6", "5", "11"};
+    for (int i = 0; i < 9; ++i) {
+        auto e = std::make_shared<MWHomeData>();
+        e->homeID = std::to_string(101 + i);
+        e->type = types[i];
+        e->category = "Entry " + std::to_string(i + 1);
+        e->describe = "What entry " + std::to_string(i + 1) + " holds";
+        entries.push_back(std::move(e));
+    }
+    MWTab1AndTab2DBHelper::saveHomeData(entries);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    MWSingleOperationQueue::addOperation(
+        MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
+    core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+}
+
+// The base list screen with `rows` plain rows of `rowHeight` points.
+class PlainList : public MWTableViewController {
+public:
+    PlainList(int rows, double rowHeight) : rows_(rows), rowHeight_(rowHeight) {}
+    int numberOfRowsInSection(ui::TableView&, int) override { return rows_; }
+    double heightForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override { return rowHeight_; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView& table,
+                                                             const ui::IndexPath& ip) override {
+        auto cell = table.dequeueReusableCell("plain");
+        if (!cell) cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "plain");
+        cell->textLabel()->setText("小兔子乖乖 " + std::to_string(ip.row + 1));
+        return cell;
+    }
+
+private:
+    int rows_;
+    double rowHeight_;
+};
+
+// `size` bytes of a fixed pseudo-random sequence started from `seed` (no run of them compresses).
+inline std::string noiseBytes(size_t size, uint32_t seed) {
+    std::string bytes(size, '\0');
+    uint32_t x = seed;
+    for (auto& c : bytes) {
+        x = x * 1664525u + 1013904223u;
+        c = static_cast<char>(x >> 24);
+    }
+    return bytes;
+}
+
+// Serves `body` (which must outlive the server) at `path` in pieces of `piece` bytes and starts the
+// server; a server that cannot start ends the program, naming `what`.
+inline void serveInPieces(net::LoopbackServer& server, const std::string& path, const std::string& body,
+                          size_t piece, const char* what) {
+    server.http().Get(path, [&body, piece](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(body.size(), "audio/mpeg",
+                                 [&body, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body.data() + offset, std::min(length, piece));
+                                 });
+    });
+    if (auto status = server.start(); !status) {
+        std::fprintf(stderr, "cannot start the %s: %s\n", what, status.error().message.c_str());
+        std::abort();
+    }
+}
+
+} // namespace bench_support
