@@ -15,23 +15,9 @@
 #include "platform/core/Clock.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "testing/support/RandomTestSupport.h"
 
 namespace {
-
-// Hands out the numbers it was given, then zeros.
-class ScriptedRandom : public core::Random {
-public:
-    explicit ScriptedRandom(std::deque<uint64_t> values) : values_(std::move(values)) {}
-    uint64_t next() override {
-        if (values_.empty()) return 0;
-        uint64_t v = values_.front();
-        values_.pop_front();
-        return v;
-    }
-
-private:
-    std::deque<uint64_t> values_;
-};
 
 class MWRadioShuffleTest : public ::testing::Test {
 protected:
@@ -55,7 +41,7 @@ TEST_F(MWRadioShuffleTest, EachPositionTakesTheChosenElementOfTheRest) {
         {{"a", "b", "c", "d"}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu}, {"d", "b", "a", "c"}},
     };
     for (const Case& c : cases) {
-        core::Random::setShared(std::make_shared<ScriptedRandom>(c.randoms));
+        core::Random::setShared(std::make_shared<testing_support::ScriptedRandom>(c.randoms));
         auto list = c.list;
         mwradio::shuffle(list);
         EXPECT_EQ(list, c.expected) << c.list.size() << " elements";

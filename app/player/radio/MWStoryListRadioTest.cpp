@@ -21,26 +21,12 @@
 #include "platform/core/Random.h"
 #include "testing/content-server/HomeServant.h"
 #include "testing/content-server/RadioServant.h"
+#include "testing/support/RandomTestSupport.h"
 
 namespace {
 
 using content_server::RadioServant;
 constexpr int32_t kHome = static_cast<int32_t>(content_server::HomeServant::kRadioID);
-
-// Hands out the numbers it was given, then zeros.
-class ListRadioRandom : public core::Random {
-public:
-    explicit ListRadioRandom(std::deque<uint64_t> values) : values_(std::move(values)) {}
-    uint64_t next() override {
-        if (values_.empty()) return 0;
-        uint64_t v = values_.front();
-        values_.pop_front();
-        return v;
-    }
-
-private:
-    std::deque<uint64_t> values_;
-};
 
 // Draws 1 every time: a step in random mode moves by the draw, so every step moves exactly one story on,
 // however many steps the player took before (a story that fails to load on a busy machine moves on by
@@ -155,7 +141,8 @@ protected:
 };
 
 TEST_F(MWNewRadioActionTest, StoriesPlayInServerOrderFromARandomIndexOnItsOwnRandomPlayer) {
-    core::Random::setShared(std::make_shared<ListRadioRandom>(std::deque<uint64_t>{(uint64_t{1} << 32) + 7}));
+    core::Random::setShared(
+        std::make_shared<testing_support::ScriptedRandom>(std::deque<uint64_t>{(uint64_t{1} << 32) + 7}));
     auto radio = MWNewRadioAction::create(RadioServant::kFirstListRadioID, delegate);
     EXPECT_EQ(radio->state(), 2);
     EXPECT_EQ(delegate->states, std::vector<int32_t>{2});

@@ -8,23 +8,9 @@
 
 #include "platform/core/Random.h"
 #include "platform/ui/testing/UiTestSupport.h"
+#include "testing/support/RandomTestSupport.h"
 
 namespace eye_blink_test {
-
-// Hands out the numbers it was given, then zeros.
-class ScriptedRandom : public core::Random {
-public:
-    explicit ScriptedRandom(std::deque<uint64_t> values) : values_(std::move(values)) {}
-    uint64_t next() override {
-        if (values_.empty()) return 0;
-        const uint64_t v = values_.front();
-        values_.pop_front();
-        return v;
-    }
-
-private:
-    std::deque<uint64_t> values_;
-};
 
 class EyeBlinkTest : public ui::UiTest {
 protected:
@@ -33,7 +19,7 @@ protected:
         ui::UiTest::TearDown();
     }
     void script(std::deque<uint64_t> values) {
-        core::Random::setShared(std::make_shared<ScriptedRandom>(values));
+        core::Random::setShared(std::make_shared<testing_support::ScriptedRandom>(values));
     }
     // Fine steps: a timer fires at the first step at or after its due time.
     static void step(double seconds) { ui::TestDriver::advance(seconds, 0.01); }

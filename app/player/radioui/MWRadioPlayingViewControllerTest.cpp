@@ -34,27 +34,13 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/support/OutputTestSupport.h"
+#include "testing/support/RandomTestSupport.h"
 
 namespace radio_playing_test {
 
 using content_server::WupReply;
 
 constexpr int32_t kRadio = 7;
-
-// Hands out the numbers it was given, then zeros.
-class ScriptedRandom : public core::Random {
-public:
-    explicit ScriptedRandom(std::deque<uint64_t> values) : values_(std::move(values)) {}
-    uint64_t next() override {
-        if (values_.empty()) return 0;
-        const uint64_t v = values_.front();
-        values_.pop_front();
-        return v;
-    }
-
-private:
-    std::deque<uint64_t> values_;
-};
 
 std::shared_ptr<MWAStory> story(int64_t id) {
     auto s = std::make_shared<MWAStory>();
@@ -196,7 +182,8 @@ TEST_F(MWRadioPlayingViewControllerTest, StoriesBecomeTheListFromARandomStoryAnd
     answer(storiesReply(5));
     open(0);
     // The random pick: 2^32 + 13 keeps its low 32 bits, 13 mod 5 = 3.
-    core::Random::setShared(std::make_shared<ScriptedRandom>(std::deque<uint64_t>{(uint64_t{1} << 32) + 13}));
+    core::Random::setShared(
+        std::make_shared<testing_support::ScriptedRandom>(std::deque<uint64_t>{(uint64_t{1} << 32) + 13}));
     screen->viewDidAppear(false);
     EXPECT_EQ(screen->playerState(), MWStoryPlayerAction::StateLoading)
         << "an empty list loads while fetched";
