@@ -8,23 +8,12 @@
 #include "app/companion/MWSceneData.h"
 #include "app/companion/MWSceneUpdateAction.h"
 #include "app/foundation/MWUserDefaults.h"
+#include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/NotificationCenter.h"
 
 namespace {
 
 using content_server::SceneServant;
-
-class RecordingDelegate : public MWBaseActionDelegate {
-public:
-    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error& error) override {
-        errors.push_back(error);
-    }
-    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& data) override {
-        datas.push_back(data);
-    }
-    std::vector<core::Error> errors;
-    std::vector<MWActionData> datas;
-};
 
 TEST_F(CompanionStoreTest, PullIsDueByUnsignedThirtyTwoBitStamps) {
     struct Case {
@@ -138,7 +127,7 @@ TEST_F(SceneCatalogueTest, AnswerIsMergedWithInstalledRowsAndObsoleteOnesGo) {
     int updates = 0;
     auto token = core::NotificationCenter::defaultCenter().addObserver(
         "ZirudaziSkinUpdate", [&updates](const core::Notification&) { ++updates; });
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingActionDelegate>();
     auto action = std::make_shared<MWSceneUpdateAction>(0, 1, 0);
     action->setActionDelegate(delegate);
     action->start();

@@ -10,6 +10,7 @@
 #include "app/player/radio/MWRadioColumManager.h"
 #include "app/player/radio/MWRadioColumnRefresh.h"
 #include "app/player/radio/MWRadioColumnsAction.h"
+#include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Dates.h"
@@ -308,17 +309,6 @@ TEST_F(MWRadioColumnRefreshTest, LateAnswerFetchesAgainJustAfterTheServersMidnig
     EXPECT_EQ(fetches, 1);
 }
 
-struct RecordingDelegate : MWBaseActionDelegate {
-    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error& error) override {
-        errors.push_back(error);
-    }
-    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& value) override {
-        data.push_back(value);
-    }
-    std::vector<core::Error> errors;
-    std::vector<MWActionData> data;
-};
-
 TEST_F(MWRadioColumnsTest, ServiceAsksForTheWholeDayOfTheRadio) {
     MWRadioColumnsService service(42);
     auto req = std::dynamic_pointer_cast<SRadioColumnReq>(service.getJceObj());
@@ -335,14 +325,14 @@ TEST_F(MWRadioColumnsTest, ServiceAsksForTheWholeDayOfTheRadio) {
 }
 
 TEST_F(MWRadioColumnsTest, ActionHandsOverTheScheduleOrTheErrorAndKeepsTheScheduleOnFailure) {
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingActionDelegate>();
     answer({makeColumn(1, 8 * kHour, 9 * kHour)}, 8 * kHour + 60);
 
     auto failing = std::make_shared<MWRadioColumnsAction>(3);
     failing->setActionDelegate(delegate);
     failing->receiveData(MWServiceResponse::failure(MWServiceError(-1)));
     ASSERT_EQ(delegate->errors.size(), 1u);
-    EXPECT_TRUE(delegate->data.empty());
+    EXPECT_TRUE(delegate->datas.empty());
     EXPECT_EQ(onAir(), 1u);
 
     // A success without the answer object is a failure, not an empty schedule with a broken clock.
@@ -358,21 +348,21 @@ TEST_F(MWRadioColumnsTest, ActionHandsOverTheScheduleOrTheErrorAndKeepsTheSchedu
     auto action = std::make_shared<MWRadioColumnsAction>(3);
     action->setActionDelegate(delegate);
     action->receiveData(ok);
-    ASSERT_EQ(delegate->data.size(), 1u);
-    EXPECT_EQ(delegate->data[0].as<MWRadioColumManager>(), MWRadioColumManager::instance());
+    ASSERT_EQ(delegate->datas.size(), 1u);
+    EXPECT_EQ(delegate->datas[0].as<MWRadioColumManager>(), MWRadioColumManager::instance());
     EXPECT_EQ(MWRadioColumManager::instance()->dateOffset(), 20 * 3600 + 300 - (8 * 3600 + 60));
     EXPECT_EQ(onAir(), 8u);
 }
 
 TEST_F(MWRadioColumnsTest, ActionAnswersFromTheFoundationCacheWithoutAsking) {
-    auto delegate = std::make_shared<RecordingDelegate>();
+    auto delegate = std::make_shared<RecordingActionDelegate>();
     auto cached = std::make_shared<MWRadioColumManager>();
     MWDataManager::shareInstance()->radioColumns()["5"] = MWActionData(cached);
     auto action = std::make_shared<MWRadioColumnsAction>(5);
     action->setActionDelegate(delegate);
     action->start();
-    ASSERT_EQ(delegate->data.size(), 1u);
-    EXPECT_EQ(delegate->data[0].as<MWRadioColumManager>(), cached);
+    ASSERT_EQ(delegate->datas.size(), 1u);
+    EXPECT_EQ(delegate->datas[0].as<MWRadioColumManager>(), cached);
     EXPECT_FALSE(action->service());
 }
 

@@ -10,6 +10,7 @@
 #include "app/foundation/MWAStory.h"
 #include "app/player/radio/MWGetRadioStorysAction.h"
 #include "app/player/radio/MWRadioShuffle.h"
+#include "app/protocol/transport/TransportTestSupport.h"
 #include "app/protocol/wire/HomeStructures.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
@@ -78,26 +79,15 @@ TEST(MWGetRadioStorysTest, RequestAlwaysAsksForNinetyNineAfterTheLastID) {
     MWDataManager::destroyInstance();
 }
 
-struct StoriesDelegate : MWBaseActionDelegate {
-    void onAction(const std::shared_ptr<MWBaseAction>&, const core::Error& error) override {
-        errors.push_back(error);
-    }
-    void onAction(const std::shared_ptr<MWBaseAction>&, const MWActionData& value) override {
-        data.push_back(value);
-    }
-    std::vector<core::Error> errors;
-    std::vector<MWActionData> data;
-};
-
 TEST(MWGetRadioStorysTest, AnswerKeepsTheServerOrderWithTheCurrentAgePlanAndFailuresAreReported) {
     MWDataManager::shareInstance()->setAllAgeID(6);
-    auto delegate = std::make_shared<StoriesDelegate>();
+    auto delegate = std::make_shared<RecordingActionDelegate>();
     auto action = std::make_shared<MWGetRadioStorysAction>(3, 50, 0);
     action->setActionDelegate(delegate);
 
     action->receiveData(MWServiceResponse::failure(MWServiceError(-200)));
     ASSERT_EQ(delegate->errors.size(), 1u);
-    EXPECT_TRUE(delegate->data.empty());
+    EXPECT_TRUE(delegate->datas.empty());
 
     auto rsp = std::make_shared<SGetStoryxsResp>();
     rsp->vecStorys.emplace();
@@ -110,8 +100,8 @@ TEST(MWGetRadioStorysTest, AnswerKeepsTheServerOrderWithTheCurrentAgePlanAndFail
     MWServiceResponse ok;
     ok.data = rsp;
     action->receiveData(ok);
-    ASSERT_EQ(delegate->data.size(), 1u);
-    auto stories = delegate->data[0].as<MWGetRadioStorysAction::Stories>();
+    ASSERT_EQ(delegate->datas.size(), 1u);
+    auto stories = delegate->datas[0].as<MWGetRadioStorysAction::Stories>();
     ASSERT_TRUE(stories);
     ASSERT_EQ(stories->size(), 3u);
     const int64_t order[] = {30, 10, 20};
@@ -142,7 +132,7 @@ TEST(MWGetRadioStorysTest, TheFakeRadioAnswersTheBundleStoriesASecondLater) {
     };
     for (const Case& c : {Case{3, 3}, Case{500, bundleIDs.size()}, Case{0, bundleIDs.size()}}) {
         core::Random::setShared(std::make_shared<core::SeededRandom>(7));
-        auto delegate = std::make_shared<StoriesDelegate>();
+        auto delegate = std::make_shared<RecordingActionDelegate>();
         auto action = std::make_shared<MWGetRadioStorysAction>(3, c.uCount, 0);
         action->setActionDelegate(delegate);
         action->setFake(true);
@@ -150,11 +140,11 @@ TEST(MWGetRadioStorysTest, TheFakeRadioAnswersTheBundleStoriesASecondLater) {
         EXPECT_FALSE(action->service()) << "nothing is sent";
         clock.advance(0.9);
         core::RunLoop::main()->runUntilIdle();
-        EXPECT_TRUE(delegate->data.empty()) << "not before a second has passed";
+        EXPECT_TRUE(delegate->datas.empty()) << "not before a second has passed";
         clock.advance(0.1);
         core::RunLoop::main()->runUntilIdle();
-        ASSERT_EQ(delegate->data.size(), 1u) << c.uCount;
-        auto stories = delegate->data[0].as<MWGetRadioStorysAction::Stories>();
+        ASSERT_EQ(delegate->datas.size(), 1u) << c.uCount;
+        auto stories = delegate->datas[0].as<MWGetRadioStorysAction::Stories>();
         ASSERT_TRUE(stories);
         EXPECT_EQ(stories->size(), c.expected) << c.uCount;
         std::set<int64_t> seen;
@@ -167,7 +157,7 @@ TEST(MWGetRadioStorysTest, TheFakeRadioAnswersTheBundleStoriesASecondLater) {
     }
 
     core::Random::setShared(nullptr);
-    auto delegate = std::make_shared<StoriesDelegate>();
+    auto delegate = std::make_shared<RecordingActionDelegate>();
     auto action = std::make_shared<MWGetRadioStorysAction>(3, 99, 0);
     action->setActionDelegate(delegate);
     action->setFake(true);
@@ -175,7 +165,7 @@ TEST(MWGetRadioStorysTest, TheFakeRadioAnswersTheBundleStoriesASecondLater) {
     action->cancel();
     clock.advance(2);
     core::RunLoop::main()->runUntilIdle();
-    EXPECT_TRUE(delegate->data.empty()) << "a cancelled fake answer never comes";
+    EXPECT_TRUE(delegate->datas.empty()) << "a cancelled fake answer never comes";
 }
 
 } // namespace
