@@ -7,7 +7,7 @@
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/community/messages/MWMessageCells.h"
-#include "app/driver/CommandServerTestSupport.h"
+#include "app/community/wired/CommentTestSupport.h"
 #include "app/kit/common/MWEmptyView.h"
 #include "app/kit/common/MWLoadingView.h"
 #include "app/kit/common/MWRopeView.h"
@@ -18,26 +18,9 @@ namespace {
 
 using content_server::MessageServant;
 
-class CommentListScreenTest : public CommandServerTest {
+class CommentListScreenTest : public CommentServerTest {
 protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        launchLater();
-        advance(4); // the splash goes
-    }
-    void TearDown() override {
-        CommandServerTest::TearDown();
-        server_->protocol().reset();
-    }
-    static std::shared_ptr<MWCommentController> open() {
-        auto page = std::make_shared<MWCommentController>(MessageServant::kSampleRecording);
-        MWHelper::selectedNavigationController()->pushViewController(page, false);
-        return page;
-    }
-    static bool settle(const std::shared_ptr<MWCommentController>& page) {
-        return core::RunLoop::main()->runUntil([&] { return !page->isLoading(); }, std::chrono::seconds(10));
-    }
+    static std::shared_ptr<MWCommentController> open() { return pushCommentPage(); }
     static std::shared_ptr<MWLoadingView> loadingView(MWCommentController& page) {
         auto found = ui::TestDriver::findAll<MWLoadingView>(page.view());
         return found.empty() ? nullptr : found.front();

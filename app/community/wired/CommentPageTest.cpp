@@ -11,7 +11,7 @@
 #include "app/community/messages/MWCommentController.h"
 #include "app/community/messages/MWCommentData.h"
 #include "app/community/messages/MWMessageCells.h"
-#include "app/driver/CommandServerTestSupport.h"
+#include "app/community/wired/CommentTestSupport.h"
 #include "app/shell/ShellTestSupport.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Application.h"
@@ -26,32 +26,22 @@ namespace {
 using content_server::MessageServant;
 using ui::TestDriver;
 
-class CommentPageTest : public CommandServerTest {
+class CommentPageTest : public CommentServerTest {
 protected:
-    void SetUp() override {
-        CommandServerTest::SetUp();
-        server_->protocol().reset();
-        launchLater();
-        advance(4); // the splash goes
-    }
     void TearDown() override {
         MWPostCommentAction::destoryAction();
-        CommandServerTest::TearDown();
-        server_->protocol().reset();
+        CommentServerTest::TearDown();
     }
     static void signIn() {
         account_test::writeLoginRecord("ticket-1", "open-1", "4096");
         account_test::writeProfile("小豆豆", 0, "http://127.0.0.1/figure.png");
     }
+    // The comment page, loaded and laid out.
     static std::shared_ptr<MWCommentController> open() {
-        auto page = std::make_shared<MWCommentController>(MessageServant::kSampleRecording);
-        MWHelper::selectedNavigationController()->pushViewController(page, false);
+        auto page = pushCommentPage();
         EXPECT_TRUE(settle(page));
         page->tableView()->layoutIfNeeded();
         return page;
-    }
-    static bool settle(const std::shared_ptr<MWCommentController>& page) {
-        return core::RunLoop::main()->runUntil([&] { return !page->isLoading(); }, std::chrono::seconds(10));
     }
     // Lets the post queue run until it has answered every post.
     static bool postsAnswered() {
