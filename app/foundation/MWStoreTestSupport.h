@@ -1,13 +1,16 @@
 #pragma once
-// Test support for the store-backed classes: a fresh app home with the app's stores registered, and a
-// bounded way to run a block on the serial work queue (the main loop is pumped until its completion ran).
+// Test support for the store-backed classes: a fresh app home with the app's stores registered, a bounded
+// way to run a block on the serial work queue (the main loop is pumped until its completion ran), and SQL run
+// on a store's file behind the app's back.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
+#include <string>
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWFoundationTestSupport.h"
@@ -22,6 +25,20 @@
     MWSingleOperationQueue::addOperation(
         MWSingleOperationQueue::operationWithBlock(std::move(block), [done] { *done = true; }));
     return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
+}
+
+// Runs `sql` on the file of the store that holds `entity` through a connection of its own, as another
+// program would (a trigger that makes every insert fail breaks the store under the app; dropping it mends
+// it).
+inline void execOnStoreOf(const std::string& entity, const std::string& sql) {
+    const std::string path = GWStore::storeForObject(entity)->databasePath();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 5000);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
 }
 
 // Holds the serial work queue while it lives: changes queued meanwhile are all checked on the main thread

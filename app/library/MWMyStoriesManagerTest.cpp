@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <latch>
@@ -93,16 +92,7 @@ protected:
             "END;");
     }
     void mendStore() { execOnStore("DROP TRIGGER fail_insert; DROP TRIGGER fail_update;"); }
-    void execOnStore(const std::string& sql) {
-        const std::string path = GWStore::storeForObject("CDStory")->databasePath();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    }
+    static void execOnStore(const std::string& sql) { execOnStoreOf("CDStory", sql); }
 
     std::shared_ptr<MWMyStoriesManager> manager;
     const std::string listLimit = "自定义列表中故事的上限为300个";

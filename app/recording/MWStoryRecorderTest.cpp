@@ -3,13 +3,11 @@
 #include "app/recording/MWStoryRecorder.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 
-#include "app/foundation/GWStore.h"
 #include "app/recording/RecordingTestSupport.h"
 #include "platform/media/Mp3Decoder.h"
 #include "platform/media/Mp3Encoder.h"
@@ -315,16 +313,7 @@ TEST_F(MWStoryRecorderTest, AConvertedRecordThatCannotBeSavedKeepsItsRawFilesAnd
     writePcm(recordsFile(stamp + "bg"), 11025, 2, 11025, 1000);
     auto record = savedRecord(stamp);
     // From now on every change of a stored recording fails, as a full disk would.
-    const std::string database = GWStore::storeForObject("CDRecord")->databasePath();
-    auto exec = [&](const char* sql) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    };
+    auto exec = [](const char* sql) { execOnStoreOf("CDRecord", sql); };
     exec("CREATE TRIGGER fail_update BEFORE UPDATE ON ZCDRecord BEGIN SELECT RAISE(ABORT, 'injected'); END;");
     recorder()->beginToConvertMp3(record);
     waitForConversions();

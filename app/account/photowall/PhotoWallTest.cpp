@@ -2,7 +2,6 @@
 // delete and cover changes, and uploads with the server checking the enciphered query and the digests.
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -249,16 +248,7 @@ TEST_F(PhotoWallTest, AnUploadWhoseRowCannotBeStoredIsReportedAsAFailure) {
     signIn();
     PhotoWallServant::shared().setPhotos(kUser, {});
     ASSERT_TRUE(MWPhotoWallHelper::getAllPhotoData().empty()); // opens the store
-    const auto execOnStore = [](const std::string& sql) {
-        const std::string path = GWStore::storeForObject("CDPhoto")->databasePath();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 5000);
-        char* error = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-        sqlite3_free(error);
-        sqlite3_close(db);
-    };
+    const auto execOnStore = [](const std::string& sql) { execOnStoreOf("CDPhoto", sql); };
     execOnStore("CREATE TRIGGER fail_insert BEFORE INSERT ON ZCDPhoto BEGIN SELECT RAISE(ABORT, 'injected'); "
                 "END;");
     auto action = std::make_shared<MWPhotoWallUploadPhotoAction>();
