@@ -2,10 +2,10 @@
 // included), what they leave in the cache and the settings, and the rank pages' memory cache.
 #include <gtest/gtest.h>
 
-#include "app/account/AccountTestSupport.h"
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/account/MWMyParticipatedAction.h"
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/ContestTestSupport.h"
 #include "app/contest/MWBusinessAction.h"
 #include "app/contest/MWGVMatchListAction.h"
 #include "app/contest/MWMatchRankAction.h"
@@ -14,11 +14,11 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWDataManager.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/protocol/transport/MWBusinessData.h"
 #include "app/protocol/transport/MWListInfo.h"
-#include "app/protocol/transport/TransportTestSupport.h"
 #include "platform/core/Files.h"
 #include "platform/core/Keychain.h"
 #include "testing/content-server/ContestCatalogue.h"
@@ -27,10 +27,10 @@ namespace {
 
 using content_server::ContestCatalogue;
 
-class ContestRequestsTest : public ServerCallTest {
+class ContestRequestsTest : public ContestServerTest {
 protected:
     void SetUp() override {
-        ServerCallTest::SetUp();
+        ContestServerTest::SetUp();
         GWStore::resetRegistry();
         GWStore::init();
         BGVCacheHelper::forgetMemoryCopy();
@@ -44,31 +44,10 @@ protected:
         BGVCacheHelper::forgetMemoryCopy();
         MWMatchRankDataManager::destroyInstance();
         MWDataManager::destroyInstance();
-        ServerCallTest::TearDown();
+        ContestServerTest::TearDown();
     }
     static void drain() {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock([] {}, [done] { *done = true; }));
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20)));
-    }
-    std::shared_ptr<RecordingActionDelegate> run(const std::shared_ptr<MWBaseAction>& action) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return delegate;
-    }
-    core::Json sentRequest() { return protocol().lastReceived("/micro_cloud/")->envelope; }
-    static void signIn() {
-        account_test::writeProfile("Baby");
-        auto keychain = core::Keychain::shared();
-        for (auto [key, value] :
-             {std::pair{"garrowUser", "5001"}, {"openID", "OPEN"}, {"accessToken", "TICKET"}}) {
-            core::KeychainQuery query{MWAccountCommonMethod::kLoginRecordService, std::nullopt, key};
-            ASSERT_TRUE(
-                keychain->set(query, {MWAccountCommonMethod::kLoginRecordService, "", key, value}).ok());
-        }
+        ASSERT_TRUE(runOnWorkQueueAndWait([] {}));
     }
     static void signOut() {
         auto keychain = core::Keychain::shared();

@@ -6,14 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/account/AccountTestSupport.h"
-#include "app/account/MWAccountCommonMethod.h"
+#include "app/contest/ContestTestSupport.h"
 #include "app/contest/MWActivityRecordActions.h"
 #include "app/contest/MWEntryCounterMemory.h"
 #include "app/protocol/transport/MWBaseService.h"
 #include "app/protocol/transport/MWGVData.h"
-#include "app/protocol/transport/TransportTestSupport.h"
-#include "platform/core/Keychain.h"
 #include "testing/content-server/ContestCatalogue.h"
 
 namespace {
@@ -163,30 +160,12 @@ TEST(EntryCounterMemoryTest, PlaybacksAndFailures) {
     EXPECT_FALSE(praised.praised);
 }
 
-class EntryCounterRequestsTest : public ServerCallTest {
+class EntryCounterRequestsTest : public ContestServerTest {
 protected:
-    std::shared_ptr<RecordingActionDelegate> run(const std::shared_ptr<MWBaseAction>& action) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return delegate;
-    }
-    core::Json sent() { return protocol().lastReceived("/micro_cloud/")->envelope; }
     std::shared_ptr<MWActivityRecordData> counters(uint32_t id) {
         auto delegate = run(std::make_shared<MWARGetInfoAction>(id));
         EXPECT_EQ(delegate->datas.size(), 1u);
         return delegate->datas.empty() ? nullptr : delegate->datas[0].as<MWActivityRecordData>();
-    }
-    static void signIn() {
-        account_test::writeProfile("Baby");
-        auto keychain = core::Keychain::shared();
-        for (auto [key, value] :
-             {std::pair{"garrowUser", "5001"}, {"openID", "OPEN"}, {"accessToken", "TICKET"}}) {
-            core::KeychainQuery query{MWAccountCommonMethod::kLoginRecordService, std::nullopt, key};
-            ASSERT_TRUE(
-                keychain->set(query, {MWAccountCommonMethod::kLoginRecordService, "", key, value}).ok());
-        }
     }
 };
 
@@ -199,14 +178,14 @@ TEST_F(EntryCounterRequestsTest, PraiseTwiceAndPlaybacks) {
     ASSERT_TRUE(before);
     EXPECT_EQ(before->recordID, id);
     EXPECT_EQ(before->state, 0u);
-    EXPECT_EQ(sent()["cid"], 511);
-    EXPECT_EQ(sent()["request"], core::Json({{"id", id}}));
+    EXPECT_EQ(sentRequest()["cid"], 511);
+    EXPECT_EQ(sentRequest()["request"], core::Json({{"id", id}}));
 
     auto first = run(std::make_shared<MWARPraiseAction>(id, ContestCatalogue::kRunningContest));
     ASSERT_EQ(first->datas.size(), 1u);
     ASSERT_TRUE(first->datas[0].as<int64_t>());
     EXPECT_EQ(*first->datas[0].as<int64_t>(), 0);
-    EXPECT_EQ(sent()["request"], core::Json({{"id", id}})) << "the contest id is not sent";
+    EXPECT_EQ(sentRequest()["request"], core::Json({{"id", id}})) << "the contest id is not sent";
 
     auto second = run(std::make_shared<MWARPraiseAction>(id, ContestCatalogue::kRunningContest));
     ASSERT_EQ(second->errors.size(), 1u);
@@ -217,7 +196,7 @@ TEST_F(EntryCounterRequestsTest, PraiseTwiceAndPlaybacks) {
         auto played = run(std::make_shared<MWARPlayCountAction>(id, ContestCatalogue::kRunningContest));
         EXPECT_EQ(played->datas.size(), 1u);
     }
-    EXPECT_EQ(sent()["request"],
+    EXPECT_EQ(sentRequest()["request"],
               core::Json({{"itemlist", core::Json::array({core::Json{{"id", id}, {"increment", 1}}})}}));
 
     auto after = counters(id);
@@ -247,7 +226,7 @@ TEST_F(EntryCounterRequestsTest, ReportsOfAudioAndPhotos) {
     auto audio = run(std::make_shared<MWReportAudioAction>(id));
     EXPECT_EQ(audio->datas.size(), 1u);
     EXPECT_TRUE(audio->errors.empty());
-    auto envelope = sent();
+    auto envelope = sentRequest();
     EXPECT_EQ(envelope["cid"], 525);
     EXPECT_EQ(envelope["api_version"], 3);
     EXPECT_EQ(envelope["user"], 5001);
@@ -257,8 +236,8 @@ TEST_F(EntryCounterRequestsTest, ReportsOfAudioAndPhotos) {
 
     auto photo = run(std::make_shared<MWReportPhotoAction>(5003));
     EXPECT_EQ(photo->datas.size(), 1u);
-    EXPECT_EQ(sent()["cid"], 527);
-    EXPECT_EQ(sent()["request"], core::Json({{"user", 5003}}));
+    EXPECT_EQ(sentRequest()["cid"], 527);
+    EXPECT_EQ(sentRequest()["request"], core::Json({{"user", 5003}}));
 
     auto unknown = run(std::make_shared<MWReportAudioAction>(42));
     EXPECT_EQ(unknown->errors.size(), 1u);

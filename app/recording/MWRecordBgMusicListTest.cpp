@@ -28,14 +28,7 @@ protected:
     }
 
     // Runs one list request to its answer.
-    RecordingActionDelegate fetch() {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<MWRecordBgMusicAction>();
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return *delegate;
-    }
+    RecordingActionDelegate fetch() { return *startAndWait(std::make_shared<MWRecordBgMusicAction>()); }
     static core::Json plist() {
         return core::PropertyList::read(MWRecordBgMusicManager::musicsPlistPath()).value_or(core::Json());
     }

@@ -105,11 +105,7 @@ protected:
     }
     // The entry's counters as the server answers them now.
     static MWActivityRecordData serverCounters(uint32_t id) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<MWARGetInfoAction>(id);
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
+        auto delegate = startAndWait(std::make_shared<MWARGetInfoAction>(id));
         auto data = delegate->datas.empty() ? nullptr : delegate->datas[0].as<MWActivityRecordData>();
         return data ? *data : MWActivityRecordData{};
     }

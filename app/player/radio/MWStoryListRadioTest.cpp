@@ -50,12 +50,7 @@ protected:
         ServerCallTest::TearDown();
     }
     std::shared_ptr<RecordingActionDelegate> fetchList(int32_t len, int32_t lastID, int32_t type) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<MWnewRadioListAction>(kHome, len, lastID, type);
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return delegate;
+        return startAndWait(std::make_shared<MWnewRadioListAction>(kHome, len, lastID, type));
     }
     static std::vector<std::string> ids(const MWActionData& data) {
         std::vector<std::string> out;

@@ -97,11 +97,7 @@ protected:
     }
 
     core::Error errorOf() {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<AlbumStorysAction>(kAlbum, 1, false);
-        action->setActionDelegate(delegate);
-        action->start();
-        EXPECT_TRUE(waitForAnswers(*delegate));
+        auto delegate = startAndWait(std::make_shared<AlbumStorysAction>(kAlbum, 1, false));
         EXPECT_EQ(delegate->errors.size(), 1u);
         return delegate->errors.empty() ? core::Error{} : delegate->errors[0];
     }

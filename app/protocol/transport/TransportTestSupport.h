@@ -85,6 +85,15 @@ protected:
         return core::RunLoop::main()->runUntil([&] { return delegate.answers() >= count; },
                                                std::chrono::milliseconds(10000));
     }
+    // Starts `action` with a fresh recording delegate and waits (bounded) for its first answer.
+    static std::shared_ptr<RecordingActionDelegate>
+    startAndWait(const std::shared_ptr<MWBaseAction>& action) {
+        auto delegate = std::make_shared<RecordingActionDelegate>();
+        action->setActionDelegate(delegate);
+        action->start();
+        EXPECT_TRUE(waitForAnswers(*delegate));
+        return delegate;
+    }
 
     static content_server::ContentServer& server() { return *server_; }
     static content_server::ProtocolDispatch& protocol() { return server_->protocol(); }
