@@ -10,7 +10,7 @@
 #include "app/foundation/CDRecord.h"
 #include "app/recording/MWStoryRecorder.h"
 #include "app/recording/page/MWPersonalViewController.h"
-#include "app/recording/upload/UploadTestSupport.h"
+#include "app/recording/page/PersonalPageTestSupport.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/sdk/Analytics.h"
 #include "platform/ui/Alert.h"
@@ -22,28 +22,17 @@ namespace {
 
 using upload_test::bytesOf;
 
-class MWRecordCellTest : public UploadTestHome {
+class MWRecordCellTest : public PersonalPageTestHome {
 protected:
     void SetUp() override {
-        UploadTestHome::SetUp();
+        PersonalPageTestHome::SetUp();
         installPlayPageHooks(); // a tapped row plays on the registry's record page
-        window_ = std::make_shared<ui::Window>();
-        page_ = std::make_shared<MWPersonalViewController>();
-        nav_ = ui::NavigationController::create(page_);
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-        core::RunLoop::main()->runUntilIdle();
+        showPage();
     }
     void TearDown() override {
         uploads().holdUploads(false);
-        while (auto alert = ui::Application::shared().topAlert())
-            alert->dismissWithClickedButtonIndex(-1, false);
-        waitForIdleQueue();
-        page_.reset();
-        nav_.reset();
-        window_.reset();
-        ui::TestDriver::advance(3.0); // toasts hide
-        UploadTestHome::TearDown();
+        closePage();
+        PersonalPageTestHome::TearDown();
     }
     // The row of `record` on the page now.
     std::shared_ptr<MWRecordCell> rowOf(const std::shared_ptr<CDRecord>& record) const {
@@ -62,10 +51,6 @@ protected:
             out.push_back(toast->text());
         return out;
     }
-
-    std::shared_ptr<ui::Window> window_;
-    std::shared_ptr<ui::NavigationController> nav_;
-    std::shared_ptr<MWPersonalViewController> page_;
 };
 
 TEST_F(MWRecordCellTest, ARowFollowsItsRecordingThroughConversionAndUploadStates) {

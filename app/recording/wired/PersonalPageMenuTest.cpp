@@ -21,7 +21,7 @@
 #include "app/recording/page/MWMyHomePageController.h"
 #include "app/recording/page/MWPersonalViewController.h"
 #include "app/recording/page/MWRecordCell.h"
-#include "app/recording/upload/UploadTestSupport.h"
+#include "app/recording/page/PersonalPageTestSupport.h"
 #include "app/shell/wiring/FloorHooks.h"
 #include "platform/media/AudioFile.h"
 #include "platform/net/Reachability.h"
@@ -34,33 +34,22 @@ namespace {
 
 using upload_test::bytesOf;
 
-class PersonalPageMenuTest : public UploadTestHome {
+class PersonalPageMenuTest : public PersonalPageTestHome {
 protected:
     void SetUp() override {
-        UploadTestHome::SetUp();
+        PersonalPageTestHome::SetUp();
         installRecordingHooks();  // the contest list and the contest screens the back returns to
         installFoundationHooks(); // the contest cache's store, as at launch
-        window_ = std::make_shared<ui::Window>();
-        page_ = std::make_shared<MWPersonalViewController>();
-        nav_ = ui::NavigationController::create(page_);
-        window_->setRootViewController(nav_);
-        window_->makeKeyAndVisible();
-        core::RunLoop::main()->runUntilIdle();
+        showPage();
     }
     void TearDown() override {
         MWPersonalViewController::setJoinHandler({});
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
-        while (auto alert = topAlert())
-            alert->dismissWithClickedButtonIndex(-1, false);
-        waitForIdleQueue();
-        page_.reset();
-        nav_.reset();
-        window_.reset();
-        ui::TestDriver::advance(3.0); // toasts hide
+        closePage();
         core::RunLoop::main()->runUntil([] { return MWStoryRecorder::conversionThreadsAlive() == 0; },
                                         std::chrono::seconds(60));
         MWStoryRecorder::destroyInstanceForTesting();
-        UploadTestHome::TearDown();
+        PersonalPageTestHome::TearDown();
     }
     // The contest list cached with one contest open now (id 7, its activity 70).
     void storeOpenContest() {
@@ -96,10 +85,6 @@ protected:
             if (action->record() == record) return true;
         return successes_.end() != std::find(successes_.begin(), successes_.end(), record);
     }
-
-    std::shared_ptr<ui::Window> window_;
-    std::shared_ptr<ui::NavigationController> nav_;
-    std::shared_ptr<MWPersonalViewController> page_;
 };
 
 TEST_F(PersonalPageMenuTest, TheMenuOffersTheRecordingsEntriesAndItsChoiceRunsTheAction) {
