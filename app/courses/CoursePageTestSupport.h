@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/courses/MWEducationPlayController.h"
 #include "app/foundation/MWAStory.h"
 #include "app/player/MWStoryPlayerStatHelper.h"
 #include "app/player/PlayerTestSupport.h"
@@ -90,6 +91,15 @@ protected:
         ui::TestDriver::runDue();
     }
     std::shared_ptr<ui::ViewController> top() const { return navigation->topViewController(); }
+    // The audio course page of `c`, pushed as the course list opens it: to play the course from its start.
+    std::shared_ptr<MWEducationPlayController> pushAudioCoursePage(const std::shared_ptr<MWCourse>& c) {
+        auto page = std::make_shared<MWEducationPlayController>();
+        page->setCourse(c);
+        page->setIsNeedPlaying(true);
+        page->setIsfirstPlay(true);
+        push(page);
+        return page;
+    }
 
     // The events the first analytics SDK recorded, in order (the event API hands them over on the main
     // loop: what is due runs first).

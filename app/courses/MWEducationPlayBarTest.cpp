@@ -24,12 +24,7 @@ constexpr uint32_t kBlue = 0xFF0000FFu;
 class AudioCourseBarTest : public CoursePageTest {
 protected:
     std::shared_ptr<MWEducationPlayController> open(const std::shared_ptr<MWCourse>& c) {
-        auto page = std::make_shared<MWEducationPlayController>();
-        page->setCourse(c);
-        page->setIsNeedPlaying(true);
-        page->setIsfirstPlay(true);
-        push(page);
-        return page;
+        return pushAudioCoursePage(c);
     }
     // A 640 by 470 picture on the server: red above row 110, blue from there down. Its address.
     static std::string servedPicture() {

@@ -33,12 +33,7 @@ protected:
     std::shared_ptr<MWEducationPlayController> open(const std::shared_ptr<MWCourse>& c) {
         for (auto& s : c->courseArray())
             s->setIsPlaying(false);
-        auto page = std::make_shared<MWEducationPlayController>();
-        page->setCourse(c);
-        page->setIsNeedPlaying(true);
-        page->setIsfirstPlay(true);
-        push(page);
-        return page;
+        return pushAudioCoursePage(c);
     }
     static std::string educationFile() {
         return MWUtilityClass::fileWithPath(MWEducationPlayController::kEducationFileName);
