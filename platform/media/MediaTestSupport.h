@@ -1,13 +1,17 @@
 #pragma once
-// Helpers shared by the media layer's tests: MP3 files made with LAME from a known tone, and a measure of
-// how closely decoded audio follows the source.
+// Helpers shared by the media layer's tests: MP3 files made with LAME from a known tone, a measure of how
+// closely decoded audio follows the source, and a record of a movie player's notices.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/core/NotificationCenter.h"
 #include "platform/media/AudioFormat.h"
+#include "platform/media/MoviePlayer.h"
 #include "platform/media/Mp3Encoder.h"
 
 namespace media::testing {
@@ -37,6 +41,31 @@ inline double bestCorrelation(const PcmBuffer& source, const PcmBuffer& decoded,
         if (sxx > 0 && syy > 0) best = std::max(best, sxy / std::sqrt(sxx * syy));
     }
     return best;
+}
+
+// Records `player`'s notices in `heard` as "load:<state>", "playback:<state>" and "finish:<reason>:<error
+// code>" ("finish:<reason>:<error text>:<error code>" with `errorText`), reading the player's state as each
+// arrives; the observers stay while `tokens` holds them.
+inline void recordMovieNotices(const std::shared_ptr<MoviePlayer>& player, std::vector<std::string>& heard,
+                               std::vector<core::ObserverToken>& tokens, bool errorText = false) {
+    auto& center = core::NotificationCenter::defaultCenter();
+    tokens.push_back(center.addObserver(
+        kMoviePlayerLoadStateDidChangeNotification, player, [&heard](const core::Notification& n) {
+            heard.push_back("load:" + std::to_string(n.objectAs<MoviePlayer>()->loadState()));
+        }));
+    tokens.push_back(center.addObserver(
+        kMoviePlayerPlaybackStateDidChangeNotification, player, [&heard](const core::Notification& n) {
+            heard.push_back("playback:" + std::to_string(int(n.objectAs<MoviePlayer>()->playbackState())));
+        }));
+    tokens.push_back(center.addObserver(
+        kMoviePlayerPlaybackDidFinishNotification, player, [&heard, errorText](const core::Notification& n) {
+            const auto* error = n.userObjectAs<core::Error>();
+            heard.push_back(
+                "finish:" +
+                std::to_string(n.userInfo.value(kMoviePlayerPlaybackDidFinishReasonUserInfoKey, -1)) + ":" +
+                (errorText ? n.userInfo.value("error", std::string()) + ":" : std::string()) +
+                (error ? std::to_string(error->code) : "none"));
+        }));
 }
 
 } // namespace media::testing

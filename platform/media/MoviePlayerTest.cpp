@@ -5,6 +5,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
 #include "platform/media/AudioFormat.h"
+#include "platform/media/MediaTestSupport.h"
 
 namespace media {
 namespace {
@@ -23,26 +24,8 @@ protected:
     static void settle() { core::RunLoop::main()->runUntilIdle(); }
 
     void watch(const std::shared_ptr<MoviePlayer>& player) {
-        auto& center = core::NotificationCenter::defaultCenter();
         tokens.clear();
-        tokens.push_back(center.addObserver(
-            kMoviePlayerLoadStateDidChangeNotification, player, [this](const core::Notification& n) {
-                heard.push_back("load:" + std::to_string(n.objectAs<MoviePlayer>()->loadState()));
-            }));
-        tokens.push_back(center.addObserver(
-            kMoviePlayerPlaybackStateDidChangeNotification, player, [this](const core::Notification& n) {
-                heard.push_back("playback:" +
-                                std::to_string(int(n.objectAs<MoviePlayer>()->playbackState())));
-            }));
-        tokens.push_back(center.addObserver(
-            kMoviePlayerPlaybackDidFinishNotification, player, [this](const core::Notification& n) {
-                const auto* error = n.userObjectAs<core::Error>();
-                heard.push_back(
-                    "finish:" +
-                    std::to_string(n.userInfo.value(kMoviePlayerPlaybackDidFinishReasonUserInfoKey, -1)) +
-                    ":" + n.userInfo.value("error", std::string()) + ":" +
-                    (error ? std::to_string(error->code) : "none"));
-            }));
+        testing::recordMovieNotices(player, heard, tokens, /*errorText=*/true);
     }
 
     std::vector<std::string> heard;

@@ -62,24 +62,7 @@ protected:
 
     // Records the player's notices as "load:<state>", "playback:<state>", "finish:<reason>:<error code>".
     void watch(const std::shared_ptr<MoviePlayer>& player) {
-        auto& center = core::NotificationCenter::defaultCenter();
-        tokens.push_back(center.addObserver(
-            kMoviePlayerLoadStateDidChangeNotification, player, [this](const core::Notification& n) {
-                heard.push_back("load:" + std::to_string(n.objectAs<MoviePlayer>()->loadState()));
-            }));
-        tokens.push_back(center.addObserver(
-            kMoviePlayerPlaybackStateDidChangeNotification, player, [this](const core::Notification& n) {
-                heard.push_back("playback:" +
-                                std::to_string(int(n.objectAs<MoviePlayer>()->playbackState())));
-            }));
-        tokens.push_back(center.addObserver(
-            kMoviePlayerPlaybackDidFinishNotification, player, [this](const core::Notification& n) {
-                const auto* error = n.userObjectAs<core::Error>();
-                heard.push_back(
-                    "finish:" +
-                    std::to_string(n.userInfo.value(kMoviePlayerPlaybackDidFinishReasonUserInfoKey, -1)) +
-                    ":" + (error ? std::to_string(error->code) : "none"));
-            }));
+        testing::recordMovieNotices(player, heard, tokens);
     }
     bool heardOne(const std::string& notice) const {
         return std::find(heard.begin(), heard.end(), notice) != heard.end();
