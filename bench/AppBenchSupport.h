@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmark programs of the app's screens, stores and transfers share: a store in a home folder of
-// its own, a stored page of home entries, a plain list screen, and a body served in pieces over loopback.
+// its own, library stories, a stored page of home entries, a plain list screen, a body served in pieces over
+// loopback, and the app pointed at a content server.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/foundation/GWStore.h"
+#include "app/foundation/MWAStory.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/library/MWTableViewController.h"
@@ -19,6 +21,8 @@
 #include "app/protocol/transport/MWHomeData.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
+#include "platform/core/Config.h"
+#include "platform/core/Json.h"
 #include "platform/core/RunLoop.h"
 #include "platform/net/LoopbackServer.h"
 #include "platform/ui/TableView.h"
@@ -43,6 +47,20 @@ private:
     ScratchDir dir_;
     core::AppHomeScope home_;
 };
+
+// A library story: "Story number <id>" in album id % 500, with addresses of its audio and picture.
+inline std::shared_ptr<MWAStory> libraryStory(int64_t id) {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName("Story number " + std::to_string(id));
+    s->setAlbumid(id % 500);
+    s->setCategoryName("Album " + std::to_string(id % 500));
+    s->setOrderby(id % 40);
+    s->setHstory("/audio/h" + std::to_string(id) + ".mp3");
+    s->setSpic("/pic/s" + std::to_string(id) + ".jpg");
+    s->setIsVideo(false);
+    return s;
+}
 
 // Stores a page of nine home entries, one of each kind, and waits for the save; the page is young, so the
 // home screen asks the server for nothing.
@@ -109,6 +127,12 @@ inline void serveInPieces(net::LoopbackServer& server, const std::string& path, 
         std::fprintf(stderr, "cannot start the %s: %s\n", what, status.error().message.c_str());
         std::abort();
     }
+}
+
+// The app's configuration takes every key of `config` (a content server's appConfig(): the hosts name it).
+inline void useAppConfig(const core::Json& config) {
+    for (const auto& [key, value] : config.items())
+        core::Config::shared().set(key, value);
 }
 
 } // namespace bench_support

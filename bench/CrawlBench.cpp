@@ -12,6 +12,7 @@
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
@@ -27,10 +28,7 @@ void BM_CrawlSteps(benchmark::State& state) {
         state.SkipWithError("content server did not start");
         return;
     }
-    const auto hosts = server.appConfig();
-    for (const auto& item : hosts.items()) {
-        core::Config::shared().set(item.key(), item.value());
-    }
+    bench_support::useAppConfig(server.appConfig());
     int steps = 0;
     size_t screens = 0;
     for (auto _ : state) {

@@ -21,16 +21,8 @@ namespace {
 using Handler = MWLocalStoryHandler;
 
 std::shared_ptr<MWAStory> makeStory(int64_t id) {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName("Story number " + std::to_string(id));
-    s->setAlbumid(id % 500);
-    s->setCategoryName("Album " + std::to_string(id % 500));
-    s->setOrderby(id % 40);
-    s->setHstory("/audio/h" + std::to_string(id) + ".mp3");
+    auto s = bench_support::libraryStory(id);
     s->setLstory("/audio/l" + std::to_string(id) + ".mp3");
-    s->setSpic("/pic/s" + std::to_string(id) + ".jpg");
-    s->setIsVideo(false);
     return s;
 }
 

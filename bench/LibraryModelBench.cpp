@@ -37,24 +37,11 @@ namespace {
 using Handler = MWLocalStoryHandler;
 using Stories = MWLocalStoryHandler::Stories;
 
-std::shared_ptr<MWAStory> makeStory(int64_t id) {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName("Story number " + std::to_string(id));
-    s->setAlbumid(id % 500);
-    s->setCategoryName("Album " + std::to_string(id % 500));
-    s->setOrderby(id % 40);
-    s->setHstory("/audio/h" + std::to_string(id) + ".mp3");
-    s->setSpic("/pic/s" + std::to_string(id) + ".jpg");
-    s->setIsVideo(false);
-    return s;
-}
-
 Stories makeStories(int64_t first, int64_t count) {
     Stories stories;
     stories.reserve(static_cast<size_t>(count));
     for (int64_t id = first; id < first + count; ++id)
-        stories.push_back(makeStory(id));
+        stories.push_back(bench_support::libraryStory(id));
     return stories;
 }
 
@@ -172,7 +159,7 @@ void BM_AddStoryToList(benchmark::State& state) {
     auto folder = Handler::FolderByName("One by one");
     int64_t next = 1;
     for (auto _ : state) {
-        auto story = makeStory(next);
+        auto story = bench_support::libraryStory(next);
         lib.manager().addStoryToCustomFolder(folder, story);
         if (!drainQueue()) state.SkipWithError("queue did not drain");
         state.PauseTiming();
@@ -189,7 +176,7 @@ void BM_ToggleFavorite(benchmark::State& state) {
     Library& lib = library(state.range(0));
     int64_t next = 1;
     for (auto _ : state) {
-        auto story = makeStory(next);
+        auto story = bench_support::libraryStory(next);
         lib.manager().addStoryFavorite(story);
         lib.manager().removeFavorite(story);
         if (!drainQueue()) state.SkipWithError("queue did not drain");
@@ -202,7 +189,7 @@ void BM_AddPlayHistory(benchmark::State& state) {
     Library& lib = library(state.range(0));
     int64_t next = 1;
     for (auto _ : state) {
-        lib.manager().addPlayHistory(makeStory(next));
+        lib.manager().addPlayHistory(bench_support::libraryStory(next));
         if (!drainQueue()) state.SkipWithError("queue did not drain");
         next = next % lib.size() + 1;
     }

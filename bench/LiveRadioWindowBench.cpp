@@ -29,6 +29,7 @@
 #include "app/kit/base/MWBaseViewController.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/MWStreamingRadioController.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/Config.h"
 #include "platform/core/RunLoop.h"
@@ -77,9 +78,7 @@ public:
     RadioWindowFixture() {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
         if (!server_.start((bench_support::workDir() / "server").string()).ok()) return;
-        const auto config = server_.appConfig();
-        for (const auto& item : config.items())
-            core::Config::shared().set(item.key(), item.value());
+        bench_support::useAppConfig(server_.appConfig());
         ui::Application::reset();
         window = std::make_shared<ui::Window>();
         window->makeKeyAndVisible();

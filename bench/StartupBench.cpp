@@ -39,6 +39,7 @@
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWIPhoneStartEngine.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "bench/AppBenchSupport.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
@@ -62,10 +63,7 @@ void BM_LaunchToFirstTabLaidOut(benchmark::State& state) {
         state.SkipWithError("content server did not start");
         return;
     }
-    const auto hosts = server.appConfig();
-    for (const auto& item : hosts.items()) {
-        core::Config::shared().set(item.key(), item.value());
-    }
+    bench_support::useAppConfig(server.appConfig());
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDir dir;
@@ -159,10 +157,7 @@ void BM_FirstVsLaterLaunch(benchmark::State& state) {
         state.SkipWithError("content server did not start");
         return;
     }
-    const auto hosts = server.appConfig();
-    for (const auto& item : hosts.items()) {
-        core::Config::shared().set(item.key(), item.value());
-    }
+    bench_support::useAppConfig(server.appConfig());
     LaunchPairs pairs;
     for (auto _ : state) {
         ScratchDir dir;

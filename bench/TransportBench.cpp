@@ -216,12 +216,7 @@ public:
         static BenchContentServer instance;
         return instance;
     }
-    void pointAppHere() {
-        const core::Json values = server_.appConfig(); // items() does not keep a temporary alive
-        for (const auto& [key, value] : values.items()) {
-            core::Config::shared().set(key, value);
-        }
-    }
+    void pointAppHere() { bench_support::useAppConfig(server_.appConfig()); }
 
 private:
     BenchContentServer() {

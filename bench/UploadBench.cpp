@@ -33,6 +33,7 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/recording/upload/MWMCCloudUpload.h"
+#include "bench/AppBenchSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Config.h"
 #include "platform/core/Digest.h"
@@ -161,9 +162,7 @@ private:
             std::fprintf(stderr, "cannot start the sink: %s\n", status.error().message.c_str());
             std::abort();
         }
-        const core::Json config = server_.appConfig();
-        for (const auto& [key, value] : config.items())
-            core::Config::shared().set(key, value);
+        bench_support::useAppConfig(server_.appConfig());
         GWLoginKeyChainHelper::setAuthValue(std::string("ticket-1"), "accessToken", "Tencent");
         GWLoginKeyChainHelper::setAuthValue(std::string("open-1"), "openID", "Tencent");
         GWStore::resetRegistry();
