@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmark programs of the app's screens, stores and transfers share: a store in a home folder of
 // its own, library stories, a stored page of home entries, a plain list screen, a body served in pieces over
-// loopback, and the app pointed at a content server.
+// loopback, and the app pointed at a content server it starts.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -27,6 +27,7 @@
 #include "platform/net/LoopbackServer.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
+#include "testing/content-server/ContentServer.h"
 
 namespace bench_support {
 
@@ -133,6 +134,18 @@ inline void serveInPieces(net::LoopbackServer& server, const std::string& path, 
 inline void useAppConfig(const core::Json& config) {
     for (const auto& [key, value] : config.items())
         core::Config::shared().set(key, value);
+}
+
+// Starts `server` over the samples it makes in `folder` and points the app at it; a server that does not
+// start skips the benchmark with an error (false).
+inline bool startAppServer(benchmark::State& state, content_server::ContentServer& server,
+                           const std::string& folder) {
+    if (!server.start(folder)) {
+        state.SkipWithError("content server did not start");
+        return false;
+    }
+    useAppConfig(server.appConfig());
+    return true;
 }
 
 } // namespace bench_support

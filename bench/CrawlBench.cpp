@@ -24,11 +24,7 @@ namespace {
 void BM_CrawlSteps(benchmark::State& state) {
     const auto work = bench_support::workDir();
     content_server::ContentServer server;
-    if (!server.start((work / "data").string())) {
-        state.SkipWithError("content server did not start");
-        return;
-    }
-    bench_support::useAppConfig(server.appConfig());
+    if (!bench_support::startAppServer(state, server, (work / "data").string())) return;
     int steps = 0;
     size_t screens = 0;
     for (auto _ : state) {

@@ -59,11 +59,7 @@ void BM_LaunchToFirstTabLaidOut(benchmark::State& state) {
     core::RunLoop::bindMainToCurrentThread();
     ScratchDir data;
     content_server::ContentServer server;
-    if (!server.start(data.str())) {
-        state.SkipWithError("content server did not start");
-        return;
-    }
-    bench_support::useAppConfig(server.appConfig());
+    if (!bench_support::startAppServer(state, server, data.str())) return;
     for (auto _ : state) {
         state.PauseTiming();
         ScratchDir dir;
@@ -153,11 +149,7 @@ void BM_FirstVsLaterLaunch(benchmark::State& state) {
     core::RunLoop::bindMainToCurrentThread();
     ScratchDir data;
     content_server::ContentServer server;
-    if (!server.start(data.str())) {
-        state.SkipWithError("content server did not start");
-        return;
-    }
-    bench_support::useAppConfig(server.appConfig());
+    if (!bench_support::startAppServer(state, server, data.str())) return;
     LaunchPairs pairs;
     for (auto _ : state) {
         ScratchDir dir;
