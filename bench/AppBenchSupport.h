@@ -103,6 +103,11 @@ private:
     double rowHeight_;
 };
 
+// The seconds from `begin` to now on the steady clock.
+inline double secondsSince(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
 // `size` bytes of a fixed pseudo-random sequence started from `seed` (no run of them compresses).
 inline std::string noiseBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');

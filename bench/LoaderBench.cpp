@@ -38,10 +38,6 @@ constexpr size_t kServePiece = 1u << 20;
 
 const fs::path& gWorkDir = bench_support::workDir();
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 class StoryServer {
 public:
     static StoryServer& shared() {
@@ -74,7 +70,7 @@ double fetchWithLoader(const std::string& url) {
     loader->setURL(url, "", false);
     bool ended = core::RunLoop::main()->runUntil(
         [&] { return loader->isFinishLoading() || loader->isStopped(); }, std::chrono::milliseconds(120000));
-    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    auto elapsed = bench_support::secondsSince(begin);
     bool whole = loader->isFinishLoading() && loader->tempAudioDataLength() == kPlainSize;
     loader->stop();
     return ended && whole ? elapsed : -1;
@@ -88,7 +84,7 @@ double fetchPlain(const std::string& url, size_t expected) {
     request->startAsynchronous();
     bool ended = core::RunLoop::main()->runUntil([&] { return request->isFinished(); },
                                                  std::chrono::milliseconds(120000));
-    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    auto elapsed = bench_support::secondsSince(begin);
     if (!ended || request->state() != net::HttpRequest::State::Finished ||
         request->responseData().size() != expected) {
         return -1;

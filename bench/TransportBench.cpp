@@ -47,10 +47,6 @@ constexpr uint32_t kBenchAlbum = 9001;
 
 const fs::path& gWorkDir = bench_support::workDir();
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 // --- Downloads ---------------------------------------------------------------------------------------
 
 class FileServer {
@@ -79,7 +75,7 @@ double downloadWithNet(const std::string& url, const fs::path& destination) {
     request->startAsynchronous();
     bool ended = core::RunLoop::main()->runUntil([&] { return request->isFinished(); },
                                                  std::chrono::milliseconds(120000));
-    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    auto elapsed = bench_support::secondsSince(begin);
     if (!ended || request->state() != net::HttpRequest::State::Finished ||
         fs::file_size(destination) != kFileSize) {
         return -1;
@@ -105,7 +101,7 @@ double downloadWithCurl(const std::string& url, const fs::path& destination) {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(easy);
     bool closed = std::fclose(out) == 0;
-    auto elapsed = seconds(std::chrono::steady_clock::now() - begin);
+    auto elapsed = bench_support::secondsSince(begin);
     if (code != CURLE_OK || status != 200 || !closed || fs::file_size(destination) != kFileSize) {
         return -1;
     }

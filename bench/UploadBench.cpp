@@ -51,10 +51,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = 20u * 1000u * 1000u;
 
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
 bool drainWorkQueue() {
     auto done = std::make_shared<std::atomic<bool>>(false);
     MWSingleOperationQueue::addOperation(
@@ -92,7 +88,7 @@ public:
         files->start();
         core::RunLoop::main()->runUntil([&] { return stored_ || failed_; }, std::chrono::seconds(120));
         const bool drained = drainWorkQueue();
-        const double elapsed = seconds(std::chrono::steady_clock::now() - begin);
+        const double elapsed = bench_support::secondsSince(begin);
         auto session = content_server::CloudStoreServant::shared().session(address_->file_id);
         return stored_ && drained && session && session->complete ? elapsed : -1;
     }
@@ -109,7 +105,7 @@ public:
         request->startAsynchronous();
         bool ended =
             core::RunLoop::main()->runUntil([&] { return request->isFinished(); }, std::chrono::seconds(120));
-        const double elapsed = seconds(std::chrono::steady_clock::now() - begin);
+        const double elapsed = bench_support::secondsSince(begin);
         return ended && request->state() == net::HttpRequest::State::Finished &&
                        request->responseStatusCode() == 200 &&
                        request->responseString() == std::to_string(kFileSize)
