@@ -183,7 +183,15 @@ protected:
                                 {{"Content-Encrypt", "qencrypt"}, {"Content-Encoding", "gzip"}},
                                 seal(core::gzip(envelope.dump())), "application/octet-stream")
                 : client().Post(ServerPaths::kMicroCloudJson, envelope.dump(), "application/octet-stream");
-        if (!res || res->status != 200) return nullptr;
+        // A missing answer names its cause, so that a failure on a loaded machine says what the client met.
+        if (!res) {
+            ADD_FAILURE() << "command " << cid << ": no answer: " << httplib::to_string(res.error());
+            return nullptr;
+        }
+        if (res->status != 200) {
+            ADD_FAILURE() << "command " << cid << ": status " << res->status;
+            return nullptr;
+        }
         return core::Json::parse(res->body, nullptr, false);
     }
 

@@ -51,6 +51,10 @@ protected:
     }
 
     static core::Json ok(const core::Json& reply, const std::string& what) {
+        if (!reply.is_object()) {
+            ADD_FAILURE() << what << ": no reply object";
+            return core::Json::object();
+        }
         EXPECT_EQ(reply.value("ret", -1), 0) << what << ": " << reply.dump().substr(0, 300);
         return reply.value("response", core::Json::object());
     }
