@@ -252,12 +252,11 @@ void MWMatchRankController::viewWillAppear(bool animated) {
     MWBaseViewController::viewWillAppear(animated);
     MWUMengABTest::beginMatchRank();
     if (businessData_) setNavBarTitle(businessData_->title.value_or(""));
-    // Only the running state has these pages besides the overall one; each loads from the cache or asks.
-    if (running_) {
-        for (const auto& page :
-             std::vector<std::shared_ptr<MWGVBaseView>>{hotView_, newView_, totalView_, referenceView_})
-            if (page) page->didAppear();
-    }
+    // Every page there is (an ended contest has the overall one only) loads from the cache or asks; coming
+    // back from an entry page refreshes a stale list or retries a failed one.
+    for (const auto& page :
+         std::vector<std::shared_ptr<MWGVBaseView>>{hotView_, newView_, totalView_, referenceView_})
+        if (page) page->didAppear();
     if (introductionView_) introductionView_->bgView()->setHidden(false);
 }
 

@@ -196,6 +196,25 @@ TEST_F(ContestPageTest, EndedContestShowsTheOverallRankingOnlyAndNoJoin) {
     EXPECT_FALSE(page->joinButton()->isEnabled());
 }
 
+TEST_F(ContestPageTest, AnEndedContestsRankingLoadsAgainWhenThePageComesBack) {
+    // The first load fails: the overall ranking shows its retry view.
+    server_->protocol().handleCommand(515, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+    open(contest(ContestCatalogue::kEndedContest));
+    auto total = page->totalView();
+    ASSERT_TRUE(total->errorView());
+
+    // Back from a page pushed over it (an entry's play page): the ranking asks again and shows the entries.
+    server_->protocol().reset();
+    nav->pushViewController(std::make_shared<ui::ViewController>(), false);
+    core::RunLoop::main()->runUntilIdle();
+    nav->popViewController(false);
+    core::RunLoop::main()->runUntilIdle();
+    waitForPages();
+    EXPECT_FALSE(total->errorView());
+    EXPECT_FALSE(total->items().empty());
+    EXPECT_GT(rows(total), 0);
+}
+
 TEST_F(ContestPageTest, RankPageFailuresShowARetryAndEmptyRefreshesKeepTheList) {
     server_->protocol().handleCommand(515, [](const core::Json&) { return core::Json{{"ret", 5}}; });
     auto match = contest(ContestCatalogue::kEndedContest);
