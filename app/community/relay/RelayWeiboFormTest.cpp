@@ -7,6 +7,7 @@
 
 #include "app/community/relay/RelayWeiboForm.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
@@ -63,6 +64,51 @@ TEST_F(RelayWeiboFormTest, TheTextPictureAndCounterFollowTheKeyboard) {
     form->viewDidDisappear(false);
     keyboard(300);
     EXPECT_DOUBLE_EQ(form->textView()->frame().height(), 416 - 216 - 25);
+}
+
+TEST_F(RelayWeiboFormTest, TheCounterAndTheSendKeepToTheLimitOfTheText) {
+    // 140 characters without a picture, 115 with one; the form refuses what the sharer's check (1 to 140)
+    // would let through.
+    struct Case {
+        bool picture;
+        int length;
+        const char* counter;
+        bool red;
+        const char* refusal; // the alert's title, or nothing when the text is sent
+    };
+    for (const Case& c : {Case{false, 140, "还能输入0 字", false, nullptr},
+                          Case{false, 141, "还能输入-1 字", true, "信息过长."},
+                          Case{true, 115, "还能输入0 字", false, nullptr},
+                          Case{true, 116, "还能输入-1 字", true, "信息过长."},
+                          Case{false, 0, "还能输入140 字", false, "信息为空."}}) {
+        SCOPED_TRACE(std::to_string(c.length) + (c.picture ? " with a picture" : ""));
+        auto sent = std::make_shared<FormDelegate>();
+        auto form = std::make_shared<RelaySinaForm>(sent);
+        if (c.picture) form->setPicture(ui::Image::draw(ui::Size{40, 40}, 1.0, [](cairo_t*) {}));
+        form->setHasAttachment(c.picture);
+        window->setRootViewController(ui::NavigationController::create(form));
+        window->makeKeyAndVisible();
+        std::string text;
+        for (int i = 0; i < c.length; ++i)
+            text += "字";
+        form->textView()->setText(text);
+        form->updateCounter();
+        EXPECT_EQ(form->counter()->text(), c.counter);
+        EXPECT_EQ(form->counter()->textColor(), c.red ? ui::Color::redColor() : ui::Color::black());
+
+        form->segmentChanged(2);
+        auto alert = ui::Application::shared().topAlert();
+        if (c.refusal) {
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->title(), c.refusal);
+            EXPECT_EQ(alert->message(), c.length ? "新浪微博最多只能输入140个字." : "信息不能为空.");
+            EXPECT_EQ(sent->sent, 0);
+            alert->dismissWithClickedButtonIndex(0, false);
+        } else {
+            EXPECT_FALSE(alert);
+            EXPECT_EQ(sent->sent, 1);
+        }
+    }
 }
 
 } // namespace
