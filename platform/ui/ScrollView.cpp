@@ -21,6 +21,7 @@ ScrollView::~ScrollView() {
 }
 
 void ScrollView::flashScrollIndicators() {
+    flashed_ = true;
     if (indicatorTimer_) {
         core::RunLoop::main()->cancel(indicatorTimer_);
     }
@@ -52,7 +53,7 @@ bool scrollIndicatorSpan(double visible, double content, double offset, double m
 Rect ScrollView::verticalScrollIndicatorFrame() const {
     double start = 0, length = 0;
     const Rect b = bounds();
-    if (!indicatorTimer_ || !showsV_ ||
+    if (!scrollIndicatorsVisible() || !showsV_ ||
         !scrollIndicatorSpan(b.height(), contentSize_.height, b.y(), kIndicatorMinimumLength, start,
                              length)) {
         return {};
@@ -63,7 +64,7 @@ Rect ScrollView::verticalScrollIndicatorFrame() const {
 Rect ScrollView::horizontalScrollIndicatorFrame() const {
     double start = 0, length = 0;
     const Rect b = bounds();
-    if (!indicatorTimer_ || !showsH_ ||
+    if (!scrollIndicatorsVisible() || !showsH_ ||
         !scrollIndicatorSpan(b.width(), contentSize_.width, b.x(), kIndicatorMinimumLength, start, length)) {
         return {};
     }

@@ -60,7 +60,11 @@ public:
     // Shows the scroll indicators (those switched on, along an axis the content overflows) for
     // kIndicatorFlashDuration on the clock, as a hint that the view scrolls.
     void flashScrollIndicators();
-    bool scrollIndicatorsVisible() const { return indicatorTimer_ != 0; }
+    // Keeps the indicators, once flashed, on screen for good (along an axis the content overflows) rather
+    // than fading them after the flash: for a short list whose scroll bar tells the user there is more.
+    bool keepsScrollIndicators() const { return keepsIndicators_; }
+    void setKeepsScrollIndicators(bool k) { keepsIndicators_ = k; }
+    bool scrollIndicatorsVisible() const { return indicatorTimer_ != 0 || (keepsIndicators_ && flashed_); }
     // Where the indicators are drawn, in the view's own (content) coordinates; empty when not shown.
     Rect verticalScrollIndicatorFrame() const;
     Rect horizontalScrollIndicatorFrame() const;
@@ -117,6 +121,9 @@ private:
     bool decelerating_ = false;
     uint64_t timer_ = 0;
     uint64_t indicatorTimer_ = 0;
+    bool keepsIndicators_ = false;
+    // The indicators have been flashed at least once.
+    bool flashed_ = false;
     std::weak_ptr<ScrollViewDelegate> delegate_;
 };
 

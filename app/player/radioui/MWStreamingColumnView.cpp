@@ -169,6 +169,8 @@ void MWStreamingColumnView::showColumnView(int32_t columnID) {
         tableView_->selectRowAtIndexPath(ui::IndexPath{0, row}, false, ui::TableViewScrollPosition::None);
         tableView_->scrollToRowAtIndexPath(ui::IndexPath{0, row}, ui::TableViewScrollPosition::Middle, false);
         tableView_->setTag(kIndicatorTag);
+        // The scroll bar stays after its flash while the day's list does not fit: more rows lie below.
+        tableView_->setKeepsScrollIndicators(true);
         tableView_->flashScrollIndicators();
     }
 }

@@ -131,6 +131,36 @@ TEST_F(ColumnPickerTest, WithoutColumnsTheMessagesShowInPlaceOfTheTable) {
     EXPECT_FALSE(picker->tableView()->scrollIndicatorsVisible());
 }
 
+TEST_F(ColumnPickerTest, TheIndicatorStaysWhileTheDayDoesNotFitAndNeverShowsWhenItDoes) {
+    // The picker's table is 284 points high with 40-point rows: eight rows overflow it, three do not.
+    struct Case {
+        const char* what;
+        int rows;
+        bool overflows;
+    };
+    for (const Case& c : {Case{"a full day", 8, true}, Case{"a short day", 3, false}}) {
+        MWStreamingColumnView::Columns columns;
+        for (int i = 0; i < c.rows; ++i) {
+            const auto hour = static_cast<uint32_t>(6 + i);
+            columns.push_back(column(hour, 3600 * hour, 3600 * (hour + 1), "节目" + std::to_string(i)));
+        }
+        auto picker = open(columns, 6);
+        auto table = picker->tableView();
+        advance(ui::ScrollView::kIndicatorFlashDuration * 5);
+        const ui::Rect bar = table->verticalScrollIndicatorFrame();
+        EXPECT_EQ(bar.height() > 0, c.overflows) << c.what;
+        EXPECT_TRUE(table->horizontalScrollIndicatorFrame().isEmpty()) << c.what;
+        if (c.overflows) {
+            // It follows the content as the list scrolls, and stays after the scroll has settled.
+            const double top = bar.y();
+            table->drag(0, -80);
+            advance(ui::ScrollView::kIndicatorFlashDuration * 5);
+            EXPECT_GT(table->verticalScrollIndicatorFrame().y(), top) << c.what;
+        }
+        picker->removeFromSuperview();
+    }
+}
+
 TEST_F(ColumnPickerTest, ClosingTellsTheDelegateOnceAfterTheTransition) {
     // The dimmed area and a tap on the close button close it alike.
     for (bool byButton : {false, true}) {
