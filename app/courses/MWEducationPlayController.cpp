@@ -261,9 +261,11 @@ void MWEducationPlayController::stopLarkPlayer() {
     if (!larkPlayer_) return;
     // Another course page further up the stack may have registered its own course player since.
     if (MWPlayerHelper::shared()->larkPlayer() == larkPlayer_) MWPlayerHelper::setLarkPlayer(nullptr);
-    auto player = std::move(larkPlayer_);
-    larkPlayer_.reset();
+    // Stopped while still held: its stop notice shows the play picture and empties the bar, which would
+    // otherwise keep the face of a course that no longer plays.
+    auto player = larkPlayer_;
     player->stop();
+    larkPlayer_.reset();
     player->cancel();
 }
 

@@ -152,9 +152,13 @@ TEST_F(AudioCoursePageTest, AStoryStopsTheCourseAndTheCourseStopsTheStory) {
     auto page = open(c);
     page->playButtonPress();
     ASSERT_TRUE(page->larkPlayer());
+    ASSERT_NE(page->eductionFunctionView()->buttonType(), MWEducationFuctionView::kButtonPaused)
+        << "the course audio is on its way";
 
     page->clickPlay(1);
     EXPECT_FALSE(page->larkPlayer()) << "a story stops the course audio";
+    EXPECT_EQ(page->eductionFunctionView()->buttonType(), MWEducationFuctionView::kButtonPaused)
+        << "the stopped course shows the play picture again";
     EXPECT_FALSE(MWPlayerHelper::shared()->larkPlayer());
     EXPECT_LT(page->normalProgressView()->duration(), 0) << "the bar shows no duration";
     auto story = page->player();
