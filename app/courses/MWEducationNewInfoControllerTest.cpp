@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/courses/CoursePageTestSupport.h"
+#include "app/courses/MWEducationPlayCell.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWStoryPlayerAction.h"
 #include "app/player/video/ClipDeck.h"
@@ -114,10 +115,28 @@ TEST_F(VideoCoursePageTest, AStoryPausesTheVideoAndAStartingVideoStopsTheStory) 
     EXPECT_EQ(eventsStarting("MWStat_4_4_education_tuijian"),
               (std::vector<Event>{{"MWStat_4_4_education_tuijian_play", "601"}}));
 
+    // A story with sound (the second row) plays; the stories are below the card: scrolled into view.
+    auto stories = c->courseArray();
+    stories[1] = MWAStory::storyWithAudioURL(server_->baseUrl() + "/audio/1001.mp3", "有声故事", 602, "");
+    ASSERT_TRUE(stories[1]);
+    c->setCourseArray(stories);
+    page->clickPlay(1);
+    ASSERT_TRUE(core::RunLoop::main()->runUntil(
+        [&] { return page->player() && page->player()->state() != Player::StateStopped; },
+        std::chrono::milliseconds(10000)));
+    page->tableView()->scrollToRowAtIndexPath(ui::IndexPath{1, 1}, ui::TableViewScrollPosition::Bottom,
+                                              false);
+    page->tableView()->layoutIfNeeded();
+    auto row = std::dynamic_pointer_cast<MWEducationPlayCell>(
+        page->tableView()->cellForRowAtIndexPath(ui::IndexPath{1, 1}));
+    ASSERT_TRUE(row);
+    row->setAudioState(1);
+
     deck->playVideoWithTitle(c->strName(), c->strAudio(), "-9", std::nullopt, false, false);
     deck->videoPlayer()->currentItem()->deliverReady(media::Time::seconds(30));
     core::RunLoop::main()->runUntilIdle();
     EXPECT_FALSE(page->player()) << "a starting video stops the story";
+    EXPECT_EQ(row->audioState(), 3) << "the stopped story's row shows the play picture again";
     EXPECT_EQ(page->playIndex(), -1);
     EXPECT_FALSE(MWPlayerHelper::shared()->larkOtherPlayer());
 

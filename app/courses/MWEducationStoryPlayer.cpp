@@ -57,9 +57,10 @@ void MWEducationStoryPlayer::stopOtherPlayer() {
     if (!player_) return;
     // Another course page further up the stack may have registered its own story player since.
     if (MWPlayerHelper::shared()->larkOtherPlayer() == player_) MWPlayerHelper::setLarkOtherPlayer(nullptr);
-    auto player = std::move(player_);
-    player_.reset();
+    // Stopped while still held: its stop notice gives the story's row the play picture again.
+    auto player = player_;
     player->stop();
+    player_.reset();
     player->cancel();
 }
 
