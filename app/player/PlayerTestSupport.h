@@ -3,8 +3,12 @@
 // process-wide players between cases. Tests that also stand on the root's tab bar reset it with them
 // through app/player/wired/PlayerTestSupport.h.
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
+#include "app/foundation/MWAStory.h"
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerManager.h"
 #include "app/player/MWPlayingViewController.h"
@@ -17,6 +21,16 @@
 #include "platform/media/NowPlaying.h"
 
 namespace player_testing {
+
+// A story named `name` whose information is fresh, so the player does not ask the server for it again; it
+// has no files and no addresses until the caller gives it some.
+inline std::shared_ptr<MWAStory> freshStory(int64_t id, const std::string& name) {
+    auto s = std::make_shared<MWAStory>();
+    s->setStoryID(id);
+    s->setName(name);
+    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
+    return s;
+}
 
 // Advances the manual clock in small steps, running the main loop, until pred() holds (bounded by real
 // time; false when it did not happen).

@@ -62,10 +62,7 @@ protected:
 
     // A story whose audio is a downloaded tone of `seconds`.
     static std::shared_ptr<MWAStory> localStory(int64_t id, double seconds) {
-        auto story = std::make_shared<MWAStory>();
-        story->setStoryID(id);
-        story->setName("story " + std::to_string(id));
-        story->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
+        auto story = player_testing::freshStory(id, "story " + std::to_string(id));
         const auto bytes = media::testing::encodeTone(media::makeTone(44100, 1, 440, seconds, 0.3));
         const std::filesystem::path path = story->localAudioFilePath();
         std::filesystem::create_directories(path.parent_path());

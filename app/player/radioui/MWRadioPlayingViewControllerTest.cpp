@@ -43,11 +43,7 @@ using content_server::WupReply;
 constexpr int32_t kRadio = 7;
 
 std::shared_ptr<MWAStory> story(int64_t id) {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName("故事" + std::to_string(id));
-    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
-    return s;
+    return player_testing::freshStory(id, "故事" + std::to_string(id));
 }
 
 std::vector<std::shared_ptr<MWAStory>> stories(size_t n) {

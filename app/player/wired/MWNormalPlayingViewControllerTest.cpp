@@ -43,13 +43,10 @@ namespace {
 
 // A fresh story (no re-pull) without files, with lyrics when `lyrics`.
 std::shared_ptr<MWAStory> playingStory(int64_t id, bool lyrics, const std::string& length = "60") {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName("故事" + std::to_string(id));
+    auto s = player_testing::freshStory(id, "故事" + std::to_string(id));
     s->setCategoryName("专辑");
     s->setSpeakerName("讲述人");
     s->setTimeLength(length);
-    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
     if (lyrics) {
         s->setLrcaddress("http://127.0.0.1:9/" + std::to_string(id) + ".lrc");
     }

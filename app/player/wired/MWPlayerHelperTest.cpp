@@ -40,17 +40,10 @@
 
 namespace {
 
-// A story whose information is fresh (no re-pull) and, unless given, without any audio address.
-std::shared_ptr<MWAStory> story(int64_t id, const std::string& name) {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName(name);
-    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
-    return s;
-}
+using player_testing::freshStory;
 
 std::shared_ptr<MWAStory> video(int64_t id, const std::string& name, std::optional<std::string> hstory) {
-    auto s = story(id, name);
+    auto s = freshStory(id, name);
     s->setIsVideo(true);
     s->setHstory(std::move(hstory));
     return s;
@@ -126,8 +119,9 @@ protected:
 };
 
 TEST_F(MWPlayerHelperTest, AHandOverWithinTwoSecondsOfTheFirstIsDropped) {
-    std::vector<std::shared_ptr<MWAStory>> first{story(1, "One"), story(2, "Two"), story(3, "Three")};
-    std::vector<std::shared_ptr<MWAStory>> second{story(8, "Eight"), story(9, "Nine")};
+    std::vector<std::shared_ptr<MWAStory>> first{freshStory(1, "One"), freshStory(2, "Two"),
+                                                 freshStory(3, "Three")};
+    std::vector<std::shared_ptr<MWAStory>> second{freshStory(8, "Eight"), freshStory(9, "Nine")};
     MWUserDefaults::setCurrentPlayingModeNormal(true);
 
     MWPlayerHelper::playStories(first, first[1], 0, nullptr);
@@ -154,18 +148,18 @@ TEST_F(MWPlayerHelperTest, AHandOverWithinTwoSecondsOfTheFirstIsDropped) {
 
     // A chosen story that is not in the list (by object or id) starts the list at its head.
     advance(2.05);
-    MWPlayerHelper::playStories(first, story(77, "Elsewhere"), 0, nullptr);
+    MWPlayerHelper::playStories(first, freshStory(77, "Elsewhere"), 0, nullptr);
     EXPECT_EQ(playlistIds(), (std::vector<int64_t>{1, 2, 3}));
     EXPECT_EQ(player()->currentIndex(), 0u);
     advance(2.05);
-    MWPlayerHelper::playStories(first, story(3, "Three, another copy"), 0, nullptr);
+    MWPlayerHelper::playStories(first, freshStory(3, "Three, another copy"), 0, nullptr);
     EXPECT_EQ(player()->currentIndex(), 2u) << "the same story id";
 }
 
 TEST_F(MWPlayerHelperTest, WithoutThePlayingScreenOpenerAHandOverOpensNothing) {
     const auto installed = MWPlayerHelper::playingScreenOpener();
     MWPlayerHelper::playingScreenOpener() = {};
-    std::vector<std::shared_ptr<MWAStory>> list{story(1, "One"), story(2, "Two")};
+    std::vector<std::shared_ptr<MWAStory>> list{freshStory(1, "One"), freshStory(2, "Two")};
     MWPlayerHelper::playStories(list, list[1], 0, nullptr);
     const bool guardRaised = MWPlayerHelper::isPlayGuardRaised();
     const auto noTabs = MWPlayerHelper::sharedTabBarController();
@@ -280,8 +274,8 @@ TEST_F(MWPlayerHelperTest, TheOtherPlayerFlagIsOneBooleanNotACount) {
 }
 
 TEST_F(MWPlayerHelperTest, NowPlayingTitleFallsBackToTheRadioName) {
-    auto named = story(3, "The Moon");
-    auto nameless = story(4, "");
+    auto named = freshStory(3, "The Moon");
+    auto nameless = freshStory(4, "");
 
     MWPlayerHelper::setMediaWithStory(named);
     EXPECT_EQ(nowPlayingTitle(), "The Moon");
@@ -422,7 +416,7 @@ TEST_F(MWPlayerHelperTest, PauseAllAndIsPlayingWalkTheStoryPlayersInTheirRows) {
             MWPlayerHelper::setRadioPlayer(p);
         }
         EXPECT_FALSE(MWPlayerHelper::isCurrentPlaying());
-        auto loading = story(40 + row, "Loading");
+        auto loading = freshStory(40 + row, "Loading");
         loading->setHstory(stalled.address(std::to_string(40 + row) + ".mp3"));
         p->setPlaylist({loading}, 0, true);
         ASSERT_EQ(p->state(), MWStoryPlayerAction::StateLoading);

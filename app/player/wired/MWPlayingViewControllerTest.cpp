@@ -47,18 +47,12 @@
 
 namespace {
 
-// A story whose information is fresh (no re-pull) and without files: offline, play() finds no source
-// and reports error 1, which is how these cases see that the container asked for a play.
-std::shared_ptr<MWAStory> listStory(int64_t id, const std::string& name) {
-    auto s = std::make_shared<MWAStory>();
-    s->setStoryID(id);
-    s->setName(name);
-    s->setStoryUpdateTime(static_cast<int64_t>(core::Clock::current()));
-    return s;
-}
+// The stories are fresh (no re-pull) and without files: offline, play() finds no source and reports
+// error 1, which is how these cases see that the container asked for a play.
+using player_testing::freshStory;
 
 std::vector<std::shared_ptr<MWAStory>> threeStories() {
-    return {listStory(1, "One"), listStory(2, "Two"), listStory(3, "Three")};
+    return {freshStory(1, "One"), freshStory(2, "Two"), freshStory(3, "Three")};
 }
 
 // Most cases drive a container of their own over a fresh shared player; the cases about the tab bar's
@@ -345,7 +339,7 @@ TEST_F(MWPlayingViewControllerTest, RemoteControlsAreIgnoredWhileAnotherPlayerHo
 
 TEST_F(MWPlayingViewControllerTest, RemotePlayWhilePausedResumesInPlace) {
     newContainer();
-    auto s = listStory(21, "Tone");
+    auto s = freshStory(21, "Tone");
     const auto bytes = media::testing::encodeTone(media::makeTone(44100, 1, 440, 4.0, 0.3));
     const std::filesystem::path path = s->localAudioFilePath();
     std::filesystem::create_directories(path.parent_path());
@@ -482,7 +476,7 @@ TEST_F(MWPlayingViewControllerTest, DownloadedStoriesBecomeTheStartUpPlaylistWit
 
     ASSERT_TRUE(runOnWorkQueueAndWait([] {
         for (int64_t id : {31, 32}) {
-            auto s = listStory(id, "Downloaded");
+            auto s = freshStory(id, "Downloaded");
             s->setDownloadStamp(id);
             MWLocalStoryHandler::addStoryToLocal(s);
         }
