@@ -1,8 +1,5 @@
 #include "app/foundation/MWLibraryRecovery.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -31,26 +28,6 @@ namespace {
 constexpr const char* kStoryInfoFolder = "storyInfo";
 // The recordings' MP3 files: the display name, then the moment it was saved (MWStoryRecorder::mp3FileName).
 constexpr const char* kRecordStampPattern = "yyyyMMddHHmmss";
-
-// A story's record replaced whole through a temporary name of the writing thread's own, without waiting
-// for the disk: the record only helps a later rebuild, and the story's media file beside it is not synced
-// either (the system's file cache keeps both through a process that ends). A reader sees the old record or
-// the new one, whole; a record that never reached the disk is rebuilt from the file's tag instead.
-core::Status replaceWithoutSync(const std::string& path, std::string_view bytes) {
-    const fs::path target(path);
-    const std::string tmp =
-        (target.parent_path() / ("." + target.filename().string() + ".tmp-" + std::to_string(::gettid())))
-            .string();
-    const int fd = core::files::openForWriting(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return core::Error{core::files::kDomain, errno, "cannot create " + tmp};
-    const bool written = core::files::writeAll(fd, bytes);
-    const int err = errno;
-    const bool closed = ::close(fd) == 0;
-    core::Status moved = core::Error{core::files::kDomain, err, "cannot write " + tmp};
-    if (written && closed) moved = core::files::rename(tmp, path);
-    if (!moved) ::unlink(tmp.c_str());
-    return moved;
-}
 
 std::optional<int64_t> parseID(const std::string& text) {
     int64_t id = 0;
@@ -370,7 +347,10 @@ void MWLibraryRecovery::noteStoredStory(const MWAStory& story) {
     entry["ageID"] = story.ageID();
     const std::string path = storyInfoPath(story.storyID());
     core::files::createFolders(fs::path(path).parent_path().string());
-    auto status = replaceWithoutSync(path, entry.dump());
+    // The record only helps a later rebuild, and the story's media file beside it is not synced either: it
+    // is replaced whole without waiting for the disk (a record that never reached it is rebuilt from the
+    // file's tag instead).
+    auto status = core::files::writeAtomically(path, entry.dump(), core::files::Flush::CacheOnly);
     if (!status) {
         LOG_WARN("library",
                  "the record of story " << story.storyID() << " was not written: " << status.error().message);

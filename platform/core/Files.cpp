@@ -110,15 +110,16 @@ FreeSpaceSource& sourceSlot() {
 
 } // namespace
 
-Status writeAtomically(const std::string& path, std::string_view bytes) {
+Status writeAtomically(const std::string& path, std::string_view bytes, Flush flush) {
     fs::path target(path);
     std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
     std::string pattern = folder + "/." + target.filename().string() + ".tmp-XXXXXX";
     int fd = checkFault(WriteCall::Create, path.c_str()) ? -1 : ::mkstemp(pattern.data());
     if (fd < 0) return ioError("cannot create a temporary file for", path, errno);
     // mkstemp makes the file 0600, which it keeps: what the app writes is private to its user.
-    bool ok = writeAllChecked(fd, bytes, path.c_str()) && !checkFault(WriteCall::Sync, path.c_str()) &&
-              ::fsync(fd) == 0;
+    const bool toDisk = flush == Flush::ToDisk;
+    bool ok = writeAllChecked(fd, bytes, path.c_str()) &&
+              (!toDisk || (!checkFault(WriteCall::Sync, path.c_str()) && ::fsync(fd) == 0));
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -132,6 +133,7 @@ Status writeAtomically(const std::string& path, std::string_view bytes) {
         ::unlink(pattern.c_str());
         return ioError("cannot write", path, err);
     }
+    if (!toDisk) return Status::success();
     // Make the rename itself durable.
     int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {

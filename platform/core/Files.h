@@ -19,10 +19,16 @@ namespace core::files {
 
 inline constexpr const char* kDomain = "core.files";
 
-// Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it over the
-// path. On any failure the temporary file is removed and whatever was at the path stays as it was. The
-// file is private (mode 0600), whatever the umask.
-Status writeAtomically(const std::string& path, std::string_view bytes);
+// Whether a whole-file write waits for the disk (the file and the rename flushed) or leaves the bytes to the
+// system's file cache, which keeps them through a process that ends but not through a power loss: for files
+// that only help to rebuild what is kept elsewhere.
+enum class Flush { ToDisk, CacheOnly };
+
+// Writes the bytes to a temporary file in the same folder, flushes it to disk (unless `flush` says
+// CacheOnly) and renames it over the path. On any failure the temporary file is removed and whatever was at
+// the path stays as it was; a reader sees the old file or the new one, whole. The file is private (mode
+// 0600), whatever the umask.
+Status writeAtomically(const std::string& path, std::string_view bytes, Flush flush = Flush::ToDisk);
 // Appends the bytes at the end of the file, creating it private (0600) when missing (not atomic: for logs).
 Status append(const std::string& path, std::string_view bytes);
 // The whole file; nothing when it cannot be read (missing, a folder, no permission).

@@ -217,18 +217,39 @@ TEST(FilesWriteFaultTest, EveryFailingCallOfEveryWriterIsReportedAndKeepsTheOldF
         const char* name;
         std::function<core::Status(const std::string&)> write;
         std::string expected; // the file after a successful write over "old"
+        bool syncs;
+        bool renames;
     };
     const std::string big(200000, 'n'); // several write calls
     const Writer writers[] = {
-        {"writeAtomically", [&](const std::string& p) { return core::files::writeAtomically(p, big); }, big},
-        {"append", [&](const std::string& p) { return core::files::append(p, "new"); }, "oldnew"},
+        {"writeAtomically", [&](const std::string& p) { return core::files::writeAtomically(p, big); }, big,
+         true, true},
+        {"writeAtomically, cache only",
+         [&](const std::string& p) {
+             return core::files::writeAtomically(p, big, core::files::Flush::CacheOnly);
+         },
+         big, false, true},
+        {"append", [&](const std::string& p) { return core::files::append(p, "new"); }, "oldnew", false,
+         false},
     };
     const WriteCall calls[] = {WriteCall::Create, WriteCall::Write, WriteCall::Sync, WriteCall::Rename,
                                WriteCall::Any};
     for (const auto& writer : writers) {
         for (WriteCall call : calls) {
             const bool appends = std::string(writer.name) == "append";
-            if (appends && (call == WriteCall::Sync || call == WriteCall::Rename)) continue; // makes neither
+            if ((call == WriteCall::Sync && !writer.syncs) ||
+                (call == WriteCall::Rename && !writer.renames)) {
+                // The writer never makes that call: a fault on it changes nothing.
+                SCOPED_TRACE(std::string(writer.name) + " never makes call " + std::to_string(int(call)));
+                TempDir dir;
+                const std::string path = (dir / "data").string();
+                ASSERT_TRUE(core::files::writeAtomically(path, "old").ok());
+                core::files::ScopedWriteFault full({.call = call});
+                EXPECT_TRUE(writer.write(path).ok());
+                EXPECT_FALSE(core::files::writeFaultFired());
+                EXPECT_EQ(core::files::readAll(path), writer.expected);
+                continue;
+            }
             for (int nth = 1;; ++nth) {
                 SCOPED_TRACE(std::string(writer.name) + " call " + std::to_string(int(call)) + " nth " +
                              std::to_string(nth));
