@@ -707,11 +707,12 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
     const auto& declared = coveringClasses();
     for (const ViewPtr& sub : view.subviews()) {
         const View& drawn = *sub;
+        const ViewKinds kinds = kindsOf(*sub);
+        const auto cover = std::find_if(declared.begin(), declared.end(),
+                                        [&drawn](const auto& d) { return *d.first == typeid(drawn); });
         // A view with nothing under it that is neither a picture copied first nor a declared cover (a
         // label, a strip laid over a picture) covers nothing: passed by before its place is worked out.
-        if (sub->subviews().empty() && !kindsOf(*sub).pictureFirst &&
-            std::none_of(declared.begin(), declared.end(),
-                         [&drawn](const auto& d) { return *d.first == typeid(drawn); })) {
+        if (sub->subviews().empty() && !kinds.pictureFirst && cover == declared.end()) {
             continue;
         }
         if (sub->isHidden() || sub->presentationAlpha() < 1.0 || sub->layer().mask() ||
@@ -738,16 +739,15 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
         if (inner.width <= 0 || inner.height <= 0) {
             continue;
         }
-        for (const auto& [type, coversBounds] : declared) {
+        if (cover != declared.end()) {
             cairo_rectangle_int_t own;
-            if (*type == typeid(drawn) && wholePixelRect(m, bounds, own) && coversBounds(*sub)) {
+            if (wholePixelRect(m, bounds, own) && cover->second(*sub)) {
                 const cairo_rectangle_int_t covered = intersection(own, inner);
                 if (covered.width > 0 && covered.height > 0) {
                     cairo_region_union_rectangle(covers, &covered);
                 }
             }
         }
-        const ViewKinds kinds = kindsOf(*sub);
         if (kinds.pictureFirst) {
             auto& imageView = static_cast<ImageView&>(*sub);
             const ImagePtr picture = imageView.currentImage();
