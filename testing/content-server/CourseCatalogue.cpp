@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <httplib.h>
+
 #include "app/protocol/wire/RadioCourseStructures.h"
 #include "app/protocol/wire/StoryServantCommon.h"
 #include "testing/content-server/AlbumServant.h"
@@ -13,6 +15,7 @@
 #include "testing/content-server/SampleData.h"
 #include "testing/content-server/StoryTexts.h"
 #include "testing/content-server/VideoFiles.h"
+#include "testing/content-server/WebPages.h"
 
 namespace content_server {
 
@@ -363,6 +366,20 @@ void CourseCatalogue::install(ProtocolDispatch& dispatch, ContentServer& server,
         answer->next = full->next;
         return WupReply{0, "rsp", answer};
     });
+
+    // Each specialist's introduction page (the course record's page address), listing the courses.
+    for (const auto& sp : catalogue.value("specialists", core::Json::array())) {
+        const uint32_t id = sp.value("id", 0u);
+        std::vector<std::string> titles;
+        for (const auto& c : coursesWhere(catalogue, "specialistId", id))
+            titles.push_back(c.value("name", ""));
+        const std::string html = WebPages::personPage(sp.value("name", ""), "/" + sp.value("picture", ""),
+                                                      sp.value("intro", ""), titles);
+        server.handle("GET", "/specialist/" + std::to_string(id),
+                      [html](const httplib::Request&, httplib::Response& res) {
+                          res.set_content(html, "text/html; charset=utf-8");
+                      });
+    }
 
     dispatch.handleWup("story", "getLarkCourseDetail", [detailText](const UniPacket& packet) {
         auto request = packet.getObjectAttr<SGetLarkCourseDetailReq>("req");

@@ -485,6 +485,10 @@ protected:
         if (c.sSpecialist && specialists_.insert(c.sSpecialist->uID).second) {
             const std::string who = here + " specialist " + std::to_string(c.sSpecialist->uID);
             expectPicture(c.sSpecialist->sIcon.strUrl, who);
+            // 专家简介 opens the specialist's page in the in-app browser: a page about that person.
+            if (auto html = fetchOnce(c.sSpecialist->strPage, who + " page"))
+                EXPECT_NE(html->find(c.sSpecialist->strName), std::string::npos)
+                    << who << ": " << c.sSpecialist->strPage << " is not the specialist's page";
             SGetSpecialistCourseReq request;
             request.uID = c.sSpecialist->uID;
             request.sComm = comm(0, 20, 3);

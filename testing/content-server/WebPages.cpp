@@ -19,6 +19,7 @@ constexpr const char* kStyle =
     "a.button.secondary{background:#e9e9e9;color:#333}"
     ".card{background:#fff;margin:12px;padding:4px 0;border:1px solid #e2e2e2;border-radius:8px}"
     ".card img{display:block;width:100%}"
+    ".card img.portrait{width:120px;margin:16px auto 0}"
     "ul{margin:8px 16px;padding-left:20px}li{margin:6px 0}"
     "</style>";
 
@@ -78,6 +79,21 @@ std::string WebPages::signInPage(const std::string& title, const std::string& pr
 
 std::string WebPages::errorPage(const std::string& title, const std::string& message) {
     return page(title, "<p>" + core::htmlEscape(message) + "</p>");
+}
+
+std::string WebPages::personPage(const std::string& name, const std::string& picturePath,
+                                 const std::string& intro, const std::vector<std::string>& lines) {
+    std::string body = "<header>" + core::htmlEscape(name) +
+                       "</header><div class=\"card\"><img class=\"portrait\" src=\"" +
+                       core::htmlEscape(picturePath) + "\" alt=\"" + core::htmlEscape(name) + "\"><p>" +
+                       core::htmlEscape(intro) + "</p></div>";
+    if (!lines.empty()) {
+        body += "<ul>";
+        for (const auto& line : lines)
+            body += "<li>" + core::htmlEscape(line) + "</li>";
+        body += "</ul>";
+    }
+    return page(name, body);
 }
 
 std::string WebPages::infoPage(const std::string& path) {

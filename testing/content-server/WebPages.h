@@ -6,6 +6,7 @@
 //
 // Thread contract: the page makers are pure; install() as ContentServer::handle.
 #include <string>
+#include <vector>
 
 namespace content_server {
 
@@ -19,6 +20,11 @@ public:
                                   const std::string& button, const std::string& approveHref);
     // An error page with a title and a message.
     static std::string errorPage(const std::string& title, const std::string& message);
+    // A person's page (a course specialist's introduction, opened from the course page's 专家简介): the name
+    // as its header, the picture at `picturePath` (a path of this server), the introduction and a list of
+    // lines (the person's courses).
+    static std::string personPage(const std::string& name, const std::string& picturePath,
+                                  const std::string& intro, const std::vector<std::string>& lines);
     // The page served at `path` ("/web/activity", ...), or "" when there is none.
     static std::string infoPage(const std::string& path);
     // Serves "/web/activity", "/web/mama", "/web/site" and "/tour".
