@@ -34,10 +34,13 @@ void writeTourSection(const std::string& path, const std::set<std::string>& line
     if (!written) std::cout << "error: cannot write " << path << ": " << written.error().message << "\n";
 }
 
-// Whether a shown server picture (one not hidden, in a shown window) is still on its way.
+// Whether a shown server picture (one not hidden, in a shown window) is still on its way: loading, or
+// fading in over its stand-in (a tile's cross-fade lasts 1.5 s).
 bool picturePending(const ui::View& view) {
     if (view.isHidden()) return false;
-    if (auto net = dynamic_cast<const MWNetImageView*>(&view); net && net->isLoading()) return true;
+    if (auto net = dynamic_cast<const MWNetImageView*>(&view);
+        net && (net->isLoading() || net->hasRunningAnimations()))
+        return true;
     for (const auto& sub : view.subviews())
         if (picturePending(*sub)) return true;
     return false;
