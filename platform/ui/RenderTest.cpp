@@ -420,10 +420,194 @@ TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
         EXPECT_EQ(Renderer::coveredFillPixels(), before);
         Renderer::setLeavesOutCoveredFills(true);
         const ImagePtr drawn = Renderer::render(*holder, 2.0);
-        EXPECT_EQ(Renderer::coveredFillPixels() > before, c.leavesOut);
+        // The render's own background lies wholly under the holder's opaque fill (unless the holder draws
+        // through its mask): what the holder's fill leaves out comes on top.
+        const long underHolder = holder->layer().mask() ? 0 : 240L * 160;
+        EXPECT_EQ(Renderer::coveredFillPixels() - before > underHolder, c.leavesOut);
         EXPECT_TRUE(pixelsOf(*drawn) == pixelsOf(*reference));
     }
     Renderer::setKeepsLayers(true);
+}
+
+// Fills left out under opaque fills of subviews (one child, several that cover together, a render's
+// background under its opaque root): the frame is the same pixel for pixel as filling everything, and a
+// fill is left out only where a subview's own fill is sure to set every pixel.
+TEST_F(RenderTest, FillsUnderOpaqueChildrenAreLeftOutWithTheSamePixels) {
+    const Color grey = Color::rgb(200, 220, 240);
+    auto panel = [&](Rect frame, Color colour) {
+        auto view = make<View>(frame);
+        view->setBackgroundColor(colour);
+        auto label = make<Label>(Rect(2, 2, 60, 14)); // drawn over the panel's fill
+        label->setText("小兔子乖乖");
+        view->addSubview(label);
+        return view;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(View& holder)> build; // into a 120 x 80 holder
+        long leftOut;                            // pixels of the holder's fill left out
+    };
+    const std::vector<Case> cases = {
+        {"an opaque child", [&](View& h) { h.addSubview(panel(Rect(10, 10, 40, 30), grey)); }, 80L * 60},
+        {"on half points", [&](View& h) { h.addSubview(panel(Rect(10.5, 9.5, 40, 30), grey)); }, 80L * 60},
+        {"past the holder's edge", [&](View& h) { h.addSubview(panel(Rect(100, 70, 40, 30), grey)); },
+         40L * 20},
+        {"children that cover the holder together, one over the other",
+         [&](View& h) {
+             h.addSubview(panel(Rect(0, 0, 70, 80), grey));
+             h.addSubview(panel(Rect(50, 0, 70, 80), Color::rgb(90, 40, 10)));
+         },
+         240L * 160},
+        {"a child with a shadow and a border",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->layer().setShadowOpacity(0.5);
+             p->layer().setShadowRadius(3);
+             p->layer().setShadowOffset(Size{2, 2});
+             p->layer().setBorderWidth(1.5);
+             p->layer().setBorderColor(Color::rgb(200, 0, 0));
+             h.addSubview(p);
+         },
+         80L * 60},
+        {"a clipping child whose subviews reach past it",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->setClipsToBounds(true);
+             p->addSubview(panel(Rect(30, 20, 40, 30), Color::black()));
+             h.addSubview(p);
+         },
+         80L * 60},
+        {"a see-through child's opaque child reaching past it",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), Color(0.2, 0.4, 0.6, 0.5));
+             p->addSubview(panel(Rect(30, 20, 40, 30), Color::black()));
+             h.addSubview(p);
+         },
+         80L * 60},
+        {"opaque rows of a scroll view scrolled by half a point",
+         [&](View& h) {
+             auto scroll = make<ScrollView>(Rect(0, 0, 120, 80));
+             scroll->setContentSize(Size{120, 400});
+             for (int i = 0; i < 10; ++i) {
+                 scroll->addSubview(panel(Rect(0, i * 40, 120, 40), i % 2 ? grey : Color::whiteColor()));
+             }
+             scroll->setContentOffset(Point{0, 100.5});
+             scroll->setShowsVerticalScrollIndicator(false);
+             h.addSubview(scroll);
+         },
+         240L * 160},
+        {"a translucent child",
+         [&](View& h) { h.addSubview(panel(Rect(10, 10, 40, 30), Color(0, 0, 1, 0.5))); }, 0},
+        {"a child between pixels", [&](View& h) { h.addSubview(panel(Rect(10.25, 10, 40, 30), grey)); }, 0},
+        {"a half-alpha child",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->setAlpha(0.5);
+             h.addSubview(p);
+         },
+         0},
+        {"a child with round corners",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->layer().setCornerRadius(6);
+             h.addSubview(p);
+         },
+         0},
+        {"a turned child",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->setTransform(AffineTransform::rotation(0.1));
+             h.addSubview(p);
+         },
+         0},
+        {"a masked child",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             auto mask = make<View>(Rect(0, 0, 20, 30));
+             mask->setBackgroundColor(Color::black());
+             p->layer().setMask(mask);
+             h.addSubview(p);
+         },
+         0},
+        {"a hidden child",
+         [&](View& h) {
+             auto p = panel(Rect(10, 10, 40, 30), grey);
+             p->setHidden(true);
+             h.addSubview(p);
+         },
+         0},
+    };
+    Renderer::setKeepsLayers(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = make<View>(Rect(0, 0, 120, 80));
+        holder->setBackgroundColor(Color::rgb(250, 250, 245));
+        c.build(*holder);
+        Renderer::setLeavesOutCoveredFills(false);
+        const ImagePtr reference = Renderer::render(*holder, 2.0);
+        Renderer::setLeavesOutCoveredFills(true);
+        const long before = Renderer::coveredFillPixels();
+        const ImagePtr drawn = Renderer::render(*holder, 2.0);
+        // The render's background under the holder's own fill, and what the holder's fill leaves out.
+        EXPECT_EQ(Renderer::coveredFillPixels() - before, 240L * 160 + c.leftOut);
+        EXPECT_TRUE(pixelsOf(*drawn) == pixelsOf(*reference));
+    }
+    Renderer::setKeepsLayers(true);
+
+    // Roots that do not cover the render's background: see-through, round, hidden.
+    for (const auto& [name, shape] : std::vector<std::pair<const char*, std::function<void(View&)>>>{
+             {"see-through", [](View& h) { h.setBackgroundColor(Color(1, 0, 0, 0.5)); }},
+             {"round", [](View& h) { h.layer().setCornerRadius(8); }},
+             {"hidden", [](View& h) { h.setHidden(true); }}}) {
+        SCOPED_TRACE(name);
+        auto holder = make<View>(Rect(0, 0, 120, 80));
+        holder->setBackgroundColor(Color::rgb(250, 250, 245));
+        holder->addSubview(panel(Rect(10, 10, 40, 30), grey));
+        shape(*holder);
+        Renderer::setLeavesOutCoveredFills(false);
+        const auto reference = pixelsOf(*Renderer::render(*holder, 2.0));
+        Renderer::setLeavesOutCoveredFills(true);
+        const long before = Renderer::coveredFillPixels();
+        EXPECT_TRUE(pixelsOf(*Renderer::render(*holder, 2.0)) == reference);
+        EXPECT_LT(Renderer::coveredFillPixels() - before, 240L * 160);
+    }
+}
+
+// A child that changes between frames: its fill made see-through, moved between pixels, hidden, put back;
+// and a row of opaque children kept in a layer, drawn, drawn into its layer and composed.
+TEST_F(RenderTest, FillsUnderOpaqueChildrenFollowChangesBetweenFrames) {
+    auto holder = make<View>(Rect(0, 0, 120, 80));
+    holder->setBackgroundColor(Color::whiteColor());
+    auto child = make<View>(Rect(10, 10, 40, 30));
+    child->setBackgroundColor(Color::rgb(30, 120, 60));
+    holder->addSubview(child);
+    auto row = make<View>(Rect(0, 44, 120, 30));
+    row->setBackgroundColor(Color::rgb(240, 240, 230));
+    row->setKeepsLayer(true);
+    auto label = make<Label>(Rect(4, 4, 100, 20));
+    label->setText("宝贝 12");
+    row->addSubview(label);
+    holder->addSubview(row);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"as built", [] {}},
+        {"see-through", [&] { child->setBackgroundColor(Color(0.1, 0.5, 0.2, 0.4)); }},
+        {"opaque again", [&] { child->setBackgroundColor(Color::rgb(30, 120, 60)); }},
+        {"between pixels", [&] { child->setFrame(Rect(10.25, 10, 40, 30)); }},
+        {"on whole pixels again", [&] { child->setFrame(Rect(12, 10, 40, 30)); }},
+        {"hidden", [&] { child->setHidden(true); }},
+        {"shown", [&] { child->setHidden(false); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        change();
+        for (int frame = 0; frame < 3; ++frame) { // the row drawn, drawn into its layer, composed
+            Renderer::setLeavesOutCoveredFills(false);
+            const auto reference = pixelsOf(*Renderer::render(*holder, 2.0));
+            Renderer::setLeavesOutCoveredFills(true);
+            EXPECT_TRUE(pixelsOf(*Renderer::render(*holder, 2.0)) == reference);
+        }
+    }
+    EXPECT_GT(Renderer::keptLayerCounts().composed, 0);
 }
 
 // What a fill leaves to draw round opaque pictures, written straight into the frame, is Cairo's fill pixel
@@ -507,8 +691,10 @@ TEST_F(RenderTest, CoveredFillsFollowKeptLayersRecordersAndChangedPictures) {
     const auto reference = frames(false);
     const long before = Renderer::coveredFillPixels();
     const auto kept = frames(true);
-    // The picture's 60 x 40 pixels under the render's background and under the holder's, in three frames.
-    EXPECT_EQ(Renderer::coveredFillPixels() - before, 3L * 2 * 60 * 40);
+    // In each of three frames: the render's background under the holder's own fill, and the picture's
+    // 60 x 40 pixels and the label's 140 x 40 under the holder's.
+    constexpr long kUnderHolder = 240L * 160, kUnderLabel = 140L * 40;
+    EXPECT_EQ(Renderer::coveredFillPixels() - before, 3 * (kUnderHolder + 60L * 40 + kUnderLabel));
     EXPECT_TRUE(kept == reference);
     EXPECT_GT(Renderer::keptLayerCounts().composed, 0);
 
@@ -522,7 +708,7 @@ TEST_F(RenderTest, CoveredFillsFollowKeptLayersRecordersAndChangedPictures) {
     tile->setImage(checkerPicture(Size{30, 20}, false));
     const long seeThrough = Renderer::coveredFillPixels();
     const auto changed = frames(true);
-    EXPECT_EQ(Renderer::coveredFillPixels(), seeThrough);
+    EXPECT_EQ(Renderer::coveredFillPixels() - seeThrough, 3 * (kUnderHolder + kUnderLabel));
     EXPECT_TRUE(changed == frames(false));
     Renderer::setLeavesOutCoveredFills(true);
 }

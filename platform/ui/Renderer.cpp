@@ -651,16 +651,18 @@ bool putsBackExactly(const cairo_matrix_t& m) {
 }
 } // namespace light_views
 
-// Fills left out under opaque pictures. Before a view fills its background with an opaque colour into the
-// frame's picture, the renderer looks through the subtree for pictures that will be copied over it: views
-// whose drawing starts with their picture (ImageView and classes that say so), an opaque picture at its own
-// size on whole pixels, with nothing between the view and the picture that draws through an intermediate
-// picture or a clip other than whole-pixel rectangles (alpha, a mask, a transform, depth, round corners).
-// Those pictures are copied pixel for pixel (pixelblit::drawUnscaled) after the fill and replace every
-// pixel they land on, so the fill leaves out what they cover: the frame comes out the same, with the pixels
-// written once instead of two or three times. Only in the pictures that render() and renderScreen() make,
-// outside groups and kept layers, without a recorder (whose samples under texts would see the gaps), and
-// only when the fill and the clip follow whole device pixels.
+// Fills left out under what covers them. Before a view fills its background with an opaque colour into the
+// frame's picture, the renderer looks through the subtree for what will be drawn over it opaquely, with
+// nothing between the view and it that draws through an intermediate picture or a clip other than
+// whole-pixel rectangles (alpha, a mask, a transform, depth, round corners): views whose drawing starts with
+// their picture (ImageView and classes that say so), an opaque picture at its own size on whole pixels,
+// which is copied pixel for pixel (pixelblit::drawUnscaled); subviews whose own fill is an opaque plain
+// colour with square corners on whole pixels (a row, a cell's content, a screen's view), which sets every
+// pixel of their bounds; and views declared to cover their bounds. Each of those replaces every pixel it
+// lands on, whatever was drawn there before it, so the fill leaves out what they cover: the frame comes out
+// the same, with the pixels written once instead of two or three times. Only in the pictures that render()
+// and renderScreen() make, outside groups and kept layers, without a recorder (whose samples under texts
+// would see the gaps), and only when the fill and the clip follow whole device pixels.
 namespace covered_fills {
 
 // The picture a frame is being drawn into, while render() or renderScreen() draws one.
@@ -699,9 +701,14 @@ cairo_rectangle_int_t intersection(const cairo_rectangle_int_t& a, const cairo_r
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
-// Adds to `covers` the device pixels that opaque pictures (and views declared to cover their bounds) in the
-// subtrees of `view`'s subviews will be copied over. `parent`: the user space of `view`'s bounds; `clip`:
-// what the clips between let through.
+// A fill that may leave out covered pixels: an opaque plain colour with square corners.
+bool mayLeaveOut(const Color& color, double radius) {
+    return radius <= 0 && color.alpha() >= 1.0 && !color.patternImage();
+}
+
+// Adds to `covers` the device pixels that opaque pictures, opaque fills and views declared to cover their
+// bounds in the subtrees of `view`'s subviews will be drawn over. `parent`: the user space of `view`'s
+// bounds; `clip`: what the clips between let through.
 void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int_t& clip,
              cairo_region_t* covers) {
     const auto& declared = coveringClasses();
@@ -710,9 +717,13 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
         const ViewKinds kinds = kindsOf(*sub);
         const auto cover = std::find_if(declared.begin(), declared.end(),
                                         [&drawn](const auto& d) { return *d.first == typeid(drawn); });
-        // A view with nothing under it that is neither a picture copied first nor a declared cover (a
-        // label, a strip laid over a picture) covers nothing: passed by before its place is worked out.
-        if (sub->subviews().empty() && !kinds.pictureFirst && cover == declared.end()) {
+        // drawView fills the sub's bounds with its background before anything of it is drawn: an opaque
+        // plain colour with square corners sets each pixel there (as far as the clips let it).
+        const bool filled = mayLeaveOut(sub->presentationBackgroundColor(), sub->layer().cornerRadius());
+        // A view with nothing under it that is neither a picture copied first, an opaque fill nor a
+        // declared cover (a label, a strip laid over a picture) covers nothing: passed by before its place
+        // is worked out.
+        if (sub->subviews().empty() && !kinds.pictureFirst && !filled && cover == declared.end()) {
             continue;
         }
         if (sub->isHidden() || sub->presentationAlpha() < 1.0 || sub->layer().mask() ||
@@ -739,12 +750,16 @@ void collect(View& view, const cairo_matrix_t& parent, const cairo_rectangle_int
         if (inner.width <= 0 || inner.height <= 0) {
             continue;
         }
-        if (cover != declared.end()) {
+        if (filled || cover != declared.end()) {
             cairo_rectangle_int_t own;
-            if (wholePixelRect(m, bounds, own) && cover->second(*sub)) {
+            if (wholePixelRect(m, bounds, own) && (filled || cover->second(*sub))) {
                 const cairo_rectangle_int_t covered = intersection(own, inner);
                 if (covered.width > 0 && covered.height > 0) {
                     cairo_region_union_rectangle(covers, &covered);
+                }
+                // Whatever its subtree covers lies inside its own clip, covered already.
+                if (filled && sub->clipsToBounds()) {
+                    continue;
                 }
             }
         }
@@ -799,11 +814,12 @@ constexpr long kSmallestLookedThrough = 128 * 128;
 // Fills `rect` (user space of `cr`, the bounds space of `owner`'s subviews' superview) with the opaque
 // `color`, leaving out the pixels that pictures under `owner` will cover; false when it cannot tell (the
 // caller fills as usual). `subviewClip`: where `owner` clips its subviews to when that clip is not in
-// effect yet (the root of render(), whose background is filled before it is drawn).
+// effect yet (the root of render(), whose background is filled before it is drawn); `ownFill`: where
+// `owner` itself then fills with an opaque plain colour (the root of render() again).
 bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
-                const Rect* subviewClip = nullptr) {
+                const Rect* subviewClip = nullptr, const Rect* ownFill = nullptr) {
     if (!enabled || !frame || cairo_get_group_target(cr) != frame || RenderRecorder::current() ||
-        !pixelblit::isEnabled() || owner.subviews().empty()) {
+        !pixelblit::isEnabled() || (owner.subviews().empty() && !ownFill)) {
         return false;
     }
     double offsetX = 0, offsetY = 0, scaleX = 0, scaleY = 0;
@@ -830,7 +846,15 @@ bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
         return false;
     }
     cairo_region_t* covers = cairo_region_create();
-    collect(owner, m, clip, covers);
+    cairo_rectangle_int_t own{0, 0, 0, 0};
+    if (ownFill && wholePixelRect(m, *ownFill, own)) {
+        own = intersection(own, filled);
+        cairo_region_union_rectangle(covers, &own);
+    }
+    // Under a fill of the owner's own that covers all of this one, its subtree has nothing more to give.
+    if (own.x != filled.x || own.y != filled.y || own.width != filled.width || own.height != filled.height) {
+        collect(owner, m, clip, covers);
+    }
     if (cairo_region_is_empty(covers)) {
         cairo_region_destroy(covers);
         cairo_region_destroy(shown);
@@ -869,11 +893,6 @@ bool fillAround(cairo_t* cr, View& owner, const Color& color, const Rect& rect,
     cairo_region_destroy(rest);
     cairo_region_destroy(covers);
     return true;
-}
-
-// A fill that may leave out covered pixels: an opaque plain colour with square corners.
-bool mayLeaveOut(const Color& color, double radius) {
-    return radius <= 0 && color.alpha() >= 1.0 && !color.patternImage();
 }
 
 // Marks the picture a frame is drawn into while it lives.
@@ -1259,13 +1278,17 @@ void Renderer::drawAlone(cairo_t* cr, View& view, const Color& background) {
     const Rect whole(0, 0, b.width(), b.height());
     const Rect drawn = view.presentationBounds();
     bool filled = false;
-    // Not when the root draws its subviews through a mask, or clips them to round corners.
+    // Not when the root is not drawn, draws its subviews through a mask, or clips them to round corners.
     if (covered_fills::mayLeaveOut(background, 0) && b.x() == 0 && b.y() == 0 && drawn.x() == 0 &&
-        drawn.y() == 0 && !view.layer().mask() &&
+        drawn.y() == 0 && !view.isHidden() && !view.layer().mask() &&
         !(view.clipsToBounds() && view.layer().cornerRadius() > 0)) {
         const Rect ownClip(0, 0, drawn.width(), drawn.height());
+        // drawView fills the root's bounds next (with no alpha or group of its own as the root).
+        const bool ownFill =
+            covered_fills::mayLeaveOut(view.presentationBackgroundColor(), view.layer().cornerRadius());
         filled =
-            covered_fills::fillAround(cr, view, background, whole, view.clipsToBounds() ? &ownClip : nullptr);
+            covered_fills::fillAround(cr, view, background, whole, view.clipsToBounds() ? &ownClip : nullptr,
+                                      ownFill ? &ownClip : nullptr);
     }
     if (!filled) {
         fillColor(cr, background, whole, 0);
