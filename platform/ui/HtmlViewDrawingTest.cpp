@@ -210,7 +210,9 @@ TEST_F(HtmlViewDrawingTest, FillsUnderThePageAreLeftOutWithTheSamePixels) {
                 SCOPED_TRACE(frame);
                 const long before = Renderer::coveredFillPixels();
                 auto drawn = Renderer::render(*screen, 2.0);
-                EXPECT_EQ(Renderer::coveredFillPixels() > before, c.leftOut);
+                // The render's background lies under the screen's opaque fill whatever the page does.
+                const long underScreen = 640L * 960;
+                EXPECT_EQ(Renderer::coveredFillPixels() - before > underScreen, c.leftOut);
                 EXPECT_TRUE(samePixels(*drawn, *expected));
             }
         }
