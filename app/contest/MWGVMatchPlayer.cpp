@@ -1,7 +1,6 @@
 #include "app/contest/MWGVMatchPlayer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -25,34 +24,6 @@ constexpr int32_t kOpenLength = std::numeric_limits<int32_t>::max();
 
 int32_t clampLength(uint64_t length) {
     return static_cast<int32_t>(std::min<uint64_t>(length, static_cast<uint64_t>(kOpenLength)));
-}
-
-std::optional<uint64_t> parseNumber(std::string_view text) {
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
-// The first byte of "bytes <first>-<last>/<total|*>"; nothing when it is not such a value.
-std::optional<uint64_t> rangeStart(std::string_view value) {
-    constexpr std::string_view kUnit = "bytes ";
-    if (value.substr(0, kUnit.size()) != kUnit) return std::nullopt;
-    value.remove_prefix(kUnit.size());
-    auto dash = value.find('-');
-    auto slash = value.find('/');
-    if (dash == std::string_view::npos || slash == std::string_view::npos || slash < dash)
-        return std::nullopt;
-    auto first = parseNumber(value.substr(0, dash));
-    auto last = parseNumber(value.substr(dash + 1, slash - dash - 1));
-    if (!first || !last || *last < *first) return std::nullopt;
-    return first;
-}
-
-std::optional<uint64_t> headerNumber(const net::HeaderMap& headers, const char* name) {
-    auto it = headers.find(name);
-    if (it == headers.end()) return std::nullopt;
-    return parseNumber(it->second);
 }
 
 // The file name (without folder) of the incomplete cache file; empty without one.
@@ -230,13 +201,13 @@ void MWGVMatchPlayer::onResponse(const std::shared_ptr<net::HttpRequest>& reques
     const int status = request->responseStatusCode();
     const net::HeaderMap headers = request->responseHeaders();
     const auto contentLength = headerNumber(headers, "Content-Length");
-    std::optional<uint64_t> first;
-    if (auto it = headers.find("Content-Range"); it != headers.end()) first = rangeStart(it->second);
+    std::optional<ContentRange> range;
+    if (auto it = headers.find("Content-Range"); it != headers.end()) range = parseContentRange(it->second);
     {
         std::lock_guard<std::recursive_mutex> lock(objectLock());
         setHttpHeaders(headers);
         const uint64_t held = l_->cacheData.size();
-        if (status == 206 && first && *first == held) {
+        if (status == 206 && range && range->first && *range->first == held) {
             l_->accepted = true;
             l_->total = contentLength ? held + *contentLength : 0;
         } else if (status == 200) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -32,52 +31,6 @@ constexpr double kMixSampleRate = 11025.0;
 
 int32_t clampLength(uint64_t length) {
     return static_cast<int32_t>(std::min<uint64_t>(length, static_cast<uint64_t>(kOpenLength)));
-}
-
-std::optional<uint64_t> parseNumber(std::string_view text) {
-    uint64_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-// "bytes <first>-<last>/<total>" or "bytes */<total>"; total 0 when "*".
-struct ContentRange {
-    std::optional<uint64_t> first; // nothing for "*"
-    uint64_t total = 0;
-};
-
-std::optional<ContentRange> parseContentRange(std::string_view value) {
-    constexpr std::string_view kUnit = "bytes ";
-    if (value.substr(0, kUnit.size()) != kUnit) return std::nullopt;
-    value.remove_prefix(kUnit.size());
-    auto slash = value.find('/');
-    if (slash == std::string_view::npos) return std::nullopt;
-    ContentRange range;
-    std::string_view span = value.substr(0, slash);
-    std::string_view total = value.substr(slash + 1);
-    if (total != "*") {
-        auto t = parseNumber(total);
-        if (!t) return std::nullopt;
-        range.total = *t;
-    }
-    if (span != "*") {
-        auto dash = span.find('-');
-        if (dash == std::string_view::npos) return std::nullopt;
-        auto first = parseNumber(span.substr(0, dash));
-        auto last = parseNumber(span.substr(dash + 1));
-        if (!first || !last || *last < *first) return std::nullopt;
-        range.first = first;
-    }
-    return range;
-}
-
-std::optional<uint64_t> headerNumber(const net::HeaderMap& headers, const char* name) {
-    auto it = headers.find(name);
-    if (it == headers.end()) return std::nullopt;
-    return parseNumber(it->second);
 }
 
 } // namespace

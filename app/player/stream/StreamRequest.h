@@ -10,13 +10,69 @@
 //     connection_ = request;
 //     request->startAsynchronous();
 //
+// parseContentRange and headerNumber read the answer: whether it continues at the held length, and its
+// length.
+//
 // Thread contract: any thread; the handlers run where the HTTP client calls them (the main thread).
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/net/HttpRequest.h"
+
+namespace stream_request {
+
+// An unsigned decimal number and nothing else; nothing for an empty or partly numeric text.
+inline std::optional<uint64_t> parseNumber(std::string_view text) {
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+} // namespace stream_request
+
+// A "Content-Range" value: "bytes <first>-<last>/<total>" or "bytes */<total>"; total 0 for "*".
+struct ContentRange {
+    std::optional<uint64_t> first; // nothing for "bytes */<total>"
+    uint64_t total = 0;
+};
+
+// Nothing for a value of another unit, a missing part, a part that is not a number, or last before first.
+inline std::optional<ContentRange> parseContentRange(std::string_view value) {
+    constexpr std::string_view kUnit = "bytes ";
+    if (value.substr(0, kUnit.size()) != kUnit) return std::nullopt;
+    value.remove_prefix(kUnit.size());
+    auto slash = value.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    ContentRange range;
+    std::string_view span = value.substr(0, slash);
+    std::string_view total = value.substr(slash + 1);
+    if (total != "*") {
+        auto t = stream_request::parseNumber(total);
+        if (!t) return std::nullopt;
+        range.total = *t;
+    }
+    if (span != "*") {
+        auto dash = span.find('-');
+        if (dash == std::string_view::npos) return std::nullopt;
+        auto first = stream_request::parseNumber(span.substr(0, dash));
+        auto last = stream_request::parseNumber(span.substr(dash + 1));
+        if (!first || !last || *last < *first) return std::nullopt;
+        range.first = first;
+    }
+    return range;
+}
+
+// A header holding one unsigned decimal number (Content-Length); nothing when it is missing or not one.
+inline std::optional<uint64_t> headerNumber(const net::HeaderMap& headers, const char* name) {
+    auto it = headers.find(name);
+    if (it == headers.end()) return std::nullopt;
+    return stream_request::parseNumber(it->second);
+}
 
 template <class Owner>
 std::shared_ptr<net::HttpRequest>
