@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/player/stream/StreamTestSupport.h"
 #include "platform/core/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Files.h"
@@ -24,21 +25,11 @@ namespace fs = std::filesystem;
 using content_server::ContentServer;
 using content_server::FileFault;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // One content server for the suite (it serves the sample tones with byte ranges); each test has its own
 // home (the cache folder), a manual clock (retry pauses follow it) and starts on Wi-Fi.
-class MWGVMatchPlayerTest : public ::testing::Test {
+class MWGVMatchPlayerTest : public stream_testing::StreamServerTest<MWGVMatchPlayerTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root, server); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root, server); }
-
-    MWGVMatchPlayerTest() : home_(dir_.str()) { net::Reachability::setNetworkStatus(net::ReachableViaWiFi); }
+    MWGVMatchPlayerTest() { net::Reachability::setNetworkStatus(net::ReachableViaWiFi); }
     ~MWGVMatchPlayerTest() override {
         for (auto& player : players_)
             player->stop();
@@ -48,9 +39,6 @@ protected:
         net::Reachability::setNetworkStatus(net::ReachableViaWiFi);
     }
 
-    static std::string mp3(int id) {
-        return readFile(root->path() / "data" / ("audio/" + std::to_string(id) + ".mp3"));
-    }
     static std::string path(int id) { return "/audio/" + std::to_string(id) + ".mp3"; }
     static MWNetAudioData contest(int contestId, int file) {
         return {server->baseUrl() + path(file), contestId, MWNetAudioData::kTypeContest};
@@ -62,33 +50,13 @@ protected:
         player->setAudioWith(audio);
         return player;
     }
-    static bool waitFor(const std::function<bool()>& pred) {
-        return core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(5000));
-    }
-    static bool waitLoaded(const std::shared_ptr<MWGVMatchPlayer>& player) {
-        return waitFor(
-            [&] { return player->isFinishLoading() || player->state() == SoundPipe::StateStopped; });
-    }
     // The pause before the player's own next attempt (other timers, such as the sound's, do not count).
     double waitForRetry(const std::shared_ptr<MWGVMatchPlayer>& player) {
         if (!waitFor([&] { return player->retryDate().has_value(); })) return -1;
         return *player->retryDate() - clock_.now();
     }
-    void fireRetry(double seconds) {
-        clock_.advance(seconds);
-        core::RunLoop::main()->runUntilIdle();
-    }
-
-    core::ManualClockScope clock_;
-    testing_support::TempDir dir_;
-    core::AppHomeScope home_;
     std::vector<std::shared_ptr<MWGVMatchPlayer>> players_;
-
-    static testing_support::TempDir* root;
-    static ContentServer* server;
 };
-testing_support::TempDir* MWGVMatchPlayerTest::root = nullptr;
-ContentServer* MWGVMatchPlayerTest::server = nullptr;
 
 // The cache file names by type and network, and which of them are completed after a whole fetch.
 TEST_F(MWGVMatchPlayerTest, CacheFileNamesAndCompletionFollowTypeAndNetwork) {

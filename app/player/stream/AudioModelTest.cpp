@@ -32,13 +32,6 @@ using content_server::FileFault;
 using content_server::SampleData;
 using Kind = SampleData::SealedKind;
 
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 // A loader whose feeding thread the clock driver can wait for.
 class TestLoader : public AudioModel {
 public:
@@ -61,12 +54,9 @@ std::string kindName(Kind kind) {
 
 // One content server with generated samples for the suite; each test has its own home (play cache), a
 // manual clock (retry pauses and the fetch time-out follow it) and counts the download-queue notices.
-class AudioModelTest : public ::testing::Test {
+class AudioModelTest : public stream_testing::StreamServerTest<AudioModelTest> {
 protected:
-    static void SetUpTestSuite() { content_server::startSuiteServer(root, server); }
-    static void TearDownTestSuite() { content_server::stopSuiteServer(root, server); }
-
-    AudioModelTest() : home_(dir_.str()) {
+    AudioModelTest() {
         core::files::createFolders(MWUtilityClass::getStoryCacheFolderPath());
         core::files::setFreeSpaceSource(
             [](const std::string&) { return std::optional<uint64_t>(1ull << 40); });
@@ -85,10 +75,7 @@ protected:
         core::files::setFreeSpaceSource(nullptr);
     }
 
-    static fs::path data() { return root->path() / "data"; }
-    static std::string mp3(int id = 1001) {
-        return readFile(data() / ("audio/" + std::to_string(id) + ".mp3"));
-    }
+    static std::string mp3(int id = 1001) { return StreamServerTest::mp3(id); }
     static std::string sealed(Kind kind, int id = 1001) {
         return readFile(data() / SampleData::sealedPath(id, kind));
     }
@@ -113,38 +100,18 @@ protected:
         return loader;
     }
 
-    static bool waitFor(const std::function<bool()>& pred) {
-        return core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(5000));
-    }
-    static bool waitLoaded(const std::shared_ptr<AudioModel>& loader) {
-        return waitFor(
-            [&] { return loader->isFinishLoading() || loader->state() == SoundPipe::StateStopped; });
-    }
     // Waits until the loader has scheduled its retry; answers the pause in seconds.
     double waitForRetry() {
         auto loop = core::RunLoop::main();
         if (!waitFor([&] { return loop->nextDueTime().has_value(); })) return -1;
         return *loop->nextDueTime() - clock_.now();
     }
-    void fireRetry(double seconds) {
-        clock_.advance(seconds);
-        core::RunLoop::main()->runUntilIdle();
-    }
-
-    core::ManualClockScope clock_;
-    testing_support::TempDir dir_;
-    core::AppHomeScope home_;
     core::ObserverToken pauseToken_, resumeToken_;
     int pauses_ = 0;
     int resumes_ = 0;
     std::vector<uint64_t> lengths_; // "length" of every decipher call
     std::vector<std::shared_ptr<TestLoader>> loaders_;
-
-    static testing_support::TempDir* root;
-    static ContentServer* server;
 };
-testing_support::TempDir* AudioModelTest::root = nullptr;
-ContentServer* AudioModelTest::server = nullptr;
 
 // The server seals its story files itself; the app's decipher must give each MP3 back, whole and in chunks.
 TEST_F(AudioModelTest, ServerSealingAndAppDecipherAgree) {

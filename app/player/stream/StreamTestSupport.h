@@ -12,12 +12,18 @@
 //
 // The one rule: move the clock only through the driver while a player runs. A jump far past what the 16
 // queue buffers hold lets the queue run dry before the feeding thread has had its turns.
+//
+// StreamServerTest is the fixture of a player that fetches its file (the story loader, the contest player)
+// from a content server of its suite.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,6 +35,9 @@
 #include "platform/core/Thread.h"
 #include "platform/media/AudioFormat.h"
 #include "platform/media/Mp3Encoder.h"
+#include "testing/content-server/ContentServer.h"
+#include "testing/content-server/SuiteServerTestSupport.h"
+#include "testing/support/TempDirTestSupport.h"
 
 namespace stream_testing {
 
@@ -184,6 +193,47 @@ public:
 private:
     core::ManualClock& clock_;
     std::function<bool()> settled_;
+};
+
+// One content server for the suite (Suite is the test class: it serves the generated samples, byte ranges
+// too); each test has its own home (the play cache), a manual clock (retry pauses follow it).
+template <typename Suite> class StreamServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { content_server::startSuiteServer(root, server); }
+    static void TearDownTestSuite() { content_server::stopSuiteServer(root, server); }
+
+    StreamServerTest() : home_(dir_.str()) {}
+
+    static std::string readFile(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    static std::filesystem::path data() { return root->path() / "data"; }
+    // A sample story's MP3 as the server sends it.
+    static std::string mp3(int id) { return readFile(data() / ("audio/" + std::to_string(id) + ".mp3")); }
+
+    static bool waitFor(const std::function<bool()>& pred) {
+        return core::RunLoop::main()->runUntil(pred, std::chrono::milliseconds(5000));
+    }
+    // Until the player has its whole file or gave up.
+    template <class Player> static bool waitLoaded(const std::shared_ptr<Player>& player) {
+        return waitFor(
+            [&] { return player->isFinishLoading() || player->state() == SoundPipe::StateStopped; });
+    }
+    // Moves the clock past a retry pause and runs what came due.
+    void fireRetry(double seconds) {
+        clock_.advance(seconds);
+        core::RunLoop::main()->runUntilIdle();
+    }
+
+    core::ManualClockScope clock_;
+    testing_support::TempDir dir_;
+    core::AppHomeScope home_;
+
+    static inline testing_support::TempDir* root = nullptr;
+    static inline content_server::ContentServer* server = nullptr;
 };
 
 } // namespace stream_testing
