@@ -60,22 +60,13 @@ public:
     bool playing = true;
 };
 
-class MWPlayerHelperTest : public ui::UiTest {
+class MWPlayerHelperTest : public player_testing::OfflinePlayerScreenTest {
 protected:
     static void SetUpTestSuite() { player_testing::LiveRadioScope::startServer(); }
     static void TearDownTestSuite() { player_testing::LiveRadioScope::stopServer(); }
     void SetUp() override {
-        ui::UiTest::SetUp();
-        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
-        resetShared();
-        // No network: a story without files has no source, so play() only records error 1.
-        savedNetwork = net::Reachability::networkStatus();
-        net::Reachability::setNetworkStatus(net::NotReachable);
-        engine = MWIPhoneStartEngine::sharedInstance();
-        engine->initUIControllers();
-        tabs = engine->tabBarController();
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
+        OfflinePlayerScreenTest::SetUp();
+        startTabBar();
         for (const char* name : {kMWNewRadioStopNotification, kMWAllPlayersShouldPauseNotification}) {
             std::string n = name;
             observers.push_back(core::NotificationCenter::defaultCenter().addObserver(
@@ -84,15 +75,8 @@ protected:
     }
     void TearDown() override {
         observers.clear();
-        advance(3); // slides and the play guard end
-        tabs.reset();
-        engine.reset();
-        MWIPhoneStartEngine::releaseInstance();
-        resetShared();
-        net::Reachability::setNetworkStatus(savedNetwork);
-        ui::UiTest::TearDown();
+        OfflinePlayerScreenTest::TearDown(); // slides and the play guard end
     }
-    static void resetShared() { player_testing::resetSharedPlayers(); }
     std::shared_ptr<MWStoryPlayerAction> player() { return MWStoryPlayerAction::sharedPlayer(); }
     std::vector<int64_t> playlistIds() {
         std::vector<int64_t> ids;
@@ -109,11 +93,6 @@ protected:
         return info ? info->albumTitle : std::nullopt;
     }
 
-    net::NetworkStatus savedNetwork = net::NotReachable;
-    testing_support::TempDir homeDir;
-    core::AppHomeScope appHome{homeDir.str()};
-    std::shared_ptr<MWIPhoneStartEngine> engine;
-    std::shared_ptr<MWTabBarController> tabs;
     std::vector<core::ObserverToken> observers;
     std::vector<std::string> posted;
 };

@@ -57,15 +57,10 @@ std::vector<std::shared_ptr<MWAStory>> threeStories() {
 
 // Most cases drive a container of their own over a fresh shared player; the cases about the tab bar's
 // slides use the one the start-up engine's tab bar made (startTabBar()).
-class MWPlayingViewControllerTest : public ui::UiTest {
+class MWPlayingViewControllerTest : public player_testing::OfflinePlayerScreenTest {
 protected:
     void SetUp() override {
-        ui::UiTest::SetUp();
-        installPlayerHooks(); // the playing screen, tab bar and launch volume on the start engine
-        resetShared();
-        // No network: a story without files has no source, so play() only records error 1.
-        savedNetwork = net::Reachability::networkStatus();
-        net::Reachability::setNetworkStatus(net::NotReachable);
+        OfflinePlayerScreenTest::SetUp();
         startToken = core::NotificationCenter::defaultCenter().addObserver(
             kMWPlayerStartPlayingOneStoryNotification, [this](const core::Notification& n) {
                 if (auto p = n.userObjectAs<std::shared_ptr<MWStoryPlayerAction>>()) {
@@ -75,22 +70,11 @@ protected:
     }
     void TearDown() override {
         startToken.reset();
-        advance(3);
-        pc.reset();
-        tabs.reset();
-        engine.reset();
-        MWIPhoneStartEngine::releaseInstance();
-        resetShared();
-        net::Reachability::setNetworkStatus(savedNetwork);
-        ui::UiTest::TearDown();
+        OfflinePlayerScreenTest::TearDown();
     }
-    static void resetShared() { player_testing::resetSharedPlayers(); }
+    void releaseScreens() override { pc.reset(); }
     void startTabBar() {
-        engine = MWIPhoneStartEngine::sharedInstance();
-        engine->initUIControllers();
-        tabs = engine->tabBarController();
-        window->setRootViewController(tabs);
-        window->makeKeyAndVisible();
+        OfflinePlayerScreenTest::startTabBar();
         pc = tabs->playingController();
     }
     // A new container over a new shared player (error code 0), with its view loaded (it observes).
@@ -113,14 +97,9 @@ protected:
                                                        ui::Event{type, subtype});
     }
 
-    net::NetworkStatus savedNetwork = net::NotReachable;
     // The index of every story the shared player started (its start notice): how a case sees a play.
     std::vector<uint32_t> starts;
     core::ObserverToken startToken;
-    testing_support::TempDir homeDir;
-    core::AppHomeScope appHome{homeDir.str()};
-    std::shared_ptr<MWIPhoneStartEngine> engine;
-    std::shared_ptr<MWTabBarController> tabs;
     std::shared_ptr<MWPlayingViewController> pc;
 };
 
