@@ -27,6 +27,14 @@
     return core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20));
 }
 
+// Waits (bounded) until the serial work queue has run everything queued so far and its completions, then
+// runs the main loop's due work (what they posted); false when the queue did not finish in time.
+[[nodiscard]] inline bool drainWorkQueueAndLoop() {
+    const bool drained = runOnWorkQueueAndWait([] {});
+    core::RunLoop::main()->runUntilIdle();
+    return drained;
+}
+
 // Runs `sql` on the file of the store that holds `entity` through a connection of its own, as another
 // program would (a trigger that makes every insert fail breaks the store under the app; dropping it mends
 // it).
@@ -74,8 +82,7 @@ protected:
     void TearDown() override {
         // Work a case left queued ends here, while the main loop still merges its saves: released with the
         // queue, a save still waiting for its merge would hold the store into the next case.
-        (void)runOnWorkQueueAndWait([] {});
-        core::RunLoop::main()->runUntilIdle();
+        (void)drainWorkQueueAndLoop();
         MWSingleOperationQueue::destoryQueue();
         core::RunLoop::main()->clear();
         GWStore::resetRegistry();

@@ -15,6 +15,7 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWNetworkStatusManager.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/shell/MWAppDelegate.h"
 #include "app/shell/MWCheckinManager.h"
@@ -116,13 +117,7 @@ protected:
     // Pumps the main loop until every operation queued so far has run (their saves wait for the main
     // context's merge, so the main loop must run meanwhile). Bounded: a stuck queue fails the test.
     static void drainWorkQueue() {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
-        EXPECT_TRUE(
-            core::RunLoop::main()->runUntil([done] { return done->load(); }, std::chrono::seconds(20)))
-            << "the serial work queue did not finish";
-        core::RunLoop::main()->runUntilIdle();
+        EXPECT_TRUE(drainWorkQueueAndLoop()) << "the serial work queue did not finish";
     }
 
     // A launch as the system makes it (launch, then activation).

@@ -125,24 +125,9 @@ TEST_F(MWStatisticsHelperTest, ARefusedOrLostBatchKeepsItsRecords) {
     MWStatisticsHelper::setStatisticsRecordSwitch(true);
     add(120);
     MWStatisticsHelper::setStatisticsReportSwitch(true);
-    struct Case {
-        const char* name;
-        std::function<void()> arrange;
-    };
-    const Case cases[] = {
-        {"refused",
-         [] {
-             protocol().handlePlain("user_behavior_statistic_ex", [](const core::Json&) {
-                 return core::Json{{"ret", 5}};
-             });
-         }},
-        {"server down", [] { serverDown(); }},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : {refused("user_behavior_statistic_ex"), down()}) {
         SCOPED_TRACE(c.name);
-        protocol().reset();
-        serverBack();
-        c.arrange();
+        failWith(c);
         EXPECT_TRUE(MWStatisticsHelper::tryToSendAfterLaunching());
         settle();
         EXPECT_EQ(MWStatisticsHelper::getRecordsCount(), 120);

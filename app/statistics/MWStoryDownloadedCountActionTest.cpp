@@ -80,17 +80,8 @@ TEST_F(MWStoryDownloadedCountActionTest, AcceptedReportMarksTheDayAndKeepsDownlo
 TEST_F(MWStoryDownloadedCountActionTest, EveryOtherOutcomeKeepsTheFileAndTheDay) {
     MWUtilityClass::downloadCountStatistics("Moon", "1");
     const core::Json counts = fileCounts();
-    struct Case {
-        const char* name;
-        std::function<void()> arrange;
-    };
-    const Case cases[] = {
-        {"refused",
-         [] {
-             protocol().handlePlain("accumulation_behavior_statistic", [](const core::Json&) {
-                 return core::Json{{"ret", 5}};
-             });
-         }},
+    const ServerFailure cases[] = {
+        refused("accumulation_behavior_statistic"),
         {"not JSON",
          [] {
              server_->handle("POST", content_server::ServerPaths::kStat,
@@ -98,13 +89,11 @@ TEST_F(MWStoryDownloadedCountActionTest, EveryOtherOutcomeKeepsTheFileAndTheDay)
                                  res.set_content("<html>busy</html>", "text/html");
                              });
          }},
-        {"server down", [] { serverDown(); }},
+        down(),
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        protocol().reset();
-        serverBack();
-        c.arrange();
+        failWith(c);
         ASSERT_TRUE(report());
         ASSERT_FALSE(answers_->errors.empty());
         EXPECT_EQ(answers_->errors.back(),

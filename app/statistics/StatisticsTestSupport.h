@@ -14,6 +14,7 @@
 
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/foundation/MWUtilityClass.h"
 #include "app/statistics/MWRozAdazServantAction.h"
@@ -66,6 +67,28 @@ protected:
     static void serverDown() { pointAppAt(content_server::ServerPaths::appConfig("127.0.0.1:1")); }
     static void serverBack() { pointAppAt(server_->appConfig()); }
 
+    // A way for the server to fail a report, for a table of cases: its name and what brings it about.
+    struct ServerFailure {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    // The server refuses `function` (its answer's "ret" is 5).
+    static ServerFailure refused(const std::string& function) {
+        return {
+            "refused", [function] {
+                protocol().handlePlain(function, [](const core::Json&) { return core::Json{{"ret", 5}}; });
+            }};
+    }
+    static ServerFailure down() {
+        return {"server down", [] { serverDown(); }};
+    }
+    // A case of such a table starts: the server is back and has forgotten earlier requests, then fails.
+    static void failWith(const ServerFailure& failure) {
+        protocol().reset();
+        serverBack();
+        failure.arrange();
+    }
+
     // Runs the main loop until no exchange is in flight and the serial work queue has run what was queued
     // (the clears of accepted rows). Bounded.
     static void settle() {
@@ -87,13 +110,7 @@ protected:
     static bool extraIdle() { return !extraIdleCheck || extraIdleCheck(); }
 
     static void drainWorkQueue() {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
-        EXPECT_TRUE(
-            core::RunLoop::main()->runUntil([done] { return done->load(); }, std::chrono::seconds(20)))
-            << "the serial work queue did not finish";
-        core::RunLoop::main()->runUntilIdle();
+        EXPECT_TRUE(drainWorkQueueAndLoop()) << "the serial work queue did not finish";
     }
 
     static content_server::StatServant& servant() { return server_->protocol().statServant(); }

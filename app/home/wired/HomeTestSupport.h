@@ -16,6 +16,7 @@
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWHelper.h"
 #include "app/foundation/MWSingleOperationQueue.h"
+#include "app/foundation/MWStoreTestSupport.h"
 #include "app/foundation/MWUserDefaults.h"
 #include "app/home/MWBannerHelper.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -110,13 +111,7 @@ protected:
     }
     // Waits (bounded) until the serial work queue has run everything queued before, then runs the main
     // loop's due work.
-    void drainWorkQueue() {
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        MWSingleOperationQueue::addOperation(
-            MWSingleOperationQueue::operationWithBlock({}, [done] { *done = true; }));
-        ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return done->load(); }, std::chrono::seconds(20)));
-        core::RunLoop::main()->runUntilIdle();
-    }
+    void drainWorkQueue() { ASSERT_TRUE(drainWorkQueueAndLoop()); }
 
     testing_support::TempDir homeDir;
     std::optional<core::AppHomeScope> appHome;
