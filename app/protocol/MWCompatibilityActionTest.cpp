@@ -1,6 +1,7 @@
 // The story-record compatibility refresh end to end: the request to the local content server, the library
 // update on the serial work queue, then the mark and the report on the main thread.
 #include "app/protocol/MWCompatibilityAction.h"
+#include "app/protocol/CompatibilityTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,7 @@ protected:
             auto request = packet.getObjectAttr<SCompatibilityReq>("req");
             if (request) asked.push_back(request->vecStoryID);
             auto answer = std::make_shared<SCompatibilityResp>();
-            SStoryx record;
-            record.sStory.uID = 1;
-            record.sStory.strName = "fresh";
-            record.sStory.vecRes = std::vector<SRFile>{SRFile{}, SRFile{}};
-            (*record.sStory.vecRes)[0].strUrl = "http://cdn/l1.mp3";
-            (*record.sStory.vecRes)[1].strUrl = "http://cdn/h1.mp3";
-            record.uAlbumID = 30;
-            record.strAlbumName = "album 30";
-            answer->vecStorys.push_back(record);
+            answer->vecStorys.push_back(compatibility_testing::freshRecord(1, 30));
             answer->vecNotFount = std::vector<uint32_t>{2};
             return WupReply{0, "resp", answer};
         });

@@ -12,6 +12,7 @@
 #include "app/player/MWPlayerHelper.h"
 #include "app/player/MWPlayerVolumemanager.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/protocol/CompatibilityTestSupport.h"
 #include "app/protocol/MWCompatibilityAction.h"
 #include "app/protocol/wire/ConfigSceneStructures.h"
 #include "app/protocol/wire/UniPacket.h"
@@ -297,15 +298,7 @@ protected:
                         unknown.push_back(id);
                         continue;
                     }
-                    SStoryx record;
-                    record.sStory.uID = 1;
-                    record.sStory.strName = "fresh";
-                    record.sStory.vecRes = std::vector<SRFile>{SRFile{}, SRFile{}};
-                    (*record.sStory.vecRes)[0].strUrl = "http://cdn/l1.mp3";
-                    (*record.sStory.vecRes)[1].strUrl = "http://cdn/h1.mp3";
-                    record.uAlbumID = 30;
-                    record.strAlbumName = "album 30";
-                    answer->vecStorys.push_back(record);
+                    answer->vecStorys.push_back(compatibility_testing::freshRecord(1, 30));
                 }
             }
             answer->vecNotFount = unknown;
