@@ -551,8 +551,7 @@ TEST_F(AudioModelTest, PlaysEveryContainerFormToTheEnd) {
         ASSERT_TRUE(driver.advanceUntil([&] { return loader->progress() > 0.5; }, 5)) << recorder.describe();
         EXPECT_NEAR(loader->duration(), 3.0, 0.2);
         EXPECT_NEAR(loader->loadingProgress(), loader->duration(), 0.01);
-        ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 10)) << recorder.describe();
-        EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
+        ASSERT_TRUE(driver.playsToTheEnd(*loader, 10)) << recorder.describe();
         EXPECT_EQ(loader->errorCode(), SoundPipe::NoError);
         EXPECT_TRUE(recorder.passedThrough({SoundPipe::StatePlaying, SoundPipe::StateStopped}));
     }
@@ -633,8 +632,7 @@ TEST_F(AudioModelTest, StartPauseLeavesTheStartToTheOwner) {
     EXPECT_EQ(loader->state(), SoundPipe::StateInitialized);
     EXPECT_FALSE(loader->dataReceive());
     loader->start();
-    ASSERT_TRUE(driver.advanceUntil([&] { return loader->isStopped(); }, 10));
-    EXPECT_EQ(loader->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(driver.playsToTheEnd(*loader, 10));
 }
 
 // The recording entry plays a recording kept on the device; without one it fetches the recording plainly

@@ -190,6 +190,14 @@ public:
         return pred();
     }
 
+    // Advances until `pipe` stops (at most maxSeconds of clock time) and answers whether it stopped; a stop
+    // must be the file's end.
+    bool playsToTheEnd(const SoundPipe& pipe, double maxSeconds) {
+        if (!advanceUntil([&] { return pipe.isStopped(); }, maxSeconds)) return false;
+        EXPECT_EQ(pipe.stopReason(), SoundPipe::StopReasonEOF);
+        return true;
+    }
+
 private:
     core::ManualClock& clock_;
     std::function<bool()> settled_;

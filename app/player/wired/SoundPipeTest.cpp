@@ -242,8 +242,7 @@ TEST_F(SoundPipeTest, HeldDataRunningOutPausesAndResumesFromTheSameByte) {
     EXPECT_TRUE(pipe->shouldResumeAfterAppend());
     pipe->start();
     EXPECT_TRUE(pipe->isPlaying());
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
-    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
     // Neither a gap nor a repeat where the data ran out.
     EXPECT_GE(double(player.sink->framesWritten()), (8 - 0.3) * 44100);
     EXPECT_LE(double(player.sink->framesWritten()), (8 + 0.3) * 44100);
@@ -291,8 +290,7 @@ TEST_F(SoundPipeTest, UserPauseHoldsThePositionAndResumes) {
     pipe->pause();
     pipe->start(); // start() resumes a paused player too
     EXPECT_TRUE(pipe->isPlaying());
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
-    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
 }
 
 // The feed tick runs only while it has something to do: with every buffer queued or the held bytes used up,
@@ -337,8 +335,7 @@ TEST_F(SoundPipeTest, TheFeedTickRestsUntilThereIsSomethingToFeed) {
         } else {
             pipe->pause(); // resumes
         }
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
-        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
         EXPECT_GT(pipe->feedTicks(), ticks + 1);
         waitForThreadEnd(pipe);
         pipes_.clear();
@@ -360,8 +357,7 @@ TEST_F(SoundPipeTest, SeekStopsForAMomentAndPlaysOnFromTheTarget) {
     EXPECT_GE(recorder.states().size(), before + 4) << "7, 8, 4 and 5 again: " << recorder.describe();
     EXPECT_NEAR(pipe->progress(), 12.0, 0.6);
 
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
-    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
 }
 
 TEST_F(SoundPipeTest, ASeekNearTheEndEndsTheStory) {
@@ -373,8 +369,7 @@ TEST_F(SoundPipeTest, ASeekNearTheEndEndsTheStory) {
         pipe->start();
         ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 0.5; }, 5));
         pipe->seekToTime(pipe->duration() - fromEnd);
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1.0));
-        EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+        ASSERT_TRUE(clock.playsToTheEnd(*pipe, 1.0));
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
         waitForThreadEnd(pipe);
         pipes_.clear();
@@ -454,8 +449,7 @@ TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) 
         [&] { return pipe->stopReason() == SoundPipe::StopReasonTemporary && pipe->isPlaying(); }, 1.0));
     EXPECT_NEAR(pipe->progress(), 20.0, 0.6);
     checks = pipe->sliceChecks();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 12));
-    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 12));
     EXPECT_GT(pipe->sliceChecks(), checks) << "the end of the file was found by the slice check";
 }
 
@@ -476,8 +470,7 @@ TEST_F(SoundPipeTest, AnOutputTakingSamplesAtOnceIsFedWithoutWaitingForTheClock)
         << "the feeder waited for the clock to refill: byte " << pipe->byteIndex() << " of " << story.size();
     EXPECT_TRUE(clock.settleUntil([&] { return double(sink->framesWritten()) >= 19.5 * 44100; }))
         << "not all of the story was played: " << sink->framesWritten() << " frames";
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isStopped(); }, 1.0));
-    EXPECT_EQ(pipe->stopReason(), SoundPipe::StopReasonEOF);
+    ASSERT_TRUE(clock.playsToTheEnd(*pipe, 1.0));
 }
 
 TEST_F(SoundPipeTest, StopInEveryStageEndsStoppedByTheUser) {
