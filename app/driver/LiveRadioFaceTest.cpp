@@ -69,9 +69,7 @@ void collectPictures(const ui::ViewPtr& view, std::vector<std::pair<ui::ViewPtr,
 using LiveRadioFaceTest = radio_command_test::RadioCommandTest;
 
 TEST_F(LiveRadioFaceTest, WhileTheStreamPlaysTheScreenShowsPlayingAndNoLoadingRing) {
-    storeAgePlans();
-    launchLater();
-    waitForTheHomeList();
+    launchToTheHomeList();
     auto lines = run("open radio\n");
     ASSERT_EQ(lines.size(), 2u);
     ASSERT_EQ(lines[1], "ok");

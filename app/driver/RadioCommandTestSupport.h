@@ -24,6 +24,13 @@ protected:
         MWRadioManager::destroyInstance();
         CommandServerTest::TearDown();
     }
+
+    // A later launch with age plans stored, on until the home list has its first answer.
+    void launchToTheHomeList() {
+        storeAgePlans();
+        launchLater();
+        waitForTheHomeList();
+    }
 };
 
 } // namespace radio_command_test

@@ -51,9 +51,7 @@ TEST_F(RadioCommandTest, TheHomeEntryOpensTheLiveRadioAndItsButtonTheRadioList) 
 }
 
 TEST_F(RadioCommandTest, ASecondVisitFromTheHomeEntryKeepsTheRadiosTitle) {
-    storeAgePlans();
-    launchLater();
-    waitForTheHomeList();
+    launchToTheHomeList();
     auto lines = run("open radio\nwait 2\nback\nwait 1\nopen radio\nwait 1\n");
     ASSERT_EQ(lines.size(), 7u);
     auto radio = std::dynamic_pointer_cast<MWStreamingRadioController>(top());
@@ -89,9 +87,7 @@ TEST_F(RadioCommandTest, TheRadioPlayingScreenFollowsTheSharedPlayerAndBadIdsAre
 // the app's real start-up sets the hand-off, and the live radio gives its story-list radio up (no second
 // sound) and rests as a stopped live radio.
 TEST_F(RadioCommandTest, TheStoryListRadiosPictureOpensItsPlayingScreenOverTheSharedPlayer) {
-    storeAgePlans();
-    launchLater();
-    waitForTheHomeList();
+    launchToTheHomeList();
     advance(6); // the launch picture goes (it takes the taps while it shows)
     auto lines = run("open radio\nwait 1\nopen radiolist\n");
     ASSERT_EQ(lines.size(), 4u);
