@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/foundation/GWStore.h"
@@ -134,6 +135,23 @@ inline void serveInPieces(net::LoopbackServer& server, const std::string& path, 
         std::abort();
     }
 }
+
+// A file served in pieces at "/story.mp3" on a loopback server of its own (four threads), started when made;
+// a server that cannot start ends the program, naming `what`.
+class PieceServer {
+public:
+    PieceServer(std::string body, size_t piece, const char* what) : body_(std::move(body)) {
+        serveInPieces(server_, "/story.mp3", body_, piece, what);
+    }
+    PieceServer(const PieceServer&) = delete;
+    PieceServer& operator=(const PieceServer&) = delete;
+    std::string url() const { return server_.baseUrl() + "/story.mp3"; }
+    size_t fileSize() const { return body_.size(); }
+
+private:
+    std::string body_; // before server_: the server stops first
+    net::LoopbackServer server_{4};
+};
 
 // The app's configuration takes every key of `config` (a content server's appConfig(): the hosts name it).
 inline void useAppConfig(const core::Json& config) {

@@ -38,25 +38,14 @@ constexpr size_t kServePiece = 1u << 20;
 
 const fs::path& gWorkDir = bench_support::workDir();
 
-class StoryServer {
-public:
-    static StoryServer& shared() {
-        static StoryServer instance;
-        return instance;
-    }
-    std::string url() const { return server_.baseUrl() + "/story.mp3"; }
-    size_t fileSize() const { return file_.size(); }
-
-private:
-    StoryServer() {
-        file_ = SampleData::sealStory(bench_support::noiseBytes(kPlainSize, 7),
-                                      SampleData::sealSettings(SampleData::SealedKind::Algorithm2));
-        bench_support::serveInPieces(server_, "/story.mp3", file_, kServePiece, "story server");
-    }
-
-    std::string file_; // before server_: the server stops first
-    net::LoopbackServer server_{4};
-};
+// The sealed story, served for the whole program from its first use.
+bench_support::PieceServer& storyServer() {
+    static bench_support::PieceServer server(
+        SampleData::sealStory(bench_support::noiseBytes(kPlainSize, 7),
+                              SampleData::sealSettings(SampleData::SealedKind::Algorithm2)),
+        kServePiece, "story server");
+    return server;
+}
 
 // Answers the time taken, or a negative value when the fetch failed.
 double fetchWithLoader(const std::string& url) {
@@ -93,7 +82,7 @@ double fetchPlain(const std::string& url, size_t expected) {
 }
 
 void BM_LoaderFetch50MiB(benchmark::State& state) {
-    auto& server = StoryServer::shared();
+    auto& server = storyServer();
     for (auto _ : state) {
         double t = fetchWithLoader(server.url());
         if (t < 0) {
@@ -107,7 +96,7 @@ void BM_LoaderFetch50MiB(benchmark::State& state) {
 BENCHMARK(BM_LoaderFetch50MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_PlainFetch50MiB(benchmark::State& state) {
-    auto& server = StoryServer::shared();
+    auto& server = storyServer();
     for (auto _ : state) {
         double t = fetchPlain(server.url(), server.fileSize());
         if (t < 0) {
@@ -122,7 +111,7 @@ BENCHMARK(BM_PlainFetch50MiB)->UseManualTime()->Unit(benchmark::kMillisecond)->M
 
 // Both in the same iteration, taking turns to go first.
 void BM_Fetch50MiB_Ratio(benchmark::State& state) {
-    auto& server = StoryServer::shared();
+    auto& server = storyServer();
     bench_support::timeInTurns(
         state, "loader", [&] { return fetchWithLoader(server.url()); }, "plain",
         [&] { return fetchPlain(server.url(), server.fileSize()); },

@@ -73,24 +73,30 @@ double residentMB() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// A story of `minutes` minutes: one LAME-encoded minute of tones (no Info frame, so copies join into one
-// valid stream), repeated.
-std::string makeStory(int minutes, int sampleRate, int kbps) {
-    media::PcmBuffer minute = media::makeTone(sampleRate, 1, 330.0, 30.0, 0.4);
-    const media::PcmBuffer second = media::makeTone(sampleRate, 1, 550.0, 30.0, 0.4);
-    minute.samples.insert(minute.samples.end(), second.samples.begin(), second.samples.end());
+// A story of `seconds` seconds: LAME-encoded tones, 330 Hz for the first half and 550 Hz for the second, with
+// no Info frame (so copies join into one valid stream).
+std::string makeShortStory(int seconds, int sampleRate, int kbps) {
+    media::PcmBuffer pcm = media::makeTone(sampleRate, 1, 330.0, double(seconds) / 2, 0.4);
+    const media::PcmBuffer second = media::makeTone(sampleRate, 1, 550.0, double(seconds) / 2, 0.4);
+    pcm.samples.insert(pcm.samples.end(), second.samples.begin(), second.samples.end());
     media::Mp3EncoderSettings settings;
     settings.inSampleRate = sampleRate;
     settings.outSampleRate = sampleRate;
     settings.channels = 1;
     settings.bitRate = kbps;
     settings.writeInfoTag = false;
-    auto bytes = media::Mp3Encoder::encodeAll(minute, settings);
+    auto bytes = media::Mp3Encoder::encodeAll(pcm, settings);
     if (!bytes.ok()) return {};
+    return std::string(bytes->begin(), bytes->end());
+}
+
+// A story of `minutes` minutes: one encoded minute of tones, repeated.
+std::string makeStory(int minutes, int sampleRate, int kbps) {
+    const std::string minute = makeShortStory(60, sampleRate, kbps);
     std::string story;
-    story.reserve(bytes->size() * size_t(minutes));
+    story.reserve(minute.size() * size_t(minutes));
     for (int i = 0; i < minutes; ++i)
-        story.append(bytes->begin(), bytes->end());
+        story += minute;
     return story;
 }
 
@@ -138,22 +144,6 @@ double threadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
-// A story of `seconds` seconds (whole LAME-encoded stretches of tones, as makeStory).
-std::string makeShortStory(int seconds, int sampleRate, int kbps) {
-    media::PcmBuffer pcm = media::makeTone(sampleRate, 1, 330.0, double(seconds) / 2, 0.4);
-    const media::PcmBuffer second = media::makeTone(sampleRate, 1, 550.0, double(seconds) / 2, 0.4);
-    pcm.samples.insert(pcm.samples.end(), second.samples.begin(), second.samples.end());
-    media::Mp3EncoderSettings settings;
-    settings.inSampleRate = sampleRate;
-    settings.outSampleRate = sampleRate;
-    settings.channels = 1;
-    settings.bitRate = kbps;
-    settings.writeInfoTag = false;
-    auto bytes = media::Mp3Encoder::encodeAll(pcm, settings);
-    if (!bytes.ok()) return {};
-    return std::string(bytes->begin(), bytes->end());
 }
 
 // mpg123 alone on `story`, fed in the player's 2048-byte pieces into one reused sample buffer. Answers the

@@ -49,22 +49,12 @@ const fs::path& gWorkDir = bench_support::workDir();
 
 // --- Downloads ---------------------------------------------------------------------------------------
 
-class FileServer {
-public:
-    static FileServer& shared() {
-        static FileServer instance;
-        return instance;
-    }
-    std::string url() const { return server_.baseUrl() + "/story.mp3"; }
-
-private:
-    FileServer() : body_(bench_support::noiseBytes(kFileSize, 1)) {
-        bench_support::serveInPieces(server_, "/story.mp3", body_, kServePiece, "file server");
-    }
-
-    std::string body_; // before server_: the server stops first
-    net::LoopbackServer server_{4};
-};
+// The file, served for the whole program from its first use.
+bench_support::PieceServer& fileServer() {
+    static bench_support::PieceServer server(bench_support::noiseBytes(kFileSize, 1), kServePiece,
+                                             "file server");
+    return server;
+}
 
 // Answers the time taken, or a negative value when the download failed.
 double downloadWithNet(const std::string& url, const fs::path& destination) {
@@ -109,7 +99,7 @@ double downloadWithCurl(const std::string& url, const fs::path& destination) {
 }
 
 void BM_Download64MiB_Net(benchmark::State& state) {
-    auto url = FileServer::shared().url();
+    auto url = fileServer().url();
     auto destination = gWorkDir / "net.mp3";
     for (auto _ : state) {
         double t = downloadWithNet(url, destination);
@@ -125,7 +115,7 @@ void BM_Download64MiB_Net(benchmark::State& state) {
 BENCHMARK(BM_Download64MiB_Net)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_Download64MiB_RawCurl(benchmark::State& state) {
-    auto url = FileServer::shared().url();
+    auto url = fileServer().url();
     auto destination = gWorkDir / "raw.mp3";
     for (auto _ : state) {
         double t = downloadWithCurl(url, destination);
@@ -142,7 +132,7 @@ BENCHMARK(BM_Download64MiB_RawCurl)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // Both clients in the same iteration, taking turns to go first.
 void BM_Download64MiB_Ratio(benchmark::State& state) {
-    auto url = FileServer::shared().url();
+    auto url = fileServer().url();
     auto netFile = gWorkDir / "net.mp3", rawFile = gWorkDir / "raw.mp3";
     bench_support::timeInTurns(
         state, "net", [&] { return downloadWithNet(url, netFile); }, "raw",
