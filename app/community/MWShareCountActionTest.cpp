@@ -9,14 +9,9 @@ namespace {
 
 class MWShareCountActionTest : public ServerCallTest {
 protected:
+    // A second start while the first is in flight sends nothing more.
     std::shared_ptr<RecordingActionDelegate> run(uint64_t id) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<MWShareCountAction>(id);
-        action->setActionDelegate(delegate);
-        action->start();
-        action->start(); // a second start while the first is in flight sends nothing more
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return delegate;
+        return startAndWait(std::make_shared<MWShareCountAction>(id), 2);
     }
 };
 

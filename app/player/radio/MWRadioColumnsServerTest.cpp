@@ -25,14 +25,9 @@ protected:
         MWRadioColumManager::destroyInstance();
         ServerCallTest::TearDown();
     }
+    // A second start while the first is in flight sends nothing more.
     std::shared_ptr<RecordingActionDelegate> fetch(int32_t radioID) {
-        auto delegate = std::make_shared<RecordingActionDelegate>();
-        auto action = std::make_shared<MWRadioColumnsAction>(radioID);
-        action->setActionDelegate(delegate);
-        action->start();
-        action->start(); // a second start while the first is in flight sends nothing more
-        EXPECT_TRUE(waitForAnswers(*delegate));
-        return delegate;
+        return startAndWait(std::make_shared<MWRadioColumnsAction>(radioID), 2);
     }
 
     core::TimeZoneScope zone_{"Asia/Shanghai"};

@@ -85,12 +85,15 @@ protected:
         return core::RunLoop::main()->runUntil([&] { return delegate.answers() >= count; },
                                                std::chrono::milliseconds(10000));
     }
-    // Starts `action` with a fresh recording delegate and waits (bounded) for its first answer.
-    static std::shared_ptr<RecordingActionDelegate>
-    startAndWait(const std::shared_ptr<MWBaseAction>& action) {
+    // Starts `action` with a fresh recording delegate and waits (bounded) for its first answer. With
+    // `starts` 2 it is started again at once, while the first is in flight (which should send nothing
+    // more).
+    static std::shared_ptr<RecordingActionDelegate> startAndWait(const std::shared_ptr<MWBaseAction>& action,
+                                                                 int starts = 1) {
         auto delegate = std::make_shared<RecordingActionDelegate>();
         action->setActionDelegate(delegate);
-        action->start();
+        for (int i = 0; i < starts; ++i)
+            action->start();
         EXPECT_TRUE(waitForAnswers(*delegate));
         return delegate;
     }
