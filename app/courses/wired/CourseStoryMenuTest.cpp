@@ -59,8 +59,7 @@ protected:
         std::function<std::shared_ptr<MWNewStoryMenuView>()> openMenu;
     };
     Opened openPage(bool audio, const std::shared_ptr<MWCourse>& c) {
-        if (audio) {
-            auto page = std::make_shared<MWEducationPlayController>();
+        auto open = [this, &c](auto page) -> Opened {
             page->setCourse(c);
             push(page);
             return {[page, c] {
@@ -68,15 +67,9 @@ protected:
                 TestDriver::advance(0.5);
                 return page->menuView();
             }};
-        }
-        auto page = std::make_shared<MWEducationNewInfoController>();
-        page->setCourse(c);
-        push(page);
-        return {[page, c] {
-            page->onePress(c->courseArray()[0]);
-            TestDriver::advance(0.5);
-            return page->menuView();
-        }};
+        };
+        if (audio) return open(std::make_shared<MWEducationPlayController>());
+        return open(std::make_shared<MWEducationNewInfoController>());
     }
 
     static size_t eventCount(const std::string& name) {
