@@ -190,6 +190,14 @@ public:
         return pred();
     }
 
+    // Starts `pipe` and advances (at most 5 s of clock time) until it plays, and with `pastSeconds` until it
+    // has played more than that of the story; answers whether it did.
+    bool startsPlaying(SoundPipe& pipe, double pastSeconds = -1) {
+        pipe.start();
+        return advanceUntil(
+            [&] { return pipe.isPlaying() && (pastSeconds < 0 || pipe.progress() > pastSeconds); }, 5);
+    }
+
     // Advances until `pipe` stops (at most maxSeconds of clock time) and answers whether it stopped; a stop
     // must be the file's end.
     bool playsToTheEnd(const SoundPipe& pipe, double maxSeconds) {

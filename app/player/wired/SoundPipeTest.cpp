@@ -211,8 +211,7 @@ TEST_F(SoundPipeTest, DurationIsNeverNegativeWhenTheLengthIsBelowTheDataOffset) 
     auto player = makePlayer(stream_testing::makeStoryMp3({3, 64, 44100, 1, true, true}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
     EXPECT_NEAR(pipe->duration(), 3.0, 0.15);
     for (int32_t length : {0, 100}) {
         SCOPED_TRACE(length);
@@ -271,8 +270,7 @@ TEST_F(SoundPipeTest, UserPauseHoldsThePositionAndResumes) {
     auto player = makePlayer(stream_testing::makeStoryMp3({10}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
 
     pipe->pause();
     EXPECT_TRUE(pipe->isPaused());
@@ -347,8 +345,7 @@ TEST_F(SoundPipeTest, SeekStopsForAMomentAndPlaysOnFromTheTarget) {
     auto& pipe = player.pipe;
     StatusRecorder recorder(pipe);
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
 
     const size_t before = recorder.states().size();
     pipe->seekToTime(12.0);
@@ -366,8 +363,7 @@ TEST_F(SoundPipeTest, ASeekNearTheEndEndsTheStory) {
         auto player = makePlayer(stream_testing::makeStoryMp3({10}));
         auto& pipe = player.pipe;
         auto clock = driver();
-        pipe->start();
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 0.5; }, 5));
+        ASSERT_TRUE(clock.startsPlaying(*pipe, 0.5));
         pipe->seekToTime(pipe->duration() - fromEnd);
         ASSERT_TRUE(clock.playsToTheEnd(*pipe, 1.0));
         EXPECT_EQ(pipe->errorCode(), SoundPipe::NoError);
@@ -397,8 +393,7 @@ TEST_F(SoundPipeTest, StopEndsTheThreadWhileTheQueueIsFull) {
     auto player = makePlayer(stream_testing::makeStoryMp3({30}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
     // The clock stands still: the queue holds what the start filled, and the feeder rests until it has
     // played half of it.
     clock.settle();
@@ -417,8 +412,7 @@ TEST_F(SoundPipeTest, WhilePlayingTheFeederRefillsInFewTicks) {
     auto player = makePlayer(stream_testing::makeStoryMp3({30}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
     const uint64_t ticks = pipe->feedTicks();
     const double progress = pipe->progress();
     const double seconds = 6.0;
@@ -437,8 +431,7 @@ TEST_F(SoundPipeTest, WhilePlayingTheSliceCheckRestsUntilItHasSomethingToCheck) 
     auto player = makePlayer(stream_testing::makeStoryMp3({30}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
     uint64_t checks = pipe->sliceChecks();
     clock.advance(6.0);
     ASSERT_TRUE(pipe->isPlaying()) << "state " << pipe->state();
@@ -463,8 +456,7 @@ TEST_F(SoundPipeTest, AnOutputTakingSamplesAtOnceIsFedWithoutWaitingForTheClock)
     pipe->setAudioSink(sink);
     pipes_.push_back(pipe);
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
     // The clock stands still from here.
     EXPECT_TRUE(clock.settleUntil([&] { return pipe->byteIndex() == int32_t(story.size()); }))
         << "the feeder waited for the clock to refill: byte " << pipe->byteIndex() << " of " << story.size();
@@ -505,8 +497,7 @@ TEST_F(SoundPipeTest, StopBetweenASeeksStopAndRestartEndsTheThread) {
     auto player = makePlayer(stream_testing::makeStoryMp3({20}));
     auto& pipe = player.pipe;
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
     pipe->seekToTime(10.0);
     // The seek stops the queue (state 8, stop reason 4) and refills it before starting again.
     ASSERT_TRUE(clock.advanceUntil(
@@ -528,8 +519,7 @@ TEST_F(SoundPipeTest, OnlyTheFirstErrorCounts) {
             EXPECT_EQ(n.userInfo.value("title", ""), "File Error");
         });
     auto clock = driver();
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
 
     pipe->failWithErrorCode(SoundPipe::AudioQueueStartFailed);
     EXPECT_TRUE(pipe->isFinishing());
@@ -616,8 +606,7 @@ TEST_F(SoundPipeTest, PlayingHoldsOneBackgroundTaskUntilTheThreadEnds) {
     auto& pipe = player.pipe;
     auto clock = driver();
     EXPECT_EQ(pipe->bgTaskId(), Application::kInvalidBackgroundTask);
-    pipe->start();
-    ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying(); }, 5));
+    ASSERT_TRUE(clock.startsPlaying(*pipe));
     const uint32_t first = pipe->bgTaskId();
     EXPECT_TRUE(Application::isBackgroundTaskRunning(first));
     EXPECT_EQ(Application::runningBackgroundTaskCount(), 1u) << "the start and the running report hold one";
@@ -685,8 +674,7 @@ TEST_F(SoundPipeTest, LevelMeteringReadsThePlayingChannelsOnlyWhileOn) {
         auto& pipe = player.pipe;
         auto clock = driver();
         pipe->setMeteringEnabled(c.onBeforeStart);
-        pipe->start();
-        ASSERT_TRUE(clock.advanceUntil([&] { return pipe->isPlaying() && pipe->progress() > 1.0; }, 5));
+        ASSERT_TRUE(clock.startsPlaying(*pipe, 1.0));
         ASSERT_EQ(pipe->numberOfChannels(), static_cast<uint32_t>(c.channels));
         if (!c.onBeforeStart) {
             EXPECT_EQ(pipe->peakPowerForChannel(0), 0.0f) << "off";
