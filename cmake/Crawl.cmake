@@ -22,7 +22,7 @@ set_source_files_properties(${crawl_class_source} PROPERTIES SKIP_UNITY_BUILD_IN
 # run. Steps of the CTest crawl: today a whole crawl takes about 1040 (some 90 s under the sanitizers); the
 # budget leaves it room to finish, so that its coverage of the controller classes is judged too
 # (testing/screen-audit/unreachable-screens.txt).
-set(STORYAPP_CRAWL_TEST_BUDGET 1150)
+set(STORYAPP_CRAWL_TEST_BUDGET 1700)
 if(STORYAPP_TESTS)
     # The report folder is named relative to the build folder: scripts/test builds every program that a
     # test names by a path into the build folder.

@@ -1,5 +1,7 @@
 #include "app/driver/AppAudit.h"
 
+#include <algorithm>
+
 #include <set>
 #include <typeinfo>
 
@@ -109,6 +111,27 @@ std::shared_ptr<ui::ViewController> appAuditFillingChild(const ui::ViewControlle
     return found;
 }
 
+// Another controller's view laid over `child`'s whole view in front of it, among its siblings (the
+// companion's scene screen, added over the companion's scene): that is what the person sees.
+std::shared_ptr<ui::ViewController> appAuditLaidOver(ui::ViewController& child, const ui::Window& window) {
+    auto view = child.view();
+    auto parent = view->superview();
+    if (!parent) {
+        return nullptr;
+    }
+    const auto& siblings = parent->subviews();
+    auto at = std::find(siblings.begin(), siblings.end(), view);
+    std::shared_ptr<ui::ViewController> over;
+    for (auto it = at == siblings.end() ? at : at + 1; it != siblings.end(); ++it) {
+        auto owner = (*it)->viewController();
+        if (owner && owner.get() != &child && appAuditShown(**it) && appAuditCovers(**it, window, 0.6) &&
+            (*it)->frame().contains(view->frame())) {
+            over = owner;
+        }
+    }
+    return over;
+}
+
 // A controller whose view lies inside `controller`'s view without being its child (a container that
 // swaps screens into a content view of its own, as the playing page does) and fills most of the window:
 // the shallowest such view, if there is exactly one at that depth.
@@ -209,6 +232,11 @@ AppScreen currentAppScreen() {
         auto child = appAuditFillingChild(*c, *window);
         if (!child && c->isViewLoaded()) {
             child = appAuditEmbedded(*c, *window);
+        }
+        if (child) {
+            if (auto over = appAuditLaidOver(*child, *window)) {
+                child = over;
+            }
         }
         if (!child) {
             break;

@@ -26,6 +26,7 @@
 #include "platform/core/Config.h"
 #include "platform/core/Files.h"
 #include "platform/core/Random.h"
+#include "platform/core/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Control.h"
@@ -189,6 +190,25 @@ struct Crawler::Impl {
         auto base = tried.find(node.key.substr(0, node.key.size() - suffix.size()));
         return base != tried.end() && base->second.count(action.describe()) > 0;
     }
+    // Alerts that asked for a text and were answered (once each); the screen whose tap brought the last
+    // one, expanded again once for what the answer made (a new list's row).
+    std::set<std::string> typedAlerts;
+    std::string typedOn;
+    std::set<std::string> reexpanded;
+    // Every screen's node as first queued, by key.
+    std::map<std::string, Node> nodes;
+    // A tap that put another screen in the node's place, not deeper (the playing page's 普通模式 for the
+    // companion screen), may have changed a lasting choice: replays of the node then arrive at the other
+    // screen. By the other screen's key: the node it took the place of, and the tap found there that
+    // puts the node back.
+    std::map<std::string, std::string> switchedFrom;
+    std::map<std::string, CrawlAction> switchBacks;
+    // The pager's check holds the clock: its swipes settle without the minimum clock time.
+    bool holdClock = false;
+    // Alerts the last step brought, and whether the next ones are confirmed (their first button beside
+    // cancel) instead of cancelled: a back control that asks first ("not saved: record again?").
+    int alertsInStep = 0;
+    bool confirmAlerts = false;
     int startTab = 0;
     size_t urlsSeen = 0;
     int resetFailures = 0;
@@ -227,7 +247,7 @@ struct Crawler::Impl {
     }
 
     bool settle(const std::string& where, const std::string& action, const std::vector<std::string>& path) {
-        auto settled = settler.settle();
+        auto settled = settler.settle(holdClock ? 0 : CrawlSettler::kMinimum);
         result.clockSeconds += settled.clockSeconds;
         if (settled.settled && settled.wallSeconds > kCrawlSlowSettle) {
             char seconds[32];
@@ -292,6 +312,24 @@ struct Crawler::Impl {
             if (!alert && !sheet) {
                 return true;
             }
+            // An alert without buttons tells of work under way (the saving of a recording, converted on
+            // a thread of its own in real time): it is waited for with the clock standing still, as a
+            // request is, and what comes after it is settled.
+            if (alert && alert->numberOfButtons() == 0) {
+                std::weak_ptr<ui::AlertView> weak = alert;
+                core::RunLoop::main()->runUntil(
+                    [weak] {
+                        auto shown = weak.lock();
+                        return !shown || !shown->isVisible();
+                    },
+                    std::chrono::milliseconds(static_cast<int64_t>(options.settleWallSeconds * 1000)));
+                if (!alert->isVisible()) {
+                    if (!settle(from, action, path)) {
+                        return false;
+                    }
+                    continue;
+                }
+            }
             std::string name = alert
                                    ? (alert->title().empty() ? alert->message() : alert->title())
                                    : (sheet->title().empty() ? sheet->buttonTitleAtIndex(0) : sheet->title());
@@ -311,7 +349,27 @@ struct Crawler::Impl {
                 }
             }
             addEdge(from, screen.key, action, CrawlEdge::Kind::Alert);
+            ++alertsInStep;
+            // An alert that asks for a text is answered once, as a person fills it in and confirms it;
+            // what that made (a new custom list) is explored with the screen that brought the alert.
+            if (alert && typedAlerts.insert(screen.key).second) {
+                ++result.steps;
+                if (auto title = crawler::answerTextAlert(alert)) {
+                    std::string typed = "type \xE3\x80\x8C" + std::string(crawler::kTypedText) +
+                                        "\xE3\x80\x8D and click \"" + *title + "\"";
+                    log(typed + " on " + screen.key);
+                    typedOn = from;
+                    if (!settle(screen.key, typed, path)) {
+                        return false;
+                    }
+                    continue;
+                }
+                --result.steps;
+            }
             cancel = std::max(cancel, 0);
+            if (confirmAlerts && count > 1) {
+                cancel = cancel == 0 ? 1 : 0;
+            }
             std::string title = alert ? alert->buttonTitleAtIndex(cancel) : sheet->buttonTitleAtIndex(cancel);
             ++result.steps;
             bool clicked = alert ? ui::TestDriver::clickAlertButton(title)
@@ -332,14 +390,27 @@ struct Crawler::Impl {
     }
 
     // One tap of the crawl, settled, its alerts closed.
-    Outcome step(const CrawlAction& action, const std::string& from, const std::vector<std::string>& path) {
+    // `secondTapOnly`: of a tap made twice, the first was made already.
+    Outcome step(const CrawlAction& action, const std::string& from, const std::vector<std::string>& path,
+                 bool secondTapOnly = false) {
         auto window = crawlWindow();
         if (!window || !crawler::locate(window, action)) {
             return Outcome::NotThere;
         }
         ++result.steps;
+        alertsInStep = 0;
         if (!crawler::perform(window, action)) {
             return Outcome::NotThere;
+        }
+        if (action.twice && !secondTapOnly) {
+            if (!settle(from, action.describe(), path) || !closeAlerts(from, action.describe(), path)) {
+                return Outcome::Hang;
+            }
+            window = crawlWindow();
+            ++result.steps;
+            if (!window || !crawler::perform(window, action)) {
+                return Outcome::NotThere;
+            }
         }
         if (!settle(from, action.describe(), path) || !closeAlerts(from, action.describe(), path)) {
             return Outcome::Hang;
@@ -396,6 +467,9 @@ struct Crawler::Impl {
             overlay->removeFromSuperview();
         }
         MWPlayerHelper::pauseAllPlayer();
+        // The companion's scene screen hides the playing page's back button while it shows; a relaunch
+        // shows it again.
+        MWPlayerHelper::setBackButtonHidden(false);
         auto tabs = MWHelper::tabBarController();
         if (tabs) {
             if (currentAppScreen().depth.playingRaised) {
@@ -426,7 +500,8 @@ struct Crawler::Impl {
         }
         std::vector<std::string> done = prelude;
         std::string at = homeKey;
-        for (const auto& action : node.path) {
+        for (size_t i = 0; i < node.path.size(); ++i) {
+            const auto& action = node.path[i];
             if (auto outcome = step(action, at, done); outcome != Outcome::Done) {
                 log("replay of " + node.key + ": " + action.describe() + " on " + at +
                     (outcome == Outcome::Hang ? " did not settle" : " was not there to tap"));
@@ -434,6 +509,17 @@ struct Crawler::Impl {
             }
             done.push_back(action.describe());
             at = currentAppScreen().key;
+            // The screen the path passes here was put in another's place for good since (a lasting
+            // choice made by a later tap): it is put back.
+            if (i + 1 < node.trail.size() && at != node.trail[i + 1]) {
+                Node passed{node.trail[i + 1],
+                            {node.path.begin(), node.path.begin() + static_cast<long>(i) + 1},
+                            {node.trail.begin(), node.trail.begin() + static_cast<long>(i) + 2}};
+                if (auto from = switchedFrom.find(at);
+                    from != switchedFrom.end() && from->second == passed.key && switchBack(passed, at)) {
+                    at = currentAppScreen().key;
+                }
+            }
         }
         std::string now = currentAppScreen().key;
         if (now != node.key) {
@@ -442,6 +528,67 @@ struct Crawler::Impl {
             return false;
         }
         return true;
+    }
+
+    // The replay of `node` arrived at `other`, which an earlier tap on the node put in its place for good
+    // (a lasting choice): the tap on `other` that puts the node back, found the first time by trying its
+    // controls outside lists (neither back controls nor the tab bar), each from a fresh replay. Answers
+    // whether the node is back.
+    bool switchBack(const Node& node, const std::string& other) {
+        if (auto known = switchBacks.find(other); known != switchBacks.end()) {
+            // The same control, found by what it shows when its place changed (a button more or less
+            // beside it).
+            CrawlAction tap = known->second;
+            for (const auto& c : crawler::candidates(crawlWindow())) {
+                if (c.action.kind == CrawlAction::Kind::Tap && !c.action.label.empty() &&
+                    c.action.label == tap.label) {
+                    tap = c.action;
+                    break;
+                }
+            }
+            bool back =
+                step(tap, other, describe(node.path)) == Outcome::Done && currentAppScreen().key == node.key;
+            if (!back) {
+                log("could not switch back from " + other + " to " + node.key + " by " + tap.describe() +
+                    ": at " + currentAppScreen().key);
+            }
+            return back;
+        }
+        constexpr int kTries = 16;
+        std::vector<CrawlAction> tries;
+        for (const auto& c : crawler::candidates(crawlWindow())) {
+            if (c.action.kind == CrawlAction::Kind::Tap && !c.action.inRow() && !onTabBar(c.action) &&
+                !crawlIsBackTitle(c.action.label) && !crawlIsDestructive(c.action.label) &&
+                static_cast<int>(tries.size()) < kTries) {
+                tries.push_back(c.action);
+            }
+        }
+        auto path = describe(node.path);
+        for (size_t i = 0; i < tries.size() && budgetLeft(); ++i) {
+            if (i > 0) {
+                // Back at the other screen by the node's own taps (the choice still stands).
+                if (!returnHome()) {
+                    return false;
+                }
+                std::string at = homeKey;
+                for (const auto& action : node.path) {
+                    if (step(action, at, path) != Outcome::Done) {
+                        return false;
+                    }
+                    at = currentAppScreen().key;
+                }
+                if (at != other) {
+                    return at == node.key;
+                }
+            }
+            if (step(tries[i], other, path) == Outcome::Done && currentAppScreen().key == node.key) {
+                log("switched back from " + other + " to " + node.key + " by " + tries[i].describe());
+                switchBacks.emplace(other, tries[i]);
+                addEdge(other, node.key, tries[i].describe(), CrawlEdge::Kind::Tap);
+                return true;
+            }
+        }
+        return false;
     }
 
     // The screen's way back: the navigation bar's back button, the screen's left bar button, a control
@@ -549,15 +696,53 @@ struct Crawler::Impl {
             return false;
         }
         AppScreen now = currentAppScreen();
+        if (now.key == after.key && alertsInStep > 0) {
+            // The back control asked first and the crawler cancelled: it is tapped again and confirmed.
+            confirmAlerts = true;
+            auto outcome = step(*back, after.key, path);
+            confirmAlerts = false;
+            if (outcome != Outcome::Done) {
+                return false;
+            }
+            now = currentAppScreen();
+        }
         bool returned = now.key == node.key && crawlSameDepth(now.depth, before.depth);
         // A panel or menu that closes as it opens a screen (the story menu) cannot be returned to: landing
         // on a screen the path passed is a way back too.
         bool earlier =
             !returned && std::find(node.trail.begin(), node.trail.end(), now.key) != node.trail.end();
-        if (returned || earlier) {
-            addEdge(after.key, now.key, back->describe(), CrawlEdge::Kind::Back);
+        // A screen that ends a task goes on to where its result is (the after-save screen's 完成 to the
+        // recordings page): a way out too when that screen's own back control returns to a screen the
+        // path passed.
+        std::string through;
+        if (!returned && !earlier && now.key != after.key && now.depth.deeperThan(after.depth)) {
+            if (auto onward = findBack(now); onward && step(*onward, now.key, path) == Outcome::Done) {
+                AppScreen then = currentAppScreen();
+                // On the path, or a tab root (where the path began, its key maybe signed in since).
+                if (std::find(node.trail.begin(), node.trail.end(), then.key) != node.trail.end() ||
+                    crawlSameDepth(then.depth, AppScreen::Depth{})) {
+                    addEdge(after.key, now.key, back->describe(), CrawlEdge::Kind::Tap);
+                    addEdge(now.key, then.key, onward->describe(), CrawlEdge::Kind::Back);
+                    through = now.key;
+                    // It shows what the task made (the new recording): explored once more, by the way it
+                    // was first reached.
+                    if (auto first = nodes.find(through);
+                        first != nodes.end() && reexpanded.insert(through).second) {
+                        queue.push_back(first->second);
+                    }
+                    returned = then.key == node.key && crawlSameDepth(then.depth, before.depth);
+                    now = then;
+                }
+            }
+        }
+        if (returned || earlier || !through.empty()) {
+            if (through.empty()) {
+                addEdge(after.key, now.key, back->describe(), CrawlEdge::Kind::Back);
+            }
             if (judge) {
-                screenRecord(after.key).back = returned ? "ok" : "ok, to " + now.key;
+                screenRecord(after.key).back = !through.empty() ? "ok, through " + through + " to " + now.key
+                                               : returned       ? "ok"
+                                                                : "ok, to " + now.key;
             }
         } else if (judge) {
             deadEnd(screenRecord(after.key), back->describe() + " led to " + now.key, back->path);
@@ -618,6 +803,12 @@ struct Crawler::Impl {
                     return;
                 }
                 atNode = tryAction(node, action, path, streak);
+                if (!typedOn.empty()) {
+                    if (typedOn == node.key && reexpanded.insert(node.key).second) {
+                        queue.push_back(node);
+                    }
+                    typedOn.clear();
+                }
             }
         }
     }
@@ -637,6 +828,14 @@ struct Crawler::Impl {
     // still at the node.
     bool swipeBothWays(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
                        Streak& streak) {
+        holdClock = true;
+        bool at = swipeBothWaysHeld(node, action, path, streak);
+        holdClock = false;
+        return at;
+    }
+
+    bool swipeBothWaysHeld(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                           Streak& streak) {
         auto start = pagerOffset(action);
         CrawlAction back = action;
         back.backward = true;
@@ -659,11 +858,15 @@ struct Crawler::Impl {
                 return true; // it does not page at all: nothing to come back from
             }
         }
+        auto beforeBack = moved;
         if (!tryAction(node, back, path, streak, false)) {
             return false;
         }
         auto end = pagerOffset(action);
-        if (end && std::abs(*end - *start) >= 1) {
+        auto window = crawlWindow();
+        auto pager = window ? crawler::findByPath(window, action.path) : nullptr;
+        double width = pager ? pager->bounds().width() : 0;
+        if (end && !crawler::pagerCameBack(*start, *beforeBack, *end, width, back.backward)) {
             char where[96];
             std::snprintf(where, sizeof where, "at x %.0f, not %.0f where it was", *end, *start);
             ui::AuditFinding finding;
@@ -685,8 +888,25 @@ struct Crawler::Impl {
             return swipeBothWays(node, action, path, streak);
         }
         AppScreen before = currentAppScreen();
-        size_t screensBefore = result.screens.size();
-        switch (step(action, node.key, path)) {
+        return stepAndFollow(node, action, path, streak, before, result.screens.size(), false);
+    }
+
+    // Whether a tap outside lists left its control showing something else than when it was offered.
+    bool isToggle(const CrawlAction& action) const {
+        if (action.kind != CrawlAction::Kind::Tap || action.twice || action.inRow() || action.label.empty() ||
+            onTabBar(action)) {
+            return false;
+        }
+        auto window = crawlWindow();
+        auto view = window ? crawler::findByPath(window, action.path) : nullptr;
+        return view && crawler::tapReaches(*view) && crawler::shownText(*view) != action.label;
+    }
+
+    // The action's step, and where it led followed. `secondTapOnly`: the first tap of a tap made twice
+    // was made already (it left the screen as it was).
+    bool stepAndFollow(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                       Streak& streak, const AppScreen& before, size_t screensBefore, bool secondTapOnly) {
+        switch (step(action, node.key, path, secondTapOnly)) {
         case Outcome::NotThere:
             result.skipped.push_back(node.key + ": " + action.describe() + " (no longer there to tap)");
             return currentAppScreen().key == node.key;
@@ -701,11 +921,24 @@ struct Crawler::Impl {
         if (atRoot && onTabBar(action)) {
             tabButtons.emplace(selectedTab(), action);
         }
-        bool newAlert = result.screens.size() > screensBefore;
         if (after.key == node.key && crawlSameDepth(after.depth, before.depth)) {
-            streak.add("", newAlert);
+            // A control that the tap turned into another (its title or picture changed: the record button
+            // into its stop button) is tapped again at once, as a person ends what the first tap began.
+            if (!secondTapOnly && isToggle(action)) {
+                CrawlAction again = action;
+                again.twice = true;
+                return stepAndFollow(node, again, path, streak, before, screensBefore, true);
+            }
+            streak.add("", result.screens.size() > screensBefore);
             return true;
         }
+        return followed(node, action, streak, before, after);
+    }
+
+    // After a tap on the node led to `after`: the edge, the new screen, and the way back.
+    bool followed(const Node& node, const CrawlAction& action, Streak& streak, const AppScreen& before,
+                  const AppScreen& after) {
+        bool atRoot = crawlSameDepth(after.depth, AppScreen::Depth{});
         addEdge(node.key, after.key, action.describe(), CrawlEdge::Kind::Tap);
         bool isNew = screens.count(after.key) == 0;
         auto reached = node.path;
@@ -722,6 +955,7 @@ struct Crawler::Impl {
         if (isNew) {
             record(after, describe(reached));
             queue.push_back({after.key, reached, trail});
+            nodes.emplace(after.key, queue.back());
         }
         if (after.depth.deeperThan(before.depth)) {
             bool judge = isNew || screenRecord(after.key).back.empty();
@@ -732,6 +966,9 @@ struct Crawler::Impl {
         if (isNew && !atRoot && !std::dynamic_pointer_cast<MWNewSplash40View>(after.overlay) &&
             !findBack(after)) {
             judgeWayOut(screenRecord(after.key));
+        }
+        if (!atRoot && crawlSameDepth(after.depth, before.depth) && !switchedFrom.count(after.key)) {
+            switchedFrom[after.key] = node.key;
         }
         return false;
     }
@@ -816,6 +1053,7 @@ struct Crawler::Impl {
         if (firstStart()) {
             result.firstStart = prelude;
             queue.push_back({homeKey, {}, {homeKey}});
+            nodes.emplace(homeKey, queue.back());
             while (!queue.empty() && budgetLeft()) {
                 Node node = std::move(queue.front());
                 queue.pop_front();

@@ -31,8 +31,22 @@
 // step that does not settle within the clock budget or the real-time bound is a hang.
 //
 // Pagers: every paging scroll view that scrolls sideways (outside table rows) is swiped both ways, a
-// swipe left then a swipe right (right then left when it shows its last page); one that does not come back
-// to the page it showed is a no-way-back finding on its screen ("the pager does not come back").
+// swipe left then a swipe right (right then left when it shows its last page), the clock held to what the
+// swipes' own animations take (a carousel's timer does not page it in between); one that neither comes
+// back to the page it showed nor goes back a page from where the swipe back found it is a no-way-back
+// finding on its screen ("the pager does not come back").
+//
+// Ways beyond a single tap, as a person takes them:
+// - a control that a tap turns into another outside lists (its title or picture changes: the record
+//   button into its stop button) is tapped again at once, the clock run between ("tap twice");
+// - an alert that asks for a text (a new list's name, a recording's name) is answered once with a fixed
+//   text and its button beside cancel; the screen that brought it is explored once more for what the
+//   answer made. An alert without buttons (saving ...) is waited for with the clock standing still;
+// - a back control that asks first (an alert: "not saved, record again?") is confirmed; a screen that
+//   ends a task (the after-save screen's 完成) may go on to a screen whose back returns to the path;
+// - a tap that puts another screen in the node's place for good (the playing page's 普通模式 for the
+//   companion screen, a lasting choice) is undone where a replay meets it: the other screen's control
+//   that puts the node back is found once by trying its controls, then tapped whenever needed.
 //
 // Skipped: links that leave the app (recorded from Application::openedURLs, nothing opens), sign-out
 // (tried once at the end), text fields (a tap only focuses them) and sliders (dragged, not tapped). Alerts
@@ -86,6 +100,9 @@ struct CrawlAction {
     double y = 0.5;
     // Page: a swipe right, back to the page before (a person's swipe left, on to the next page, otherwise).
     bool backward = false;
+    // Tap: a control that a tap turned into another (the record button into its stop button) is tapped
+    // twice, the step settled between the taps.
+    bool twice = false;
     std::string describe() const;
     bool inRow() const { return section >= 0; }
 };

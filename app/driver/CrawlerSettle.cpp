@@ -102,7 +102,7 @@ void CrawlSettler::advance() {
     }
 }
 
-CrawlSettler::Result CrawlSettler::settle() {
+CrawlSettler::Result CrawlSettler::settle(double minimum) {
     using Millis = std::chrono::milliseconds;
     auto loop = core::RunLoop::main();
     auto started = SettleSteadyClock::now();
@@ -175,7 +175,7 @@ CrawlSettler::Result CrawlSettler::settle() {
                 queueDrained = true;
                 continue;
             }
-            if (++quietChecks * kStep > kQuiet && result.clockSeconds >= kMinimum) {
+            if (++quietChecks * kStep > kQuiet && result.clockSeconds >= minimum) {
                 result.settled = true;
                 result.wallSeconds =
                     std::chrono::duration<double>(SettleSteadyClock::now() - started).count();

@@ -47,7 +47,10 @@ public:
         std::string busy;        // what was still busy when it gave up, else what was busy last
         double wallSeconds = 0;  // real time it took
     };
-    Result settle();
+    // `minimum`: the clock time that passes at least. A pager's check settles its swipes with none (the
+    // clock held to what the swipe's own animation takes): a carousel that pages on by itself on a timer
+    // is then swiped, not paged by its timer in between.
+    Result settle(double minimum = kMinimum);
 
     // What keeps the app from being quiet now, or "" (the work queue is not asked).
     static std::string busyNow(bool withAnimations);

@@ -12,6 +12,9 @@
 #include "app/driver/CrawlerViews.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "platform/core/Timer.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Label.h"
@@ -360,6 +363,76 @@ TEST_F(ScreenKeyTest, TextInTableCellsIsDataAndOtherTextIsNot) {
     EXPECT_FALSE(options.isDataText(*alone, "Story 12"));
 }
 
+// An alert that asks for a name, as the custom list's "新建故事列表" does: what its handler was given.
+struct NameAlert {
+    std::shared_ptr<ui::AlertView> alert;
+    std::shared_ptr<std::vector<std::string>> clicked = std::make_shared<std::vector<std::string>>();
+
+    explicit NameAlert(ui::AlertViewStyle style, std::vector<std::string> others = {"保存"}) {
+        alert = std::make_shared<ui::AlertView>("新建故事列表", "", std::weak_ptr<ui::AlertViewDelegate>(),
+                                                "取消", std::move(others));
+        alert->setAlertViewStyle(style);
+        auto out = clicked;
+        alert->setClickHandler([out](ui::AlertView& shown, int index) {
+            auto field =
+                shown.alertViewStyle() == ui::AlertViewStyle::Default ? nullptr : shown.textFieldAtIndex(0);
+            out->push_back(shown.buttonTitleAtIndex(index) + ":" + (field ? field->text() : ""));
+        });
+        alert->show();
+    }
+};
+
+TEST_F(CrawlerViewsTest, AnAlertThatAsksForANameIsAnsweredWithTheTextAndItsOtherButton) {
+    NameAlert name(ui::AlertViewStyle::PlainTextInput);
+    auto answered = crawler::answerTextAlert(name.alert);
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(*answered, "保存");
+    EXPECT_EQ(*name.clicked, std::vector<std::string>{"保存:" + std::string(crawler::kTypedText)});
+    EXPECT_FALSE(name.alert->isVisible());
+}
+
+TEST_F(CrawlerViewsTest, AnAlertThatAsksForNoTextOrOffersOnlyCancelIsLeftAsItWas) {
+    struct Case {
+        const char* name;
+        ui::AlertViewStyle style;
+        std::vector<std::string> others;
+    };
+    for (const auto& c : {Case{"no field", ui::AlertViewStyle::Default, {"确定"}},
+                          Case{"a password", ui::AlertViewStyle::SecureTextInput, {"确定"}},
+                          Case{"only cancel", ui::AlertViewStyle::PlainTextInput, {}}}) {
+        SCOPED_TRACE(c.name);
+        NameAlert name(c.style, c.others);
+        EXPECT_FALSE(crawler::answerTextAlert(name.alert));
+        EXPECT_TRUE(name.clicked->empty());
+        EXPECT_TRUE(name.alert->isVisible());
+        name.alert->dismissWithClickedButtonIndex(name.alert->cancelButtonIndex(), false);
+    }
+}
+
+TEST(CrawlerPagerTest, APagerComesBackToWhereItWasOrByOnePageFromWhereTheSwipeBackFoundIt) {
+    struct Case {
+        const char* name;
+        double start, beforeBack, end;
+        bool backward;
+        bool cameBack;
+    };
+    const double w = 320;
+    for (const auto& c : {
+             Case{"on and back", 0, w, 0, true, true},
+             Case{"back and on, from the last page", 2 * w, w, 2 * w, false, true},
+             // The carousel paged on by itself between the swipes: the swipe back still goes back a page.
+             Case{"paged on by its timer in between", 0, 2 * w, w, true, true},
+             // Wrapped to the first page by its timer: the swipe back cannot go before the first.
+             Case{"wrapped to the first page in between", 2 * w, 0, 0, true, false},
+             Case{"the swipe back does not move it", 0, w, w, true, false},
+             Case{"the swipe back goes the wrong way", 0, w, 2 * w, true, false},
+             Case{"the swipe back skips a page", w, 3 * w, 0, true, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(crawler::pagerCameBack(c.start, c.beforeBack, c.end, w, c.backward), c.cameBack);
+    }
+}
+
 class CrawlSettlerTest : public ui::UiTest {
 protected:
     void TearDown() override {
@@ -381,6 +454,26 @@ TEST_F(CrawlSettlerTest, APushSettlesOnceItsSlideEndedAndTheMinimumPassed) {
     EXPECT_FALSE(nav->isTransitioning());
     EXPECT_GE(settled.clockSeconds, CrawlSettler::kMinimum);
     EXPECT_LT(settled.clockSeconds, CrawlSettler::kMinimum + 1);
+}
+
+TEST_F(CrawlSettlerTest, AHeldClockSettlesWithTheSlideAloneSoThatATimerDueLaterDoesNotFire) {
+    auto nav = ui::NavigationController::create(std::make_shared<ui::ViewController>());
+    window->setRootViewController(nav);
+    window->makeKeyAndVisible();
+    int fired = 0;
+    // Due a second after the slide's end: a settle with the minimum lets it fire, a held one does not.
+    core::Timer pageOn(1.5, false, [&fired] { ++fired; });
+    nav->pushViewController(std::make_shared<ui::ViewController>(), true);
+
+    auto held = CrawlSettler(60, 60).settle(0);
+    EXPECT_TRUE(held.settled) << held.busy;
+    EXPECT_FALSE(nav->isTransitioning());
+    EXPECT_LT(held.clockSeconds, 1.5);
+    EXPECT_EQ(fired, 0);
+
+    auto full = CrawlSettler(60, 60).settle();
+    EXPECT_TRUE(full.settled) << full.busy;
+    EXPECT_EQ(fired, 1);
 }
 
 TEST_F(CrawlSettlerTest, AnAnimationThatRestartsForEverIsWaitedForOnlyAWhile) {

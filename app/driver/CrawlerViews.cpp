@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <typeinfo>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
@@ -412,6 +414,36 @@ bool perform(const ui::ViewPtr& window, const CrawlAction& action) {
     return false;
 }
 
+std::optional<std::string> answerTextAlert(const std::shared_ptr<ui::AlertView>& alert,
+                                           const std::string& text) {
+    if (!alert || alert->alertViewStyle() != ui::AlertViewStyle::PlainTextInput) {
+        return std::nullopt;
+    }
+    int button = -1;
+    for (int i = 0; i < alert->numberOfButtons() && button < 0; ++i) {
+        if (i != alert->cancelButtonIndex()) {
+            button = i;
+        }
+    }
+    auto field = alert->textFieldAtIndex(0);
+    if (button < 0 || !ui::TestDriver::typeText(field, text)) {
+        return std::nullopt;
+    }
+    std::string title = alert->buttonTitleAtIndex(button);
+    if (!ui::TestDriver::clickAlertButton(title)) {
+        return std::nullopt;
+    }
+    return title;
+}
+
+bool pagerCameBack(double start, double beforeBack, double end, double width, bool backward) {
+    if (std::abs(end - start) < 1) {
+        return true;
+    }
+    double expected = beforeBack + (backward ? -width : width);
+    return width > 0 && std::abs(end - expected) < 1;
+}
+
 } // namespace crawler
 
 std::string CrawlAction::describe() const {
@@ -431,5 +463,6 @@ std::string CrawlAction::describe() const {
         std::snprintf(at, sizeof at, " at %.1f,%.1f", x, y);
         where += at;
     }
-    return label.empty() ? "tap " + where : "tap \xE3\x80\x8C" + label + "\xE3\x80\x8D (" + where + ")";
+    std::string tap = twice ? "tap twice " : "tap ";
+    return label.empty() ? tap + where : tap + "\xE3\x80\x8C" + label + "\xE3\x80\x8D (" + where + ")";
 }

@@ -17,8 +17,9 @@
 #include "platform/ui/View.h"
 
 namespace ui {
+class AlertView;
 class ScrollView;
-}
+} // namespace ui
 
 namespace crawler {
 
@@ -65,5 +66,21 @@ bool perform(const ui::ViewPtr& window, const CrawlAction& action);
 
 // The point (x, y) of the view's bounds, as fractions, on the screen (the centre by default).
 ui::Point screenPoint(const ui::View& view, double x = 0.5, double y = 0.5);
+
+// The text the crawler types where an alert asks for one (a new list's name).
+inline constexpr const char* kTypedText = "小熊的故事";
+// An alert that asks for a text (a plain text field) and offers a button beside its cancel button: the
+// text typed into its field as a person types it, and that first other button clicked. Answers the
+// button's title, or nothing (the alert left as it was) when it asks for no text, has no such button or
+// the field takes no typing.
+std::optional<std::string> answerTextAlert(const std::shared_ptr<ui::AlertView>& alert,
+                                           const std::string& text = kTypedText);
+
+// Whether a pager swiped one page on and back came back: `start` where it was before the first swipe,
+// `beforeBack` where it was just before the swipe back, `end` where that swipe left it, `width` a page.
+// Back where it started, or one page back from where the swipe back found it (a carousel that pages on
+// by itself between the swipes comes back by a page all the same). `backward`: the swipe back was a
+// swipe right (towards the first page).
+bool pagerCameBack(double start, double beforeBack, double end, double width, bool backward);
 
 } // namespace crawler
