@@ -539,12 +539,18 @@ struct Crawler::Impl {
             // The same control, found by what it shows when its place changed (a button more or less
             // beside it).
             CrawlAction tap = known->second;
+            bool shown = false;
             for (const auto& c : crawler::candidates(crawlWindow())) {
-                if (c.action.kind == CrawlAction::Kind::Tap && !c.action.label.empty() &&
-                    c.action.label == tap.label) {
+                if (c.action.kind == CrawlAction::Kind::Tap && c.action.label == tap.label &&
+                    (!tap.label.empty() || c.action.path == tap.path)) {
                     tap = c.action;
+                    shown = true;
                     break;
                 }
+            }
+            if (!shown) {
+                log("could not switch back from " + other + " to " + node.key + ": no " + tap.describe());
+                return false;
             }
             bool back =
                 step(tap, other, describe(node.path)) == Outcome::Done && currentAppScreen().key == node.key;
