@@ -16,6 +16,7 @@
 namespace download_test {
 namespace {
 
+using content_server::FileFault;
 using Engine = MWDownLoadManager;
 
 class DownloadPictureCacheTest : public DownloadTest {
@@ -96,6 +97,39 @@ TEST_F(DownloadPictureCacheTest, AStoryIconAListRowShowedIsCopiedAndNotFetchedAg
         EXPECT_EQ(readFile(MWUtilityClass::fileWithPath(name + "_storyIcon")), icon);
         EXPECT_TRUE(exists(imageCache(stored))) << "the cache keeps its copy";
     }
+}
+
+// A picture that reaches the picture cache while its request waits in the queue (a list row showed it
+// meanwhile) is copied when the request starts, under either name the cache gives it, and the request goes
+// no further (the server would never finish that reply).
+TEST_F(DownloadPictureCacheTest, APictureCachedWhileItsRequestWaitsIsCopiedWhenItStarts) {
+    struct Case {
+        const char* name;
+        int64_t id;
+        bool digestName; // else "<id>_storyPlayView", the name a view with the story suffix gives it
+    };
+    for (const Case& c : {Case{"named by the story", 8431, false}, Case{"named by the digest", 8432, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::to_string(c.id);
+        auto story = serveStory(c.id, patternBytes(30000, static_cast<uint32_t>(c.id)), false);
+        const std::string viewPath = "/pics/" + name + "_view.png";
+        servePicture(viewPath);
+        server().setFileFault(viewPath, {.mode = FileFault::Mode::Stall});
+        story->setBpic(server().baseUrl() + viewPath);
+        const std::string address = story->picDownLoadURL().value_or("");
+        ASSERT_EQ(address, server().baseUrl() + viewPath);
+        auto engine = Engine::sharedInstance();
+        engine->requestQueue()->setSuspended(true);
+        engine->addNewDownLoadTask(story);
+        ASSERT_TRUE(engine->hasQueuedRequests(c.id)) << "queued with nothing in the picture cache";
+
+        const std::string cached = "the view a list row cached for " + name;
+        writeFile(imageCache(c.digestName ? digestName(address) : name + "_storyPlayView"), cached);
+        engine->requestQueue()->setSuspended(false);
+        ASSERT_TRUE(waitUntilLocal(c.id));
+        EXPECT_EQ(readFile(MWUtilityClass::fileWithPath(name + "_storyPlayView")), cached);
+    }
+    server().releaseStalls();
 }
 
 TEST_F(DownloadPictureCacheTest, BannersStayOutOfTheSizeAndTheCleanOlderDigestCopiesDoNot) {

@@ -7,6 +7,7 @@
 
 #include "app/foundation/MWAStory.h"
 #include "app/foundation/MWUtilityClass.h"
+#include "app/library/MWDownLoadManager+Files.h"
 #include "app/library/MWDownLoadManager.h"
 #include "app/player/lrc/MWLRCCache.h"
 #include "app/player/lrc/MWLRCManager.h"
@@ -37,7 +38,8 @@ std::vector<std::string> MWDownLoadManager::cachedLyricPaths(const MWAStory& sto
 
 std::vector<std::string> MWDownLoadManager::cachedPicturePaths(const MWAStory& story, int type,
                                                                const std::string& address) {
-    const std::string folder = MWUtilityClass::getImageCacheFolderPath() + "/";
+    const std::string folder =
+        mw_download_files::cachesFolder() + "/ImageCache/"; // as getImageCacheFolderPath()
     const std::string suffix = MWUtilityClass::getPicSuffix(
         type, static_cast<int>(std::clamp<int64_t>(story.picversion().value_or(0), 0, INT32_MAX)));
     std::vector<std::string> paths{folder + story.storyIDText() + suffix};
@@ -55,7 +57,12 @@ std::vector<std::string> MWDownLoadManager::cachedPicturePaths(const MWAStory& s
 
 bool MWDownLoadManager::copyCachedPicture(const MWAStory& story, int type, const std::string& address,
                                           const std::string& destination) {
-    for (const auto& cached : cachedPicturePaths(story, type, address)) {
+    return copyFirstCachedPicture(cachedPicturePaths(story, type, address), destination);
+}
+
+bool MWDownLoadManager::copyFirstCachedPicture(const std::vector<std::string>& paths,
+                                               const std::string& destination) {
+    for (const auto& cached : paths) {
         if (core::files::isRegularFile(cached) && copyFileIfAbsent(cached, destination)) return true;
     }
     return false;

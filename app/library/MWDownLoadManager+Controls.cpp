@@ -83,6 +83,7 @@ void MWDownLoadManager::pauseAll() {
         self.currentRequest_.reset();
         self.changedResources_.clear();
         self.expectedLengths_.clear();
+        self.pictureCandidates_.clear();
         for (const auto& entry : requests) {
             entry.first->clearDelegatesAndCancel();
         }

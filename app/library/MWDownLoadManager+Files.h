@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,6 +31,43 @@ namespace fs = std::filesystem;
 
 inline bool onMainThread() {
     return core::RunLoop::main()->isCurrent();
+}
+
+// The home's Documents and Library/Caches folders by name, asked of core::AppFolders once per home (its
+// generation): each of its answers checks the folder on the disk, and the engine names a story's files a
+// few dozen times while it downloads them. Naming is all this does: the steps that write into a folder
+// make it first (queueing a story's requests, accepting a finished file). Any thread.
+struct FolderNames {
+    uint64_t generation = 0;
+    std::string documents;
+    std::string caches;
+};
+
+inline FolderNames folderNames() {
+    static auto* mutex = new std::mutex; // never destroyed: the work queue names files up to exit
+    static auto* names = new FolderNames;
+    const uint64_t generation = core::AppFolders::generation();
+    {
+        std::lock_guard lock(*mutex);
+        if (names->generation == generation) return *names;
+    }
+    FolderNames fresh{generation, core::AppFolders::documents(), core::AppFolders::caches()};
+    std::lock_guard lock(*mutex);
+    if (core::AppFolders::generation() == generation) *names = fresh; // else the home changed meanwhile
+    return fresh;
+}
+
+inline std::string documentsFolder() {
+    return folderNames().documents;
+}
+
+inline std::string cachesFolder() {
+    return folderNames().caches;
+}
+
+// MWUtilityClass::fileWithPath(name): a file of the story folder (Documents/daduZudod).
+inline std::string storyFile(const std::string& name) {
+    return documentsFolder() + "/daduZudod/" + name;
 }
 
 inline bool downloadsVideoEnabled() {
@@ -209,7 +248,7 @@ private:
 
     // Reads the log of the current home, once (again after a change of home).
     void loadLocked() {
-        const std::string path = core::AppFolders::caches() + "/partialDownloads.log";
+        const std::string path = cachesFolder() + "/partialDownloads.log";
         if (path == path_) return;
         path_ = path;
         records_.clear();

@@ -32,7 +32,7 @@ namespace dlf = mw_download_files;
 // --- The pending record -----------------------------------------------------------------------------------
 
 std::string MWDownLoadManager::pendingAddsPath() {
-    return core::AppFolders::documents() + "/pendingDownloads.json";
+    return dlf::documentsFolder() + "/pendingDownloads.json";
 }
 
 void MWDownLoadManager::notePendingAdd(const MWAStory& story) {

@@ -69,6 +69,7 @@ core::SharedSlot<MWDownLoadManager>& MWDownLoadManager::slot() {
                      old->cancelInformationChecks();
                      std::lock_guard lock(old->requestsMutex_);
                      old->requests_.clear();
+                     old->pictureCandidates_.clear();
                      old->currentRequest_.reset();
                  };
                  if (dlf::onMainThread()) {
@@ -184,7 +185,7 @@ void MWDownLoadManager::setStoryState(const std::shared_ptr<MWAStory>& story, in
 }
 
 std::string MWDownLoadManager::partialFilePath(const MWAStory& story) {
-    return core::AppFolders::caches() + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
+    return dlf::cachesFolder() + "/" + story.storyIDText() + (story.isVideoItem() ? ".mp4" : ".mp3");
 }
 
 std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
@@ -194,9 +195,9 @@ std::string MWDownLoadManager::partialInfoPath(const MWAStory& story) {
 std::string MWDownLoadManager::finishedFilePath(const MWAStory& story) {
     const std::string id = story.storyIDText();
     if (story.isVideoItem()) {
-        return MWUtilityClass::fileWithPath(id + ".mp4");
+        return dlf::storyFile(id + ".mp4");
     }
-    return MWUtilityClass::fileWithPath(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
+    return dlf::storyFile(id + (story.encrypt().value_or(0) != 0 ? "_1.mp3" : "_0.mp3"));
 }
 
 void MWDownLoadManager::removeIDLocked(int64_t storyID) {
@@ -341,14 +342,16 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     for (const auto& [tag, address, name] :
          {std::tuple{kTagIcon, story->iconURL().value_or(""), id + "_storyIcon"},
           std::tuple{kTagPlayView, story->picDownLoadURL().value_or(""), id + "_storyPlayView"}}) {
-        const std::string path = MWUtilityClass::fileWithPath(name);
-        if (!copyCachedPicture(*story, tag == kTagIcon ? 8 : 9, address, path)) {
+        const std::string path = dlf::storyFile(name);
+        auto candidates = cachedPicturePaths(*story, tag == kTagIcon ? 8 : 9, address);
+        if (!copyFirstCachedPicture(candidates, path)) {
             batch.push_back(makeRequest(address, path, tag, story));
+            pictureCandidates_[batch.back().get()] = {address, story->storyID(), std::move(candidates)};
         }
     }
     if (auto lrc = story->lrcShowAddress(); lrc && !lrc->empty()) {
         // A lyric the player has already cached is copied, and no request goes out for it.
-        const std::string lyricPath = MWUtilityClass::fileWithPath(id + ".lrc");
+        const std::string lyricPath = dlf::storyFile(id + ".lrc");
         if (!copyCachedLyric(*story, lyricPath)) {
             auto lyric = makeRequest(*lrc, lyricPath, kTagLyrics, story);
             limitLyricRequest(*lyric);
@@ -371,9 +374,11 @@ void MWDownLoadManager::queueRequestsNow(const std::shared_ptr<MWAStory>& story)
     });
     batch.push_back(main);
     listLock.unlock();
-    // Where the transfers write: the story folder (Caches is made when its path is asked for, above).
+    // Where the transfers write, made when missing: the story folder and Caches (the paths above are only
+    // named).
     std::error_code ec;
     fs::create_directories(MWUtilityClass::getDaduZudodFolderPath(), ec);
+    (void)core::AppFolders::caches();
     for (const auto& request : batch) {
         requestQueue_->addOperation(request);
     }
@@ -400,6 +405,7 @@ void MWDownLoadManager::forgetRequest(const std::shared_ptr<net::HttpRequest>& r
     }
     changedResources_.erase(request.get());
     expectedLengths_.erase(request.get());
+    pictureCandidates_.erase(request.get());
     if (currentRequest_ == request) {
         currentRequest_.reset();
     }
@@ -418,8 +424,14 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     const std::string id = story->storyIDText();
     const int tag = request->tag();
     if (tag == kTagIcon || tag == kTagPlayView) {
-        if (copyCachedPicture(*story, tag == kTagIcon ? 8 : 9, request->url(),
-                              request->downloadDestinationPath())) {
+        auto known = pictureCandidates_.find(request.get());
+        const bool copied =
+            known != pictureCandidates_.end() && known->second.address == request->url() &&
+                    known->second.storyID == story->storyID()
+                ? copyFirstCachedPicture(known->second.paths, request->downloadDestinationPath())
+                : copyCachedPicture(*story, tag == kTagIcon ? 8 : 9, request->url(),
+                                    request->downloadDestinationPath());
+        if (copied) {
             request->clearDelegatesAndCancel();
             forgetRequest(request);
         }
@@ -435,7 +447,7 @@ void MWDownLoadManager::requestStarted(const std::shared_ptr<net::HttpRequest>& 
     }
     float progress = 0;
     for (const char* suffix : {"_storyIcon", "_storyPlayView"}) {
-        if (dlf::downloadFileExists(MWUtilityClass::fileWithPath(id + suffix))) {
+        if (dlf::downloadFileExists(dlf::storyFile(id + suffix))) {
             progress += 0.01f;
         }
     }

@@ -212,6 +212,8 @@ public:
     // Copies the first of those that exists to `destination` (when that is absent); false when none.
     static bool copyCachedPicture(const MWAStory& story, int type, const std::string& address,
                                   const std::string& destination);
+    // Copies the first of `paths` that exists to `destination` (when that is absent); false when none.
+    static bool copyFirstCachedPicture(const std::vector<std::string>& paths, const std::string& destination);
 
     // --- HTTP callbacks (main thread) ---
     void requestStarted(const std::shared_ptr<net::HttpRequest>& request) override;
@@ -403,6 +405,15 @@ private:
     std::set<const net::HttpRequest*> changedResources_;          // main files whose resource changed
     std::map<const net::HttpRequest*, uint64_t> expectedLengths_; // the recorded whole length of a main file
     std::map<std::string, PartialRecord> partialRecords_;         // by partial file path
+    // Where the picture cache may hold the picture of a queued picture request, worked out as it was queued
+    // (cachedPicturePaths: names and a digest): its start looks there again. With the address and story it
+    // was worked out for; an entry that does not match its request is worked out anew.
+    struct PictureCandidates {
+        std::string address;
+        int64_t storyID = 0;
+        std::vector<std::string> paths;
+    };
+    std::map<const net::HttpRequest*, PictureCandidates> pictureCandidates_;
     std::weak_ptr<MWStroyProgressDelegate> progressDelegate_;
     std::vector<std::shared_ptr<MWBaseAction>> checks_; // information checks in flight
 

@@ -772,6 +772,25 @@ TEST_F(MWDownLoadManagerTest, FileNamesFollowAChangeOfHome) {
     EXPECT_EQ(names(cases[0]), first);
 }
 
+// The engine names its folders once a home, but Caches removed behind its back (a cleaner emptying the
+// caches) is made again before the next story's partial file is written into it.
+TEST_F(MWDownLoadManagerTest, ACachesFolderRemovedBehindTheEngineIsMadeAgainForTheNextStory) {
+    auto engine = Engine::sharedInstance();
+    const std::string first = patternBytes(60000, 1), second = patternBytes(70000, 2);
+    engine->addNewDownLoadTask(serveStory(7521, first));
+    ASSERT_TRUE(waitUntilLocal(7521));
+    ASSERT_TRUE(drainWorkQueue());
+    const std::string caches = core::AppFolders::caches();
+    fs::remove_all(caches);
+    ASSERT_FALSE(fs::exists(caches)); // (asking AppFolders would make it again)
+
+    engine->addNewDownLoadTask(serveStory(7522, second));
+    ASSERT_TRUE(waitUntilLocal(7522));
+    EXPECT_TRUE(readFile(finishedPath(7522)) == second);
+    EXPECT_EQ(readFile(MWUtilityClass::fileWithPath("7522_storyIcon")), "icon of 7522");
+    EXPECT_FALSE(exists(partialPath(7522)));
+}
+
 // A reply that stalls part way is paused by the user and resumed: the resumed request asks for the rest
 // at once and completes, while the stalled reply still hangs on the server.
 TEST_F(MWDownLoadManagerTest, AResumeAfterAStalledReplyAsksForTheRestAtOnce) {
