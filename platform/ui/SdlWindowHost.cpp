@@ -351,7 +351,9 @@ void SdlWindowHost::updateTextInput() {
     auto responder = sdlHostTextResponder();
     if (responder == textResponder_.lock() && (responder != nullptr) == keyboardShown_) return;
     auto& center = core::NotificationCenter::defaultCenter();
-    const core::Json info{{"height", kKeyboardHeight}, {"duration", kKeyboardAnimationDuration}};
+    const core::Json info{{"height", kKeyboardHeight},
+                          {"duration", kKeyboardAnimationDuration},
+                          {"curve", kKeyboardAnimationCurve}};
     if (!responder) {
         textResponder_.reset();
         keyboardShown_ = false;

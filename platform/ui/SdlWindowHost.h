@@ -21,8 +21,11 @@
 //   it is a text field or an editable text view; Backspace deletes, Return presses the field's return key.
 //   Whenever a text field or text view becomes, or stops being, first responder, the host posts
 //   kKeyboardWillShowNotification / kKeyboardWillHideNotification on the default centre, with user info
-//   {"height": the keyboard's height in points, "duration": its animation time in seconds}, as the phone's
-//   keyboard does, and turns the system's text input (the input method) on or off.
+//   {"height": the keyboard's height in points, "duration": its animation time in seconds, "curve": its
+//   animation curve as an AnimationOptions curve value}, as the phone's keyboard does, and turns the
+//   system's text input (the input method) on or off. The keyboard keeps its height while it shows, so
+//   kKeyboardWillChangeFrameNotification (same user info), which screens observe for a keyboard that
+//   changes size, is not posted by this host.
 // - Size: the window opens at a size remembered from an earlier run when it still fits the display, else at
 //   320x480 points at scale 2, or at the largest of 1.5, 1.25 and 1 whose window fits the display's usable
 //   height (initialWindowSize); resizing scales the picture to fit, centred, with the same scale for input.
@@ -65,6 +68,7 @@ namespace ui {
 
 inline constexpr const char* kKeyboardWillShowNotification = "KeyboardWillShowNotification";
 inline constexpr const char* kKeyboardWillHideNotification = "KeyboardWillHideNotification";
+inline constexpr const char* kKeyboardWillChangeFrameNotification = "KeyboardWillChangeFrameNotification";
 
 class SdlWindowHost {
 public:
@@ -75,6 +79,7 @@ public:
     // The phone keyboard the notifications describe.
     static constexpr double kKeyboardHeight = 216;
     static constexpr double kKeyboardAnimationDuration = 0.25;
+    static constexpr unsigned kKeyboardAnimationCurve = AnimationOptionCurveEaseInOut;
     // Points one notch of the wheel scrolls.
     static constexpr double kWheelStep = 40;
 

@@ -235,6 +235,7 @@ struct HostKeyboardLog {
                 seen.push_back(n.name);
                 EXPECT_EQ(n.userInfo.value("height", 0.0), SdlWindowHost::kKeyboardHeight);
                 EXPECT_EQ(n.userInfo.value("duration", 0.0), SdlWindowHost::kKeyboardAnimationDuration);
+                EXPECT_EQ(n.userInfo.value("curve", 99u), SdlWindowHost::kKeyboardAnimationCurve);
             }));
         }
     }

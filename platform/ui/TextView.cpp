@@ -1,7 +1,13 @@
 #include "platform/ui/TextView.h"
 
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/NotificationCenter.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextLayoutCache.h"
 
 namespace ui {
 
@@ -60,7 +66,8 @@ bool TextView::replaceText(TextRange range, const std::string& text) {
     if (d && !d->textViewShouldChangeText(*this, range, text)) {
         return false;
     }
-    text_ = replaceUtf16Range(text_, range, text);
+    setDrawingState(text_, replaceUtf16Range(text_, range, text));
+    textDidChange();
     if (d) {
         d->textViewDidChange(*this);
     }
@@ -72,19 +79,73 @@ bool TextView::insertText(const std::string& text) {
     return replaceText({utf16Length(text_), 0}, text);
 }
 
+bool TextView::pressReturn() {
+    return insertText(kReturnKeyText);
+}
+
+int TextView::numberOfLinesOfText() const {
+    if (text_.empty()) {
+        return 1;
+    }
+    // Laid out as drawn: word-wrapped in the width inside the insets, line breaks kept.
+    PangoLayout* layout = pango_layout_new(Font::measuringContext());
+    const double width = bounds().width() - 2 * kTextInset;
+    font_.configureLayout(layout, text_, width > 0 ? width : 0, 0, LineBreakMode::WordWrap, alignment_);
+    const int lines = pango_layout_get_line_count(layout);
+    g_object_unref(layout);
+    return std::max(1, lines);
+}
+
+double TextView::lineHeight() const {
+    // A line is as tall as the tallest font on it: Chinese text falls back to a taller font than Latin
+    // text, so a line of both is the height every line fits in. Not rounded: lines follow each other at
+    // this pitch.
+    static const std::string kBothScripts = "W\u56fd";
+    return TextLayoutCache::measuredExtents(TextSpec{kBothScripts, font_, 0, 1, LineBreakMode::WordWrap})
+        .height;
+}
+
+double TextView::textContentHeight() const {
+    const double width = bounds().width() - 2 * kTextInset;
+    const double text = font_.sizeOfText(text_, width > 0 ? width : 0, 0, LineBreakMode::WordWrap).height;
+    return std::ceil(std::max(text, lineHeight())) + 2 * kTextInset;
+}
+
 Size TextView::sizeThatFits(Size size) const {
     Size s = font_.sizeOfText(text_, size.width > 16 ? size.width - 16 : 0, 0, LineBreakMode::WordWrap);
     return {size.width, s.height + 16};
 }
 
 void TextView::draw(cairo_t* cr, const Rect&) const {
-    Rect b = bounds();
-    drawText(cr, text_, font_, textColor_, Rect(b.x() + 8, b.y() + 8, b.width() - 16, b.height() - 16),
+    const Rect b = bounds();
+    // What shows of the text: inside the insets of the visible part.
+    const Rect visible(b.x() + kTextInset, b.y() + kTextInset, b.width() - 2 * kTextInset,
+                       b.height() - 2 * kTextInset);
+    if (text_.empty()) {
+        drawText(cr, placeholder_, font_, placeholderColor_, visible, alignment_, 0, LineBreakMode::WordWrap,
+                 false);
+        return;
+    }
+    const double contentHeight = std::max(b.height(), contentSize().height);
+    if (b.y() == 0 && contentHeight <= b.height()) {
+        drawText(cr, text_, font_, textColor_, visible, alignment_, 0, LineBreakMode::WordWrap, false);
+        return;
+    }
+    // Scrolled content: the text starts at the content's top and shows through the visible part.
+    cairo_save(cr);
+    cairo_rectangle(cr, visible.x(), visible.y(), visible.width(), visible.height());
+    cairo_clip(cr);
+    drawText(cr, text_, font_, textColor_,
+             Rect(b.x() + kTextInset, kTextInset, b.width() - 2 * kTextInset, contentHeight - 2 * kTextInset),
              alignment_, 0, LineBreakMode::WordWrap, false);
+    cairo_restore(cr);
 }
 
 void TextView::describe(std::ostream& out) const {
     out << " text=\"" << text_ << "\"";
+    if (!placeholder_.empty()) {
+        out << " placeholder=\"" << placeholder_ << "\"";
+    }
     if (!editable_) {
         out << " readonly";
     }

@@ -431,6 +431,9 @@ private:
         if (auto* field = dynamic_cast<TextField*>(t.owner); field && field->text().empty()) {
             return true; // the placeholder: a hint, light by design
         }
+        if (auto* view = dynamic_cast<TextView*>(t.owner); view && view->text().empty()) {
+            return true; // a text view's placeholder, as a field's
+        }
         if (auto* control = dynamic_cast<Control*>(t.owner); control && !control->isEnabled()) {
             return true;
         }

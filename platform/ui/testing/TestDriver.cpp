@@ -149,7 +149,7 @@ std::optional<std::string> TestDriver::textOf(const View& view) {
         return f->text().empty() ? f->placeholder() : f->text();
     }
     if (auto* t = dynamic_cast<const TextView*>(&view)) {
-        return t->text();
+        return t->text().empty() && !t->placeholder().empty() ? t->placeholder() : t->text();
     }
     return std::nullopt;
 }
@@ -312,6 +312,24 @@ bool TestDriver::typeText(const std::shared_ptr<TextField>& field, const std::st
         return false;
     }
     return field->insertText(text);
+}
+
+bool TestDriver::typeText(const std::shared_ptr<TextView>& textView, const std::string& text) {
+    if (!textView || !isVisible(*textView) || !textView->isEditable()) {
+        return false;
+    }
+    if (!textView->isFirstResponder() && !textView->becomeFirstResponder()) {
+        return false;
+    }
+    return textView->insertText(text);
+}
+
+bool TestDriver::pressReturn(const std::shared_ptr<TextView>& textView) {
+    if (!textView || !textView->isFirstResponder()) {
+        return false;
+    }
+    (void)textView->pressReturn();
+    return true;
 }
 
 bool TestDriver::pressReturn(const std::shared_ptr<TextField>& field) {

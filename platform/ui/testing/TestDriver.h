@@ -20,6 +20,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/View.h"
 
 namespace ui {
@@ -70,9 +71,11 @@ public:
     // A finger dragging the scroll view's content by (dx, dy), from the centre of its visible part.
     static bool drag(const std::shared_ptr<ScrollView>& scrollView, double dx, double dy);
 
-    // Text: focuses the field (as a tap does) and types at the end.
+    // Text: focuses the field or the editable text view (as a tap does) and types at the end.
     static bool typeText(const std::shared_ptr<TextField>& field, const std::string& text);
+    static bool typeText(const std::shared_ptr<TextView>& textView, const std::string& text);
     static bool pressReturn(const std::shared_ptr<TextField>& field);
+    static bool pressReturn(const std::shared_ptr<TextView>& textView);
 
     // Alerts and sheets.
     static bool clickAlertButton(const std::string& title);
