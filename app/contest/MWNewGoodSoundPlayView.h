@@ -72,11 +72,13 @@ public:
     // The comment input (see the parts header).
     bool openCommentInput(const std::shared_ptr<MWCommentData>& answering);
     void closeCommentInput();
-    // The keyboard's notices: `keyboardHeight` 0 when it goes; the input moves with its animation.
-    void keyboardWillChange(double keyboardHeight, double duration);
+    // The keyboard's notices: `keyboardHeight` 0 when it goes; the input moves with its animation's
+    // duration and curve (an animation curve option).
+    void keyboardWillChange(double keyboardHeight, double duration,
+                            unsigned curve = ui::AnimationOptionCurveEaseInOut);
     bool sendComment(const std::string& text);
-    bool textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange range,
-                                         const std::string& replacement) override;
+    // The comment box's typing: the Send key (a line break) sends, other text is kept within 140 units.
+    bool commentTextShouldChange(ui::TextView& box, const std::string& replacement);
     // The next page of comments (the load-more footer).
     void loadMoreComments();
 

@@ -21,6 +21,7 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "platform/ui/testing/ViewDump.h"
@@ -257,6 +258,14 @@ CommandMode::Reply typeCommand(const std::string& text) {
         if (ui::TestDriver::isVisible(*f)) {
             return ui::TestDriver::typeText(f, text) ? CommandMode::Reply{}
                                                      : CommandMode::Reply{false, "the field takes no text"};
+        }
+    }
+    // With no field on screen, an editable text view (a comment box) takes the typing.
+    for (auto& v : ui::TestDriver::findAll<ui::TextView>()) {
+        if (ui::TestDriver::isVisible(*v) && v->isEditable()) {
+            return ui::TestDriver::typeText(v, text)
+                       ? CommandMode::Reply{}
+                       : CommandMode::Reply{false, "the text view takes no text"};
         }
     }
     return {false, "no text field on screen"};

@@ -22,7 +22,7 @@ CommandMode::Reply tapCommand(const std::string& target);
 CommandMode::Reply swipeCommand(const std::string& args);
 // Selects a row of the first visible table (of the screen presented on top, if any).
 CommandMode::Reply rowCommand(const std::string& args);
-// Types into the first visible text field.
+// Types into the first visible text field, or with none into the first visible editable text view.
 CommandMode::Reply typeCommand(const std::string& text);
 // Pops the selected tab's navigation controller.
 CommandMode::Reply backCommand();

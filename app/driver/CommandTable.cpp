@@ -190,7 +190,7 @@ constexpr CommandSpec kCommands[] = {
      "tap the view showing TEXT (or with view tag TAG)",
      [](CommandMode&, const std::string& args, std::ostream&) { return tapCommand(args); }},
     {"type", "TEXT", 0, kAnyWords, "",
-     "type into the first visible text field",
+     "type into the first visible text field (or, with none, the first visible editable text view)",
      [](CommandMode&, const std::string& args, std::ostream&) { return typeCommand(args); }},
     {"upload", "NAME|list|pauseall", 1, kAnyWords, "upload needs a recording's name, list or pauseall",
      "queue a recording's upload, list the recordings with their upload state, or pause every queued upload",

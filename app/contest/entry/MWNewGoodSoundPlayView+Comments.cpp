@@ -1,6 +1,7 @@
 // The online entry page's comments: the list with its paging, the input, posting and the poster's answers.
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "app/account/GWSignUpManager.h"
 #include "app/account/MWAccountCommonMethod.h"
@@ -17,7 +18,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
 
@@ -32,6 +35,20 @@ int entryCommentsNextTag() {
 std::shared_ptr<MWNewGoodSoundPlayView> entryCommentsSelf(MWNewGoodSoundPlayView& page) {
     return std::static_pointer_cast<MWNewGoodSoundPlayView>(page.shared_from_this());
 }
+
+// The comment box's delegate: its typing goes to the page (the page's own scroll-view answers are the
+// table's, so the box has a delegate of its own).
+class MWEntryCommentBoxDelegate : public ui::TextViewDelegate {
+public:
+    explicit MWEntryCommentBoxDelegate(std::weak_ptr<MWNewGoodSoundPlayView> page) : page_(std::move(page)) {}
+    bool textViewShouldChangeText(ui::TextView& box, ui::TextRange, const std::string& replacement) override {
+        auto page = page_.lock();
+        return !page || page->commentTextShouldChange(box, replacement);
+    }
+
+private:
+    std::weak_ptr<MWNewGoodSoundPlayView> page_;
+};
 
 } // namespace
 
@@ -217,21 +234,44 @@ bool MWNewGoodSoundPlayView::openCommentInput(const std::shared_ptr<MWCommentDat
     views_.backdrop->addGestureRecognizer(tap);
     view()->addSubview(views_.backdrop);
 
-    views_.containerView =
-        std::make_shared<ui::View>(ui::Rect{0, bounds.size.height - 40, bounds.size.width, 40});
-    auto background = std::make_shared<ui::ImageView>(ui::Rect{0, 0, bounds.size.width, 40});
-    background->setImage(ui::Image::named("commentBox.png"));
+    // The box: 40 points high at the page's foot, its stretched picture behind a growing text view that
+    // shows one line here and grows upwards with the box up to six.
+    const double width = bounds.size.width;
+    views_.containerView = std::make_shared<ui::View>(ui::Rect{
+        0, bounds.size.height - MWEntryPageState::kInputBoxHeight, width, MWEntryPageState::kInputBoxHeight});
+    auto background =
+        std::make_shared<ui::ImageView>(ui::Rect{0, 0, width, MWEntryPageState::kInputBoxHeight});
+    // Stretched between its rounded corners, to any height the box grows to.
+    if (auto picture = ui::Image::named("commentBox.png")) background->setImage(picture->stretchable(10, 10));
+    background->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     views_.containerView->addSubview(background);
-    views_.inputView = std::make_shared<ui::TextField>(ui::Rect{6, 5, bounds.size.width - 12, 30});
-    views_.inputView->setReturnKeyType(ui::ReturnKeyType::Send);
-    views_.inputView->setFont(ui::Font::system(15));
-    views_.inputView->setPlaceholder(answering ? "回复" + answering->userName.value_or("") + ":"
-                                               : std::string());
-    views_.inputView->setText(entry_.memoryString);
-    views_.inputView->setDelegate(std::weak_ptr<ui::TextFieldDelegate>(entryCommentsSelf(*this)));
-    views_.containerView->addSubview(views_.inputView);
+
+    auto input = std::make_shared<ui::GrowingTextView>(ui::Rect{6, 0, width - 12, 0});
+    input->setNumberOfLinesRange(1, MWEntryPageState::kInputMaxLines);
+    input->setFont(ui::Font::system(MWEntryPageState::kInputFontSize));
+    input->setReturnKeyType(ui::ReturnKeyType::Send);
+    input->layer().setCornerRadius(4);
+    ui::Rect inputFrame = input->frame();
+    inputFrame.origin.y = std::floor((MWEntryPageState::kInputBoxHeight - inputFrame.height()) / 2);
+    input->setFrame(inputFrame);
+    input->setPlaceholder(answering ? "回复" + answering->userName.value_or("") + ":" : std::string());
+    std::weak_ptr<ui::View> weakBox = views_.containerView;
+    input->setHeightChangeHandler([weakBox](double from, double to) {
+        // The bottom edge stays (on the keyboard or the page's foot): the box grows or shrinks upwards.
+        auto box = weakBox.lock();
+        if (!box) return;
+        ui::Rect frame = box->frame();
+        frame.origin.y -= to - from;
+        frame.size.height += to - from;
+        box->setFrame(frame);
+    });
+    views_.inputDelegate = std::make_shared<MWEntryCommentBoxDelegate>(weak);
+    input->setDelegate(std::weak_ptr<ui::TextViewDelegate>(views_.inputDelegate));
+    views_.inputView = input;
+    views_.containerView->addSubview(input);
+    input->setText(entry_.memoryString);
     view()->addSubview(views_.containerView);
-    views_.inputView->becomeFirstResponder();
+    input->becomeFirstResponder();
     return true;
 }
 
@@ -245,10 +285,11 @@ void MWNewGoodSoundPlayView::closeCommentInput() {
     views_.containerView.reset();
     views_.backdrop.reset();
     views_.inputView.reset();
+    views_.inputDelegate.reset();
     entry_.isCommenting = false;
 }
 
-void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double duration) {
+void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double duration, unsigned curve) {
     STORYAPP_DCHECK_MAIN_THREAD();
     if (keyboardHeight <= 0) entry_.isCommenting = false;
     auto container = views_.containerView;
@@ -264,12 +305,12 @@ void MWNewGoodSoundPlayView::keyboardWillChange(double keyboardHeight, double du
     }
     ui::Rect frame = container->frame();
     frame.origin.y = bottom - frame.size.height;
-    ui::View::animate(std::max(0.0, duration), [container, frame] { container->setFrame(frame); });
+    ui::View::animate(std::max(0.0, duration), 0, curve | ui::AnimationOptionBeginFromCurrentState,
+                      [container, frame] { container->setFrame(frame); });
 }
 
-bool MWNewGoodSoundPlayView::textFieldShouldChangeCharacters(ui::TextField& field, ui::TextRange,
-                                                             const std::string& replacement) {
-    return MWTextField::commentBoxShouldChange(field, replacement, MWEntryPageState::kMaxCommentLength,
+bool MWNewGoodSoundPlayView::commentTextShouldChange(ui::TextView& box, const std::string& replacement) {
+    return MWTextField::commentBoxShouldChange(box, replacement, MWEntryPageState::kMaxCommentLength,
                                                [this](const std::string& text) { (void)sendComment(text); });
 }
 

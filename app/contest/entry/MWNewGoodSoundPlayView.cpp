@@ -109,15 +109,23 @@ void MWNewGoodSoundPlayView::viewDidLoad() {
             if (auto self = weak.lock()) self->shareCounted();
         });
     auto& center = core::NotificationCenter::defaultCenter();
-    views_.keyboardShowToken =
-        center.addObserver(ui::kKeyboardWillShowNotification, [weak](const core::Notification& n) {
-            if (auto self = weak.lock())
-                self->keyboardWillChange(n.userInfo.value("height", 0.0), n.userInfo.value("duration", 0.0));
-        });
-    views_.keyboardHideToken =
-        center.addObserver(ui::kKeyboardWillHideNotification, [weak](const core::Notification& n) {
-            if (auto self = weak.lock()) self->keyboardWillChange(0, n.userInfo.value("duration", 0.0));
-        });
+    // A keyboard that shows or changes its frame carries the input on its top edge; one that goes takes
+    // it back to the page's foot.
+    auto follow = [weak](const core::Notification& n, bool hides) {
+        auto self = weak.lock();
+        if (!self) return;
+        const unsigned curve =
+            n.userInfo.value("curve", static_cast<unsigned>(ui::AnimationOptionCurveEaseInOut));
+        self->keyboardWillChange(hides ? 0 : n.userInfo.value("height", 0.0),
+                                 n.userInfo.value("duration", 0.0), curve);
+    };
+    views_.keyboardShowToken = center.addObserver(
+        ui::kKeyboardWillShowNotification, [follow](const core::Notification& n) { follow(n, false); });
+    views_.keyboardFrameToken =
+        center.addObserver(ui::kKeyboardWillChangeFrameNotification,
+                           [follow](const core::Notification& n) { follow(n, false); });
+    views_.keyboardHideToken = center.addObserver(ui::kKeyboardWillHideNotification,
+                                                  [follow](const core::Notification& n) { follow(n, true); });
 }
 
 void MWNewGoodSoundPlayView::buildEntryViews() {

@@ -15,8 +15,11 @@
 //   leaves the list as it was. A sent comment shows at once on top with commentID -1 and its local tag,
 //   and the poster's answer finds it again by that tag only: a comment sent for one entry is never shown
 //   in another entry's list. Blank comments are refused; text longer than 140 UTF-16 units is cut.
-//   The open input sits on the keyboard's top edge while the keyboard shows and goes back to the bottom
-//   of the page when it goes (which also ends the commenting under way).
+//   The open input is a box 40 points high holding a growing text view (1 to 6 lines, 15 points) whose
+//   Send key sends and never types a line break; it sits on the keyboard's top edge while the keyboard
+//   shows (moving with the keyboard's duration and curve) and goes back to the bottom of the page when
+//   it goes (which also ends the commenting under way). As the text view grows or shrinks the box grows
+//   or shrinks upwards by as much, its bottom edge staying where it is.
 //
 // Thread contract: main thread only.
 #include <cstdint>
@@ -35,8 +38,8 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/GrowingTextView.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TextField.h"
 
 class MWActivityRecordPlayerAction;
 class MWARGetInfoAction;
@@ -54,8 +57,7 @@ class MWEntryPlayerDelegate;
 class MWEntryPageDelegates : public MWsocialViewDelegate,
                              public MWPersonReportDelegate,
                              public MWShareViewDelegate,
-                             public MWCommentCellDelegate,
-                             public ui::TextFieldDelegate {};
+                             public MWCommentCellDelegate {};
 
 struct MWEntryPageState {
     static constexpr const char* kNoCommentText = "这个故事还没有评论哦,快来评论一下吧";
@@ -66,6 +68,9 @@ struct MWEntryPageState {
     static constexpr double kProgressTick = 0.25;
     static constexpr double kAuthorRowHeight = 95;
     static constexpr double kCommentRowHeight = 77;
+    static constexpr double kInputBoxHeight = 40;
+    static constexpr int kInputMaxLines = 6;
+    static constexpr double kInputFontSize = 15;
 
     // Set by the opener.
     std::vector<std::shared_ptr<MWParticipatedData>> playList;
@@ -120,7 +125,8 @@ struct MWEntryPageViews {
     std::shared_ptr<ui::View> loadMoreFooter;
     std::shared_ptr<ui::View> backdrop;
     std::shared_ptr<ui::View> containerView;
-    std::shared_ptr<ui::TextField> inputView;
+    std::shared_ptr<ui::GrowingTextView> inputView;
+    std::shared_ptr<ui::TextViewDelegate> inputDelegate; // hands the box's typing to the page
     std::shared_ptr<ui::ActionSheet> reportSheet;
     std::shared_ptr<MWActivityRecordPlayerAction> player;
     std::shared_ptr<MWEntryPlayerDelegate> playerDelegate;
@@ -129,5 +135,6 @@ struct MWEntryPageViews {
     core::ObserverToken shareToken;
     core::ObserverToken keyboardShowToken;
     core::ObserverToken keyboardHideToken;
+    core::ObserverToken keyboardFrameToken;
     bool holdsRemoteControls = false;
 };

@@ -309,10 +309,18 @@ TEST_F(EntryPageTest, AnAnswerPostsTheAnsweredIdAndShowsItsName) {
     ASSERT_FALSE(page->entryState().itemArray.empty());
     const auto answered = page->entryState().itemArray.front();
     ASSERT_TRUE(page->openCommentInput(answered));
-    EXPECT_EQ(page->entryViews().inputView->placeholder(), "回复" + answered->userName.value_or("") + ":");
+    const std::string hint = "回复" + answered->userName.value_or("") + ":";
+    EXPECT_EQ(page->entryViews().inputView->placeholder(), hint);
+    // Shown in the empty box, gone once something is typed.
+    EXPECT_EQ(ui::TestDriver::textOf(*page->entryViews().inputView).value_or(""), hint);
+    ASSERT_TRUE(ui::TestDriver::typeText(page->entryViews().inputView, "谢"));
+    EXPECT_EQ(ui::TestDriver::textOf(*page->entryViews().inputView).value_or(""), "谢");
     EXPECT_TRUE(page->sendComment("谢谢"));
     ASSERT_TRUE(settle());
     EXPECT_EQ(MessageServant::shared().posts().back()["reply_id"], answered->commentID);
+    // A new comment has no hint.
+    ASSERT_TRUE(page->openCommentInput(nullptr));
+    EXPECT_EQ(ui::TestDriver::textOf(*page->entryViews().inputView).value_or(""), "");
 }
 
 TEST_F(EntryPageTest, ACommentForOneEntryNeverShowsInAnothersList) {
@@ -335,19 +343,20 @@ TEST_F(EntryPageTest, TypedTextComesBackAndIsCutAt140Units) {
     open({sampleEntry(kEntry)}, 0);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(page->openCommentInput(nullptr));
-    auto field = page->entryViews().inputView;
-    field->setText(std::string(139, 'a'));
-    EXPECT_TRUE(page->textFieldShouldChangeCharacters(*field, {139, 0}, "b"));
-    field->setText(std::string(140, 'a'));
-    EXPECT_FALSE(page->textFieldShouldChangeCharacters(*field, {140, 0}, "b"));
-    EXPECT_EQ(field->text(), std::string(140, 'a'));
+    auto box = page->entryViews().inputView;
+    EXPECT_TRUE(ui::TestDriver::typeText(box, std::string(139, 'a')));
+    EXPECT_TRUE(ui::TestDriver::typeText(box, "b"));
+    EXPECT_EQ(box->text(), std::string(139, 'a') + "b");
+    EXPECT_FALSE(ui::TestDriver::typeText(box, "c"));
+    EXPECT_EQ(box->text(), std::string(139, 'a') + "b");
     page->closeCommentInput();
     ASSERT_TRUE(page->openCommentInput(nullptr));
-    EXPECT_EQ(page->entryViews().inputView->text(), std::string(140, 'a'));
+    EXPECT_EQ(page->entryViews().inputView->text(), std::string(139, 'a') + "b");
 }
 
-// The input rides on the keyboard: on its top edge while it shows (in the window's coordinates, the page
-// starting under the bar), back at the page's foot when it goes, which also ends the commenting.
+// The input rides on the keyboard: on its top edge while it shows or changes its frame (in the window's
+// coordinates, the page starting under the bar), back at the page's foot when it goes, which also ends the
+// commenting.
 TEST_F(EntryPageTest, TheInputSitsOnTheKeyboardAndGoesBackWithIt) {
     open({sampleEntry(kEntry)}, 0);
     ASSERT_TRUE(settle());
@@ -358,15 +367,100 @@ TEST_F(EntryPageTest, TheInputSitsOnTheKeyboardAndGoesBackWithIt) {
     const double pageTop = page->view()->convertPoint(ui::Point{0, 0}, nullptr).y;
     ASSERT_DOUBLE_EQ(container->frame().maxY(), pageHeight);
     auto& center = core::NotificationCenter::defaultCenter();
-    center.post(ui::kKeyboardWillShowNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
+    center.post(
+        ui::kKeyboardWillShowNotification, {},
+        core::Json{{"height", 216.0}, {"duration", 0.25}, {"curve", ui::AnimationOptionCurveEaseOut}});
     ui::TestDriver::advance(0.3, 0.05);
     EXPECT_DOUBLE_EQ(container->frame().maxY(), 480 - 216 - pageTop);
     EXPECT_DOUBLE_EQ(container->frame().height(), 40);
+    EXPECT_TRUE(page->entryState().isCommenting);
+    // A keyboard that grows (another input method) takes the input up with it.
+    center.post(ui::kKeyboardWillChangeFrameNotification, {},
+                core::Json{{"height", 252.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3, 0.05);
+    EXPECT_DOUBLE_EQ(container->frame().maxY(), 480 - 252 - pageTop);
     EXPECT_TRUE(page->entryState().isCommenting);
     center.post(ui::kKeyboardWillHideNotification, {}, core::Json{{"height", 216.0}, {"duration", 0.25}});
     ui::TestDriver::advance(0.3, 0.05);
     EXPECT_DOUBLE_EQ(container->frame().maxY(), pageHeight);
     EXPECT_FALSE(page->entryState().isCommenting);
+}
+
+// Typed text of 1, 3 and 8 lines: the box shows 1, 3 and 6 lines of 15-point text, growing upwards (its
+// bottom edge stays on the keyboard's top) and shrinking back the same way.
+TEST_F(EntryPageTest, TheBoxGrowsUpwardsWithItsLinesUpToSix) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    page->commentClicked(nullptr);
+    auto container = page->entryViews().containerView;
+    auto box = page->entryViews().inputView;
+    ASSERT_TRUE(container && box);
+    EXPECT_TRUE(box->isFirstResponder());
+    EXPECT_EQ(box->font(), ui::Font::system(15));
+    EXPECT_EQ(box->returnKeyType(), ui::ReturnKeyType::Send);
+    core::NotificationCenter::defaultCenter().post(ui::kKeyboardWillShowNotification, {},
+                                                   core::Json{{"height", 216.0}, {"duration", 0.25}});
+    ui::TestDriver::advance(0.3, 0.05);
+    const double keyboardTop = container->frame().maxY();
+    ASSERT_DOUBLE_EQ(container->frame().height(), 40);
+    // The one-line text view fits the 40-point box.
+    EXPECT_GE(box->frame().y(), 0);
+    EXPECT_LE(box->frame().maxY(), 40);
+
+    struct Case {
+        int lines;
+        int shown;
+    };
+    for (const Case& c : {Case{1, 1}, Case{3, 3}, Case{8, 6}, Case{1, 1}}) {
+        SCOPED_TRACE(c.lines);
+        std::string text;
+        for (int i = 0; i < c.lines; ++i)
+            text += (i ? "\n" : "") + std::string("好听的故事");
+        box->setText("");
+        // Typed (pasted) at once: a text with line breaks inside is not the Send key.
+        ASSERT_TRUE(ui::TestDriver::typeText(box, text));
+        EXPECT_EQ(box->shownNumberOfLines(), c.shown);
+        EXPECT_DOUBLE_EQ(container->frame().height(),
+                         40 + box->heightForLines(c.shown) - box->heightForLines(1));
+        EXPECT_DOUBLE_EQ(container->frame().maxY(), keyboardTop);
+        EXPECT_LE(box->frame().maxY(), container->bounds().height());
+    }
+    // Text that wraps grows the box the same way.
+    std::string longLine;
+    for (int i = 0; i < 60; ++i)
+        longLine += "好";
+    box->setText("");
+    ASSERT_TRUE(ui::TestDriver::typeText(box, longLine));
+    EXPECT_GT(box->shownNumberOfLines(), 1);
+    EXPECT_DOUBLE_EQ(container->frame().height(),
+                     40 + box->heightForLines(box->shownNumberOfLines()) - box->heightForLines(1));
+    EXPECT_DOUBLE_EQ(container->frame().maxY(), keyboardTop);
+}
+
+// The Send key sends the text as typed (no line break) and clears the box for the next comment.
+TEST_F(EntryPageTest, TheSendKeySendsWithoutALineBreakAndClears) {
+    open({sampleEntry(kEntry)}, 0);
+    ASSERT_TRUE(settle());
+    const size_t listed = page->entryState().itemArray.size();
+    page->commentClicked(nullptr);
+    auto box = page->entryViews().inputView;
+    ASSERT_TRUE(box);
+    // Blank text is not sent, and the key types nothing into it.
+    ASSERT_TRUE(ui::TestDriver::typeText(box, " "));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(box));
+    EXPECT_EQ(box->text(), " ");
+    EXPECT_EQ(page->entryState().itemArray.size(), listed);
+    ASSERT_TRUE(ui::TestDriver::typeText(box, "讲得真好"));
+    ASSERT_TRUE(ui::TestDriver::pressReturn(box));
+    ASSERT_EQ(page->entryState().itemArray.size(), listed + 1);
+    EXPECT_EQ(page->entryState().itemArray.front()->storedMessage().value_or(""), " 讲得真好");
+    EXPECT_FALSE(page->entryViews().inputView);
+    ASSERT_TRUE(settle());
+    ASSERT_FALSE(MessageServant::shared().posts().empty());
+    EXPECT_EQ(MessageServant::shared().posts().back()["msg"], " 讲得真好");
+    ASSERT_TRUE(page->openCommentInput(nullptr));
+    EXPECT_EQ(page->entryViews().inputView->text(), "");
+    EXPECT_EQ(page->entryViews().inputView->shownNumberOfLines(), 1);
 }
 
 TEST_F(EntryPageTest, SignedOutCommentingOpensNoInput) {

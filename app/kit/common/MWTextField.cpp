@@ -23,15 +23,30 @@ void MWTextField::drawPlaceholderInRect(cairo_t* cr, const ui::Rect& rect) const
                  ui::LineBreakMode::TailTruncation);
 }
 
+namespace {
+
+template <typename Box>
+bool commentBoxRule(Box& box, const std::string& replacement, size_t maxLength,
+                    const std::function<void(const std::string&)>& send) {
+    if (replacement == ui::TextView::kReturnKeyText) {
+        send(box.text());
+        return false; // the Send key never puts a line break into the text
+    }
+    const std::string text = box.text();
+    if (core::utf16Length(text) + core::utf16Length(replacement) < maxLength + 1) return true;
+    box.setText(core::utf16Prefix(text, maxLength));
+    return false;
+}
+
+} // namespace
+
 bool MWTextField::commentBoxShouldChange(ui::TextField& field, const std::string& replacement,
                                          size_t maxLength,
                                          const std::function<void(const std::string&)>& send) {
-    if (replacement == "\n") {
-        send(field.text());
-        return false; // the Send key never puts a line break into the text
-    }
-    const std::string text = field.text();
-    if (core::utf16Length(text) + core::utf16Length(replacement) < maxLength + 1) return true;
-    field.setText(core::utf16Prefix(text, maxLength));
-    return false;
+    return commentBoxRule(field, replacement, maxLength, send);
+}
+
+bool MWTextField::commentBoxShouldChange(ui::TextView& view, const std::string& replacement, size_t maxLength,
+                                         const std::function<void(const std::string&)>& send) {
+    return commentBoxRule(view, replacement, maxLength, send);
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 
 class MWTextField : public ui::TextField {
 public:
@@ -32,6 +33,9 @@ public:
     // the field's text to `send` and types nothing; another edit is taken while the text stays within
     // `maxLength` UTF-16 units, else the text is cut to that length and the edit refused.
     static bool commentBoxShouldChange(ui::TextField& field, const std::string& replacement, size_t maxLength,
+                                       const std::function<void(const std::string&)>& send);
+    // The same rule for a comment box that is a (growing) text view, whose Send key types a line break.
+    static bool commentBoxShouldChange(ui::TextView& view, const std::string& replacement, size_t maxLength,
                                        const std::function<void(const std::string&)>& send);
 
 private:
