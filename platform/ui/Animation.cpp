@@ -171,6 +171,22 @@ std::optional<AnimationValue> KeyframeAnimation::valueAt(double elapsed) const {
 
 // Animator.
 
+namespace {
+
+// The views that started an animation since the last abandonAll(): weak, and pruned of the gone and the idle
+// as the list grows. Main thread.
+struct AnimatingViews {
+    std::vector<std::weak_ptr<View>> views;
+    size_t pruneAt = 64;
+};
+
+AnimatingViews& animatingViews() {
+    static auto* list = new AnimatingViews();
+    return *list;
+}
+
+} // namespace
+
 Animator& Animator::shared() {
     static auto* slot = new core::SharedSlot<Animator>();
     return *slot->get();
@@ -253,7 +269,76 @@ void Animator::record(View& view, ViewProperty property, const AnimationValue& f
     running->group = block.group;
     block.group->live++;
     block.group->members.emplace_back(view.weak_from_this(), key);
+    if (!view.hasRunningProperties()) {
+        noteAnimating(view);
+    }
     view.extras().running[key] = running;
+}
+
+void Animator::noteAnimating(View& view) {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    auto& list = animatingViews();
+    if (list.views.size() >= list.pruneAt) {
+        std::erase_if(list.views, [](const std::weak_ptr<View>& weak) {
+            auto v = weak.lock();
+            return !v || (!v->hasRunningProperties() &&
+                          (!v->layer().parts_ || v->layer().parts_->animations.empty()));
+        });
+        list.pruneAt = std::max<size_t>(64, list.views.size() * 2);
+    }
+    list.views.push_back(view.weak_from_this());
+}
+
+void Animator::abandonAll() {
+    STORYAPP_DCHECK_MAIN_THREAD();
+    // What the animations hold goes at the end of a round, once no list is being walked: a completion's
+    // captures may be the last holders of views and controllers whose destructors change views again.
+    for (int round = 0; round < 10 && !animatingViews().views.empty(); ++round) {
+        auto views = std::move(animatingViews().views);
+        animatingViews().views.clear();
+        std::vector<std::shared_ptr<View>> held;
+        std::vector<std::shared_ptr<RunningPropertyAnimation>> blocks;
+        std::vector<std::function<void(bool)>> completions;
+        std::vector<std::function<void(const std::string&, bool)>> stopHandlers;
+        std::vector<std::shared_ptr<Animation>> keyed;
+        for (const auto& weak : views) {
+            auto v = weak.lock();
+            if (!v) {
+                continue;
+            }
+            if (v->extras_) {
+                for (auto& [key, running] : v->extras_->running) {
+                    if (const auto& group = running->group; group && !group->done) {
+                        group->done = true;
+                        if (group->timer) {
+                            core::RunLoop::main()->cancel(group->timer);
+                            group->timer = 0;
+                        }
+                        group->members.clear();
+                        completions.push_back(std::move(group->completion));
+                        stopHandlers.push_back(std::move(group->stopHandler));
+                    }
+                    blocks.push_back(std::move(running));
+                }
+                v->extras_->running.clear();
+            }
+            if (auto& parts = v->layer().parts_) {
+                for (auto& [key, running] : parts->animations) {
+                    if (running.timer) {
+                        core::RunLoop::main()->cancel(running.timer);
+                    }
+                    keyed.push_back(std::move(running.animation));
+                }
+                parts->animations.clear();
+            }
+            held.push_back(std::move(v));
+        }
+        completions.clear();
+        stopHandlers.clear();
+        keyed.clear();
+        blocks.clear();
+        held.clear();
+    }
 }
 
 std::optional<AnimationValue> Animator::presentation(const View& view, ViewProperty property) const {
@@ -418,6 +503,9 @@ void Layer::addAnimation(const Animation& animation, const std::string& keyIn) {
     if (r.animation->startHandler()) {
         auto start = r.animation->startHandler();
         core::RunLoop::main()->post([start] { start(); });
+    }
+    if (parts().animations.empty()) {
+        Animator::noteAnimating(view_);
     }
     editParts().animations.emplace_back(key, std::move(r));
     // What the layer shows now moves with the clock: no kept layer may hold it.

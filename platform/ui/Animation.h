@@ -202,6 +202,15 @@ public:
 
     static void finishGroup(const std::shared_ptr<AnimationGroup>& group, bool finished);
 
+    // Remembers a view that starts running an animation (block or keyed), for abandonAll().
+    static void noteAnimating(View& view);
+    // Tests, between cases: every view still animating drops its animations, block and keyed, without
+    // running their completions or stop handlers. A case that ends clears the main run loop, and with it the
+    // ends these animations wait for; a completion that holds its controllers (a presentation holds the
+    // presenting and the presented one, which hold their views, which hold the animation) would keep them,
+    // and whatever they observe, for the rest of the process.
+    static void abandonAll();
+
 private:
     std::vector<Block> stack_;
     bool suppressed_ = false;
