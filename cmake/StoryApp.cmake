@@ -45,14 +45,26 @@ function(storyapp_library name dir)
     storyapp_use_pch(${name} storyapp_pch_library)
 endfunction()
 
-# storyapp_tests(NAME DIR [DEPS ...]): one test executable of every *Test.cpp under DIR (sub-folders included
-# unless EXCLUDE_DIRS names them), registered with CTest in shards (storyapp_test_shards).
+# storyapp_tests(NAME DIR [DEPS ...]): one test executable of every *Test.cpp under DIR, or under each folder
+# of a list DIR (sub-folders included unless EXCLUDE_DIRS names them), registered with CTest in shards
+# (storyapp_test_shards).
 function(storyapp_tests name dir)
     if(NOT STORYAPP_TESTS)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE_DIRS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*Test.cpp")
+    set(sources)
+    list(LENGTH dir folders)
+    foreach(one ${dir}) # one folder or a list of them
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${one}/*Test.cpp")
+        list(APPEND sources ${found})
+        if(folders GREATER 1 AND found)
+            # Each folder's files are batched together as in a program of their own: file-scope helpers
+            # of the same name in two folders never meet in one batch.
+            string(MAKE_C_IDENTIFIER "${one}" group)
+            set_source_files_properties(${found} PROPERTIES UNITY_GROUP ${group})
+        endif()
+    endforeach()
     foreach(ex ${ARG_EXCLUDE_DIRS})
         list(FILTER sources EXCLUDE REGEX "^${ex}/")
     endforeach()
@@ -60,6 +72,9 @@ function(storyapp_tests name dir)
         return()
     endif()
     add_executable(${name} ${sources})
+    if(folders GREATER 1)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD_MODE GROUP)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} testing_main GTest::gtest GTest::gmock)
     target_compile_definitions(${name} PRIVATE STORYAPP_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     storyapp_use_pch(${name} storyapp_pch_tests)
