@@ -141,6 +141,33 @@ void ScrollView::setContentOffset(Point offset, bool animated) {
     });
 }
 
+void ScrollView::animateContentOffset(Point offset, double duration, std::function<void(bool)> completion) {
+    if (timer_) {
+        core::RunLoop::main()->cancel(timer_);
+        timer_ = 0;
+        decelerating_ = false;
+    }
+    // The move starts where the content is shown: a running move stops there (and ends unfinished).
+    Rect shown = bounds();
+    shown.origin = presentationBounds().origin;
+    if (shown.origin != bounds().origin) {
+        View::performWithoutAnimation([&] { setBounds(shown); });
+    }
+    if (offset == shown.origin) {
+        // Nothing to move (a block that changes nothing would never end): done at once.
+        if (completion) {
+            core::RunLoop::main()->post([completion = std::move(completion)] { completion(true); });
+        }
+    } else {
+        Rect target = shown;
+        target.origin = offset;
+        View::animate(
+            duration, [&] { setBounds(target); }, std::move(completion));
+    }
+    contentOffsetDidChange();
+    notifyScroll();
+}
+
 void ScrollView::scrollRectToVisible(const Rect& rect, bool animated) {
     Rect b = bounds();
     Point p = b.origin;
@@ -178,6 +205,10 @@ void ScrollView::beginDragging() {
         core::RunLoop::main()->cancel(timer_);
         timer_ = 0;
         decelerating_ = false;
+    }
+    // A finger stops a move under way where the content is shown, and drags it on from there.
+    if (Point shown = presentationBounds().origin; shown != contentOffset()) {
+        setOffsetQuietly(shown);
     }
     dragging_ = true;
     if (auto d = scrollDelegate()) {

@@ -4,6 +4,7 @@
 // Window::sendEvent): willBeginDragging, didScroll, didEndDragging, then, when it decelerates (paging or
 // pulled past an edge), willBeginDecelerating and, kDecelerationDuration later on the clock, the resting
 // offset, didScroll and didEndDecelerating. Main thread only.
+#include <functional>
 #include <memory>
 
 #include "platform/ui/View.h"
@@ -36,6 +37,13 @@ public:
     // Moves the content; tells the delegate (didScroll). Animated: the offset moves over
     // kScrollAnimationDuration and didEndScrollingAnimation follows.
     void setContentOffset(Point offset, bool animated = false);
+    // Moves the content as a block animation of `duration` seconds (View::animate) from where it is shown
+    // now: a move that replaces a running one carries on from where that one got to, without a jump. The
+    // offset itself changes at once; didScroll follows. It takes over from a deceleration under way (which
+    // then never ends); a finger's drag or another move of the offset replaces it. `completion(finished)`
+    // runs from the main run loop at its end (finished = false when it was replaced), at once when the
+    // content is already shown at `offset`.
+    void animateContentOffset(Point offset, double duration, std::function<void(bool finished)> completion);
     EdgeInsets contentInset() const { return contentInset_; }
     void setContentInset(EdgeInsets i) { contentInset_ = i; }
     bool isPagingEnabled() const { return paging_; }
