@@ -57,7 +57,7 @@ constexpr CommandSpec kCommands[] = {
      "join NAME CONTESTID", 0, kAnyWords, "",
      "the contest data: the contest list, a contest's rank page, my entries, an entry's counters after a "
      "playback, a praise of an entry; tab N: on the contest page shown, tap tab N (0 hottest, 1 newest, "
-     "2 overall, 3 the reference recordings); join: enter the recording NAME into a contest (upload, change "
+     "2 overall, 3 the reference recordings) and wait while its page slides in; join: enter the recording NAME into a contest (upload, change "
      "or join)",
      [](CommandMode&, const std::string& args, std::ostream& out) { return contestFamily(args, out); }},
     {"download", "STORY...", 1, kAnyWords, "download: story ids are missing",

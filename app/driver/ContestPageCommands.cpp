@@ -60,5 +60,8 @@ CommandMode::Reply contestTabCommand(const std::string& arg) {
     if (arg.empty() || ec != std::errc() || end != arg.data() + arg.size() || tab < 0 || tab > last)
         return {false, "contest tab: needs a tab from 0 to " + std::to_string(last)};
     page->tabView()->onClickTab(tab);
+    // The page slides in; its pages are told when it is there, so the command waits that long, as a person
+    // watching it would.
+    CommandMode::pump(MWGVContentView::kPageSlideDuration);
     return {};
 }

@@ -6,7 +6,8 @@
 //                         ranking)
 //     open activity ID    the whole detail page of an activity (a contest's activity id), pushed
 //     contest tab N       on the contest page shown: tap tab N (0 hottest, 1 newest, 2 overall, 3 the
-//                         reference recordings when the contest has them)
+//                         reference recordings when the contest has them) and wait while its page slides
+//                         in
 //
 // Main thread only, like the command mode.
 #include <string>

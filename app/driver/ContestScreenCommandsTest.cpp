@@ -62,6 +62,13 @@ TEST_F(ContestScreenCommandsTest, TheRunningContestsRowOpensItsContestPage) {
     ASSERT_TRUE(page) << "shown instead: " << (shown ? shown->title() : "no screen");
     ASSERT_TRUE(page->businessData());
     EXPECT_EQ(page->businessData()->ID, 101);
+
+    // A tab through the command mode: its page slides in and then is the one shown.
+    ASSERT_EQ(run("contest tab 2\n").back(), "ok");
+    ui::TestDriver::advance(MWGVContentView::kPageSlideDuration + 0.05);
+    ASSERT_TRUE(page->contentView());
+    EXPECT_EQ(page->contentView()->currentPage(), 2);
+    EXPECT_EQ(page->tabView()->currentTag(), 2);
 }
 
 TEST_F(ContestScreenCommandsTest, BabyShowTabRankListAndActivities) {

@@ -93,14 +93,36 @@ MWGVContentView::initWithFrame(ui::Rect frame, std::vector<std::shared_ptr<MWGVB
 }
 
 void MWGVContentView::scrollToPage(int index) {
-    if (index < 0 || static_cast<size_t>(index) >= views_.size() || index == currentPage_) return;
+    if (index < 0 || static_cast<size_t>(index) >= views_.size()) return;
+    if (slideTarget_ < 0 ? index == currentPage_ : index == slideTarget_) return;
+    // During a slide the pages still show currentPage's list: asked back to it, the pager slides back and
+    // tells nothing.
+    slideTarget_ = index;
+    const uint64_t slide = ++slides_;
+    std::weak_ptr<MWGVContentView> weak = std::static_pointer_cast<MWGVContentView>(shared_from_this());
+    scrollView_->animateContentOffset(ui::Point{bounds().width() * index, 0}, kPageSlideDuration,
+                                      [weak, slide](bool) {
+                                          if (auto self = weak.lock()) self->slideEnded(slide);
+                                      });
+}
+
+void MWGVContentView::slideEnded(uint64_t slide) {
+    if (slide != slides_ || slideTarget_ < 0) return;
     const int old = currentPage_;
-    scrollView_->setContentOffset(ui::Point{bounds().width() * index, 0}, false);
-    currentPage_ = index;
+    const int index = slideTarget_;
+    slideTarget_ = -1;
+    if (index == old) return;
     if (auto d = delegate_.lock()) {
         d->didDisappearPage(old);
         d->didAppearPage(index);
     }
+    currentPage_ = index;
+}
+
+void MWGVContentView::scrollViewWillBeginDragging(ui::ScrollView&) {
+    // The finger has the pages now: where it leaves them decides the page.
+    slideTarget_ = -1;
+    ++slides_;
 }
 
 void MWGVContentView::scrollViewDidEndDecelerating(ui::ScrollView& scrollView) {

@@ -11,6 +11,7 @@
 // Joining and playing an entry belong to other screens: they go through the hooks joinContest and
 // playEntries, set at start-up (nothing happens while one is unset). The contest's detail page is the
 // whole activity detail page. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,8 +59,15 @@ public:
 };
 
 // The pager: pages side by side in a paging scroll view; starts at page 0 without telling the delegate.
+// A page asked for (a tab's, or the one a finger's swipe rests on) slides in over kPageSlideDuration on the
+// clock; when the slide ends the delegate hears didDisappearPage(old) then didAppearPage(new), and
+// currentPage names the new page. A page asked for during a slide turns it from where it has got to and
+// only that last page is told; a finger that takes the pages during a slide drops it (the page the swipe
+// rests on is told instead).
 class MWGVContentView : public ui::View, public ui::ScrollViewDelegate {
 public:
+    static constexpr double kPageSlideDuration = 0.15;
+
     MWGVContentView(ui::Rect frame, std::vector<std::shared_ptr<MWGVBaseView>> views,
                     std::weak_ptr<MWGVContentViewDelegate> delegate);
     static std::shared_ptr<MWGVContentView> initWithFrame(ui::Rect frame,
@@ -68,16 +76,25 @@ public:
     int currentPage() const { return currentPage_; }
     const std::vector<std::shared_ptr<MWGVBaseView>>& views() const { return views_; }
     const std::shared_ptr<ui::ScrollView>& scrollView() const { return scrollView_; }
-    // Pages there (ignores an index out of range or the current page); the delegate hears
-    // didDisappearPage(old) then didAppearPage(new).
+    // Slides to a page; ignores an index out of range, the page the pager rests on and the page a running
+    // slide goes to.
     void scrollToPage(int index);
+    // The page a running slide goes to, or -1 at rest.
+    int slideTarget() const { return slideTarget_; }
+    void scrollViewWillBeginDragging(ui::ScrollView& scrollView) override;
     void scrollViewDidEndDecelerating(ui::ScrollView& scrollView) override;
 
 private:
+    void slideEnded(uint64_t slide);
+
     std::vector<std::shared_ptr<MWGVBaseView>> views_;
     std::weak_ptr<MWGVContentViewDelegate> delegate_;
     std::shared_ptr<ui::ScrollView> scrollView_;
     int currentPage_ = 0;
+    int slideTarget_ = -1;
+    // Counts the slides begun: the end of a slide that a later one replaced, or a finger dropped, is not
+    // told.
+    uint64_t slides_ = 0;
 };
 
 class MWUploadIntroductionViewDelegate {

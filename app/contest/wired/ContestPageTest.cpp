@@ -63,6 +63,11 @@ protected:
         ASSERT_TRUE(core::RunLoop::main()->runUntil([&] { return !busy(); }, std::chrono::seconds(20)));
         core::RunLoop::main()->runUntilIdle();
     }
+    // A person's tap on a tab of the strip, then the wait while its page slides in.
+    void tapTab(int tag) {
+        ASSERT_TRUE(ui::TestDriver::tap(page->tabView()->tabs().at(static_cast<size_t>(tag))));
+        ui::TestDriver::advance(MWGVContentView::kPageSlideDuration + 0.05);
+    }
     static int rows(const std::shared_ptr<MWMatchRankPageView>& p) {
         return p->numberOfRowsInSection(*p->listView()->tableView(), 0);
     }
@@ -106,11 +111,26 @@ TEST_F(ContestPageTest, RunningContestWithReferenceAudioHasFourTabsAndOpensOnThe
         EXPECT_FALSE(entry->isActivity);
 
     // The tab already selected does not page; another one does, and the strip follows.
-    page->tabView()->onClickTab(0);
+    tapTab(0);
     EXPECT_EQ(page->contentView()->currentPage(), 0);
-    page->tabView()->onClickTab(2);
+    EXPECT_EQ(page->contentView()->slideTarget(), -1);
+    tapTab(2);
     EXPECT_EQ(page->contentView()->currentPage(), 2);
     EXPECT_EQ(page->tabView()->currentTag(), 2);
+
+    // A tab tapped while the page slides: the strip shows it at once, the pager turns to it and, once
+    // there, both name it; the page passed over was never shown.
+    ASSERT_TRUE(ui::TestDriver::tap(page->tabView()->tabs()[0]));
+    ui::TestDriver::advance(0.05);
+    EXPECT_EQ(page->tabView()->currentTag(), 0);
+    EXPECT_EQ(page->contentView()->currentPage(), 2);
+    ASSERT_TRUE(ui::TestDriver::tap(page->tabView()->tabs()[1]));
+    EXPECT_EQ(page->tabView()->currentTag(), 1);
+    ui::TestDriver::advance(MWGVContentView::kPageSlideDuration + 0.05);
+    EXPECT_EQ(page->contentView()->currentPage(), 1);
+    EXPECT_EQ(page->tabView()->currentTag(), 1);
+    EXPECT_DOUBLE_EQ(page->contentView()->scrollView()->presentationBounds().x(),
+                     page->contentView()->bounds().width());
 }
 
 // The page settles the A/B order of the rank lists as it loads (the first one makes the local pick), and
@@ -264,7 +284,7 @@ TEST_F(ContestPageTest, ReferenceRecordingsListAtMostTwentyAndPlayInPlace) {
         return core::Json{{"ret", 0}, {"domain", "127.0.0.1"}, {"response", {{"storys", stories}}}};
     });
     open(contest(ContestCatalogue::kRunningContest));
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     auto reference = page->referenceView();
     ASSERT_TRUE(reference);
@@ -286,9 +306,9 @@ TEST_F(ContestPageTest, ReferenceRecordingsListAtMostTwentyAndPlayInPlace) {
     EXPECT_EQ(reference->playerManager()->audioData().audioId, 2);
 
     // Leaving the tab stops it; coming back shows the kept list without asking again.
-    page->tabView()->onClickTab(0);
+    tapTab(0);
     EXPECT_EQ(reference->playerManager()->playerState(), MWGVMatchPlayerManager::Stopped);
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     EXPECT_EQ(asked.load(), 1);
     EXPECT_EQ(reference->items().size(), 20u);
@@ -306,7 +326,7 @@ TEST_F(ContestPageTest, PictureOnlyButtonsAnswerToTheirWords) {
     EXPECT_EQ(joined->ID, ContestCatalogue::kRunningContest);
     MWMatchRankController::joinContest() = nullptr;
 
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     ui::TestDriver::runDue();
     auto reference = page->referenceView();
@@ -325,7 +345,7 @@ TEST_F(ContestPageTest, PictureOnlyButtonsAnswerToTheirWords) {
 TEST_F(ContestPageTest, ReferenceFailureShowsARetryThatLoads) {
     server_->protocol().handleCommand(536, [](const core::Json&) { return core::Json{{"ret", 5}}; });
     open(contest(ContestCatalogue::kRunningContest));
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     auto reference = page->referenceView();
     ASSERT_TRUE(reference->errorView());
@@ -349,7 +369,7 @@ TEST_F(ContestPageTest, ReferenceCode41ShowsNothingAndTheNextVisitAsksAgain) {
     });
     open(contest(ContestCatalogue::kRunningContest));
     EXPECT_EQ(asked.load(), 1);
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     auto reference = page->referenceView();
     ASSERT_TRUE(reference);
@@ -369,7 +389,7 @@ TEST_F(ContestPageTest, ReferenceReplyWithoutStoriesIsKeptAndShowsAnEmptyTable) 
         return core::Json{{"ret", 0}, {"domain", "127.0.0.1"}, {"response", core::Json::object()}};
     });
     open(contest(ContestCatalogue::kRunningContest));
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     auto reference = page->referenceView();
     ASSERT_TRUE(reference);
@@ -381,7 +401,7 @@ TEST_F(ContestPageTest, ReferenceReplyWithoutStoriesIsKeptAndShowsAnEmptyTable) 
     // Another contest page of the same contest reads the kept empty list.
     nav->popViewController(false);
     open(contest(ContestCatalogue::kRunningContest));
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     EXPECT_EQ(asked.load(), 1);
     EXPECT_FALSE(page->referenceView()->errorView());
@@ -390,7 +410,7 @@ TEST_F(ContestPageTest, ReferenceReplyWithoutStoriesIsKeptAndShowsAnEmptyTable) 
     MWMatchRankDataManager::destroyInstance();
     nav->popViewController(false);
     open(contest(ContestCatalogue::kRunningContest));
-    page->tabView()->onClickTab(3);
+    tapTab(3);
     waitForPages();
     EXPECT_EQ(asked.load(), 2);
 }
