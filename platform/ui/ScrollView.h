@@ -4,6 +4,7 @@
 // Window::sendEvent): willBeginDragging, didScroll, didEndDragging, then, when it decelerates (paging or
 // pulled past an edge), willBeginDecelerating and, kDecelerationDuration later on the clock, the resting
 // offset, didScroll and didEndDecelerating. Main thread only.
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -52,10 +53,10 @@ public:
     void setScrollEnabled(bool e) { scrollEnabled_ = e; }
     // Whether a finger that has moved by `translation` since it touched down becomes a drag of this view
     // (asked by the window once per touch, when the touch starts moving). A view that declines lets the
-    // touch go on to its superviews' recognisers and scroll views. Default: every drag.
+    // touch go on to its superviews' recognisers and scroll views. Default: every drag but a sideways one
+    // over content that cannot move sideways (a list inside a pager leaves the pager its swipes).
     virtual bool claimsDrag(Point translation) const {
-        (void)translation;
-        return true;
+        return !(std::abs(translation.x) > std::abs(translation.y) && contentSize_.width <= bounds().width());
     }
     bool bounces() const { return bounces_; }
     void setBounces(bool b) { bounces_ = b; }

@@ -107,5 +107,21 @@ TEST_F(ScrollViewTest, AnAnimatedMoveTakesOverFromADeceleration) {
     EXPECT_DOUBLE_EQ(shownX(), 300);
 }
 
+// A list inside a pager: a stroke up and down scrolls the list, a sideways one goes on to the pager.
+TEST_F(ScrollViewTest, ASidewaysStrokeOverAListThatCannotMoveSidewaysGoesToThePagerAroundIt) {
+    auto list = make<ScrollView>(Rect(0, 0, 100, 100));
+    list->setContentSize(Size{100, 400});
+    scroll->addSubview(list);
+    ASSERT_TRUE(TestDriver::drag(list, 0, -60));
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 60);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 0);
+
+    ASSERT_TRUE(TestDriver::drag(list, -70, 10));
+    advance(1);
+    EXPECT_DOUBLE_EQ(scroll->contentOffset().x, 100);
+    EXPECT_EQ(counter->decelerationEnds, 1);
+    EXPECT_DOUBLE_EQ(list->contentOffset().y, 60);
+}
+
 } // namespace
 } // namespace ui

@@ -131,6 +131,13 @@ TEST_F(ContestPageTest, RunningContestWithReferenceAudioHasFourTabsAndOpensOnThe
     EXPECT_EQ(page->tabView()->currentTag(), 1);
     EXPECT_DOUBLE_EQ(page->contentView()->scrollView()->presentationBounds().x(),
                      page->contentView()->bounds().width());
+
+    // A person's sideways swipe over the list shown turns the page (the list keeps the up and down
+    // strokes), and the strip follows.
+    ASSERT_TRUE(ui::TestDriver::pan(page->newView(), ui::Point{-200, 0}, 12));
+    ui::TestDriver::advance(1);
+    EXPECT_EQ(page->contentView()->currentPage(), 2);
+    EXPECT_EQ(page->tabView()->currentTag(), 2);
 }
 
 // The page settles the A/B order of the rank lists as it loads (the first one makes the local pick), and
