@@ -272,6 +272,20 @@ std::vector<uint32_t> pixelsOf(const Image& image) {
     return out;
 }
 
+// Renders `holder` at scale 2 with every fill drawn, then with covered fills left out: the two frames must be
+// the same pixel for pixel, and drawing everything leaves nothing out. Answers the pixels the second render
+// left out.
+long leftOutWithTheSamePixels(View& holder) {
+    Renderer::setLeavesOutCoveredFills(false);
+    const long unchanged = Renderer::coveredFillPixels();
+    const auto reference = pixelsOf(*Renderer::render(holder, 2.0));
+    EXPECT_EQ(Renderer::coveredFillPixels(), unchanged);
+    Renderer::setLeavesOutCoveredFills(true);
+    const long before = Renderer::coveredFillPixels();
+    EXPECT_TRUE(pixelsOf(*Renderer::render(holder, 2.0)) == reference);
+    return Renderer::coveredFillPixels() - before;
+}
+
 TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
     struct Case {
         const char* name;
@@ -414,17 +428,10 @@ TEST_F(RenderTest, FillsUnderOpaquePicturesAreLeftOutWithTheSamePixels) {
         auto holder = make<View>(Rect(0, 0, 120, 80));
         holder->setBackgroundColor(Color::rgb(250, 250, 245));
         c.build(*holder);
-        Renderer::setLeavesOutCoveredFills(false);
-        const long before = Renderer::coveredFillPixels();
-        const ImagePtr reference = Renderer::render(*holder, 2.0);
-        EXPECT_EQ(Renderer::coveredFillPixels(), before);
-        Renderer::setLeavesOutCoveredFills(true);
-        const ImagePtr drawn = Renderer::render(*holder, 2.0);
         // The render's own background lies wholly under the holder's opaque fill (unless the holder draws
         // through its mask): what the holder's fill leaves out comes on top.
         const long underHolder = holder->layer().mask() ? 0 : 240L * 160;
-        EXPECT_EQ(Renderer::coveredFillPixels() - before > underHolder, c.leavesOut);
-        EXPECT_TRUE(pixelsOf(*drawn) == pixelsOf(*reference));
+        EXPECT_EQ(leftOutWithTheSamePixels(*holder) > underHolder, c.leavesOut);
     }
     Renderer::setKeepsLayers(true);
 }
@@ -543,14 +550,8 @@ TEST_F(RenderTest, FillsUnderOpaqueChildrenAreLeftOutWithTheSamePixels) {
         auto holder = make<View>(Rect(0, 0, 120, 80));
         holder->setBackgroundColor(Color::rgb(250, 250, 245));
         c.build(*holder);
-        Renderer::setLeavesOutCoveredFills(false);
-        const ImagePtr reference = Renderer::render(*holder, 2.0);
-        Renderer::setLeavesOutCoveredFills(true);
-        const long before = Renderer::coveredFillPixels();
-        const ImagePtr drawn = Renderer::render(*holder, 2.0);
         // The render's background under the holder's own fill, and what the holder's fill leaves out.
-        EXPECT_EQ(Renderer::coveredFillPixels() - before, 240L * 160 + c.leftOut);
-        EXPECT_TRUE(pixelsOf(*drawn) == pixelsOf(*reference));
+        EXPECT_EQ(leftOutWithTheSamePixels(*holder), 240L * 160 + c.leftOut);
     }
     Renderer::setKeepsLayers(true);
 
@@ -564,12 +565,7 @@ TEST_F(RenderTest, FillsUnderOpaqueChildrenAreLeftOutWithTheSamePixels) {
         holder->setBackgroundColor(Color::rgb(250, 250, 245));
         holder->addSubview(panel(Rect(10, 10, 40, 30), grey));
         shape(*holder);
-        Renderer::setLeavesOutCoveredFills(false);
-        const auto reference = pixelsOf(*Renderer::render(*holder, 2.0));
-        Renderer::setLeavesOutCoveredFills(true);
-        const long before = Renderer::coveredFillPixels();
-        EXPECT_TRUE(pixelsOf(*Renderer::render(*holder, 2.0)) == reference);
-        EXPECT_LT(Renderer::coveredFillPixels() - before, 240L * 160);
+        EXPECT_LT(leftOutWithTheSamePixels(*holder), 240L * 160);
     }
 }
 
