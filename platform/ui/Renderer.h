@@ -163,7 +163,7 @@ public:
 
     // Background fills left out where opaque pictures drawn later cover them (on by default, off with
     // STORYAPP_COVERED_FILLS=0 in the environment; off fills everything, as a reference), and how many
-    // pixels were left out on this thread. The frame is the same either way (see Renderer.cpp).
+    // pixels were left out on this thread. The frame is the same either way (see Renderer+CoveredFills.cpp).
     static void setLeavesOutCoveredFills(bool leaves);
     static long coveredFillPixels();
     // What such a fill leaves to draw is written straight into the frame's picture where that gives
@@ -214,7 +214,7 @@ private:
     // area of the PartialFrameScope in effect (Renderer+PartialFrames.cpp).
     static bool outsidePartialFrame(cairo_t* cr, const View& view);
     // Composes a view that keeps a layer from it (drawing the layer first when a mark made it out of date);
-    // false when the view must be drawn as usual instead (see Renderer.cpp).
+    // false when the view must be drawn as usual instead (see Renderer+KeptLayers.cpp).
     static bool drawKeptLayer(cairo_t* cr, View& view);
 };
 
