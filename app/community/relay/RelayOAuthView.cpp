@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <set>
+#include <utility>
 
 #include "app/community/relay/RelayConfig.h"
 #include "app/community/relay/RelayOAuth.h"
@@ -58,6 +59,10 @@ std::shared_ptr<RelayOAuthView> RelayOAuthView::create(const std::string& url,
     return view;
 }
 
+std::shared_ptr<RelayOAuthSharer> RelayOAuthView::takeDelegate() {
+    return std::exchange(delegate_, {}).lock();
+}
+
 void RelayOAuthView::viewDidLoad() {
     WebViewController::viewDidLoad();
     auto weak = std::weak_ptr<RelayOAuthView>(std::static_pointer_cast<RelayOAuthView>(shared_from_this()));
@@ -71,7 +76,7 @@ void RelayOAuthView::viewDidLoad() {
 void RelayOAuthView::cancelSignIn() {
     STORYAPP_DCHECK_MAIN_THREAD();
     stopLoading();
-    if (auto delegate = std::move(delegate_)) delegate->tokenAuthorizeCancelledView();
+    if (auto delegate = takeDelegate()) delegate->tokenAuthorizeCancelledView();
 }
 
 void RelayOAuthView::startSpinner() {
@@ -99,19 +104,22 @@ void RelayOAuthView::requestFailed(const std::shared_ptr<net::HttpRequest>& requ
     auto error = request->error();
     if (error && error->domain == net::kHttpErrorDomain && error->code == net::kRequestCancelledError) return;
     stopSpinner();
-    if (auto delegate = std::move(delegate_)) delegate->tokenAuthorizeView(false, {}, error);
+    if (auto delegate = takeDelegate()) delegate->tokenAuthorizeView(false, {}, error);
 }
 
 bool RelayOAuthView::claim(const std::string& url) {
     if (url.find('#') != std::string::npos) {
         // An address with a fragment is never loaded; only the registered redirect is read.
-        if (delegate_ && delegate_->requestURL_.empty() &&
+        auto delegate = delegate_.lock();
+        if (delegate && delegate->requestURL_.empty() &&
             isRegisteredAddress(url, relay_config::sinaRedirectURI(), "#?")) {
             dialogDidSucceed(url);
         }
         return true;
     }
-    if (!delegate_ || !isRegisteredAddress(url, delegate_->authorizeCallbackURL_, "?")) return false;
+    if (auto delegate = delegate_.lock();
+        !delegate || !isRegisteredAddress(url, delegate->authorizeCallbackURL_, "?"))
+        return false;
     const auto mark = url.find('?');
     std::map<std::string, std::string> params;
     bool repeated = false;
@@ -120,7 +128,7 @@ bool RelayOAuthView::claim(const std::string& url) {
             if (!params.emplace(name, value).second) repeated = true;
         }
     }
-    auto delegate = std::move(delegate_);
+    auto delegate = takeDelegate();
     if (repeated) {
         delegate->tokenAuthorizeView(
             false, {}, core::Error{RelaySharer::kErrorDomain, RelaySharer::kAuthorizeError, ""});
@@ -141,7 +149,8 @@ std::optional<std::string> RelayOAuthView::getStringFromUrl(const std::string& u
 }
 
 bool RelayOAuthView::dialogDidSucceed(const std::string& url) {
-    if (!delegate_) return false;
+    auto delegate = delegate_.lock();
+    if (!delegate) return false;
     const std::string fragment = url.substr(url.find('#') + 1);
     std::optional<std::string> token, expires;
     for (const auto& [name, value] : relay_oauth::splitQuery(fragment)) {
@@ -158,7 +167,7 @@ bool RelayOAuthView::dialogDidSucceed(const std::string& url) {
         seconds = expirySeconds(*expires);
         if (!seconds) return false;
     }
-    const std::string sharerId = delegate_->sharerId();
+    const std::string sharerId = delegate->sharerId();
     if (sharerId == "RelaySina") {
         if (!RelayCredentials::set(sharerId, "accessToken", *token)) return false;
         if (seconds) {
@@ -170,7 +179,7 @@ bool RelayOAuthView::dialogDidSucceed(const std::string& url) {
             (void)defaults->synchronize();
         }
     }
-    auto delegate = std::move(delegate_);
+    delegate_.reset();
     stopLoading();
     delegate->hideAuthorizeView();
     delegate->tryPendingAction();

@@ -11,6 +11,9 @@
 //    twice reports a failed authorisation instead.
 // 3. Anything else loads.
 // A load failure (other than a cancellation) reports a failed authorisation.
+// The page answers its sharer at most once: it lets go of it when it reports (or the sign-in is cancelled).
+// It does not keep the sharer alive (the sharer holds the page while it signs in, and the presenter holds the
+// sharer): an answer for a sharer that is gone is dropped.
 // While a page loads, a white activity indicator spins as the bar's right item (made on first use, hidden
 // when stopped); it stops when the page has loaded or its load failed.
 //
@@ -41,7 +44,8 @@ public:
     // The value after "needle" up to the next "&" or the end, percent-unescaped; nothing when absent.
     static std::optional<std::string> getStringFromUrl(const std::string& url, const std::string& needle);
 
-    std::shared_ptr<RelayOAuthSharer> delegate() const { return delegate_; }
+    // The sharer still waiting for this page's answer; null once answered, cancelled or gone.
+    std::shared_ptr<RelayOAuthSharer> delegate() const { return delegate_.lock(); }
 
     // The load indicator in the bar; null until the first load started.
     const std::shared_ptr<ui::ActivityIndicatorView>& spinner() const { return spinner_; }
@@ -55,8 +59,11 @@ protected:
 private:
     class Catcher;
     RelayOAuthView(const std::string& url, std::shared_ptr<Catcher> catcher);
+    // The sharer waiting for the answer, taken: the page answers it at most once.
+    std::shared_ptr<RelayOAuthSharer> takeDelegate();
 
     std::shared_ptr<Catcher> catcher_;
-    std::shared_ptr<RelayOAuthSharer> delegate_;
+    // Not retained: the sharer owns this page (see above).
+    std::weak_ptr<RelayOAuthSharer> delegate_;
     std::shared_ptr<ui::ActivityIndicatorView> spinner_;
 };

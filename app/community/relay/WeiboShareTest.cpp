@@ -550,4 +550,51 @@ TEST_F(WeiboShareTest, TheSignInPagesSpinnerTurnsFromEachLoadsStartToItsEnd) {
     alert->dismissWithClickedButtonIndex(0, false);
 }
 
+// The sign-in page and its sharer hold each other only one way (the sharer its page): however the page
+// ends, approved and sent, cancelled, or still open when the presenter lets go of its sharer, both are
+// freed.
+TEST_F(WeiboShareTest, TheSharerAndItsSignInPageAreFreedHoweverThePageEnds) {
+    enum class End { ApprovedAndSent, Cancelled, LetGoWhileOpen };
+    const std::pair<End, const char*> ends[] = {{End::ApprovedAndSent, "approved and sent"},
+                                                {End::Cancelled, "cancelled"},
+                                                {End::LetGoWhileOpen, "let go while open"}};
+    for (const auto& [end, name] : ends) {
+        SCOPED_TRACE(name);
+        RelayOAuthSharer::deleteStoredAccessToken("RelayTencent");
+        std::weak_ptr<RelayOAuthView> weakPage;
+        std::weak_ptr<RelayOAuthSharer> weakSharer;
+        {
+            ASSERT_TRUE(Relay::shareItem("RelayTencent", RelayItem::itemWithText("晚安")));
+            auto page = signInPage();
+            ASSERT_TRUE(page);
+            auto sharer = page->delegate();
+            ASSERT_TRUE(sharer);
+            EXPECT_EQ(sharer->authorizeView(), page);
+            weakPage = page;
+            weakSharer = sharer;
+            switch (end) {
+            case End::ApprovedAndSent: {
+                ASSERT_TRUE(page->submitForm());
+                auto shown = shownSharer<RelayTencent>();
+                ASSERT_EQ(shown, sharer);
+                shown->form()->segmentChanged(2);
+                ASSERT_TRUE(waitFor([&] { return shown->announced(); }));
+                break;
+            }
+            case End::Cancelled:
+                page->cancelSignIn();
+                break;
+            case End::LetGoWhileOpen:
+                presenter->dismissViewController(false);
+                RelaySharer::resetLiveSharers();
+                break;
+            }
+        }
+        ASSERT_TRUE(settle([&] { return RelaySharer::liveSharers().empty(); }));
+        ASSERT_TRUE(settle([&] { return !presenter->presentedViewController(); }));
+        EXPECT_TRUE(settle([&] { return weakSharer.expired() && weakPage.expired(); }))
+            << "sharer " << weakSharer.use_count() << ", page " << weakPage.use_count();
+    }
+}
+
 } // namespace
