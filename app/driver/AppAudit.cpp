@@ -21,10 +21,11 @@
 namespace {
 
 // Classes that show several different screens, told apart by their title. Screens whose title is data
-// (albums, categories, people) are not here: they are one screen each, whatever they show.
+// (albums, categories, people) are not here: they are one screen each, whatever they show. The sharers'
+// sign-in page is one per service (its page's title), each leading to its own sharer.
 const std::set<std::string>& appAuditTitledClasses() {
     static const std::set<std::string> classes = {
-        "MWWebViewController", "MWWeiboWebViewController",     "MWPlatformWebView",
+        "MWWebViewController", "MWWeiboWebViewController",     "MWPlatformWebView",      "RelayOAuthView",
         "WebViewController",   "MWSettingTableViewController", "MWSettingViewController"};
     return classes;
 }

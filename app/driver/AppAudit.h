@@ -11,10 +11,10 @@
 // tab's navigation top. Inside a container the one child controller that fills the screen is followed
 // (the playing page's content). The key is the class of that controller (or of the overlay view when no
 // controller owns it), plus the title for the few classes that show several different screens (the web
-// page: about, help, disclaimer); a title that comes from data (an album's name) never joins the key, so
-// that one class of screen showing a thousand albums stays one screen. The two tab roots whose controls
-// change with the account (the own page, the baby show) are other screens once the user is signed in:
-// "MWMyPageViewController (signed in)".
+// page: about, help, disclaimer; the sharers' sign-in page, one per service); a title that comes from data
+// (an album's name) never joins the key, so that one class of screen showing a thousand albums stays one
+// screen. The two tab roots whose controls change with the account (the own page, the baby show) are other
+// screens once the user is signed in: "MWMyPageViewController (signed in)".
 //
 // Main thread only, after the launch made the window.
 #include <memory>

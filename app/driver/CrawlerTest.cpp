@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "app/community/relay/RelayOAuthView.h"
 #include "app/driver/AppAudit.h"
 #include "app/driver/CrawlerReport.h"
 #include "app/driver/CrawlerSettle.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
@@ -673,6 +675,65 @@ TEST(CrawlReportTest, KnownLinesAreTheErrorsOnlyOnceEachUnderTheHeader) {
     EXPECT_EQ(lines[0], "# crawl");
     EXPECT_EQ(lines[1], "Home | low-contrast | Window/Label | why");
     EXPECT_EQ(crawlPictureName(7, "MWWebViewController:关于"), "007-MWWebViewController_______.png");
+}
+
+// A web page whose links a person reaches: one at the top, one that wraps over two lines, a second link
+// to the first address, a link to a place in the page, and one below the fold.
+class PageLinkLog : public ui::HtmlViewDelegate {
+public:
+    void htmlViewDidActivateLink(ui::HtmlView&, const std::string& url) override { urls.push_back(url); }
+    std::vector<std::string> urls;
+};
+
+TEST_F(CrawlerViewsTest, AWebPagesLinksAreOfferedOnceEachBelowTheFoldTooAndTappedThere) {
+    auto log = std::make_shared<PageLinkLog>();
+    auto page = std::make_shared<ui::HtmlView>(ui::Rect(0, 0, 320, 240));
+    page->setDelegate(log);
+    window->addSubview(page);
+    page->loadHTML("<p><a href=\"/one\">第一页</a> <a href=\"#end\">到底部</a></p>"
+                   "<p style=\"width:120px\"><a href=\"/two\">一个会折成两行的很长的链接</a></p>"
+                   "<p><a href=\"/one\">又是第一页</a></p><div style=\"height:900px\"></div>"
+                   "<p id=\"end\"><a href=\"/three\">最下面</a></p>",
+                   "http://pages.test/dir/page.html");
+    window->layoutIfNeeded();
+    ASSERT_GE(page->links().size(), 4u);
+    ASSERT_GE(page->links()[2].rects.size(), 2u) << "the fixture's second link wraps";
+
+    auto found = crawler::candidates(window);
+    std::vector<std::string> labels;
+    for (const auto& c : found) {
+        labels.push_back(c.action.label);
+        EXPECT_EQ(c.group, "links Window/HtmlView") << c.action.label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"第一页", "一个会折成两行的很长的链接", "最下面"}));
+    EXPECT_EQ(page->contentOffset().y, 0) << "the page is put back after looking";
+
+    // The link below the fold is scrolled to and tapped; the page hands it on as a tap does.
+    ASSERT_EQ(found.size(), 3u);
+    ASSERT_TRUE(crawler::perform(window, found[2].action));
+    EXPECT_GT(page->contentOffset().y, 0);
+    ASSERT_TRUE(crawler::perform(window, found[0].action));
+    EXPECT_EQ(log->urls, (std::vector<std::string>{"http://pages.test/three", "http://pages.test/one"}));
+}
+
+// The sharers' sign-in pages are one class showing each service's page: each is a screen of its own (the
+// crawl goes on from each to its own sharer), and the same service's page is the same screen again.
+TEST_F(ScreenKeyTest, EachServicesSignInPageIsAScreenOfItsOwn) {
+    window->setRootViewController(std::make_shared<RootScreen>());
+    window->makeKeyAndVisible();
+    auto keyOf = [&](const std::string& title) {
+        // An address with a fragment is never loaded: the page only shows the title it is given.
+        auto page = RelayOAuthView::create("http://sign-in.test/authorize#page", nullptr);
+        window->rootViewController()->presentViewController(ui::NavigationController::create(page), false);
+        page->setTitle(title);
+        std::string key = currentAppScreen().key;
+        window->rootViewController()->dismissViewController(false);
+        return key;
+    };
+    const std::string sina = keyOf("微博登录");
+    EXPECT_EQ(sina, "RelayOAuthView:微博登录");
+    EXPECT_NE(keyOf("腾讯微博授权"), sina);
+    EXPECT_EQ(keyOf("微博登录"), sina);
 }
 
 } // namespace crawler_test

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <typeinfo>
 
@@ -12,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/HtmlView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/SimpleControls.h"
@@ -105,6 +107,7 @@ struct RowContext {
 };
 
 void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Candidate>& out);
+void scrollIntoView(const ui::View& view);
 
 // A table's rows (up to the cap) and what a tap reaches inside each: every row is scrolled into view in
 // turn, as a person scrolls before tapping, and the table goes back to where it was.
@@ -160,9 +163,66 @@ void collectTable(const std::shared_ptr<ui::TableView>& table, std::vector<Candi
     }
 }
 
+// Where a tap reaches a link of a web page: where it shows, else once the page (and any scroll view
+// around it) is scrolled to bring it to the middle, as a person scrolls down to a link; the offsets are put
+// back after looking.
+std::optional<std::pair<double, double>> reachablePointOfLink(const ui::View& link) {
+    if (auto point = reachablePoint(link)) {
+        return point;
+    }
+    std::vector<std::pair<std::shared_ptr<ui::ScrollView>, ui::Point>> offsets;
+    for (auto v = link.superview(); v; v = v->superview()) {
+        if (auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(v)) {
+            offsets.emplace_back(scroll, scroll->contentOffset());
+        }
+    }
+    scrollIntoView(link);
+    auto window = link.window();
+    window->layoutIfNeeded();
+    auto point = reachablePoint(link);
+    for (const auto& [scroll, offset] : offsets) {
+        scroll->setContentOffset(offset);
+    }
+    window->layoutIfNeeded();
+    return point;
+}
+
+// The links of an in-app web page, one tap each, in the page's order: every address once (a link that
+// wraps over two lines, or a second link to the same address, leads to the same place), none to a place
+// in the same page (a tap only scrolls it), and those below the fold too (locate() scrolls to them before
+// the tap). The page decides where a tapped link goes: another page in the app, or out of the app, which
+// the crawler records and does not follow. The links of a page are one group, as a table's rows.
+void collectLinks(const ui::HtmlView& page, std::vector<Candidate>& out) {
+    const std::string group = "links " + viewPath(page);
+    std::set<std::string> addresses;
+    for (const auto& sub : page.documentView()->subviews()) {
+        auto link = std::dynamic_pointer_cast<ui::HtmlLinkButton>(sub);
+        if (!link || !shownItself(*link) || !isTapTarget(*link) || link->url().starts_with("#") ||
+            addresses.count(link->url()) > 0) {
+            continue;
+        }
+        auto point = reachablePointOfLink(*link);
+        if (!point) {
+            continue;
+        }
+        addresses.insert(link->url());
+        CrawlAction tap;
+        tap.kind = CrawlAction::Kind::Tap;
+        tap.path = viewPath(*link);
+        tap.label = shownText(*link);
+        tap.x = point->first;
+        tap.y = point->second;
+        out.push_back({tap, group});
+    }
+}
+
 void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Candidate>& out) {
     if (!shownItself(*view)) {
         return;
+    }
+    auto page = std::dynamic_pointer_cast<ui::HtmlView>(view);
+    if (page && !context.cell && page->documentView()) {
+        collectLinks(*page, out);
     }
     if (auto table = std::dynamic_pointer_cast<ui::TableView>(view);
         table && table->isUserInteractionEnabled() && table->window() && tapReaches(*table)) {
@@ -178,7 +238,9 @@ void collect(const ui::ViewPtr& view, const RowContext& context, std::vector<Can
     }
     view->makeDeferredControls();
     std::optional<std::pair<double, double>> point;
-    if (isTapTarget(*view) && !std::dynamic_pointer_cast<ui::TableViewCell>(view) &&
+    // A web page's links outside table rows are offered by their page (collectLinks).
+    const bool pageLink = std::dynamic_pointer_cast<ui::HtmlLinkButton>(view) && !context.cell;
+    if (isTapTarget(*view) && !std::dynamic_pointer_cast<ui::TableViewCell>(view) && !pageLink &&
         (point = reachablePoint(*view))) {
         CrawlAction tap;
         tap.kind = CrawlAction::Kind::Tap;

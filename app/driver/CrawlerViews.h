@@ -53,7 +53,9 @@ struct Candidate {
     std::string group;
 };
 // Every tap target that a tap reaches, and the rows of every visible table with what a tap reaches inside
-// each row (each row scrolled into view in turn, the table put back where it was), under `window`.
+// each row (each row scrolled into view in turn, the table put back where it was), under `window`. The
+// links of an in-app web page (ui::HtmlView) are offered as a person taps them: each address once, none to
+// a place in the same page, and those below the fold too (the page scrolled to each to look, and put back).
 std::vector<Candidate> candidates(const ui::ViewPtr& window);
 
 // The view an action names, now (for a view in a row, the row is scrolled into view first; a view outside
