@@ -24,6 +24,7 @@
 #include <string>
 
 #include "app/contest/BGVCacheHelper.h"
+#include "app/contest/BGVCacheModel.h"
 #include "app/foundation/GWStore.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "platform/core/AppFolders.h"
@@ -94,6 +95,16 @@ std::shared_ptr<MWGVData> makeContestList() {
     return list;
 }
 
+// A fresh cache store in the current home, its model declared as the program's launch declares it (the
+// hook the launch sets; without it the store opens without the cache's entities and every write fails).
+void openCacheStore() {
+    GWStore::subsystemModels() = [] {
+        GWStore::registerModel("VideRadurCacheModel", declareVideRadurCacheModel);
+    };
+    GWStore::resetRegistry();
+    GWStore::init();
+}
+
 bool drainQueue() {
     auto marker = MWSingleOperationQueue::operationWithBlock({}, {});
     MWSingleOperationQueue::addOperation(marker);
@@ -121,8 +132,7 @@ private:
 
 void ContestCacheWriteAndRead(benchmark::State& state) {
     TempHome home;
-    GWStore::resetRegistry();
-    GWStore::init();
+    openCacheStore();
     const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
     const auto list = makeContestList();
     size_t read = 0;
@@ -151,8 +161,7 @@ void ContestCacheWriteAndRead(benchmark::State& state) {
 // The two halves apart: the queued writes until merged, and the reads of a written cache.
 void ContestCacheWrite(benchmark::State& state) {
     TempHome home;
-    GWStore::resetRegistry();
-    GWStore::init();
+    openCacheStore();
     const std::vector<std::shared_ptr<MWGVData>> rounds[] = {makePages(0), makePages(1)};
     size_t round = 0;
     for (auto _ : state) {
@@ -168,8 +177,7 @@ void ContestCacheWrite(benchmark::State& state) {
 
 void ContestCacheRead(benchmark::State& state) {
     TempHome home;
-    GWStore::resetRegistry();
-    GWStore::init();
+    openCacheStore();
     const auto pages = makePages(0);
     for (int c = 1; c <= kContests; ++c)
         BGVCacheHelper::setMatchData(pages[static_cast<size_t>(c - 1)], c, 3);
