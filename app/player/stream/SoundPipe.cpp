@@ -1,6 +1,6 @@
 // SoundPipe: control from the main thread, state and its notifications, position and rate, the
-// interruption registry and the accessors. The feeding thread, the parser and the queue are in
-// SoundPipe+Feeding.cpp.
+// interruption registry and the accessors. The feeding thread is in SoundPipe+Feeding.cpp, the parser and
+// the queue in SoundPipe+Queue.cpp.
 #include "app/player/stream/SoundPipe.h"
 
 #include <algorithm>
