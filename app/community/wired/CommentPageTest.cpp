@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/SdlWindowHost.h"
 #include "platform/ui/TabBarController.h"
+#include "platform/ui/testing/KeyboardWindowTestSupport.h"
 #include "platform/ui/testing/TestDriver.h"
 #include "testing/content-server/MessageServant.h"
 
@@ -273,25 +274,7 @@ TEST_F(CommentPageTest, APageThatGoesBeforeItsPostAnswersIsForgottenByTheQueue) 
 }
 
 // The phone's keyboard, as the desktop window announces it.
-class CommentKeyboardTest : public CommentPageTest {
-protected:
-    static void SetUpTestSuite() {
-        CommentPageTest::SetUpTestSuite();
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-    }
-    void SetUp() override {
-        CommentPageTest::SetUp();
-        auto opened = ui::SdlWindowHost::open("test");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        advance(0.5);
-    }
-    void TearDown() override {
-        host.reset();
-        CommentPageTest::TearDown();
-    }
-    std::unique_ptr<ui::SdlWindowHost> host;
-};
+class CommentKeyboardTest : public ui::KeyboardWindowTest<CommentPageTest> {};
 
 TEST_F(CommentKeyboardTest, TheReplyBoxRidesOnTheKeyboardAndReturnsOntoTheBarWhenItGoes) {
     signIn();

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "app/community/MWWebViewController.h"
 #include "app/foundation/MWSettingAddresses.h"
@@ -14,6 +13,7 @@
 #include "platform/core/Text.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SdlWindowHost.h"
+#include "platform/ui/testing/KeyboardWindowTestSupport.h"
 #include "platform/ui/testing/UiTestSupport.h"
 #include "testing/support/TempDirTestSupport.h"
 
@@ -232,30 +232,14 @@ TEST_F(MWFeedbackViewControllerTest, TheReplyCheckOffersThePageUnlessItIsOnTop) 
 // The page and the keyboard, through the desktop window's keyboard notices (SDL's dummy video driver, so
 // no display is needed): tapping the field raises the input bar over the keyboard and shortens the table,
 // which scrolls to the end; putting the keyboard away brings them back down.
-class FeedbackKeyboardTest : public MWFeedbackViewControllerTest {
+class FeedbackKeyboardTest : public ui::KeyboardWindowTest<MWFeedbackViewControllerTest> {
 protected:
-    static void SetUpTestSuite() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-
-    void SetUp() override {
-        MWFeedbackViewControllerTest::SetUp();
-        auto opened = ui::SdlWindowHost::open("test");
-        ASSERT_TRUE(opened.ok()) << opened.error().describe();
-        host = std::move(*opened);
-        advance(0.5);
-    }
-    void TearDown() override {
-        host.reset();
-        MWFeedbackViewControllerTest::TearDown();
-    }
-
     // The table shows its last row at the bottom (or everything, when it all fits).
     void expectScrolledToEnd() const {
         const auto& table = page->tableView();
         const double end = std::max(0.0, table->contentSize().height - table->bounds().height());
         EXPECT_NEAR(table->contentOffset().y, end, 1.0);
     }
-
-    std::unique_ptr<ui::SdlWindowHost> host;
 };
 
 TEST_F(FeedbackKeyboardTest, TheInputBarRidesOverTheKeyboardAndTheTableKeepsItsEndInView) {
