@@ -1,3 +1,6 @@
+// store::Context: making and registering objects, looking them up by id, reset and merging another
+// context's saves. Fetching, relationship changes and saving are in Context+Fetching.cpp,
+// Context+Relationships.cpp and Context+Saving.cpp.
 #include "platform/store/Context.h"
 
 #include <algorithm>
