@@ -32,6 +32,31 @@ protected:
     static std::vector<ui::Rect> frames(const BGVBaseCell& cell) {
         return {cell.leftCellView()->frame(), cell.midCellView()->frame(), cell.rightCellView()->frame()};
     }
+    // The rank list's hottest tower of `count` entries without picture addresses (the tiles show their
+    // bundle pictures), 320 x 480 in the window, its rows loaded.
+    std::shared_ptr<MWRankListController> hottestTower(int count) {
+        auto page = std::make_shared<MWGVData>();
+        for (int i = 0; i < count; ++i) {
+            auto e = std::make_shared<MWGVMetaData>();
+            e->recordID = i + 1;
+            e->recordName = "小兔子乖乖 " + std::to_string(i + 1);
+            e->author = "宝贝" + std::to_string(i % 7);
+            e->babyAge = 31536000 * (3 + i % 5);
+            page->itemList.push_back(e);
+        }
+        page->total = static_cast<uint32_t>(count);
+        auto screen = std::make_shared<MWRankListController>();
+        screen->view()->setFrame(ui::Rect(0, 0, 320, 480));
+        window->addSubview(screen->view());
+        screen->onAction(nullptr, MWActionData(page));
+        auto hottest = std::make_shared<MWRankClassMetaData>();
+        hottest->baseID = 2;
+        hottest->type = 2;
+        hottest->ctype = 1;
+        screen->setRankClass(hottest);
+        screen->listView()->tableView()->reloadData();
+        return screen;
+    }
 };
 
 TEST_F(TowerCellsTest, TopAndCommonCellGeometry) {
@@ -305,27 +330,8 @@ TEST_F(TowerCellsTest, ComposedStripsFollowTheirPictures) {
 // kept coverage is cut as the list's clip cuts their glyphs, giving the frames that drawing the glyphs
 // one by one gives.
 TEST_F(TowerCellsTest, TextsCutByTheListsEdgesDrawWhatTheirGlyphsDraw) {
-    auto page = std::make_shared<MWGVData>();
-    for (int i = 0; i < 30; ++i) {
-        auto e = std::make_shared<MWGVMetaData>();
-        e->recordID = i + 1;
-        e->recordName = "小兔子乖乖 " + std::to_string(i + 1);
-        e->author = "宝贝" + std::to_string(i % 7);
-        e->babyAge = 31536000 * (3 + i % 5);
-        page->itemList.push_back(e);
-    }
-    page->total = 30;
-    auto screen = std::make_shared<MWRankListController>();
-    screen->view()->setFrame(ui::Rect(0, 0, 320, 480));
-    window->addSubview(screen->view());
-    screen->onAction(nullptr, MWActionData(page));
-    auto hottest = std::make_shared<MWRankClassMetaData>();
-    hottest->baseID = 2;
-    hottest->type = 2;
-    hottest->ctype = 1;
-    screen->setRankClass(hottest);
+    auto screen = hottestTower(30);
     auto& table = *screen->listView()->tableView();
-    table.reloadData();
     ui::Renderer::setKeepsLayers(false);
     uint64_t cuts = 0;
     // Offsets that put the edges through the titles, the names and ages, and between rows.
@@ -343,6 +349,49 @@ TEST_F(TowerCellsTest, TextsCutByTheListsEdgesDrawWhatTheirGlyphsDraw) {
     }
     EXPECT_GT(cuts, 0u);
     ui::Renderer::setKeepsLayers(true);
+    screen->view()->removeFromSuperview();
+}
+
+// The list's rows keep their layers: rows that stay are composed from them, and the frames are those drawn
+// from scratch after rows are reused for other entries (scrolled down a whole screen and back) and after a
+// picture arrives in a tile of a row composed until then.
+TEST_F(TowerCellsTest, KeptRowsOfTheListComeOutAsDrawnAfterReuseAndAPictureArriving) {
+    auto screen = hottestTower(60);
+    auto& table = *screen->listView()->tableView();
+    long composed = 0;
+    auto expectComposedAsDrawn = [&](const std::string& what) {
+        window->layoutIfNeeded();
+        const auto before = ui::Renderer::keptLayerCounts();
+        auto kept = ui::Renderer::render(*window, 2.0);
+        composed += ui::Renderer::keptLayerCounts().composed - before.composed;
+        ui::Renderer::setKeepsLayers(false);
+        auto drawn = ui::Renderer::render(*window, 2.0);
+        ui::Renderer::setKeepsLayers(true);
+        EXPECT_TRUE(ui::TestDriver::samePixels(*kept, *drawn)) << what;
+    };
+    auto threeFrames = [&](const std::string& what) {
+        composed = 0;
+        for (const char* frame : {", first frame", ", layers drawn", ", composed"}) {
+            expectComposedAsDrawn(what + frame);
+        }
+        EXPECT_GT(composed, 0) << what << ": no row composed from its layer";
+    };
+    threeFrames("at the top");
+    // Rows on whole pixels: the top row and five common rows further down.
+    table.setContentOffset(ui::Point{0, BGVHotTowerTopCell::kHeight + 5 * BGVHotTowerCommonCell::kHeight});
+    threeFrames("a screen down");
+    table.setContentOffset(ui::Point{0, 0});
+    threeFrames("back at the top");
+
+    auto row = std::dynamic_pointer_cast<BGVBaseCell>(table.cellForRowAtIndexPath(ui::IndexPath{0, 1}));
+    ASSERT_TRUE(row);
+    auto picture = ui::Image::draw(ui::Size{104, 104}, 2.0, [](cairo_t* cr) {
+        cairo_set_source_rgb(cr, 0.9, 0.4, 0.1);
+        cairo_paint(cr);
+    });
+    // As a picture found in the cache is shown.
+    row->midCellView()->imageView()->setImage(picture);
+    threeFrames("a picture arrived");
     screen->view()->removeFromSuperview();
 }
 
