@@ -1,0 +1,226 @@
+#pragma once
+// The crawler's state and steps (Crawler::Impl), shared by the crawler's own files (Crawler.cpp and
+// Crawler+*.cpp, one concern each); nothing else includes it.
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/driver/AppAudit.h"
+#include "app/driver/Crawler.h"
+#include "app/driver/CrawlerSettle.h"
+#include "app/driver/CrawlerViews.h"
+#include "app/foundation/MWHelper.h"
+#include "platform/ui/Window.h"
+
+class MWNewSplash40View;
+
+// Sign-out and the like: tried once, at the end, so that the rest of the crawl keeps its account.
+inline bool crawlIsDestructive(const std::string& label) {
+    static const std::set<std::string> titles = {"退出登录", "注销", "退出账号", "注销账号"};
+    return titles.count(label) > 0;
+}
+
+// Back and close controls by their title, or by their picture's name ("qrCancel.png", "nav_back.png").
+inline bool crawlIsBackTitle(const std::string& label) {
+    static const std::set<std::string> titles = {"返回", "关闭", "取消", "完成", "×", "X", "x"};
+    if (titles.count(label) > 0) {
+        return true;
+    }
+    if (label.size() < 4 || label.compare(label.size() - 4, 4, ".png") != 0) {
+        return false;
+    }
+    std::string name;
+    for (char c : label) {
+        name += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return name.find("cancel") != std::string::npos || name.find("close") != std::string::npos ||
+           (name.find("back") != std::string::npos && name.find("background") == std::string::npos);
+}
+
+inline std::shared_ptr<ui::Window> crawlWindow() {
+    return MWHelper::window();
+}
+
+inline bool crawlSameDepth(const AppScreen::Depth& a, const AppScreen::Depth& b) {
+    return !a.deeperThan(b) && !b.deeperThan(a);
+}
+
+struct Crawler::Impl {
+    struct Node {
+        std::string key;
+        std::vector<CrawlAction> path;  // from the start
+        std::vector<std::string> trail; // the screens the path passes, the start's and the node's included
+    };
+    enum class Outcome { Done, NotThere, Hang };
+    // The actions of a group in a row that led to the same known screen (or to no other screen): a long
+    // list whose rows all open the same kind of screen is left after a few, a list whose rows open
+    // different screens (the home page's entries) is tried to its end.
+    struct Streak {
+        std::string outcome;
+        int length = 0;
+        void add(const std::string& led, bool found) {
+            length = found || led != outcome ? (found ? 0 : 1) : length + 1;
+            outcome = led;
+        }
+    };
+
+    explicit Impl(CrawlOptions o)
+        : options(std::move(o)), settler(options.settleClockSeconds, options.settleWallSeconds) {}
+
+    CrawlOptions options;
+    CrawlResult result;
+    CrawlSettler settler;
+    std::map<std::string, size_t> screens; // key → index in result.screens
+    std::set<std::tuple<std::string, std::string, std::string>> edges;
+    std::deque<Node> queue;
+    std::vector<std::pair<Node, CrawlAction>> deferred;
+    std::vector<std::string> prelude; // the first start's taps, described
+    std::string homeKey;              // the tab root the first start landed on, where every replay starts
+    // Taps on the tab bar made so far, by the account state they were made in. From any screen a tab's
+    // button leads to the same tab root (every replay starts with the tabs popped) and the playing button
+    // to the playing page, so each is made once per account state, not again from every screen that
+    // shows the bar.
+    std::set<std::pair<bool, std::string>> tabBarTaps;
+    // The tab button that led to each tab's root, by the tab's index: the shortest way to a root.
+    std::map<int, CrawlAction> tabButtons;
+    std::string tabBarPath; // the tab bar's view path ("" when there is none)
+    // The actions tried from each screen, described: the signed-in variant of a tab root does not try
+    // its lists' rows again (they show the same catalogue and lead to the same screens).
+    std::map<std::string, std::set<std::string>> tried;
+
+    bool triedSignedOut(const Node& node, const CrawlAction& action) const {
+        const std::string suffix = kAppScreenSignedIn;
+        if (!action.inRow() || node.key.size() <= suffix.size() ||
+            node.key.compare(node.key.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            return false;
+        }
+        auto base = tried.find(node.key.substr(0, node.key.size() - suffix.size()));
+        return base != tried.end() && base->second.count(action.describe()) > 0;
+    }
+    // Alerts that asked for a text and were answered (once each); the screen whose tap brought the last
+    // one, expanded again once for what the answer made (a new list's row).
+    std::set<std::string> typedAlerts;
+    std::string typedOn;
+    std::set<std::string> reexpanded;
+    // Every screen's node as first queued, by key.
+    std::map<std::string, Node> nodes;
+    // A tap that put another screen in the node's place, not deeper (the playing page's 普通模式 for the
+    // companion screen), may have changed a lasting choice: replays of the node then arrive at the other
+    // screen. By the other screen's key: the node it took the place of, and the tap found there that
+    // puts the node back.
+    std::map<std::string, std::string> switchedFrom;
+    std::map<std::string, CrawlAction> switchBacks;
+    // The pager's check holds the clock: its swipes settle without the minimum clock time.
+    bool holdClock = false;
+    // Alerts the last step brought, and whether the next ones are confirmed (their first button beside
+    // cancel) instead of cancelled: a back control that asks first ("not saved: record again?").
+    int alertsInStep = 0;
+    bool confirmAlerts = false;
+    int startTab = 0;
+    size_t urlsSeen = 0;
+    int resetFailures = 0;
+    bool gaveUp = false;
+
+    bool onTabBar(const CrawlAction& action) const {
+        return !tabBarPath.empty() && !action.inRow() && action.path.rfind(tabBarPath + "/", 0) == 0;
+    }
+
+    static int selectedTab() {
+        auto tabs = MWHelper::tabBarController();
+        return tabs ? tabs->selectedIndex() : -1;
+    }
+
+    bool budgetLeft() const { return result.steps < options.budget && !gaveUp; }
+    CrawlScreen& screenRecord(const std::string& key) { return result.screens[screens.at(key)]; }
+
+    // Crawler.cpp: the run, the first start, the record of what was found
+    void log(const std::string& line) const;
+    std::vector<std::string> describe(const std::vector<CrawlAction>& path) const;
+    void addEdge(const std::string& from, const std::string& to, const std::string& action,
+                 CrawlEdge::Kind kind);
+    bool settle(const std::string& where, const std::string& action, const std::vector<std::string>& path);
+    // A new screen: audited, its picture written, listed.
+    // An alert's or sheet's own findings are those of its window: the screen behind it is covered on
+    // purpose (its controls unreachable, its back button too).
+    CrawlScreen& record(const AppScreen& screen, std::vector<std::string> path, ui::View* alert = nullptr);
+    // The welcome pages (at the first start, and the about page's feature tour) close only by the done
+    // button of their last page: they are paged on until it shows. Each page turn is a step, added to
+    // `taps`; answers the done button's tap.
+    CrawlAction pageThroughWelcome(MWNewSplash40View& welcome, const std::string& where,
+                                   std::vector<std::string>& taps);
+    // The first start as a person passes it: the welcome pages paged through and closed, the birthday
+    // page confirmed. Answers whether a tab root came.
+    bool firstStart();
+    CrawlResult run();
+
+    // Crawler+Alerts.cpp: a step and the alerts it brings
+    // Alerts and action sheets the last tap brought: recorded, then closed by their cancel button.
+    bool closeAlerts(const std::string& from, const std::string& action,
+                     const std::vector<std::string>& path);
+    // One tap of the crawl, settled, its alerts closed.
+    // `secondTapOnly`: of a tap made twice, the first was made already.
+    Outcome step(const CrawlAction& action, const std::string& from, const std::vector<std::string>& path,
+                 bool secondTapOnly = false);
+
+    // Crawler+Replay.cpp: back to the start and on to a node again
+    // Back to the tab root where the first start landed, as a relaunch would put the app.
+    bool returnHome();
+    bool returnHomeOnce();
+    // Returns home and replays the taps that first reached the node.
+    bool goTo(const Node& node);
+    // The replay of `node` arrived at `other`, which an earlier tap on the node put in its place for good
+    // (a lasting choice): the tap on `other` that puts the node back, found the first time by trying its
+    // controls outside lists (neither back controls nor the tab bar), each from a fresh replay. Answers
+    // whether the node is back.
+    bool switchBack(const Node& node, const std::string& other);
+
+    // Crawler+Back.cpp: the way back from a screen a tap opened
+    // The screen's way back: the navigation bar's back button, the screen's left bar button, a control
+    // titled as a back or close control, a control in the navigation bar's left end, else a backdrop
+    // behind a panel (tapped where the panel leaves it showing).
+    std::optional<CrawlAction> findBack(const AppScreen& screen);
+    void deadEnd(CrawlScreen& screen, const std::string& why, const std::string& viewPath);
+    // Whether the tab bar shows and a tap reaches it: its buttons leave any screen.
+    static bool tabBarReachable();
+    // A screen without a back or close control: a dead end unless the tab bar leaves it.
+    void judgeWayOut(CrawlScreen& screen);
+    // After a tap opened `after` deeper than `before` (on `node`): taps its back control. Answers whether
+    // that returned to the node. `judge`: the first time, a failure makes the screen a dead end.
+    bool goBack(const Node& node, const AppScreen& before, const AppScreen& after, bool judge,
+                const std::vector<std::string>& path);
+
+    // Crawler+Explore.cpp: a node's candidates tried and where they led
+    // The node's candidates in groups, the groups in an order fixed by the seed and the screen.
+    std::vector<std::vector<crawler::Candidate>> orderedGroups(const Node& node);
+    void expand(const Node& node);
+    // One candidate from the node. Answers whether the app is still (or again) at the node; `streak`
+    // follows what the candidates of one group led to. A pager is swiped both ways (`bothWays`).
+    bool tryAction(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                   Streak& streak, bool bothWays = true);
+    // Whether a tap outside lists left its control showing something else than when it was offered.
+    bool isToggle(const CrawlAction& action) const;
+    // The action's step, and where it led followed. `secondTapOnly`: the first tap of a tap made twice
+    // was made already (it left the screen as it was).
+    bool stepAndFollow(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                       Streak& streak, const AppScreen& before, size_t screensBefore, bool secondTapOnly);
+    // After a tap on the node led to `after`: the edge, the new screen, and the way back.
+    bool followed(const Node& node, const CrawlAction& action, Streak& streak, const AppScreen& before,
+                  const AppScreen& after);
+
+    // Crawler+Pagers.cpp: pagers swiped both ways
+    // The pager's horizontal offset now, or nothing when it is not there.
+    static std::optional<double> pagerOffset(const CrawlAction& action);
+    // A pager swiped both ways from the node: left then right, or right then left when a swipe left does
+    // not move it (its last page). A pager that does not come back to where it was is a finding on the
+    // node's screen. A swipe that leaves the screen is followed as any tap is. Answers whether the app is
+    // still at the node.
+    bool swipeBothWays(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                       Streak& streak);
+    bool swipeBothWaysHeld(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                           Streak& streak);
+};
