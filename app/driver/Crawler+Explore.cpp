@@ -6,6 +6,8 @@
 #include "app/driver/CrawlerImpl.h"
 #include "app/shell/MWNewSplash40View.h"
 #include "app/shell/tabbar/MWTabBarController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SimpleControls.h"
 
 namespace {
 
@@ -110,9 +112,47 @@ bool Crawler::Impl::isToggle(const CrawlAction& action) const {
     return view && crawler::tapReaches(*view) && crawler::shownText(*view) != action.label;
 }
 
+std::optional<Crawler::Impl::SwitchLook> Crawler::Impl::switchLook(const CrawlAction& action) {
+    if (action.kind != CrawlAction::Kind::Tap) {
+        return std::nullopt;
+    }
+    auto window = crawlWindow();
+    auto view = window ? crawler::locate(window, action) : nullptr;
+    if (auto onOff = std::dynamic_pointer_cast<ui::Switch>(view)) {
+        return SwitchLook{onOff->isOn(), onOff->isOn() ? "on" : "off"};
+    }
+    // Outside lists a button whose picture a tap changes is tapped twice already (isToggle).
+    if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && action.inRow()) {
+        return SwitchLook{button->isSelected(), button->currentImageName()};
+    }
+    return std::nullopt;
+}
+
+bool Crawler::Impl::putBack(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                            const SwitchLook& before) {
+    auto now = switchLook(action);
+    if (!now || now->on == before.on || now->picture == before.picture) {
+        return true; // not a switch, or the tap did not turn it
+    }
+    CrawlAction again = action;
+    if (auto view = crawler::locate(crawlWindow(), action)) {
+        again.label = crawler::shownText(*view);
+    }
+    log("put back " + again.describe() + " on " + node.key);
+    if (step(again, node.key, path) != Outcome::Done) {
+        return currentAppScreen().key == node.key;
+    }
+    auto back = switchLook(action);
+    if (!back || back->on != before.on) {
+        result.notes.push_back(node.key + ": " + action.describe() + " could not be put back");
+    }
+    return currentAppScreen().key == node.key;
+}
+
 bool Crawler::Impl::stepAndFollow(const Node& node, const CrawlAction& action,
                                   const std::vector<std::string>& path, Streak& streak,
                                   const AppScreen& before, size_t screensBefore, bool secondTapOnly) {
+    auto look = secondTapOnly ? std::nullopt : switchLook(action);
     switch (step(action, node.key, path, secondTapOnly)) {
     case Outcome::NotThere:
         result.skipped.push_back(node.key + ": " + action.describe() + " (no longer there to tap)");
@@ -137,7 +177,7 @@ bool Crawler::Impl::stepAndFollow(const Node& node, const CrawlAction& action,
             return stepAndFollow(node, again, path, streak, before, screensBefore, true);
         }
         streak.add("", result.screens.size() > screensBefore);
-        return true;
+        return !look || putBack(node, action, path, *look);
     }
     return followed(node, action, streak, before, after);
 }

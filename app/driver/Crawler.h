@@ -39,6 +39,9 @@
 // Ways beyond a single tap, as a person takes them:
 // - a control that a tap turns into another outside lists (its title or picture changes: the record
 //   button into its stop button) is tapped again at once, the clock run between ("tap twice");
+// - a switch a tap turned (a switch control, or a row's button that shows its on/off state: a settings
+//   row's switch) is put back by a second tap once the first one's step is done, so that a setting the
+//   crawl tried (互动模式 off hides the playing screen's 互动模式 button) leaves every later path open;
 // - an alert that asks for a text (a new list's name, a recording's name) is answered once with a fixed
 //   text and its button beside cancel; the screen that brought it is explored once more for what the
 //   answer made. An alert without buttons (saving ...) is waited for with the clock standing still;
@@ -188,8 +191,10 @@ public:
     // application.
     CrawlResult run();
 
-private:
+    // The crawler's state and steps: declared in CrawlerImpl.h, for the crawler's own files and its tests.
     struct Impl;
+
+private:
     std::unique_ptr<Impl> impl_;
 };
 

@@ -204,6 +204,19 @@ struct Crawler::Impl {
                    Streak& streak, bool bothWays = true);
     // Whether a tap outside lists left its control showing something else than when it was offered.
     bool isToggle(const CrawlAction& action) const;
+    // What a control shows of an on/off state: a switch's position, or a row's button's selected state
+    // with the picture that shows it (a settings row's on/off picture); nothing for other controls.
+    struct SwitchLook {
+        bool on = false;
+        std::string picture;
+    };
+    std::optional<SwitchLook> switchLook(const CrawlAction& action);
+    // A switch that a tap on the node turned (`before`: how it showed before the tap) is tapped again once
+    // the tap's step is done (settled, its alerts recorded): a setting the crawl tried is put back, so that
+    // what it hides or shows elsewhere (the playing screen's 互动模式) stays as at the first start for every
+    // later replay. Answers whether the app is still at the node.
+    bool putBack(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
+                 const SwitchLook& before);
     // The action's step, and where it led followed. `secondTapOnly`: the first tap of a tap made twice
     // was made already (it left the screen as it was).
     bool stepAndFollow(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,

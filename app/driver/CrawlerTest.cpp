@@ -8,11 +8,13 @@
 
 #include "app/community/relay/RelayOAuthView.h"
 #include "app/driver/AppAudit.h"
+#include "app/driver/CrawlerImpl.h"
 #include "app/driver/CrawlerReport.h"
 #include "app/driver/CrawlerSettle.h"
 #include "app/driver/CrawlerViews.h"
 #include "app/foundation/MWSingleOperationQueue.h"
 #include "app/player/MWStoryPlayerAction.h"
+#include "app/settings/MWSettingCell.h"
 #include "platform/core/Timer.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -22,6 +24,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SimpleControls.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/testing/UiTestSupport.h"
@@ -363,6 +366,99 @@ TEST_F(ScreenKeyTest, TextInTableCellsIsDataAndOtherTextIsNot) {
     window->addSubview(alone);
     EXPECT_TRUE(options.isDataText(*inCell, "Story 12"));
     EXPECT_FALSE(options.isDataText(*alone, "Story 12"));
+}
+
+// A settings screen's one row, 互动模式, whose switch the delegate stores as the app's settings do: each
+// change counted.
+class InteractiveModeRow : public ui::TableViewDataSource, public MWSettingCellDelegate {
+public:
+    bool on = true;
+    int changes = 0;
+    int numberOfRowsInSection(ui::TableView&, int) override { return 1; }
+    std::shared_ptr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, const ui::IndexPath&) override {
+        auto cell = MWSettingCell::create();
+        cell->setDelegate(std::static_pointer_cast<InteractiveModeRow>(self.lock()));
+        cell->setData(MWSettingCellData::dataWithText("互动模式", MWSettingCellData::kStyleSwitch));
+        return cell;
+    }
+    bool isSwitchOn(MWSettingCell&) override { return on; }
+    void onSwitchChanged(MWSettingCell& cell) override {
+        on = !on;
+        ++changes;
+        cell.refresh();
+    }
+    std::weak_ptr<InteractiveModeRow> self;
+};
+
+class CrawlerPutBackTest : public ui::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        window->setRootViewController(std::make_shared<RootScreen>());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        MWSingleOperationQueue::destoryQueue();
+        UiTest::TearDown();
+    }
+    // The crawler tries the offered tap labelled `label` from the screen, as its exploration does, and
+    // answers how many steps that took.
+    int tryFromTheScreen(const std::string& label) {
+        CrawlOptions options;
+        options.log = false;
+        options.writePictures = false;
+        Crawler::Impl crawler(options);
+        std::optional<CrawlAction> tap;
+        for (const auto& c : crawler::candidates(window)) {
+            if (c.action.label == label) tap = c.action;
+        }
+        EXPECT_TRUE(tap.has_value()) << label << " is offered";
+        if (!tap) return 0;
+        Crawler::Impl::Node node{"RootScreen", {}, {"RootScreen"}};
+        Crawler::Impl::Streak streak;
+        EXPECT_TRUE(crawler.tryAction(node, *tap, {}, streak)) << "the crawl stays on the screen";
+        EXPECT_TRUE(crawler.result.notes.empty());
+        return crawler.result.steps;
+    }
+};
+
+// A switch the crawl tried is put back, so that what it hides elsewhere (the playing screen's 互动模式 while
+// the setting is off) shows again for every later replay; a control that is no switch is tapped once.
+TEST_F(CrawlerPutBackTest, ASwitchTheCrawlTurnedIsTurnedBackAndOtherControlsAreTappedOnce) {
+    auto root = window->rootViewController()->view();
+    auto row = std::make_shared<InteractiveModeRow>();
+    row->self = row;
+    auto settings = ui::make<ui::TableView>(ui::Rect(0, 0, 320, 100));
+    settings->setRowHeight(48);
+    settings->setDataSource(row);
+    root->addSubview(settings);
+    auto onOff = ui::make<ui::Switch>(ui::Rect(20, 120, 60, 30));
+    int flips = 0;
+    onOff->addHandler(ui::ControlEventValueChanged, [&flips](ui::Control&) { ++flips; });
+    root->addSubview(onOff);
+    auto rows = std::make_shared<ButtonRows>();
+    rows->count = 1;
+    auto list = ui::make<ui::TableView>(ui::Rect(0, 160, 320, 60));
+    list->setRowHeight(44);
+    list->setDataSource(rows);
+    root->addSubview(list);
+    window->layoutIfNeeded();
+
+    EXPECT_EQ(tryFromTheScreen(MWSettingCell::kSwitchOn), 2);
+    EXPECT_TRUE(row->on);
+    EXPECT_EQ(row->changes, 2);
+
+    ASSERT_FALSE(onOff->isOn());
+    std::optional<std::string> switchLabel;
+    for (const auto& c : crawler::candidates(window)) {
+        if (crawler::locate(window, c.action) == onOff) switchLabel = c.action.label;
+    }
+    ASSERT_TRUE(switchLabel.has_value()) << "the switch is offered";
+    EXPECT_EQ(tryFromTheScreen(*switchLabel), 2);
+    EXPECT_FALSE(onOff->isOn());
+    EXPECT_EQ(flips, 2);
+
+    EXPECT_EQ(tryFromTheScreen("play 0"), 1);
 }
 
 // An alert that asks for a name, as the custom list's "新建故事列表" does: what its handler was given.
