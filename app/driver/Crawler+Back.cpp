@@ -59,6 +59,17 @@ std::optional<CrawlAction> Crawler::Impl::findBack(const AppScreen& screen) {
             return c.action;
         }
     }
+    // A control that shows nothing and is named a close control for those who cannot see (the clear area
+    // over the dimmed screen around a panel, named 关闭).
+    for (const auto& c : all) {
+        if (c.action.kind != CrawlAction::Kind::Tap || !c.action.label.empty()) {
+            continue;
+        }
+        if (auto view = crawler::locate(window, c.action);
+            view && crawlIsBackTitle(view->accessibilityLabel())) {
+            return c.action;
+        }
+    }
     std::optional<CrawlAction> backdrop;
     for (const auto& c : all) {
         if (c.action.kind != CrawlAction::Kind::Tap) {

@@ -53,9 +53,17 @@ void Crawler::Impl::expand(const Node& node) {
     if (!goTo(node)) {
         return;
     }
+    auto groups = orderedGroups(node);
     auto path = describe(node.path);
     bool atNode = true;
-    for (const auto& group : orderedGroups(node)) {
+    if (!node.onlyNew) {
+        for (const auto& group : groups) {
+            for (const auto& c : group) {
+                offered[node.key].insert(c.action.describe());
+            }
+        }
+    }
+    for (const auto& group : groups) {
         Streak streak;
         for (size_t i = 0; i < group.size(); ++i) {
             const auto& action = group[i].action;
@@ -69,6 +77,12 @@ void Crawler::Impl::expand(const Node& node) {
             if (crawlIsDestructive(action.label)) {
                 deferred.push_back({node, action});
                 continue;
+            }
+            if (node.onlyNew) {
+                if (!newControl(action, offered[node.key])) {
+                    continue;
+                }
+                offered[node.key].insert(action.describe()); // not new again to a later change
             }
             std::pair<bool, std::string> tabTap{MWAccountCommonMethod::isLogin(), action.path};
             if ((onTabBar(action) && !tabBarTaps.insert(tabTap).second) || triedSignedOut(node, action)) {
@@ -182,6 +196,29 @@ bool Crawler::Impl::stepAndFollow(const Node& node, const CrawlAction& action,
     return followed(node, action, streak, before, after);
 }
 
+bool Crawler::Impl::newControl(const CrawlAction& action, const std::set<std::string>& triedThere) const {
+    return action.kind == CrawlAction::Kind::Tap && !action.inRow() && !onTabBar(action) &&
+           !crawlIsBackTitle(action.label) && !crawlIsDestructive(action.label) &&
+           triedThere.count(action.describe()) == 0;
+}
+
+void Crawler::Impl::exploreChanged(const std::string& key, const std::string& once,
+                                   const std::vector<CrawlAction>& reached,
+                                   const std::vector<std::string>& trail) {
+    auto known = offered.find(key);
+    if (known == offered.end() || changed.count(once)) {
+        return;
+    }
+    for (const auto& c : crawler::candidates(crawlWindow())) {
+        if (newControl(c.action, known->second)) {
+            changed.insert(once);
+            log(key + " shows " + c.action.describe() + " after " + reached.back().describe());
+            queue.push_back({key, reached, trail, true});
+            return;
+        }
+    }
+}
+
 bool Crawler::Impl::followed(const Node& node, const CrawlAction& action, Streak& streak,
                              const AppScreen& before, const AppScreen& after) {
     bool atRoot = crawlSameDepth(after.depth, AppScreen::Depth{});
@@ -202,6 +239,9 @@ bool Crawler::Impl::followed(const Node& node, const CrawlAction& action, Streak
         record(after, describe(reached));
         queue.push_back({after.key, reached, trail});
         nodes.emplace(after.key, queue.back());
+    } else if (!atRoot && before.depth.deeperThan(after.depth) &&
+               std::find(node.trail.begin(), node.trail.end(), after.key) != node.trail.end()) {
+        exploreChanged(after.key, after.key, reached, trail);
     }
     if (after.depth.deeperThan(before.depth)) {
         bool judge = isNew || screenRecord(after.key).back.empty();

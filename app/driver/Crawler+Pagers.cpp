@@ -45,6 +45,16 @@ bool Crawler::Impl::swipeBothWaysHeld(const Node& node, const CrawlAction& actio
             return true; // it does not page at all: nothing to come back from
         }
     }
+    if (!node.onlyNew) {
+        // The page the swipe brought may show controls of its own (the playing page's timer button shows
+        // on its middle page only).
+        auto reached = node.path;
+        reached.push_back(first);
+        reached.back().pageTo = *moved;
+        auto trail = node.trail;
+        trail.push_back(node.key);
+        exploreChanged(node.key, node.key + " " + first.describe(), reached, trail);
+    }
     auto beforeBack = moved;
     if (!tryAction(node, back, path, streak, false)) {
         return false;

@@ -1,6 +1,7 @@
 // Back to the start as a relaunch would put the app, and on to a node again by the taps that first
 // reached it; a lasting choice a later tap made is undone on the way.
 #include <algorithm>
+#include <cmath>
 
 #include "app/driver/CrawlerImpl.h"
 #include "app/player/MWPlayerHelper.h"
@@ -91,7 +92,16 @@ bool Crawler::Impl::goTo(const Node& node) {
     std::vector<std::string> done = prelude;
     std::string at = homeKey;
     for (size_t i = 0; i < node.path.size(); ++i) {
-        const auto& action = node.path[i];
+        auto action = node.path[i];
+        if (action.kind == CrawlAction::Kind::Page && action.pageTo >= 0) {
+            // Towards the page the path needs, from the page the pager shows now.
+            if (auto x = pagerOffset(action); x && std::abs(*x - action.pageTo) < 1) {
+                done.push_back(action.describe());
+                continue;
+            } else if (x) {
+                action.backward = *x > action.pageTo;
+            }
+        }
         if (auto outcome = step(action, at, done); outcome != Outcome::Done) {
             log("replay of " + node.key + ": " + action.describe() + " on " + at +
                 (outcome == Outcome::Hang ? " did not settle" : " was not there to tap"));

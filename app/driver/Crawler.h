@@ -51,6 +51,13 @@
 //   companion screen, a lasting choice) is undone where a replay meets it: the other screen's control
 //   that puts the node back is found once by trying its controls, then tapped whenever needed.
 //
+// - controls that show only after a change on a screen explored already are tried from there, once: a
+//   pager swiped on to a page with controls of its own (the playing page's sleep-timer button shows on its
+//   middle page; a replay swipes towards that page from wherever it finds the pager), or a choice that
+//   closes its chooser and returns to a screen of the path with controls it did not show before;
+// - a control that shows nothing but is named a close control for those who cannot see (关闭: the clear
+//   area over the dimmed screen around a panel) is a way back.
+//
 // Skipped: links that leave the app (recorded from Application::openedURLs, nothing opens), sign-out
 // (tried once at the end), text fields (a tap only focuses them) and sliders (dragged, not tapped). Alerts
 // and action sheets that appear are recorded as screens of their own and closed by their cancel button.
@@ -106,6 +113,10 @@ struct CrawlAction {
     // Tap: a control that a tap turned into another (the record button into its stop button) is tapped
     // twice, the step settled between the taps.
     bool twice = false;
+    // Page, in a replay: the horizontal offset the swipe is to bring the pager to (a page with controls of
+    // its own), swiped towards it from wherever the replay finds the pager, not at all when it is there
+    // already; below 0 when the swipe is made as it is.
+    double pageTo = -1;
     std::string describe() const;
     bool inRow() const { return section >= 0; }
 };

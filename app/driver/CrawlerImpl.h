@@ -55,6 +55,8 @@ struct Crawler::Impl {
         std::string key;
         std::vector<CrawlAction> path;  // from the start
         std::vector<std::string> trail; // the screens the path passes, the start's and the node's included
+        // A screen a choice changed (exploreChanged): only the controls it did not offer before are tried.
+        bool onlyNew = false;
     };
     enum class Outcome { Done, NotThere, Hang };
     // The actions of a group in a row that led to the same known screen (or to no other screen): a long
@@ -107,6 +109,10 @@ struct Crawler::Impl {
     std::set<std::string> typedAlerts;
     std::string typedOn;
     std::set<std::string> reexpanded;
+    // The taps each screen offered when it was explored, described; the changes already queued once
+    // more (exploreChanged).
+    std::map<std::string, std::set<std::string>> offered;
+    std::set<std::string> changed;
     // Every screen's node as first queued, by key.
     std::map<std::string, Node> nodes;
     // A tap that put another screen in the node's place, not deeper (the playing page's 普通模式 for the
@@ -221,6 +227,17 @@ struct Crawler::Impl {
     // was made already (it left the screen as it was).
     bool stepAndFollow(const Node& node, const CrawlAction& action, const std::vector<std::string>& path,
                        Streak& streak, const AppScreen& before, size_t screensBefore, bool secondTapOnly);
+    // Whether a tap outside lists is one that a screen whose offered taps were `before` did not offer
+    // (neither a back control nor the tab bar).
+    bool newControl(const CrawlAction& action, const std::set<std::string>& before) const;
+    // Controls that show only after a change on an explored screen are tried from there: a choice that
+    // closes its chooser and returns to a screen of the path (a radio chosen in the radio list plays on
+    // the live radio's screen), or a pager swiped on to a page with controls of its own (the playing
+    // page's sleep-timer button on its middle page). When the screen `key`, as `reached` leaves it, offers
+    // taps that its first exploration was not offered, it is queued once more by that way, to try only
+    // those. Once for each `once`.
+    void exploreChanged(const std::string& key, const std::string& once,
+                        const std::vector<CrawlAction>& reached, const std::vector<std::string>& trail);
     // After a tap on the node led to `after`: the edge, the new screen, and the way back.
     bool followed(const Node& node, const CrawlAction& action, Streak& streak, const AppScreen& before,
                   const AppScreen& after);

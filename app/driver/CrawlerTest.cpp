@@ -390,7 +390,7 @@ public:
     std::weak_ptr<InteractiveModeRow> self;
 };
 
-class CrawlerPutBackTest : public ui::UiTest {
+class CrawlerFromAScreenTest : public ui::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
@@ -424,7 +424,7 @@ protected:
 
 // A switch the crawl tried is put back, so that what it hides elsewhere (the playing screen's 互动模式 while
 // the setting is off) shows again for every later replay; a control that is no switch is tapped once.
-TEST_F(CrawlerPutBackTest, ASwitchTheCrawlTurnedIsTurnedBackAndOtherControlsAreTappedOnce) {
+TEST_F(CrawlerFromAScreenTest, ASwitchTheCrawlTurnedIsTurnedBackAndOtherControlsAreTappedOnce) {
     auto root = window->rootViewController()->view();
     auto row = std::make_shared<InteractiveModeRow>();
     row->self = row;
@@ -459,6 +459,48 @@ TEST_F(CrawlerPutBackTest, ASwitchTheCrawlTurnedIsTurnedBackAndOtherControlsAreT
     EXPECT_EQ(flips, 2);
 
     EXPECT_EQ(tryFromTheScreen("play 0"), 1);
+}
+
+// A pager whose second page shows a control of its own (the playing page's sleep-timer button on its middle
+// page): the swipe check queues the screen once more, by the swipe to that page, to try only what the page
+// shows; a replay swipes towards the page's offset from wherever it finds the pager.
+TEST_F(CrawlerFromAScreenTest, APageWithAControlOfItsOwnIsQueuedOnceToTryIt) {
+    auto root = window->rootViewController()->view();
+    auto pager = ui::make<ui::ScrollView>(ui::Rect(0, 0, 320, 200));
+    pager->setContentSize(ui::Size{640, 200});
+    pager->setPagingEnabled(true);
+    root->addSubview(pager);
+    auto timer = ui::make<ui::Button>(ui::Rect(320 + 100, 80, 120, 44));
+    timer->setTitle("timer");
+    pager->addSubview(timer);
+    window->layoutIfNeeded();
+
+    CrawlOptions options;
+    options.log = false;
+    options.writePictures = false;
+    Crawler::Impl crawler(options);
+    std::optional<CrawlAction> swipe;
+    for (const auto& c : crawler::candidates(window)) {
+        crawler.offered["RootScreen"].insert(c.action.describe());
+        if (c.action.kind == CrawlAction::Kind::Page) swipe = c.action;
+    }
+    ASSERT_TRUE(swipe.has_value());
+    for (const auto& tap : crawler.offered["RootScreen"]) {
+        EXPECT_EQ(tap.find("timer"), std::string::npos) << "out of sight on the first page";
+    }
+    Crawler::Impl::Node node{"RootScreen", {}, {"RootScreen"}};
+    Crawler::Impl::Streak streak;
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_TRUE(crawler.tryAction(node, *swipe, {}, streak));
+        EXPECT_DOUBLE_EQ(pager->contentOffset().x, 0) << "swiped back";
+    }
+    ASSERT_EQ(crawler.queue.size(), 1u) << "once";
+    const auto& again = crawler.queue.front();
+    EXPECT_TRUE(again.onlyNew);
+    EXPECT_EQ(again.key, "RootScreen");
+    ASSERT_EQ(again.path.size(), 1u);
+    EXPECT_EQ(again.path[0].kind, CrawlAction::Kind::Page);
+    EXPECT_DOUBLE_EQ(again.path[0].pageTo, 320);
 }
 
 // An alert that asks for a name, as the custom list's "新建故事列表" does: what its handler was given.
