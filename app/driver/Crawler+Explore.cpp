@@ -241,7 +241,7 @@ bool Crawler::Impl::followed(const Node& node, const CrawlAction& action, Streak
         nodes.emplace(after.key, queue.back());
     } else if (!atRoot && before.depth.deeperThan(after.depth) &&
                std::find(node.trail.begin(), node.trail.end(), after.key) != node.trail.end()) {
-        exploreChanged(after.key, after.key, reached, trail);
+        exploreChanged(after.key, after.key + " " + action.describe(), reached, trail);
     }
     if (after.depth.deeperThan(before.depth)) {
         bool judge = isNew || screenRecord(after.key).back.empty();

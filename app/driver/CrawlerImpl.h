@@ -235,7 +235,7 @@ struct Crawler::Impl {
     // the live radio's screen), or a pager swiped on to a page with controls of its own (the playing
     // page's sleep-timer button on its middle page). When the screen `key`, as `reached` leaves it, offers
     // taps that its first exploration was not offered, it is queued once more by that way, to try only
-    // those. Once for each `once`.
+    // those. Once for each `once` (each choice, each pager's swipe).
     void exploreChanged(const std::string& key, const std::string& once,
                         const std::vector<CrawlAction>& reached, const std::vector<std::string>& trail);
     // After a tap on the node led to `after`: the edge, the new screen, and the way back.
