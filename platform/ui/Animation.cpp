@@ -376,6 +376,15 @@ void Animator::schedule(const Block& block) {
     double repeats = block.repeatCount > 0 ? block.repeatCount : 1;
     double cycles = repeats * ((block.options & AnimationOptionAutoreverse) ? 2 : 1);
     double end = now() + std::max(0.0, block.delay) + std::max(0.0, block.duration) * cycles;
+    if (group->live == 0) {
+        // Nothing runs for it (the block changed nothing, or had no time to animate in): no view holds the
+        // group, so its end does, and its completion still comes when the clock gets there.
+        group->timer = core::RunLoop::main()->postAt(end, [group] {
+            group->timer = 0;
+            finishGroup(group, true);
+        });
+        return;
+    }
     std::weak_ptr<AnimationGroup> weak = group;
     group->timer = core::RunLoop::main()->postAt(end, [weak] {
         if (auto g = weak.lock()) {

@@ -195,7 +195,9 @@ public:
     // change of the view records nothing (the views' setters skip asking the shared animator).
     static bool anyBlockOpen() { return openBlocks_ > 0; }
     Block* top() { return stack_.empty() ? nullptr : &stack_.back(); }
-    // Schedules the group's end (or an immediate end when nothing could run).
+    // Schedules the group's end when the clock passes delay + duration (every cycle of a finite repeat),
+    // whether or not anything in it runs: a block that changed nothing completes then too. A group that
+    // repeats for ever ends only when superseded.
     void schedule(const Block& block);
     void setSuppressed(bool s) { suppressed_ = s; }
     bool suppressed() const { return suppressed_; }

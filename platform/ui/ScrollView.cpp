@@ -153,17 +153,11 @@ void ScrollView::animateContentOffset(Point offset, double duration, std::functi
     if (shown.origin != bounds().origin) {
         View::performWithoutAnimation([&] { setBounds(shown); });
     }
-    if (offset == shown.origin) {
-        // Nothing to move (a block that changes nothing would never end): done at once.
-        if (completion) {
-            core::RunLoop::main()->post([completion = std::move(completion)] { completion(true); });
-        }
-    } else {
-        Rect target = shown;
-        target.origin = offset;
-        View::animate(
-            duration, [&] { setBounds(target); }, std::move(completion));
-    }
+    // Content already shown at `offset` moves nowhere: the block changes nothing and still ends on time.
+    Rect target = shown;
+    target.origin = offset;
+    View::animate(
+        duration, [&] { setBounds(target); }, std::move(completion));
     contentOffsetDidChange();
     notifyScroll();
 }

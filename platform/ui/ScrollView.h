@@ -42,7 +42,7 @@ public:
     // now: a move that replaces a running one carries on from where that one got to, without a jump. The
     // offset itself changes at once; didScroll follows. It takes over from a deceleration under way (which
     // then never ends); a finger's drag or another move of the offset replaces it. `completion(finished)`
-    // runs from the main run loop at its end (finished = false when it was replaced), at once when the
+    // runs from the main run loop at its end (finished = false when it was replaced), also when the
     // content is already shown at `offset`.
     void animateContentOffset(Point offset, double duration, std::function<void(bool finished)> completion);
     EdgeInsets contentInset() const { return contentInset_; }

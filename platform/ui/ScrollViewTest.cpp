@@ -51,10 +51,12 @@ TEST_F(ScrollViewTest, AnAnimatedMoveOfTheContentRunsItsTimeAndThenCompletes) {
     EXPECT_DOUBLE_EQ(shownX(), 200);
     EXPECT_FALSE(scroll->hasRunningAnimations());
 
-    // A move to where the content is shown has nothing to run: it completes at once.
+    // A move to where the content is shown has nothing to run: it still takes its time, then completes.
     scroll->animateContentOffset(Point{200, 0}, 0.2, [&](bool finished) { ended.push_back(finished); });
     EXPECT_FALSE(scroll->hasRunningAnimations());
-    TestDriver::runDue();
+    advance(0.15);
+    EXPECT_EQ(ended, std::vector<bool>{true});
+    advance(0.1);
     EXPECT_EQ(ended, (std::vector<bool>{true, true}));
 }
 

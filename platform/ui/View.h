@@ -422,7 +422,8 @@ public:
 
     // Block animations on the clock. Changes made inside `animations` take effect at once (the model);
     // the renderer shows them moving; `completion(finished)` runs from the main run loop once the clock
-    // passes delay + duration (finished = false when every change was superseded by a later animation).
+    // passes delay + duration (finished = false when every change was superseded by a later animation),
+    // also when the block changed nothing (at once, from the run loop, for a zero duration).
     static void animate(double duration, const std::function<void()>& animations,
                         std::function<void(bool)> completion = {});
     static void animate(double duration, double delay, unsigned options,
