@@ -27,6 +27,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/testing/FileTestSupport.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/Reachability.h"
 
@@ -34,16 +35,8 @@ namespace download_test {
 
 namespace fs = std::filesystem;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using file_test::readFile;
+using file_test::writeFile;
 
 inline bool exists(const std::string& path) {
     std::error_code ec;

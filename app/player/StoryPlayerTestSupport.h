@@ -28,6 +28,7 @@
 #include "app/protocol/wire/ConfigSceneStructures.h"
 #include "app/protocol/wire/UniPacket.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/testing/FileTestSupport.h"
 #include "platform/net/Reachability.h"
 #include "platform/sdk/Analytics.h"
 #include "testing/content-server/SampleData.h"
@@ -40,16 +41,8 @@ using Player = MWStoryPlayerAction;
 // 15 days: a story this old (or older) is asked for again before it plays.
 constexpr int64_t kStaleSeconds = 1296000;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using file_test::readFile;
+using file_test::writeFile;
 
 // Every player notification, in order, with the instance that posted it.
 struct NotificationLog {

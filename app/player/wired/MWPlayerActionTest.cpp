@@ -28,6 +28,7 @@
 #include "platform/core/AppFolders.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/testing/FileTestSupport.h"
 #include "platform/media/AudioSession.h"
 #include "platform/net/Reachability.h"
 #include "platform/ui/Application.h"
@@ -38,15 +39,8 @@ namespace mwplayeraction_test {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using file_test::readFile;
+using file_test::writeFile;
 
 class PlayerActionTest : public ServerCallTest {
 protected:
