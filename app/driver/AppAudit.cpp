@@ -8,6 +8,7 @@
 #include "app/account/MWAccountCommonMethod.h"
 #include "app/foundation/MWHelper.h"
 #include "app/kit/base/MWBaseViewController.h"
+#include "app/kit/common/MWNewStoryMenuView.h"
 #include "app/player/MWPlayingViewController.h"
 #include "app/protocol/MWNetImageView.h"
 #include "app/shell/tabbar/MWTabBarController.h"
@@ -27,6 +28,15 @@ const std::set<std::string>& appAuditTitledClasses() {
     static const std::set<std::string> classes = {
         "MWWebViewController", "MWWeiboWebViewController",     "MWPlatformWebView",      "RelayOAuthView",
         "WebViewController",   "MWSettingTableViewController", "MWSettingViewController"};
+    return classes;
+}
+
+// Screens whose story menu (MWNewStoryMenuView) handles its choices another way than the lists' menus do:
+// the course pages add a story to a list by a chooser of their own. Their menu is a screen of its own,
+// keyed by the screen that handles it; every other screen's menu is one screen, whichever list opened it.
+const std::set<std::string>& appAuditOwnMenuClasses() {
+    static const std::set<std::string> classes = {"MWEducationPlayController",
+                                                  "MWEducationNewInfoController"};
     return classes;
 }
 
@@ -263,6 +273,15 @@ AppScreen currentAppScreen() {
     screen.key = screen.className;
     if (!screen.title.empty() && appAuditTitledClasses().count(screen.className) > 0) {
         screen.key += ":" + screen.title;
+    }
+    if (auto menu = std::dynamic_pointer_cast<MWNewStoryMenuView>(screen.overlay)) {
+        if (auto handler = menu->delegate()) {
+            const auto& handled = *handler;
+            const std::string by = ui::classNameOf(typeid(handled));
+            if (appAuditOwnMenuClasses().count(by) > 0) {
+                screen.key += ":" + by;
+            }
+        }
     }
     if (appAuditAccountClasses().count(screen.className) > 0 && MWAccountCommonMethod::isLogin()) {
         screen.key += kAppScreenSignedIn;

@@ -13,8 +13,11 @@
 // controller owns it), plus the title for the few classes that show several different screens (the web
 // page: about, help, disclaimer; the sharers' sign-in page, one per service); a title that comes from data
 // (an album's name) never joins the key, so that one class of screen showing a thousand albums stays one
-// screen. The two tab roots whose controls change with the account (the own page, the baby show) are other
-// screens once the user is signed in: "MWMyPageViewController (signed in)".
+// screen. The story menu (an overlay) is one screen whichever list opens it, except on the course pages,
+// whose menu adds a story to a list by a chooser of their own: there it is keyed by the page that handles
+// it, "MWNewStoryMenuView:MWEducationPlayController". The two tab roots whose controls change with the
+// account (the own page, the baby show) are other screens once the user is signed in: "MWMyPageViewController
+// (signed in)".
 //
 // Main thread only, after the launch made the window.
 #include <memory>
