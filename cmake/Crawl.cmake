@@ -19,7 +19,7 @@ set_source_files_properties(${crawl_class_source} PROPERTIES SKIP_UNITY_BUILD_IN
 # (testing/screen-audit): a finding on neither list (a dead end is a no-way-back finding), a stale known
 # entry, or a hang not on the allowed list fails it; a crash, a sanitizer report or a failed thread check
 # kills the program and scripts/crawl says so. Fixed seed and budget, manual clock: the same steps every
-# run. Steps of the CTest crawl: today a whole crawl takes about 1650 (some 220-270 s under the sanitizers, on a
+# run. Steps of the CTest crawl: today a whole crawl takes about 1670 (some 220-270 s under the sanitizers, on a
 # machine busy with other builds); the budget leaves it room to finish, so that its coverage of the
 # controller classes is judged too (testing/screen-audit/unreachable-screens.txt).
 set(STORYAPP_CRAWL_TEST_BUDGET 1800)

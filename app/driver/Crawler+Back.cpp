@@ -54,10 +54,22 @@ std::optional<CrawlAction> Crawler::Impl::findBack(const AppScreen& screen) {
         }
     }
     auto all = crawler::candidates(window);
+    // A control titled as a back control before a view that only shows one inside it (the video player's
+    // view takes taps to show its controls; its text is its back button's picture).
+    std::optional<CrawlAction> titled;
     for (const auto& c : all) {
-        if (c.action.kind == CrawlAction::Kind::Tap && crawlIsBackTitle(c.action.label)) {
+        if (c.action.kind != CrawlAction::Kind::Tap || !crawlIsBackTitle(c.action.label)) {
+            continue;
+        }
+        if (std::dynamic_pointer_cast<ui::Control>(crawler::locate(window, c.action))) {
             return c.action;
         }
+        if (!titled) {
+            titled = c.action;
+        }
+    }
+    if (titled) {
+        return titled;
     }
     // A control that shows nothing and is named a close control for those who cannot see (the clear area
     // over the dimmed screen around a panel, named 关闭).

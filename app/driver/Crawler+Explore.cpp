@@ -31,6 +31,23 @@ uint64_t crawlHashText(const std::string& text) {
 
 } // namespace
 
+std::string crawlKindLabel(const CrawlAction& action) {
+    if (action.kind != CrawlAction::Kind::Row) {
+        return action.label;
+    }
+    // "row 0.4 「蓝老师」": the row's text, without its place.
+    auto text = action.label.find("\xE3\x80\x8C");
+    return text == std::string::npos ? std::string() : action.label.substr(text);
+}
+
+bool crawlSameLabels(const std::vector<std::string>& triedLabels, const std::string& next) {
+    if (next.empty() || triedLabels.size() < static_cast<size_t>(kCrawlGroupPatience)) {
+        return false;
+    }
+    return std::all_of(triedLabels.end() - kCrawlGroupPatience, triedLabels.end(),
+                       [&next](const std::string& label) { return label == next; });
+}
+
 std::vector<std::vector<crawler::Candidate>> Crawler::Impl::orderedGroups(const Node& node) {
     std::vector<std::vector<crawler::Candidate>> groups;
     std::map<std::string, size_t> byName;
@@ -65,13 +82,33 @@ void Crawler::Impl::expand(const Node& node) {
     }
     for (const auto& group : groups) {
         Streak streak;
+        // The labels of the group's actions tried, in order, and the labels whose rows are left: rows that
+        // all show the same text (the course list's cards, each with its teacher's name) are left after a
+        // few, but a row showing another text is another kind of row (another teacher's video courses),
+        // tried with a patience of its own.
+        std::vector<std::string> triedLabels;
+        std::set<std::string> leftLabels;
         for (size_t i = 0; i < group.size(); ++i) {
             const auto& action = group[i].action;
+            const std::string kind = crawlKindLabel(action);
+            if (leftLabels.count(kind) > 0) {
+                continue;
+            }
             if (streak.length >= kCrawlGroupPatience) {
+                const std::string why = " (" + std::to_string(kCrawlGroupPatience) + " in a row led to " +
+                                        (streak.outcome.empty() ? "no other screen" : streak.outcome) + ")";
+                if (crawlSameLabels(triedLabels, kind)) {
+                    auto more = std::count_if(
+                        group.begin() + static_cast<std::ptrdiff_t>(i), group.end(),
+                        [&](const crawler::Candidate& c) { return c.action.label == action.label; });
+                    result.skipped.push_back(node.key + ": " + std::to_string(more) + " more like " +
+                                             action.describe() + why);
+                    leftLabels.insert(kind);
+                    streak = {};
+                    continue;
+                }
                 result.skipped.push_back(node.key + ": " + std::to_string(group.size() - i) + " more like " +
-                                         action.describe() + " (" + std::to_string(kCrawlGroupPatience) +
-                                         " in a row led to " +
-                                         (streak.outcome.empty() ? "no other screen" : streak.outcome) + ")");
+                                         action.describe() + why);
                 break;
             }
             if (crawlIsDestructive(action.label)) {
@@ -96,6 +133,7 @@ void Crawler::Impl::expand(const Node& node) {
             if (!atNode && !goTo(node)) {
                 return;
             }
+            triedLabels.push_back(kind);
             atNode = tryAction(node, action, path, streak);
             if (!typedOn.empty()) {
                 if (typedOn == node.key && reexpanded.insert(node.key).second) {

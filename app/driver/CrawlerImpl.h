@@ -42,6 +42,12 @@ inline bool crawlIsBackTitle(const std::string& label) {
            (name.find("back") != std::string::npos && name.find("background") == std::string::npos);
 }
 
+// Whether the last actions of a group tried (as many as its patience) all showed the next one's label (not
+// empty): rows of one kind, whose rest is left while rows with other labels are still tried.
+bool crawlSameLabels(const std::vector<std::string>& triedLabels, const std::string& next);
+// What tells an action's kind among a group's: a row's shown text (not its place), else its label.
+std::string crawlKindLabel(const CrawlAction& action);
+
 inline std::shared_ptr<ui::Window> crawlWindow() {
     return MWHelper::window();
 }
