@@ -97,8 +97,15 @@ bool Crawler::Impl::closeAlerts(const std::string& from, const std::string& acti
 Crawler::Impl::Outcome Crawler::Impl::step(const CrawlAction& action, const std::string& from,
                                            const std::vector<std::string>& path, bool secondTapOnly) {
     auto window = crawlWindow();
-    if (!window || !crawler::locate(window, action)) {
+    auto target = window ? crawler::locate(window, action) : nullptr;
+    if (!target) {
         return Outcome::NotThere;
+    }
+    if (action.kind == CrawlAction::Kind::Tap && !action.inRow() &&
+        !crawler::tapReaches(*target, action.x, action.y)) {
+        if (auto shown = showAgainByHolder(target, from, path); shown != Outcome::Done) {
+            return shown;
+        }
     }
     ++result.steps;
     alertsInStep = 0;
@@ -127,4 +134,49 @@ Crawler::Impl::Outcome Crawler::Impl::step(const CrawlAction& action, const std:
         addEdge(from, "external:" + opened[urlsSeen], action.describe(), CrawlEdge::Kind::External);
     }
     return Outcome::Done;
+}
+
+Crawler::Impl::Outcome Crawler::Impl::showAgainByHolder(const ui::ViewPtr& control, const std::string& from,
+                                                        const std::vector<std::string>& path) {
+    // Only a control that faded (itself or a view around it see-through), not one hidden for good or one
+    // that shows but is covered.
+    bool faded = false;
+    for (auto v = control; v; v = v->superview()) {
+        if (v->isHidden()) {
+            return Outcome::NotThere;
+        }
+        faded = faded || v->alpha() < 0.01;
+    }
+    if (!faded || !control->window()) {
+        return Outcome::NotThere;
+    }
+    for (auto holder = control->superview(); holder; holder = holder->superview()) {
+        if (!crawler::isTapTarget(*holder)) {
+            continue;
+        }
+        auto point = crawler::reachablePoint(*holder);
+        if (!point) {
+            return Outcome::NotThere;
+        }
+        CrawlAction show;
+        show.path = crawler::viewPath(*holder);
+        show.label = crawler::shownText(*holder);
+        show.x = point->first;
+        show.y = point->second;
+        const std::string described = "show " + crawler::viewPath(*control) + " by " + show.describe();
+        log(described + " on " + from);
+        ++result.steps;
+        if (!crawler::perform(crawlWindow(), show)) {
+            return Outcome::NotThere;
+        }
+        const bool held = holdClock;
+        holdClock = true;
+        bool settled = settle(from, described, path);
+        holdClock = held;
+        if (!settled) {
+            return Outcome::Hang;
+        }
+        return crawler::tapReaches(*control) ? Outcome::Done : Outcome::NotThere;
+    }
+    return Outcome::NotThere;
 }

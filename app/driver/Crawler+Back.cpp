@@ -10,6 +10,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/testing/TestDriver.h"
 
 namespace {
 
@@ -23,6 +24,32 @@ bool crawlIsBackdrop(const ui::View& view) {
         }
     }
     return true;
+}
+
+// A back control that faded (the video player's, full screen: its controls fade on a timer) inside a view
+// that takes taps and shows it again (the player's view): the step that taps it shows it first.
+ui::ViewPtr crawlFadedBack(const ui::Window& window) {
+    for (const auto& view : ui::TestDriver::allViews(false)) {
+        if (!std::dynamic_pointer_cast<ui::Control>(view) || view->window().get() != &window ||
+            ui::TestDriver::isVisible(*view) ||
+            !(crawlIsBackTitle(crawler::shownText(*view)) || crawlIsBackTitle(view->accessibilityLabel()))) {
+            continue;
+        }
+        bool hidden = false;
+        bool faded = false;
+        ui::ViewPtr holder;
+        for (auto v = view; v; v = v->superview()) {
+            hidden = hidden || v->isHidden();
+            faded = faded || v->alpha() < 0.01;
+            if (!holder && v != view && crawler::isTapTarget(*v)) {
+                holder = v;
+            }
+        }
+        if (!hidden && faded && holder && crawler::reachablePoint(*holder)) {
+            return view;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -71,16 +98,23 @@ std::optional<CrawlAction> Crawler::Impl::findBack(const AppScreen& screen) {
     if (titled) {
         return titled;
     }
-    // A control that shows nothing and is named a close control for those who cannot see (the clear area
-    // over the dimmed screen around a panel, named 关闭).
+    // A control named a close control for those who cannot see: one that shows nothing (the clear area
+    // over the dimmed screen around a panel, named 关闭) or only a picture (the full-screen player's
+    // 退出全屏).
     for (const auto& c : all) {
-        if (c.action.kind != CrawlAction::Kind::Tap || !c.action.label.empty()) {
+        if (c.action.kind != CrawlAction::Kind::Tap) {
             continue;
         }
         if (auto view = crawler::locate(window, c.action);
             view && crawlIsBackTitle(view->accessibilityLabel())) {
             return c.action;
         }
+    }
+    if (auto faded = crawlFadedBack(*window)) {
+        CrawlAction back;
+        back.path = crawler::viewPath(*faded);
+        back.label = crawler::shownText(*faded);
+        return back;
     }
     std::optional<CrawlAction> backdrop;
     for (const auto& c : all) {

@@ -27,7 +27,7 @@ inline bool crawlIsDestructive(const std::string& label) {
 
 // Back and close controls by their title, or by their picture's name ("qrCancel.png", "nav_back.png").
 inline bool crawlIsBackTitle(const std::string& label) {
-    static const std::set<std::string> titles = {"返回", "关闭", "取消", "完成", "×", "X", "x"};
+    static const std::set<std::string> titles = {"返回", "关闭", "取消", "完成", "退出全屏", "×", "X", "x"};
     if (titles.count(label) > 0) {
         return true;
     }
@@ -178,6 +178,14 @@ struct Crawler::Impl {
     // `secondTapOnly`: of a tap made twice, the first was made already.
     Outcome step(const CrawlAction& action, const std::string& from, const std::vector<std::string>& path,
                  bool secondTapOnly = false);
+    // A control outside lists that faded away since it was offered (the video player's controls hide on a
+    // timer) inside a view that takes taps (the player's view shows them again on a tap): that view is
+    // tapped where a tap reaches it, as a person taps the video, settled with the clock held to what its
+    // own animations take (the controls' timer does not hide them again in between). Answers Done when the
+    // control shows again, NotThere when no such view is there or the tap did not show it, Hang (reported
+    // as any step's) when the tap did not settle.
+    Outcome showAgainByHolder(const ui::ViewPtr& control, const std::string& from,
+                              const std::vector<std::string>& path);
 
     // Crawler+Replay.cpp: back to the start and on to a node again
     // Back to the tab root where the first start landed, as a relaunch would put the app.
