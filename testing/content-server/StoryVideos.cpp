@@ -43,6 +43,12 @@ core::Status encode(const StoryVideos::Job& job, const fs::path& to) {
         fs::remove(tmp, ec);
         return s;
     }
+    // A video that does not hold together is never placed: the app would meet an undecodable file.
+    if (!VideoFiles::boxesWhole(tmp.string())) {
+        std::error_code ec;
+        fs::remove(tmp, ec);
+        return storyVideoError("the encoder wrote a broken MP4 for " + job.title);
+    }
     std::error_code ec;
     fs::rename(tmp, to, ec);
     if (ec) {
@@ -83,7 +89,8 @@ core::Status StoryVideos::make(const std::vector<Job>& jobs, const std::string& 
                     status = storyVideoError("cannot read " + job.audioPath);
                 } else {
                     const fs::path cached = cache / (cacheKey(job, *mp3) + ".mp4");
-                    if (!(fs::is_regular_file(cached, ec) && fs::file_size(cached, ec) > 0)) {
+                    // A cached video that does not hold together (cut or scrambled) is made again.
+                    if (!VideoFiles::boxesWhole(cached.string())) {
                         {
                             std::lock_guard lock(mutex);
                             if (!announced) {

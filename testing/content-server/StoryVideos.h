@@ -10,7 +10,8 @@
 // Encoding takes a few seconds of a core per minute of video, so every video is kept in the cache folder
 // ("<key>.mp4", the key a digest of the generator version, the picture, the length and the sound's bytes),
 // and a later generation links it from there instead of encoding it again. Cache and data files are written
-// through a temporary name and renamed.
+// through a temporary name and renamed. A video whose MP4 boxes do not hold together (VideoFiles::boxesWhole)
+// is never placed: a cached one is encoded again, a freshly encoded one is an error.
 //
 // Thread contract: make() may be called from any thread; it runs its own workers and joins them.
 #include <cstdint>

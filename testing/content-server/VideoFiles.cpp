@@ -9,8 +9,10 @@ extern "C" {
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -455,6 +457,43 @@ core::Status VideoFiles::encodeStory(const std::string& path, const CoverArt::Pi
     quietLog();
     ClipWriter writer;
     return writer.write(path, source, true);
+}
+
+bool VideoFiles::boxesWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const auto end = static_cast<uint64_t>(std::streamoff(in.tellg()));
+    uint64_t at = 0;
+    bool index = false, media = false;
+    while (at < end) {
+        unsigned char head[16];
+        if (end - at < 8 || !in.seekg(static_cast<std::streamoff>(at)).read(reinterpret_cast<char*>(head), 8))
+            return false;
+        auto big = [&](int from, int count) {
+            uint64_t v = 0;
+            for (int i = 0; i < count; ++i)
+                v = (v << 8) | head[from + i];
+            return v;
+        };
+        uint64_t size = big(0, 4);
+        const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+        uint64_t header = 8;
+        if (size == 1) { // a 64-bit size follows the type
+            if (end - at < 16 || !in.read(reinterpret_cast<char*>(head + 8), 8)) return false;
+            size = big(8, 8);
+            header = 16;
+        } else if (size == 0) { // the last box, to the end of the file
+            size = end - at;
+        }
+        if (size < header || size > end - at) return false;
+        for (char c : type)
+            if (c < 0x20 || c > 0x7e) return false;
+        index = index || type == "moov";
+        media = media || type == "mdat";
+        at += size;
+    }
+    return index && media;
 }
 
 core::Status VideoFiles::ensure(const std::string& dataDir) {

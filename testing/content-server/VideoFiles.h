@@ -67,6 +67,10 @@ struct VideoFiles {
     static core::Status encodeStory(const std::string& path, const CoverArt::Pixels& still,
                                     const Sound& sound, double seconds);
 
+    // Whether the MP4 file's top-level boxes follow one another to its very end and hold both the index
+    // ("moov") and the media data ("mdat"): false for a missing, cut or scrambled file.
+    static bool boxesWhole(const std::string& path);
+
     // Writes the files missing from `dataDir`.
     static core::Status ensure(const std::string& dataDir);
     // Encodes one clip to `path` (overwritten). `indexFirst`: the index precedes the media data.

@@ -289,11 +289,11 @@ void ClipDeck::setURL(const std::string& url) {
         });
 }
 
-void ClipDeck::loadDidFail(const char* why) {
+void ClipDeck::loadDidFail(const std::string& why) {
     loadTimer_.invalidate();
     if (loadFailed_ || videoHasQuit_) return;
     loadFailed_ = true;
-    core::Log::write(core::LogLevel::Warning, "video", std::string("the video did not load: ") + why);
+    core::Log::write(core::LogLevel::Warning, "video", "the video did not load: " + why);
     spinner(false);
     showCannotFetchStreamError();
 }
@@ -331,7 +331,8 @@ void ClipDeck::itemChanged(media::PlayerItem& item, const std::string& key) {
             }
             isReadyPlay_ = false;
             core::RunLoop::main()->post([dropped] {}); // released after this notice has been delivered
-            loadDidFail("the item failed");
+            loadDidFail(item.error() ? "the item failed: " + item.error()->message
+                                     : std::string("the item failed"));
         } else if (item.status() == media::ItemStatus::ReadyToPlay) {
             loadTimer_.invalidate();
             loadFailed_ = false;

@@ -331,7 +331,7 @@ private:
     // Steps the list by `step` (+1 next, -1 previous) after the eye-care check.
     void stepList(int step);
     void rootPresent();
-    void loadDidFail(const char* why);
+    void loadDidFail(const std::string& why);
 
     int32_t storyType_ = 0;
     bool allowPortraitFullscreen_ = false;
