@@ -100,7 +100,7 @@ void Crawler::Impl::expand(const Node& node) {
                 if (crawlSameLabels(triedLabels, kind)) {
                     auto more = std::count_if(
                         group.begin() + static_cast<std::ptrdiff_t>(i), group.end(),
-                        [&](const crawler::Candidate& c) { return c.action.label == action.label; });
+                        [&](const crawler::Candidate& c) { return crawlKindLabel(c.action) == kind; });
                     result.skipped.push_back(node.key + ": " + std::to_string(more) + " more like " +
                                              action.describe() + why);
                     leftLabels.insert(kind);
