@@ -1,6 +1,7 @@
 // The shared libraries the dynamic loader maps at start: SDL, which only the desktop window, the speakers
 // and the microphone use, is loaded when first used (with the X11, Wayland and sound-server libraries under
-// it), so a program linked from the app's libraries does not name it among the libraries it needs. This
+// it), and libcurl by the network thread when it starts (with its TLS, Kerberos, LDAP and SSH libraries), so
+// a program linked from the app's libraries names neither among the libraries it needs. This
 // test program is linked from the same libraries as storyapp, so its own needed list shows what the launch
 // pays for. (FFmpeg's libraries are loaded on first use by storyapp too, but this program needs them at
 // start: the content server linked into it makes its sample videos with them. bench/StartupBench counts
@@ -49,7 +50,7 @@ std::vector<std::string> neededLibraries() {
     return names;
 }
 
-TEST(StartupLibrariesTest, SdlIsNotLoadedAtStart) {
+TEST(StartupLibrariesTest, SdlAndCurlAreNotLoadedAtStart) {
     const auto needed = neededLibraries();
     ASSERT_FALSE(needed.empty());
     // Libraries the launch does use are named (the check reads the list right).
@@ -57,6 +58,7 @@ TEST(StartupLibrariesTest, SdlIsNotLoadedAtStart) {
     for (const auto& name : needed) {
         hasCairo = hasCairo || name.rfind("libcairo.so", 0) == 0;
         EXPECT_NE(name.rfind("libSDL2", 0), 0u) << name << " is loaded at start";
+        EXPECT_NE(name.rfind("libcurl", 0), 0u) << name << " is loaded at start";
     }
     EXPECT_TRUE(hasCairo);
 }

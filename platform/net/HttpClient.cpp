@@ -40,19 +40,37 @@ HttpClient::HttpClient() {
     // The main loop must outlive this client (static destruction runs in reverse order of construction):
     // the network thread posts to it until it is joined.
     core::RunLoop::main();
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    share_ = curl_share_init();
-    curl_share_setopt(static_cast<CURLSH*>(share_), CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     // Deadlines are measured on core::Clock: a jump of the clock may make one due at once.
-    clockObserver_ = core::Clock::addMoveObserver([this] { curl_multi_wakeup(static_cast<CURLM*>(multi_)); });
-    thread_ = std::thread([this] { threadMain(); });
+    clockObserver_ = core::Clock::addMoveObserver([this] { wake(); });
+    // libcurl is loaded and set up by the network thread itself (see CurlLibrary.cpp): at launch that
+    // runs beside the main thread's work. Commands posted meanwhile wait in the queue, which the thread
+    // reads first once set up.
+    thread_ = std::thread([this] {
+        setUpCurl();
+        threadMain();
+    });
+}
+
+void HttpClient::setUpCurl() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    CURLM* multi = curl_multi_init();
+    CURLSH* share = curl_share_init();
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    multi_ = multi;
+    share_ = share;
+}
+
+void HttpClient::wake() {
+    std::lock_guard<std::mutex> lock(commandsMutex_);
+    // Before the network thread has set libcurl up there is nothing to wake: it has not waited yet.
+    if (multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpClient::shutdown() {
     std::lock_guard<std::mutex> lock(shutdownMutex_);
     if (!stopping_.exchange(true)) {
-        curl_multi_wakeup(static_cast<CURLM*>(multi_));
+        wake();
     }
     if (thread_.joinable()) {
         thread_.join();
@@ -68,9 +86,11 @@ HttpClient::~HttpClient() {
     for (void* easy : spareEasy_)
         curl_easy_cleanup(static_cast<CURL*>(easy));
     spareEasy_.clear();
-    curl_multi_cleanup(static_cast<CURLM*>(multi_));
-    curl_share_cleanup(static_cast<CURLSH*>(share_));
-    curl_global_cleanup();
+    if (multi_) { // set up by the network thread, which has ended
+        curl_multi_cleanup(static_cast<CURLM*>(multi_));
+        curl_share_cleanup(static_cast<CURLSH*>(share_));
+        curl_global_cleanup();
+    }
 }
 
 double HttpClient::defaultTimeOutSeconds() {
@@ -92,7 +112,7 @@ void HttpClient::setMaxBandwidthPerSecond(uint64_t bytesPerSecond) {
         std::lock_guard<std::mutex> lock(statsMutex_);
         stats_.limit = bytesPerSecond;
     }
-    curl_multi_wakeup(static_cast<CURLM*>(multi_));
+    wake();
 }
 
 uint64_t HttpClient::maxBandwidthPerSecond() const {
@@ -165,8 +185,9 @@ void HttpClient::post(Command command) {
         // waiting command at once (drainCommands), so one wake-up a batch is enough.
         wake = commands_.empty();
         commands_.push_back(std::move(command));
+        // Woken under the lock: the network thread may be setting libcurl up (see wake()).
+        if (wake && multi_) curl_multi_wakeup(static_cast<CURLM*>(multi_));
     }
-    if (wake) curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
 void HttpClient::drainCommands() {

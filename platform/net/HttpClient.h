@@ -134,10 +134,16 @@ private:
     void returnEasy(void* easy);
     void checkTimeouts();
     void serviceThrottle();
+    // Loads and sets up libcurl: the network thread's first work.
+    void setUpCurl();
+    // Wakes the network thread from its wait for sockets (no-op until it has set libcurl up).
+    void wake();
     void publishStats();
 
     friend struct Transfer;
 
+    // Made by the network thread when it starts (setUpCurl); other threads read multi_ under
+    // commandsMutex_, and find it null until then.
     void* multi_ = nullptr; // CURLM*
     void* share_ = nullptr; // CURLSH*
     std::thread thread_;
