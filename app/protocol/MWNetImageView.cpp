@@ -30,8 +30,9 @@ core::Status MWURLImageResponse::processResponse(const std::shared_ptr<net::Imag
     if (!data.bytes) {
         return {};
     }
-    std::vector<uint8_t> bytes(data.bytes->begin(), data.bytes->end());
-    auto decoded = ui::Image::fromData(bytes, data.scale);
+    // Decoded when first drawn: a picture laid out out of sight (a banner's later pages) costs no decoding.
+    auto decoded = ui::Image::fromDataDecodedOnUse(
+        std::vector<uint8_t>(data.bytes->begin(), data.bytes->end()), data.scale);
     if (!decoded) {
         return core::Error{net::kImageErrorDomain, net::kInvalidImageError, "the reply is not a picture"};
     }
@@ -52,7 +53,8 @@ std::shared_ptr<net::ImageCache> MWNetImageView::sharedImageCache() {
         cache->setDiskFolderProvider([] { return MWUtilityClass::getImageCacheFolderPath(); });
         cache->setDecoder(
             [](const std::string& bytes, double scale) -> std::optional<net::ImageCache::Decoded> {
-                auto decoded = ui::Image::fromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
+                auto decoded =
+                    ui::Image::fromDataDecodedOnUse(std::vector<uint8_t>(bytes.begin(), bytes.end()), scale);
                 if (!decoded) {
                     return std::nullopt;
                 }

@@ -301,7 +301,7 @@ std::vector<std::pair<std::string, double>> candidates(const std::string& name) 
 
 } // namespace
 
-// The checked bytes of a bundle PNG and, once something needed them, its pixels. The bytes are let go once
+// The checked bytes of a PNG and, once something needed them, its pixels. The bytes are let go once
 // decoded; the pixels stay for as long as a picture sharing them does.
 struct Image::DeferredPixels {
     DeferredPixels(std::vector<uint8_t> b, std::string p, int w, int h)
@@ -384,14 +384,26 @@ ImagePtr Image::deferredNamed(const std::string& path, double scale, const std::
         return nullptr;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return deferredFromBytes(bytes, path, scale, name);
+}
+
+ImagePtr Image::deferredFromBytes(std::vector<uint8_t>& bytes, std::string source, double scale,
+                                  const std::string& name) {
     uint32_t width = 0, height = 0;
     if (!isPng(bytes) || !pngHeaderSize(bytes, width, height) || !withinBudget(width, height) ||
         !pngChunksWhole(bytes)) {
         return nullptr;
     }
-    auto pixels = std::make_shared<DeferredPixels>(std::move(bytes), path, static_cast<int>(width),
-                                                   static_cast<int>(height));
+    auto pixels = std::make_shared<DeferredPixels>(std::move(bytes), std::move(source),
+                                                   static_cast<int>(width), static_cast<int>(height));
     return ImagePtr(new Image(std::move(pixels), scale, name));
+}
+
+core::Result<ImagePtr> Image::fromDataDecodedOnUse(std::vector<uint8_t> bytes, double scale) {
+    if (ImagePtr deferred = deferredFromBytes(bytes, "(picture data)", scale, {})) {
+        return deferred;
+    }
+    return fromData(bytes, scale); // left untouched when not taken
 }
 
 namespace {

@@ -58,6 +58,12 @@ public:
     // picture, 2 corrupt, 3 no JPEG support, 4 unreadable file, 5 over the pixel budget.
     static core::Result<ImagePtr> fromFile(const std::string& path);
     static core::Result<ImagePtr> fromData(const std::vector<uint8_t>& bytes, double scale = 1.0);
+    // As fromData, but a PNG whose chunks are whole (each chunk's checksum right) within the pixel budget
+    // is only checked now and decoded when something first needs its pixels (a draw, pixel()): a picture
+    // laid out but never drawn, such as a carousel's pages out of sight, costs no decoding. A PNG whose
+    // compressed pixels turn out damaged despite right checksums is then drawn as nothing at its size (a
+    // warning is logged). Anything else (a JPEG, damaged chunks) is decoded or refused now, as by fromData.
+    static core::Result<ImagePtr> fromDataDecodedOnUse(std::vector<uint8_t> bytes, double scale = 1.0);
     // A picture drawn in code: `draw` gets a Cairo context in points (already scaled) of `size`.
     static ImagePtr draw(Size size, double scale, const std::function<void(cairo_t*)>& draw,
                          std::string name = {});
@@ -71,7 +77,8 @@ public:
     // is left of it (outside the picture, or empty) answers nullptr.
     ImagePtr cropped(const Rect& pixelRect) const;
 
-    // Whether the pixels are in memory (a picture found by named() is decoded on first use).
+    // Whether the pixels are in memory (a picture found by named() or made by fromDataDecodedOnUse is
+    // decoded on first use).
     bool isDecoded() const;
 
     Size size() const { return size_; }
@@ -100,11 +107,14 @@ public:
     bool isOpaque() const;
 
 private:
-    // The checked bytes of a bundle PNG, decoded on first use; shared by the picture and its resizable
-    // copies.
+    // The checked bytes of a PNG, decoded on first use; shared by the picture and its resizable copies.
     struct DeferredPixels;
     Image(std::shared_ptr<DeferredPixels> pixels, double scale, std::string name);
     static ImagePtr deferredNamed(const std::string& path, double scale, const std::string& name);
+    // `bytes` as a picture decoded on first use; nullptr when they are no whole PNG within the pixel budget.
+    // `source` names them in a warning.
+    static ImagePtr deferredFromBytes(std::vector<uint8_t>& bytes, std::string source, double scale,
+                                      const std::string& name);
 
     // The pixels as drawing should read them: for an opaque picture the same memory seen as RGB24, which
     // lets the compositor copy instead of blending (the result is the same: an opaque pixel over anything

@@ -1,6 +1,7 @@
-// Bundle pictures found by name are decoded on first use: until then they answer their size from the
-// file's header; once used they are the very pixels an eager decoding gives; a damaged file is passed over
-// for the next candidate as before.
+// Bundle pictures found by name, and picture data given to fromDataDecodedOnUse, are decoded on first use:
+// until then they answer their size from the file's header; once used they are the very pixels an eager
+// decoding gives; a damaged bundle file is passed over for the next candidate as before, damaged data is
+// refused at once as fromData refuses it.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -255,6 +256,88 @@ TEST_F(ImageDeferredDecodeTest, WholeChunksAroundABrokenPictureDrawAsNothingAtTh
     EXPECT_EQ(cairo_image_surface_get_width(image->surface()), 20);
     EXPECT_EQ(cairo_image_surface_get_height(image->surface()), 16);
     EXPECT_EQ(drawn(image, ui::Rect(0, 0, 10, 8)), std::vector<uint32_t>(80 * 60, 0));
+}
+
+TEST(ImageDecodedOnUseTest, WholePngDataIsDecodedWhenUsedIntoThePixelsFromDataGives) {
+    const auto png = samplePng(30, 18, 0.6);
+    const auto eager = ui::Image::fromData(png, 2.0);
+    ASSERT_TRUE(eager.ok());
+    const auto made = ui::Image::fromDataDecodedOnUse(png, 2.0);
+    ASSERT_TRUE(made.ok());
+    const auto& image = made.value();
+    EXPECT_FALSE(image->isDecoded());
+    EXPECT_EQ(image->scale(), 2.0);
+    EXPECT_EQ(image->size().width, 15.0);
+    EXPECT_EQ(image->size().height, 9.0);
+    EXPECT_EQ(image->pixelWidth(), 30);
+    EXPECT_EQ(image->pixelHeight(), 18);
+    EXPECT_EQ(drawn(image, ui::Rect(2, 3, 15, 9)), drawn(eager.value(), ui::Rect(2, 3, 15, 9)));
+    EXPECT_TRUE(image->isDecoded());
+    EXPECT_EQ(image->pngData(), eager.value()->pngData());
+    EXPECT_EQ(image->isOpaque(), eager.value()->isOpaque());
+}
+
+TEST(ImageDecodedOnUseTest, DataThatIsNoWholePngIsDecodedOrRefusedAtOnceAsFromDataDoes) {
+    const auto good = samplePng(20, 16, 0.9);
+    const size_t idat = chunkAt(good, "IDAT");
+    const size_t iend = chunkAt(good, "IEND");
+    ASSERT_GT(idat, 0u);
+    ASSERT_GT(iend, idat);
+    auto flipped = good;
+    flipped[idat + 10] ^= 0x40;
+    auto overBudget = good;
+    const size_t ihdr = chunkAt(overBudget, "IHDR");
+    overBudget[ihdr + 8] = 0x00, overBudget[ihdr + 9] = 0x01, overBudget[ihdr + 10] = 0x00,
+                      overBudget[ihdr + 11] = 0x00;
+    fixChunkCrc(overBudget, ihdr);
+    const auto jpeg = ui::Image::fromData(good).value()->jpegData(0.9);
+    ASSERT_TRUE(jpeg.ok());
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int error; // 0: a picture, decoded now
+    };
+    const std::vector<Case> cases = {
+        {"cut inside its pixels", std::vector<uint8_t>(good.begin(), good.begin() + idat + 20), 2},
+        {"no end chunk (cairo decodes what is there)",
+         std::vector<uint8_t>(good.begin(), good.begin() + iend), -1},
+        {"a byte of its pixels flipped", flipped, -1},
+        {"over the pixel budget by its header", overBudget, 5},
+        {"not a picture", {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'}, 1},
+        {"a JPEG", jpeg.value(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto eager = ui::Image::fromData(c.bytes);
+        const auto made = ui::Image::fromDataDecodedOnUse(c.bytes);
+        // Whatever fromData answers, at once: no picture left to fail later.
+        ASSERT_EQ(made.ok(), eager.ok());
+        if (c.error > 0) {
+            ASSERT_FALSE(made.ok());
+            EXPECT_EQ(made.error().code, c.error) << made.error().message;
+            EXPECT_EQ(made.error().code, eager.error().code);
+        } else if (made.ok()) {
+            EXPECT_TRUE(made.value()->isDecoded());
+            EXPECT_EQ(made.value()->pngData(), eager.value()->pngData());
+        }
+        if (c.error == 0) {
+            EXPECT_TRUE(made.ok());
+        }
+    }
+}
+
+TEST(ImageDecodedOnUseTest, WholeChunksAroundBrokenPixelsDrawAsNothingAtTheirSize) {
+    auto bytes = samplePng(20, 16, 0.9);
+    const size_t idat = chunkAt(bytes, "IDAT");
+    ASSERT_GT(idat, 0u);
+    for (size_t i = idat + 8; i < idat + 16; ++i) {
+        bytes[i] = 0xA5;
+    }
+    fixChunkCrc(bytes, idat);
+    const auto made = ui::Image::fromDataDecodedOnUse(bytes, 2.0);
+    ASSERT_TRUE(made.ok());
+    EXPECT_EQ(made.value()->size().width, 10.0);
+    EXPECT_EQ(drawn(made.value(), ui::Rect(0, 0, 10, 8)), std::vector<uint32_t>(80 * 60, 0));
 }
 
 } // namespace
