@@ -33,6 +33,7 @@
 #include "platform/media/SdlCaptureSource.h"
 #include "platform/net/HttpClient.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/SdlWindowHost.h"
 
 namespace {
@@ -176,6 +177,7 @@ void shutDown(std::shared_ptr<MWAppDelegate> delegate) {
 } // namespace
 
 int runProgram(const ProgramOptions& options) {
+    ui::Font::startLoadingFonts(); // beside the launch's other work, on Pango's thread
     // Before any thread starts, so that every thread holds the ending signals back.
     const bool commandMode = !options.windowed && options.crawl.outDir.empty() && options.tourDir.empty();
     if (commandMode) {

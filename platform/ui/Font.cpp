@@ -44,6 +44,12 @@ PangoContext* Font::measuringContext() {
     return context;
 }
 
+void Font::startLoadingFonts() {
+    // Pango reads the configuration on a thread of its own from the moment its first font map is made,
+    // and only waits for it when a font is looked up.
+    (void)measuringContext();
+}
+
 void Font::configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
                            LineBreakMode mode, TextAlignment alignment) const {
     PangoFontDescription* d = newPangoDescription();

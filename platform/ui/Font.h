@@ -49,6 +49,10 @@ public:
     PangoFontDescription* newPangoDescription() const;
     // The shared measuring context (72 dpi: one point per unit).
     static PangoContext* measuringContext();
+    // Starts reading the system's font configuration (some 20 ms of files) on Pango's own helper thread,
+    // without waiting for it: the program calls this first thing, so that the first text measured or drawn
+    // finds it read instead of waiting for all of it then.
+    static void startLoadingFonts();
     // Sets text, font, width, wrap and line limit on a layout.
     void configureLayout(PangoLayout* layout, const std::string& text, double maxWidth, int numberOfLines,
                          LineBreakMode mode, TextAlignment alignment) const;
