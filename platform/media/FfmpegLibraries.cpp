@@ -4,8 +4,8 @@
 // libraries), and loading and relocating them is the larger part of the program's start-up, paid at every
 // launch although only a video or a live stream uses them. So the functions that FfmpegSource calls are
 // defined here, each with the declaration of FFmpeg's own header (the compiler refuses a definition that
-// differs from it), and each forwards to the library's function, looked up once on first use (dlopen by
-// the library's versioned name, then dlsym; thread-safe). platform_media does not link the libraries.
+// differs from it), and each forwards to the library's function, looked up once on first use
+// (core::LazyLibrary). platform_media does not link the libraries.
 //
 // A function that FfmpegSource starts to call needs its forwarder here. Without one the link still works:
 // the libraries are linked "as needed" and the missing function comes from them, but then they load at
@@ -14,7 +14,6 @@
 // A library that cannot be loaded is what a missing library is to the dynamic loader: the program says
 // which and ends (a broken installation; there is no partial way on without it).
 extern "C" {
-#include <dlfcn.h>
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -29,9 +28,8 @@ extern "C" {
 }
 
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+
+#include "platform/core/LazyLibrary.h"
 
 namespace media::ffmpeg_libraries {
 
@@ -53,42 +51,20 @@ const char* fileName(Library library) {
     return "";
 }
 
-[[noreturn]] void cannotLoad(const char* what) {
-    std::fprintf(stderr, "storyapp: cannot load FFmpeg: %s\n", what ? what : "unknown error");
-    std::abort();
-}
-
-void* handle(Library library) {
-    // Each library is opened once, by the first thread that needs it, and never closed (its functions stay
-    // in use until the end).
-    static std::once_flag opened[5];
-    static void* handles[5] = {};
-    const auto index = static_cast<size_t>(library);
-    std::call_once(opened[index], [&] {
-        handles[index] = dlopen(fileName(library), RTLD_NOW | RTLD_LOCAL);
-        if (!handles[index]) {
-            cannotLoad(dlerror());
-        }
-    });
-    return handles[index];
-}
-
-// The library's own function behind the forwarder `Fn`, looked up on the first call.
-template <auto Fn> decltype(Fn) real(Library library, const char* name) {
-    static const auto fn = [&] {
-        void* symbol = dlsym(handle(library), name);
-        if (!symbol) {
-            cannotLoad(dlerror());
-        }
-        return reinterpret_cast<decltype(Fn)>(symbol);
-    }();
-    return fn;
+core::LazyLibrary& library(Library which) {
+    static core::LazyLibrary libraries[] = {
+        {fileName(Library::Util), "FFmpeg"},     {fileName(Library::Codec), "FFmpeg"},
+        {fileName(Library::Format), "FFmpeg"},   {fileName(Library::Scale), "FFmpeg"},
+        {fileName(Library::Resample), "FFmpeg"},
+    };
+    return libraries[static_cast<size_t>(which)];
 }
 
 } // namespace media::ffmpeg_libraries
 
-#define STORYAPP_FFMPEG(library, function)                                                                   \
-    media::ffmpeg_libraries::real<&function>(media::ffmpeg_libraries::Library::library, #function)
+#define STORYAPP_FFMPEG(which, function)                                                                     \
+    core::forwardTo<&function>(media::ffmpeg_libraries::library(media::ffmpeg_libraries::Library::which),    \
+                               #function)
 
 extern "C" {
 

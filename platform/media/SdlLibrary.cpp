@@ -18,50 +18,19 @@
 // A library that cannot be loaded is what a missing library is to the dynamic loader: the program says
 // which and ends (a broken installation; there is no partial way on without it).
 #include <SDL.h>
-#include <dlfcn.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+#include "platform/core/LazyLibrary.h"
 
 namespace media::sdl_library {
 
-constexpr const char* kFileName = "libSDL2-2.0.so.0";
-
-[[noreturn]] void cannotLoad(const char* what) {
-    std::fprintf(stderr, "storyapp: cannot load SDL: %s\n", what ? what : "unknown error");
-    std::abort();
-}
-
-void* handle() {
-    // Opened once, by the first thread that needs it, and never closed (its functions and its threads stay
-    // in use until the end).
-    static std::once_flag opened;
-    static void* library = nullptr;
-    std::call_once(opened, [] {
-        library = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            cannotLoad(dlerror());
-        }
-    });
-    return library;
-}
-
-// The library's own function behind the forwarder `Fn`, looked up on the first call.
-template <auto Fn> decltype(Fn) real(const char* name) {
-    static const auto fn = [&] {
-        void* symbol = dlsym(handle(), name);
-        if (!symbol) {
-            cannotLoad(dlerror());
-        }
-        return reinterpret_cast<decltype(Fn)>(symbol);
-    }();
-    return fn;
+core::LazyLibrary& library() {
+    static core::LazyLibrary sdl("libSDL2-2.0.so.0", "SDL");
+    return sdl;
 }
 
 } // namespace media::sdl_library
 
-#define STORYAPP_SDL(function) media::sdl_library::real<&function>(#function)
+#define STORYAPP_SDL(function) core::forwardTo<&function>(media::sdl_library::library(), #function)
 
 extern "C" {
 

@@ -6,7 +6,7 @@
 // so the loading now runs beside the main thread's start-up instead of before it. The functions HttpClient
 // calls are defined here, each with the declaration of libcurl's own header (the compiler refuses a
 // definition that differs from it), and each forwards to the library's function, looked up once on first
-// use (dlopen by the library's versioned name, then dlsym; thread-safe). platform_net links libcurl "as
+// use (core::LazyLibrary). platform_net links libcurl "as
 // needed", so it is not loaded at start while every function it uses has a forwarder here.
 //
 // A function that HttpClient starts to call needs its forwarder here. Without one the link still works:
@@ -19,12 +19,10 @@
 // A library that cannot be loaded is what a missing library is to the dynamic loader: the program says
 // which and ends (a broken installation; there is no partial way on without it).
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
+
+#include "platform/core/LazyLibrary.h"
 
 // The header's checks that each of these is called with exactly three arguments are macros of the same
 // names; the definitions below must not be expanded by them.
@@ -34,42 +32,14 @@
 
 namespace net::curl_library {
 
-constexpr const char* kFileName = "libcurl.so.4";
-
-[[noreturn]] void cannotLoad(const char* what) {
-    std::fprintf(stderr, "storyapp: cannot load libcurl: %s\n", what ? what : "unknown error");
-    std::abort();
-}
-
-void* handle() {
-    // Opened once, by the first thread that needs it, and never closed (its functions stay in use until
-    // the end).
-    static std::once_flag opened;
-    static void* library = nullptr;
-    std::call_once(opened, [] {
-        library = dlopen(kFileName, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            cannotLoad(dlerror());
-        }
-    });
-    return library;
-}
-
-// The library's own function behind the forwarder `Fn`, looked up on the first call.
-template <auto Fn> decltype(Fn) real(const char* name) {
-    static const auto fn = [&] {
-        void* symbol = dlsym(handle(), name);
-        if (!symbol) {
-            cannotLoad(dlerror());
-        }
-        return reinterpret_cast<decltype(Fn)>(symbol);
-    }();
-    return fn;
+core::LazyLibrary& library() {
+    static core::LazyLibrary curl("libcurl.so.4", "libcurl");
+    return curl;
 }
 
 } // namespace net::curl_library
 
-#define STORYAPP_CURL(function) net::curl_library::real<&function>(#function)
+#define STORYAPP_CURL(function) core::forwardTo<&function>(net::curl_library::library(), #function)
 
 // The header declares the variable arguments after an enumeration (the option), as libcurl's own
 // definitions take them; clang warns that an argument of a promoted type may not start them, which does

@@ -59,6 +59,21 @@ void fixChunkCrc(std::vector<uint8_t>& png, size_t at) {
     out[3] = uint8_t(crc);
 }
 
+// A 20×16 PNG whose every checksum is right but whose compressed pixels are garbage: only decoding finds it
+// out. Empty if the sample has no pixel chunk.
+std::vector<uint8_t> brokenPixelsPng() {
+    auto bytes = samplePng(20, 16, 0.9);
+    const size_t idat = chunkAt(bytes, "IDAT");
+    if (idat == 0) {
+        return {};
+    }
+    for (size_t i = idat + 8; i < idat + 16; ++i) {
+        bytes[i] = 0xA5;
+    }
+    fixChunkCrc(bytes, idat);
+    return bytes;
+}
+
 // A bundle of our own (STORYAPP_BUNDLE) for the duration of a test, with the picture cache emptied on both
 // sides.
 class ImageDeferredDecodeTest : public ::testing::Test {
@@ -239,14 +254,8 @@ TEST_F(ImageDeferredDecodeTest, ADamagedFileIsPassedOverForTheNextCandidateAsBef
 }
 
 TEST_F(ImageDeferredDecodeTest, WholeChunksAroundABrokenPictureDrawAsNothingAtTheLaidOutSize) {
-    // Every checksum right, the compressed pixels garbage: only decoding finds it out.
-    auto bytes = samplePng(20, 16, 0.9);
-    const size_t idat = chunkAt(bytes, "IDAT");
-    ASSERT_GT(idat, 0u);
-    for (size_t i = idat + 8; i < idat + 16; ++i) {
-        bytes[i] = 0xA5;
-    }
-    fixChunkCrc(bytes, idat);
+    const auto bytes = brokenPixelsPng();
+    ASSERT_FALSE(bytes.empty());
     write("broken@2x.png", bytes);
     const auto image = ui::Image::named("broken.png");
     ASSERT_NE(image, nullptr);
@@ -327,13 +336,8 @@ TEST(ImageDecodedOnUseTest, DataThatIsNoWholePngIsDecodedOrRefusedAtOnceAsFromDa
 }
 
 TEST(ImageDecodedOnUseTest, WholeChunksAroundBrokenPixelsDrawAsNothingAtTheirSize) {
-    auto bytes = samplePng(20, 16, 0.9);
-    const size_t idat = chunkAt(bytes, "IDAT");
-    ASSERT_GT(idat, 0u);
-    for (size_t i = idat + 8; i < idat + 16; ++i) {
-        bytes[i] = 0xA5;
-    }
-    fixChunkCrc(bytes, idat);
+    const auto bytes = brokenPixelsPng();
+    ASSERT_FALSE(bytes.empty());
     const auto made = ui::Image::fromDataDecodedOnUse(bytes, 2.0);
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(made.value()->size().width, 10.0);
